@@ -1,0 +1,64 @@
+# Build helpers shared by every folder.
+#
+# zrm_add_library(<target> DIRS <folders...> [LINK <targets...>])
+#   One static library from every .cpp/.h below the named folders. A folder
+#   without sources yet still yields a target (an INTERFACE one), so the layer
+#   links stay in place while a layer is being built up.
+function(zrm_add_library target)
+    cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+    set(sources "")
+    set(include_dirs "")
+    foreach(dir IN LISTS ARG_DIRS)
+        list(APPEND include_dirs "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+            "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h"
+            "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc")
+        list(APPEND sources ${found})
+    endforeach()
+    set(has_cpp FALSE)
+    foreach(s IN LISTS sources)
+        if(s MATCHES "\\.cpp$")
+            set(has_cpp TRUE)
+        endif()
+    endforeach()
+    if(has_cpp)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${include_dirs})
+        target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${include_dirs})
+        target_link_libraries(${target} INTERFACE ${ARG_LINK})
+    endif()
+endfunction()
+
+# zrm_add_tests(LINK <targets...> [SUPPORT <sources...>] [LABELS <labels...>])
+#   One QtTest program per tst_<topic>.cpp in the calling folder, each
+#   registered with CTest as <folder>.<topic>. SUPPORT sources (fixtures,
+#   recording loggers) are built once into a small library linked to all.
+function(zrm_add_tests)
+    cmake_parse_arguments(ARG "" "" "LINK;SUPPORT;LABELS" ${ARGN})
+    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    set(link ${ARG_LINK} Qt5::Test)
+    if(ARG_SUPPORT)
+        set(support_target "zrm_test_support_${folder}")
+        add_library(${support_target} STATIC ${ARG_SUPPORT})
+        target_include_directories(${support_target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${support_target} PUBLIC ${link})
+        list(APPEND link ${support_target})
+    endif()
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    foreach(src IN LISTS tests)
+        get_filename_component(name "${src}" NAME_WE)
+        string(REGEX REPLACE "^tst_" "" topic "${name}")
+        set(exe "${folder}_${name}")
+        add_executable(${exe} ${src})
+        target_link_libraries(${exe} PRIVATE ${link})
+        add_test(NAME ${folder}.${topic} COMMAND ${exe})
+        set_tests_properties(${folder}.${topic} PROPERTIES
+            TIMEOUT 300
+            LABELS "${folder};${ARG_LABELS}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+    endforeach()
+endfunction()

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing need.
+# Calls no apt command at all when everything is present already.
+set -eu
+
+PACKAGES="
+g++
+cmake
+ninja-build
+ccache
+pkg-config
+qtbase5-dev
+qtbase5-dev-tools
+libbenchmark-dev
+iproute2
+util-linux
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO=sudo
+else
+    SUDO=
+fi
+echo "setup: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,34 @@
+#!/bin/sh
+# test.sh [BUILD_DIR [ctest arguments...]]
+# Runs the test suite inside a private network namespace that holds only
+# loopback and a veth pair on 198.18.0.0/24, so nothing a test sends,
+# broadcasts included, can leave this machine. Never falls back to the host
+# network.
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$here/build"}
+[ $# -gt 0 ] && shift
+
+if [ "${ZRM_IN_TEST_NAMESPACE:-}" != "1" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        flags="-n"
+    else
+        flags="-rn"
+    fi
+    if ! unshare $flags true 2>/dev/null; then
+        echo "test.sh: cannot create a private network namespace (unshare $flags failed); refusing to run the tests on the host network" >&2
+        exit 2
+    fi
+    ZRM_IN_TEST_NAMESPACE=1 exec unshare $flags "$0" "$build" "$@"
+fi
+
+ip link set lo up
+ip link add zt0 type veth peer name zt1
+ip addr add 198.18.0.1/24 dev zt0
+ip addr add 198.18.0.2/24 dev zt1
+ip link set zt0 up
+ip link set zt1 up
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cd "$build"
+exec ctest --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,99 @@
+#include "Syscall.h"
+
+#include "SystemBuilderLink.h"
+#include "TBNetNetwork.h"
+#include "TBNetTrace.h"
+#include "cRegistryRouter.h"
+
+#include <mutex>
+
+cRegistryRouter* gRegistryRouter = nullptr;
+cSystemBuilder* gSystemBuilder = nullptr;
+QWaitCondition* gSyscallWaitCondition = nullptr;
+QMutex* gSyscallWaitMutex = nullptr;
+
+namespace {
+std::recursive_mutex& StartTicksMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+bool gStartTicks = false;
+} // namespace
+
+void InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
+                       bool makeSystemBuilder)
+{
+    gRegistryRouter = new cRegistryRouter;
+    if (makeSystemBuilder)
+        gSystemBuilder = CreateSystemBuilder(behaviour);
+    NetworkInitialise();
+}
+
+void SetSystemBuilder(cSystemBuilder* builder)
+{
+    if (gSystemBuilder) {
+        TRACE_ERR("SystemBuilder allready set!");
+        return;
+    }
+    gSystemBuilder = builder;
+}
+
+void UninitialiseSyscall()
+{
+    if (gSystemBuilder) {
+        DeleteSystemBuilder(gSystemBuilder);
+        gSystemBuilder = nullptr;
+    }
+    delete gRegistryRouter;
+    gRegistryRouter = nullptr;
+}
+
+bool SyscallGetStartTicks()
+{
+    std::lock_guard<std::recursive_mutex> guard(StartTicksMutex());
+    return gStartTicks;
+}
+
+void SyscallSetStartTicks(bool start)
+{
+    std::lock_guard<std::recursive_mutex> guard(StartTicksMutex());
+    gStartTicks = start;
+}
+
+void SyscallSendMessage(cTBNetMessage& message)
+{
+    if (message.mConnectionId != LOCAL_CONNECTION) {
+        SendNetworkMessage(message);
+        return;
+    }
+    if (gRegistryRouter)
+        gRegistryRouter->PostLocalMessage(message);
+}
+
+void SyscallSendDatagramMessage(const cTBNetMessage& message)
+{
+    if (message.mConnectionId != LOCAL_CONNECTION) {
+        SendNetworkDatagramMessage(message);
+        return;
+    }
+    if (gRegistryRouter)
+        gRegistryRouter->PostLocalMessage(message);
+}
+
+void SyscallMessagesPollLock()
+{
+    if (gRegistryRouter)
+        gRegistryRouter->MessagesPollLock();
+}
+
+void SyscallMessagesPollUnLock()
+{
+    if (gRegistryRouter)
+        gRegistryRouter->MessagesPollUnLock();
+}
+
+extern "C" ULONG SyscallGetNumberOfMessagesInBuffer()
+{
+    return gRegistryRouter ? gRegistryRouter->GetNumberOfMessagesInBuffer() : 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The free functions through which the program uses the object network:
+// the process's registry and system builder, sending, the dispatch lock and
+// the start-ticks flag.
+
+#include "TBNetTypes.h"
+#include "cConnectionTerminatedBehaviourDelegate.h"
+
+class cRegistryRouter;
+class cSystemBuilder;
+class cTBNetMessage;
+class QMutex;
+class QWaitCondition;
+
+extern cRegistryRouter* gRegistryRouter;
+extern cSystemBuilder* gSystemBuilder;
+
+// Woken by every local post while a syscall thread waits on it; made and
+// deleted by the syscall thread. gSyscallWaitMutex is the mutex the waiter
+// holds: posts wake while holding it, so no wake-up is lost.
+extern QWaitCondition* gSyscallWaitCondition;
+extern QMutex* gSyscallWaitMutex;
+
+// Makes the registry and, when asked, the system builder "TBNet System
+// Builder"; then starts the network layer. Before any net object exists.
+void InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
+                       bool makeSystemBuilder);
+// After the syscall thread stopped and every net object unregistered.
+void UninitialiseSyscall();
+void SetSystemBuilder(cSystemBuilder* builder);
+
+bool SyscallGetStartTicks();
+void SyscallSetStartTicks(bool start);
+
+// Connection id 0 posts locally; any other id goes to the network layer.
+// Any thread, with or without the dispatch lock.
+void SyscallSendMessage(cTBNetMessage& message);
+void SyscallSendDatagramMessage(const cTBNetMessage& message);
+
+// The recursive dispatch lock shared by every subsystem.
+void SyscallMessagesPollLock();
+void SyscallMessagesPollUnLock();
+
+extern "C" ULONG SyscallGetNumberOfMessagesInBuffer();
+
+// Holds the dispatch lock for a scope.
+class cSyscallPollLocker
+{
+public:
+    cSyscallPollLocker() { SyscallMessagesPollLock(); }
+    ~cSyscallPollLocker() { SyscallMessagesPollUnLock(); }
+    cSyscallPollLocker(const cSyscallPollLocker&) = delete;
+    cSyscallPollLocker& operator=(const cSyscallPollLocker&) = delete;
+};

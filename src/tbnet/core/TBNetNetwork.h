@@ -1,0 +1,20 @@
+#pragma once
+// What the core asks of the network layer. Every function is safe to call
+// when no network connection object exists: it then does nothing.
+
+#include "TBNetTypes.h"
+
+#include <optional>
+#include <string>
+
+class cTBNetMessage;
+
+void NetworkInitialise();
+// The connection to host, opened on demand (blocking until the TCP attempt
+// ends); 0xFFFF on failure.
+UWORD NetworkFindConnection(const char* hostName);
+// The host name of a connection (empty when the id has none), or nothing at
+// all when the network connection object does not exist.
+std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);
+void SendNetworkMessage(const cTBNetMessage& message);
+void SendNetworkDatagramMessage(const cTBNetMessage& message);

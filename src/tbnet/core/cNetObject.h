@@ -1,0 +1,82 @@
+#pragma once
+// Base of every addressable object on the object network. It registers
+// under a name, carries mNumberOfParameters parameters (parameter i is method
+// 0x1000 + i), keeps per parameter the subscribers to inform and a delete
+// list of the objects that inform it, and speaks the link handshake:
+//
+//   linker -> S : 6  (subscribe)       S -> D : 8  (count S on D's delete list)
+//   S -> D : value (sync and changes)  linker -> S : 7, S -> D : 13
+//   D -> S : 9 when D unregisters
+//
+// All calls into a net object run on the syscall thread or under the
+// dispatch lock (SyscallMessagesPollLock). Derived destructors call
+// Unregister first.
+
+#include "cTBNetMessage.h"
+
+class cNetObject
+{
+public:
+    cNetObject(const char* name, UWORD numberOfParameters, bool scanForTick, bool scanForTock);
+    virtual ~cNetObject();
+
+    void YourHandleIs(UWORD handle, const char* name);
+    void Unregister();
+
+    virtual void EntrypointMessage(cTBNetMessage& message);
+    virtual void ActionTick();
+    virtual void ActionTock();
+    virtual void ConnectionTerminated(UWORD connectionId, bool lostComms);
+    virtual void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                                 UWORD sourceMethod);
+
+    void InformOtherObjects(const cTBNetMessage& message);
+    UWORD GetNumberOfInformListItems(UWORD method) const;
+
+    void AddObjectToInformList(const cTBNetMessage& message);
+    void RemoveObjectFromInformList(const cTBNetMessage& message);
+    void AddObjectToDeleteList(const cTBNetMessage& message);
+    void DecrementDeleteListRefCount(const cTBNetMessage& message);
+    void ObjectDeleted(const cTBNetMessage& message);
+
+    UWORD GetHandle() const { return mHandle; }
+    const char* GetName() const { return mName; }
+    bool IsRegistered() const { return mRegistered; }
+    UWORD GetNumberOfParameters() const { return mNumberOfParameters; }
+    // The delete-list reference count held for (connectionId, handle), 0 if none.
+    UWORD GetDeleteListCount(UWORD connectionId, UWORD handle) const;
+
+protected:
+    struct sInformEntry {
+        UWORD mConnectionId;
+        UWORD mHandle;
+        UWORD mDestinationMethod;
+        UBYTE mDatagram;
+        sInformEntry* mNext;
+    };
+    struct sDeleteEntry {
+        UWORD mConnectionId;
+        UWORD mHandle;
+        UWORD mReferenceCount;
+        sDeleteEntry* mNext;
+    };
+
+    // Sends the emptied system message to (connectionId, handle) with method.
+    void SendSystemMessage(UWORD connectionId, UWORD handle, UWORD method);
+
+    const char* mName = nullptr;
+    sDeleteEntry* mDeleteList = nullptr;
+    bool mRegistered = false;
+    UWORD mNumberOfParameters;
+    sInformEntry** mInformLists = nullptr;
+    cTBNetMessage mInformMessage;
+    UWORD mHandle = INVALID_HANDLE;
+    cTBNetMessage mSystemMessage;
+
+private:
+    const char* NameForTrace() const { return mName ? mName : "(unregistered)"; }
+    void FreeInformLists();
+
+    cNetObject(const cNetObject&) = delete;
+    cNetObject& operator=(const cNetObject&) = delete;
+};

@@ -1,0 +1,462 @@
+#include "cRegistryRouter.h"
+
+#include "Syscall.h"
+#include "SystemBuilderLink.h"
+#include "TBNetNetwork.h"
+#include "TBNetTrace.h"
+#include "cNetObject.h"
+#include "cNetObjectHashMap.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+cRegistryRouter::cRegistryRouter()
+    : mNameMap(new cNetObjectHashMap)
+    , mNameTable(new char[MAX_HANDLE + 1][MAX_OBJECT_NAME_LENGTH + 1]())
+    , mObjectTable(new cNetObject*[MAX_HANDLE + 1]())
+    , mFreeHandles(new UWORD[MAX_HANDLE])
+    , mMessagePool(new cTBNetMessagePool)
+{
+    for (UWORD i = 0; i < MAX_HANDLE; ++i)
+        mFreeHandles[i] = UWORD(i + 1);
+}
+
+cRegistryRouter::~cRegistryRouter()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+        for (cTBNetMessage* m : mMessageBuffer)
+            mMessagePool->ReturnTBNetMessage(m);
+        mMessageBuffer.clear();
+        mNumberOfMessagesInBuffer = 0;
+    }
+    delete mMessagePool;
+    delete mNameMap;
+    delete[] mNameTable;
+    delete[] mObjectTable;
+    delete[] mFreeHandles;
+}
+
+UWORD cRegistryRouter::TakeHandle()
+{
+    if ((mTakePosition + 1) % MAX_HANDLE == mReleasePosition) {
+        TRACE_ERR("Not enough handles available!");
+        return INVALID_HANDLE;
+    }
+    const UWORD handle = mFreeHandles[mTakePosition];
+    mTakePosition = (mTakePosition + 1) % MAX_HANDLE;
+    return handle;
+}
+
+void cRegistryRouter::ReleaseHandle(UWORD handle)
+{
+    if (mReleasePosition == mTakePosition) {
+        TRACE_ERR("There are no used handles to release!");
+        return;
+    }
+    mFreeHandles[mReleasePosition] = handle;
+    mReleasePosition = (mReleasePosition + 1) % MAX_HANDLE;
+}
+
+ULONG cRegistryRouter::GetNumberOfHandlesInUse() const
+{
+    return (mTakePosition + MAX_HANDLE - mReleasePosition) % MAX_HANDLE;
+}
+
+void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    const size_t length = strlen(name);
+    if (length > size_t(MAX_OBJECT_NAME_LENGTH)) {
+        TRACE_ERR("ObjectName length too long: %d", int(length));
+        TRACE_ERR("Name: \"%s\"", name);
+        return;
+    }
+    if ((mTakePosition + 1) % MAX_HANDLE == mReleasePosition) {
+        TRACE_ERR("Not enough handles available!");
+        TRACE_ERR("Registry is full");
+        return;
+    }
+    const UWORD handle = TakeHandle();
+    // The slot may still hold the name of a live object refused below, so
+    // check the map with the caller's text before overwriting anything.
+    if (mNameMap->Find(name)) {
+        ReleaseHandle(handle);
+        TRACE_ERR("Net object name is not unique, %s", name);
+        return;
+    }
+    memcpy(mNameTable[handle], name, length + 1);
+    mNameMap->Insert(mNameTable[handle], object);
+    object->YourHandleIs(handle, mNameTable[handle]);
+    mObjectTable[handle] = object;
+}
+
+void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
+{
+    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    RemoveFromScanList(mTickList, object);
+    RemoveFromScanList(mTockList, object);
+    const UWORD handle = object->GetHandle();
+    if (handle == INVALID_HANDLE || handle == 0 || handle > MAX_HANDLE)
+        return;
+    if (mObjectTable[handle] != object)
+        return;
+    mNameMap->Remove(mNameTable[handle]);
+    mObjectTable[handle] = nullptr;
+    ReleaseHandle(handle);
+}
+
+const char* cRegistryRouter::GetObjectName(UWORD handle)
+{
+    if (handle == 0 || handle > MAX_HANDLE) {
+        TRACE_ERR("Invalid Handle %d", int(handle));
+        return nullptr;
+    }
+    return mNameTable[handle];
+}
+
+cNetObject* cRegistryRouter::GetObject(UWORD handle) const
+{
+    if (handle == 0 || handle > MAX_HANDLE)
+        return nullptr;
+    return mObjectTable[handle];
+}
+
+cNetObject* cRegistryRouter::FindObjectByName(const char* name) const
+{
+    return mNameMap->Find(name);
+}
+
+void cRegistryRouter::AddObjectToScan(cNetObject* object)
+{
+    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    mTickList.mObjects.push_back(object);
+}
+
+void cRegistryRouter::AddObjectToTockScan(cNetObject* object)
+{
+    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    mTockList.mObjects.push_back(object);
+}
+
+void cRegistryRouter::RemoveFromScanList(sScanList& list, cNetObject* object)
+{
+    auto it = std::find(list.mObjects.begin(), list.mObjects.end(), object);
+    if (it == list.mObjects.end())
+        return;
+    if (list.mWalkDepth > 0) {
+        *it = nullptr;
+        list.mHasHoles = true;
+    } else {
+        list.mObjects.erase(it);
+    }
+}
+
+void cRegistryRouter::Walk(sScanList& list, bool tock)
+{
+    ++list.mWalkDepth;
+    // Index walk: entries appended during the walk are reached, departed
+    // ones are null and skipped.
+    for (size_t i = 0; i < list.mObjects.size(); ++i) {
+        cNetObject* object = list.mObjects[i];
+        if (!object)
+            continue;
+        if (tock)
+            object->ActionTock();
+        else
+            object->ActionTick();
+    }
+    if (--list.mWalkDepth == 0 && list.mHasHoles) {
+        list.mObjects.erase(std::remove(list.mObjects.begin(), list.mObjects.end(), nullptr),
+                            list.mObjects.end());
+        list.mHasHoles = false;
+    }
+}
+
+void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    for (ULONG h = 1; h <= MAX_HANDLE; ++h)
+        if (mObjectTable[h])
+            mObjectTable[h]->ConnectionTerminated(connectionId, lostComms);
+}
+
+void cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+    cTBNetMessage* copy = mMessagePool->GetTBNetMessage(message.GetLength());
+    if (copy) {
+        ++mNumberOfMessagesInBuffer;
+        *copy = message;
+        mMessageBuffer.push_back(copy);
+        return;
+    }
+    if (mPoolsFullReported)
+        return;
+    TRACE_ERR("Message Pools Full, Length: %d,  CID:%d, S:%d, D:%d, M:%d", int(message.GetLength()),
+              int(message.mConnectionId), int(message.mSource), int(message.mDestination),
+              int(message.mMethod));
+    if (message.mSource >= 1 && message.mSource <= MAX_HANDLE && mObjectTable[message.mSource])
+        TRACE_ERR("Possible Local Source = 0x%X :- \"%s\"", unsigned(message.mSource),
+                  mNameTable[message.mSource]);
+    if (message.mDestination >= 1 && message.mDestination <= MAX_HANDLE
+        && mObjectTable[message.mDestination])
+        TRACE_ERR("Possible Local Destination = 0x%X :- \"%s\"", unsigned(message.mDestination),
+                  mNameTable[message.mDestination]);
+    TraceSystemBuilderState();
+    mPoolsFullReported = true;
+}
+
+void cRegistryRouter::PostLocalMessage(const cTBNetMessage& message)
+{
+    AddMessageToMessageBuffer(message);
+    if (gSyscallWaitCondition) {
+        // Waking under the waiter's mutex: the syscall thread checks the
+        // buffer under it before it waits, so this wake cannot fall between
+        // its check and its wait.
+        if (gSyscallWaitMutex) {
+            QMutexLocker locker(gSyscallWaitMutex);
+            gSyscallWaitCondition->wakeAll();
+        } else {
+            gSyscallWaitCondition->wakeAll();
+        }
+    }
+}
+
+ULONG cRegistryRouter::GetNumberOfMessagesInBuffer()
+{
+    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+    return mNumberOfMessagesInBuffer;
+}
+
+void cRegistryRouter::SetSyscallPollCanRun(bool canRun)
+{
+    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+    mPollCanRun = canRun;
+}
+
+void cRegistryRouter::Deliver(cTBNetMessage& message)
+{
+    if (message.mDestination == REGISTRY_HANDLE) {
+        EntrypointMessage(message);
+        return;
+    }
+    if (message.mDestination > MAX_HANDLE)
+        return;
+    if (cNetObject* object = mObjectTable[message.mDestination])
+        object->EntrypointMessage(message);
+}
+
+void cRegistryRouter::SyscallPoll()
+{
+    std::unique_lock<std::recursive_mutex> buffer(mBufferLock);
+    if (!mPollCanRun)
+        return;
+    while (mNumberOfMessagesInBuffer > 0) {
+        cTBNetMessage* message = mMessageBuffer.front();
+        buffer.unlock();
+        {
+            std::lock_guard<std::recursive_mutex> dispatch(mDispatchLock);
+            Deliver(*message);
+        }
+        buffer.lock();
+        mMessageBuffer.pop_front();
+        mMessagePool->ReturnTBNetMessage(message);
+        --mNumberOfMessagesInBuffer;
+        if (!mPollCanRun)
+            break;
+    }
+}
+
+void cRegistryRouter::SendLocalMessage(cTBNetMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> dispatch(mDispatchLock);
+    Deliver(message);
+}
+
+void cRegistryRouter::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_REG_TICK:
+        RegistryTick();
+        break;
+    case M_REG_FIND_OBJECT:
+        FindObject(message);
+        break;
+    case M_TEST_PRINT_REGISTRY:
+        PrintRegistry();
+        break;
+    case M_REG_TOCK:
+        RegistryTock();
+        break;
+    case M_TEST_PRINT_MESS_POOLS:
+        // A dump writes a file here: only this process may ask for one.
+        if (message.mConnectionId != LOCAL_CONNECTION) {
+            TRACE_ERR("Messpools dump asked over connection %d refused", int(message.mConnectionId));
+            break;
+        }
+        PrintMesspools();
+        break;
+    default:
+        TRACE("Reg EntrypointMessage unknown method 0x%X, Message->mSource = 0x%X, Message->mConnectionId = 0x%X",
+              unsigned(message.mMethod), unsigned(message.mSource), unsigned(message.mConnectionId));
+        break;
+    }
+}
+
+void cRegistryRouter::RegistryTick()
+{
+    Walk(mTickList, false);
+    mRegistryMessage.SetLength(0);
+    mRegistryMessage.mConnectionId = LOCAL_CONNECTION;
+    mRegistryMessage.mDestination = REGISTRY_HANDLE;
+    mRegistryMessage.mSource = REGISTRY_HANDLE;
+    mRegistryMessage.mMethod = M_REG_TOCK;
+    SyscallSendMessage(mRegistryMessage);
+}
+
+void cRegistryRouter::RegistryTock()
+{
+    Walk(mTockList, true);
+}
+
+void cRegistryRouter::FindObject(cTBNetMessage& message)
+{
+    mRegistryMessage.mConnectionId = message.mConnectionId;
+    mRegistryMessage.mDestination = message.mSource;
+    mRegistryMessage.mSource = REGISTRY_HANDLE;
+
+    bool found = false;
+    const char* path = message.GetBoundedString(0);
+    if (!path) {
+        TRACE_ERR("Find request without a terminated path, length %d, from connection %d",
+                  int(message.GetLength()), int(message.mConnectionId));
+    } else if (const char* slash = strchr(path, '/')) {
+        // Finds are not relayed: a host-qualified path is honoured only
+        // when this process asked for it.
+        if (message.mConnectionId != LOCAL_CONNECTION) {
+            TRACE_ERR("Host-qualified find \"%s\" from connection %d refused", path,
+                      int(message.mConnectionId));
+        } else {
+            const size_t hostLength = size_t(slash - path);
+            char host[256];
+            if (hostLength < sizeof host) {
+                memcpy(host, path, hostLength);
+                host[hostLength] = '\0';
+                const UWORD connection = NetworkFindConnection(host);
+                if (connection != INVALID_CONNECTION) {
+                    const char* rest = slash + 1;
+                    const UWORD restLength = UWORD(strlen(rest) + 1);
+                    mForwardMessage.SetLength(restLength);
+                    memcpy(mForwardMessage.GetDataBuffer(), rest, restLength);
+                    mForwardMessage.mConnectionId = connection;
+                    mForwardMessage.mDestination = REGISTRY_HANDLE;
+                    mForwardMessage.mSource = message.mSource;
+                    mForwardMessage.mMethod = M_REG_FIND_OBJECT;
+                    SendNetworkMessage(mForwardMessage);
+                    return;
+                }
+            }
+        }
+    } else if (cNetObject* object = mNameMap->Find(path)) {
+        mRegistryMessage.SetLength(2);
+        mRegistryMessage.SetDataBufferUWORD(object->GetHandle(), 0);
+        mRegistryMessage.mMethod = M_REPLY_OK;
+        found = true;
+    }
+
+    if (!found) {
+        mRegistryMessage.SetLength(0);
+        mRegistryMessage.mMethod = M_REPLY_FAIL;
+    }
+    SyscallSendMessage(mRegistryMessage);
+}
+
+void cRegistryRouter::MessagesPollLock()
+{
+    mDispatchLock.lock();
+}
+
+void cRegistryRouter::MessagesPollUnLock()
+{
+    mDispatchLock.unlock();
+}
+
+void cRegistryRouter::CheckNetObjectNameLength(const char*)
+{
+}
+
+void cRegistryRouter::PrintRegistry()
+{
+}
+
+const char* cRegistryRouter::HandleDescription(UWORD connectionId, UWORD handle,
+                                               bool remoteAllowed, char* buffer,
+                                               size_t size) const
+{
+    if (remoteAllowed && connectionId != LOCAL_CONNECTION) {
+        snprintf(buffer, size, "Remote Object - Handle %d", int(handle));
+    } else if (handle == REGISTRY_HANDLE) {
+        snprintf(buffer, size, "Registry");
+    } else if (handle > MAX_HANDLE) {
+        snprintf(buffer, size, "INVALID_HANDLE");
+    } else if (mObjectTable[handle]) {
+        snprintf(buffer, size, "%s", mNameTable[handle]);
+    } else {
+        snprintf(buffer, size, "NULL Object - Handle %d", int(handle));
+    }
+    return buffer;
+}
+
+void cRegistryRouter::PrintMesspools()
+{
+    FILE* file = fopen("Messpools.txt", "a");
+    if (!file) {
+        TRACE_ERR("Could not open Messpools.txt for writing");
+        return;
+    }
+    char timeText[64];
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(timeText, sizeof timeText, "%H:%M:%S %d/%m/%Y", &local);
+    fprintf(file, "-------------------Messpools Printout: %s\n", timeText);
+
+    std::vector<cTBNetMessage> queued;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+        queued.reserve(mMessageBuffer.size());
+        for (const cTBNetMessage* m : mMessageBuffer)
+            queued.push_back(*m);
+    }
+    for (const cTBNetMessage& m : queued) {
+        char methodText[64];
+        int adjusted = m.mMethod;
+        if (m.mMethod < NUMBER_OF_SYSTEM_METHODS) {
+            snprintf(methodText, sizeof methodText, "Is: %s", SystemMethodName(m.mMethod));
+        } else if (m.mMethod < NON_PARAMETER_BASE) {
+            snprintf(methodText, sizeof methodText, "unspecified base method");
+        } else if (m.mMethod < PARAMETER_BASE) {
+            snprintf(methodText, sizeof methodText, "NON_PARAMETER_BASE method");
+            adjusted = m.mMethod - NON_PARAMETER_BASE;
+        } else {
+            snprintf(methodText, sizeof methodText, "PARAMETER_BASE method");
+            adjusted = m.mMethod - PARAMETER_BASE;
+        }
+        char source[96];
+        char destination[96];
+        fprintf(file,
+                "Message - Connection ID: %d   RawMethod: %d  Adjusted: %d  %s   Length: %d   Source: \"%s\"   Destination: \"%s\"\n",
+                int(m.mConnectionId), int(m.mMethod), adjusted, methodText, int(m.GetLength()),
+                HandleDescription(m.mConnectionId, m.mSource, true, source, sizeof source),
+                HandleDescription(m.mConnectionId, m.mDestination, false, destination,
+                                  sizeof destination));
+    }
+    fprintf(file, "----------------------------------End: %s\n", timeText);
+    fclose(file);
+}

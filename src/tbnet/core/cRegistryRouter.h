@@ -1,0 +1,98 @@
+#pragma once
+// The one registry of a process (gRegistryRouter). Gives net objects
+// handles, answers finds by name, queues messages for local delivery and
+// delivers them one at a time under the dispatch lock, and runs the tick and
+// tock walks. Handle 0 addresses the registry itself.
+//
+// Locks: the dispatch lock before the buffer lock; SyscallPoll releases the
+// buffer lock before it takes the dispatch lock. Both are recursive, so a
+// handler may post, register and unregister from inside a delivery.
+
+#include "cTBNetMessPool.h"
+#include "cTBNetMessage.h"
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class cNetObject;
+class cNetObjectHashMap;
+
+class cRegistryRouter
+{
+public:
+    cRegistryRouter();
+    virtual ~cRegistryRouter();
+
+    void RegisterNetworkObject(cNetObject* object, const char* name);
+    void UnRegisterNetworkObject(cNetObject* object);
+    UWORD TakeHandle();
+    void ReleaseHandle(UWORD handle);
+    const char* GetObjectName(UWORD handle);
+    // The object registered under handle, or null. Under the dispatch lock.
+    cNetObject* GetObject(UWORD handle) const;
+    // The object registered under name, or null. Under the dispatch lock.
+    cNetObject* FindObjectByName(const char* name) const;
+    ULONG GetNumberOfHandlesInUse() const;
+
+    void AddObjectToScan(cNetObject* object);
+    void AddObjectToTockScan(cNetObject* object);
+    void ConnectionTerminated(UWORD connectionId, bool lostComms);
+
+    void PostLocalMessage(const cTBNetMessage& message);
+    void AddMessageToMessageBuffer(const cTBNetMessage& message);
+    ULONG GetNumberOfMessagesInBuffer();
+    void SyscallPoll();
+    void SetSyscallPollCanRun(bool canRun);
+    void SendLocalMessage(cTBNetMessage& message);
+
+    void EntrypointMessage(cTBNetMessage& message);
+    void FindObject(cTBNetMessage& message);
+    void RegistryTick();
+    void RegistryTock();
+
+    void MessagesPollLock();
+    void MessagesPollUnLock();
+
+    void CheckNetObjectNameLength(const char* name);
+    void PrintRegistry();
+    void PrintMesspools();
+
+    const cTBNetMessagePool& MessagePool() const { return *mMessagePool; }
+
+private:
+    // Tick and tock walks tolerate objects leaving the list (or joining it)
+    // from inside their own ActionTick/ActionTock: a departed entry is
+    // nulled while a walk runs and compacted when the outermost walk ends.
+    struct sScanList {
+        std::vector<cNetObject*> mObjects;
+        int mWalkDepth = 0;
+        bool mHasHoles = false;
+    };
+    void Walk(sScanList& list, bool tock);
+    static void RemoveFromScanList(sScanList& list, cNetObject* object);
+    void Deliver(cTBNetMessage& message);
+    const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
+                                  char* buffer, size_t size) const;
+
+    std::recursive_mutex mDispatchLock;
+    std::recursive_mutex mBufferLock;
+    cNetObjectHashMap* mNameMap;
+    char (*mNameTable)[MAX_OBJECT_NAME_LENGTH + 1];
+    cNetObject** mObjectTable;
+    UWORD* mFreeHandles;
+    ULONG mTakePosition = 0;
+    ULONG mReleasePosition = 0;
+    sScanList mTickList;
+    sScanList mTockList;
+    cTBNetMessage mRegistryMessage;
+    cTBNetMessage mForwardMessage;
+    std::deque<cTBNetMessage*> mMessageBuffer;
+    ULONG mNumberOfMessagesInBuffer = 0;
+    cTBNetMessagePool* mMessagePool;
+    bool mPollCanRun = true;
+    bool mPoolsFullReported = false;
+
+    cRegistryRouter(const cRegistryRouter&) = delete;
+    cRegistryRouter& operator=(const cRegistryRouter&) = delete;
+};

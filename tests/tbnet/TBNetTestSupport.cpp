@@ -1,0 +1,166 @@
+#include "TBNetTestSupport.h"
+
+#include "NetworkStandIn.h"
+#include "cRegistryRouter.h"
+
+#include <cstring>
+
+std::vector<cRecordingLogger::sRecord> cRecordingLogger::Records() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mRecords;
+}
+
+bool cRecordingLogger::Contains(const std::string& fragment) const
+{
+    return Count(fragment) > 0;
+}
+
+int cRecordingLogger::Count(const std::string& fragment) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    int n = 0;
+    for (const auto& r : mRecords)
+        if (r.mText.find(fragment) != std::string::npos)
+            ++n;
+    return n;
+}
+
+void cRecordingLogger::Clear()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mRecords.clear();
+}
+
+void cRecordingLogger::Add(int level, const char* text)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mRecords.push_back({level, text});
+}
+
+cProbeObject::cProbeObject(const char* name, UWORD parameters, bool tick, bool tock)
+    : cNetObject(name, parameters, tick, tock)
+    , mValues(parameters, 0)
+{
+}
+
+cProbeObject::~cProbeObject()
+{
+    Unregister();
+}
+
+void cProbeObject::EntrypointMessage(cTBNetMessage& message)
+{
+    mReceived.push_back(message);
+    if (mJournal)
+        mJournal->append(QString("%1:msg").arg(GetName()));
+    if (message.mMethod >= PARAMETER_BASE) {
+        const UWORD index = UWORD(message.mMethod - PARAMETER_BASE);
+        if (index < mValues.size() && message.GetLength() >= 2) {
+            mValues[index] = message.GetDataBufferUWORD(0);
+            InformOtherObjects(message);
+        }
+        return;
+    }
+    cNetObject::EntrypointMessage(message);
+}
+
+void cProbeObject::ActionTick()
+{
+    ++mTicks;
+    if (mJournal)
+        mJournal->append(QString("%1:tick").arg(GetName()));
+    if (mOnTick)
+        mOnTick();
+}
+
+void cProbeObject::ActionTock()
+{
+    ++mTocks;
+    if (mJournal)
+        mJournal->append(QString("%1:tock").arg(GetName()));
+    if (mOnTock)
+        mOnTock();
+}
+
+void cProbeObject::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                                   UWORD sourceMethod)
+{
+    const UWORD index = UWORD(sourceMethod - PARAMETER_BASE);
+    if (index >= mValues.size()) {
+        cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    mSystemMessage.SetLength(2);
+    mSystemMessage.SetDataBufferUWORD(mValues[index], 0);
+    mSystemMessage.mConnectionId = connectionId;
+    mSystemMessage.mDestination = handle;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = destinationMethod;
+    SyscallSendMessage(mSystemMessage);
+}
+
+void cProbeObject::Change(UWORD index, UWORD value)
+{
+    mValues[index] = value;
+    cTBNetMessage m(2);
+    m.SetDataBufferUWORD(value, 0);
+    m.mConnectionId = INVALID_CONNECTION;
+    m.mSource = mHandle;
+    m.mMethod = UWORD(PARAMETER_BASE + index);
+    InformOtherObjects(m);
+}
+
+cRegistryScope::cRegistryScope()
+{
+    nNetworkStandIn::Reset();
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
+                      false);
+}
+
+cRegistryScope::~cRegistryScope()
+{
+    UninitialiseSyscall();
+    nNetworkStandIn::Reset();
+}
+
+cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,
+                              UWORD subscriberHandle, UWORD destinationMethod, UWORD sourceMethod,
+                              UBYTE datagram, UBYTE sync, UWORD length)
+{
+    cTBNetMessage m(LINK_PAYLOAD_LENGTH);
+    m.SetDataBufferUWORD(connectionId, 0);
+    m.SetDataBufferUWORD(subscriberHandle, 2);
+    m.SetDataBufferUWORD(destinationMethod, 4);
+    m.SetDataBufferUWORD(sourceMethod, 6);
+    m.SetDataBufferUBYTE(datagram, 8);
+    m.SetDataBufferUBYTE(sync, 9);
+    m.SetLength(length <= LINK_PAYLOAD_LENGTH ? length : LINK_PAYLOAD_LENGTH);
+    m.mConnectionId = 0;
+    m.mDestination = destinationHandle;
+    m.mSource = subscriberHandle;
+    m.mMethod = method;
+    return m;
+}
+
+cTBNetMessage MakeFindMessage(const char* path, UWORD connectionId, UWORD source)
+{
+    cTBNetMessage m(UWORD(strlen(path) + 1));
+    m.SetDataBufferString(path, 0);
+    m.mConnectionId = connectionId;
+    m.mDestination = REGISTRY_HANDLE;
+    m.mSource = source;
+    m.mMethod = M_REG_FIND_OBJECT;
+    return m;
+}
+
+void PostAndPoll(const cTBNetMessage& message)
+{
+    gRegistryRouter->PostLocalMessage(message);
+    Poll();
+}
+
+void Poll()
+{
+    gRegistryRouter->SyscallPoll();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Shared pieces of the object-network tests: a logger that records what
+// the trace functions hand it, a net object that records what it receives,
+// a scope that makes and removes the registry, and message builders.
+
+#include "Syscall.h"
+#include "cEventLogger.h"
+#include "cNetObject.h"
+#include "cTBNetMessage.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class cRecordingLogger : public cEventLogger
+{
+public:
+    struct sRecord {
+        int mLevel;
+        std::string mText;
+    };
+    cRecordingLogger() { cEventLogger::SetInstance(this); }
+    ~cRecordingLogger() override { cEventLogger::SetInstance(nullptr); }
+
+    void EventLoggerReportEvent(const char* text) override { Add(3, text); }
+    void EventLoggerReportNotification(const char* text) override { Add(1, text); }
+    void EventLoggerReportErrorEvent(const char* text) override { Add(2, text); }
+    void EventLoggerReportHistory(const char* text) override { Add(0, text); }
+
+    std::vector<sRecord> Records() const;
+    bool Contains(const std::string& fragment) const;
+    int Count(const std::string& fragment) const;
+    void Clear();
+
+private:
+    void Add(int level, const char* text);
+    mutable std::mutex mMutex;
+    std::vector<sRecord> mRecords;
+};
+
+// A net object that keeps a copy of everything delivered to it and of the
+// ticks and tocks it runs, and answers sync requests with a stored value.
+class cProbeObject : public cNetObject
+{
+public:
+    cProbeObject(const char* name, UWORD parameters = 4, bool tick = false, bool tock = false);
+    ~cProbeObject() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void ActionTock() override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override;
+
+    // Informs every subscriber of parameter index as if the value changed here.
+    void Change(UWORD index, UWORD value);
+
+    std::vector<cTBNetMessage> mReceived;
+    std::vector<UWORD> mValues;
+    int mTicks = 0;
+    int mTocks = 0;
+    // Called from ActionTick / ActionTock when set.
+    std::function<void()> mOnTick;
+    std::function<void()> mOnTock;
+    // A shared journal of "name:tick" / "name:tock" / "name:msg" entries.
+    QStringList* mJournal = nullptr;
+
+    using cNetObject::mInformLists;
+};
+
+// Makes the registry (without builder) for one test and removes it.
+class cRegistryScope
+{
+public:
+    cRegistryScope();
+    ~cRegistryScope();
+    cRegistryScope(const cRegistryScope&) = delete;
+    cRegistryScope& operator=(const cRegistryScope&) = delete;
+};
+
+// A link payload (methods 6 and 7).
+cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,
+                              UWORD subscriberHandle, UWORD destinationMethod, UWORD sourceMethod,
+                              UBYTE datagram, UBYTE sync, UWORD length = LINK_PAYLOAD_LENGTH);
+// A find request for path from (connectionId, source).
+cTBNetMessage MakeFindMessage(const char* path, UWORD connectionId = 0, UWORD source = 1);
+// Posts locally and delivers everything queued.
+void PostAndPoll(const cTBNetMessage& message);
+void Poll();
