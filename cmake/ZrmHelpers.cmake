@@ -1,11 +1,11 @@
 # Build helpers shared by every folder.
 #
-# zrm_add_library(<target> DIRS <folders...> [LINK <targets...>])
+# zrm_add_library(<target> DIRS <folders...> [LINK <targets...>] [EXCLUDE <regex...>])
 #   One static library from every .cpp/.h below the named folders. A folder
 #   without sources yet still yields a target (an INTERFACE one), so the layer
 #   links stay in place while a layer is being built up.
 function(zrm_add_library target)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE" ${ARGN})
     set(sources "")
     set(include_dirs "")
     foreach(dir IN LISTS ARG_DIRS)
@@ -15,6 +15,9 @@ function(zrm_add_library target)
             "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h"
             "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc")
         list(APPEND sources ${found})
+    endforeach()
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
     endforeach()
     set(has_cpp FALSE)
     foreach(s IN LISTS sources)

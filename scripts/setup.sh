@@ -11,6 +11,16 @@ ccache
 pkg-config
 qtbase5-dev
 qtbase5-dev-tools
+qtdeclarative5-dev
+qtquickcontrols2-5-dev
+libqt5svg5-dev
+qml-module-qtquick2
+qml-module-qtquick-controls2
+qml-module-qtquick-window2
+qml-module-qtquick-layouts
+qml-module-qttest
+libarchive-dev
+zlib1g-dev
 libbenchmark-dev
 iproute2
 util-linux
