@@ -29,6 +29,6 @@ ip addr add 198.18.0.2/24 dev zt1
 ip link set zt0 up
 ip link set zt1 up
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$build"
 exec ctest --output-on-failure -j "$jobs" "$@"
