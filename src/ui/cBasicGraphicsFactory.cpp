@@ -121,12 +121,14 @@ sColourOptions ReadColourOptions(const QString& style)
     return options;
 }
 
-// Outer and inner outline of a pane or panel between inclusive edges.
+// Outer and inner outline of a pane or panel between inclusive edges. The
+// tab pane's inner outline is one pixel wider than the panel's (innerWidth
+// is right - left there, right - left - 1 for the panel).
 void PaneOutlines(const QString& style, int left, int top, int right, int bottom, int radius,
-                  QPainterPath& outer, QPainterPath& inner)
+                  int innerWidth, QPainterPath& outer, QPainterPath& inner)
 {
     const QRectF outerRect(left, top, right - left + 1, bottom - top + 1);
-    const QRectF innerRect(left + 1, top + 1, right - left - 1, bottom - top - 1);
+    const QRectF innerRect(left + 1, top + 1, innerWidth, bottom - top - 1);
     if (Has(style, "TITLEBAR")) {
         cDrawingUtility::DrawMajorMinorRoundedRect(outer, outerRect, 3, 10, false, true, false,
                                                    true);
@@ -158,9 +160,10 @@ void TabBarEdges(const QString& style, QSize size, int& left, int& top, int& rig
         bottom = size.height() - 1 + 32;
 }
 
-QBrush NorthGradient(const QColor& colour, int left, int top, int right)
+// Horizontal shade from (left + 1, top + 1) to (end, top + 1).
+QBrush NorthGradient(const QColor& colour, int left, int top, int end)
 {
-    QLinearGradient gradient(left + 1, top + 1, right, top + 1);
+    QLinearGradient gradient(left + 1, top + 1, end, top + 1);
     gradient.setColorAt(0, cDrawingUtility::TransformColour(colour, -15, -60, -60, 0));
     gradient.setColorAt(1, cDrawingUtility::TransformColour(colour, 0, -100, 160, 0));
     return QBrush(gradient);
@@ -401,7 +404,8 @@ QImage cBasicGraphicsFactory::TabPane::GetPixmap(QSize size, QString style)
     int left, top, right, bottom;
     TabBarEdges(style, size, left, top, right, bottom);
     QPainterPath outer, inner;
-    PaneOutlines(style, left, top, right, bottom, Has(style, "MAIN") ? 16 : 8, outer, inner);
+    PaneOutlines(style, left, top, right, bottom, Has(style, "MAIN") ? 16 : 8, right - left,
+                 outer, inner);
     QBrush fillBrush(fill);
     if (Has(style, "NORTH"))
         fillBrush = NorthGradient(fill, left, top, right);
@@ -668,9 +672,9 @@ QImage cBasicGraphicsFactory::CreatePanelBackground(QSize size, QString style)
     int left, top, right, bottom;
     TabBarEdges(style, size, left, top, right, bottom);
     QPainterPath outer, inner;
-    PaneOutlines(style, left, top, right, bottom, radius, outer, inner);
+    PaneOutlines(style, left, top, right, bottom, radius, right - left - 1, outer, inner);
     if (Has(style, "NORTH"))
-        background = NorthGradient(background.color(), left, top, right);
+        background = NorthGradient(background.color(), left, top, right - 1);
     QPainter painter(&image);
     cDrawingUtility::SetHighQuality(painter);
     painter.fillPath(outer, foreground);

@@ -244,6 +244,32 @@ private slots:
         QCOMPARE(F::CreatePanelTitleBar(QSize(60, 30), "TITLE").size(), QSize(60, 40));
     }
 
+    void tabPaneEdges_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("colour");
+        const QString options = "|-BGCOLOUR:#102030-|";
+        // A tab bar on the top or left leaves room inside the image; on the
+        // right or bottom the pane's edge moves outward, off the image.
+        QTest::newRow("top bar: room above") << "TABBAR TOP BORDER" + options << QPoint(30, 20)
+                                             << TRANSPARENT;
+        QTest::newRow("top bar: edge at 32") << "TABBAR TOP BORDER" + options << QPoint(30, 32)
+                                             << STEEL_BLUE;
+        QTest::newRow("right bar: no right edge") << "TABBAR RIGHT BORDER" + options
+                                                  << QPoint(59, 30) << QColor(16, 32, 48);
+        QTest::newRow("right bar: left edge kept") << "TABBAR RIGHT BORDER" + options
+                                                   << QPoint(0, 30) << STEEL_BLUE;
+        QTest::newRow("no border brush") << "PANE" + options << QPoint(0, 30) << TRANSPARENT;
+    }
+    void tabPaneEdges()
+    {
+        QFETCH(QString, style);
+        QFETCH(QPoint, at);
+        QFETCH(QColor, colour);
+        QCOMPARE(F::TabPane::GetPixmap(QSize(60, 60), style).pixel(at), Rgba(colour));
+    }
+
     void rotary_data()
     {
         QTest::addColumn<QString>("style");
