@@ -14,6 +14,7 @@ qtbase5-dev-tools
 qtdeclarative5-dev
 qtquickcontrols2-5-dev
 libqt5svg5-dev
+fonts-liberation
 qml-module-qtquick2
 qml-module-qtquick-controls2
 qml-module-qtquick-window2
