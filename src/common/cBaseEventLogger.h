@@ -15,8 +15,9 @@
 #include "sTraceEvent.h"
 
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 class cBaseEventLogger : public cThreadWorker, public cEventLogger
 {
@@ -88,8 +89,10 @@ protected:
     bool mEventsPending = false;
     int mTimerId = 0;
     int mNextSequence = 0;
-    QWaitCondition mInitCondition;
-    QMutex mInitMutex;
+    // The start-up handshake; standard primitives so that thread checkers
+    // see the hand-over.
+    std::condition_variable mInitCondition;
+    std::mutex mInitMutex;
     bool mInitComplete = false;
 
 private slots:

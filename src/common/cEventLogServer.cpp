@@ -170,7 +170,7 @@ void cEventLogServer::StartArchive(UWORD connectionId, UWORD handle)
     cBaseEventLogger* logger = cBaseEventLogger::BaseEventLoggerInstance();
     QString path;
     {
-        QMutexLocker lock(&mArchiveReplyMutex);
+        std::lock_guard<std::mutex> lock(mArchiveReplyMutex);
         if (logger && mArchiveReplyHandle == INVALID_HANDLE) {
             // A private folder per request: a fixed name in the shared
             // temporary folder could be planted as a link beforehand.
@@ -201,7 +201,7 @@ void cEventLogServer::LogsArchived(bool Success)
     QString path;
     std::unique_ptr<QTemporaryDir> folder;
     {
-        QMutexLocker lock(&mArchiveReplyMutex);
+        std::lock_guard<std::mutex> lock(mArchiveReplyMutex);
         connectionId = mArchiveReplyConnectionId;
         handle = mArchiveReplyHandle;
         path = mArchivePath;
@@ -245,7 +245,7 @@ void cEventLogServer::LogsArchived(bool Success)
     file.close();
 
     {
-        QMutexLocker lock(&mArchiveReplyMutex);
+        std::lock_guard<std::mutex> lock(mArchiveReplyMutex);
         mArchiveReplyConnectionId = INVALID_CONNECTION;
         mArchiveReplyHandle = INVALID_HANDLE;
         mArchivePath.clear();

@@ -27,11 +27,11 @@
 #include "sTraceEvent.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QTemporaryDir;
 
@@ -94,7 +94,7 @@ private:
 
     // The outstanding archive request: its requester and the private folder
     // the archive is built in. INVALID_* when none is outstanding.
-    QMutex mArchiveReplyMutex;
+    std::mutex mArchiveReplyMutex;
     UWORD mArchiveReplyConnectionId = INVALID_CONNECTION;
     UWORD mArchiveReplyHandle = INVALID_HANDLE;
     std::unique_ptr<QTemporaryDir> mArchiveFolder;

@@ -29,7 +29,9 @@ class cTBNetMessage;
 class QTextStream;
 
 namespace EventLogger {
-enum eEventLogLevel {
+// A fixed underlying type: a level read from a file or a peer may be any
+// number and is kept as it came.
+enum eEventLogLevel : int {
     EVENT_LOG_HISTORY = 0,
     EVENT_LOG_NOTIFICATION = 1,
     EVENT_LOG_INTERNAL_ERROR = 2,
