@@ -29,6 +29,7 @@ cBaseEventLogger::cBaseEventLogger()
 
 cBaseEventLogger::~cBaseEventLogger()
 {
+    WasMarkedStopping();
     // Never leave a dangling process logger behind.
     ClearBaseEventLoggerInstance(this);
 }

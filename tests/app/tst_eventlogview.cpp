@@ -106,11 +106,11 @@ void tst_EventLogView::mergeOrder()
     QFETCH(QStringList, local);
     QFETCH(QStringList, merged);
 
-    auto events = [](const QStringList& specs) {
+    auto events = [](const QStringList& entries) {
         QList<sTraceEvent> list;
-        for (const QString& spec : specs) {
-            const QTime time = QTime::fromString(spec.left(5), "hh:mm");
-            list << Event(spec, 0, spec.endsWith("old") ? -1 : 0, QDateTime(QDate(2026, 2, 3), time));
+        for (const QString& entry : entries) {
+            const QTime time = QTime::fromString(entry.left(5), "hh:mm");
+            list << Event(entry, 0, entry.endsWith("old") ? -1 : 0, QDateTime(QDate(2026, 2, 3), time));
         }
         return list;
     };
