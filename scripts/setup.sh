@@ -19,6 +19,7 @@ qml-module-qtquick-controls2
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest
+fonts-liberation
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev
