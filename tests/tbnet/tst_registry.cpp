@@ -1,0 +1,364 @@
+// The registry: handles and names, finds, FIFO delivery, tick and tock
+// walks and the buffer dump.
+#include "NetworkStandIn.h"
+#include "TBNetTestSupport.h"
+#include "cRegistryRouter.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QByteArray NameOf(int i)
+{
+    return QByteArray("Object ") + QByteArray::number(i).rightJustified(5, '0');
+}
+} // namespace
+
+class tst_Registry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void handlesReusedOnlyAfterEveryEarlierFreeOne();
+    void nameLengths_data();
+    void nameLengths();
+    void duplicateNameKeepsFirst();
+    void finds_data();
+    void finds();
+    void hostQualifiedFindIsForwarded();
+    void messageForDepartedObjectIsDropped();
+    void postsDuringDeliveryKeepFifo();
+    void tickThenPostsThenTock();
+    void objectsLeaveScanListsDuringWalk();
+    void messpoolsDump();
+    void unknownRegistryMethodIsIgnored();
+};
+
+void tst_Registry::handlesReusedOnlyAfterEveryEarlierFreeOne()
+{
+    cRegistryScope scope;
+    cRecordingLogger logger;
+    std::vector<std::unique_ptr<cProbeObject>> objects;
+    for (int i = 1; i <= 3; ++i) {
+        objects.emplace_back(new cProbeObject(NameOf(i).constData(), 0));
+        QCOMPARE(objects.back()->GetHandle(), UWORD(i));
+    }
+    objects[1].reset(); // releases handle 2
+
+    for (int i = 4; i <= 60000; ++i)
+        objects.emplace_back(new cProbeObject(NameOf(i).constData(), 0));
+    QCOMPARE(objects.back()->GetHandle(), UWORD(60000));
+    QCOMPARE(gRegistryRouter->GetNumberOfHandlesInUse(), ULONG(59999));
+
+    // Full: 59999 registered.
+    logger.Clear();
+    cProbeObject refused("One too many", 0);
+    QCOMPARE(refused.GetHandle(), INVALID_HANDLE);
+    QVERIFY(logger.Contains("Not enough handles available!"));
+    QVERIFY(logger.Contains("Registry is full"));
+
+    // Names registered after several rebuilds of the name map stay findable.
+    for (int i : {1, 3, 700, 5000, 42000, 60000}) {
+        cNetObject* found = gRegistryRouter->FindObjectByName(NameOf(i).constData());
+        QVERIFY2(found, NameOf(i).constData());
+        QCOMPARE(QByteArray(found->GetName()), NameOf(i));
+    }
+
+    objects[3].reset(); // handle 4 freed after 2
+    cProbeObject next("Next", 0);
+    QCOMPARE(next.GetHandle(), UWORD(2));
+    objects[0].reset();
+    cProbeObject after("After", 0);
+    QCOMPARE(after.GetHandle(), UWORD(4));
+    refused.Unregister();
+    objects.clear();
+}
+
+void tst_Registry::nameLengths_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("registers");
+    QTest::newRow("63") << 63 << true;
+    QTest::newRow("64") << 64 << false;
+    QTest::newRow("empty") << 0 << true;
+}
+
+void tst_Registry::nameLengths()
+{
+    QFETCH(int, length);
+    QFETCH(bool, registers);
+    cRegistryScope scope;
+    cRecordingLogger logger;
+    const QByteArray name(length, 'n');
+    cProbeObject object(name.constData(), 0);
+    QCOMPARE(object.GetHandle() != INVALID_HANDLE, registers);
+    if (!registers) {
+        QVERIFY(logger.Contains("ObjectName length too long: 64"));
+        QVERIFY(object.GetName() == nullptr);
+        QCOMPARE(gRegistryRouter->GetNumberOfHandlesInUse(), ULONG(0));
+    }
+}
+
+void tst_Registry::duplicateNameKeepsFirst()
+{
+    cRegistryScope scope;
+    cRecordingLogger logger;
+    cProbeObject first("Twin");
+    auto* second = new cProbeObject("Twin");
+    QCOMPARE(second->GetHandle(), INVALID_HANDLE);
+    QVERIFY(logger.Contains("Net object name is not unique, Twin"));
+    delete second;
+
+    cProbeObject asker("Asker");
+    PostAndPoll(MakeFindMessage("Twin", 0, asker.GetHandle()));
+    QCOMPARE(asker.mReceived.back().mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(asker.mReceived.back().GetDataBufferUWORD(0), first.GetHandle());
+    QCOMPARE(gRegistryRouter->GetNumberOfHandlesInUse(), ULONG(2));
+}
+
+void tst_Registry::finds_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("connection");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QStringList>("hostsAsked");
+    QTest::newRow("local name") << QByteArray("Target") << 0 << true << QStringList();
+    QTest::newRow("unknown name") << QByteArray("Nobody") << 0 << false << QStringList();
+    QTest::newRow("case matters") << QByteArray("target") << 0 << false << QStringList();
+    QTest::newRow("unreachable host") << QByteArray("unit1/Target") << 0 << false
+                                      << QStringList({"unit1"});
+    QTest::newRow("host-qualified from a peer is not relayed")
+        << QByteArray("unit1/Target") << 3 << false << QStringList();
+    QTest::newRow("name from a peer") << QByteArray("Target") << 3 << true << QStringList();
+    QTest::newRow("path without terminator") << QByteArray("Target") << 0 << false << QStringList();
+}
+
+void tst_Registry::finds()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, connection);
+    QFETCH(bool, found);
+    QFETCH(QStringList, hostsAsked);
+    cRegistryScope scope;
+    cProbeObject target("Target");
+    cProbeObject asker("Asker");
+
+    cTBNetMessage request = MakeFindMessage(path.constData(), UWORD(connection), asker.GetHandle());
+    if (QByteArray(QTest::currentDataTag()) == "path without terminator")
+        request.SetLength(UWORD(path.size())); // drop the NUL
+    PostAndPoll(request);
+
+    const cTBNetMessage* reply = nullptr;
+    if (connection == 0) {
+        QCOMPARE(asker.mReceived.size(), size_t(1));
+        reply = &asker.mReceived[0];
+    } else {
+        QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1));
+        reply = &nNetworkStandIn::State().mSentMessages[0];
+    }
+    QCOMPARE(reply->mConnectionId, UWORD(connection));
+    QCOMPARE(reply->mDestination, asker.GetHandle());
+    QCOMPARE(reply->mSource, REGISTRY_HANDLE);
+    if (found) {
+        QCOMPARE(reply->mMethod, UWORD(M_REPLY_OK));
+        QCOMPARE(reply->GetLength(), UWORD(2));
+        QCOMPARE(reply->GetDataBufferUWORD(0), target.GetHandle());
+    } else {
+        QCOMPARE(reply->mMethod, UWORD(M_REPLY_FAIL));
+        QCOMPARE(reply->GetLength(), UWORD(0));
+    }
+    QStringList asked;
+    for (const auto& h : nNetworkStandIn::State().mFindConnectionHosts)
+        asked.append(QString::fromStdString(h));
+    QCOMPARE(asked, hostsAsked);
+}
+
+void tst_Registry::hostQualifiedFindIsForwarded()
+{
+    cRegistryScope scope;
+    cProbeObject asker("Asker");
+    nNetworkStandIn::State().mFindConnectionAnswer = 4;
+    PostAndPoll(MakeFindMessage("unit1/Mixer", 0, asker.GetHandle()));
+    QVERIFY(asker.mReceived.empty());
+    const auto& sent = nNetworkStandIn::State().mSentMessages;
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent[0].mConnectionId, UWORD(4));
+    QCOMPARE(sent[0].mDestination, REGISTRY_HANDLE);
+    QCOMPARE(sent[0].mSource, asker.GetHandle());
+    QCOMPARE(sent[0].mMethod, UWORD(M_REG_FIND_OBJECT));
+    QCOMPARE(sent[0].GetLength(), UWORD(6));
+    QCOMPARE(QByteArray(sent[0].GetDataBufferString(0)), QByteArray("Mixer"));
+}
+
+void tst_Registry::messageForDepartedObjectIsDropped()
+{
+    cRegistryScope scope;
+    auto* departing = new cProbeObject("Departing");
+    cTBNetMessage m(2);
+    m.SetDataBufferUWORD(1, 0);
+    m.mConnectionId = 0;
+    m.mDestination = departing->GetHandle();
+    m.mMethod = PARAMETER_BASE;
+    gRegistryRouter->PostLocalMessage(m);
+    delete departing;
+    Poll();
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+void tst_Registry::postsDuringDeliveryKeepFifo()
+{
+    cRegistryScope scope;
+    QStringList journal;
+    cProbeObject a("A"), b("B"), c("C");
+    for (cProbeObject* p : {&a, &b, &c})
+        p->mJournal = &journal;
+    // A's parameter 0 is linked to C: storing it informs C from inside the delivery.
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, a.GetHandle(), 0, c.GetHandle(),
+                                PARAMETER_BASE, PARAMETER_BASE, 0, 0));
+    journal.clear();
+
+    auto post = [](cProbeObject& to) {
+        cTBNetMessage m(2);
+        m.SetDataBufferUWORD(1, 0);
+        m.mConnectionId = 0;
+        m.mSource = 0;
+        m.mDestination = to.GetHandle();
+        m.mMethod = PARAMETER_BASE;
+        gRegistryRouter->PostLocalMessage(m);
+    };
+    post(a);
+    post(b);
+    Poll();
+    QCOMPARE(journal, QStringList({"A:msg", "B:msg", "C:msg"}));
+}
+
+void tst_Registry::tickThenPostsThenTock()
+{
+    cRegistryScope scope;
+    QStringList journal;
+    cProbeObject a("A", 1, true, false), b("B", 1, true, false), c("C", 1, false, true);
+    cProbeObject d("D");
+    for (cProbeObject* p : {&a, &b, &c, &d})
+        p->mJournal = &journal;
+    auto postToD = [&d]() {
+        cTBNetMessage m(2);
+        m.SetDataBufferUWORD(1, 0);
+        m.mConnectionId = 0;
+        m.mDestination = d.GetHandle();
+        m.mMethod = PARAMETER_BASE;
+        SyscallSendMessage(m);
+    };
+    a.mOnTick = postToD;
+    b.mOnTick = postToD;
+
+    cTBNetMessage tick;
+    tick.mConnectionId = 0;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    PostAndPoll(tick);
+    QCOMPARE(journal, QStringList({"A:tick", "B:tick", "D:msg", "D:msg", "C:tock"}));
+}
+
+void tst_Registry::objectsLeaveScanListsDuringWalk()
+{
+    cRegistryScope scope;
+    QStringList journal;
+    auto* a = new cProbeObject("A", 0, true, true);
+    auto* b = new cProbeObject("B", 0, true, true);
+    auto* c = new cProbeObject("C", 0, true, true);
+    for (cProbeObject* p : {a, b, c})
+        p->mJournal = &journal;
+    // A takes B out of both lists and then leaves itself; C joins a new object.
+    cProbeObject* late = nullptr;
+    a->mOnTick = [&]() {
+        delete b;
+        b = nullptr;
+        a->Unregister();
+    };
+    c->mOnTick = [&]() { late = new cProbeObject("Late", 0, true, false); late->mJournal = &journal; };
+
+    cTBNetMessage tick;
+    tick.mConnectionId = 0;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    PostAndPoll(tick);
+    QCOMPARE(journal, QStringList({"A:tick", "C:tick", "Late:tick", "C:tock"}));
+
+    journal.clear();
+    c->mOnTick = nullptr;
+    PostAndPoll(tick);
+    QCOMPARE(journal, QStringList({"C:tick", "Late:tick", "C:tock"}));
+    delete a;
+    delete c;
+    delete late;
+}
+
+void tst_Registry::messpoolsDump()
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    {
+        cRegistryScope scope;
+        gRegistryRouter->PrintMesspools();
+
+        QFile file("Messpools.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        QCOMPARE(lines.size(), 3); // two lines and the final newline
+        QVERIFY(lines[0].startsWith("-------------------Messpools Printout: "));
+        QVERIFY(lines[1].startsWith("----------------------------------End: "));
+        QCOMPARE(lines[0].mid(lines[0].indexOf(": ") + 2), lines[1].mid(lines[1].indexOf(": ") + 2));
+
+        // With messages queued, one line each; a peer's request writes nothing.
+        cProbeObject target("Target");
+        cTBNetMessage queued(2);
+        queued.mConnectionId = 0;
+        queued.mDestination = target.GetHandle();
+        queued.mSource = 0;
+        queued.mMethod = PARAMETER_BASE + 3;
+        gRegistryRouter->PostLocalMessage(queued);
+        gRegistryRouter->PrintMesspools();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        file.close();
+        QVERIFY(all.contains("Message - Connection ID: 0   RawMethod: 4099  Adjusted: 3  PARAMETER_BASE method   "
+                             "Length: 2   Source: \"Registry\"   Destination: \"Target\""));
+        Poll();
+
+        // Asked by message: the request itself is still queued while it is served.
+        QVERIFY(QFile::remove("Messpools.txt"));
+        cTBNetMessage dump;
+        dump.mConnectionId = 0;
+        dump.mDestination = REGISTRY_HANDLE;
+        dump.mMethod = M_TEST_PRINT_MESS_POOLS;
+        PostAndPoll(dump);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Is: M_TEST_PRINT_MESS_POOLS"));
+        file.close();
+
+        QVERIFY(QFile::remove("Messpools.txt"));
+        dump.mConnectionId = 2;
+        gRegistryRouter->SendLocalMessage(dump);
+        QVERIFY(!QFile::exists("Messpools.txt"));
+    }
+    QDir::setCurrent(previous);
+}
+
+void tst_Registry::unknownRegistryMethodIsIgnored()
+{
+    cRegistryScope scope;
+    cProbeObject asker("Asker");
+    cTBNetMessage odd;
+    odd.mConnectionId = 0;
+    odd.mDestination = REGISTRY_HANDLE;
+    odd.mSource = asker.GetHandle();
+    odd.mMethod = 0x1234;
+    PostAndPoll(odd);
+    QVERIFY(asker.mReceived.empty());
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+QTEST_GUILESS_MAIN(tst_Registry)
+#include "tst_registry.moc"
