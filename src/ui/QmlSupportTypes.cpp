@@ -1,5 +1,6 @@
 #include "QmlSupportTypes.h"
 
+#include "cQtSignalSlotSwitchDriver.h"
 #include "cTBCCFormat.h"
 #include "cThemeColours.h"
 #include "cUISettings.h"
@@ -18,6 +19,7 @@ void RegisterQmlSupportTypes()
 {
     InitialiseScriptResources();
 
+    qmlRegisterType<cQtSignalSlotSwitchDriver>("TBDrivers", 1, 0, "QtSignalSlotSwitchDriver");
     qmlRegisterType<cTBCCFormat>("TBDrivers", 1, 0, "TBCCFormat");
     qmlRegisterSingletonType<cThemeColours>("ThemeColours", 1, 0, "Theme",
                                             &cThemeColours::SingletonProvider);

@@ -1,6 +1,7 @@
 #pragma once
-// Registers with QML what the QML support layer offers: the value formatter
-// ("TBDrivers" 1.0 TBCCFormat), the Theme and UISettings singletons, the
+// Registers with QML what the QML support layer offers: the switch driver
+// and the value formatter ("TBDrivers" 1.0 QtSignalSlotSwitchDriver and
+// TBCCFormat), the Theme and UISettings singletons, the
 // colour-group value types, and the shared scripts of the resources
 // ("qrc:/Gains.js", "qrc:/UtilMethods.js", "qrc:/TamarindConstants.js").
 // Start-up calls it once on the GUI thread, before any QML engine loads.
