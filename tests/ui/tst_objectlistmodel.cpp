@@ -3,6 +3,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include <memory>
@@ -300,6 +303,50 @@ private slots:
         item->SetA(6);
         QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toInt(), 6);
         QCOMPARE(journal.mEntries.last(), QStringLiteral("data 0-0 [258,0]"));
+    }
+
+    void qmlViewSeesRolesCountAndChanges()
+    {
+        sFilledModel f;
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("itemsModel"), &f.mModel);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick 2.15
+            Item {
+                property int total: itemsModel.count
+                Repeater {
+                    id: repeater
+                    model: itemsModel
+                    delegate: Item {
+                        property string name: qtObject.objectName
+                        property int aRole: a
+                    }
+                }
+                function nameAt(i) { return repeater.itemAt(i).name }
+                function aAt(i) { return repeater.itemAt(i).aRole }
+                function firstName() { return itemsModel.get(0).objectName }
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto call = [&root](const char* function, int row = -1) {
+            QVariant result;
+            if (row < 0)
+                QMetaObject::invokeMethod(root.get(), function, Q_RETURN_ARG(QVariant, result));
+            else
+                QMetaObject::invokeMethod(root.get(), function, Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, row));
+            return result;
+        };
+        QCOMPARE(root->property("total").toInt(), 3);
+        QCOMPARE(call("nameAt", 1).toString(), QStringLiteral("b"));
+        QCOMPARE(call("firstName").toString(), QStringLiteral("a"));
+        f.mModel.at(2)->SetA(42);
+        QCOMPARE(call("aAt", 2).toInt(), 42);
+        f.mModel.append(new cPairItem(QStringLiteral("d")));
+        QCOMPARE(root->property("total").toInt(), 4);
+        QCOMPARE(call("nameAt", 3).toString(), QStringLiteral("d"));
     }
 
     void pointerTypeIsRegisteredUnderItsName()
