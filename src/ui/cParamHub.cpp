@@ -4,10 +4,6 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cParamHubDrivers.h"
-#if __has_include("cSystemBuilder.h")
-#include "cSystemBuilder.h"
-#define PARAM_HUB_HAS_BUILDER 1
-#endif
 
 #include <QTextCodec>
 
@@ -70,15 +66,14 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
     connect(this, &cParamHub::firstMessageReceivedInternalSignal, this,
             &cParamHub::firstMessageReceivedInternalSlot, Qt::QueuedConnection);
 
-    if (targetPath && targetPath[0]) {
-        if (strlen(targetPath) >= sizeof(mTargetPath))
-            TRACE_ERR("Parameter hub %s: target path \"%s\" too long, hub left untargeted",
-                      name ? name : "", targetPath);
-        else {
-            strlcpy(mTargetPath, targetPath, sizeof(mTargetPath));
-            mTargeted = true;
-        }
-    }
+    mLinkCommand.SetDestinationPath(name ? name : "");
+    mLinkCommand.mDataGram = false;
+    mLinkCommand.mSync = true;
+    mLinkCommand.mRemove = false;
+    // A path that does not fit is traced by the command and leaves the hub
+    // untargeted.
+    if (targetPath && targetPath[0])
+        mTargeted = mLinkCommand.SetSourcePath(targetPath);
 }
 
 cParamHub::~cParamHub()
@@ -156,21 +151,14 @@ void cParamHub::QueueLink(int index, UBYTE remove)
                   GetName() ? GetName() : "", int(PARAMETER_BASE + index));
         return;
     }
-#ifdef PARAM_HUB_HAS_BUILDER
-    // Hub parameter P mirrors target parameter P; the builder queues a copy.
+    // Hub parameter P mirrors target parameter P, both ways.
     const UWORD param = UWORD(PARAMETER_BASE + index);
-    sParameterLinkingCommand command;
-    command.mSourceParameter = param;
-    command.mDestinationParameter = param;
-    strlcpy(command.mSourcePath, mTargetPath, sizeof(command.mSourcePath));
-    strlcpy(command.mDestinationPath, GetName() ? GetName() : "", sizeof(command.mDestinationPath));
-    command.mDataGram = false;
-    command.mSync = mSyncBytes[size_t(index)] != 0;
-    command.mRemove = remove != 0;
-    gSystemBuilder->AddLinkCommandToList(command, true);
-#else
-    (void)remove;
-#endif
+    mLinkCommand.mSourceParameter = param;
+    mLinkCommand.mDestinationParameter = param;
+    mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
+    mLinkCommand.mRemove = remove != 0;
+    gSystemBuilder->AddLinkCommandToList(mLinkCommand, true);
+    mLinkCommand.mRemove = false;
 }
 
 cParamHubBoolDriver* cParamHub::BoolDriverForParam(UWORD param, bool invert)
@@ -317,14 +305,8 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
                 QueueLink(i, UNLINK);
     }
     mTargeted = false;
-    if (!targetPath || !targetPath[0])
+    if (!targetPath || !targetPath[0] || !mLinkCommand.SetSourcePath(targetPath))
         return;
-    if (strlen(targetPath) >= sizeof(mTargetPath)) {
-        TRACE_ERR("Parameter hub %s: target path \"%s\" too long, hub left untargeted",
-                  GetName() ? GetName() : "", targetPath);
-        return;
-    }
-    strlcpy(mTargetPath, targetPath, sizeof(mTargetPath));
     mTargeted = true;
     for (int i = 0; i < mNumberOfParams; ++i)
         if (mDrivers[size_t(i)])

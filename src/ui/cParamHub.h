@@ -18,6 +18,7 @@
 
 #include "TBNetTypes.h"
 #include "cNetObject.h"
+#include "cSystemBuilder.h"
 
 #include <QList>
 #include <QObject>
@@ -145,9 +146,10 @@ private:
     std::unique_ptr<std::atomic<UBYTE>[]> mLayouts;
     std::vector<UBYTE> mSyncBytes;
     bool mTargeted = false;
-    // Source of every link command; the destination is the hub's own name.
-    static constexpr int MAX_LINK_PATH = 128;
-    char mTargetPath[MAX_LINK_PATH] = {};
+    // Kept for the hub's life: source = the target path, destination = the
+    // hub; parameters, Sync and Remove set per queued command (the builder
+    // queues a copy).
+    sParameterLinkingCommand mLinkCommand;
 
     std::atomic<bool> mDirty{false};
     std::vector<quint64> mDirtyBits;

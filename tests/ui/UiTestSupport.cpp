@@ -1,13 +1,17 @@
 #include "UiTestSupport.h"
 
+#include "SystemBuilderLink.h"
 #include "cRegistryRouter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
-cUiNetFixture::cUiNetFixture(UWORD targetParameters)
-    : mTarget(new cProbeObject("Mixer", targetParameters))
+cUiNetFixture::cUiNetFixture(UWORD targetParameters, bool withBuilder)
 {
+    if (withBuilder)
+        SetSystemBuilder(
+            CreateSystemBuilder(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT));
+    mTarget = new cProbeObject("Mixer", targetParameters);
 }
 
 cUiNetFixture::~cUiNetFixture()
@@ -17,7 +21,7 @@ cUiNetFixture::~cUiNetFixture()
 
 void cUiNetFixture::Settle()
 {
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 200; ++round) {
         Poll();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -71,4 +75,20 @@ QByteArray cUiNetFixture::Payload(const cTBNetMessage& message)
 {
     return QByteArray(reinterpret_cast<const char*>(message.GetDataBuffer()),
                       message.GetLength());
+}
+
+QStringList cUiNetFixture::TakeLinkRequests(cProbeObject& probe)
+{
+    QStringList requests;
+    std::vector<cTBNetMessage> rest;
+    for (const auto& m : probe.mReceived) {
+        if (m.mMethod == M_OBJECT_ADD_TO_INFORM_LIST && m.GetLength() >= LINK_PAYLOAD_LENGTH)
+            requests << QString("link %1 %2").arg(m.GetDataBufferUWORD(6)).arg(m.GetDataBufferUBYTE(9));
+        else if (m.mMethod == M_OBJECT_REMOVE_FROM_INFORM_LIST && m.GetLength() >= 8)
+            requests << QString("unlink %1").arg(m.GetDataBufferUWORD(6));
+        else
+            rest.push_back(m);
+    }
+    probe.mReceived = rest;
+    return requests;
 }

@@ -13,8 +13,9 @@
 class cUiNetFixture
 {
 public:
-    // targetParameters: size of the recording object "Mixer".
-    explicit cUiNetFixture(UWORD targetParameters = 0x200);
+    // targetParameters: size of the recording object "Mixer"; withBuilder
+    // adds the system builder, whose links then run inside Settle.
+    explicit cUiNetFixture(UWORD targetParameters = 0x200, bool withBuilder = false);
     ~cUiNetFixture();
 
     // One action tick: the registry's tick walk, the queued GUI work it
@@ -29,6 +30,9 @@ public:
     void SubscribeTarget(UWORD handle, UWORD param);
     // Parameter messages the target got since the last call.
     std::vector<cTBNetMessage> TakeParameterMessages();
+    // Link requests (methods 6 and 7) that probe got since the last call,
+    // as "link P sync" / "unlink P", P the source parameter.
+    static QStringList TakeLinkRequests(cProbeObject& probe);
 
     static QByteArray Payload(const cTBNetMessage& message);
 

@@ -38,6 +38,10 @@ private slots:
     void kindConflictsAndInvalidParams();
     void clearedParamSendsAndTakesNothing();
     void outOfRangeLinkManagementIgnored();
+    void untargetedHubLinksOnRetarget();
+    void retargetUnlinksThenLinks();
+    void linkWithSyncBringsTargetValue();
+    void refreshClearAndSyncLinks();
 };
 
 void tst_ParamHub::writesBetweenTicksSendOnceInMarkOrder()
@@ -281,6 +285,94 @@ void tst_ParamHub::outOfRangeLinkManagementIgnored()
     hub->ClearParam(P0 + 9);
     hub->SetSyncForParam(0x0FFF, false);
     QCOMPARE(net.mLogger.Count("outside hub SM Test Hub"), 3);
+}
+
+void tst_ParamHub::untargetedHubLinksOnRetarget()
+{
+    cUiNetFixture net(0x200, true);
+    sHub hub;
+    hub->BoolDriverForParam(P0, false);
+    hub->CCDriverForParam(P0 + 3, 0, 10, false, false);
+    net.Settle();
+    QVERIFY(cUiNetFixture::TakeLinkRequests(*net.mTarget).isEmpty());
+    QVERIFY(!hub->IsTargeted());
+
+    hub->Retarget("Mixer", true);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget),
+             (QStringList{"link 4096 1", "link 4099 1"}));
+    // Requests after targeting link at once.
+    hub->UBYTEDriverForParam(P0 + 9);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), QStringList{"link 4105 1"});
+}
+
+void tst_ParamHub::retargetUnlinksThenLinks()
+{
+    cUiNetFixture net(0x200, true);
+    cProbeObject other("Mix Mixer", 0x200);
+    QStringList journal;
+    net.mTarget->mJournal = &journal;
+    other.mJournal = &journal;
+    sHub hub("Mixer");
+    hub->BoolDriverForParam(P0, false);
+    hub->BoolDriverForParam(P0 + 104, false);
+    net.Settle();
+    cUiNetFixture::TakeLinkRequests(*net.mTarget);
+    journal.clear();
+
+    hub->Retarget("Mix Mixer", false);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), (QStringList{"unlink 4096", "unlink 4200"}));
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(other), (QStringList{"link 4096 1", "link 4200 1"}));
+    QVERIFY(journal.indexOf("Mix Mixer:msg") > journal.lastIndexOf("Mixer:msg"));
+    QCOMPARE(net.mTarget->GetNumberOfInformListItems(P0), UWORD(0));
+    QCOMPARE(other.GetNumberOfInformListItems(P0 + 104), UWORD(1));
+
+    // A null path unlinks and leaves the hub untargeted.
+    hub->Retarget(nullptr, false);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(other), (QStringList{"unlink 4096", "unlink 4200"}));
+    QVERIFY(!hub->IsTargeted());
+    net.mTarget->mJournal = nullptr;
+    other.mJournal = nullptr;
+}
+
+void tst_ParamHub::linkWithSyncBringsTargetValue()
+{
+    cUiNetFixture net(0x200, true);
+    net.mTarget->mValues[3] = 0x6700;
+    sHub hub("Mixer");
+    cParamHubCCDriver* cc = hub->GainDriverForParam(P0 + 3, 0x4400, 0x8A00, true);
+    net.Settle();
+    QCOMPARE(cc->valueUWORD(), 0x6700);
+    QCOMPARE(cc->value(), 0.5f);
+
+    // Both directions: a write reaches the target, a change there comes back.
+    cc->setValue(1.0f);
+    net.Tick();
+    QCOMPARE(net.mTarget->mValues[3], UWORD(0x8A00));
+    net.mTarget->Change(3, 0x4400);
+    net.Settle();
+    QCOMPARE(cc->valueUWORD(), 0x4400);
+}
+
+void tst_ParamHub::refreshClearAndSyncLinks()
+{
+    cUiNetFixture net(0x200, true);
+    sHub hub("Mixer");
+    hub->SetSyncForParam(P0 + 1, false);
+    hub->StringDriverForParam(P0 + 1);
+    hub->StringDriverForParam(P0 + 2);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), (QStringList{"link 4097 0", "link 4098 1"}));
+
+    hub->RefreshLink(P0 + 2);
+    hub->RefreshLink(P0 + 5); // no driver: nothing
+    hub->ClearParam(P0 + 1);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget),
+             (QStringList{"unlink 4098", "link 4098 1", "unlink 4097"}));
 }
 
 QTEST_MAIN(tst_ParamHub)
