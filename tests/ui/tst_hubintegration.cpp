@@ -173,5 +173,5 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_MAIN(tst_HubIntegration)
+QTEST_GUILESS_MAIN(tst_HubIntegration)
 #include "tst_hubintegration.moc"

@@ -375,5 +375,5 @@ void tst_ParamHub::refreshClearAndSyncLinks()
              (QStringList{"unlink 4098", "link 4098 1", "unlink 4097"}));
 }
 
-QTEST_MAIN(tst_ParamHub)
+QTEST_GUILESS_MAIN(tst_ParamHub)
 #include "tst_paramhub.moc"

@@ -196,5 +196,5 @@ void tst_ParamHubDrivers::rangeDriverDefaults()
     QCOMPARE(range->property("max").toInt(), 255);
 }
 
-QTEST_MAIN(tst_ParamHubDrivers)
+QTEST_GUILESS_MAIN(tst_ParamHubDrivers)
 #include "tst_paramhubdrivers.moc"
