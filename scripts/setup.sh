@@ -24,6 +24,8 @@ fonts-liberation
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev
+clang
+libclang-rt-dev
 iproute2
 util-linux
 clang

@@ -1,0 +1,691 @@
+#include "cParamHub.h"
+
+#include "ParameterEncodings.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cParamHubDrivers.h"
+
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace {
+constexpr UBYTE LINK = 0;
+constexpr UBYTE UNLINK = 255;
+constexpr UBYTE SYNC_AT_START = 255;
+constexpr int DIRTY_WORD_BITS = 64;
+// A payload is at most 65535 bytes; a text keeps one for its zero byte.
+constexpr int MAX_PAYLOAD = 0xFFFF;
+
+void RegisterHubMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<UBYTE>("UBYTE");
+        qRegisterMetaType<UWORD>("UWORD");
+        qRegisterMetaType<QList<int>>("QList<int>");
+        qRegisterMetaType<cParamHubBoolDriver*>("cParamHubBoolDriver*");
+        qRegisterMetaType<cParamHubUBYTEDriver*>("cParamHubUBYTEDriver*");
+        qRegisterMetaType<cParamHubCCDriver*>("cParamHubCCDriver*");
+        return true;
+    }();
+    (void)registered;
+}
+} // namespace
+
+cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfParameters)
+    : QObject(nullptr)
+    , cNetObject(name, numberOfParameters, true, false)
+    , mNumberOfParams(numberOfParameters)
+    , mDrivers(numberOfParameters, nullptr)
+    , mKinds(new std::atomic<UBYTE>[numberOfParameters])
+    , mLayouts(new std::atomic<UBYTE>[numberOfParameters])
+    , mSyncBytes(numberOfParameters, SYNC_AT_START)
+    , mDirtyBits((numberOfParameters + DIRTY_WORD_BITS - 1) / DIRTY_WORD_BITS, 0)
+{
+    RegisterHubMetaTypes();
+    for (int i = 0; i < mNumberOfParams; ++i) {
+        mKinds[i].store(PARAM_HUB_NONE, std::memory_order_relaxed);
+        mLayouts[i].store(LAYOUT_UBYTE, std::memory_order_relaxed);
+    }
+    mDirtyList.reserve(64);
+
+    connect(this, &cParamHub::setValueForBoolFromNWSignal, this,
+            &cParamHub::setValueForBoolFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::setValueForCCFromNWSignal, this,
+            &cParamHub::setValueForCCFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::setValueForUBYTEFromNWSignal, this,
+            &cParamHub::setValueForUBYTEFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::setValueForMultiValFromNWSignal, this,
+            &cParamHub::setValueForMultiValFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::setValueForStringFromNWSignal, this,
+            &cParamHub::setValueForStringFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::setValueForRangeFromNWSignal, this,
+            &cParamHub::setValueForRangeFromNWSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::actionTickSignal, this, &cParamHub::actionTickSlot,
+            Qt::QueuedConnection);
+    connect(this, &cParamHub::firstMessageReceivedInternalSignal, this,
+            &cParamHub::firstMessageReceivedInternalSlot, Qt::QueuedConnection);
+
+    mLinkCommand.SetDestinationPath(name ? name : "");
+    mLinkCommand.mDataGram = false;
+    mLinkCommand.mSync = true;
+    mLinkCommand.mRemove = false;
+    // A path that does not fit is traced by the command and leaves the hub
+    // untargeted.
+    if (targetPath && targetPath[0])
+        mTargeted = mLinkCommand.SetSourcePath(targetPath);
+}
+
+cParamHub::~cParamHub()
+{
+    Unregister();
+}
+
+const char* cParamHub::NameForType(int type)
+{
+    switch (type) {
+    case PARAM_HUB_NONE:
+        return "None";
+    case PARAM_HUB_BOOL:
+        return "Bool";
+    case PARAM_HUB_CC:
+        return "CC";
+    case PARAM_HUB_UBYTE:
+        return "UBYTE";
+    case PARAM_HUB_MULTIVAL:
+        return "MultiVal";
+    case PARAM_HUB_STRING:
+        return "String";
+    case PARAM_HUB_RANGE:
+        return "Range";
+    default:
+        return "Unknown";
+    }
+}
+
+int cParamHub::IndexForParam(UWORD param, const char* operation) const
+{
+    const int index = int(param) - int(PARAMETER_BASE);
+    if (index < 0 || index >= int(mNumberOfParams)) {
+        TRACE_ERR("%s: param %d outside hub %s (%d parameters), ignored", operation, int(param),
+                  GetName() ? GetName() : "", int(mNumberOfParams));
+        return -1;
+    }
+    return index;
+}
+
+QObject* cParamHub::ExistingDriver(UWORD param, eParamHubDriverType type, int* index,
+                                   bool* refused) const
+{
+    *refused = true;
+    const int i = int(param) - int(PARAMETER_BASE);
+    if (i < 0 || i >= int(mNumberOfParams)) {
+        TRACE_ERR("Invalid param %d requested", int(param));
+        return nullptr;
+    }
+    const UBYTE held = mKinds[i].load(std::memory_order_relaxed);
+    if (held != PARAM_HUB_NONE && held != type) {
+        TRACE_ERR("Requested %s driver for param %d but %sw driver already in use",
+                  NameForType(type), int(param), NameForType(held));
+        return nullptr;
+    }
+    *refused = false;
+    *index = i;
+    return held == type ? mDrivers[size_t(i)] : nullptr;
+}
+
+void cParamHub::StoreDriver(int index, QObject* driver, eParamHubDriverType type, UBYTE layout)
+{
+    mDrivers[size_t(index)] = driver;
+    // The layout first: the syscall thread reads it after seeing the kind.
+    mLayouts[index].store(layout, std::memory_order_relaxed);
+    mKinds[index].store(type, std::memory_order_release);
+    if (mTargeted)
+        QueueLink(index, LINK);
+}
+
+void cParamHub::QueueLink(int index, UBYTE remove)
+{
+    if (!gSystemBuilder) {
+        TRACE_ERR("Parameter hub %s: no system builder, link of param %d not queued",
+                  GetName() ? GetName() : "", int(PARAMETER_BASE + index));
+        return;
+    }
+    // Hub parameter P mirrors target parameter P, both ways.
+    const UWORD param = UWORD(PARAMETER_BASE + index);
+    mLinkCommand.mSourceParameter = param;
+    mLinkCommand.mDestinationParameter = param;
+    mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
+    mLinkCommand.mRemove = remove != 0;
+    gSystemBuilder->AddLinkCommandToList(mLinkCommand, true);
+    mLinkCommand.mRemove = false;
+}
+
+cParamHubBoolDriver* cParamHub::BoolDriverForParam(UWORD param, bool invert)
+{
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_BOOL, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held) {
+        auto* driver = static_cast<cParamHubBoolDriver*>(held);
+        if (driver->Invert() != invert)
+            TRACE_ERR("Bool driver requested with different param");
+        return driver;
+    }
+    auto* driver = new cParamHubBoolDriver(this, index, invert);
+    StoreDriver(index, driver, PARAM_HUB_BOOL);
+    return driver;
+}
+
+cParamHubUBYTEDriver* cParamHub::UBYTEDriverForParam(UWORD param)
+{
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_UBYTE, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held)
+        return static_cast<cParamHubUBYTEDriver*>(held);
+    auto* driver = new cParamHubUBYTEDriver(this, index);
+    StoreDriver(index, driver, PARAM_HUB_UBYTE);
+    return driver;
+}
+
+cParamHubCCDriver* cParamHub::CCDriverForParam(UWORD param, UWORD min, UWORD max, bool zeroAtMin,
+                                               bool zeroInfAtMax)
+{
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_CC, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held) {
+        auto* driver = static_cast<cParamHubCCDriver*>(held);
+        if (driver->min() != min || driver->max() != max || driver->zeroAtMin() != zeroAtMin
+            || driver->zeroInfAtMax() != zeroInfAtMax)
+            TRACE_ERR("Requested CCDriver, one already exists for that param but with different "
+                      "range or zero behaviour");
+        return driver;
+    }
+    auto* driver = new cParamHubCCDriver(this, index, min, max, zeroAtMin, zeroInfAtMax);
+    StoreDriver(index, driver, PARAM_HUB_CC);
+    return driver;
+}
+
+cParamHubCCDriver* cParamHub::GainDriverForParam(UWORD param, UWORD min, UWORD max, bool zeroAtMin)
+{
+    return CCDriverForParam(param, min, max, zeroAtMin, false);
+}
+
+cParamHubCCDriver* cParamHub::BalanceDriverForParam(UWORD param)
+{
+    return CCDriverForParam(param, 0, 74, false, false);
+}
+
+cParamHubMultiValDriver* cParamHub::MultiValDriverForParam(UWORD param, bool isSigned,
+                                                           int itemSize, int count)
+{
+    if (itemSize != 1 && itemSize != 2) {
+        TRACE_ERR("Invalid MultiVal item size %d requested for param %d", itemSize, int(param));
+        return nullptr;
+    }
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_MULTIVAL, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held) {
+        auto* driver = static_cast<cParamHubMultiValDriver*>(held);
+        if (driver->IsSigned() != isSigned)
+            TRACE_ERR("Requested MultiVal driver for param %d but one exists with differing "
+                      "underlying sign",
+                      int(param));
+        if (driver->ItemSize() != itemSize)
+            TRACE_ERR("Requested MultiVal driver for param %d but one exists with differing "
+                      "underlying item size",
+                      int(param));
+        return driver;
+    }
+    auto* driver = new cParamHubMultiValDriver(this, index, isSigned, itemSize, count);
+    const UBYTE layout = isSigned ? LAYOUT_SWORD : (itemSize == 1 ? LAYOUT_UBYTE : LAYOUT_UWORD);
+    StoreDriver(index, driver, PARAM_HUB_MULTIVAL, layout);
+    return driver;
+}
+
+cParamHubMultiValDriver* cParamHub::MultiUBYTEDriverForParam(UWORD param, int count)
+{
+    return MultiValDriverForParam(param, false, 1, count);
+}
+
+cParamHubMultiValDriver* cParamHub::MultiUWORDDriverForParam(UWORD param, int count)
+{
+    return MultiValDriverForParam(param, false, 2, count);
+}
+
+cParamHubMultiValDriver* cParamHub::MultiSWORDDriverForParam(UWORD param, int count)
+{
+    return MultiValDriverForParam(param, true, 2, count);
+}
+
+cParamHubStringDriver* cParamHub::StringDriverForParam(UWORD param)
+{
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_STRING, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held)
+        return static_cast<cParamHubStringDriver*>(held);
+    auto* driver = new cParamHubStringDriver(this, index);
+    StoreDriver(index, driver, PARAM_HUB_STRING);
+    return driver;
+}
+
+cParamHubRangeDriver* cParamHub::RangeDriverForParam(UWORD param)
+{
+    int index = 0;
+    bool refused = false;
+    QObject* held = ExistingDriver(param, PARAM_HUB_RANGE, &index, &refused);
+    if (refused)
+        return nullptr;
+    if (held)
+        return static_cast<cParamHubRangeDriver*>(held);
+    auto* driver = new cParamHubRangeDriver(this, index);
+    StoreDriver(index, driver, PARAM_HUB_RANGE);
+    return driver;
+}
+
+void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
+{
+    if (!keepOldLinks && mTargeted) {
+        for (int i = 0; i < mNumberOfParams; ++i)
+            if (mDrivers[size_t(i)])
+                QueueLink(i, UNLINK);
+    }
+    mTargeted = false;
+    if (!targetPath || !targetPath[0] || !mLinkCommand.SetSourcePath(targetPath))
+        return;
+    mTargeted = true;
+    for (int i = 0; i < mNumberOfParams; ++i)
+        if (mDrivers[size_t(i)])
+            QueueLink(i, LINK);
+}
+
+void cParamHub::RefreshLink(UWORD param)
+{
+    const int index = IndexForParam(param, "RefreshLink");
+    if (index < 0 || !mTargeted || !mDrivers[size_t(index)])
+        return;
+    QueueLink(index, UNLINK);
+    QueueLink(index, LINK);
+}
+
+void cParamHub::ClearParam(UWORD param)
+{
+    const int index = IndexForParam(param, "ClearParam");
+    if (index < 0)
+        return;
+    QObject* driver = mDrivers[size_t(index)];
+    if (!driver)
+        return;
+    if (mTargeted)
+        QueueLink(index, UNLINK);
+    mKinds[index].store(PARAM_HUB_NONE, std::memory_order_release);
+    mDrivers[size_t(index)] = nullptr;
+    // A pending send is dropped with the driver. The index may stay on the
+    // dirty list; the send skips entries whose bit is clear.
+    mDirtyBits[size_t(index / DIRTY_WORD_BITS)] &= ~(quint64(1) << (index % DIRTY_WORD_BITS));
+    driver->deleteLater();
+}
+
+void cParamHub::SetSyncForParam(UWORD param, bool sync)
+{
+    const int index = IndexForParam(param, "SetSyncForParam");
+    if (index < 0)
+        return;
+    mSyncBytes[size_t(index)] = BoolToUBYTE(sync);
+}
+
+void cParamHub::RequestSignalOnFirstMessage(UWORD method)
+{
+    mFirstMessageMethod.store(method, std::memory_order_relaxed);
+    mFirstMessageRequested.store(true, std::memory_order_release);
+}
+
+void cParamHub::UnregisterAndDeleteLater()
+{
+    Unregister();
+    for (int i = 0; i < mNumberOfParams; ++i) {
+        QObject* driver = mDrivers[size_t(i)];
+        if (!driver)
+            continue;
+        mKinds[i].store(PARAM_HUB_NONE, std::memory_order_release);
+        mDrivers[size_t(i)] = nullptr;
+        driver->deleteLater();
+    }
+    deleteLater();
+}
+
+void cParamHub::setDirty(int index)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    quint64& word = mDirtyBits[size_t(index / DIRTY_WORD_BITS)];
+    const quint64 bit = quint64(1) << (index % DIRTY_WORD_BITS);
+    if (word & bit)
+        return;
+    word |= bit;
+    mDirtyList.push_back(index);
+    mDirty.store(true, std::memory_order_release);
+}
+
+void cParamHub::ActionTick()
+{
+    // An idle hub posts nothing to the GUI thread.
+    if (mDirty.load(std::memory_order_acquire))
+        emit actionTickSignal();
+}
+
+void cParamHub::actionTickSlot()
+{
+    if (!mDirty.exchange(false, std::memory_order_acq_rel))
+        return;
+    // Sends never re-enter this hub's writes (inform only posts), so the
+    // list is stable while it is walked.
+    for (int index : mDirtyList) {
+        quint64& word = mDirtyBits[size_t(index / DIRTY_WORD_BITS)];
+        const quint64 bit = quint64(1) << (index % DIRTY_WORD_BITS);
+        if (!(word & bit))
+            continue;
+        word &= ~bit;
+        SendIndex(index);
+    }
+    mDirtyList.clear();
+}
+
+bool cParamHub::SendIndex(int index)
+{
+    QObject* driver = mDrivers[size_t(index)];
+    if (!driver)
+        return false;
+    switch (mKinds[index].load(std::memory_order_relaxed)) {
+    case PARAM_HUB_BOOL: {
+        auto* d = static_cast<cParamHubBoolDriver*>(driver);
+        setValueForBoolFromDriver(index, d->value() != d->Invert());
+        return true;
+    }
+    case PARAM_HUB_CC:
+        setValueForCCFromDriver(index, UWORD(static_cast<cParamHubCCDriver*>(driver)->valueUWORD()));
+        return true;
+    case PARAM_HUB_UBYTE:
+        setValueForUBYTEFromDriver(index, static_cast<cParamHubUBYTEDriver*>(driver)->value());
+        return true;
+    case PARAM_HUB_MULTIVAL:
+        SendMultiVal(index, static_cast<cParamHubMultiValDriver*>(driver)->value(),
+                     eMultiValLayout(mLayouts[index].load(std::memory_order_relaxed)));
+        return true;
+    case PARAM_HUB_STRING:
+        SendString(index, static_cast<cParamHubStringDriver*>(driver)->value());
+        return true;
+    default:
+        // Range parameters are never sent.
+        return false;
+    }
+}
+
+void cParamHub::SendPrepared(int index)
+{
+    mOutMessage.mConnectionId = INVALID_CONNECTION;
+    mOutMessage.mDestination = INVALID_HANDLE;
+    mOutMessage.mSource = GetHandle();
+    mOutMessage.mMethod = UWORD(PARAMETER_BASE + index);
+    InformOtherObjects(mOutMessage);
+}
+
+void cParamHub::setValueForBoolFromDriver(int index, bool value)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    cSyscallPollLocker lock;
+    mOutMessage.SetLength(1);
+    mOutMessage.SetDataBufferUBYTE(BoolToUBYTE(value), 0);
+    SendPrepared(index);
+}
+
+void cParamHub::setValueForCCFromDriver(int index, UWORD value)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    cSyscallPollLocker lock;
+    mOutMessage.SetLength(2);
+    mOutMessage.SetDataBufferUWORD(value, 0);
+    SendPrepared(index);
+}
+
+void cParamHub::setValueForUBYTEFromDriver(int index, UBYTE value)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    cSyscallPollLocker lock;
+    mOutMessage.SetLength(1);
+    mOutMessage.SetDataBufferUBYTE(value, 0);
+    SendPrepared(index);
+}
+
+void cParamHub::SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    const int itemSize = layout == LAYOUT_UBYTE ? 1 : 2;
+    int count = value.size();
+    if (count * itemSize > MAX_PAYLOAD) {
+        TRACE_ERR("Parameter hub %s: %d items for param %d exceed one message, %d sent",
+                  GetName() ? GetName() : "", count, int(PARAMETER_BASE + index),
+                  MAX_PAYLOAD / itemSize);
+        count = MAX_PAYLOAD / itemSize;
+    }
+    cSyscallPollLocker lock;
+    mOutMessage.SetLength(UWORD(count * itemSize));
+    for (int i = 0; i < count; ++i) {
+        // Each item keeps its low 8 or 16 bits.
+        if (itemSize == 1)
+            mOutMessage.SetDataBufferUBYTE(UBYTE(value.at(i)), i);
+        else
+            mOutMessage.SetDataBufferUWORD(UWORD(value.at(i)), i * 2);
+    }
+    SendPrepared(index);
+}
+
+void cParamHub::setValueForMultiUBYTEFromDriver(int index, const QList<int>& value)
+{
+    SendMultiVal(index, value, LAYOUT_UBYTE);
+}
+
+void cParamHub::setValueForMultiUWORDFromDriver(int index, const QList<int>& value)
+{
+    SendMultiVal(index, value, LAYOUT_UWORD);
+}
+
+void cParamHub::setValueForMultiSWORDFromDriver(int index, const QList<int>& value)
+{
+    SendMultiVal(index, value, LAYOUT_SWORD);
+}
+
+void cParamHub::SendString(int index, const QString& value)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    // The unit stores these bytes: Latin-1, one byte per character, then a
+    // zero byte; length = characters + 1.
+    QByteArray bytes = value.toLatin1();
+    if (bytes.size() > MAX_PAYLOAD - 1) {
+        TRACE_ERR("Parameter hub %s: text for param %d cut to %d characters",
+                  GetName() ? GetName() : "", int(PARAMETER_BASE + index), MAX_PAYLOAD - 1);
+        bytes.truncate(MAX_PAYLOAD - 1);
+    }
+    cSyscallPollLocker lock;
+    mOutMessage.SetLength(UWORD(bytes.size() + 1));
+    memcpy(mOutMessage.GetDataBuffer(), bytes.constData(), size_t(bytes.size()));
+    mOutMessage.SetDataBufferUBYTE(0, bytes.size());
+    SendPrepared(index);
+}
+
+void cParamHub::setValueForStringFromDriver(int index, const QString& value)
+{
+    SendString(index, value);
+}
+
+QString cParamHub::DecodeHubString(const UBYTE* bytes, int length)
+{
+    if (!bytes || length <= 0)
+        return QString();
+    const void* nul = memchr(bytes, 0, size_t(length));
+    const int size = nul ? int(static_cast<const UBYTE*>(nul) - bytes) : length;
+    const char* text = reinterpret_cast<const char*>(bytes);
+    // Texts this application wrote are Latin-1; decoding those as UTF-8
+    // would turn accented letters into U+FFFD.
+    static QTextCodec* utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state;
+    const QString decoded = utf8->toUnicode(text, size, &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return decoded;
+    return QString::fromLatin1(text, size);
+}
+
+void cParamHub::EntrypointMessage(cTBNetMessage& message)
+{
+    const int index = int(message.mMethod) - int(PARAMETER_BASE);
+    if (index < 0 || index >= int(mNumberOfParams)) {
+        cNetObject::EntrypointMessage(message);
+        return;
+    }
+
+    // Before the driver is looked at: a message for a parameter without a
+    // driver answers the request as well.
+    if (mFirstMessageRequested.load(std::memory_order_acquire)) {
+        const UWORD awaited = mFirstMessageMethod.load(std::memory_order_relaxed);
+        if ((awaited == 0 || awaited == message.mMethod)
+            && mFirstMessageRequested.exchange(false, std::memory_order_acq_rel))
+            emit firstMessageReceivedInternalSignal();
+    }
+
+    const UBYTE kind = mKinds[index].load(std::memory_order_acquire);
+    if (kind == PARAM_HUB_NONE)
+        return;
+
+    const int length = message.GetLength();
+    int needed = 0;
+    switch (kind) {
+    case PARAM_HUB_BOOL:
+    case PARAM_HUB_UBYTE:
+        needed = 1;
+        break;
+    case PARAM_HUB_CC:
+        needed = 2;
+        break;
+    case PARAM_HUB_RANGE:
+        needed = 5;
+        break;
+    default:
+        break;
+    }
+    if (length < needed) {
+        TRACE_ERR("Parameter hub %s: %s payload of %d bytes for param %d dropped, %d needed",
+                  GetName() ? GetName() : "", NameForType(kind), length, int(message.mMethod),
+                  needed);
+        return;
+    }
+
+    switch (kind) {
+    case PARAM_HUB_BOOL:
+        emit setValueForBoolFromNWSignal(index, UBYTEToBool(message.GetDataBufferUBYTE(0)));
+        break;
+    case PARAM_HUB_CC:
+        emit setValueForCCFromNWSignal(index, message.GetDataBufferUWORD(0));
+        break;
+    case PARAM_HUB_UBYTE:
+        emit setValueForUBYTEFromNWSignal(index, message.GetDataBufferUBYTE(0));
+        break;
+    case PARAM_HUB_MULTIVAL: {
+        const UBYTE layout = mLayouts[index].load(std::memory_order_relaxed);
+        const int itemSize = layout == LAYOUT_UBYTE ? 1 : 2;
+        const int count = length / itemSize; // a remainder is ignored
+        QList<int> items;
+        items.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            if (layout == LAYOUT_UBYTE)
+                items.append(message.GetDataBufferUBYTE(i));
+            else if (layout == LAYOUT_UWORD)
+                items.append(message.GetDataBufferUWORD(i * 2));
+            else
+                items.append(message.GetDataBufferSWORD(i * 2));
+        }
+        emit setValueForMultiValFromNWSignal(index, items);
+        break;
+    }
+    case PARAM_HUB_STRING:
+        emit setValueForStringFromNWSignal(index,
+                                           DecodeHubString(message.GetDataBuffer(), length));
+        break;
+    case PARAM_HUB_RANGE:
+        emit setValueForRangeFromNWSignal(index, message.GetDataBufferUWORD(0),
+                                          message.GetDataBufferUWORD(2),
+                                          UBYTEToBool(message.GetDataBufferUBYTE(4)));
+        break;
+    default:
+        break;
+    }
+}
+
+template <typename T> T* cParamHub::DriverAs(int index, eParamHubDriverType type) const
+{
+    // The parameter may have been cleared or re-requested since the value
+    // was queued.
+    if (index < 0 || index >= int(mNumberOfParams)
+        || mKinds[index].load(std::memory_order_relaxed) != type)
+        return nullptr;
+    return static_cast<T*>(mDrivers[size_t(index)]);
+}
+
+void cParamHub::setValueForBoolFromNWSlot(int HubIndex, bool Value)
+{
+    if (auto* driver = DriverAs<cParamHubBoolDriver>(HubIndex, PARAM_HUB_BOOL))
+        driver->setValueFromHub(Value != driver->Invert());
+}
+
+void cParamHub::setValueForCCFromNWSlot(int CCHubIndex, UWORD Value)
+{
+    if (auto* driver = DriverAs<cParamHubCCDriver>(CCHubIndex, PARAM_HUB_CC))
+        driver->setValueFromHub(Value);
+}
+
+void cParamHub::setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value)
+{
+    if (auto* driver = DriverAs<cParamHubUBYTEDriver>(HubIndex, PARAM_HUB_UBYTE))
+        driver->setValueFromHub(Value);
+}
+
+void cParamHub::setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value)
+{
+    if (auto* driver = DriverAs<cParamHubMultiValDriver>(HubIndex, PARAM_HUB_MULTIVAL))
+        driver->setValueFromHub(Value);
+}
+
+void cParamHub::setValueForStringFromNWSlot(int HubIndex, QString Value)
+{
+    if (auto* driver = DriverAs<cParamHubStringDriver>(HubIndex, PARAM_HUB_STRING))
+        driver->setValueFromHub(Value);
+}
+
+void cParamHub::setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin)
+{
+    if (auto* driver = DriverAs<cParamHubRangeDriver>(HubIndex, PARAM_HUB_RANGE))
+        driver->setRangeFromHub(Min, Max, ZeroAtMin);
+}
+
+void cParamHub::firstMessageReceivedInternalSlot()
+{
+    emit firstMessageReceivedSignal();
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The application's mirror of N consecutive parameters (4096 .. 4096+N-1) of
+// one unit object, its target. Hub parameter P is linked both ways to
+// parameter P of the target through the system builder, and each parameter
+// that a backend asks about holds one typed driver QObject for QML.
+//
+// Threads:
+//   GUI thread     construction, driver requests, link management, driver
+//                  writes, actionTickSlot and the receive slots. The driver
+//                  table, the dirty bits and list and the link command are
+//                  touched only here.
+//   syscall thread EntrypointMessage and ActionTick. They read only the kind
+//                  and layout tables (atomic bytes, published with release
+//                  after the driver exists) and the dirty flag; decoded
+//                  values cross to the GUI thread by value in queued signals.
+// Sends take the dispatch lock one parameter at a time. The owner constructs
+// the hub and calls UnregisterAndDeleteLater with the dispatch lock held.
+
+#include "TBNetTypes.h"
+#include "cNetObject.h"
+#include "cSystemBuilder.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class cParamHubBoolDriver;
+class cParamHubUBYTEDriver;
+class cParamHubCCDriver;
+class cParamHubMultiValDriver;
+class cParamHubStringDriver;
+class cParamHubRangeDriver;
+
+class cParamHub : public QObject, public cNetObject
+{
+    Q_OBJECT
+public:
+    enum eParamHubDriverType : UBYTE {
+        PARAM_HUB_NONE = 0,
+        PARAM_HUB_BOOL = 1,
+        PARAM_HUB_CC = 2,
+        PARAM_HUB_UBYTE = 3,
+        PARAM_HUB_MULTIVAL = 4,
+        PARAM_HUB_STRING = 5,
+        PARAM_HUB_RANGE = 6
+    };
+
+    // targetPath null or empty: untargeted until Retarget.
+    cParamHub(const char* name, const char* targetPath, UWORD numberOfParameters);
+    ~cParamHub() override;
+
+    static const char* NameForType(int type);
+
+    cParamHubBoolDriver* BoolDriverForParam(UWORD param, bool invert);
+    cParamHubUBYTEDriver* UBYTEDriverForParam(UWORD param);
+    cParamHubCCDriver* CCDriverForParam(UWORD param, UWORD min, UWORD max, bool zeroAtMin,
+                                        bool zeroInfAtMax);
+    cParamHubCCDriver* GainDriverForParam(UWORD param, UWORD min, UWORD max, bool zeroAtMin);
+    cParamHubCCDriver* BalanceDriverForParam(UWORD param);
+    cParamHubMultiValDriver* MultiValDriverForParam(UWORD param, bool isSigned, int itemSize,
+                                                    int count);
+    cParamHubMultiValDriver* MultiUBYTEDriverForParam(UWORD param, int count);
+    cParamHubMultiValDriver* MultiUWORDDriverForParam(UWORD param, int count);
+    cParamHubMultiValDriver* MultiSWORDDriverForParam(UWORD param, int count);
+    cParamHubStringDriver* StringDriverForParam(UWORD param);
+    cParamHubRangeDriver* RangeDriverForParam(UWORD param);
+
+    void Retarget(const char* targetPath, bool keepOldLinks);
+    void RefreshLink(UWORD param);
+    void ClearParam(UWORD param);
+    void SetSyncForParam(UWORD param, bool sync);
+
+    // One firstMessageReceivedSignal for the next message to that method
+    // (0: any hub parameter), however often it is armed before.
+    void RequestSignalOnFirstMessage(UWORD method);
+    void UnregisterAndDeleteLater();
+
+    bool IsTargeted() const { return mTargeted; }
+    UWORD NumberOfParams() const { return mNumberOfParams; }
+
+    // Marks one parameter for the next tick's send. GUI thread.
+    void setDirty(int index);
+
+    // Immediate sends outside the tick, each under the dispatch lock.
+    void setValueForBoolFromDriver(int index, bool value);
+    void setValueForCCFromDriver(int index, UWORD value);
+    void setValueForUBYTEFromDriver(int index, UBYTE value);
+    void setValueForMultiUBYTEFromDriver(int index, const QList<int>& value);
+    void setValueForMultiUWORDFromDriver(int index, const QList<int>& value);
+    void setValueForMultiSWORDFromDriver(int index, const QList<int>& value);
+    void setValueForStringFromDriver(int index, const QString& value);
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+
+    // Bytes on the wire for a text: Latin-1 and a terminating zero. Received
+    // bytes (up to the first zero, within length) decode as UTF-8 when they
+    // are valid UTF-8, else as Latin-1.
+    static QString DecodeHubString(const UBYTE* bytes, int length);
+
+signals:
+    void setValueForBoolFromNWSignal(int HubIndex, bool Value);
+    void setValueForCCFromNWSignal(int CCHubIndex, UWORD Value);
+    void setValueForUBYTEFromNWSignal(int HubIndex, UBYTE Value);
+    void setValueForMultiValFromNWSignal(int HubIndex, QList<int> Value);
+    void setValueForStringFromNWSignal(int HubIndex, QString Value);
+    void setValueForRangeFromNWSignal(int HubIndex, UWORD Min, UWORD Max, bool IsLevelType);
+    void actionTickSignal();
+    void firstMessageReceivedInternalSignal();
+    void firstMessageReceivedSignal();
+
+public slots:
+    void setValueForBoolFromNWSlot(int HubIndex, bool Value);
+    void setValueForCCFromNWSlot(int CCHubIndex, UWORD Value);
+    void setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value);
+    void setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value);
+    void setValueForStringFromNWSlot(int HubIndex, QString Value);
+    void setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin);
+    void actionTickSlot();
+    void firstMessageReceivedInternalSlot();
+
+private:
+    // MultiVal wire layouts, kept beside the kind for the syscall thread.
+    enum eMultiValLayout : UBYTE { LAYOUT_UBYTE = 0, LAYOUT_UWORD = 1, LAYOUT_SWORD = 2 };
+
+    // Index of param, or -1 (traced) when it lies outside the hub.
+    int IndexForParam(UWORD param, const char* operation) const;
+    // Steps 1 to 3 of every request: the held driver of that kind (with the
+    // caller's mismatch traces still to do), or null with *refused set.
+    QObject* ExistingDriver(UWORD param, eParamHubDriverType type, int* index, bool* refused) const;
+    void StoreDriver(int index, QObject* driver, eParamHubDriverType type, UBYTE layout = 0);
+    void QueueLink(int index, UBYTE remove);
+    bool SendIndex(int index);
+    void SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout);
+    void SendString(int index, const QString& value);
+    void SendPrepared(int index);
+    template <typename T> T* DriverAs(int index, eParamHubDriverType type) const;
+
+    UWORD mNumberOfParams;
+    std::vector<QObject*> mDrivers;
+    std::unique_ptr<std::atomic<UBYTE>[]> mKinds;
+    std::unique_ptr<std::atomic<UBYTE>[]> mLayouts;
+    std::vector<UBYTE> mSyncBytes;
+    bool mTargeted = false;
+    // Kept for the hub's life: source = the target path, destination = the
+    // hub; parameters, Sync and Remove set per queued command (the builder
+    // queues a copy).
+    sParameterLinkingCommand mLinkCommand;
+
+    std::atomic<bool> mDirty{false};
+    std::vector<quint64> mDirtyBits;
+    std::vector<int> mDirtyList;
+
+    std::atomic<bool> mFirstMessageRequested{false};
+    std::atomic<UWORD> mFirstMessageMethod{0};
+
+    cTBNetMessage mOutMessage;
+};

@@ -1,0 +1,212 @@
+#include "cQtSignalSlotMeterDriver.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cSystemBuilder.h"
+
+#include <algorithm>
+
+namespace {
+constexpr GAIN QML_BOTTOM = -15360; // -60 dB
+constexpr GAIN QML_ATTACK = 0x7FFF; // rise at once
+constexpr GAIN QML_DECAY = -768;    // -3 dB per message
+} // namespace
+
+cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(QObject* parent)
+    : cQtSignalSlotMeterDriver(nullptr, QML_BOTTOM, 0, QML_ATTACK, QML_DECAY, false, BALLISTICS,
+                               parent)
+{
+}
+
+cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(QObject* parent, const char* name,
+                                                   GAIN bottomOfMeter, GAIN topOfMeter,
+                                                   GAIN attackStep, GAIN decayStep,
+                                                   bool startAtZero, eBallisticsSetting setting)
+    : cQtSignalSlotMeterDriver(name, bottomOfMeter, topOfMeter, attackStep, decayStep, startAtZero,
+                               setting, parent)
+{
+}
+
+cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(const char* name, GAIN bottomOfMeter,
+                                                   GAIN topOfMeter, GAIN attackStep,
+                                                   GAIN decayStep, bool startAtZero,
+                                                   eBallisticsSetting setting, QObject* parent)
+    : QObject(parent)
+    , cMeterDisplayDriverBase(nullptr, attackStep, decayStep, false, 0)
+    , mLevel(startAtZero ? GAIN(0) : GAIN_OFF)
+    , mPeak(startAtZero ? GAIN(0) : GAIN_OFF)
+    , mBottom(bottomOfMeter)
+    , mTop(topOfMeter)
+    , mAttack(attackStep)
+    , mDecay(decayStep)
+    , mNoBallistics(setting == NO_BALLISTICS)
+{
+    qRegisterMetaType<GAIN>("GAIN");
+    if (name)
+        setNetObjectName(QString::fromLocal8Bit(name));
+}
+
+cQtSignalSlotMeterDriver::~cQtSignalSlotMeterDriver()
+{
+    DestroyDriver();
+}
+
+void cQtSignalSlotMeterDriver::DestroyDriver()
+{
+    if (!mNetObject)
+        return;
+    cSyscallPollLocker lock;
+    DestroyAudioObject();
+}
+
+const char* cQtSignalSlotMeterDriver::GetObjectName() const
+{
+    return mNetObject ? mNetObject->GetName() : nullptr;
+}
+
+QString cQtSignalSlotMeterDriver::netObjectName() const
+{
+    const char* name = GetObjectName();
+    return name ? QString::fromLocal8Bit(name) : QString();
+}
+
+void cQtSignalSlotMeterDriver::setNetObjectName(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    if (mNetObject) {
+        TRACE_ERR("Driver already has a net object");
+        return;
+    }
+    const QByteArray local = name.toLocal8Bit();
+    {
+        cSyscallPollLocker lock;
+        mNetObject = new cMeterNet(local.constData(), this, attackStep(), decayStep(), false, 0);
+    }
+    emit netObjectNameChanged();
+}
+
+float cQtSignalSlotMeterDriver::PositionOf(GAIN g) const
+{
+    // In int: a wide meter's span does not fit a signed word.
+    const int bottom = bottomOfMeter();
+    const int top = topOfMeter();
+    const int span = top - bottom;
+    if (span <= 0)
+        return 0.0f;
+    const int clamped = std::max(bottom, std::min(int(g), top));
+    return float(clamped - bottom) / float(span);
+}
+
+void cQtSignalSlotMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
+{
+    const bool levelChanged = level != mLevel.load(std::memory_order_relaxed);
+    if (levelChanged) {
+        mLevel.store(level, std::memory_order_relaxed);
+        emit GainValueChanged(level);
+        emit FloatValueChanged(PositionOf(level));
+        emit ValueChanged();
+    }
+    // The peak shown is never below the level.
+    const GAIN shownPeak = std::max(peak, level);
+    if (shownPeak != mPeak.load(std::memory_order_relaxed)) {
+        mPeak.store(shownPeak, std::memory_order_relaxed);
+        emit PeakChanged();
+    } else if (!levelChanged) {
+        return;
+    }
+    emit MeterValuesChanged1();
+    emit MeterValuesChanged(level, shownPeak);
+}
+
+void cQtSignalSlotMeterDriver::setBottomOfMeter(GAIN arg)
+{
+    if (arg == bottomOfMeter())
+        return;
+    mBottom.store(arg, std::memory_order_relaxed);
+    emit BottomOfMeterChanged(arg);
+}
+
+void cQtSignalSlotMeterDriver::setTopOfMeter(GAIN arg)
+{
+    if (arg == topOfMeter())
+        return;
+    mTop.store(arg, std::memory_order_relaxed);
+    emit TopOfMeterChanged(arg);
+}
+
+void cQtSignalSlotMeterDriver::setNoBallistics(bool arg)
+{
+    if (arg == mNoBallistics)
+        return;
+    mNoBallistics = arg;
+    emit noBallisticsChanged(arg);
+}
+
+void cQtSignalSlotMeterDriver::setAttackStep(GAIN step)
+{
+    if (step == attackStep())
+        return;
+    mAttack.store(step, std::memory_order_relaxed);
+    if (mNetObject) {
+        cSyscallPollLocker lock;
+        cMeterDisplayDriverBase::AttackStepSet(step);
+        NetObject()->SetAttackStep(step);
+    }
+    emit attackStepChanged();
+}
+
+void cQtSignalSlotMeterDriver::setDecayStep(GAIN step)
+{
+    if (step == decayStep())
+        return;
+    mDecay.store(step, std::memory_order_relaxed);
+    if (mNetObject) {
+        cSyscallPollLocker lock;
+        cMeterDisplayDriverBase::DecayStepSet(step);
+        NetObject()->SetDecayStep(step);
+    }
+    emit decayStepChanged();
+}
+
+void cQtSignalSlotMeterDriver::AttackStepSet(SWORD step)
+{
+    cMeterDisplayDriverBase::AttackStepSet(step);
+    mAttack.store(step, std::memory_order_relaxed);
+    emit attackStepChanged();
+}
+
+void cQtSignalSlotMeterDriver::DecayStepSet(SWORD step)
+{
+    cMeterDisplayDriverBase::DecayStepSet(step);
+    mDecay.store(step, std::memory_order_relaxed);
+    emit decayStepChanged();
+}
+
+void cQtSignalSlotMeterDriver::resetMeterBallistics()
+{
+    if (!mNetObject)
+        return;
+    cSyscallPollLocker lock;
+    NetObject()->mReset = true;
+}
+
+void cQtSignalSlotMeterDriver::Link(const char* path, UWORD parameter, bool remove)
+{
+    const char* own = GetObjectName();
+    if (!own || !path) {
+        TRACE_ERR("Meter driver linked to %s before it was named", path ? path : "");
+        return;
+    }
+    if (!gSystemBuilder)
+        return;
+    sParameterLinkingCommand command;
+    if (!command.SetSourcePath(path) || !command.SetDestinationPath(own))
+        return;
+    command.mSourceParameter = parameter;
+    command.mDestinationParameter = UWORD(PARAMETER_BASE + (mNoBallistics ? 1 : 0));
+    command.mDataGram = false;
+    command.mSync = false;
+    command.mRemove = remove;
+    gSystemBuilder->AddLinkCommandToList(command, false);
+}

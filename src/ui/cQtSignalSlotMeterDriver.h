@@ -1,0 +1,106 @@
+#pragma once
+// Feeds one QML meter from a cMeterNet of its own, made once the driver is
+// named and linked by its owner to a meter parameter (usually of "SM Meter
+// Repeater"). Levels arrive on the syscall thread: level and peak are
+// atomic GAIN words, the change signals reach QML queued. Steps and the
+// reset flag are passed to the net object under the dispatch lock.
+
+#include "cMeterNet.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class cQtSignalSlotMeterDriver : public QObject, public cMeterDisplayDriverBase
+{
+    Q_OBJECT
+    Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectName NOTIFY
+                   netObjectNameChanged)
+    Q_PROPERTY(float value READ value NOTIFY FloatValueChanged)
+    Q_PROPERTY(GAIN gainValue READ gainValue NOTIFY GainValueChanged)
+    Q_PROPERTY(float peak READ peak NOTIFY PeakChanged)
+    Q_PROPERTY(GAIN gainPeak READ gainPeak NOTIFY PeakChanged)
+    Q_PROPERTY(GAIN bottomOfMeter READ bottomOfMeter WRITE setBottomOfMeter NOTIFY
+                   BottomOfMeterChanged)
+    Q_PROPERTY(GAIN topOfMeter READ topOfMeter WRITE setTopOfMeter NOTIFY TopOfMeterChanged)
+    Q_PROPERTY(GAIN attackStep READ attackStep WRITE setAttackStep NOTIFY attackStepChanged)
+    Q_PROPERTY(GAIN decayStep READ decayStep WRITE setDecayStep NOTIFY decayStepChanged)
+    Q_PROPERTY(bool noBallistics READ noBallistics WRITE setNoBallistics NOTIFY
+                   noBallisticsChanged)
+public:
+    enum eBallisticsSetting { BALLISTICS = 0, NO_BALLISTICS = 1 };
+
+    // As QML makes it: -60 dB to 0 dB, instant attack, -3 dB decay per
+    // message, starting off, with ballistics.
+    explicit cQtSignalSlotMeterDriver(QObject* parent = nullptr);
+    cQtSignalSlotMeterDriver(const char* name, GAIN bottomOfMeter, GAIN topOfMeter,
+                             GAIN attackStep, GAIN decayStep, bool startAtZero,
+                             eBallisticsSetting setting, QObject* parent = nullptr);
+    cQtSignalSlotMeterDriver(QObject* parent, const char* name, GAIN bottomOfMeter,
+                             GAIN topOfMeter, GAIN attackStep, GAIN decayStep, bool startAtZero,
+                             eBallisticsSetting setting);
+    ~cQtSignalSlotMeterDriver() override;
+
+    QString netObjectName() const;
+    const char* GetObjectName() const;
+    // A second name is refused (traced): the first net object stays.
+    void setNetObjectName(const QString& name);
+    void DestroyDriver();
+
+    float value() const { return PositionOf(gainValue()); }
+    GAIN gainValue() const { return mLevel.load(std::memory_order_relaxed); }
+    float peak() const { return PositionOf(gainPeak()); }
+    GAIN gainPeak() const { return mPeak.load(std::memory_order_relaxed); }
+    GAIN bottomOfMeter() const { return mBottom.load(std::memory_order_relaxed); }
+    GAIN topOfMeter() const { return mTop.load(std::memory_order_relaxed); }
+    GAIN attackStep() const { return mAttack.load(std::memory_order_relaxed); }
+    GAIN decayStep() const { return mDecay.load(std::memory_order_relaxed); }
+    bool noBallistics() const { return mNoBallistics; }
+    void setAttackStep(GAIN step);
+    void setDecayStep(GAIN step);
+
+    // Queues a link from (path, parameter) to the net object's 4096 (with
+    // ballistics) or 4097 (as they come); no sync, not bidirectional.
+    void Link(const char* path, UWORD parameter, bool remove);
+
+    Q_INVOKABLE void resetMeterBallistics();
+    // Position of a GAIN (the word is read as signed).
+    Q_INVOKABLE float getFloatForUWORD(UWORD Value) const { return PositionOf(GAIN(Value)); }
+
+    // Net object side (syscall thread).
+    void NewMeterValueLog(SWORD level, SWORD peak) override;
+    void AttackStepSet(SWORD step) override;
+    void DecayStepSet(SWORD step) override;
+
+public slots:
+    void setBottomOfMeter(GAIN arg);
+    void setTopOfMeter(GAIN arg);
+    void setNoBallistics(bool arg);
+
+signals:
+    void netObjectNameChanged();
+    void FloatValueChanged(float Value);
+    void GainValueChanged(GAIN Value);
+    void PeakChanged();
+    void BottomOfMeterChanged(GAIN arg);
+    void TopOfMeterChanged(GAIN arg);
+    void attackStepChanged();
+    void decayStepChanged();
+    void noBallisticsChanged(bool noBallistics);
+    void MeterValuesChanged(GAIN NewMeterValue, GAIN NewPeakValue);
+    void MeterValuesChanged1();
+    void ValueChanged();
+
+private:
+    // Clamped into bottom..top; 0.0 for a meter whose ends are equal.
+    float PositionOf(GAIN g) const;
+
+    std::atomic<GAIN> mLevel;
+    std::atomic<GAIN> mPeak;
+    std::atomic<GAIN> mBottom;
+    std::atomic<GAIN> mTop;
+    std::atomic<GAIN> mAttack;
+    std::atomic<GAIN> mDecay;
+    bool mNoBallistics;
+};

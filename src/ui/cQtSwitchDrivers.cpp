@@ -1,0 +1,222 @@
+#include "cQtSwitchDrivers.h"
+
+#include "ParameterEncodings.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+
+namespace {
+constexpr UBYTE DEFAULT_READ_SIGNAL_EVERY = 50;
+
+// Makes the switch object under the dispatch lock; false (traced) when the
+// driver already has one.
+cNetObject* MakeSwitchObject(cNetObject* existing, const QString& name, bool scan,
+                             cSwitchBaseDriver* driver)
+{
+    if (existing) {
+        TRACE_ERR("Driver already has a net object");
+        return nullptr;
+    }
+    const QByteArray local = name.toLocal8Bit();
+    cSyscallPollLocker lock;
+    return new cSwitchObject(local.constData(), driver, scan);
+}
+
+// A byte counter: readSignalEvery 0 signals every 256 polls.
+bool CountPoll(UBYTE& counter, UBYTE every)
+{
+    if (++counter != every)
+        return false;
+    counter = 0;
+    return true;
+}
+} // namespace
+
+cQtBooleanSwitchDriver::cQtBooleanSwitchDriver(QObject* parent)
+    : cQtBooleanSwitchDriver(nullptr, DEFAULT_READ_SIGNAL_EVERY, true, parent)
+{
+}
+
+cQtBooleanSwitchDriver::cQtBooleanSwitchDriver(QObject* parent, const char* name,
+                                               UBYTE readSignalEvery, bool scan)
+    : cQtBooleanSwitchDriver(name, readSignalEvery, scan, parent)
+{
+}
+
+cQtBooleanSwitchDriver::cQtBooleanSwitchDriver(const char* name, UBYTE readSignalEvery,
+                                               bool scan, QObject* parent)
+    : QObject(parent)
+    , cSwitchBaseDriver(nullptr, scan)
+    , mReadSignalEvery(readSignalEvery)
+{
+    if (name)
+        setNetObjectName(QString::fromLocal8Bit(name), scan);
+}
+
+cQtBooleanSwitchDriver::~cQtBooleanSwitchDriver()
+{
+    DestroyDriver();
+}
+
+void cQtBooleanSwitchDriver::DestroyDriver()
+{
+    if (!mNetObject)
+        return;
+    cSyscallPollLocker lock;
+    DestroyAudioObject();
+}
+
+QString cQtBooleanSwitchDriver::netObjectName() const
+{
+    return mNetObject && mNetObject->GetName() ? QString::fromLocal8Bit(mNetObject->GetName())
+                                               : QString();
+}
+
+void cQtBooleanSwitchDriver::setNetObjectName(const QString& name, bool scan)
+{
+    if (name.isEmpty())
+        return;
+    cNetObject* object = MakeSwitchObject(mNetObject, name, scan, this);
+    if (!object)
+        return;
+    mNetObject = object;
+    emit netObjectNameChanged();
+}
+
+void cQtBooleanSwitchDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
+                                  bool bidirectional)
+{
+    if (mNetObject)
+        cSwitchBaseDriver::Link(path, parameter, remove, sync, bidirectional);
+}
+
+void cQtBooleanSwitchDriver::ReverseLink(const char* path, UWORD parameter, UBYTE remove,
+                                         UBYTE sync, bool bidirectional)
+{
+    if (mNetObject)
+        cSwitchBaseDriver::ReverseLink(path, parameter, remove, sync, bidirectional);
+}
+
+UBYTE cQtBooleanSwitchDriver::ReadSwitch()
+{
+    const UBYTE value = mValue.load(std::memory_order_relaxed);
+    if (CountPoll(mPollCounter, mReadSignalEvery))
+        emit SwitchRead(value);
+    return value;
+}
+
+void cQtBooleanSwitchDriver::WriteSwitch(UBYTE value)
+{
+    // Kept as it came (2 reads as true and stays 2).
+    if (value == mValue.load(std::memory_order_relaxed))
+        return;
+    mValue.store(value, std::memory_order_relaxed);
+    emit valueChanged(value != 0);
+    emit ValuePropertyChanged();
+}
+
+void cQtBooleanSwitchDriver::setValue(bool Value)
+{
+    const UBYTE byte = BoolToUBYTE(Value);
+    if (byte == mValue.load(std::memory_order_relaxed))
+        return;
+    mValue.store(byte, std::memory_order_relaxed);
+    emit valueChanged(Value);
+    emit ValuePropertyChanged();
+}
+
+cQtIntegerSwitchDriver::cQtIntegerSwitchDriver(QObject* parent)
+    : cQtIntegerSwitchDriver(nullptr, DEFAULT_READ_SIGNAL_EVERY, true, parent)
+{
+}
+
+cQtIntegerSwitchDriver::cQtIntegerSwitchDriver(QObject* parent, const char* name,
+                                               UBYTE readSignalEvery, bool scan)
+    : cQtIntegerSwitchDriver(name, readSignalEvery, scan, parent)
+{
+}
+
+cQtIntegerSwitchDriver::cQtIntegerSwitchDriver(const char* name, UBYTE readSignalEvery,
+                                               bool scan, QObject* parent)
+    : QObject(parent)
+    , cSwitchBaseDriver(nullptr, scan)
+    , mReadSignalEvery(readSignalEvery)
+{
+    if (name)
+        setNetObjectName(QString::fromLocal8Bit(name), scan);
+}
+
+cQtIntegerSwitchDriver::~cQtIntegerSwitchDriver()
+{
+    DestroyDriver();
+}
+
+void cQtIntegerSwitchDriver::DestroyDriver()
+{
+    if (!mNetObject)
+        return;
+    cSyscallPollLocker lock;
+    DestroyAudioObject();
+}
+
+QString cQtIntegerSwitchDriver::netObjectName() const
+{
+    return mNetObject && mNetObject->GetName() ? QString::fromLocal8Bit(mNetObject->GetName())
+                                               : QString();
+}
+
+void cQtIntegerSwitchDriver::setNetObjectName(const QString& name, bool scan)
+{
+    if (name.isEmpty())
+        return;
+    cNetObject* object = MakeSwitchObject(mNetObject, name, scan, this);
+    if (!object)
+        return;
+    mNetObject = object;
+    emit netObjectNameChanged();
+}
+
+void cQtIntegerSwitchDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
+                                  bool bidirectional)
+{
+    if (!mNetObject) {
+        TRACE_ERR("Integer switch driver linked to %s before it was named", path ? path : "");
+        return;
+    }
+    cSwitchBaseDriver::Link(path, parameter, remove, sync, bidirectional);
+}
+
+void cQtIntegerSwitchDriver::ReverseLink(const char* path, UWORD parameter, UBYTE remove,
+                                         UBYTE sync, bool bidirectional)
+{
+    if (!mNetObject) {
+        TRACE_ERR("Integer switch driver linked to %s before it was named", path ? path : "");
+        return;
+    }
+    cSwitchBaseDriver::ReverseLink(path, parameter, remove, sync, bidirectional);
+}
+
+UBYTE cQtIntegerSwitchDriver::ReadSwitch()
+{
+    const UBYTE value = mValue.load(std::memory_order_relaxed);
+    if (CountPoll(mPollCounter, mReadSignalEvery))
+        emit SwitchRead(value);
+    return value;
+}
+
+void cQtIntegerSwitchDriver::WriteSwitch(UBYTE value)
+{
+    if (value == mValue.load(std::memory_order_relaxed))
+        return;
+    mValue.store(value, std::memory_order_relaxed);
+    emit ValueChanged(int(value));
+}
+
+void cQtIntegerSwitchDriver::SetValue(int Value)
+{
+    // Compared as a whole int: 300 never equals the stored byte 44, so it
+    // stores and emits again each time.
+    if (Value == int(mValue.load(std::memory_order_relaxed)))
+        return;
+    mValue.store(UBYTE(Value), std::memory_order_relaxed);
+    emit ValueChanged(Value);
+}

@@ -1,0 +1,379 @@
+// The parameter hub against an in-process registry: what one tick sends,
+// how payloads are encoded and decoded, and that network values are never
+// sent back.
+#include "UiTestSupport.h"
+#include "cParamHub.h"
+#include "cParamHubDrivers.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+constexpr UWORD P0 = PARAMETER_BASE;
+
+struct sHub {
+    explicit sHub(const char* target = nullptr, UWORD n = 256)
+        : mHub(new cParamHub("SM Test Hub", target, n))
+    {
+    }
+    ~sHub() { delete mHub; }
+    cParamHub* operator->() const { return mHub; }
+    UWORD Handle() const { return mHub->GetHandle(); }
+    cParamHub* mHub;
+};
+} // namespace
+
+class tst_ParamHub : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesBetweenTicksSendOnceInMarkOrder();
+    void idleHubPostsNothing();
+    void sentPayloads();
+    void receivedPayloads();
+    void receivedValueIsNotSentBack();
+    void shortPayloadsDropped_data();
+    void shortPayloadsDropped();
+    void firstMessageRequest();
+    void kindConflictsAndInvalidParams();
+    void clearedParamSendsAndTakesNothing();
+    void outOfRangeLinkManagementIgnored();
+    void untargetedHubLinksOnRetarget();
+    void retargetUnlinksThenLinks();
+    void linkWithSyncBringsTargetValue();
+    void refreshClearAndSyncLinks();
+};
+
+void tst_ParamHub::writesBetweenTicksSendOnceInMarkOrder()
+{
+    cUiNetFixture net;
+    sHub hub;
+    net.SubscribeTarget(hub.Handle(), P0);
+    net.SubscribeTarget(hub.Handle(), P0 + 4);
+    cParamHubCCDriver* fader = hub->CCDriverForParam(P0, 0, 0xFFFF, false, false);
+    cParamHubCCDriver* other = hub->CCDriverForParam(P0 + 4, 0, 0xFFFF, false, false);
+
+    for (int i = 1; i <= 9; ++i)
+        fader->setValueUWORD(UWORD(0x1000 + i));
+    fader->setValueUWORD(0x1234);
+    net.Tick();
+    auto sent = net.TakeParameterMessages();
+    QCOMPARE(int(sent.size()), 1);
+    QCOMPARE(sent[0].mMethod, P0);
+    QCOMPARE(cUiNetFixture::Payload(sent[0]), QByteArray("\x12\x34", 2));
+
+    other->setValueUWORD(7);
+    fader->setValueUWORD(8);
+    net.Tick();
+    sent = net.TakeParameterMessages();
+    QCOMPARE(int(sent.size()), 2);
+    QCOMPARE(sent[0].mMethod, UWORD(P0 + 4));
+    QCOMPARE(sent[1].mMethod, P0);
+
+    net.Tick();
+    QVERIFY(net.TakeParameterMessages().empty());
+}
+
+void tst_ParamHub::idleHubPostsNothing()
+{
+    cUiNetFixture net;
+    sHub hub;
+    hub->CCDriverForParam(P0, 0, 100, false, false);
+    QSignalSpy ticks(hub.mHub, &cParamHub::actionTickSignal);
+    net.Tick();
+    net.Tick();
+    QCOMPARE(ticks.count(), 0);
+}
+
+void tst_ParamHub::sentPayloads()
+{
+    cUiNetFixture net;
+    sHub hub;
+    for (UWORD p = P0; p < P0 + 5; ++p)
+        net.SubscribeTarget(hub.Handle(), p);
+    hub->BoolDriverForParam(P0, true)->setValue(true);
+    hub->MultiSWORDDriverForParam(P0 + 1, 0)->setValue({-2, 0x1234});
+    hub->StringDriverForParam(P0 + 2)->setValue(QString::fromLatin1("Caf\xe9"));
+    hub->UBYTEDriverForParam(P0 + 3)->setValue(0xAB);
+    hub->RangeDriverForParam(P0 + 4);
+    hub->setDirty(4); // a Range parameter is never sent, even when marked
+    net.Tick();
+
+    const auto sent = net.TakeParameterMessages();
+    QCOMPARE(int(sent.size()), 4);
+    QCOMPARE(cUiNetFixture::Payload(sent[0]), QByteArray("\x00", 1));
+    QCOMPARE(cUiNetFixture::Payload(sent[1]), QByteArray("\xFF\xFE\x12\x34", 4));
+    QCOMPARE(cUiNetFixture::Payload(sent[2]), QByteArray("Caf\xE9\x00", 5));
+    QCOMPARE(cUiNetFixture::Payload(sent[3]), QByteArray("\xAB", 1));
+}
+
+void tst_ParamHub::receivedPayloads()
+{
+    cUiNetFixture net;
+    sHub hub;
+    cParamHubBoolDriver* inverted = hub->BoolDriverForParam(P0, true);
+    cParamHubMultiValDriver* words = hub->MultiSWORDDriverForParam(P0 + 1, 0);
+    cParamHubMultiValDriver* bytes = hub->MultiUBYTEDriverForParam(P0 + 2, 0);
+    cParamHubStringDriver* name = hub->StringDriverForParam(P0 + 3);
+    cParamHubRangeDriver* range = hub->RangeDriverForParam(P0 + 4);
+    cParamHubCCDriver* cc = hub->CCDriverForParam(P0 + 5, 0, 0xFFFF, false, false);
+
+    net.Send(hub.Handle(), P0, QByteArray("\x00", 1));
+    QCOMPARE(inverted->value(), true);
+    net.Send(hub.Handle(), P0 + 1, QByteArray("\xFF\xFE\x00\x02\x80\x00\x07", 7));
+    QCOMPARE(words->value(), (QList<int>{-2, 2, -32768}));
+    net.Send(hub.Handle(), P0 + 2, QByteArray("\xFF\x01", 2));
+    QCOMPARE(bytes->value(), (QList<int>{255, 1}));
+    net.Send(hub.Handle(), P0 + 3, QByteArray("Caf\xE9", 4)); // no zero byte: read to its end
+    QCOMPARE(name->value(), QString::fromLatin1("Caf\xe9"));
+    net.Send(hub.Handle(), P0 + 3, QByteArray("Caf\xC3\xA9\x00junk", 10));
+    QCOMPARE(name->value(), QString::fromUtf8("Caf\xC3\xA9"));
+    QSignalSpy rangeSpy(range, &cParamHubRangeDriver::rangeChanged);
+    net.Send(hub.Handle(), P0 + 4, QByteArray("\x01\x02\x03\x04\x01", 5));
+    net.Send(hub.Handle(), P0 + 4, QByteArray("\x01\x02\x03\x04\x01", 5));
+    QCOMPARE(rangeSpy.count(), 2); // every message, changed or not
+    QCOMPARE(range->min(), UWORD(0x0102));
+    QCOMPARE(range->max(), UWORD(0x0304));
+    QCOMPARE(range->zeroAtMin(), true);
+    net.Send(hub.Handle(), P0 + 5, QByteArray("\x12\x34", 2));
+    QCOMPARE(cc->valueUWORD(), 0x1234);
+}
+
+void tst_ParamHub::receivedValueIsNotSentBack()
+{
+    cUiNetFixture net;
+    sHub hub;
+    net.SubscribeTarget(hub.Handle(), P0);
+    cParamHubCCDriver* cc = hub->CCDriverForParam(P0, 0, 1000, false, false);
+    QSignalSpy changed(cc, &cParamHubCCDriver::valueChanged);
+    net.Send(hub.Handle(), P0, QByteArray("\x01\xF4", 2));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(cc->valueUWORD(), 500);
+    QCOMPARE(cc->value(), 0.5f);
+    net.Send(hub.Handle(), P0, QByteArray("\x01\xF4", 2));
+    QCOMPARE(changed.count(), 1);
+    net.Tick();
+    net.Tick();
+    QVERIFY(net.TakeParameterMessages().empty());
+}
+
+void tst_ParamHub::shortPayloadsDropped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("empty Bool") << int(cParamHub::PARAM_HUB_BOOL) << QByteArray();
+    QTest::newRow("empty UBYTE") << int(cParamHub::PARAM_HUB_UBYTE) << QByteArray();
+    QTest::newRow("1-byte CC") << int(cParamHub::PARAM_HUB_CC) << QByteArray("\x12", 1);
+    QTest::newRow("4-byte Range") << int(cParamHub::PARAM_HUB_RANGE)
+                                  << QByteArray("\x00\x01\x00\x02", 4);
+}
+
+void tst_ParamHub::shortPayloadsDropped()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, payload);
+    cUiNetFixture net;
+    sHub hub;
+    QObject* driver = nullptr;
+    switch (kind) {
+    case cParamHub::PARAM_HUB_BOOL:
+        driver = hub->BoolDriverForParam(P0, false);
+        break;
+    case cParamHub::PARAM_HUB_UBYTE:
+        driver = hub->UBYTEDriverForParam(P0);
+        break;
+    case cParamHub::PARAM_HUB_CC:
+        driver = hub->CCDriverForParam(P0, 0, 0xFFFF, false, false);
+        break;
+    default:
+        driver = hub->RangeDriverForParam(P0);
+        break;
+    }
+    hub->RequestSignalOnFirstMessage(P0);
+    QSignalSpy first(hub.mHub, &cParamHub::firstMessageReceivedSignal);
+    const QVariant before = driver->property(kind == cParamHub::PARAM_HUB_RANGE ? "max" : "value");
+    QSignalSpy changed(driver, kind == cParamHub::PARAM_HUB_RANGE
+                                   ? SIGNAL(rangeChanged(int, int, bool))
+                                   : SIGNAL(valueChanged()));
+
+    net.Send(hub.Handle(), P0, payload);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(driver->property(kind == cParamHub::PARAM_HUB_RANGE ? "max" : "value"), before);
+    QVERIFY(net.mLogger.Contains("payload of " + std::to_string(payload.size()) + " bytes"));
+    QCOMPARE(first.count(), 1); // an armed request still fires
+}
+
+void tst_ParamHub::firstMessageRequest()
+{
+    cUiNetFixture net;
+    sHub hub;
+    QSignalSpy first(hub.mHub, &cParamHub::firstMessageReceivedSignal);
+    hub->RequestSignalOnFirstMessage(P0 + 2);
+    net.Send(hub.Handle(), P0 + 1, QByteArray("\x01", 1));
+    QCOMPARE(first.count(), 0);
+    net.Send(hub.Handle(), P0 + 2, QByteArray("\x01", 1)); // no driver there
+    QCOMPARE(first.count(), 1);
+    net.Send(hub.Handle(), P0 + 2, QByteArray("\x01", 1));
+    QCOMPARE(first.count(), 1);
+
+    hub->RequestSignalOnFirstMessage(0);
+    hub->RequestSignalOnFirstMessage(0);
+    net.Send(hub.Handle(), P0 + 7, QByteArray("\x01", 1));
+    net.Send(hub.Handle(), P0 + 8, QByteArray("\x01", 1));
+    QCOMPARE(first.count(), 2);
+}
+
+void tst_ParamHub::kindConflictsAndInvalidParams()
+{
+    cUiNetFixture net;
+    sHub hub(nullptr, 16);
+    cParamHubBoolDriver* mute = hub->BoolDriverForParam(P0 + 3, false);
+    QVERIFY(mute);
+    QVERIFY(!hub->CCDriverForParam(P0 + 3, 0, 10, false, false));
+    QVERIFY(net.mLogger.Contains("Requested CC driver for param 4099 but Boolw driver already in use"));
+    QCOMPARE(hub->BoolDriverForParam(P0 + 3, false), mute);
+    QCOMPARE(hub->BoolDriverForParam(P0 + 3, true), mute);
+    QVERIFY(net.mLogger.Contains("Bool driver requested with different param"));
+    QCOMPARE(mute->Invert(), false);
+
+    cParamHubCCDriver* cc = hub->GainDriverForParam(P0 + 4, 0x4400, 0x8A00, true);
+    QCOMPARE(hub->CCDriverForParam(P0 + 4, 0, 10, true, false), cc);
+    QVERIFY(net.mLogger.Contains("but with different range or zero behaviour"));
+    QCOMPARE(cc->max(), 0x8A00);
+
+    cParamHubMultiValDriver* list = hub->MultiUBYTEDriverForParam(P0 + 5, 3);
+    QCOMPARE(list->value(), (QList<int>{0, 0, 0}));
+    QCOMPARE(hub->MultiSWORDDriverForParam(P0 + 5, 9), list);
+    QVERIFY(net.mLogger.Contains("differing underlying sign"));
+    QVERIFY(net.mLogger.Contains("differing underlying item size"));
+    QVERIFY(!hub->MultiValDriverForParam(P0 + 6, false, 0, 1));
+
+    QVERIFY(!hub->UBYTEDriverForParam(P0 + 16));
+    QVERIFY(net.mLogger.Contains("Invalid param 4112 requested"));
+    QVERIFY(!hub->StringDriverForParam(P0 - 1));
+    QVERIFY(net.mLogger.Contains("Invalid param 4095 requested"));
+    QCOMPARE(QString(cParamHub::NameForType(6)), QString("Range"));
+    QCOMPARE(QString(cParamHub::NameForType(7)), QString("Unknown"));
+}
+
+void tst_ParamHub::clearedParamSendsAndTakesNothing()
+{
+    cUiNetFixture net;
+    sHub hub;
+    net.SubscribeTarget(hub.Handle(), P0 + 1);
+    QPointer<cParamHubCCDriver> cc = hub->CCDriverForParam(P0 + 1, 0, 0xFFFF, false, false);
+    cc->setValueUWORD(99);
+    hub->ClearParam(P0 + 1);
+    QSignalSpy values(hub.mHub, &cParamHub::setValueForCCFromNWSignal);
+    net.Tick();
+    QVERIFY(net.TakeParameterMessages().empty());
+    QVERIFY(cc.isNull()); // deleted by the event loop
+    net.Send(hub.Handle(), P0 + 1, QByteArray("\x00\x05", 2));
+    QCOMPARE(values.count(), 0);
+
+    // A new driver on the parameter starts clean: nothing left to send.
+    hub->UBYTEDriverForParam(P0 + 1);
+    net.Tick();
+    QVERIFY(net.TakeParameterMessages().empty());
+}
+
+void tst_ParamHub::outOfRangeLinkManagementIgnored()
+{
+    cUiNetFixture net;
+    sHub hub("Mixer", 4);
+    hub->RefreshLink(P0 + 4);
+    hub->ClearParam(P0 + 9);
+    hub->SetSyncForParam(0x0FFF, false);
+    QCOMPARE(net.mLogger.Count("outside hub SM Test Hub"), 3);
+}
+
+void tst_ParamHub::untargetedHubLinksOnRetarget()
+{
+    cUiNetFixture net(0x200, true);
+    sHub hub;
+    hub->BoolDriverForParam(P0, false);
+    hub->CCDriverForParam(P0 + 3, 0, 10, false, false);
+    net.Settle();
+    QVERIFY(cUiNetFixture::TakeLinkRequests(*net.mTarget).isEmpty());
+    QVERIFY(!hub->IsTargeted());
+
+    hub->Retarget("Mixer", true);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget),
+             (QStringList{"link 4096 1", "link 4099 1"}));
+    // Requests after targeting link at once.
+    hub->UBYTEDriverForParam(P0 + 9);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), QStringList{"link 4105 1"});
+}
+
+void tst_ParamHub::retargetUnlinksThenLinks()
+{
+    cUiNetFixture net(0x200, true);
+    cProbeObject other("Mix Mixer", 0x200);
+    QStringList journal;
+    net.mTarget->mJournal = &journal;
+    other.mJournal = &journal;
+    sHub hub("Mixer");
+    hub->BoolDriverForParam(P0, false);
+    hub->BoolDriverForParam(P0 + 104, false);
+    net.Settle();
+    cUiNetFixture::TakeLinkRequests(*net.mTarget);
+    journal.clear();
+
+    hub->Retarget("Mix Mixer", false);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), (QStringList{"unlink 4096", "unlink 4200"}));
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(other), (QStringList{"link 4096 1", "link 4200 1"}));
+    QVERIFY(journal.indexOf("Mix Mixer:msg") > journal.lastIndexOf("Mixer:msg"));
+    QCOMPARE(net.mTarget->GetNumberOfInformListItems(P0), UWORD(0));
+    QCOMPARE(other.GetNumberOfInformListItems(P0 + 104), UWORD(1));
+
+    // A null path unlinks and leaves the hub untargeted.
+    hub->Retarget(nullptr, false);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(other), (QStringList{"unlink 4096", "unlink 4200"}));
+    QVERIFY(!hub->IsTargeted());
+    net.mTarget->mJournal = nullptr;
+    other.mJournal = nullptr;
+}
+
+void tst_ParamHub::linkWithSyncBringsTargetValue()
+{
+    cUiNetFixture net(0x200, true);
+    net.mTarget->mValues[3] = 0x6700;
+    sHub hub("Mixer");
+    cParamHubCCDriver* cc = hub->GainDriverForParam(P0 + 3, 0x4400, 0x8A00, true);
+    net.Settle();
+    QCOMPARE(cc->valueUWORD(), 0x6700);
+    QCOMPARE(cc->value(), 0.5f);
+
+    // Both directions: a write reaches the target, a change there comes back.
+    cc->setValue(1.0f);
+    net.Tick();
+    QCOMPARE(net.mTarget->mValues[3], UWORD(0x8A00));
+    net.mTarget->Change(3, 0x4400);
+    net.Settle();
+    QCOMPARE(cc->valueUWORD(), 0x4400);
+}
+
+void tst_ParamHub::refreshClearAndSyncLinks()
+{
+    cUiNetFixture net(0x200, true);
+    sHub hub("Mixer");
+    hub->SetSyncForParam(P0 + 1, false);
+    hub->StringDriverForParam(P0 + 1);
+    hub->StringDriverForParam(P0 + 2);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget), (QStringList{"link 4097 0", "link 4098 1"}));
+
+    hub->RefreshLink(P0 + 2);
+    hub->RefreshLink(P0 + 5); // no driver: nothing
+    hub->ClearParam(P0 + 1);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget),
+             (QStringList{"unlink 4098", "link 4098 1", "unlink 4097"}));
+}
+
+QTEST_GUILESS_MAIN(tst_ParamHub)
+#include "tst_paramhub.moc"
