@@ -82,6 +82,33 @@ public:
     cRegistryScope& operator=(const cRegistryScope&) = delete;
 };
 
+class cActionTickDriver;
+class cSyscallThread;
+
+// The runtime in the start-up and shutdown order of the program, with the
+// system builder. The constructor runs InitialiseSyscall(0, true), makes the
+// syscall thread and the action-tick driver and starts the tick timer; the
+// test then builds its objects and calls Start (StartSyscall, then the start
+// ticks flag). The destructor clears the flag, destroys the driver, then the
+// syscall thread (pending links aborted) and uninitialises. While started,
+// make and delete net objects under cSyscallPollLocker.
+class cRuntimeScope
+{
+public:
+    cRuntimeScope();
+    ~cRuntimeScope();
+    void Start(bool startTicks = true);
+    // The shutdown order up to the syscall thread's destruction; the
+    // registry stays until the scope ends.
+    void Stop();
+
+    cSyscallThread* mSyscallThread = nullptr;
+    cActionTickDriver* mTickDriver = nullptr;
+
+    cRuntimeScope(const cRuntimeScope&) = delete;
+    cRuntimeScope& operator=(const cRuntimeScope&) = delete;
+};
+
 // A link payload (methods 6 and 7).
 cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,
                               UWORD subscriberHandle, UWORD destinationMethod, UWORD sourceMethod,

@@ -14,3 +14,7 @@ void DeleteSystemBuilder(cSystemBuilder*)
 void TraceSystemBuilderState()
 {
 }
+
+void AbortSystemBuilderLinks()
+{
+}
