@@ -35,7 +35,8 @@ struct sUnit {
     void Send(cNetObject* object, UWORD method, const QByteArray& payload, UWORD source = 0x7777)
     {
         cTBNetMessage m(UWORD(payload.size()));
-        memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        if (!payload.isEmpty())
+            memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         m.mConnectionId = 0;
         m.mDestination = object->GetHandle();
         m.mSource = source;

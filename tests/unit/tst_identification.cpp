@@ -47,7 +47,8 @@ struct sBox {
     {
         mProbe.mReceived.clear();
         cTBNetMessage m(UWORD(payload.size()));
-        memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        if (!payload.isEmpty())
+            memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         m.mConnectionId = 0;
         m.mDestination = mBox.GetHandle();
         m.mSource = mProbe.GetHandle();

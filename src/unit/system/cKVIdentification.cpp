@@ -278,7 +278,8 @@ void cKVIdentification::ReadNetworkSettingsFromFile()
 void cKVIdentification::Reply(const cTBNetMessage& request, const QByteArray& payload)
 {
     mSystemMessage.SetLength(UWORD(payload.size()));
-    std::memcpy(mSystemMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    if (!payload.isEmpty())
+        std::memcpy(mSystemMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
     mSystemMessage.mConnectionId = request.mConnectionId;
     mSystemMessage.mDestination = request.mSource;
     mSystemMessage.mSource = mHandle;
