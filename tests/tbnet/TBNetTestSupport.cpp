@@ -1,7 +1,9 @@
 #include "TBNetTestSupport.h"
 
 #include "NetworkStandIn.h"
+#include "cActionTickDriver.h"
 #include "cRegistryRouter.h"
+#include "cSyscallThread.h"
 
 #include <cstring>
 
@@ -111,15 +113,49 @@ void cProbeObject::Change(UWORD index, UWORD value)
     InformOtherObjects(m);
 }
 
-cRegistryScope::cRegistryScope()
+cRegistryScope::cRegistryScope(
+    bool withSystemBuilder,
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour)
 {
     nNetworkStandIn::Reset();
-    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
-                      false);
+    InitialiseSyscall(behaviour, withSystemBuilder);
 }
 
 cRegistryScope::~cRegistryScope()
 {
+    UninitialiseSyscall();
+    nNetworkStandIn::Reset();
+}
+
+cRuntimeScope::cRuntimeScope()
+{
+    nNetworkStandIn::Reset();
+    SyscallSetStartTicks(false);
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
+                      true);
+    mSyscallThread = new cSyscallThread;
+    mTickDriver = new cActionTickDriver(nullptr);
+    mTickDriver->StartTimer();
+}
+
+void cRuntimeScope::Start(bool startTicks)
+{
+    mSyscallThread->StartSyscall();
+    SyscallSetStartTicks(startTicks);
+}
+
+void cRuntimeScope::Stop()
+{
+    SyscallSetStartTicks(false);
+    delete mTickDriver;
+    mTickDriver = nullptr;
+    delete mSyscallThread;
+    mSyscallThread = nullptr;
+}
+
+cRuntimeScope::~cRuntimeScope()
+{
+    Stop();
     UninitialiseSyscall();
     nNetworkStandIn::Reset();
 }

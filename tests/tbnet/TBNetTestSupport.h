@@ -72,14 +72,45 @@ public:
     using cNetObject::mInformLists;
 };
 
-// Makes the registry (without builder) for one test and removes it.
+// Makes the registry for one test and removes it; the system builder only
+// when asked.
 class cRegistryScope
 {
 public:
-    cRegistryScope();
+    explicit cRegistryScope(
+        bool withSystemBuilder = false,
+        cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour =
+            cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT);
     ~cRegistryScope();
     cRegistryScope(const cRegistryScope&) = delete;
     cRegistryScope& operator=(const cRegistryScope&) = delete;
+};
+
+class cActionTickDriver;
+class cSyscallThread;
+
+// The runtime in the start-up and shutdown order of the program, with the
+// system builder. The constructor runs InitialiseSyscall(0, true), makes the
+// syscall thread and the action-tick driver and starts the tick timer; the
+// test then builds its objects and calls Start (StartSyscall, then the start
+// ticks flag). The destructor clears the flag, destroys the driver, then the
+// syscall thread (pending links aborted) and uninitialises. While started,
+// make and delete net objects under cSyscallPollLocker.
+class cRuntimeScope
+{
+public:
+    cRuntimeScope();
+    ~cRuntimeScope();
+    void Start(bool startTicks = true);
+    // The shutdown order up to the syscall thread's destruction; the
+    // registry stays until the scope ends.
+    void Stop();
+
+    cSyscallThread* mSyscallThread = nullptr;
+    cActionTickDriver* mTickDriver = nullptr;
+
+    cRuntimeScope(const cRuntimeScope&) = delete;
+    cRuntimeScope& operator=(const cRuntimeScope&) = delete;
 };
 
 // A link payload (methods 6 and 7).
