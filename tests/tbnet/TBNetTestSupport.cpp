@@ -113,11 +113,12 @@ void cProbeObject::Change(UWORD index, UWORD value)
     InformOtherObjects(m);
 }
 
-cRegistryScope::cRegistryScope()
+cRegistryScope::cRegistryScope(
+    bool withSystemBuilder,
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour)
 {
     nNetworkStandIn::Reset();
-    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
-                      false);
+    InitialiseSyscall(behaviour, withSystemBuilder);
 }
 
 cRegistryScope::~cRegistryScope()

@@ -72,11 +72,15 @@ public:
     using cNetObject::mInformLists;
 };
 
-// Makes the registry (without builder) for one test and removes it.
+// Makes the registry for one test and removes it; the system builder only
+// when asked.
 class cRegistryScope
 {
 public:
-    cRegistryScope();
+    explicit cRegistryScope(
+        bool withSystemBuilder = false,
+        cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour =
+            cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT);
     ~cRegistryScope();
     cRegistryScope(const cRegistryScope&) = delete;
     cRegistryScope& operator=(const cRegistryScope&) = delete;

@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 #include "cSyscallThread.h"
+#include "cSystemBuilder.h"
 
 #include <QtTest>
 
@@ -89,6 +90,7 @@ private slots:
     void postsOfFourThreadsAllDeliveredInEachThreadsOrder();
     void everyPostIsDeliveredWithoutAnotherPost();
     void stoppingMidBurstLeavesTheRestUndelivered();
+    void stoppingAbortsPendingLinks();
     void runtimeStartsAndStopsRepeatedly();
 };
 
@@ -166,6 +168,30 @@ void tst_SyscallThread::stoppingMidBurstLeavesTheRestUndelivered()
         QVERIFY(SyscallGetNumberOfMessagesInBuffer() >= ULONG(BURST - sink->Delivered()));
         delete sink;
     }
+}
+
+void tst_SyscallThread::stoppingAbortsPendingLinks()
+{
+    cRuntimeScope runtime;
+    cRecordingLogger logger;
+    auto* destination = new cProbeObject("Destination");
+    runtime.Start();
+    // The first end never appears: the builder keeps seeking it and the
+    // second command waits behind it.
+    sParameterLinkingCommand command;
+    command.SetSourcePath("Nobody");
+    command.SetDestinationPath("Destination");
+    command.mSourceParameter = PARAMETER_BASE;
+    command.mDestinationParameter = PARAMETER_BASE;
+    gSystemBuilder->AddLinkCommandToList(command, false);
+    gSystemBuilder->AddLinkCommandToList(command, false);
+    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find"), 10000);
+
+    runtime.Stop();
+    QVERIFY(!gSystemBuilder->IsBusy());
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(0));
+    delete destination;
 }
 
 void tst_SyscallThread::runtimeStartsAndStopsRepeatedly()
