@@ -6,10 +6,14 @@
 #include "cFileLocations.h"
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
+#include "cTBNetFileTransfer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -59,7 +63,62 @@ struct sBox {
                 return QByteArray(reinterpret_cast<const char*>(r.GetDataBuffer()), r.GetLength());
         return "<none>";
     }
+    // Reply methods of the file-transfer messages of the file at path.
+    QList<int> Upload(const QString& path)
+    {
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        QList<int> replies;
+        cTBNetMessage m;
+        while (transfer && transfer->PackMessage(m))
+            replies << SendUploadMessage(m);
+        return replies;
+    }
+    int SendUploadMessage(cTBNetMessage m)
+    {
+        mProbe.mReceived.clear();
+        m.mConnectionId = 0;
+        m.mDestination = mBox.GetHandle();
+        m.mSource = mProbe.GetHandle();
+        m.mMethod = 0x1005;
+        PostAndPoll(m);
+        for (const cTBNetMessage& r : mProbe.mReceived)
+            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+                return r.mMethod;
+        return -1;
+    }
 };
+
+// Records the upload results informed on 0x1003 and 0x1004.
+struct sResults {
+    cProbeObject mListener{"Listener", 8};
+    explicit sResults(cNetObject& box)
+    {
+        for (UWORD p : {UWORD(3), UWORD(4)})
+            PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.GetHandle(), 0, mListener.GetHandle(),
+                                        UWORD(PARAMETER_BASE + p), UWORD(PARAMETER_BASE + p), 0, 0));
+    }
+    QStringList Take()
+    {
+        QStringList out;
+        for (const cTBNetMessage& m : mListener.mReceived) {
+            if (m.mMethod == PARAMETER_BASE + 3)
+                out << QString("installed/%1").arg(m.GetLength());
+            else if (m.mMethod == PARAMETER_BASE + 4)
+                out << QString::fromLatin1(m.GetBoundedString(0) ? m.GetBoundedString(0) : "<unterminated>");
+        }
+        mListener.mReceived.clear();
+        return out;
+    }
+};
+
+QString MakeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& contents)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(contents);
+    return path;
+}
 
 } // namespace
 
@@ -80,6 +139,9 @@ private slots:
     void staleBackupDoesNotBlockTheScript();
     void tcpMIDISecurity();
     void rebootAnswersFailureOnTheDesktop();
+    void certificateThenKeyInstalls();
+    void cancelStartsAfresh();
+    void unsafeUploadNameRefused();
 };
 
 void tst_Identification::init()
@@ -268,6 +330,70 @@ void tst_Identification::rebootAnswersFailureOnTheDesktop()
     QCOMPARE(box.Request(0x10A), QByteArray("<none>"));
     QVERIFY(logger.Contains("Reboot failed: RunShellCommand only supported on Linux"));
     QCOMPARE(box.Request(0x103).left(7), QByteArray("Offline")); // still answering
+}
+
+void tst_Identification::certificateThenKeyInstalls()
+{
+    QTemporaryDir files;
+    const QByteArray certificate(40000, 'C'); // two transfer messages
+    const QByteArray key = "-----BEGIN PRIVATE KEY-----\nMIIE\n";
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    MakeFile(files, "old.pem", "old certificate");
+    QVERIFY(QFile::copy(files.filePath("old.pem"), pem));
+
+    sBox box;
+    sResults results(box.mBox);
+    QCOMPARE(box.Upload(MakeFile(files, "unit.crt", certificate)), (QList<int>{M_REPLY_OK, M_REPLY_OK}));
+    QVERIFY(results.Take().isEmpty());
+    QCOMPARE(ReadFile(pem), QByteArray("old certificate")); // the certificate alone installs nothing
+    QCOMPARE(box.mBox.GetCertificateFileName(), QString("unit.crt"));
+    QVERIFY(QFileInfo(cKVIdentification::UploadFolder()).isDir());
+    QCOMPARE(int(QFileInfo(cKVIdentification::UploadFolder()).permissions() & 0x0077), 0); // owner only
+
+    QCOMPARE(box.Upload(MakeFile(files, "unit.key", key)), QList<int>{M_REPLY_OK});
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(pem), certificate);
+    QCOMPARE(ReadFile(keyPath), key);
+    QCOMPARE(QFileInfo(keyPath).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+    QVERIFY(!QFileInfo::exists(pem + ".new"));
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    QVERIFY(box.mBox.GetKeyFileName().isEmpty());
+}
+
+void tst_Identification::cancelStartsAfresh()
+{
+    QTemporaryDir files;
+    sBox box;
+    sResults results(box.mBox);
+    box.Upload(MakeFile(files, "first.crt", "first certificate"));
+    box.Request(0x1006);
+    QCOMPARE(results.Take(), QStringList{"Upload Cancelled"});
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+
+    // The next upload begins with the certificate again.
+    box.Upload(MakeFile(files, "second.crt", "second certificate"));
+    box.Upload(MakeFile(files, "second.key", "second key"));
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), QByteArray("second certificate"));
+    QCOMPARE(ReadFile(cFileLocations::TLSKeyFilePath()), QByteArray("second key"));
+}
+
+void tst_Identification::unsafeUploadNameRefused()
+{
+    sBox box;
+    // A header naming "../x": H = 13, one message, one byte of data.
+    QByteArray header = Bytes({0, 13, 0, 1, 0, 0, 0, 1}) + QByteArray("../x", 5) + "A";
+    cTBNetMessage m(UWORD(header.size()));
+    memcpy(m.GetDataBuffer(), header.constData(), size_t(header.size()));
+    QCOMPARE(box.SendUploadMessage(m), int(M_REPLY_FAIL));
+    QVERIFY(!QFileInfo::exists(cFileLocations::DataDirectory() + "x"));
+    QVERIFY(!QFileInfo::exists(cFileLocations::DataDirectory() + "../x"));
+    QVERIFY(QDir(cKVIdentification::UploadFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Identification)

@@ -6,6 +6,7 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cFileLocations.h"
+#include "cTBNetFileTransfer.h"
 #include "ciMX6GPIO.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -86,6 +88,7 @@ cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersi
 cKVIdentification::~cKVIdentification()
 {
     Unregister();
+    EndUpload();
 }
 
 // ---- unit name ---------------------------------------------------------------
@@ -275,7 +278,7 @@ void cKVIdentification::ReadNetworkSettingsFromFile()
 
 // ---- messages ----------------------------------------------------------------
 
-void cKVIdentification::Reply(const cTBNetMessage& request, const QByteArray& payload)
+void cKVIdentification::Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method)
 {
     mSystemMessage.SetLength(UWORD(payload.size()));
     if (!payload.isEmpty())
@@ -283,7 +286,7 @@ void cKVIdentification::Reply(const cTBNetMessage& request, const QByteArray& pa
     mSystemMessage.mConnectionId = request.mConnectionId;
     mSystemMessage.mDestination = request.mSource;
     mSystemMessage.mSource = mHandle;
-    mSystemMessage.mMethod = M_REPLY_OK;
+    mSystemMessage.mMethod = method;
     SyscallSendMessage(mSystemMessage);
 }
 
@@ -354,6 +357,12 @@ void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
             TRACE_ERR("Reboot failed: %s", qPrintable(error));
         return;
     }
+    case M_UPLOAD_SSL_CERT:
+        UploadSSLCert(message);
+        return;
+    case M_CANCEL_UPLOAD_SSL_CERT:
+        CancelUploadSSLCert();
+        return;
     case M_TCP_MIDI_SECURITY:
         if (!message.HasBytes(0, 1)) {
             TRACE_ERR("TCP MIDI security refused: empty payload");
@@ -381,4 +390,133 @@ void cKVIdentification::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD 
     mSystemMessage.mSource = mHandle;
     mSystemMessage.mMethod = destinationMethod;
     SyscallSendMessage(mSystemMessage);
+}
+
+// ---- certificate upload --------------------------------------------------------
+
+namespace {
+
+// Copies source to a new file "<target>.new" with the given permissions set
+// before any byte is written; false (and nothing left behind) on failure.
+bool WriteBeside(const QString& source, const QString& target, QFileDevice::Permissions permissions)
+{
+    const QString temporary = target + QStringLiteral(".new");
+    QFile::remove(temporary);
+    QFile in(source);
+    QFile out(temporary);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    bool ok = out.setPermissions(permissions);
+    char buffer[8192];
+    qint64 n;
+    while (ok && (n = in.read(buffer, sizeof buffer)) > 0)
+        ok = out.write(buffer, n) == n;
+    ok = ok && n == 0 && out.flush();
+    out.close();
+    if (!ok)
+        QFile::remove(temporary);
+    return ok;
+}
+
+// Replaces target by "<target>.new" in one step: the old file stays in
+// place until the new one is complete.
+bool RenameOver(const QString& target)
+{
+    const QByteArray from = QFile::encodeName(target + QStringLiteral(".new"));
+    const QByteArray to = QFile::encodeName(target);
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
+} // namespace
+
+QString cKVIdentification::UploadFolder()
+{
+    return cFileLocations::DataDirectory() + QStringLiteral("tempSSL");
+}
+
+void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
+{
+    const QString folder = UploadFolder();
+    if (mCertificateFileName.isEmpty() && !mCertificateTransfer) {
+        // First message of an upload: a fresh private folder.
+        RecursivelyRemoveDirectory(folder);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!mCertificateTransfer)
+        mCertificateTransfer.reset(cTBNetFileTransfer::Construct());
+    const bool starting = !mCertificateTransfer->IsHeaderDone();
+    QString name;
+    const bool accepted = mCertificateTransfer->UnpackMessage(message, QDir(folder), QString(), &name);
+    Reply(message, QByteArray(), accepted ? M_REPLY_OK : M_REPLY_FAIL);
+    if (!accepted)
+        return;
+    if (starting && mCertificateTransfer->IsHeaderDone()) {
+        if (mCertificateFileName.isEmpty())
+            mCertificateFileName = name;
+        else
+            mKeyFileName = name;
+    }
+    if (!mCertificateTransfer->IsComplete())
+        return;
+    mCertificateTransfer.reset();
+    if (mKeyFileName.isEmpty())
+        return;
+    InstallUploadedSSLCert();
+    EndUpload();
+}
+
+bool cKVIdentification::InstallUploadedSSLCert()
+{
+    const QDir folder(UploadFolder());
+    const QString key = cFileLocations::TLSKeyFilePath();
+    const QString certificate = cFileLocations::TLSCertificateFilePath();
+    QDir().mkpath(QFileInfo(key).absolutePath());
+    const bool written =
+        WriteBeside(folder.filePath(mKeyFileName), key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && WriteBeside(folder.filePath(mCertificateFileName), certificate,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
+    const bool installed = written && RenameOver(key) && RenameOver(certificate);
+    QFile::remove(key + QStringLiteral(".new"));
+    QFile::remove(certificate + QStringLiteral(".new"));
+    if (installed)
+        InformUploadSSLCertResult(true, "");
+    else
+        InformUploadSSLCertResult(false, "Failed to install uploaded files");
+    return installed;
+}
+
+void cKVIdentification::CancelUploadSSLCert()
+{
+    EndUpload();
+    InformUploadSSLCertResult(false, "Upload Cancelled");
+}
+
+void cKVIdentification::EndUpload()
+{
+    mCertificateTransfer.reset();
+    mCertificateFileName.clear();
+    mKeyFileName.clear();
+    if (QFileInfo::exists(UploadFolder()))
+        RecursivelyRemoveDirectory(UploadFolder());
+}
+
+void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text)
+{
+    if (success) {
+        mSystemMessage.SetLength(0);
+        mSystemMessage.mMethod = M_SSL_CERT_INSTALLED;
+    } else {
+        const QByteArray latin1 = QString::fromUtf8(text).toLatin1();
+        mSystemMessage.SetLength(UWORD(latin1.size() + 1));
+        std::memcpy(mSystemMessage.GetDataBuffer(), latin1.constData(), size_t(latin1.size() + 1));
+        mSystemMessage.mMethod = M_SSL_CERT_UPLOAD_FAILED;
+    }
+    mSystemMessage.mConnectionId = INVALID_CONNECTION;
+    mSystemMessage.mDestination = INVALID_HANDLE;
+    mSystemMessage.mSource = mHandle;
+    InformOtherObjects(mSystemMessage);
 }

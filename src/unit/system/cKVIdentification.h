@@ -11,6 +11,13 @@
 // 0x103 unit name, 0x104 set unit name, 0x105 network settings, 0x106 set
 // network settings, 0x107 microcontroller version, 0x108 sync file system,
 // 0x109 DIP switches, 0x10A reboot; parameter 0x1002 TCP MIDI security.
+//
+// Certificate upload (0x1005, file-transfer messages): first the TLS
+// certificate, then its private key, each received into a private folder
+// made per upload inside the data folder. When the key is complete both are
+// installed as "key.pem" and "key.key" (owner-only) by writing new files
+// beside them and renaming over the old ones, then 0x1003 is informed;
+// 0x1004 informs a failure or a cancel (0x1006) with its text.
 
 #include "cNetObject.h"
 #include "eHardwareFailure.h"
@@ -18,7 +25,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class ciMX6GPIO;
+class cTBNetFileTransfer;
 
 class cKVIdentification : public cNetObject
 {
@@ -39,7 +49,11 @@ public:
         M_SYNC_FS = 0x108,
         M_GET_DIP_SWITCH_SETTINGS = 0x109,
         M_REBOOT = 0x10A,
-        M_TCP_MIDI_SECURITY = 0x1002
+        M_TCP_MIDI_SECURITY = 0x1002,
+        M_SSL_CERT_INSTALLED = 0x1003,
+        M_SSL_CERT_UPLOAD_FAILED = 0x1004,
+        M_UPLOAD_SSL_CERT = 0x1005,
+        M_CANCEL_UPLOAD_SSL_CERT = 0x1006
     };
 
     cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus);
@@ -62,6 +76,11 @@ public:
     // Present, called by nothing: loads the settings from the script.
     void ReadNetworkSettingsFromFile();
 
+    // The private folder an upload is received into.
+    static QString UploadFolder();
+    const QString& GetCertificateFileName() const { return mCertificateFileName; }
+    const QString& GetKeyFileName() const { return mKeyFileName; }
+
 private:
     void LoadUnitName();
     bool ReadUnitNameFromFile();
@@ -69,7 +88,12 @@ private:
     void InitialiseToDefaultNetworkSettings();
     void SetNetworkSettings(const cTBNetMessage& message);
     bool WriteNetworkSettingsToFile();
-    void Reply(const cTBNetMessage& request, const QByteArray& payload);
+    void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);
+    void UploadSSLCert(cTBNetMessage& message);
+    void CancelUploadSSLCert();
+    bool InstallUploadedSSLCert();
+    void EndUpload();
+    void InformUploadSSLCertResult(bool success, const char* text);
 
     const ciMX6GPIO* mGPIO;
     char mLPCVersion[16];
@@ -80,4 +104,7 @@ private:
     char mNetmask[ADDRESS_LENGTH + 1];
     char mGateway[ADDRESS_LENGTH + 1];
     UBYTE mTCPMIDISecurity = 0;
+    std::unique_ptr<cTBNetFileTransfer> mCertificateTransfer;
+    QString mCertificateFileName;
+    QString mKeyFileName;
 };
