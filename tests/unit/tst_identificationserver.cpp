@@ -1,46 +1,31 @@
-// "Box Identification" served over a real loopback TBNet connection: a
-// client object finds it by "127.0.0.1/Box Identification" and asks every
-// enquiry a manager application asks before it builds anything.
+// "Box Identification" served over a real loopback TBNet connection and
+// asked by the application's discovery object, as a manager application
+// does before it builds anything for a unit.
 #include "DiskUtilities.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
-#include "UnitTestSupport.h"
+#include "cDiscoveryObject.h"
 #include "cFileLocations.h"
 #include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// Payload of the first message with method in the client's inbox, read
-// under the dispatch lock; "<none>" while there is none.
-QByteArray Answer(cProbeObject& client, UWORD method, size_t from)
-{
-    cSyscallPollLocker lock;
-    for (size_t i = from; i < client.mReceived.size(); ++i) {
-        const cTBNetMessage& m = client.mReceived[i];
-        if (m.mMethod == method)
-            return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-    }
-    return "<none>";
-}
-
-} // namespace
 
 class tst_IdentificationServer : public QObject
 {
     Q_OBJECT
 private slots:
-    void enquiriesOverLoopback();
+    void discoveryOverLoopback();
 };
 
-void tst_IdentificationServer::enquiriesOverLoopback()
+void tst_IdentificationServer::discoveryOverLoopback()
 {
+    RecursivelyRemoveDirectory(cFileLocations::DataDirectory());
     RecursivelyRemoveDirectory(cFileLocations::PersistentDataDirectory());
     cRuntimeScope runtime;
     cNetworkScope network(runtime);
@@ -51,61 +36,54 @@ void tst_IdentificationServer::enquiriesOverLoopback()
     ciMX6GPIO gpio;
     gpio.SetDIPSwitch(3, true);
     std::unique_ptr<cKVIdentification> box;
-    std::unique_ptr<cProbeObject> client;
     {
         cSyscallPollLocker lock;
-        box.reset(new cKVIdentification(&gpio, "Version 1.1", HARDWARE_FAILURE_NONE));
-        client.reset(new cProbeObject("Test Client", 4));
+        box.reset(new cKVIdentification(&gpio, "Version 1.1", HARDWARE_FAILURE_SB_FPGA));
     }
-    runtime.Start(false);
+    runtime.Start();
 
+    cDiscoveryObject* discovery;
     {
         cSyscallPollLocker lock;
-        cTBNetMessage find = MakeFindMessage("127.0.0.1/Box Identification", 0, client->GetHandle());
-        SyscallSendMessage(find);
+        discovery = new cDiscoveryObject("127.0.0.1", 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Answer(*client, M_REPLY_OK, 0) != "<none>", 10000);
-    UWORD connection;
-    UWORD handle;
+    QSignalSpy complete(discovery, &cDiscoveryObject::InitialEnquiryCompleteSignal);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 20000);
     {
         cSyscallPollLocker lock;
-        connection = client->mReceived.back().mConnectionId;
-        handle = client->mReceived.back().GetDataBufferUWORD(0);
-    }
-    QVERIFY(connection != LOCAL_CONNECTION && connection != INVALID_CONNECTION);
-    QCOMPARE(handle, box->GetHandle());
+        QVERIFY(discovery->IsFound());
+        QVERIFY(discovery->GetIdentificationConnectionId() != LOCAL_CONNECTION);
+        QCOMPARE(discovery->GetIdentificationHandle(), box->GetHandle());
+        QCOMPARE(QByteArray(discovery->GetUnitType()), QByteArray("ZRM-64-Unit V1.03 - Rev. 62957"));
+        QCOMPARE(QByteArray(discovery->GetFirmwareVersion()), QByteArray("V1.03 - Rev. 62957"));
+        QCOMPARE(int(discovery->GetFirmwareMajor()), 1);
+        QCOMPARE(int(discovery->GetFirmwareMinor()), 0);
+        QCOMPARE(int(discovery->GetFirmwareThirdDigit()), 3);
+        QCOMPARE(QByteArray(discovery->GetUnitName()), QByteArray("Offline"));
+        QVERIFY(!discovery->GetDHCP());
+        QCOMPARE(QByteArray(discovery->GetIPAddress()), QByteArray("192.168.1.90"));
+        QCOMPARE(QByteArray(discovery->GetSubnetMask()), QByteArray("255.255.255.0"));
+        QCOMPARE(QByteArray(discovery->GetGateway()), QByteArray("192.168.1.254"));
+        QCOMPARE(QByteArray(discovery->GetLPCVersion()), QByteArray("Version 1.1"));
+        QVERIFY(!discovery->GetDIPSwitch(0) && !discovery->GetDIPSwitch(1) && !discovery->GetDIPSwitch(2));
+        QVERIFY(discovery->GetDIPSwitch(3));
+        QCOMPARE(int(discovery->GetBootStatus()), 3);
 
-    const struct {
-        UWORD mMethod;
-        QByteArray mAnswer;
-    } enquiries[] = {
-        {0x100, QByteArray("ZRM-64-Unit V1.03 - Rev. 62957", 31)},
-        {0x103, QByteArray("Offline").leftJustified(17, '\0')},
-        {0x105, QByteArray(1, '\0') + "192.168.1.90    255.255.255.0   192.168.1.254   "},
-        {0x107, QByteArray("Version 1.1").leftJustified(13, '\0')},
-        {0x109, Bytes({0, 0, 0, 1})},
-        {0x101, QByteArray(1, '\0')},
-        {0x102, QByteArray("V1.03 - Rev. 62957", 19)},
-    };
-    for (const auto& e : enquiries) {
-        size_t from;
-        {
-            cSyscallPollLocker lock;
-            from = client->mReceived.size();
-            cTBNetMessage m(0);
-            m.mConnectionId = connection;
-            m.mDestination = handle;
-            m.mSource = client->GetHandle();
-            m.mMethod = e.mMethod;
-            SyscallSendMessage(m);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(Answer(*client, M_REPLY_OK, from) != "<none>", 10000);
-        QCOMPARE(Answer(*client, M_REPLY_OK, from), e.mAnswer);
+        // The set requests travel the same way.
+        discovery->SetUnitName("Over Loopback");
+        QVERIFY(discovery->SetNetworkSettings(false, "10.0.0.7", "255.0.0.0", "10.0.0.1"));
     }
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(cFileLocations::NetworkSettingsFilePath()), true, 10000);
+    {
+        cSyscallPollLocker lock;
+        QCOMPARE(QByteArray(box->GetUnitName()), QByteArray("Over Loopback"));
+        QCOMPARE(QByteArray(box->GetIPAddress()), QByteArray("10.0.0.7"));
+        discovery->UnregisterAndDeleteLater();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     runtime.Stop();
     cSyscallPollLocker lock;
-    client.reset();
     box.reset();
 }
 
