@@ -76,7 +76,16 @@ function(zrm_add_tests)
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT 300
             LABELS "${folder};${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
+    endforeach()
+endfunction()
+
+# zrm_tsan_tests(<test names...>)
+#   Marks threaded tests (by CTest name) to run again under ThreadSanitizer
+#   in CI; .ci/run builds only their programs.
+function(zrm_tsan_tests)
+    foreach(test IN LISTS ARGN)
+        set_property(TEST ${test} APPEND PROPERTY LABELS tsan)
     endforeach()
 endfunction()

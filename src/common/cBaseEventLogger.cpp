@@ -1,6 +1,5 @@
 #include "cBaseEventLogger.h"
 
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <atomic>
@@ -30,6 +29,7 @@ cBaseEventLogger::cBaseEventLogger()
 
 cBaseEventLogger::~cBaseEventLogger()
 {
+    WasMarkedStopping();
     // Never leave a dangling process logger behind.
     ClearBaseEventLoggerInstance(this);
 }
@@ -57,16 +57,15 @@ void cBaseEventLogger::ClearBaseEventLoggerInstance(cBaseEventLogger* logger)
 
 void cBaseEventLogger::WaitForInitComplete()
 {
-    QMutexLocker lock(&mInitMutex);
-    while (!mInitComplete)
-        mInitCondition.wait(&mInitMutex);
+    std::unique_lock<std::mutex> lock(mInitMutex);
+    mInitCondition.wait(lock, [this] { return mInitComplete; });
 }
 
 void cBaseEventLogger::CompleteInit()
 {
-    QMutexLocker lock(&mInitMutex);
+    std::lock_guard<std::mutex> lock(mInitMutex);
     mInitComplete = true;
-    mInitCondition.wakeAll();
+    mInitCondition.notify_all();
 }
 
 void cBaseEventLogger::StartLoggerTimer()
@@ -83,7 +82,9 @@ void cBaseEventLogger::InitOnThread()
 void cBaseEventLogger::AddEvent(const char* text, EventLogger::eEventLogLevel level, int value)
 {
     sTraceEvent event;
-    event.mTime = QDateTime::currentDateTime();
+    // UTC here, local on the logger thread: the local-time conversion takes
+    // the C library's time-zone lock, which reporters would contend for.
+    event.mTime = QDateTime::currentDateTimeUtc();
     event.SetText(text);
     event.mLevel = level;
     event.mValue = value;
@@ -139,6 +140,7 @@ void cBaseEventLogger::ArchiveEventLogs(const char* path)
 
 void cBaseEventLogger::AddEventSlot(sTraceEvent Event)
 {
+    Event.mTime = Event.mTime.toLocalTime();
     Event.mSequence = ULONG(mNextSequence++);
     InsertEventToList(Event);
     mEventsPending = true;

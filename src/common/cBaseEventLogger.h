@@ -15,8 +15,10 @@
 #include "sTraceEvent.h"
 
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class cBaseEventLogger : public cThreadWorker, public cEventLogger
 {
@@ -53,6 +55,12 @@ public:
     virtual void CopyEventLogs();
     virtual void ArchiveEventLogs(const char* path);
 
+    // Called by the stopping thread before it ends the logger thread; the
+    // logger's destructor reads it back, so every call made on the logger
+    // before the stop is ordered before the destruction, also for thread
+    // checkers that cannot see inside Qt's event loop.
+    void MarkStopping() { mStopping.store(true, std::memory_order_release); }
+
     // Logger thread: the list holds MAX_EVENTS events.
     bool CheckIfMaxReached() const { return mEventList.size() == MAX_EVENTS; }
 
@@ -79,6 +87,8 @@ protected slots:
 protected:
     // Drops the oldest event when the list is full, then appends.
     virtual void InsertEventToList(const sTraceEvent& event);
+    // Destructors call this first (see MarkStopping).
+    bool WasMarkedStopping() const { return mStopping.load(std::memory_order_acquire); }
     // Logger thread: starts the 1000 ms timer.
     void StartLoggerTimer();
     // Releases WaitForInitComplete; a derived InitOnThread calls it last.
@@ -88,9 +98,12 @@ protected:
     bool mEventsPending = false;
     int mTimerId = 0;
     int mNextSequence = 0;
-    QWaitCondition mInitCondition;
-    QMutex mInitMutex;
+    // The start-up handshake; standard primitives so that thread checkers
+    // see the hand-over.
+    std::condition_variable mInitCondition;
+    std::mutex mInitMutex;
     bool mInitComplete = false;
+    std::atomic<bool> mStopping{false};
 
 private slots:
     void AddEventSlot(sTraceEvent Event);

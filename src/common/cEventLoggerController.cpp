@@ -30,4 +30,5 @@ cEventLoggerController::~cEventLoggerController()
     // Uninstall before the base destructor ends the thread, which deletes
     // the logger on its own thread.
     cBaseEventLogger::ClearBaseEventLoggerInstance(mLogger);
+    mLogger->MarkStopping();
 }

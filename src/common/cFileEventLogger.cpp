@@ -5,6 +5,7 @@
 #include "cArchiveManager.h"
 #include "ParameterEncodings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 #include <QTimerEvent>
@@ -37,8 +38,13 @@ cFileEventLogger::cFileEventLogger(const QDir& logDirectory, const QString& logF
 
 cFileEventLogger::~cFileEventLogger()
 {
-    if (!mFilesReleased)
+    WasMarkedStopping();
+    if (!mFilesReleased) {
+        // Reports still queued when the thread ended are taken in and
+        // written rather than dropped with the logger.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         CloseForGood();
+    }
     delete mLogFile;
 }
 

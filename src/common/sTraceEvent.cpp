@@ -137,7 +137,7 @@ QTextStream& operator>>(QTextStream& stream, sTraceEvent& event)
         return stream;
     }
     event.mTime = QLocale().toDateTime(parts.at(0), QLatin1String(TIME_FORMAT));
-    event.SetText(UnescapeEventlogCharacters(parts.at(1)).toLocal8Bit());
+    event.SetText(UnescapeEventlogCharacters(parts.at(1)).toUtf8());
     event.mLevel = EventLogger::eEventLogLevel(parts.size() >= 3 ? parts.at(2).toInt() : 0);
     event.mValue = parts.size() == 4 ? parts.at(3).toInt() : -1;
     return stream;

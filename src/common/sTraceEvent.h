@@ -3,7 +3,7 @@
 //
 // Log line (log files):  time " :: " escaped text " :: " level " :: " value
 //   time "ddd MMM d yyyy hh:mm:ss.zzz" in the user's locale; the sequence
-//   number is not written.
+//   number is not written. The text is UTF-8, as in mText.
 //
 // Wire form (TBNet payloads), big-endian, L + 24 bytes:
 //   0  ULONG  Julian day / 0xFFFFFFFF (0 for every real date)
@@ -29,7 +29,9 @@ class cTBNetMessage;
 class QTextStream;
 
 namespace EventLogger {
-enum eEventLogLevel {
+// A fixed underlying type: a level read from a file or a peer may be any
+// number and is kept as it came.
+enum eEventLogLevel : int {
     EVENT_LOG_HISTORY = 0,
     EVENT_LOG_NOTIFICATION = 1,
     EVENT_LOG_INTERNAL_ERROR = 2,

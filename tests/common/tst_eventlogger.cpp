@@ -33,6 +33,7 @@ private slots:
     void removeAllRestartsNumbering();
     void shellCommandsAreDesktopStubs();
     void errorTraceOnSyscallThreadReachesMainLogFile();
+    void reportsQueuedAtShutdownAreWritten();
 };
 
 void tst_EventLogger::twoThreadsKeepTheirOrder()
@@ -203,6 +204,25 @@ void tst_EventLogger::errorTraceOnSyscallThreadReachesMainLogFile()
         "[^\\n]*tst_eventlogger\\.cpp:\\d+:\\) :: 2 :: -1$",
         QRegularExpression::MultilineOption);
     QVERIFY2(line.match(content).hasMatch(), qPrintable(content));
+}
+
+void tst_EventLogger::reportsQueuedAtShutdownAreWritten()
+{
+    QTemporaryDir work;
+    auto* controller = new cEventLoggerController(
+        new cFileEventLogger(QDir(work.filePath("logs")), "Main.log", QDir(work.filePath("export"))));
+    for (int i = 0; i < 3000; ++i)
+        cEventLogger::Instance()->EventLoggerReportHistory("late");
+    delete controller;
+    QVERIFY(!cEventLogger::Instance());
+
+    int lines = 0;
+    for (const QString& name : QDir(work.filePath("logs")).entryList(QDir::Files)) {
+        QFile file(work.filePath("logs/" + name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        lines += file.readAll().count(" :: late :: 0 :: -1\n");
+    }
+    QCOMPARE(lines, 3000);
 }
 
 QTEST_GUILESS_MAIN(tst_EventLogger)

@@ -121,6 +121,8 @@ void tst_TraceEvent::escapedLineRoundTrip_data()
     QTest::newRow("ampersand") << "x & y" << "x &amp; y";
     QTest::newRow("escaped delimiter") << "keep &delim; as is" << "keep &amp;delim; as is";
     QTest::newRow("both") << "&amp; :: &" << "&amp;amp;&delim;&amp;";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Zone S\xc3\xbc" "d \xe2\x80\x93 5 \xe2\x82\xac")
+                               << QString::fromUtf8("Zone S\xc3\xbc" "d \xe2\x80\x93 5 \xe2\x82\xac");
 }
 
 void tst_TraceEvent::escapedLineRoundTrip()
