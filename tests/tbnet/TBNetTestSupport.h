@@ -6,6 +6,7 @@
 #include "Syscall.h"
 #include "cEventLogger.h"
 #include "cNetObject.h"
+#include "cNetworkConnection.h"
 #include "cTBNetMessage.h"
 
 #include <QString>
@@ -72,6 +73,32 @@ public:
     using cNetObject::mInformLists;
 };
 
+// The network as the core sees it through its free functions, recording
+// what it is handed: finds of a host answer mFindConnectionAnswer (and open
+// nothing), host names come from mHostNames, sent messages and datagrams
+// are kept. The registry and runtime scopes install it; tests touch it
+// between polls.
+class cRecordingNetwork : public cNetworkConnection
+{
+public:
+    UWORD OutgoingRemoteConnection(const std::string&) override { return INVALID_CONNECTION; }
+    UWORD GetConnectionIDFromHostName(const std::string& hostName) override;
+    std::string GetHostNameFromConnectionID(UWORD connectionId) override;
+    void SendNetworkMessage(const cTBNetMessage& message) override;
+    void SendNetworkDatagramMessage(const cTBNetMessage& message) override;
+    void Reset();
+
+    UWORD mFindConnectionAnswer = INVALID_CONNECTION;
+    std::vector<std::string> mFindConnectionHosts;
+    std::vector<std::pair<UWORD, std::string>> mHostNames;
+    std::vector<cTBNetMessage> mSentMessages;
+    std::vector<cTBNetMessage> mSentDatagrams;
+
+private:
+    std::mutex mMutex;
+};
+cRecordingNetwork& RecordingNetwork();
+
 // Makes the registry for one test and removes it; the system builder only
 // when asked.
 class cRegistryScope
@@ -111,6 +138,27 @@ public:
 
     cRuntimeScope(const cRuntimeScope&) = delete;
     cRuntimeScope& operator=(const cRuntimeScope&) = delete;
+};
+
+// The real connection table for a test on a runtime scope, in the program's
+// start-up order (after InitialiseSyscall): the network singleton with the
+// watchdog stepped by hand (StepLostCommsSender / StepLostCommsReceiver),
+// the accepting side's UDP ports free ones, and the meta-types its queued
+// signals carry. The destructor stops the runtime first, then removes the
+// watchdog and the singleton, as the program's shutdown does.
+class cNetworkScope
+{
+public:
+    explicit cNetworkScope(cRuntimeScope& runtime, bool runWatchdogTimers = false);
+    ~cNetworkScope();
+    cNetworkConnection* Network() const { return mNetwork; }
+
+    cNetworkScope(const cNetworkScope&) = delete;
+    cNetworkScope& operator=(const cNetworkScope&) = delete;
+
+private:
+    cRuntimeScope& mRuntime;
+    cNetworkConnection* mNetwork;
 };
 
 // A link payload (methods 6 and 7).

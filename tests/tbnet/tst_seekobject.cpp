@@ -1,6 +1,5 @@
 // Seek objects: one look-up at a time, not-found answers, the handle cache
 // and which replies count.
-#include "NetworkStandIn.h"
 #include "TBNetTestSupport.h"
 #include "cObjectHandleCache.h"
 #include "cRegistryRouter.h"
@@ -53,8 +52,7 @@ cTBNetMessage Reply(UWORD destination, UWORD method, UWORD connectionId, UWORD s
 // go out on connection 3.
 void ConnectUnits()
 {
-    auto& state = nNetworkStandIn::State();
-    state.mHasNetwork = true;
+    auto& state = RecordingNetwork();
     state.mHostNames = {{3, "UnitA"}, {4, "UnitB"}};
     state.mFindConnectionAnswer = 3;
 }
@@ -132,7 +130,7 @@ void tst_SeekObject::cachedRemoteAnswerIsServedFromMemory()
     cTestSeeker seeker(5);
     seeker.SeekObject("UnitA/Mixer");
     Poll();
-    QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1));
     PostAndPoll(Reply(seeker.GetHandle(), M_REPLY_OK, 3, REGISTRY_HANDLE, 2, 77));
     QCOMPARE(seeker.mFound.size(), size_t(1));
     QCOMPARE(seeker.CachedItems("UnitA/Mixer"), 1);
@@ -140,7 +138,7 @@ void tst_SeekObject::cachedRemoteAnswerIsServedFromMemory()
     seeker.SeekObject("UnitA/Mixer");
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(1));
     Poll();
-    QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1)); // nothing asked again
+    QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1)); // nothing asked again
     QCOMPARE(seeker.mFound.size(), size_t(2));
     QCOMPARE(seeker.mFound[1].mConnectionId, UWORD(3));
     QCOMPARE(seeker.mFound[1].mHandle, UWORD(77));

@@ -1,6 +1,5 @@
 // The system builder: links in queue order, retries, removals, callbacks,
 // lost connections and its caches.
-#include "NetworkStandIn.h"
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
@@ -79,8 +78,7 @@ void VerifyLinkPayload(const cTBNetMessage& m, UWORD connectionId, UWORD handle,
 // go out on connection 3.
 void ConnectUnits()
 {
-    auto& state = nNetworkStandIn::State();
-    state.mHasNetwork = true;
+    auto& state = RecordingNetwork();
     state.mHostNames = {{3, "UnitU"}, {4, "UnitV"}};
     state.mFindConnectionAnswer = 3;
 }
@@ -251,7 +249,7 @@ void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
     scope.mBuilder->AddLinkCommandToList(third, false);
     scope.mBuilder->AddLinkCommandToList(Command("UnitV/D", 0x1000, "Destination", 0x1000), false);
     Poll();
-    QCOMPARE(nNetworkStandIn::State().mFindConnectionHosts, std::vector<std::string>({"UnitU"}));
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts, std::vector<std::string>({"UnitU"}));
 
     gRegistryRouter->ConnectionTerminated(3, true);
     QCOMPARE(callbacks, 2);
@@ -260,7 +258,7 @@ void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
     QCOMPARE(QString(scope.mBuilder->GetHead().mSourcePath), QString("UnitV/D"));
     QVERIFY(scope.mBuilder->IsSeeking());
     Poll();
-    QCOMPARE(nNetworkStandIn::State().mFindConnectionHosts,
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts,
              std::vector<std::string>({"UnitU", "UnitV"}));
     QVERIFY(scope.mBuilder->IsBusy());
 }
