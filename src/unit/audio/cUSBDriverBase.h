@@ -1,0 +1,65 @@
+#pragma once
+// Base of every driver that talks to the hardware through the USB manager.
+// USBSetup and USBReturn run inside the manager's exchange loop, under its
+// mutex: USBSetup writes the driver's next request (true when it wrote
+// one), the manager flushes, and USBReturn reads that request's reply.
+
+#include "TBNetTypes.h"
+
+#include <cstddef>
+
+class cUSBDevice;
+class cUSBManager;
+
+class cUSBDriverBase
+{
+public:
+    static constexpr int DRIVER_NAME_SIZE = 16;
+
+    // Copies at most 15 characters of name; does not enter the table.
+    cUSBDriverBase(cUSBManager* manager, const char* name);
+    virtual ~cUSBDriverBase();
+
+    virtual bool USBSetup() = 0;
+    virtual void USBReturn();
+
+    // Forward to the manager; nothing without one.
+    void AddDriver(UBYTE priority, UBYTE period);
+    void RemoveDriver();
+    void USBStart();
+
+    const char* GetDriverName() const { return mDriverName; }
+    bool GetKicked() const { return mKicked; }
+    // Set by the manager's KickerTick, under the manager's mutex.
+    void SetKicked(bool kicked) { mKicked = kicked; }
+
+protected:
+    // Writes a whole packet; on a short write reports "<text> - <driver>"
+    // and answers false. Nothing is written without a device.
+    bool WritePacket(const UBYTE* packet, size_t length, const char* errorText = "Error Tx File");
+    // Reads up to count reply bytes; the number read.
+    size_t ReadReply(UBYTE* reply, size_t count);
+
+    cUSBManager* mUSBManager;
+    char mDriverName[DRIVER_NAME_SIZE];
+    cUSBDevice* mDevice;
+    bool mKicked = false;
+
+private:
+    cUSBDriverBase(const cUSBDriverBase&) = delete;
+    cUSBDriverBase& operator=(const cUSBDriverBase&) = delete;
+};
+
+// Big-endian writers for packet building.
+inline void PutUWORD(UBYTE* p, UWORD v)
+{
+    p[0] = UBYTE(v >> 8);
+    p[1] = UBYTE(v);
+}
+inline void PutULONG(UBYTE* p, ULONG v)
+{
+    p[0] = UBYTE(v >> 24);
+    p[1] = UBYTE(v >> 16);
+    p[2] = UBYTE(v >> 8);
+    p[3] = UBYTE(v);
+}
