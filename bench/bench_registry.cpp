@@ -230,8 +230,7 @@ void Dispatch(benchmark::State& state, bool inform)
     InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
     QMutex waitMutex;
     QWaitCondition waitCondition;
-    gSyscallWaitMutex = &waitMutex;
-    gSyscallWaitCondition = &waitCondition;
+    SyscallSetWaitPair(&waitCondition, &waitMutex);
 
     double registrySeconds = 0;
     double baselineSeconds = 0;
@@ -244,8 +243,7 @@ void Dispatch(benchmark::State& state, bool inform)
     state.counters["baseline_msg_per_s"] = messages / baselineSeconds;
     state.counters["ratio"] = baselineSeconds / registrySeconds;
 
-    gSyscallWaitCondition = nullptr;
-    gSyscallWaitMutex = nullptr;
+    SyscallSetWaitPair(nullptr, nullptr);
     UninitialiseSyscall();
 }
 

@@ -58,10 +58,17 @@ function(zrm_add_tests)
         set(exe "${folder}_${name}")
         add_executable(${exe} ${src})
         target_link_libraries(${exe} PRIVATE ${link})
+        # Each program gets a scratch home and temporary folder of its own:
+        # file locations read HOME during static initialisation, so it must
+        # be set before the program starts, and no test may touch the
+        # developer's own data folders.
+        set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
+        file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
         add_test(NAME ${folder}.${topic} COMMAND ${exe})
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT 300
             LABELS "${folder};${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp"
+            ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
     endforeach()
 endfunction()

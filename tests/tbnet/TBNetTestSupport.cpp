@@ -1,7 +1,8 @@
 #include "TBNetTestSupport.h"
 
-#include "NetworkStandIn.h"
+#include "cActionTickDriver.h"
 #include "cRegistryRouter.h"
+#include "cSyscallThread.h"
 
 #include <cstring>
 
@@ -111,17 +112,119 @@ void cProbeObject::Change(UWORD index, UWORD value)
     InformOtherObjects(m);
 }
 
-cRegistryScope::cRegistryScope()
+UWORD cRecordingNetwork::GetConnectionIDFromHostName(const std::string& hostName)
 {
-    nNetworkStandIn::Reset();
-    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
-                      false);
+    std::lock_guard<std::mutex> guard(mMutex);
+    mFindConnectionHosts.push_back(hostName);
+    return mFindConnectionAnswer;
+}
+
+std::string cRecordingNetwork::GetHostNameFromConnectionID(UWORD connectionId)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    for (const auto& entry : mHostNames)
+        if (entry.first == connectionId)
+            return entry.second;
+    return std::string();
+}
+
+void cRecordingNetwork::SendNetworkMessage(const cTBNetMessage& message)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mSentMessages.push_back(message);
+}
+
+void cRecordingNetwork::SendNetworkDatagramMessage(const cTBNetMessage& message)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mSentDatagrams.push_back(message);
+}
+
+void cRecordingNetwork::Reset()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mFindConnectionAnswer = INVALID_CONNECTION;
+    mFindConnectionHosts.clear();
+    mHostNames.clear();
+    mSentMessages.clear();
+    mSentDatagrams.clear();
+}
+
+cRecordingNetwork& RecordingNetwork()
+{
+    static cRecordingNetwork network;
+    return network;
+}
+
+cRegistryScope::cRegistryScope(
+    bool withSystemBuilder,
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour)
+{
+    RecordingNetwork().Reset();
+    InitialiseSyscall(behaviour, withSystemBuilder);
+    SetNetworkConnection(&RecordingNetwork());
 }
 
 cRegistryScope::~cRegistryScope()
 {
+    SetNetworkConnection(nullptr);
+    cNetworkConnection::DeleteInstance();
     UninitialiseSyscall();
-    nNetworkStandIn::Reset();
+    RecordingNetwork().Reset();
+}
+
+cRuntimeScope::cRuntimeScope()
+{
+    RecordingNetwork().Reset();
+    SyscallSetStartTicks(false);
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
+                      true);
+    SetNetworkConnection(&RecordingNetwork());
+    mSyscallThread = new cSyscallThread;
+    mTickDriver = new cActionTickDriver(nullptr);
+    mTickDriver->StartTimer();
+}
+
+void cRuntimeScope::Start(bool startTicks)
+{
+    mSyscallThread->StartSyscall();
+    SyscallSetStartTicks(startTicks);
+}
+
+void cRuntimeScope::Stop()
+{
+    SyscallSetStartTicks(false);
+    delete mTickDriver;
+    mTickDriver = nullptr;
+    delete mSyscallThread;
+    mSyscallThread = nullptr;
+}
+
+cRuntimeScope::~cRuntimeScope()
+{
+    Stop();
+    SetNetworkConnection(nullptr);
+    cNetworkConnection::DeleteInstance();
+    UninitialiseSyscall();
+    RecordingNetwork().Reset();
+}
+
+cNetworkScope::cNetworkScope(cRuntimeScope& runtime, bool runWatchdogTimers)
+    : mRuntime(runtime)
+    , mNetwork(cNetworkConnection::Instance())
+{
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<UBYTE>("UBYTE");
+    SetNetworkConnection(mNetwork);
+    mNetwork->SetUDPBasePort(0);
+    mNetwork->InitialiseLostComms(runWatchdogTimers);
+}
+
+cNetworkScope::~cNetworkScope()
+{
+    mRuntime.Stop();
+    mNetwork->UninitialiseLostComms();
+    cNetworkConnection::DeleteInstance();
 }
 
 cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,

@@ -6,6 +6,7 @@
 #include "Syscall.h"
 #include "cEventLogger.h"
 #include "cNetObject.h"
+#include "cNetworkConnection.h"
 #include "cTBNetMessage.h"
 
 #include <QString>
@@ -72,14 +73,92 @@ public:
     using cNetObject::mInformLists;
 };
 
-// Makes the registry (without builder) for one test and removes it.
+// The network as the core sees it through its free functions, recording
+// what it is handed: finds of a host answer mFindConnectionAnswer (and open
+// nothing), host names come from mHostNames, sent messages and datagrams
+// are kept. The registry and runtime scopes install it; tests touch it
+// between polls.
+class cRecordingNetwork : public cNetworkConnection
+{
+public:
+    UWORD OutgoingRemoteConnection(const std::string&) override { return INVALID_CONNECTION; }
+    UWORD GetConnectionIDFromHostName(const std::string& hostName) override;
+    std::string GetHostNameFromConnectionID(UWORD connectionId) override;
+    void SendNetworkMessage(const cTBNetMessage& message) override;
+    void SendNetworkDatagramMessage(const cTBNetMessage& message) override;
+    void Reset();
+
+    UWORD mFindConnectionAnswer = INVALID_CONNECTION;
+    std::vector<std::string> mFindConnectionHosts;
+    std::vector<std::pair<UWORD, std::string>> mHostNames;
+    std::vector<cTBNetMessage> mSentMessages;
+    std::vector<cTBNetMessage> mSentDatagrams;
+
+private:
+    std::mutex mMutex;
+};
+cRecordingNetwork& RecordingNetwork();
+
+// Makes the registry for one test and removes it; the system builder only
+// when asked.
 class cRegistryScope
 {
 public:
-    cRegistryScope();
+    explicit cRegistryScope(
+        bool withSystemBuilder = false,
+        cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour =
+            cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT);
     ~cRegistryScope();
     cRegistryScope(const cRegistryScope&) = delete;
     cRegistryScope& operator=(const cRegistryScope&) = delete;
+};
+
+class cActionTickDriver;
+class cSyscallThread;
+
+// The runtime in the start-up and shutdown order of the program, with the
+// system builder. The constructor runs InitialiseSyscall(0, true), makes the
+// syscall thread and the action-tick driver and starts the tick timer; the
+// test then builds its objects and calls Start (StartSyscall, then the start
+// ticks flag). The destructor clears the flag, destroys the driver, then the
+// syscall thread (pending links aborted) and uninitialises. While started,
+// make and delete net objects under cSyscallPollLocker.
+class cRuntimeScope
+{
+public:
+    cRuntimeScope();
+    ~cRuntimeScope();
+    void Start(bool startTicks = true);
+    // The shutdown order up to the syscall thread's destruction; the
+    // registry stays until the scope ends.
+    void Stop();
+
+    cSyscallThread* mSyscallThread = nullptr;
+    cActionTickDriver* mTickDriver = nullptr;
+
+    cRuntimeScope(const cRuntimeScope&) = delete;
+    cRuntimeScope& operator=(const cRuntimeScope&) = delete;
+};
+
+// The real connection table for a test on a runtime scope, in the program's
+// start-up order (after InitialiseSyscall): the network singleton with the
+// watchdog stepped by hand (StepLostCommsSender / StepLostCommsReceiver),
+// the accepting side's UDP ports free ones, and the meta-types its queued
+// signals carry. The destructor stops the runtime first, then removes the
+// watchdog and the singleton, as the program's shutdown does.
+class cNetworkScope
+{
+public:
+    explicit cNetworkScope(cRuntimeScope& runtime, bool runWatchdogTimers = false);
+    ~cNetworkScope();
+    cNetworkConnection* Network() const { return mNetwork; }
+
+    cNetworkScope(const cNetworkScope&) = delete;
+    cNetworkScope& operator=(const cNetworkScope&) = delete;
+
+private:
+    cRuntimeScope& mRuntime;
+    cNetworkConnection* mNetwork;
 };
 
 // A link payload (methods 6 and 7).

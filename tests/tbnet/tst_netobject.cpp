@@ -1,6 +1,5 @@
 // The link handshake between net objects, driven by hand-built messages
 // and delivered through the registry's poll.
-#include "NetworkStandIn.h"
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 
@@ -178,10 +177,10 @@ void tst_NetObject::connectionTerminatedRemovesOnlyThatConnection()
     QCOMPARE(source.GetDeleteListCount(5, 90), UWORD(0));
     QCOMPARE(source.GetDeleteListCount(6, 90), UWORD(1));
 
-    nNetworkStandIn::State().mSentMessages.clear();
+    RecordingNetwork().mSentMessages.clear();
     source.Change(0, 3);
-    QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1));
-    QCOMPARE(nNetworkStandIn::State().mSentMessages[0].mConnectionId, UWORD(6));
+    QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentMessages[0].mConnectionId, UWORD(6));
 }
 
 void tst_NetObject::datagramSubscriptions()
@@ -192,16 +191,16 @@ void tst_NetObject::datagramSubscriptions()
     Subscribe(source, 0, local.GetHandle(), 0x1000, 0, 0, 1);
     Subscribe(source, 3, 50, 0x1007, 0, 0, 1);
     local.mReceived.clear();
-    nNetworkStandIn::State().mSentDatagrams.clear();
-    nNetworkStandIn::State().mSentMessages.clear();
+    RecordingNetwork().mSentDatagrams.clear();
+    RecordingNetwork().mSentMessages.clear();
 
     source.Change(0, 9);
     Poll();
     QCOMPARE(local.mReceived.size(), size_t(1)); // a local datagram is an ordinary post
-    QCOMPARE(nNetworkStandIn::State().mSentDatagrams.size(), size_t(1));
-    QCOMPARE(nNetworkStandIn::State().mSentDatagrams[0].mMethod, UWORD(0x1007));
-    QCOMPARE(nNetworkStandIn::State().mSentDatagrams[0].mDestination, UWORD(50));
-    QVERIFY(nNetworkStandIn::State().mSentMessages.empty());
+    QCOMPARE(RecordingNetwork().mSentDatagrams.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentDatagrams[0].mMethod, UWORD(0x1007));
+    QCOMPARE(RecordingNetwork().mSentDatagrams[0].mDestination, UWORD(50));
+    QVERIFY(RecordingNetwork().mSentMessages.empty());
 }
 
 void tst_NetObject::refusedRequests_data()

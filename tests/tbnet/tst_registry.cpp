@@ -1,6 +1,5 @@
 // The registry: handles and names, finds, FIFO delivery, tick and tock
 // walks and the buffer dump.
-#include "NetworkStandIn.h"
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 
@@ -153,8 +152,8 @@ void tst_Registry::finds()
         QCOMPARE(asker.mReceived.size(), size_t(1));
         reply = &asker.mReceived[0];
     } else {
-        QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1));
-        reply = &nNetworkStandIn::State().mSentMessages[0];
+        QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1));
+        reply = &RecordingNetwork().mSentMessages[0];
     }
     QCOMPARE(reply->mConnectionId, UWORD(connection));
     QCOMPARE(reply->mDestination, asker.GetHandle());
@@ -168,7 +167,7 @@ void tst_Registry::finds()
         QCOMPARE(reply->GetLength(), UWORD(0));
     }
     QStringList asked;
-    for (const auto& h : nNetworkStandIn::State().mFindConnectionHosts)
+    for (const auto& h : RecordingNetwork().mFindConnectionHosts)
         asked.append(QString::fromStdString(h));
     QCOMPARE(asked, hostsAsked);
 }
@@ -177,10 +176,10 @@ void tst_Registry::hostQualifiedFindIsForwarded()
 {
     cRegistryScope scope;
     cProbeObject asker("Asker");
-    nNetworkStandIn::State().mFindConnectionAnswer = 4;
+    RecordingNetwork().mFindConnectionAnswer = 4;
     PostAndPoll(MakeFindMessage("unit1/Mixer", 0, asker.GetHandle()));
     QVERIFY(asker.mReceived.empty());
-    const auto& sent = nNetworkStandIn::State().mSentMessages;
+    const auto& sent = RecordingNetwork().mSentMessages;
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent[0].mConnectionId, UWORD(4));
     QCOMPARE(sent[0].mDestination, REGISTRY_HANDLE);

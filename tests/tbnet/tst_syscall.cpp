@@ -1,6 +1,5 @@
 // The syscall interface: sending from many threads, network hand-off, the
 // start-ticks flag and the recursive dispatch lock.
-#include "NetworkStandIn.h"
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 
@@ -68,15 +67,15 @@ void tst_Syscall::nonLocalConnectionGoesToNetwork()
     SyscallSendMessage(fresh);
     SyscallSendDatagramMessage(fresh);
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
-    QCOMPARE(nNetworkStandIn::State().mSentMessages.size(), size_t(1));
-    QCOMPARE(nNetworkStandIn::State().mSentDatagrams.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentDatagrams.size(), size_t(1));
 
     cTBNetMessage local;
     local.mConnectionId = 0;
     local.mDestination = 5;
     SyscallSendDatagramMessage(local);
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(1));
-    QCOMPARE(nNetworkStandIn::State().mSentDatagrams.size(), size_t(1));
+    QCOMPARE(RecordingNetwork().mSentDatagrams.size(), size_t(1));
 }
 
 void tst_Syscall::startTicksFlag()

@@ -8,6 +8,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +69,8 @@ private slots:
     void versionCheck();
     void firmwareBlocks();
     void refusedFirmwareBlockIsBounded();
+    void devicePathThroughPseudoTerminal();
+    void unopenableDevicePath();
 };
 
 void tst_USBManager::priorityOrder_data()
@@ -285,6 +292,65 @@ void tst_USBManager::refusedFirmwareBlockIsBounded()
     fclose(file);
     QCOMPARE(device.Packets(0x0C).size(), cUSBManager::FIRMWARE_BLOCK_ATTEMPTS);
     QVERIFY(logger.Contains("update abandoned"));
+}
+
+void tst_USBManager::devicePathThroughPseudoTerminal()
+{
+    // A raw pseudo-terminal stands in for the device file: the far side
+    // answers the version request and one pin read.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const QByteArray slavePath = ptsname(master);
+    const int slave = open(slavePath.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(slave >= 0);
+    termios raw;
+    QVERIFY(tcgetattr(slave, &raw) == 0);
+    cfmakeraw(&raw);
+    QVERIFY(tcsetattr(slave, TCSANOW, &raw) == 0);
+
+    QByteArray seen;
+    std::thread far([&] {
+        auto readExactly = [&](int n) {
+            char buffer[16];
+            int got = 0;
+            while (got < n) {
+                const ssize_t r = read(master, buffer + got, size_t(n - got));
+                if (r <= 0)
+                    return;
+                got += int(r);
+            }
+            seen.append(buffer, n);
+        };
+        readExactly(3);
+        (void)!write(master, "Version 1.1\0", 12);
+        readExactly(4);
+        (void)!write(master, "\x01", 1);
+        readExactly(5);
+    });
+    {
+        cUSBManager manager(slavePath.constData(), "Version 1.1");
+        QVERIFY(!manager.GetHardwareFailure());
+        QCOMPARE(QByteArray(manager.GetVersion()), QByteArray("Version 1.1"));
+        QVERIFY(manager.USBGetPortPin(72));
+        manager.USBSetPortPin(32, true);
+    }
+    far.join();
+    close(slave);
+    close(master);
+    QCOMPARE(seen, Bytes({0, 3, 1, 0, 4, 0x0A, 72, 0, 5, 0x0B, 32, 1}));
+}
+
+void tst_USBManager::unopenableDevicePath()
+{
+    cRecordingLogger logger;
+    const QByteArray folder = QDir::tempPath().toLocal8Bit(); // a folder cannot be opened for writing
+    cUSBManager manager(folder.constData(), "Version 1.1");
+    QVERIFY(manager.GetHardwareFailure());
+    QVERIFY(!manager.HasDevice());
+    QVERIFY(logger.Contains("Unable to open " + folder.toStdString()));
+    QVERIFY(logger.Contains("Error 21 - Is a directory"));
+    QVERIFY(!manager.USBGetPortPin(1));
 }
 
 QTEST_GUILESS_MAIN(tst_USBManager)

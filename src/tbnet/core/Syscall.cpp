@@ -5,6 +5,9 @@
 #include "TBNetTrace.h"
 #include "cRegistryRouter.h"
 
+#include <QMutex>
+#include <QWaitCondition>
+
 #include <mutex>
 
 cRegistryRouter* gRegistryRouter = nullptr;
@@ -19,7 +22,35 @@ std::recursive_mutex& StartTicksMutex()
     return mutex;
 }
 bool gStartTicks = false;
+
+// Guards the two wait-pair pointers; never destroyed, so usable at any
+// point of start-up and shutdown.
+std::mutex& WaitPairMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
 } // namespace
+
+void SyscallSetWaitPair(QWaitCondition* condition, QMutex* mutex)
+{
+    std::lock_guard<std::mutex> guard(WaitPairMutex());
+    gSyscallWaitCondition = condition;
+    gSyscallWaitMutex = mutex;
+}
+
+void SyscallWakeWaiter()
+{
+    std::lock_guard<std::mutex> guard(WaitPairMutex());
+    if (!gSyscallWaitCondition)
+        return;
+    if (gSyscallWaitMutex) {
+        QMutexLocker locker(gSyscallWaitMutex);
+        gSyscallWaitCondition->wakeAll();
+    } else {
+        gSyscallWaitCondition->wakeAll();
+    }
+}
 
 void InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
                        bool makeSystemBuilder)

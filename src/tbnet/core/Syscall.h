@@ -15,11 +15,21 @@ class QWaitCondition;
 extern cRegistryRouter* gRegistryRouter;
 extern cSystemBuilder* gSystemBuilder;
 
-// Woken by every local post while a syscall thread waits on it; made and
-// deleted by the syscall thread. gSyscallWaitMutex is the mutex the waiter
-// holds: posts wake while holding it, so no wake-up is lost.
+// The syscall thread's wait pair, made and deleted by the syscall thread:
+// gSyscallWaitCondition is woken by every local post, gSyscallWaitMutex is
+// the mutex the waiter holds while it checks the buffer and waits. Posts
+// wake while holding that mutex, so no wake-up is lost between the check and
+// the wait. Set and read the pair only through these two functions: they
+// share one internal lock, so a post from a network thread never touches a
+// condition the syscall thread is deleting. Lock order: that internal lock,
+// then gSyscallWaitMutex; the waiter takes the registry's buffer lock under
+// gSyscallWaitMutex.
 extern QWaitCondition* gSyscallWaitCondition;
 extern QMutex* gSyscallWaitMutex;
+void SyscallSetWaitPair(QWaitCondition* condition, QMutex* mutex);
+// Wakes the waiting syscall thread, if there is one. Any thread, any lock
+// but the registry's buffer lock.
+void SyscallWakeWaiter();
 
 // Makes the registry and, when asked, the system builder "TBNet System
 // Builder"; then starts the network layer. Before any net object exists.

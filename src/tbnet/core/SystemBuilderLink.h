@@ -14,3 +14,5 @@ void DeleteSystemBuilder(cSystemBuilder* builder);
 // The builder's part of the one-off "Message Pools Full" report: its busy
 // state, current link and link counters. Nothing when there is no builder.
 void TraceSystemBuilderState();
+// AbortAllLinksAndExitbusy on the process's builder, when there is one.
+void AbortSystemBuilderLinks();

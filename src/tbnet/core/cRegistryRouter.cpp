@@ -7,9 +7,6 @@
 #include "cNetObject.h"
 #include "cNetObjectHashMap.h"
 
-#include <QMutex>
-#include <QWaitCondition>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -215,17 +212,10 @@ void cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
 void cRegistryRouter::PostLocalMessage(const cTBNetMessage& message)
 {
     AddMessageToMessageBuffer(message);
-    if (gSyscallWaitCondition) {
-        // Waking under the waiter's mutex: the syscall thread checks the
-        // buffer under it before it waits, so this wake cannot fall between
-        // its check and its wait.
-        if (gSyscallWaitMutex) {
-            QMutexLocker locker(gSyscallWaitMutex);
-            gSyscallWaitCondition->wakeAll();
-        } else {
-            gSyscallWaitCondition->wakeAll();
-        }
-    }
+    // Wakes under the waiter's mutex (the buffer lock is released by now):
+    // the syscall thread checks the buffer under that mutex before it waits,
+    // so this wake cannot fall between its check and its wait.
+    SyscallWakeWaiter();
 }
 
 ULONG cRegistryRouter::GetNumberOfMessagesInBuffer()

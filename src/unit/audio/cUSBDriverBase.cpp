@@ -54,3 +54,9 @@ size_t cUSBDriverBase::ReadReply(UBYTE* reply, size_t count)
 {
     return mDevice ? mDevice->Read(reply, count) : 0;
 }
+
+std::unique_lock<std::recursive_mutex> cUSBDriverBase::LockManager()
+{
+    return mUSBManager ? std::unique_lock<std::recursive_mutex>(mUSBManager->Mutex())
+                       : std::unique_lock<std::recursive_mutex>();
+}

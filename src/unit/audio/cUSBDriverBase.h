@@ -7,6 +7,7 @@
 #include "TBNetTypes.h"
 
 #include <cstddef>
+#include <mutex>
 
 class cUSBDevice;
 class cUSBManager;
@@ -39,6 +40,9 @@ protected:
     bool WritePacket(const UBYTE* packet, size_t length, const char* errorText = "Error Tx File");
     // Reads up to count reply bytes; the number read.
     size_t ReadReply(UBYTE* reply, size_t count);
+    // Holds the manager's mutex (nothing without a manager): for state that
+    // other threads set and the exchange loop reads.
+    std::unique_lock<std::recursive_mutex> LockManager();
 
     cUSBManager* mUSBManager;
     char mDriverName[DRIVER_NAME_SIZE];

@@ -51,6 +51,7 @@ public:
         UBYTE GetOutFDSPCommandNumSequentialDataWrites() const;
         void OutFDSPCommandSent();
         UWORD GetSize() const { return mNumberOfEntries; }
+        eFPGAProcessors GetProcessor() const { return mProcessor; }
 
     private:
         struct sEntry {

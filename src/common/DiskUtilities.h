@@ -1,0 +1,18 @@
+#pragma once
+// File-system helpers of the unit core.
+
+#include <QString>
+
+// Bytes available to this program on the volume holding path; -1 when the
+// volume cannot be read.
+qint64 DetermineFreeDiskSpace(const QString& path);
+
+// Deletes a folder with everything below it, then every parent folder that
+// became empty. Symbolic links are removed as links: their targets are
+// never entered or touched. An empty path is refused. False when something
+// could not be removed (each failure is reported).
+bool RecursivelyRemoveDirectory(const QString& path);
+
+// Requests that file-system buffers reach the disk; nothing to do on the
+// desktop, where the operating system writes back on its own.
+void SyncFS();

@@ -1,0 +1,73 @@
+#pragma once
+// A net object that looks another object up by path and learns its
+// connection id and handle asynchronously: SeekObject sends a find to the
+// local registry and FoundObject is called when the reply arrives
+// ((0xFFFF, 0xFFFF) for not found). One look-up at a time.
+//
+// A path is an object's name (this process) or "host/name" (a unit reached
+// over a connection); it is shorter than 128 characters. With a cache, a
+// repeated look-up is answered from memory, still through a queued reply, so
+// callers see the same order of events either way.
+//
+// A reply counts only when it comes from a registry (source 0) over the
+// connection the look-up went to: connection 0 for a name; for "host/name"
+// the connection whose host name is host, or connection 0 for the local
+// registry's own M_REPLY_FAIL. Any other reply is traced and ignored and the
+// look-up stays pending.
+//
+// Threads: as any net object (syscall thread, or the dispatch lock held).
+
+#include "cNetObject.h"
+#include "cObjectHandleCache.h"
+
+#include <vector>
+
+class cSeekObject : public cNetObject
+{
+public:
+    static constexpr int PATH_SIZE = cObjectHandleCache::PATH_SIZE;
+
+    cSeekObject(const char* name, UWORD numberOfParameters, bool scanForTick, UWORD cacheSize);
+    ~cSeekObject() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+
+    // Starts a look-up; true means refused because one is pending. A path of
+    // PATH_SIZE characters or more is traced and answered not found.
+    bool SeekObject(const char* path);
+    // Sends a find without the pending flag and the cache.
+    void FindObject(const char* path);
+
+    virtual void FoundObject(const char* path, UWORD connectionId, UWORD handle) = 0;
+    virtual void ClearObjectCache(UWORD connectionId);
+    virtual bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle);
+    virtual void AddObjectToCache(const char* path, UWORD connectionId, UWORD handle);
+
+    bool IsSeeking() const { return mSeeking; }
+    const cObjectHandleCache* Cache() const { return mCache; }
+
+protected:
+    // Gives up the pending look-up. When its reply is still sure to come
+    // through this process's buffer (a name, or an answer from the cache),
+    // that reply is dropped when it arrives instead of being taken for the
+    // next look-up.
+    void AbandonSeek();
+
+    cObjectHandleCache* mCache;
+    cTBNetMessage mCacheReplyMessage;
+    char mPath[PATH_SIZE];
+    bool mSeeking = false;
+    UWORD mCacheSize;
+
+private:
+    bool IsReplyToPendingLookUp(const cTBNetMessage& message) const;
+    bool DiscardAbandonedReply(const cTBNetMessage& message);
+    void AnswerNotFoundLater();
+
+    // Connection id the pending reply must come on when it is sure to come
+    // locally; INVALID_CONNECTION for a look-up sent on to a unit.
+    UWORD mPendingLocalConnection = INVALID_CONNECTION;
+    // Connections of abandoned local replies still to come, oldest first.
+    std::vector<UWORD> mAbandonedReplies;
+};

@@ -1,0 +1,485 @@
+#include "cSystemBuilder.h"
+
+#include "Syscall.h"
+#include "SystemBuilderLink.h"
+#include "TBNetNetwork.h"
+#include "TBNetTrace.h"
+
+#include <cstring>
+
+namespace {
+bool CopyPath(char* field, const char* path, const char* which)
+{
+    field[0] = '\0';
+    const size_t length = path ? strnlen(path, sParameterLinkingCommand::PATH_SIZE)
+                               : size_t(sParameterLinkingCommand::PATH_SIZE);
+    if (length >= size_t(sParameterLinkingCommand::PATH_SIZE)) {
+        TRACE_ERR("%s path of %d characters or more refused", which,
+                  sParameterLinkingCommand::PATH_SIZE);
+        return false;
+    }
+    memcpy(field, path, length + 1);
+    return true;
+}
+
+bool PathFieldTerminated(const char* field)
+{
+    return memchr(field, '\0', sParameterLinkingCommand::PATH_SIZE) != nullptr;
+}
+
+// Whether the first component of path (the text before its first slash, or
+// all of it) is host.
+bool PathNamesHost(const char* path, const char* host)
+{
+    const char* slash = strchr(path, '/');
+    const size_t length = slash ? size_t(slash - path) : strlen(path);
+    return strlen(host) == length && memcmp(path, host, length) == 0;
+}
+
+const char* TrueFalse(bool value)
+{
+    return value ? "True" : "False";
+}
+
+struct sTransition {
+    UINT mNextState;
+    int mAction;
+};
+
+// [state][event]: events found, not found, work head.
+constexpr sTransition TRANSITIONS[3][3] = {
+    {{0, 1}, {0, 1}, {1, 2}},
+    {{2, 3}, {1, 2}, {1, 2}},
+    {{0, 5}, {2, 4}, {1, 2}},
+};
+} // namespace
+
+bool sParameterLinkingCommand::SetSourcePath(const char* path)
+{
+    return CopyPath(mSourcePath, path, "Source");
+}
+
+bool sParameterLinkingCommand::SetDestinationPath(const char* path)
+{
+    return CopyPath(mDestinationPath, path, "Destination");
+}
+
+cSystemBuilder::cSystemBuilder(
+    const char* name, UWORD numberOfParameters, UWORD cacheSize,
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
+    cConnectionTerminatedBehaviourDelegate* delegate)
+    : cSeekObject(name, numberOfParameters, false, cacheSize)
+    , mBehaviour(behaviour)
+    , mDelegate(delegate)
+    , mRemoteHandleCache(cacheSize > 0 ? new cObjectHandleCache(cacheSize) : nullptr)
+{
+}
+
+cSystemBuilder::~cSystemBuilder()
+{
+    Unregister();
+    DeleteQueue();
+    delete mRemoteHandleCache;
+}
+
+void cSystemBuilder::DeleteQueue()
+{
+    while (mHead) {
+        sCommandNode* next = mHead->mNext;
+        delete mHead;
+        mHead = next;
+    }
+    mTail = nullptr;
+}
+
+void cSystemBuilder::AddLinkCommandToList(const sParameterLinkingCommand& command, bool bidirect)
+{
+    if (!PathFieldTerminated(command.mSourcePath)
+        || !PathFieldTerminated(command.mDestinationPath)) {
+        TRACE_ERR("Link command with a path of %d characters or more refused",
+                  sParameterLinkingCommand::PATH_SIZE);
+        return;
+    }
+    // The first look-up of a burst is sent from here, on the caller's
+    // thread: it needs the dispatch lock, which comes before the list mutex.
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    ++mQueued;
+    ++mRequested;
+    sCommandNode* node = new sCommandNode;
+    node->mCommand = command;
+    node->mCommand.mBidirect = bidirect;
+    const bool wasEmpty = mHead == nullptr;
+    if (mTail)
+        mTail->mNext = node;
+    else
+        mHead = node;
+    mTail = node;
+    if (!wasEmpty)
+        return;
+    if (mState != STATE_IDLE) {
+        TRACE_ERR("Empty linking list but not idle");
+        return;
+    }
+    ClearObjectCache(INVALID_CONNECTION);
+    EnterBusy();
+    ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+}
+
+void cSystemBuilder::ProcessEvent(eSystemBuilderEvent event, UWORD connectionId, UWORD handle)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    for (;;) {
+        const sTransition transition = TRANSITIONS[mState][event];
+        mState = transition.mNextState;
+        switch (transition.mAction) {
+        case 1:
+            TRACE_ERR("ACTION_ERROR");
+            return;
+        case 2:
+        case 3:
+        case 4: {
+            if (transition.mAction == 3) {
+                mSourceConnectionId = connectionId;
+                mSourceHandle = handle;
+            }
+            if (!mHead) {
+                mState = STATE_IDLE;
+                ExitBusy();
+                return;
+            }
+            if (!CheckParamHeadForTerminatedUnit(connectionId)) {
+                if (!mHead) {
+                    ExitBusy();
+                    return;
+                }
+                event = EVENT_WORK_HEAD;
+                connectionId = INVALID_CONNECTION;
+                handle = INVALID_HANDLE;
+                continue;
+            }
+            SeekObject(transition.mAction == 2 ? mHead->mCommand.mSourcePath
+                                               : mHead->mCommand.mDestinationPath);
+            return;
+        }
+        case 5: {
+            mDestinationConnectionId = connectionId;
+            mDestinationHandle = handle;
+            if (!mHead) {
+                ExitBusy();
+                return;
+            }
+            if (mHead->mCommand.mRemove)
+                RemoveLink();
+            else
+                MakeLink();
+            sCommandNode* done = mHead;
+            mHead = done->mNext;
+            if (!mHead)
+                mTail = nullptr;
+            delete done;
+            mReported = false;
+            if (!mHead) {
+                ExitBusy();
+                return;
+            }
+            event = EVENT_WORK_HEAD;
+            connectionId = INVALID_CONNECTION;
+            handle = INVALID_HANDLE;
+            continue;
+        }
+        default:
+            TRACE_ERR("Unhandle action in system builder, %d", transition.mAction);
+            return;
+        }
+    }
+}
+
+void cSystemBuilder::SendLinkMessages(UWORD method, UWORD length, bool withFlags)
+{
+    const sParameterLinkingCommand& command = mHead->mCommand;
+    // Layout: subscriber connection id, subscriber handle, method under
+    // which the subscriber is informed, informing parameter, DataGram, Sync.
+    mSystemMessage.SetLength(length);
+    mSystemMessage.SetDataBufferUWORD(mDestinationConnectionId, 0);
+    mSystemMessage.SetDataBufferUWORD(mDestinationHandle, 2);
+    mSystemMessage.SetDataBufferUWORD(command.mDestinationParameter, 4);
+    mSystemMessage.SetDataBufferUWORD(command.mSourceParameter, 6);
+    mSystemMessage.SetDataBufferUBYTE(withFlags ? UBYTE(command.mDataGram) : 0, 8);
+    mSystemMessage.SetDataBufferUBYTE(withFlags ? UBYTE(command.mSync) : 0, 9);
+    mSystemMessage.mConnectionId = mSourceConnectionId;
+    mSystemMessage.mDestination = mSourceHandle;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = method;
+    SyscallSendMessage(mSystemMessage);
+
+    if (command.mBidirect) {
+        mSystemMessage.SetLength(length);
+        mSystemMessage.SetDataBufferUWORD(mSourceConnectionId, 0);
+        mSystemMessage.SetDataBufferUWORD(mSourceHandle, 2);
+        mSystemMessage.SetDataBufferUWORD(command.mSourceParameter, 4);
+        mSystemMessage.SetDataBufferUWORD(command.mDestinationParameter, 6);
+        mSystemMessage.SetDataBufferUBYTE(withFlags ? UBYTE(command.mDataGram) : 0, 8);
+        mSystemMessage.SetDataBufferUBYTE(0, 9);
+        mSystemMessage.mConnectionId = mDestinationConnectionId;
+        mSystemMessage.mDestination = mDestinationHandle;
+        mSystemMessage.mSource = mHandle;
+        mSystemMessage.mMethod = method;
+        SyscallSendMessage(mSystemMessage);
+    }
+    --mQueued;
+    ++mMade;
+}
+
+void cSystemBuilder::MakeLink()
+{
+    SendLinkMessages(M_OBJECT_ADD_TO_INFORM_LIST, LINK_PAYLOAD_LENGTH, true);
+}
+
+void cSystemBuilder::RemoveLink()
+{
+    // Only the first 8 bytes count for an unsubscription.
+    SendLinkMessages(M_OBJECT_REMOVE_FROM_INFORM_LIST, LINK_PAYLOAD_LENGTH, false);
+}
+
+void cSystemBuilder::FoundObject(const char* path, UWORD connectionId, UWORD handle)
+{
+    if (handle == INVALID_HANDLE)
+        ObjectNotFound(path, connectionId, INVALID_HANDLE, false);
+    else
+        ProcessEvent(EVENT_FOUND, connectionId, handle);
+}
+
+void cSystemBuilder::DropHead(bool callCallback)
+{
+    sCommandNode* head = mHead;
+    mState = STATE_IDLE;
+    if (!head)
+        return;
+    mHead = head->mNext;
+    if (!mHead)
+        mTail = nullptr;
+    --mQueued;
+    ++mMade;
+    mReported = false;
+    // Off the queue first: the callback may queue or abort commands.
+    if (callCallback && head->mCommand.mLinkFailedCallback)
+        head->mCommand.mLinkFailedCallback(&head->mCommand);
+    delete head;
+}
+
+void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD handle,
+                                    bool giveUp)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (!mHead) {
+        TRACE_ERR("ACTION_ERROR");
+        return;
+    }
+    if (!mHead->mCommand.mLinkFailedCallback && !giveUp) {
+        if (!mReported) {
+            TRACE_ERR("Can't find = \"%s\"", path);
+            ReportCurrentLinkAsAnError();
+            mReported = true;
+        }
+        if (!mHead->mCommand.mRemove) {
+            // The same end is sought again at once.
+            ProcessEvent(EVENT_NOT_FOUND, connectionId, handle);
+            return;
+        }
+    }
+    DropHead(true);
+    if (mHead)
+        ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+    else
+        ExitBusy();
+}
+
+bool cSystemBuilder::CheckParamHeadForTerminatedUnit(UWORD)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    for (const sTerminatedConnection& record : mTerminatedConnections) {
+        if (record.mHostName[0] == '\0' || !mHead)
+            continue;
+        if (PathNamesHost(mHead->mCommand.mSourcePath, record.mHostName)
+            || PathNamesHost(mHead->mCommand.mDestinationPath, record.mHostName)) {
+            // The reply of a look-up over the lost connection never comes.
+            AbandonSeek();
+            DropHead(true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void cSystemBuilder::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    const auto behaviour =
+        mDelegate ? mDelegate->ConnectionTerminatedBehaviour(connectionId, lostComms) : mBehaviour;
+    sTerminatedConnection record;
+    if (const std::optional<std::string> host = NetworkGetHostNameFromConnId(connectionId)) {
+        const size_t length = std::min(host->size(), sizeof record.mHostName - 1);
+        memcpy(record.mHostName, host->data(), length);
+        record.mHostName[length] = '\0';
+    }
+
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    mTerminatedConnections.push_back(record);
+    if (behaviour == cConnectionTerminatedBehaviourDelegate::ABORT_ALL_LINKS) {
+        AbortAllLinksAndExitbusy();
+    } else if (behaviour == cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT
+               && mHead) {
+        ClearObjectCache(connectionId);
+        if (!CheckParamHeadForTerminatedUnit(connectionId)) {
+            if (mHead)
+                ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+            else
+                ExitBusy();
+        }
+    }
+    mTerminatedConnections.clear();
+}
+
+void cSystemBuilder::AbortAllLinksAndExitbusy()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    DeleteQueue();
+    mState = STATE_IDLE;
+    mSourceConnectionId = INVALID_CONNECTION;
+    mSourceHandle = INVALID_HANDLE;
+    mQueued = 0;
+    ExitBusy();
+    AbandonSeek();
+    mReported = false;
+    mTerminatedConnections.clear();
+}
+
+void cSystemBuilder::ReportCurrentLinkAsAnError()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (!mHead)
+        return;
+    const sParameterLinkingCommand& c = mHead->mCommand;
+    TRACE_ERR("mSourcePath = %s, mDestinationPath = %s", c.mSourcePath, c.mDestinationPath);
+    TRACE_ERR("SourceParam: %d,  DestParam: %d,  Remove: %s,  Sync: %s,  Bidirect: %s,  DataGram: %s,",
+              int(c.mSourceParameter), int(c.mDestinationParameter), TrueFalse(c.mRemove),
+              TrueFalse(c.mSync), TrueFalse(c.mBidirect), TrueFalse(c.mDataGram));
+}
+
+sParameterLinkingCommand cSystemBuilder::GetHead()
+{
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mHead ? mHead->mCommand : sParameterLinkingCommand();
+}
+
+void cSystemBuilder::EntrypointMessage(cTBNetMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    cSeekObject::EntrypointMessage(message);
+}
+
+void cSystemBuilder::ActionTick()
+{
+}
+
+void cSystemBuilder::ClearObjectCache(UWORD connectionId)
+{
+    cSeekObject::ClearObjectCache(connectionId);
+    if (mRemoteHandleCache)
+        mRemoteHandleCache->ClearObjectCache(connectionId);
+}
+
+bool cSystemBuilder::TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle)
+{
+    if (strchr(path, '/'))
+        return mRemoteHandleCache ? mRemoteHandleCache->TryCacheFind(path, connectionId, handle)
+                                  : false;
+    return cSeekObject::TryCacheFind(path, connectionId, handle);
+}
+
+void cSystemBuilder::AddObjectToCache(const char* path, UWORD connectionId, UWORD handle)
+{
+    if (connectionId != LOCAL_CONNECTION) {
+        if (mRemoteHandleCache)
+            mRemoteHandleCache->AddObjectToCache(path, connectionId, handle);
+        return;
+    }
+    cSeekObject::AddObjectToCache(path, connectionId, handle);
+}
+
+void cSystemBuilder::EnterBusy()
+{
+    mBusy = true;
+}
+
+void cSystemBuilder::ExitBusy()
+{
+    mBusy = false;
+}
+
+bool cSystemBuilder::IsBusy()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mBusy;
+}
+
+UWORD cSystemBuilder::GetNumberOfQueuedCommands()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mQueued;
+}
+
+ULONG cSystemBuilder::GetNumberOfRequestedLinks()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mRequested;
+}
+
+ULONG cSystemBuilder::GetNumberOfMadeLinks()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mMade;
+}
+
+UINT cSystemBuilder::GetState()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mState;
+}
+
+void cSystemBuilder::TraceState()
+{
+    std::unique_lock<std::recursive_mutex> lock(mListMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        TRACE_ERR("System builder is working its list; state not shown");
+        return;
+    }
+    TRACE_ERR("System builder busy: %s, queued: %d, requested: %lu, made: %lu", TrueFalse(mBusy),
+              int(mQueued), static_cast<unsigned long>(mRequested),
+              static_cast<unsigned long>(mMade));
+    ReportCurrentLinkAsAnError();
+}
+
+cSystemBuilder* CreateSystemBuilder(
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour)
+{
+    return new cSystemBuilder("TBNet System Builder", 0, 5, behaviour, nullptr);
+}
+
+void DeleteSystemBuilder(cSystemBuilder* builder)
+{
+    delete builder;
+}
+
+void TraceSystemBuilderState()
+{
+    if (gSystemBuilder)
+        gSystemBuilder->TraceState();
+}
+
+void AbortSystemBuilderLinks()
+{
+    if (gSystemBuilder)
+        gSystemBuilder->AbortAllLinksAndExitbusy();
+}

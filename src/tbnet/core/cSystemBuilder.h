@@ -1,0 +1,129 @@
+#pragma once
+// The process's one link maker, "TBNet System Builder" (gSystemBuilder).
+// Any thread queues sParameterLinkingCommands; the builder works them
+// strictly in queue order, one at a time: it finds the source object, then
+// the destination object (each by path, locally or on a unit), then sends
+// the subscription (6) or unsubscription (7) to the source, and with
+// Bidirect the reverse one to the destination.
+//
+// An end that cannot be found is reported once per command and sought again
+// until it exists (subscriptions), or the command is dropped (removals) or
+// handed to its link-failed callback. When a connection ends, commands at
+// the head of the queue that name its unit are dropped, or the whole queue
+// is aborted, as the connection-terminated behaviour says.
+//
+// Locks: the dispatch lock, then the list mutex (recursive), then the
+// connection table. AddLinkCommandToList takes both itself; replies arrive
+// on the syscall thread under the dispatch lock.
+
+#include "cConnectionTerminatedBehaviourDelegate.h"
+#include "cSeekObject.h"
+
+#include <functional>
+#include <mutex>
+
+struct sParameterLinkingCommand;
+using tLinkFailedCallback = std::function<void(sParameterLinkingCommand*)>;
+
+struct sParameterLinkingCommand {
+    // Paths are shorter than this, NUL included.
+    static constexpr int PATH_SIZE = cSeekObject::PATH_SIZE;
+
+    UWORD mSourceParameter = 0;
+    UWORD mDestinationParameter = 0;
+    char mSourcePath[PATH_SIZE] = {};
+    char mDestinationPath[PATH_SIZE] = {};
+    bool mDataGram = false;
+    bool mSync = false;
+    bool mRemove = false;
+    bool mBidirect = false;
+    tLinkFailedCallback mLinkFailedCallback;
+
+    // Copy path in; a path that does not fit is traced, the field left
+    // empty and false returned.
+    bool SetSourcePath(const char* path);
+    bool SetDestinationPath(const char* path);
+};
+
+class cSystemBuilder : public cSeekObject
+{
+public:
+    enum eSystemBuilderEvent { EVENT_FOUND = 0, EVENT_NOT_FOUND = 1, EVENT_WORK_HEAD = 2 };
+    enum eState { STATE_IDLE = 0, STATE_SEEKING_SOURCE = 1, STATE_SEEKING_DESTINATION = 2 };
+
+    struct sTerminatedConnection {
+        char mHostName[64] = {};
+    };
+
+    cSystemBuilder(const char* name, UWORD numberOfParameters, UWORD cacheSize,
+                   cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
+                   cConnectionTerminatedBehaviourDelegate* delegate);
+    ~cSystemBuilder() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    void ClearObjectCache(UWORD connectionId) override;
+    bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle) override;
+    void AddObjectToCache(const char* path, UWORD connectionId, UWORD handle) override;
+    virtual void EnterBusy();
+    virtual void ExitBusy();
+
+    // Any thread. Bidirect of the queued copy is set from bidirect. A
+    // command with a path of PATH_SIZE characters or more is traced and not
+    // queued.
+    void AddLinkCommandToList(const sParameterLinkingCommand& command, bool bidirect);
+    void AbortAllLinksAndExitbusy();
+    void ReportCurrentLinkAsAnError();
+    // A copy of the head command (a default one when the queue is empty).
+    sParameterLinkingCommand GetHead();
+
+    void ProcessEvent(eSystemBuilderEvent event, UWORD connectionId, UWORD handle);
+    void MakeLink();
+    void RemoveLink();
+    void ObjectNotFound(const char* path, UWORD connectionId, UWORD handle, bool giveUp);
+    // False when the head named a terminated unit and was dropped.
+    bool CheckParamHeadForTerminatedUnit(UWORD connectionId);
+
+    bool IsBusy();
+    UWORD GetNumberOfQueuedCommands();
+    ULONG GetNumberOfRequestedLinks();
+    ULONG GetNumberOfMadeLinks();
+    UINT GetState();
+    const cObjectHandleCache* RemoteCache() const { return mRemoteHandleCache; }
+
+    // The busy state, counters and head command for the pools-full report.
+    // Never waits for the list mutex (its caller holds the buffer lock).
+    void TraceState();
+
+private:
+    struct sCommandNode {
+        sParameterLinkingCommand mCommand;
+        sCommandNode* mNext = nullptr;
+    };
+
+    void SendLinkMessages(UWORD method, UWORD length, bool withFlags);
+    // Takes the head off the queue (its callback called first when asked)
+    // and counts it made; state back to idle. Does not start the next one.
+    void DropHead(bool callCallback);
+    void DeleteQueue();
+
+    std::recursive_mutex mListMutex;
+    UINT mState = STATE_IDLE;
+    sCommandNode* mHead = nullptr;
+    sCommandNode* mTail = nullptr;
+    UWORD mSourceConnectionId = INVALID_CONNECTION;
+    UWORD mSourceHandle = INVALID_HANDLE;
+    UWORD mDestinationConnectionId = INVALID_CONNECTION;
+    UWORD mDestinationHandle = INVALID_HANDLE;
+    cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour mBehaviour;
+    cConnectionTerminatedBehaviourDelegate* mDelegate;
+    bool mReported = false;
+    std::vector<sTerminatedConnection> mTerminatedConnections;
+    cObjectHandleCache* mRemoteHandleCache;
+    UWORD mQueued = 0;
+    bool mBusy = false;
+    ULONG mRequested = 0;
+    ULONG mMade = 0;
+};

@@ -1,0 +1,114 @@
+#include "cConnectionBaseQt.h"
+
+#include "TBNetTrace.h"
+
+#include <cstring>
+
+cConnectionBaseQt::cConnectionBaseQt()
+{
+    connect(this, &cConnectionBaseQt::Send, this, &cConnectionBaseQt::Transmit,
+            Qt::QueuedConnection);
+}
+
+cConnectionBaseQt::~cConnectionBaseQt()
+{
+    QMutexLocker locker(&mTransmitQueueMutex);
+    for (auto& item : mTransmitQueue)
+        delete[] item.first;
+    mTransmitQueue.clear();
+}
+
+UBYTE* cConnectionBaseQt::PackageMessage(const cTBNetMessage& message, ULONG& size)
+{
+    const ULONG length = message.GetLength();
+    if (length > MAX_FRAME_MESSAGE_DATA) {
+        TRACE_ERR("Message of %lu bytes (method 0x%X) is too long to frame, not sent",
+                  static_cast<unsigned long>(length), unsigned(message.mMethod));
+        size = 0;
+        return nullptr;
+    }
+    size = length + FRAME_MESSAGE_OVERHEAD;
+    UBYTE* frame = new UBYTE[size];
+    const UWORD words[5] = {message.mConnectionId, message.mDestination, message.mSource,
+                            message.mMethod, UWORD(length)};
+    frame[0] = FRAME_MESSAGE_START;
+    for (int i = 0; i < 5; ++i) {
+        frame[1 + 2 * i] = UBYTE(words[i] >> 8);
+        frame[2 + 2 * i] = UBYTE(words[i]);
+    }
+    if (length > 0)
+        memcpy(frame + 11, message.GetDataBuffer(), length);
+    frame[11 + length] = FRAME_MESSAGE_END;
+    return frame;
+}
+
+UBYTE* cConnectionBaseQt::PackageMessage(const UBYTE* payload, UWORD length, ULONG& size)
+{
+    if (length > MAX_FRAME_UTILITY_PAYLOAD) {
+        TRACE_ERR("Utility payload of %d bytes is too long to frame, not sent", int(length));
+        size = 0;
+        return nullptr;
+    }
+    size = ULONG(length) + FRAME_UTILITY_OVERHEAD;
+    UBYTE* frame = new UBYTE[size];
+    frame[0] = FRAME_UTILITY_START;
+    frame[1] = UBYTE(length >> 8);
+    frame[2] = UBYTE(length);
+    if (length > 0)
+        memcpy(frame + 3, payload, length);
+    frame[3 + length] = FRAME_UTILITY_END;
+    return frame;
+}
+
+bool cConnectionBaseQt::AddMessageToTransmitQueue(const cTBNetMessage& message)
+{
+    ULONG size = 0;
+    UBYTE* frame = PackageMessage(message, size);
+    if (!frame)
+        return false;
+    Queue(frame, size);
+    return true;
+}
+
+bool cConnectionBaseQt::AddMessageToTransmitQueue(const UBYTE* payload, UWORD length)
+{
+    ULONG size = 0;
+    UBYTE* frame = PackageMessage(payload, length, size);
+    if (!frame)
+        return false;
+    Queue(frame, size);
+    return true;
+}
+
+void cConnectionBaseQt::Queue(UBYTE* frame, ULONG size)
+{
+    bool first = false;
+    {
+        QMutexLocker locker(&mTransmitQueueMutex);
+        mTransmitQueue.emplace_back(frame, size);
+        first = mTransmitQueue.size() == 1;
+    }
+    if (first)
+        emit Send();
+}
+
+bool cConnectionBaseQt::GetNextTransmitQueueItem(sTransmitItem& item)
+{
+    if (mTransmitQueue.empty())
+        return false;
+    item = mTransmitQueue.front();
+    mTransmitQueue.pop_front();
+    return true;
+}
+
+size_t cConnectionBaseQt::GetTransmitQueueSize()
+{
+    QMutexLocker locker(&mTransmitQueueMutex);
+    return mTransmitQueue.size();
+}
+
+QByteArray cConnectionBaseQt::GetByeMessage()
+{
+    static const char bye[] = {char(0xE0), 0x00, 0x03, 0x42, 0x59, 0x45, char(0xE7)};
+    return QByteArray(bye, sizeof bye);
+}

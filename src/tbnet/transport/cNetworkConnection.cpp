@@ -1,0 +1,530 @@
+#include "cNetworkConnection.h"
+
+#include "Syscall.h"
+#include "TBNetNetwork.h"
+#include "TBNetTrace.h"
+#include "cClientConnectionThreadWorker.h"
+#include "cConnectionBase.h"
+#include "cLostCommsReceiver.h"
+#include "cRegistryRouter.h"
+#include "cServerConnectionThreadWorker.h"
+#include "cTBNetMessage.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+std::atomic<cNetworkConnection*> cNetworkConnection::mNetworkConnection{nullptr};
+QMutex cNetworkConnection::mSingletonMutex;
+bool cNetworkConnection::mAllowInstanceOf = true;
+QMutex cNetworkConnection::mAllowInstanceMutex;
+
+namespace {
+std::atomic<cNetworkConnection*> gFreeFunctionNetwork{nullptr};
+
+bool OnMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool IsTableId(UWORD connectionId)
+{
+    return connectionId >= 1 && connectionId <= cNetworkConnection::MAX_CONNECTIONS;
+}
+} // namespace
+
+// ---------------------------------------------------------------- singleton
+
+cNetworkConnection::cNetworkConnection()
+{
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<UBYTE>("UBYTE");
+    qRegisterMetaType<UWORD>("UWORD");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    connect(this, &cNetworkConnection::CallDisconnectAtIndex, this,
+            &cNetworkConnection::DisconnectAtIndex, Qt::QueuedConnection);
+    connect(this, &cNetworkConnection::DisconnectAtIndexRightNow, this,
+            &cNetworkConnection::DisconnectAtIndex, Qt::DirectConnection);
+}
+
+cNetworkConnection::~cNetworkConnection() = default;
+
+cNetworkConnection* cNetworkConnection::Instance()
+{
+    {
+        QMutexLocker locker(&mAllowInstanceMutex);
+        if (!mAllowInstanceOf) {
+            TRACE_ERR("Network Connection access after destruction");
+            return nullptr;
+        }
+    }
+    if (cNetworkConnection* instance = mNetworkConnection.load())
+        return instance;
+    QMutexLocker locker(&mSingletonMutex);
+    if (cNetworkConnection* instance = mNetworkConnection.load())
+        return instance;
+    if (!OnMainThread()) {
+        TRACE_ERR("Attempting to create instance on non-main thread");
+        return nullptr;
+    }
+    auto* instance = new cNetworkConnection;
+    mNetworkConnection.store(instance);
+    SetNetworkConnection(instance);
+    return instance;
+}
+
+void cNetworkConnection::DeleteInstance()
+{
+    if (!OnMainThread()) {
+        TRACE_ERR("Attempting to delete instance on non-main thread");
+        return;
+    }
+    cNetworkConnection* instance = nullptr;
+    {
+        QMutexLocker locker(&mSingletonMutex);
+        instance = mNetworkConnection.load();
+        if (!instance)
+            return;
+        if (gFreeFunctionNetwork.load() == instance)
+            SetNetworkConnection(nullptr);
+        instance->Uninitialise();
+        mNetworkConnection.store(nullptr);
+    }
+    delete instance;
+}
+
+void cNetworkConnection::AllowInstanceOf(bool allow)
+{
+    QMutexLocker locker(&mAllowInstanceMutex);
+    mAllowInstanceOf = allow;
+}
+
+// ----------------------------------------------------------------- watchdog
+
+void cNetworkConnection::InitialiseLostComms(bool runTimers)
+{
+    if (!OnMainThread()) {
+        TRACE_ERR("Must be called on main thread");
+        return;
+    }
+    QMutexLocker locker(&mLostCommsMutex);
+    if (mLostCommsSender || mLostCommsReceiver) {
+        TRACE_ERR("Inconsistent state");
+        return;
+    }
+    mLostCommsSender = new cLostCommsSenderController(runTimers);
+    mLostCommsReceiver = new cLostCommsReceiverController(runTimers);
+    connect(mLostCommsReceiver, &cLostCommsReceiverController::UnitLowTTLWarning, this,
+            &cNetworkConnection::UnitLowTTLWarning);
+}
+
+void cNetworkConnection::UninitialiseLostComms()
+{
+    if (!OnMainThread()) {
+        TRACE_ERR("Must be called on main thread");
+        return;
+    }
+    cLostCommsReceiverController* receiver = nullptr;
+    cLostCommsSenderController* sender = nullptr;
+    {
+        QMutexLocker locker(&mLostCommsMutex);
+        receiver = mLostCommsReceiver;
+        sender = mLostCommsSender;
+        mLostCommsReceiver = nullptr;
+        mLostCommsSender = nullptr;
+    }
+    if (bool(receiver) != bool(sender))
+        TRACE_ERR("Inconsistent state: %s,  %s", receiver ? "Reciever Present" : "Reciever Null",
+                  sender ? "Sender Present" : "Sender Null");
+    // Joined outside the mutex: a loss being torn down on the receiver
+    // thread tells the watchdog under it.
+    delete receiver;
+    delete sender;
+}
+
+void cNetworkConnection::StepLostCommsSender()
+{
+    cLostCommsSenderController* sender = nullptr;
+    {
+        QMutexLocker locker(&mLostCommsMutex);
+        sender = mLostCommsSender;
+    }
+    if (sender)
+        sender->StepNow();
+}
+
+void cNetworkConnection::StepLostCommsReceiver()
+{
+    cLostCommsReceiverController* receiver = nullptr;
+    {
+        QMutexLocker locker(&mLostCommsMutex);
+        receiver = mLostCommsReceiver;
+    }
+    if (receiver)
+        receiver->StepNow();
+}
+
+void cNetworkConnection::RegisterConnectionWithLostComms(UWORD connectionId)
+{
+    QMutexLocker locker(&mLostCommsMutex);
+    if (mLostCommsSender)
+        mLostCommsSender->NewUDPConnection(connectionId);
+    if (mLostCommsReceiver)
+        mLostCommsReceiver->NewUDPConnection(connectionId);
+}
+
+void cNetworkConnection::TellLostCommsClosed(UWORD connectionId)
+{
+    QMutexLocker locker(&mLostCommsMutex);
+    if (mLostCommsReceiver)
+        mLostCommsReceiver->ConnectionClosed(connectionId);
+    if (mLostCommsSender)
+        mLostCommsSender->ConnectionClosed(connectionId);
+}
+
+void cNetworkConnection::UtilityMessageReceived(const UBYTE* payload, int length,
+                                                UWORD connectionId)
+{
+    if (length <= 0) {
+        TRACE_ERR("Empty utility payload on connection %d ignored", int(connectionId));
+        return;
+    }
+    if (payload[0] != UTILITY_KEEP_ALIVE) {
+        TRACE_ERR("Unknown Util Message Received Byte[0] %d", int(payload[0]));
+        return;
+    }
+    QMutexLocker locker(&mLostCommsMutex);
+    if (mLostCommsReceiver)
+        mLostCommsReceiver->ReceivedMessage(connectionId);
+}
+
+// -------------------------------------------------------------- connections
+
+UWORD cNetworkConnection::AcquireNextAvaiableConnectionID()
+{
+    QMutexLocker locker(&mTableMutex);
+    for (int i = 0; i < MAX_CONNECTIONS; ++i) {
+        if (!mAllocated[i]) {
+            mAllocated[i] = 1;
+            ++mNumberOfConnections;
+            emit NumberOfConnectionsChanged(mNumberOfConnections);
+            return UWORD(i + 1);
+        }
+    }
+    TRACE_ERR("All availible connections are in use");
+    return INVALID_CONNECTION;
+}
+
+void cNetworkConnection::ReleaseConnectionID(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    const int index = connectionId - 1;
+    if (!mAllocated[index])
+        return;
+    mAllocated[index] = 0;
+    mConnections[index] = nullptr;
+    --mNumberOfConnections;
+    emit NumberOfConnectionsChanged(mNumberOfConnections);
+}
+
+void cNetworkConnection::CheckSlotConsistency(UWORD index)
+{
+    if (mConnections[index] && !mAllocated[index])
+        TRACE_ERR("Inconsistent state");
+}
+
+void cNetworkConnection::SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller,
+                                                    UWORD index)
+{
+    if (index >= MAX_CONNECTIONS)
+        return;
+    QMutexLocker locker(&mTableMutex);
+    mConnections[index] = controller;
+    CheckSlotConsistency(index);
+}
+
+UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
+{
+    const UWORD id = AcquireNextAvaiableConnectionID();
+    if (id == INVALID_CONNECTION) {
+        TRACE_DIAG("Outgoing Remote Connection rejected: \"%s\"", hostName.c_str());
+        return INVALID_CONNECTION;
+    }
+    TRACE_DIAG("Outgoing Remote Connection: %d - \"%s\"", int(id), hostName.c_str());
+    auto* controller = new cClientConnectionThreadController(id, hostName, mTCPPort);
+    connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
+            &cNetworkConnection::ConnectionThreadHasDisconnected);
+    controller->Start();
+    {
+        QMutexLocker locker(&mPendingMutex);
+        if (mPendingClient)
+            TRACE_ERR("Pending thread already set");
+        mPendingClient = controller;
+    }
+    if (!controller->WaitForSocketAttemptingConnection(OUTGOING_CONNECTION_TIMEOUT_MS)) {
+        AbortPendingClientConnection();
+        controller->WaitForSocketAttemptingConnection();
+    }
+    {
+        QMutexLocker locker(&mPendingMutex);
+        mPendingClient = nullptr;
+    }
+
+    if (controller->IsSocketConnected()) {
+        if (const QCoreApplication* app = QCoreApplication::instance())
+            controller->moveToThread(app->thread());
+        SetConnectionThreadAtIndex(controller, UWORD(id - 1));
+        return id;
+    }
+
+    TRACE_DIAG("Unsuccessful Connection: %d, Code: %d, Resolved: %s - \"%s\"", int(id),
+               controller->GetSocketErrorValue(), controller->DidHostNameResolve() ? "True" : "False",
+               hostName.c_str());
+    disconnect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
+               &cNetworkConnection::ConnectionThreadHasDisconnected);
+    controller->DontRegisterForLostComms();
+    TellLostCommsClosed(id);
+    ReleaseConnectionID(id);
+    delete controller;
+    return INVALID_CONNECTION;
+}
+
+bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor)
+{
+    TRACE_DIAG("Incoming Remote Connection");
+    const UWORD id = AcquireNextAvaiableConnectionID();
+    if (id == INVALID_CONNECTION)
+        return false;
+    auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort);
+    connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
+            &cNetworkConnection::ConnectionThreadHasDisconnected);
+    controller->Start();
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        if (controller->thread() != app->thread())
+            controller->moveToThread(app->thread());
+    SetConnectionThreadAtIndex(controller, UWORD(id - 1));
+    return true;
+}
+
+UWORD cNetworkConnection::GetConnectionIDFromHostName(const std::string& hostName)
+{
+    QMutexLocker locker(&mTableMutex);
+    for (int i = 0; i < MAX_CONNECTIONS; ++i)
+        if (mConnections[i] && mConnections[i]->GetHostName() == hostName)
+            return UWORD(i + 1);
+    return INVALID_CONNECTION;
+}
+
+std::string cNetworkConnection::GetHostNameFromConnectionID(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return std::string();
+    QMutexLocker locker(&mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+    return controller ? controller->GetHostName() : std::string();
+}
+
+std::string cNetworkConnection::GetHostStringFromConnectionID(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return std::string();
+    QMutexLocker locker(&mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+    return controller ? controller->GetHostDescription() : std::string();
+}
+
+QHostAddress cNetworkConnection::GetRemoteAddressFromHostName(const std::string& hostName)
+{
+    QMutexLocker locker(&mTableMutex);
+    const UWORD id = GetConnectionIDFromHostName(hostName);
+    return id == INVALID_CONNECTION ? QHostAddress() : mConnections[id - 1]->GetRemoteAddress();
+}
+
+cConnectionThreadControllerBase* cNetworkConnection::GetConnectionThreadFromConnectionID(
+    UWORD connectionId)
+{
+    return IsTableId(connectionId) ? mConnections[connectionId - 1] : nullptr;
+}
+
+UBYTE cNetworkConnection::GetNumberOfConnections()
+{
+    QMutexLocker locker(&mTableMutex);
+    return mNumberOfConnections;
+}
+
+void cNetworkConnection::SendNetworkMessage(const cTBNetMessage& message)
+{
+    if (!IsTableId(message.mConnectionId))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    if (cConnectionThreadControllerBase* controller = mConnections[message.mConnectionId - 1])
+        controller->SendNetworkMessage(message);
+}
+
+void cNetworkConnection::SendNetworkDatagramMessage(const cTBNetMessage& message)
+{
+    if (!IsTableId(message.mConnectionId))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    if (cConnectionThreadControllerBase* controller = mConnections[message.mConnectionId - 1])
+        controller->SendNetworkDatagramMessage(message);
+}
+
+void cNetworkConnection::SendNetworkDatagramMessage(const UBYTE* payload, UWORD length,
+                                                    UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    if (cConnectionThreadControllerBase* controller = mConnections[connectionId - 1])
+        controller->SendNetworkDatagramMessage(payload, length);
+}
+
+// ---------------------------------------------------------------- tear-down
+
+void cNetworkConnection::ConnectionThreadHasDisconnected(UWORD ConnectionID)
+{
+    if (!IsTableId(ConnectionID))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[ConnectionID - 1];
+    if (!controller)
+        return;
+    disconnect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
+               &cNetworkConnection::ConnectionThreadHasDisconnected);
+    emit CallDisconnectAtIndex(UWORD(ConnectionID - 1), false);
+}
+
+void cNetworkConnection::DisconnectAtIndex(UWORD Index, bool LostComms)
+{
+    if (Index >= MAX_CONNECTIONS)
+        return;
+    const UWORD id = UWORD(Index + 1);
+    cSyscallPollLocker dispatch;
+    QMutexLocker locker(&mTableMutex);
+    TellLostCommsClosed(id);
+    cConnectionThreadControllerBase* controller = mConnections[Index];
+    if (!controller)
+        return;
+    const int error = controller->GetSocketError();
+    emit ConnectionDisconnected(id, controller->GetHostName(), controller->WasSocketErrorReported(),
+                                QAbstractSocket::SocketError(error));
+    if (gRegistryRouter)
+        gRegistryRouter->ConnectionTerminated(id, LostComms);
+    ReleaseConnectionID(id);
+    CheckSlotConsistency(Index);
+    delete controller;
+}
+
+void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return;
+    std::string hostName;
+    {
+        cSyscallPollLocker dispatch;
+        QMutexLocker locker(&mTableMutex);
+        cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+        if (!controller)
+            return;
+        hostName = controller->GetHostName();
+        controller->SetHasLostComms(true);
+        emit DisconnectAtIndexRightNow(UWORD(connectionId - 1), true);
+    }
+    emit LostComms(connectionId, hostName);
+}
+
+void cNetworkConnection::DisconnectFromHost(const std::string& hostName)
+{
+    const UWORD id = GetConnectionIDFromHostName(hostName);
+    if (id == INVALID_CONNECTION) {
+        TRACE_ERR("Cannot find connection for host: %s", hostName.c_str());
+        return;
+    }
+    emit CallDisconnectAtIndex(UWORD(id - 1), false);
+}
+
+void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return;
+    QMutexLocker locker(&mTableMutex);
+    if (mConnections[connectionId - 1])
+        emit CallDisconnectAtIndex(UWORD(connectionId - 1), false);
+}
+
+void cNetworkConnection::AbortPendingClientConnection()
+{
+    QMutexLocker locker(&mPendingMutex);
+    if (mPendingClient)
+        mPendingClient->AbortPendingConnectionAttempt();
+}
+
+void cNetworkConnection::Uninitialise()
+{
+    std::vector<cConnectionThreadControllerBase*> ending;
+    {
+        QMutexLocker locker(&mTableMutex);
+        for (int i = 0; i < MAX_CONNECTIONS; ++i) {
+            if (cConnectionThreadControllerBase* controller = mConnections[i]) {
+                ReleaseConnectionID(UWORD(i + 1));
+                controller->Quit();
+                ending.push_back(controller);
+            }
+        }
+    }
+    for (cConnectionThreadControllerBase* controller : ending) {
+        controller->Wait();
+        delete controller;
+    }
+}
+
+// ----------------------------------------------------------- free functions
+
+void SetNetworkConnection(cNetworkConnection* instance)
+{
+    gFreeFunctionNetwork.store(instance);
+}
+
+void NetworkInitialise()
+{
+    cNetworkConnection::Instance();
+}
+
+UWORD NetworkFindConnection(const char* hostName)
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    if (!network || !hostName)
+        return INVALID_CONNECTION;
+    const std::string host(hostName);
+    const UWORD id = network->GetConnectionIDFromHostName(host);
+    return id != INVALID_CONNECTION ? id : network->OutgoingRemoteConnection(host);
+}
+
+std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    if (!network)
+        return std::nullopt;
+    return network->GetHostNameFromConnectionID(connectionId);
+}
+
+UBYTE NetworkGetNumberOfConnections()
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    return network ? network->GetNumberOfConnections() : 0;
+}
+
+void SendNetworkMessage(const cTBNetMessage& message)
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load())
+        network->SendNetworkMessage(message);
+}
+
+void SendNetworkDatagramMessage(const cTBNetMessage& message)
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load())
+        network->SendNetworkDatagramMessage(message);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The process's table of TBNet connections to other processes: ids 1 to 20,
+// one connection thread each. Opens outgoing connections on demand (a find
+// of "host/object"), takes over incoming ones from the server, routes every
+// outgoing message and datagram to the connection its ConnectionId names,
+// and tears a connection down when its thread reports the end, when asked,
+// or when the keep-alive watchdog gives it up. Owns the watchdog pair.
+//
+// A singleton made on the main thread (Instance) and removed there
+// (DeleteInstance) after the syscall thread has stopped.
+//
+// Locks, in order: dispatch lock, connection-table mutex (recursive), then a
+// worker's own mutexes and a connection's transmit-queue mutex. The
+// lost-communications mutex and the pending-attempt mutex are taken alone,
+// except the lost-communications mutex under the table mutex when an
+// attempt fails.
+
+#include "TBNetTypes.h"
+#include "cLostCommsSender.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+
+#include <atomic>
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+class cTBNetMessage;
+class cConnectionThreadControllerBase;
+class cClientConnectionThreadController;
+class cLostCommsReceiverController;
+
+constexpr quint16 TBNET_DEFAULT_TCP_PORT = 51321;
+constexpr quint16 TBNET_DEFAULT_UDP_BASE_PORT = 51324;
+// A bounded outgoing attempt: a silent address stalls dispatch this long at most.
+constexpr unsigned long OUTGOING_CONNECTION_TIMEOUT_MS = 5000;
+
+class cNetworkConnection : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MAX_CONNECTIONS = NUMBER_OF_NETWORK_CONNECTIONS;
+
+    static cNetworkConnection* Instance();
+    static void DeleteInstance();
+    static void AllowInstanceOf(bool allow);
+
+    // runTimers false leaves the watchdog's one-second periods to
+    // StepLostCommsSender / StepLostCommsReceiver (tests).
+    void InitialiseLostComms(bool runTimers = true);
+    void UninitialiseLostComms();
+    void StepLostCommsSender();
+    void StepLostCommsReceiver();
+
+    // The port outgoing connections connect to, and the base of the
+    // accepting side's UDP ports (0: any free port).
+    void SetTCPPort(quint16 port) { mTCPPort = port; }
+    quint16 GetTCPPort() const { return mTCPPort; }
+    void SetUDPBasePort(quint16 port) { mUDPBasePort = port; }
+    quint16 GetUDPBasePort() const { return mUDPBasePort; }
+
+    UWORD AcquireNextAvaiableConnectionID();
+    virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
+    // False when the socket is not served (no free id); the caller closes it.
+    bool IncomingRemoteConnection(qintptr socketDescriptor);
+    void SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller, UWORD index);
+    void ReleaseConnectionID(UWORD connectionId);
+
+    virtual UWORD GetConnectionIDFromHostName(const std::string& hostName);
+    virtual std::string GetHostNameFromConnectionID(UWORD connectionId);
+    std::string GetHostStringFromConnectionID(UWORD connectionId);
+    QHostAddress GetRemoteAddressFromHostName(const std::string& hostName);
+    cConnectionThreadControllerBase* GetConnectionThreadFromConnectionID(UWORD connectionId);
+    UBYTE GetNumberOfConnections();
+
+    virtual void SendNetworkMessage(const cTBNetMessage& message);
+    virtual void SendNetworkDatagramMessage(const cTBNetMessage& message);
+    void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length, UWORD connectionId);
+    void UtilityMessageReceived(const UBYTE* payload, int length, UWORD connectionId);
+
+    void RegisterConnectionWithLostComms(UWORD connectionId);
+    void LostCommsForConnectionID(UWORD connectionId);
+
+    void DisconnectFromHost(const std::string& hostName);
+    void DisconnectConnectionID(UWORD connectionId);
+    void AbortPendingClientConnection();
+
+signals:
+    void LostComms(UWORD ConnectionId, std::string HostName);
+    void ConnectionDisconnected(UWORD ConnectionId, std::string HostName, bool ErrorOccured,
+                                QAbstractSocket::SocketError Error);
+    void NumberOfConnectionsChanged(UBYTE NumberOfConnections);
+    void UnitLowTTLWarning(UWORD ConnectionId, bool Low);
+    void CallDisconnectAtIndex(UWORD Index, bool LostComms);
+    void DisconnectAtIndexRightNow(UWORD Index, bool LostComms);
+
+public slots:
+    void DisconnectAtIndex(UWORD Index, bool LostComms);
+    void ConnectionThreadHasDisconnected(UWORD ConnectionID);
+
+protected:
+    cNetworkConnection();
+    ~cNetworkConnection() override;
+    void Uninitialise();
+
+private:
+    void CheckSlotConsistency(UWORD index);
+    void TellLostCommsClosed(UWORD connectionId);
+
+    cConnectionThreadControllerBase* mConnections[MAX_CONNECTIONS] = {};
+    UBYTE mAllocated[MAX_CONNECTIONS] = {};
+    UBYTE mNumberOfConnections = 0;
+    QRecursiveMutex mTableMutex;
+
+    cLostCommsSenderController* mLostCommsSender = nullptr;
+    cLostCommsReceiverController* mLostCommsReceiver = nullptr;
+    QMutex mLostCommsMutex;
+
+    QMutex mPendingMutex;
+    cClientConnectionThreadController* mPendingClient = nullptr;
+
+    quint16 mTCPPort = TBNET_DEFAULT_TCP_PORT;
+    quint16 mUDPBasePort = TBNET_DEFAULT_UDP_BASE_PORT;
+
+    static std::atomic<cNetworkConnection*> mNetworkConnection;
+    static QMutex mSingletonMutex;
+    static bool mAllowInstanceOf;
+    static QMutex mAllowInstanceMutex;
+};
+
+// The instance the free functions of TBNetNetwork.h use (null: none).
+void SetNetworkConnection(cNetworkConnection* instance);
+UBYTE NetworkGetNumberOfConnections();

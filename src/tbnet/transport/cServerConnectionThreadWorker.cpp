@@ -1,0 +1,95 @@
+#include "cServerConnectionThreadWorker.h"
+
+#include "TBNetTrace.h"
+#include "cTCPConnection.h"
+#include "cUDPConnection.h"
+
+#include <QTcpSocket>
+
+cServerConnectionThreadWorker::cServerConnectionThreadWorker(UWORD connectionId,
+                                                             qintptr socketDescriptor,
+                                                             quint16 udpBasePort)
+    : cConnectionThreadWorkerBase(connectionId)
+    , mSocketDescriptor(socketDescriptor)
+    , mUDPBasePort(udpBasePort)
+{
+    SetHostName("ServerSide");
+}
+
+cServerConnectionThreadWorker::~cServerConnectionThreadWorker()
+{
+    const bool lost = GetHasLostComms();
+    DestroyTCPConnection(lost);
+    DestroyUDPConnection(lost);
+    if (mSetUp)
+        TRACE_DIAG("%s Disconnected (TBNet)", GetHostDescription().c_str());
+}
+
+std::string cServerConnectionThreadWorker::GetHostDescription() const
+{
+    QMutexLocker locker(&mDescriptionMutex);
+    return mDescription + " - Server Side";
+}
+
+void cServerConnectionThreadWorker::InitOnThread()
+{
+    mSocket = new QTcpSocket(this);
+    if (!mSocket->setSocketDescriptor(qintptr(mSocketDescriptor), QAbstractSocket::ConnectedState,
+                                      QIODevice::ReadWrite)) {
+        RecordSocketError(int(mSocket->error()));
+        emit CallDisconnectedSignal();
+        return;
+    }
+    connect(mSocket, &QTcpSocket::errorOccurred, this, &cServerConnectionThreadWorker::TCPSocketError);
+    const std::string peer = mSocket->peerAddress().toString().toStdString();
+    SetHostName(peer);
+    mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    {
+        QMutexLocker locker(&mDescriptionMutex);
+        mDescription = peer;
+    }
+    mSetUp = true;
+    TRACE_DIAG("Connection made from %s (TBNet)", GetHostDescription().c_str());
+    auto* tcp = new cTCPConnection(*mSocket, mConnectionId);
+    InitTCPConnection(tcp);
+    connect(tcp, &cTCPConnection::HelloReceived, this,
+            &cServerConnectionThreadWorker::RemoteUDPPortReceived, Qt::DirectConnection);
+}
+
+void cServerConnectionThreadWorker::RemoteUDPPortReceived(ushort UDPPort)
+{
+    if (UDP()) {
+        TRACE_ERR("Second Hello on connection %d ignored", int(mConnectionId));
+        return;
+    }
+    // Base 0 asks for any free port (tests); otherwise base + id in 16 bits.
+    const quint16 port = mUDPBasePort == 0 ? 0 : quint16(mUDPBasePort + mConnectionId);
+    auto* udp = new cUDPConnection(mConnectionId, mSocket->peerAddress(), port);
+    InitUDPConnection(udp);
+    udp->SetRemotePortNumber(UDPPort, GetRegisterForLostComms());
+    if (cTCPConnection* tcp = TCP())
+        tcp->SendHelloAck(udp->GetLocalPortNumber());
+}
+
+void cServerConnectionThreadWorker::TCPSocketError(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::TemporaryError)
+        return;
+    if (cTCPConnection* tcp = TCP())
+        tcp->SetSocketFailed();
+    RecordSocketError(int(error));
+    emit CallDisconnectedSignal();
+}
+
+// ------------------------------------------------------------- controller
+
+cServerConnectionThreadController::cServerConnectionThreadController(UWORD connectionId,
+                                                                     qintptr socketDescriptor,
+                                                                     quint16 udpBasePort)
+    : cConnectionThreadControllerBase(
+        new cServerConnectionThreadWorker(connectionId, socketDescriptor, udpBasePort),
+        QThread::NormalPriority)
+{
+}
+
+cServerConnectionThreadController::~cServerConnectionThreadController() = default;

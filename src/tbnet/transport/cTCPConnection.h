@@ -1,0 +1,55 @@
+#pragma once
+// The framed TBNet stream of one connection on its TCP socket. Lives on the
+// connection's thread: receive, transmit, the Hello/HelloAck/Bye utility
+// payloads and the close all run there. Other threads only queue frames
+// (SendMessage), under the worker's TCP mutex.
+
+#include "cConnectionBaseQt.h"
+
+class QTcpSocket;
+
+class cTCPConnection : public cConnectionBaseQt
+{
+    Q_OBJECT
+public:
+    static constexpr int RECEIVE_CHUNK = 256;
+    static constexpr int BYE_WRITE_TIMEOUT_MS = 30000;
+
+    cTCPConnection(QTcpSocket& socket, UWORD connectionId);
+    ~cTCPConnection() override;
+
+    void SendMessage(const cTBNetMessage& message) override;
+    void SendMessage(const UBYTE* payload, UWORD length) override;
+    void SendHello(UWORD udpPort);
+    void SendHelloAck(UWORD udpPort);
+    // Once only. Orderly: a Bye written straight to a connected socket
+    // (waiting up to 30 s for it), then nothing more is sent. Abortive
+    // (after a loss of communications): the socket is closed, no Bye.
+    void TCPDisconnect(bool abort);
+
+    void TBNetMessageReceived(cTBNetMessage& message) override;
+    void UtilMessageReceived(UBYTE* payload, UWORD length) override;
+    void CheckDisconnectMessage(UBYTE* payload, UWORD length) override;
+
+    // Set by the accepting side's worker on a socket error: writing stops.
+    void SetSocketFailed() { mSocketFailed = true; }
+    bool IsDisconnected() const { return mDisconnected; }
+    bool WasByeReceived() const { return mByeReceived; }
+    QTcpSocket& Socket() { return mSocket; }
+
+signals:
+    void TCPConnectionDisconnected();
+    void HelloReceived(ushort RemoteUDPPort);
+    void HelloAckReceived(ushort RemoteUDPPort);
+    void SignalByeSent();
+
+public slots:
+    void Transmit() override;
+    void Receive();
+
+private:
+    QTcpSocket& mSocket;
+    bool mSendingStopped = false;
+    bool mByeReceived = false;
+    bool mSocketFailed = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The datagram side of a connection: one frame per UDP datagram, to and
+// from the peer's address and the port it named in its Hello or HelloAck.
+// Carries datagram messages (meters) and the keep-alive payload 03. Lives
+// on the connection's thread; other threads only queue frames.
+
+#include "cConnectionBaseQt.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+class cUDPConnection : public cConnectionBaseQt
+{
+    Q_OBJECT
+public:
+    // Binds localPort (0: any free port); when that port is taken, any free
+    // port, with a trace. GetLocalPortNumber names the port really bound.
+    cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress, quint16 localPort);
+    ~cUDPConnection() override;
+
+    // Dropped silently until the remote port is known and after closing.
+    void SendMessage(const cTBNetMessage& message) override;
+    void SendMessage(const UBYTE* payload, UWORD length) override;
+
+    UWORD GetLocalPortNumber() const { return mLocalPort; }
+    UWORD GetRemotePortNumber() const { return mRemotePort; }
+    // From then on frames flow; the id is watched when asked.
+    void SetRemotePortNumber(UWORD port, bool registerForLostComms);
+    void UDPDisconnect(bool lostComms);
+
+    void TBNetMessageReceived(cTBNetMessage& message) override;
+    void UtilMessageReceived(UBYTE* payload, UWORD length) override;
+    void CheckDisconnectMessage(UBYTE* payload, UWORD length) override;
+
+public slots:
+    void Transmit() override;
+    void ReadPendingDatagrams();
+
+private:
+    QUdpSocket mSocket;
+    QHostAddress mRemoteAddress;
+    UWORD mRemotePort = 0;
+    UWORD mLocalPort = 0;
+    QByteArray mDatagram;
+};

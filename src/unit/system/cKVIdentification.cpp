@@ -1,0 +1,522 @@
+#include "cKVIdentification.h"
+
+#include "DiskUtilities.h"
+#include "ParameterEncodings.h"
+#include "ShellCommands.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cFileLocations.h"
+#include "cTBNetFileTransfer.h"
+#include "ciMX6GPIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const MODEL = "ZRM-64-Unit";
+const char* const FIRMWARE_VERSION = "V1.03 - Rev. 62957";
+constexpr int BOX_TYPE_LENGTH = 31;
+constexpr int VERSION_STRING_LENGTH = 19;
+constexpr int UNIT_NAME_PAYLOAD = 17;
+constexpr int LPC_VERSION_PAYLOAD = 13;
+constexpr int FIELD_LENGTH = 16;
+
+// Plain dotted-quad IPv4: four decimal numbers 0-255, digits and dots only.
+// The script is run by a shell, so nothing else may reach it.
+bool IsDottedQuad(const char* text)
+{
+    int parts = 0;
+    const char* p = text;
+    while (true) {
+        int digits = 0;
+        int value = 0;
+        while (*p >= '0' && *p <= '9') {
+            value = value * 10 + (*p - '0');
+            if (++digits > 3)
+                return false;
+            ++p;
+        }
+        if (digits == 0 || value > 255)
+            return false;
+        ++parts;
+        if (*p == '\0')
+            return parts == 4;
+        if (*p != '.' || parts == 4)
+            return false;
+        ++p;
+    }
+}
+
+// A 16-byte field of the settings message: its first 15 characters, with
+// trailing blanks turned into NULs.
+void TakeAddressField(const cTBNetMessage& message, int offset, char* field)
+{
+    std::memset(field, 0, cKVIdentification::ADDRESS_LENGTH + 1);
+    for (int i = 0; i < cKVIdentification::ADDRESS_LENGTH; ++i)
+        field[i] = char(message.GetDataBufferUBYTE(offset + i));
+    for (int i = cKVIdentification::ADDRESS_LENGTH - 1; i >= 0 && (field[i] == ' ' || field[i] == '\0'); --i)
+        field[i] = '\0';
+}
+
+// A stored address as a blank-padded 16-byte field.
+void PutAddressField(QByteArray& payload, const char* field)
+{
+    QByteArray bytes(field, int(strnlen(field, FIELD_LENGTH)));
+    bytes = bytes.leftJustified(FIELD_LENGTH, ' ', true);
+    payload.append(bytes);
+}
+
+} // namespace
+
+cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus)
+    : cNetObject("Box Identification", 7, false, false)
+    , mGPIO(gpio)
+    , mBootStatus(bootStatus)
+{
+    std::memset(mLPCVersion, 0, sizeof mLPCVersion);
+    strlcpy(mLPCVersion, lpcVersion ? lpcVersion : "Unknown", sizeof mLPCVersion);
+    LoadUnitName();
+    InitialiseToDefaultNetworkSettings();
+}
+
+cKVIdentification::~cKVIdentification()
+{
+    Unregister();
+    EndUpload();
+}
+
+// ---- unit name ---------------------------------------------------------------
+
+void cKVIdentification::LoadUnitName()
+{
+    std::memset(mUnitName, 0, sizeof mUnitName);
+    strlcpy(mUnitName, "Offline", sizeof mUnitName);
+    if (QFileInfo::exists(cFileLocations::UnitNameFilePath()))
+        ReadUnitNameFromFile();
+    else
+        WriteUnitNameToFile();
+    TRACE("Unit name- %s\r", mUnitName);
+}
+
+bool cKVIdentification::ReadUnitNameFromFile()
+{
+    QFile file(cFileLocations::UnitNameFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TRACE_ERR("Could not open file %s", qPrintable(file.fileName()));
+        return false;
+    }
+    const QByteArray line = QTextStream(&file).readLine().left(UNIT_NAME_LENGTH).toLocal8Bit();
+    std::memset(mUnitName, 0, sizeof mUnitName);
+    strlcpy(mUnitName, line.constData(), sizeof mUnitName);
+    return true;
+}
+
+void cKVIdentification::WriteUnitNameToFile()
+{
+    const QString path = cFileLocations::UnitNameFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        TRACE_ERR("Could not open file %s", qPrintable(path));
+        return;
+    }
+    file.write(mUnitName, qint64(strlen(mUnitName)));
+    file.flush();
+    file.close();
+}
+
+void cKVIdentification::SetUnitName(const char* name)
+{
+    std::memset(mUnitName, 0, sizeof mUnitName);
+    if (name)
+        std::strncpy(mUnitName, name, UNIT_NAME_LENGTH);
+    WriteUnitNameToFile();
+}
+
+// ---- network settings --------------------------------------------------------
+
+void cKVIdentification::InitialiseToDefaultNetworkSettings()
+{
+    mDHCP = false;
+    std::memset(mIPAddress, 0, sizeof mIPAddress);
+    std::memset(mNetmask, 0, sizeof mNetmask);
+    std::memset(mGateway, 0, sizeof mGateway);
+    strlcpy(mIPAddress, "192.168.1.90", sizeof mIPAddress);
+    strlcpy(mNetmask, "255.255.255.0", sizeof mNetmask);
+    strlcpy(mGateway, "192.168.1.254", sizeof mGateway);
+}
+
+void cKVIdentification::SetNetworkSettings(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, NETWORK_SETTINGS_LENGTH)) {
+        TRACE_ERR("Network settings refused: %d bytes, %d needed", int(message.GetLength()),
+                  NETWORK_SETTINGS_LENGTH);
+        return;
+    }
+    const bool dhcp = UBYTEToBool(message.GetDataBufferUBYTE(0));
+    if (!dhcp) {
+        char fields[3][ADDRESS_LENGTH + 1];
+        for (int i = 0; i < 3; ++i) {
+            TakeAddressField(message, 1 + FIELD_LENGTH * i, fields[i]);
+            if (!IsDottedQuad(fields[i])) {
+                TRACE_ERR("Network settings refused: address field %d is not a dotted-quad IPv4 address", i + 1);
+                return;
+            }
+        }
+        std::memcpy(mIPAddress, fields[0], sizeof mIPAddress);
+        std::memcpy(mNetmask, fields[1], sizeof mNetmask);
+        std::memcpy(mGateway, fields[2], sizeof mGateway);
+    }
+    mDHCP = dhcp;
+    WriteNetworkSettingsToFile();
+}
+
+QByteArray cKVIdentification::NetworkSettingsScript() const
+{
+    const QString prefixTemplate = QStringLiteral("%1");
+    const QByteArray dhcpPrefix = prefixTemplate.arg(mDHCP ? "" : "#").toLatin1();
+    const QByteArray staticPrefix = prefixTemplate.arg(mDHCP ? "#" : "").toLatin1();
+    QByteArray script;
+    script += "# This bash file resets your network configuration settings on boot up.\n";
+    script += "#!/bin/bash \n\n";
+    script += dhcpPrefix + "/sbin/udhcpc eth0" + " --background" + "\n";
+    script += staticPrefix + "ifconfig eth0" + " " + mIPAddress + " " + "netmask" + " " + mNetmask + " " + "up"
+              + "\n";
+    script += staticPrefix + "route add default gw" + " " + mGateway + " " + "eth0" + "\n";
+    return script;
+}
+
+bool cKVIdentification::WriteNetworkSettingsToFile()
+{
+    QDir().mkpath(cFileLocations::NetworkSettingsDirectory());
+    const QString scriptPath = cFileLocations::NetworkSettingsFilePath();
+    const QString tempPath = cFileLocations::TempNetworkSettingsFilePath();
+    const QString oldPath = QFileInfo(scriptPath).absolutePath() + QStringLiteral("/networking.old");
+
+    QFile temp(tempPath);
+    if (!temp.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        TRACE_ERR("Could not open file, %s, for writing", qPrintable(tempPath));
+        return false;
+    }
+    const QByteArray script = NetworkSettingsScript();
+    const bool written = temp.write(script) == script.size() && temp.flush();
+    temp.close();
+    if (!written) {
+        TRACE_ERR("Could not open file, %s, for writing", qPrintable(tempPath));
+        QFile::remove(tempPath);
+        return false;
+    }
+
+    // A backup left by an interrupted earlier write would block the rename.
+    if (QFileInfo::exists(oldPath))
+        QFile::remove(oldPath);
+    const bool hadScript = QFileInfo::exists(scriptPath);
+    if (hadScript && !QFile::rename(scriptPath, oldPath)) {
+        TRACE_ERR("Could not rename network settings file");
+        QFile::remove(tempPath);
+        return false;
+    }
+    if (!QFile::rename(tempPath, scriptPath)) {
+        if (hadScript)
+            QFile::rename(oldPath, scriptPath);
+        QFile::remove(tempPath);
+        TRACE_ERR("Could not rename temp network settings file");
+        return false;
+    }
+    QFile::remove(oldPath);
+    SyncFS();
+    return true;
+}
+
+void cKVIdentification::ReadNetworkSettingsFromFile()
+{
+    const QString path = cFileLocations::NetworkSettingsFilePath();
+    if (!QFileInfo::exists(path)) {
+        TRACE_ERR("Cannot find Network Settings file. Will now create the file and write default settings to it...");
+        InitialiseToDefaultNetworkSettings();
+        WriteNetworkSettingsToFile();
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TRACE_ERR("Could not open Network Settings file %s. Going to use default settings...", qPrintable(path));
+        InitialiseToDefaultNetworkSettings();
+        return;
+    }
+    char* fields[3] = {mIPAddress, mNetmask, mGateway};
+    for (char* f : fields) {
+        std::memset(f, ' ', ADDRESS_LENGTH);
+        f[ADDRESS_LENGTH] = '\0';
+    }
+    // Up to 15 characters starting one after the end of key, ending before
+    // the next blank.
+    auto take = [](const QByteArray& line, const char* key, char* field) {
+        const int at = line.indexOf(key);
+        if (at < 0)
+            return;
+        const QByteArray rest = line.mid(at + int(strlen(key)) + 1);
+        const int blank = rest.indexOf(' ');
+        const QByteArray value = (blank < 0 ? rest : rest.left(blank)).trimmed().left(ADDRESS_LENGTH);
+        std::memset(field, 0, ADDRESS_LENGTH + 1);
+        std::memcpy(field, value.constData(), size_t(value.size()));
+    };
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(1024);
+        if (line.contains("/sbin/udhcpc eth0"))
+            mDHCP = !line.startsWith('#');
+        take(line, "ifconfig eth0", mIPAddress);
+        take(line, "netmask", mNetmask);
+        take(line, "route add default gw", mGateway);
+    }
+}
+
+// ---- messages ----------------------------------------------------------------
+
+void cKVIdentification::Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method)
+{
+    mSystemMessage.SetLength(UWORD(payload.size()));
+    if (!payload.isEmpty())
+        std::memcpy(mSystemMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    mSystemMessage.mConnectionId = request.mConnectionId;
+    mSystemMessage.mDestination = request.mSource;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = method;
+    SyscallSendMessage(mSystemMessage);
+}
+
+void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_GET_BOX_TYPE: {
+        char text[BOX_TYPE_LENGTH] = {};
+        snprintf(text, sizeof text, "%s %s", MODEL, FIRMWARE_VERSION);
+        Reply(message, QByteArray(text, sizeof text));
+        return;
+    }
+    case M_GET_BOOT_STATUS:
+        Reply(message, QByteArray(1, char(mBootStatus)));
+        return;
+    case M_GET_VERSION_STRING:
+        Reply(message, QByteArray(FIRMWARE_VERSION, VERSION_STRING_LENGTH));
+        return;
+    case M_GET_UNIT_NAME: {
+        QByteArray payload(UNIT_NAME_PAYLOAD, '\0');
+        std::memcpy(payload.data(), mUnitName, strnlen(mUnitName, UNIT_NAME_LENGTH));
+        Reply(message, payload);
+        return;
+    }
+    case M_SET_UNIT_NAME: {
+        if (message.GetLength() == 0) {
+            TRACE_ERR("Unit name refused: empty payload");
+            return;
+        }
+        // Only what lies inside the payload, up to its first NUL.
+        const char* text = reinterpret_cast<const char*>(message.GetDataBuffer());
+        const size_t length = strnlen(text, message.GetLength());
+        char name[UNIT_NAME_LENGTH + 1] = {};
+        std::memcpy(name, text, length < size_t(UNIT_NAME_LENGTH) ? length : size_t(UNIT_NAME_LENGTH));
+        SetUnitName(name);
+        return;
+    }
+    case M_GET_NETWORK_SETTINGS: {
+        QByteArray payload(1, char(BoolToUBYTE(mDHCP)));
+        PutAddressField(payload, mIPAddress);
+        PutAddressField(payload, mNetmask);
+        PutAddressField(payload, mGateway);
+        Reply(message, payload);
+        return;
+    }
+    case M_SET_NETWORK_SETTINGS:
+        SetNetworkSettings(message);
+        return;
+    case M_GET_LPC_VERSION: {
+        QByteArray payload(LPC_VERSION_PAYLOAD, '\0');
+        std::memcpy(payload.data(), mLPCVersion, strnlen(mLPCVersion, LPC_VERSION_PAYLOAD - 1));
+        Reply(message, payload);
+        return;
+    }
+    case M_SYNC_FS:
+        SyncFS();
+        return;
+    case M_GET_DIP_SWITCH_SETTINGS: {
+        QByteArray payload;
+        for (int i = 0; i < ciMX6GPIO::NUMBER_OF_DIP_SWITCHES; ++i)
+            payload.append(char(mGPIO && mGPIO->GetDIPSwitch(i) ? 1 : 0));
+        Reply(message, payload);
+        return;
+    }
+    case M_REBOOT: {
+        QString error;
+        if (!RunShellCommand(QStringLiteral("reboot"), nullptr, nullptr, &error))
+            TRACE_ERR("Reboot failed: %s", qPrintable(error));
+        return;
+    }
+    case M_UPLOAD_SSL_CERT:
+        UploadSSLCert(message);
+        return;
+    case M_CANCEL_UPLOAD_SSL_CERT:
+        CancelUploadSSLCert();
+        return;
+    case M_TCP_MIDI_SECURITY:
+        if (!message.HasBytes(0, 1)) {
+            TRACE_ERR("TCP MIDI security refused: empty payload");
+            return;
+        }
+        mTCPMIDISecurity = message.GetDataBufferUBYTE(0);
+        InformOtherObjects(message);
+        return;
+    default:
+        cNetObject::EntrypointMessage(message);
+    }
+}
+
+void cKVIdentification::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                                        UWORD sourceMethod)
+{
+    if (sourceMethod != M_TCP_MIDI_SECURITY) {
+        cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    mSystemMessage.SetLength(1);
+    mSystemMessage.SetDataBufferUBYTE(mTCPMIDISecurity, 0);
+    mSystemMessage.mConnectionId = connectionId;
+    mSystemMessage.mDestination = handle;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = destinationMethod;
+    SyscallSendMessage(mSystemMessage);
+}
+
+// ---- certificate upload --------------------------------------------------------
+
+namespace {
+
+// Copies source to a new file "<target>.new" with the given permissions set
+// before any byte is written; false (and nothing left behind) on failure.
+bool WriteBeside(const QString& source, const QString& target, QFileDevice::Permissions permissions)
+{
+    const QString temporary = target + QStringLiteral(".new");
+    QFile::remove(temporary);
+    QFile in(source);
+    QFile out(temporary);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    bool ok = out.setPermissions(permissions);
+    char buffer[8192];
+    qint64 n;
+    while (ok && (n = in.read(buffer, sizeof buffer)) > 0)
+        ok = out.write(buffer, n) == n;
+    ok = ok && n == 0 && out.flush();
+    out.close();
+    if (!ok)
+        QFile::remove(temporary);
+    return ok;
+}
+
+// Replaces target by "<target>.new" in one step: the old file stays in
+// place until the new one is complete.
+bool RenameOver(const QString& target)
+{
+    const QByteArray from = QFile::encodeName(target + QStringLiteral(".new"));
+    const QByteArray to = QFile::encodeName(target);
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
+} // namespace
+
+QString cKVIdentification::UploadFolder()
+{
+    return cFileLocations::DataDirectory() + QStringLiteral("tempSSL");
+}
+
+void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
+{
+    const QString folder = UploadFolder();
+    if (mCertificateFileName.isEmpty() && !mCertificateTransfer) {
+        // First message of an upload: a fresh private folder.
+        RecursivelyRemoveDirectory(folder);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!mCertificateTransfer)
+        mCertificateTransfer.reset(cTBNetFileTransfer::Construct());
+    const bool starting = !mCertificateTransfer->IsHeaderDone();
+    QString name;
+    const bool accepted = mCertificateTransfer->UnpackMessage(message, QDir(folder), QString(), &name);
+    Reply(message, QByteArray(), accepted ? M_REPLY_OK : M_REPLY_FAIL);
+    if (!accepted)
+        return;
+    if (starting && mCertificateTransfer->IsHeaderDone()) {
+        if (mCertificateFileName.isEmpty())
+            mCertificateFileName = name;
+        else
+            mKeyFileName = name;
+    }
+    if (!mCertificateTransfer->IsComplete())
+        return;
+    mCertificateTransfer.reset();
+    if (mKeyFileName.isEmpty())
+        return;
+    InstallUploadedSSLCert();
+    EndUpload();
+}
+
+bool cKVIdentification::InstallUploadedSSLCert()
+{
+    const QDir folder(UploadFolder());
+    const QString key = cFileLocations::TLSKeyFilePath();
+    const QString certificate = cFileLocations::TLSCertificateFilePath();
+    QDir().mkpath(QFileInfo(key).absolutePath());
+    const bool written =
+        WriteBeside(folder.filePath(mKeyFileName), key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && WriteBeside(folder.filePath(mCertificateFileName), certificate,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
+    const bool installed = written && RenameOver(key) && RenameOver(certificate);
+    QFile::remove(key + QStringLiteral(".new"));
+    QFile::remove(certificate + QStringLiteral(".new"));
+    if (installed)
+        InformUploadSSLCertResult(true, "");
+    else
+        InformUploadSSLCertResult(false, "Failed to install uploaded files");
+    return installed;
+}
+
+void cKVIdentification::CancelUploadSSLCert()
+{
+    EndUpload();
+    InformUploadSSLCertResult(false, "Upload Cancelled");
+}
+
+void cKVIdentification::EndUpload()
+{
+    mCertificateTransfer.reset();
+    mCertificateFileName.clear();
+    mKeyFileName.clear();
+    if (QFileInfo::exists(UploadFolder()))
+        RecursivelyRemoveDirectory(UploadFolder());
+}
+
+void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text)
+{
+    if (success) {
+        mSystemMessage.SetLength(0);
+        mSystemMessage.mMethod = M_SSL_CERT_INSTALLED;
+    } else {
+        const QByteArray latin1 = QString::fromUtf8(text).toLatin1();
+        mSystemMessage.SetLength(UWORD(latin1.size() + 1));
+        std::memcpy(mSystemMessage.GetDataBuffer(), latin1.constData(), size_t(latin1.size() + 1));
+        mSystemMessage.mMethod = M_SSL_CERT_UPLOAD_FAILED;
+    }
+    mSystemMessage.mConnectionId = INVALID_CONNECTION;
+    mSystemMessage.mDestination = INVALID_HANDLE;
+    mSystemMessage.mSource = mHandle;
+    InformOtherObjects(mSystemMessage);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// "Box Identification": the first object a manager application talks to.
+// Answers what the unit is and why it may not work (boot status), keeps
+// the unit's name in "UnitName.dat", keeps the IP settings and writes them
+// as the boot-time network script, holds the TCP MIDI security setting and
+// reboots the unit on request.
+//
+// Runs on the syscall thread; file work is done inside the message handling.
+//
+// Methods: 0x100 box type, 0x101 boot status, 0x102 firmware version,
+// 0x103 unit name, 0x104 set unit name, 0x105 network settings, 0x106 set
+// network settings, 0x107 microcontroller version, 0x108 sync file system,
+// 0x109 DIP switches, 0x10A reboot; parameter 0x1002 TCP MIDI security.
+//
+// Certificate upload (0x1005, file-transfer messages): first the TLS
+// certificate, then its private key, each received into a private folder
+// made per upload inside the data folder. When the key is complete both are
+// installed as "key.pem" and "key.key" (owner-only) by writing new files
+// beside them and renaming over the old ones, then 0x1003 is informed;
+// 0x1004 informs a failure or a cancel (0x1006) with its text.
+
+#include "cNetObject.h"
+#include "eHardwareFailure.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class ciMX6GPIO;
+class cTBNetFileTransfer;
+
+class cKVIdentification : public cNetObject
+{
+public:
+    static constexpr int UNIT_NAME_LENGTH = 16;
+    static constexpr int ADDRESS_LENGTH = 15;
+    static constexpr int NETWORK_SETTINGS_LENGTH = 49;
+
+    enum eMethods : UWORD {
+        M_GET_BOX_TYPE = 0x100,
+        M_GET_BOOT_STATUS = 0x101,
+        M_GET_VERSION_STRING = 0x102,
+        M_GET_UNIT_NAME = 0x103,
+        M_SET_UNIT_NAME = 0x104,
+        M_GET_NETWORK_SETTINGS = 0x105,
+        M_SET_NETWORK_SETTINGS = 0x106,
+        M_GET_LPC_VERSION = 0x107,
+        M_SYNC_FS = 0x108,
+        M_GET_DIP_SWITCH_SETTINGS = 0x109,
+        M_REBOOT = 0x10A,
+        M_TCP_MIDI_SECURITY = 0x1002,
+        M_SSL_CERT_INSTALLED = 0x1003,
+        M_SSL_CERT_UPLOAD_FAILED = 0x1004,
+        M_UPLOAD_SSL_CERT = 0x1005,
+        M_CANCEL_UPLOAD_SSL_CERT = 0x1006
+    };
+
+    cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus);
+    ~cKVIdentification() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod) override;
+
+    // Takes at most 16 characters and writes the unit-name file.
+    void SetUnitName(const char* name);
+    const char* GetUnitName() const { return mUnitName; }
+    UBYTE GetTCPMIDISecurity() const { return mTCPMIDISecurity; }
+    bool GetDHCP() const { return mDHCP; }
+    const char* GetIPAddress() const { return mIPAddress; }
+    const char* GetNetmask() const { return mNetmask; }
+    const char* GetGateway() const { return mGateway; }
+
+    // The script text for the present settings.
+    QByteArray NetworkSettingsScript() const;
+    // Present, called by nothing: loads the settings from the script.
+    void ReadNetworkSettingsFromFile();
+
+    // The private folder an upload is received into.
+    static QString UploadFolder();
+    const QString& GetCertificateFileName() const { return mCertificateFileName; }
+    const QString& GetKeyFileName() const { return mKeyFileName; }
+
+private:
+    void LoadUnitName();
+    bool ReadUnitNameFromFile();
+    void WriteUnitNameToFile();
+    void InitialiseToDefaultNetworkSettings();
+    void SetNetworkSettings(const cTBNetMessage& message);
+    bool WriteNetworkSettingsToFile();
+    void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);
+    void UploadSSLCert(cTBNetMessage& message);
+    void CancelUploadSSLCert();
+    bool InstallUploadedSSLCert();
+    void EndUpload();
+    void InformUploadSSLCertResult(bool success, const char* text);
+
+    const ciMX6GPIO* mGPIO;
+    char mLPCVersion[16];
+    eHardwareFailure mBootStatus;
+    char mUnitName[UNIT_NAME_LENGTH + 1];
+    bool mDHCP = false;
+    char mIPAddress[ADDRESS_LENGTH + 1];
+    char mNetmask[ADDRESS_LENGTH + 1];
+    char mGateway[ADDRESS_LENGTH + 1];
+    UBYTE mTCPMIDISecurity = 0;
+    std::unique_ptr<cTBNetFileTransfer> mCertificateTransfer;
+    QString mCertificateFileName;
+    QString mKeyFileName;
+};

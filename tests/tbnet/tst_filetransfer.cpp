@@ -1,0 +1,249 @@
+// File transfer: message sizes and header fields at the 35000-byte
+// boundaries, byte-identical reception through a receiving object, cancel,
+// and refusal of unsafe names and malformed headers.
+#include "TBNetTestSupport.h"
+#include "cRegistryRouter.h"
+#include "cTBNetFileReceiver.h"
+#include "cTBNetFileTransfer.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(size);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(generator.bounded(256));
+    return bytes;
+}
+
+QString WriteFile(const QDir& folder, const QString& name, const QByteArray& content)
+{
+    QFile file(folder.absoluteFilePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return file.fileName();
+}
+
+// A receiver in a folder of a temporary tree, and a probe that sends to it
+// and collects the replies.
+struct sFixture {
+    sFixture()
+    {
+        QDir(mRoot.path()).mkpath("in");
+        QDir(mRoot.path()).mkpath("out");
+        mReceiver.reset(new cTBNetFileReceiver("File Receiver", InFolder().path()));
+    }
+    QDir InFolder() const { return QDir(mRoot.filePath("in")); }
+    QDir OutFolder() const { return QDir(mRoot.filePath("out")); }
+    // Delivers one message from the probe; the reply method it got back.
+    UWORD Deliver(cTBNetMessage message)
+    {
+        message.mConnectionId = 0;
+        message.mDestination = mReceiver->GetHandle();
+        message.mSource = mSender.GetHandle();
+        message.mMethod = cTBNetFileReceiver::FILE_METHOD;
+        const size_t before = mSender.mReceived.size();
+        PostAndPoll(message);
+        if (mSender.mReceived.size() != before + 1)
+            return 0xFFFF;
+        return mSender.mReceived.back().mMethod;
+    }
+    QStringList Tree() const
+    {
+        QStringList all;
+        QDirIterator it(mRoot.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << QDir(mRoot.path()).relativeFilePath(it.next());
+        all.sort();
+        return all;
+    }
+
+    cRecordingLogger mLogger;
+    cRegistryScope mScope;
+    QTemporaryDir mRoot;
+    cProbeObject mSender{"File Sender Probe"};
+    std::unique_ptr<cTBNetFileReceiver> mReceiver;
+};
+
+cTBNetMessage Header(int headerLength, int messages, quint32 size, const QByteArray& nameBytes,
+                     int length)
+{
+    cTBNetMessage m(UWORD(qMax(length, 8)));
+    memset(m.GetDataBuffer(), 'd', m.GetLength());
+    m.SetDataBufferUWORD(UWORD(headerLength), 0);
+    m.SetDataBufferUWORD(UWORD(messages), 2);
+    m.SetDataBufferULONG(size, 4);
+    memcpy(m.GetDataBuffer() + 8, nameBytes.constData(),
+           size_t(qMin(nameBytes.size(), int(m.GetLength()) - 8)));
+    m.SetLength(UWORD(length));
+    return m;
+}
+
+} // namespace
+
+class tst_FileTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sendsAndReceives_data();
+    void sendsAndReceives();
+    void cancelDeletesPartialFile();
+    void refused_data();
+    void refused();
+    void shortReadPacksNothing();
+    void fileBeyondLimitsIsRefused();
+};
+
+void tst_FileTransfer::sendsAndReceives_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::newRow("empty file") << 0 << "a.bin" << QList<int>{14};
+    QTest::newRow("fills one message") << 34986 << "b.bin" << QList<int>{35000};
+    QTest::newRow("one byte over") << 34987 << "c.bin" << QList<int>{35000, 1};
+    QTest::newRow("three messages") << 100000 << "file10.bin" << QList<int>{35000, 35000, 30019};
+}
+
+void tst_FileTransfer::sendsAndReceives()
+{
+    QFETCH(int, size);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, lengths);
+    sFixture f;
+    const QByteArray content = RandomBytes(size);
+    const QString path = WriteFile(f.OutFolder(), name, content);
+    std::unique_ptr<cTBNetFileTransfer> sending(cTBNetFileTransfer::Construct(path));
+    QVERIFY(sending);
+
+    QList<int> sent;
+    cTBNetMessage message;
+    while (sending->PackMessage(message)) {
+        if (sent.isEmpty()) {
+            const int h = 9 + name.size();
+            QCOMPARE(int(message.GetDataBufferUWORD(0)), h);
+            QCOMPARE(int(message.GetDataBufferUWORD(2)), lengths.size());
+            QCOMPARE(message.GetDataBufferULONG(4), ULONG(size));
+            QCOMPARE(QByteArray(message.GetDataBufferString(8)), name.toLatin1());
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(message.GetDataBuffer()) + h,
+                                message.GetLength() - h),
+                     content.left(message.GetLength() - h));
+        }
+        sent << message.GetLength();
+        QCOMPARE(f.Deliver(message), UWORD(M_REPLY_OK));
+    }
+    QVERIFY(sending->IsComplete());
+    QCOMPARE(sending->Progress(), 1.0f);
+    QCOMPARE(sent, lengths);
+
+    QFile received(f.InFolder().absoluteFilePath(name));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), content);
+}
+
+void tst_FileTransfer::cancelDeletesPartialFile()
+{
+    sFixture f;
+    const QString path = WriteFile(f.OutFolder(), "big.bin", RandomBytes(100000));
+    std::unique_ptr<cTBNetFileTransfer> sending(cTBNetFileTransfer::Construct(path));
+    cTBNetMessage message;
+    QVERIFY(sending->PackMessage(message));
+    QCOMPARE(f.Deliver(message), UWORD(M_REPLY_OK));
+    QVERIFY(f.InFolder().exists("big.bin"));
+    QCOMPARE(f.Deliver(cTBNetMessage()), UWORD(M_REPLY_OK));
+    QVERIFY(!f.InFolder().exists("big.bin"));
+    // The receiver starts afresh: the next message is a header again.
+    std::unique_ptr<cTBNetFileTransfer> next(cTBNetFileTransfer::Construct(path));
+    QVERIFY(next->PackMessage(message));
+    QCOMPARE(f.Deliver(message), UWORD(M_REPLY_OK));
+}
+
+void tst_FileTransfer::refused_data()
+{
+    QTest::addColumn<int>("headerLength"); // -1: 9 + name length
+    QTest::addColumn<int>("messages");     // -1: the right count
+    QTest::addColumn<QByteArray>("name");  // bytes at offset 8, NUL added unless "!"-prefixed
+    QTest::addColumn<int>("length");       // -1: the header and 4 data bytes
+
+    QTest::newRow("parent folder") << -1 << -1 << QByteArray("../x.bin") << -1;
+    QTest::newRow("absolute path") << -1 << -1 << QByteArray("@ROOT@/x.bin") << -1;
+    QTest::newRow("sub-folder") << -1 << -1 << QByteArray("sub/x.bin") << -1;
+    QTest::newRow("backslash") << -1 << -1 << QByteArray("..\\x.bin") << -1;
+    QTest::newRow("empty name") << -1 << -1 << QByteArray("") << -1;
+    QTest::newRow("dot") << -1 << -1 << QByteArray(".") << -1;
+    QTest::newRow("dot dot") << -1 << -1 << QByteArray("..") << -1;
+    QTest::newRow("no NUL before H") << 13 << -1 << QByteArray("!x.binzzzz") << -1;
+    QTest::newRow("shorter than 8 bytes") << -1 << -1 << QByteArray("x.bin") << 7;
+    QTest::newRow("H below 9") << 8 << -1 << QByteArray("x.bin") << -1;
+    QTest::newRow("H beyond the message") << 60 << -1 << QByteArray("x.bin") << 20;
+    QTest::newRow("message count 0") << -1 << 0 << QByteArray("x.bin") << -1;
+    QTest::newRow("message count wrong") << -1 << 2 << QByteArray("x.bin") << -1;
+}
+
+void tst_FileTransfer::refused()
+{
+    QFETCH(int, headerLength);
+    QFETCH(int, messages);
+    QFETCH(QByteArray, name);
+    QFETCH(int, length);
+    sFixture f;
+    name.replace("@ROOT@", f.mRoot.path().toUtf8());
+    if (name.startsWith('!'))
+        name = name.mid(1);
+    else
+        name.append('\0');
+    const int h = headerLength >= 0 ? headerLength : 8 + name.size();
+    const quint32 size = 4;
+    const int count = messages >= 0 ? messages : int((quint32(h) + size + 34999) / 35000);
+    const int total = length >= 0 ? length : h + int(size);
+    const QStringList before = f.Tree();
+
+    QCOMPARE(f.Deliver(Header(h, count, size, name, total)), UWORD(M_REPLY_FAIL));
+    QCOMPARE(f.Tree(), before);
+    QVERIFY(!QFile::exists(f.mRoot.filePath("x.bin")));
+    // Refused headers leave the receiver ready for a good one.
+    QCOMPARE(f.Deliver(Header(14, 1, 0, QByteArray("y.bin", 6), 14)), UWORD(M_REPLY_OK));
+    QVERIFY(f.InFolder().exists("y.bin"));
+}
+
+void tst_FileTransfer::shortReadPacksNothing()
+{
+    cRecordingLogger logger;
+    QTemporaryDir root;
+    const QString path = WriteFile(QDir(root.path()), "shrinks.bin", RandomBytes(100000));
+    std::unique_ptr<cTBNetFileTransfer> sending(cTBNetFileTransfer::Construct(path));
+    QVERIFY(QFile::resize(path, 10)); // the file shrinks under the sender
+    cTBNetMessage message;
+    QVERIFY(!sending->PackMessage(message));
+    QVERIFY(sending->IsComplete());
+    QVERIFY(logger.Contains("File read failed while packing message"));
+}
+
+void tst_FileTransfer::fileBeyondLimitsIsRefused()
+{
+    cRecordingLogger logger;
+    QTemporaryDir root;
+    const QString path = root.filePath("huge.bin");
+    QFile sparse(path);
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    // 65535 messages of 35000 bytes, less a header of 17: one byte too many.
+    QVERIFY(sparse.resize(qint64(65535) * 35000 - 17 + 1));
+    sparse.close();
+    bool beyond = false;
+    QVERIFY(!cTBNetFileTransfer::Construct(path, &beyond));
+    QVERIFY(beyond);
+    QVERIFY(QFile::resize(path, qint64(65535) * 35000 - 17));
+    std::unique_ptr<cTBNetFileTransfer> fits(cTBNetFileTransfer::Construct(path, &beyond));
+    QVERIFY(fits);
+    QVERIFY(!beyond);
+}
+
+QTEST_MAIN(tst_FileTransfer)
+#include "tst_filetransfer.moc"

@@ -1,0 +1,391 @@
+// The system builder: links in queue order, retries, removals, callbacks,
+// lost connections and its caches.
+#include "TBNetTestSupport.h"
+#include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+// Counts the builder's look-up answers.
+class cCountingBuilder : public cSystemBuilder
+{
+public:
+    explicit cCountingBuilder(cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour
+                                  behaviour)
+        : cSystemBuilder("Counting Builder", 0, 5, behaviour, nullptr)
+    {
+    }
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override
+    {
+        ++mAnswers;
+        cSystemBuilder::FoundObject(path, connectionId, handle);
+    }
+    int mAnswers = 0;
+};
+
+// The registry with a counting builder as gSystemBuilder (deleted with it).
+struct sBuilderScope {
+    explicit sBuilderScope(cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour
+                               behaviour =
+                                   cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT)
+        : mBuilder(new cCountingBuilder(behaviour))
+    {
+        SetSystemBuilder(mBuilder);
+    }
+    cRegistryScope mRegistry;
+    cCountingBuilder* mBuilder;
+};
+
+sParameterLinkingCommand Command(const char* source, UWORD sourceParameter,
+                                 const char* destination, UWORD destinationParameter,
+                                 bool sync = false, bool remove = false)
+{
+    sParameterLinkingCommand c;
+    c.SetSourcePath(source);
+    c.SetDestinationPath(destination);
+    c.mSourceParameter = sourceParameter;
+    c.mDestinationParameter = destinationParameter;
+    c.mSync = sync;
+    c.mRemove = remove;
+    return c;
+}
+
+std::vector<cTBNetMessage> WithMethod(const std::vector<cTBNetMessage>& messages, UWORD method)
+{
+    std::vector<cTBNetMessage> found;
+    for (const auto& m : messages)
+        if (m.mMethod == method)
+            found.push_back(m);
+    return found;
+}
+
+void VerifyLinkPayload(const cTBNetMessage& m, UWORD connectionId, UWORD handle,
+                       UWORD destinationMethod, UWORD sourceMethod, UBYTE sync)
+{
+    QCOMPARE(m.GetLength(), LINK_PAYLOAD_LENGTH);
+    QCOMPARE(m.GetDataBufferUWORD(0), connectionId);
+    QCOMPARE(m.GetDataBufferUWORD(2), handle);
+    QCOMPARE(m.GetDataBufferUWORD(4), destinationMethod);
+    QCOMPARE(m.GetDataBufferUWORD(6), sourceMethod);
+    QCOMPARE(m.GetDataBufferUBYTE(9), sync);
+}
+
+// Connection 3 leads to "UnitU", connection 4 to "UnitV"; finds of any host
+// go out on connection 3.
+void ConnectUnits()
+{
+    auto& state = RecordingNetwork();
+    state.mHostNames = {{3, "UnitU"}, {4, "UnitV"}};
+    state.mFindConnectionAnswer = 3;
+}
+
+// Calls its action when a message reaches it.
+class cTrigger : public cNetObject
+{
+public:
+    explicit cTrigger(std::function<void()> action)
+        : cNetObject("Trigger", 0, false, false)
+        , mAction(std::move(action))
+    {
+    }
+    ~cTrigger() override { Unregister(); }
+    void EntrypointMessage(cTBNetMessage&) override { mAction(); }
+    std::function<void()> mAction;
+};
+
+cTBNetMessage RemoteFound(UWORD handle, UWORD connectionId, UWORD found)
+{
+    cTBNetMessage m(2);
+    m.SetDataBufferUWORD(found, 0);
+    m.mConnectionId = connectionId;
+    m.mDestination = handle;
+    m.mSource = REGISTRY_HANDLE;
+    m.mMethod = M_REPLY_OK;
+    return m;
+}
+} // namespace
+
+class tst_SystemBuilder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void builderIsHandleOne();
+    void localLinkWithSync();
+    void bidirectAddsTheReverseSubscription();
+    void tooLongPathIsNotQueued();
+    void removalWhoseEndIsGoneIsDroppedAfterOneReport();
+    void linkFailedCallbackCalledOnceAndNextStarts();
+    void lostUnitDropsItsHeadCommands();
+    void abortBehaviourEmptiesTheQueue();
+    void newBurstForgetsCachedHandles();
+    void staleLocalReplyAfterLostConnectionIsDropped();
+    void sourceCreatedLaterIsLinkedAfterOneReport();
+    void linksFromAnotherThreadAreMadeInQueueOrder();
+};
+
+void tst_SystemBuilder::builderIsHandleOne()
+{
+    cRegistryScope scope(true);
+    QVERIFY(gSystemBuilder);
+    cNetObject* builder = gRegistryRouter->FindObjectByName("TBNet System Builder");
+    QVERIFY(builder);
+    QCOMPARE(builder->GetHandle(), UWORD(1));
+    QCOMPARE(static_cast<cNetObject*>(gSystemBuilder), builder);
+}
+
+void tst_SystemBuilder::localLinkWithSync()
+{
+    sBuilderScope scope;
+    cProbeObject source("Source");
+    cProbeObject destination("Destination");
+    source.mValues[0] = 42;
+
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1002, true),
+                                         false);
+    QVERIFY(scope.mBuilder->IsBusy());
+    Poll();
+
+    QCOMPARE(scope.mBuilder->mAnswers, 2);
+    const auto subscriptions = WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST);
+    QCOMPARE(subscriptions.size(), size_t(1));
+    VerifyLinkPayload(subscriptions[0], 0, destination.GetHandle(), 0x1002, 0x1000, 1);
+    QCOMPARE(destination.mReceived.size(), size_t(2));
+    QCOMPARE(destination.mReceived[0].mMethod, UWORD(M_OBJECT_ADD_TO_DELETE_LIST));
+    QCOMPARE(destination.mReceived[1].mMethod, UWORD(0x1002));
+    QCOMPARE(destination.mReceived[1].GetDataBufferUWORD(0), UWORD(42));
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::bidirectAddsTheReverseSubscription()
+{
+    sBuilderScope scope;
+    cProbeObject source("Source");
+    cProbeObject destination("Destination");
+    // The command's own flag is overridden by the queue call's.
+    sParameterLinkingCommand command = Command("Source", 0x1000, "Destination", 0x1002, true);
+    command.mBidirect = false;
+    scope.mBuilder->AddLinkCommandToList(command, true);
+    Poll();
+
+    const auto forward = WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST);
+    const auto reverse = WithMethod(destination.mReceived, M_OBJECT_ADD_TO_INFORM_LIST);
+    QCOMPARE(forward.size(), size_t(1));
+    QCOMPARE(reverse.size(), size_t(1));
+    VerifyLinkPayload(reverse[0], 0, source.GetHandle(), 0x1000, 0x1002, 0);
+    QCOMPARE(destination.GetNumberOfInformListItems(0x1002), UWORD(1));
+}
+
+void tst_SystemBuilder::tooLongPathIsNotQueued()
+{
+    sBuilderScope scope;
+    cRecordingLogger logger;
+    const std::string longPath(sParameterLinkingCommand::PATH_SIZE, 'x');
+    sParameterLinkingCommand command;
+    QVERIFY(!command.SetSourcePath(longPath.c_str()));
+    QCOMPARE(command.mSourcePath[0], '\0');
+    // A caller that fills the field itself, without a terminator.
+    memset(command.mSourcePath, 'x', sizeof command.mSourcePath);
+    command.SetDestinationPath("Destination");
+    scope.mBuilder->AddLinkCommandToList(command, false);
+    QCOMPARE(scope.mBuilder->GetNumberOfRequestedLinks(), ULONG(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    QVERIFY(logger.Contains("refused"));
+}
+
+void tst_SystemBuilder::removalWhoseEndIsGoneIsDroppedAfterOneReport()
+{
+    sBuilderScope scope;
+    cRecordingLogger logger;
+    cProbeObject source("Source");
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Gone", 0x1000, false, true),
+                                         false);
+    Poll();
+    QCOMPARE(logger.Count("Can't find = \"Gone\""), 1);
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QVERIFY(WithMethod(source.mReceived, M_OBJECT_REMOVE_FROM_INFORM_LIST).empty());
+}
+
+void tst_SystemBuilder::linkFailedCallbackCalledOnceAndNextStarts()
+{
+    sBuilderScope scope;
+    cProbeObject source("Source");
+    cProbeObject destination("Destination");
+    std::vector<std::string> failed;
+    sParameterLinkingCommand lost = Command("Nobody", 0x1000, "Destination", 0x1000);
+    lost.mLinkFailedCallback = [&failed](sParameterLinkingCommand* c) {
+        failed.push_back(c->mSourcePath);
+    };
+    scope.mBuilder->AddLinkCommandToList(lost, false);
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1001), false);
+    Poll();
+    QCOMPARE(failed, std::vector<std::string>({"Nobody"}));
+    QCOMPARE(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(2));
+    QVERIFY(!scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
+{
+    sBuilderScope scope;
+    ConnectUnits();
+    cProbeObject destination("Destination");
+    int callbacks = 0;
+    auto count = [&callbacks](sParameterLinkingCommand*) { ++callbacks; };
+    sParameterLinkingCommand second = Command("UnitU/B", 0x1000, "Destination", 0x1000);
+    second.mLinkFailedCallback = count;
+    sParameterLinkingCommand third = Command("Destination", 0x1000, "UnitU/C", 0x1000);
+    third.mLinkFailedCallback = count;
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/A", 0x1000, "Destination", 0x1000), false);
+    scope.mBuilder->AddLinkCommandToList(second, false);
+    scope.mBuilder->AddLinkCommandToList(third, false);
+    scope.mBuilder->AddLinkCommandToList(Command("UnitV/D", 0x1000, "Destination", 0x1000), false);
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts, std::vector<std::string>({"UnitU"}));
+
+    gRegistryRouter->ConnectionTerminated(3, true);
+    QCOMPARE(callbacks, 2);
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(3));
+    QCOMPARE(QString(scope.mBuilder->GetHead().mSourcePath), QString("UnitV/D"));
+    QVERIFY(scope.mBuilder->IsSeeking());
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts,
+             std::vector<std::string>({"UnitU", "UnitV"}));
+    QVERIFY(scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::abortBehaviourEmptiesTheQueue()
+{
+    sBuilderScope scope(cConnectionTerminatedBehaviourDelegate::ABORT_ALL_LINKS);
+    ConnectUnits();
+    int callbacks = 0;
+    sParameterLinkingCommand command = Command("UnitU/A", 0x1000, "Elsewhere", 0x1000);
+    command.mLinkFailedCallback = [&callbacks](sParameterLinkingCommand*) { ++callbacks; };
+    scope.mBuilder->AddLinkCommandToList(command, false);
+    scope.mBuilder->AddLinkCommandToList(command, false);
+    Poll();
+
+    gRegistryRouter->ConnectionTerminated(4, false);
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QVERIFY(!scope.mBuilder->IsSeeking());
+    QCOMPARE(scope.mBuilder->GetState(), UINT(0));
+    QCOMPARE(callbacks, 0);
+}
+
+void tst_SystemBuilder::newBurstForgetsCachedHandles()
+{
+    sBuilderScope scope;
+    cProbeObject destination("Destination");
+    auto* source = new cProbeObject("Source");
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1000), false);
+    Poll();
+    delete source;
+    Poll();
+
+    cProbeObject placeholder("Placeholder"); // the new object gets a new handle
+    cProbeObject renewed("Source");
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1001), false);
+    Poll();
+    QCOMPARE(WithMethod(renewed.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
+    QCOMPARE(renewed.GetNumberOfInformListItems(0x1000), UWORD(1));
+}
+
+void tst_SystemBuilder::staleLocalReplyAfterLostConnectionIsDropped()
+{
+    sBuilderScope scope;
+    ConnectUnits();
+    cProbeObject localEnd("Local End");
+    cProbeObject source("Source");
+    cProbeObject destination("Destination");
+    cTrigger lose([]() { gRegistryRouter->ConnectionTerminated(3, true); });
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/X", 0x1000, "Local End", 0x1000), false);
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1000), false);
+    Poll();
+
+    // The unit answers; the builder then seeks "Local End" here, and the
+    // connection ends while that find waits in the buffer.
+    gRegistryRouter->PostLocalMessage(RemoteFound(scope.mBuilder->GetHandle(), 3, 50));
+    cTBNetMessage trigger;
+    trigger.mConnectionId = LOCAL_CONNECTION;
+    trigger.mDestination = lose.GetHandle();
+    trigger.mMethod = NON_PARAMETER_BASE;
+    PostAndPoll(trigger);
+
+    QVERIFY(WithMethod(localEnd.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).empty());
+    const auto made = WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST);
+    QCOMPARE(made.size(), size_t(1));
+    VerifyLinkPayload(made[0], 0, destination.GetHandle(), 0x1000, 0x1000, 0);
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(2));
+    QVERIFY(!scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::sourceCreatedLaterIsLinkedAfterOneReport()
+{
+    cRuntimeScope runtime;
+    cRecordingLogger logger;
+    auto* destination = new cProbeObject("Destination");
+    auto* early = new cProbeObject("Early");
+    runtime.Start();
+    gSystemBuilder->AddLinkCommandToList(Command("Later", 0x1000, "Destination", 0x1000), false);
+    gSystemBuilder->AddLinkCommandToList(Command("Early", 0x1000, "Destination", 0x1001), false);
+    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find = \"Later\""), 10000);
+    QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(0));
+
+    cProbeObject* later = nullptr;
+    {
+        cSyscallPollLocker lock;
+        later = new cProbeObject("Later");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(2), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 10000);
+    QCOMPARE(logger.Count("Can't find = \"Later\""), 1);
+
+    cSyscallPollLocker lock;
+    // Made in queue order: the delete-list notices reached Destination so.
+    const auto notices = WithMethod(destination->mReceived, M_OBJECT_ADD_TO_DELETE_LIST);
+    QCOMPARE(notices.size(), size_t(2));
+    QCOMPARE(notices[0].mSource, later->GetHandle());
+    QCOMPARE(notices[1].mSource, early->GetHandle());
+    delete later;
+    delete early;
+    delete destination;
+}
+
+void tst_SystemBuilder::linksFromAnotherThreadAreMadeInQueueOrder()
+{
+    constexpr int LINKS = 1000;
+    cRuntimeScope runtime;
+    auto* source = new cProbeObject("Source", 1);
+    auto* destination = new cProbeObject("Destination", 1);
+    runtime.Start();
+
+    std::thread queuer([]() {
+        for (int i = 0; i < LINKS; ++i)
+            gSystemBuilder->AddLinkCommandToList(
+                Command("Source", 0x1000, "Destination", UWORD(0x2000 + i)), false);
+    });
+    queuer.join();
+    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(LINKS), 60000);
+
+    cSyscallPollLocker lock;
+    const auto subscriptions = WithMethod(source->mReceived, M_OBJECT_ADD_TO_INFORM_LIST);
+    QCOMPARE(subscriptions.size(), size_t(LINKS));
+    for (int i = 0; i < LINKS; ++i)
+        QCOMPARE(subscriptions[size_t(i)].GetDataBufferUWORD(4), UWORD(0x2000 + i));
+    QCOMPARE(gSystemBuilder->GetNumberOfRequestedLinks(), ULONG(LINKS));
+    delete source;
+    delete destination;
+}
+
+QTEST_GUILESS_MAIN(tst_SystemBuilder)
+#include "tst_systembuilder.moc"

@@ -1,0 +1,117 @@
+// GPIO port: the exchange, the output enable after the first exchange,
+// active-low inputs, and the GPIO manager's non-volatile block.
+#include "TBNetTestSupport.h"
+#include "UnitTestSupport.h"
+#include "audio/cUSBManager.h"
+#include "cGPIOManager.h"
+#include "cNonVolatileStorageManager.h"
+#include "controllers/cGPIOUSBDriver.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_GPIO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exchangeAndOutputs();
+    void inputs_data();
+    void inputs();
+    void withoutDevice();
+    void managerClaimsItsBlock();
+};
+
+namespace {
+QByteArray Exchange(int outputs)
+{
+    return Bytes({0, 0x0B, 2, 0, 0, 0, 1, 0x0A, 0x1C, 0, outputs});
+}
+} // namespace
+
+void tst_GPIO::exchangeAndOutputs()
+{
+    cRegistryScope registry;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    cFakeUSBDevice device;
+    cUSBManager manager("/dev/fake", "Version 1.1", &device);
+    device.SetPin(27, true);
+    device.ClearPackets();
+    cGPIOUSBDriver gpio(&manager, storage);
+    // Constructor: first exchange, then the outputs are enabled.
+    QCOMPARE(device.Packets(), (QList<QByteArray>{Exchange(0), Bytes({0, 5, 0x0B, 27, 0})}));
+    QVERIFY(!device.Pin(27));
+    gpio.SetGPOState(1, true);
+    manager.KickerTick();
+    QCOMPARE(device.Packets().last(), Exchange(0x02));
+    gpio.SetGPOState(0, true);
+    gpio.SetGPOState(1, false);
+    manager.KickerTick();
+    manager.KickerTick();
+    QCOMPARE(device.Packets().mid(3), (QList<QByteArray>{Exchange(0x01), Exchange(0x01)}));
+}
+
+void tst_GPIO::inputs_data()
+{
+    QTest::addColumn<int>("inputByte");
+    QTest::addColumn<bool>("input0");
+    QTest::addColumn<bool>("input1");
+    QTest::newRow("0x00 both active") << 0x00 << true << true;
+    QTest::newRow("0xFE input 0 active") << 0xFE << true << false;
+    QTest::newRow("0xFD input 1 active") << 0xFD << false << true;
+    QTest::newRow("0xFF none") << 0xFF << false << false;
+}
+
+void tst_GPIO::inputs()
+{
+    QFETCH(int, inputByte);
+    QFETCH(bool, input0);
+    QFETCH(bool, input1);
+    cRegistryScope registry;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    cFakeUSBDevice device;
+    device.mResponder = [&](const QByteArray&) { return QByteArray(1, char(inputByte)); };
+    cUSBManager manager("/dev/fake", "Version 1.1", &device);
+    cGPIOUSBDriver gpio(&manager, storage);
+    QCOMPARE(gpio.GetSwitchState(0), input0);
+    QCOMPARE(gpio.GetSwitchState(1), input1);
+    QVERIFY(!gpio.GetSwitchState(2));
+}
+
+void tst_GPIO::withoutDevice()
+{
+    cRegistryScope registry;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    cUSBManager manager(nullptr, "Version 1.1");
+    cGPIOUSBDriver gpio(&manager, storage);
+    gpio.SetGPOState(0, true);
+    manager.KickerTick();
+    QVERIFY(gpio.GetSwitchState(0)); // the input byte stays 0: active
+    QVERIFY(gpio.GetSwitchState(1));
+    QCOMPARE(gpio.GetOutputByte(), UBYTE(1));
+}
+
+void tst_GPIO::managerClaimsItsBlock()
+{
+    cRegistryScope registry;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    const UBYTE* start = storage.GetStartAddress();
+    {
+        cGPIOManager manager("GPIO Manager", storage);
+        const bool inputs[] = {true, false};
+        const bool outputs[] = {false, true};
+        manager.SetSceneFilters(inputs, outputs);
+        QVERIFY(manager.GetInputSafe(0) && !manager.GetInputSafe(1));
+        QVERIFY(!manager.GetOutputSafe(0) && manager.GetOutputSafe(1));
+    }
+    // Sentinel at 0, three 144-byte tables at 8, 152, 296, end sentinel at 440.
+    QCOMPARE(*reinterpret_cast<const UWORD*>(start), UWORD(5034));
+    QCOMPARE(*reinterpret_cast<const UWORD*>(start + 440), UWORD(5195));
+    QCOMPARE(static_cast<UBYTE*>(storage.AllocateBBSRAM(1)) - start, 448);
+}
+
+QTEST_GUILESS_MAIN(tst_GPIO)
+#include "tst_gpio.moc"

@@ -1,0 +1,400 @@
+// "Box Identification": enquiries, the unit-name file, the network-settings
+// script and what it refuses, TCP MIDI security, reboot.
+#include "DiskUtilities.h"
+#include "TBNetTestSupport.h"
+#include "UnitTestSupport.h"
+#include "cFileLocations.h"
+#include "system/cKVIdentification.h"
+#include "system/ciMX6GPIO.h"
+#include "cTBNetFileTransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Field(const char* text)
+{
+    return QByteArray(text).leftJustified(16, ' ', true);
+}
+
+QByteArray Settings(int dhcp, const QByteArray& ip, const QByteArray& mask, const QByteArray& gateway)
+{
+    return QByteArray(1, char(dhcp)) + ip + mask + gateway;
+}
+
+const QByteArray SCRIPT_HEAD = "# This bash file resets your network configuration settings on boot up.\n"
+                               "#!/bin/bash \n\n";
+
+struct sBox {
+    cRegistryScope mRegistry;
+    ciMX6GPIO mGPIO;
+    cProbeObject mProbe{"Probe", 4};
+    cKVIdentification mBox;
+    explicit sBox(eHardwareFailure status = HARDWARE_FAILURE_NONE, const char* lpc = "Unknown")
+        : mBox(&mGPIO, lpc, status)
+    {
+    }
+    // Sends method with payload from the probe and answers the payload of
+    // the reply, or "<none>".
+    QByteArray Request(UWORD method, const QByteArray& payload = QByteArray())
+    {
+        mProbe.mReceived.clear();
+        cTBNetMessage m(UWORD(payload.size()));
+        if (!payload.isEmpty())
+            memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        m.mConnectionId = 0;
+        m.mDestination = mBox.GetHandle();
+        m.mSource = mProbe.GetHandle();
+        m.mMethod = method;
+        PostAndPoll(m);
+        for (const cTBNetMessage& r : mProbe.mReceived)
+            if (r.mMethod == M_REPLY_OK)
+                return QByteArray(reinterpret_cast<const char*>(r.GetDataBuffer()), r.GetLength());
+        return "<none>";
+    }
+    // Reply methods of the file-transfer messages of the file at path.
+    QList<int> Upload(const QString& path)
+    {
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        QList<int> replies;
+        cTBNetMessage m;
+        while (transfer && transfer->PackMessage(m))
+            replies << SendUploadMessage(m);
+        return replies;
+    }
+    int SendUploadMessage(cTBNetMessage m)
+    {
+        mProbe.mReceived.clear();
+        m.mConnectionId = 0;
+        m.mDestination = mBox.GetHandle();
+        m.mSource = mProbe.GetHandle();
+        m.mMethod = 0x1005;
+        PostAndPoll(m);
+        for (const cTBNetMessage& r : mProbe.mReceived)
+            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+                return r.mMethod;
+        return -1;
+    }
+};
+
+// Records the upload results informed on 0x1003 and 0x1004.
+struct sResults {
+    cProbeObject mListener{"Listener", 8};
+    explicit sResults(cNetObject& box)
+    {
+        for (UWORD p : {UWORD(3), UWORD(4)})
+            PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.GetHandle(), 0, mListener.GetHandle(),
+                                        UWORD(PARAMETER_BASE + p), UWORD(PARAMETER_BASE + p), 0, 0));
+    }
+    QStringList Take()
+    {
+        QStringList out;
+        for (const cTBNetMessage& m : mListener.mReceived) {
+            if (m.mMethod == PARAMETER_BASE + 3)
+                out << QString("installed/%1").arg(m.GetLength());
+            else if (m.mMethod == PARAMETER_BASE + 4)
+                out << QString::fromLatin1(m.GetBoundedString(0) ? m.GetBoundedString(0) : "<unterminated>");
+        }
+        mListener.mReceived.clear();
+        return out;
+    }
+};
+
+QString MakeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& contents)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(contents);
+    return path;
+}
+
+} // namespace
+
+class tst_Identification : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void enquiries_data();
+    void enquiries();
+    void unitName_data();
+    void unitName();
+    void unitNameFile();
+    void scripts_data();
+    void scripts();
+    void networkSettings_data();
+    void networkSettings();
+    void staleBackupDoesNotBlockTheScript();
+    void tcpMIDISecurity();
+    void rebootAnswersFailureOnTheDesktop();
+    void certificateThenKeyInstalls();
+    void cancelStartsAfresh();
+    void unsafeUploadNameRefused();
+};
+
+void tst_Identification::init()
+{
+    // Each test program has its own scratch home: start every test clean.
+    RecursivelyRemoveDirectory(cFileLocations::DataDirectory());
+    RecursivelyRemoveDirectory(cFileLocations::PersistentDataDirectory());
+}
+
+void tst_Identification::enquiries_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("box type") << 0x100 << QByteArray("ZRM-64-Unit V1.03 - Rev. 62957", 31);
+    QTest::newRow("boot status") << 0x101 << QByteArray(1, char(2));
+    QTest::newRow("version") << 0x102 << QByteArray("V1.03 - Rev. 62957", 19);
+    QTest::newRow("unit name") << 0x103 << QByteArray("Offline").leftJustified(17, '\0');
+    QTest::newRow("network settings")
+        << 0x105 << Settings(0, "192.168.1.90    ", Field("255.255.255.0"), Field("192.168.1.254"));
+    QTest::newRow("LPC version") << 0x107 << QByteArray("Version 1.1\0", 12).leftJustified(13, '\0');
+    QTest::newRow("DIP switches") << 0x109 << Bytes({0, 1, 0, 0});
+    QTest::newRow("sync") << 0x108 << QByteArray("<none>");
+    QTest::newRow("unknown command") << 0x10F << QByteArray("<none>");
+}
+
+void tst_Identification::enquiries()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, reply);
+    sBox box(HARDWARE_FAILURE_MIX_FPGA, "Version 1.1");
+    box.mGPIO.SetDIPSwitch(1, true);
+    QCOMPARE(box.Request(UWORD(method)), reply);
+}
+
+void tst_Identification::unitName_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("20 characters") << QByteArray("Main Hall Left Rack\0", 21) << QByteArray("Main Hall Left R");
+    QTest::newRow("no NUL in payload") << QByteArray("Foyer") << QByteArray("Foyer");
+    QTest::newRow("NUL inside") << QByteArray("Bar\0Junk", 8) << QByteArray("Bar");
+    QTest::newRow("empty payload") << QByteArray() << QByteArray("Offline");
+}
+
+void tst_Identification::unitName()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, name);
+    {
+        sBox box;
+        QCOMPARE(box.Request(0x104, payload), QByteArray("<none>"));
+        QCOMPARE(box.Request(0x103), name.leftJustified(17, '\0'));
+        QCOMPARE(ReadFile(cFileLocations::UnitNameFilePath()), name);
+    }
+    sBox again; // read back at the next start
+    QCOMPARE(QByteArray(again.mBox.GetUnitName()), name);
+}
+
+void tst_Identification::unitNameFile()
+{
+    const QString path = cFileLocations::UnitNameFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Stage Right Rack Number Two\nsecond line");
+    f.close();
+    sBox box;
+    QCOMPARE(QByteArray(box.mBox.GetUnitName()), QByteArray("Stage Right Rack"));
+    QCOMPARE(ReadFile(path), QByteArray("Stage Right Rack Number Two\nsecond line")); // not rewritten
+}
+
+void tst_Identification::scripts_data()
+{
+    QTest::addColumn<int>("dhcp");
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("static") << 0
+                            << SCRIPT_HEAD + "#/sbin/udhcpc eth0 --background\n"
+                                             "ifconfig eth0 192.168.1.90 netmask 255.255.255.0 up\n"
+                                             "route add default gw 192.168.1.254 eth0\n";
+    QTest::newRow("DHCP") << 1
+                          << SCRIPT_HEAD + "/sbin/udhcpc eth0 --background\n"
+                                           "#ifconfig eth0 192.168.1.90 netmask 255.255.255.0 up\n"
+                                           "#route add default gw 192.168.1.254 eth0\n";
+}
+
+void tst_Identification::scripts()
+{
+    QFETCH(int, dhcp);
+    QFETCH(QByteArray, script);
+    sBox box;
+    QVERIFY(!QFileInfo::exists(cFileLocations::NetworkSettingsFilePath()));
+    // DHCP on: the address fields are not used, whatever they hold.
+    const QByteArray fields = dhcp ? QByteArray(48, 'x')
+                                   : Field("192.168.1.90") + Field("255.255.255.0") + Field("192.168.1.254");
+    box.Request(0x106, QByteArray(1, char(dhcp)) + fields);
+    QCOMPARE(ReadFile(cFileLocations::NetworkSettingsFilePath()), script);
+    QVERIFY(!QFileInfo::exists(cFileLocations::TempNetworkSettingsFilePath()));
+    QVERIFY(!QFileInfo::exists(cFileLocations::NetworkSettingsDirectory() + "networking.old"));
+    QCOMPARE(box.Request(0x105).left(1), QByteArray(1, char(dhcp)));
+    QCOMPARE(box.Request(0x105).mid(1, 16), Field("192.168.1.90"));
+}
+
+void tst_Identification::networkSettings_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("ip");
+    const QByteArray mask = Field("255.255.0.0");
+    const QByteArray gw = Field("10.0.0.254");
+    QTest::newRow("trailing blanks") << Settings(0, Field("10.0.0.1"), mask, gw) << true << QByteArray("10.0.0.1");
+    QTest::newRow("16 characters") << Settings(0, "192.168.100.1234", mask, gw) << true
+                                   << QByteArray("192.168.100.123");
+    QTest::newRow("NUL padded") << Settings(0, QByteArray("10.1.2.3").leftJustified(16, '\0'), mask, gw) << true
+                                << QByteArray("10.1.2.3");
+    QTest::newRow("command") << Settings(0, Field("1.2.3.4;reboot"), mask, gw) << false << QByteArray();
+    QTest::newRow("in netmask") << Settings(0, Field("10.0.0.1"), Field("255.0.0.0 $(id)"), gw) << false
+                                << QByteArray();
+    QTest::newRow("octet 256") << Settings(0, Field("10.0.0.256"), mask, gw) << false << QByteArray();
+    QTest::newRow("three parts") << Settings(0, Field("10.0.1"), mask, gw) << false << QByteArray();
+    QTest::newRow("inner blank") << Settings(0, Field("10.0 .0.1"), mask, gw) << false << QByteArray();
+    QTest::newRow("empty") << Settings(0, Field(""), mask, gw) << false << QByteArray();
+    QTest::newRow("48 bytes") << Settings(0, Field("10.0.0.1"), mask, gw).left(48) << false << QByteArray();
+}
+
+void tst_Identification::networkSettings()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, ip);
+    cRecordingLogger logger;
+    sBox box;
+    const QByteArray before = box.Request(0x105);
+    box.Request(0x106, payload);
+    if (!accepted) {
+        QCOMPARE(box.Request(0x105), before);
+        QVERIFY(!QFileInfo::exists(cFileLocations::NetworkSettingsFilePath()));
+        QVERIFY(logger.Contains("Network settings refused"));
+        return;
+    }
+    QCOMPARE(QByteArray(box.mBox.GetIPAddress()), ip);
+    QCOMPARE(box.Request(0x105).mid(1, 16), Field(ip.constData()));
+    QVERIFY(ReadFile(cFileLocations::NetworkSettingsFilePath()).contains("ifconfig eth0 " + ip + " netmask 255.255.0.0 up\n"));
+}
+
+void tst_Identification::staleBackupDoesNotBlockTheScript()
+{
+    sBox box;
+    const QString dir = cFileLocations::NetworkSettingsDirectory();
+    QVERIFY(QDir().mkpath(dir));
+    QFile old(dir + "networking.old");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    box.Request(0x106, Settings(0, Field("10.0.0.1"), Field("255.0.0.0"), Field("10.0.0.2")));
+    box.Request(0x106, Settings(0, Field("10.0.0.3"), Field("255.0.0.0"), Field("10.0.0.2")));
+    QVERIFY(ReadFile(cFileLocations::NetworkSettingsFilePath()).contains("ifconfig eth0 10.0.0.3 "));
+    QVERIFY(!QFileInfo::exists(dir + "networking.old"));
+}
+
+void tst_Identification::tcpMIDISecurity()
+{
+    sBox box;
+    QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(0));
+    cProbeObject other("Other", 4);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.mBox.GetHandle(), 0, other.GetHandle(),
+                                PARAMETER_BASE + 2, 0x1002, 0, 1));
+    box.Request(0x1002, Bytes({2}));
+    cProbeObject late("Late", 4);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.mBox.GetHandle(), 0, late.GetHandle(),
+                                PARAMETER_BASE + 1, 0x1002, 0, 1));
+    QCOMPARE(late.mReceived.back().mMethod, UWORD(PARAMETER_BASE + 1)); // sync-up
+    QCOMPARE(late.mReceived.back().GetLength(), UWORD(1));
+    QCOMPARE(late.mReceived.back().GetDataBufferUBYTE(0), UBYTE(2));
+    const size_t before = other.mReceived.size();
+    box.Request(0x1002, Bytes({1}));
+    QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(1));
+    QCOMPARE(other.mReceived.size(), before + 1);
+    QCOMPARE(other.mReceived.back().GetDataBufferUBYTE(0), UBYTE(1));
+    box.Request(0x1002, QByteArray());
+    QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(1));
+}
+
+void tst_Identification::rebootAnswersFailureOnTheDesktop()
+{
+    cRecordingLogger logger;
+    sBox box;
+    QCOMPARE(box.Request(0x10A), QByteArray("<none>"));
+    QVERIFY(logger.Contains("Reboot failed: RunShellCommand only supported on Linux"));
+    QCOMPARE(box.Request(0x103).left(7), QByteArray("Offline")); // still answering
+}
+
+void tst_Identification::certificateThenKeyInstalls()
+{
+    QTemporaryDir files;
+    const QByteArray certificate(40000, 'C'); // two transfer messages
+    const QByteArray key = "-----BEGIN PRIVATE KEY-----\nMIIE\n";
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    MakeFile(files, "old.pem", "old certificate");
+    QVERIFY(QFile::copy(files.filePath("old.pem"), pem));
+
+    sBox box;
+    sResults results(box.mBox);
+    QCOMPARE(box.Upload(MakeFile(files, "unit.crt", certificate)), (QList<int>{M_REPLY_OK, M_REPLY_OK}));
+    QVERIFY(results.Take().isEmpty());
+    QCOMPARE(ReadFile(pem), QByteArray("old certificate")); // the certificate alone installs nothing
+    QCOMPARE(box.mBox.GetCertificateFileName(), QString("unit.crt"));
+    QVERIFY(QFileInfo(cKVIdentification::UploadFolder()).isDir());
+    QCOMPARE(int(QFileInfo(cKVIdentification::UploadFolder()).permissions() & 0x0077), 0); // owner only
+
+    QCOMPARE(box.Upload(MakeFile(files, "unit.key", key)), QList<int>{M_REPLY_OK});
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(pem), certificate);
+    QCOMPARE(ReadFile(keyPath), key);
+    QCOMPARE(QFileInfo(keyPath).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+    QVERIFY(!QFileInfo::exists(pem + ".new"));
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    QVERIFY(box.mBox.GetKeyFileName().isEmpty());
+}
+
+void tst_Identification::cancelStartsAfresh()
+{
+    QTemporaryDir files;
+    sBox box;
+    sResults results(box.mBox);
+    box.Upload(MakeFile(files, "first.crt", "first certificate"));
+    box.Request(0x1006);
+    QCOMPARE(results.Take(), QStringList{"Upload Cancelled"});
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+
+    // The next upload begins with the certificate again.
+    box.Upload(MakeFile(files, "second.crt", "second certificate"));
+    box.Upload(MakeFile(files, "second.key", "second key"));
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), QByteArray("second certificate"));
+    QCOMPARE(ReadFile(cFileLocations::TLSKeyFilePath()), QByteArray("second key"));
+}
+
+void tst_Identification::unsafeUploadNameRefused()
+{
+    sBox box;
+    // A header naming "../x": H = 13, one message, one byte of data.
+    QByteArray header = Bytes({0, 13, 0, 1, 0, 0, 0, 1}) + QByteArray("../x", 5) + "A";
+    cTBNetMessage m(UWORD(header.size()));
+    memcpy(m.GetDataBuffer(), header.constData(), size_t(header.size()));
+    QCOMPARE(box.SendUploadMessage(m), int(M_REPLY_FAIL));
+    QVERIFY(!QFileInfo::exists(cFileLocations::DataDirectory() + "x"));
+    QVERIFY(!QFileInfo::exists(cFileLocations::DataDirectory() + "../x"));
+    QVERIFY(QDir(cKVIdentification::UploadFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Identification)
+#include "tst_identification.moc"
