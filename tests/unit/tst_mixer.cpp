@@ -24,7 +24,7 @@ namespace {
 struct sFixture {
     cRegistryScope mScope;
     QTemporaryDir mDir;
-    cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 1 << 20, true, false};
+    cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 1 << 20, true, true};
     cMixerConfiguration mConfiguration;
     cFakeUSBDevice mDevice;
     cUSBManager mManager;

@@ -262,12 +262,12 @@ void tst_MixerConfiguration::invalidStoredConfigurationLoadsDefaults()
     cRegistryScope scope;
     QTemporaryDir dir;
     {
-        cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, true, false);
+        cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, true, true);
         cMixerConfigurationNonVolatile c(storage, nullptr);
         *c.mNumberOfZones = 10;
         c.mXOverWays[0] = 9; // damaged: more ways than a zone holds
     }
-    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, false);
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
     cMixerConfigurationNonVolatile c(storage, nullptr);
     QCOMPARE(c.GetNumberOfZones(), UBYTE(52));
     QCOMPARE(c.mXOverWays[0], UBYTE(0));
