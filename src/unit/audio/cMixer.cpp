@@ -10,6 +10,7 @@
 #include "cUnitSceneSafesOrRecallFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -173,6 +174,15 @@ cMixer::~cMixer()
 
 GAIN cMixer::AddGroups(int level, const UBYTE* assigned) const
 {
+    // Most objects belong to no group: test the 32 flags eight at a time.
+    uint64_t any = 0;
+    for (int k = 0; k < MIXER_GROUPS; k += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, assigned + k, sizeof(eight));
+        any |= eight;
+    }
+    if (!any)
+        return SaturateGain(level);
     int sum = level;
     for (int g = 0; g < MIXER_GROUPS; ++g) {
         if (!assigned[g])
