@@ -2,6 +2,8 @@
 // crossover-way numbering, the change protocol with the unit root, refusals.
 #include "TBNetTestSupport.h"
 #include "audio/cMixerConfigurationNonVolatile.h"
+#include "cMixerConfigurationDiscovery.h"
+#include "cSystemBuilder.h"
 #include "cNonVolatileStorageManager.h"
 
 #include <QTemporaryDir>
@@ -82,6 +84,19 @@ QByteArray Message(int zones = 52, std::map<int, int> ways = {}, std::vector<int
     return m;
 }
 
+class cRecordingMirror : public cMixerConfigurationDiscovery
+{
+public:
+    using cMixerConfigurationDiscovery::cMixerConfigurationDiscovery;
+    QStringList mLog;
+
+protected:
+    void NumberOfZonesChanged(UBYTE o, UBYTE n) override { mLog << QString("Zones %1 %2").arg(o).arg(n); }
+    void InputStereoPairChanged(UBYTE p, bool o) override { mLog << QString("Input %1 %2").arg(p).arg(o); }
+    void ZoneStereoPairChanged(UBYTE p, bool o) override { mLog << QString("Zone %1 %2").arg(p).arg(o); }
+    void XOverWaysChanged() override { mLog << "Ways"; }
+};
+
 } // namespace
 
 class tst_MixerConfiguration : public QObject
@@ -99,6 +114,7 @@ private slots:
     void refusedMessages_data();
     void refusedMessages();
     void invalidStoredConfigurationLoadsDefaults();
+    void mirrorFollowsTheUnit();
 };
 
 void tst_MixerConfiguration::freshStorage()
@@ -271,6 +287,42 @@ void tst_MixerConfiguration::invalidStoredConfigurationLoadsDefaults()
     cMixerConfigurationNonVolatile c(storage, nullptr);
     QCOMPARE(c.GetNumberOfZones(), UBYTE(52));
     QCOMPARE(c.mXOverWays[0], UBYTE(0));
+}
+
+void tst_MixerConfiguration::mirrorFollowsTheUnit()
+{
+    cRegistryScope scope(true);
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, true, true);
+    cMixerConfigurationNonVolatile unit(storage, nullptr);
+    cRecordingMirror mirror("", "Mixer Configuration Mirror");
+    mirror.CreateAssignments("");
+    for (int i = 0; i < 20 && gSystemBuilder->IsBusy(); ++i)
+        Poll();
+    Poll();
+    // Synced on linking: the defaults.
+    QCOMPARE(mirror.GetNumberOfZones(), UBYTE(52));
+    mirror.mLog.clear();
+
+    cProbeObject app("app");
+    cTBNetMessage m(98);
+    std::memcpy(m.GetDataBuffer(), Message(40, {{0, 2}, {1, 2}}, {0, 5}).constData(), 98);
+    m.mConnectionId = 0;
+    m.mDestination = unit.GetHandle();
+    m.mSource = app.GetHandle();
+    m.mMethod = 0x1000;
+    PostAndPoll(m);
+    Poll();
+    QCOMPARE(mirror.mLog, (QStringList{"Zones 52 40", "Ways", "Zone 0 0", "Zone 5 0"}));
+    QCOMPARE(mirror.GetMixNumberForXOver(1, 1), UBYTE(43));
+
+    // What does not fit is refused by the mirror too.
+    cRecordingLogger logger;
+    m.SetDataBufferUBYTE(65, 0);
+    m.mDestination = mirror.GetHandle();
+    PostAndPoll(m);
+    QCOMPARE(mirror.GetNumberOfZones(), UBYTE(40));
+    QVERIFY(logger.Contains("refused"));
 }
 
 QTEST_GUILESS_MAIN(tst_MixerConfiguration)
