@@ -54,7 +54,8 @@ struct sFixture {
     void Send(const QByteArray& payload, UWORD method = 0x1000)
     {
         cTBNetMessage m(UWORD(payload.size()));
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        if (!payload.isEmpty())
+            std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         m.mConnectionId = 0;
         m.mDestination = mConfiguration.GetHandle();
         m.mSource = mApp.GetHandle();

@@ -47,7 +47,6 @@ UBYTE* cOutputPolarity::Flag(int index) const
 
 void cOutputPolarity::StoreFlag(int index, bool inverted)
 {
-    *Flag(index) = BoolToUBYTE(inverted);
     if (index < LOCAL_OUTPUTS)
         NewLocalOutputPolarity(UBYTE(index), inverted);
     else if (index < LOCAL_OUTPUTS + TANDEM_OUTPUTS)

@@ -54,7 +54,8 @@ public:
     bool GetFlag(int index) const { return *Flag(index) != 0; }
 
 private:
-    // Stores one flag (index in parameter order) and tells the mapper.
+    // Stores one flag (index in parameter order) through the New...Polarity
+    // operation of its kind, which tells the mapper.
     void StoreFlag(int index, bool inverted);
     void InformFlag(int index);
     UBYTE* Flag(int index) const;
