@@ -227,6 +227,9 @@ void tst_Mixer::rightHalfWriteIgnoredButInformed()
     f.Gain(UWORD(0x2000 + X(0, 4)), -300);
     QCOMPARE(int(f.mMixer->GetInputAttributes(1).mXpointGain[4].mCurrentGain), -300);
     QCOMPARE(f.Informed(UWORD(0x2000 + X(1, 4))).size(), 2);
+    f.Subscribe(UWORD(0x3000 + X(1, 4)));
+    f.Word(UWORD(0x3000 + X(0, 4)), 25);
+    QCOMPARE(f.Informed(UWORD(0x3000 + X(1, 4))), QList<int>{25});
 }
 
 void tst_Mixer::pairingCopiesLeftToRight()

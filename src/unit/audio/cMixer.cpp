@@ -637,8 +637,11 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
         if (!InputRight(a) && !ZoneRight(b)) {
             int partners[4][2];
             const int n = Partners(a, b, partners);
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < n; ++k) {
                 mInputAttributes[partners[k][0]].mXpointGain[partners[k][1]].mCrossFadeTime = word;
+                if (k > 0)
+                    InformValue(UWORD(SEND_TIME_BASE + XpointIndex(partners[k][0], partners[k][1])));
+            }
         }
         break;
     case eKind::SEND_MUTE:
@@ -652,6 +655,8 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
             for (int k = 0; k < n; ++k) {
                 mInputAttributes[partners[k][0]].mXpointOn[partners[k][1]] = BoolToUBYTE(flag);
                 UpdateFinalGain(partners[k][0], partners[k][1]);
+                if (k > 0)
+                    InformValue(UWORD(SEND_ON_BASE + XpointIndex(partners[k][0], partners[k][1])));
             }
         }
         break;
@@ -670,8 +675,11 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
             }
         }
         if (changed)
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < n; ++k) {
                 UpdateCrosspoint(partners[k][0], partners[k][1]);
+                if (k > 0)
+                    InformValue(UWORD(XPOINT_GROUPS_BASE + XpointIndex(partners[k][0], partners[k][1])));
+            }
         break;
     }
     case eKind::INPUT_LEVEL:
@@ -681,8 +689,10 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
         break;
     case eKind::INPUT_TIME:
         mInputAttributes[a].mGain.mCrossFadeTime = word;
-        if (InputLeft(a))
+        if (InputLeft(a)) {
             mInputAttributes[a + 1].mGain.mCrossFadeTime = word;
+            InformValue(UWORD(INPUT_TIME_BASE + a + 1));
+        }
         break;
     case eKind::INPUT_MUTE:
         if (ApplyInputMute(a, flag) && mUnitMIDIManager)
@@ -694,6 +704,8 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
             for (int i = a; i <= last; ++i) {
                 mInputAttributes[i].mGroupAssign[b] = BoolToUBYTE(flag);
                 UpdateInput(i);
+                if (i != a)
+                    InformValue(UWORD(INPUT_GROUP_BASE + i * MIXER_GROUPS + b));
             }
         }
         break;
@@ -710,8 +722,10 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
     case eKind::MIX_TIME:
         if (!ZoneRight(a)) {
             mOutputAttributes[a].mGain.mCrossFadeTime = word;
-            if (ZoneLeft(a) && a + 1 < MIXER_MIXES)
+            if (ZoneLeft(a) && a + 1 < MIXER_MIXES) {
                 mOutputAttributes[a + 1].mGain.mCrossFadeTime = word;
+                InformValue(UWORD(MIX_TIME_BASE + a + 1));
+            }
         }
         break;
     case eKind::MIX_MUTE:
@@ -724,6 +738,8 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
             for (int m = a; m <= last; ++m) {
                 mOutputAttributes[m].mGroupAssign[b] = BoolToUBYTE(flag);
                 UpdateMix(m);
+                if (m != a)
+                    InformValue(UWORD(MIX_GROUP_BASE + m * MIXER_GROUPS + b));
             }
         }
         break;
@@ -838,6 +854,17 @@ bool cMixer::BuildValue(const sParameter& p)
         return false;
     }
     return true;
+}
+
+void cMixer::InformValue(UWORD method)
+{
+    if (!mInformLists || !mInformLists[method - PARAMETER_BASE] || !BuildValue(Decode(method)))
+        return;
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = method;
+    InformOtherObjects(mMessage);
 }
 
 void cMixer::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod)

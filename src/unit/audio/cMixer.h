@@ -207,6 +207,8 @@ private:
     void InformByte(UWORD method, UBYTE value);
     void InformGain(UWORD method, GAIN gain) { InformWord(method, GainToWord(gain)); }
     void InformCrosspointGroups(int input, int mix);
+    // The stored value of a parameter copied to a pair partner.
+    void InformValue(UWORD method);
     static UWORD GainToWord(GAIN gain);
 
     // One crossfade step of a level; false when it is not ramping.
