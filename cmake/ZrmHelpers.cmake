@@ -26,6 +26,14 @@ function(zrm_add_library target)
         endif()
     endforeach()
     if(has_cpp)
+        # moc reruns only when a file of its last scan changed, so a header
+        # added later would never be scanned: list the sources in a header
+        # that is rewritten whenever the glob finds a different set.
+        string(REPLACE ";" "\n// " listing "${sources}")
+        set(listing_header "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.h")
+        file(CONFIGURE OUTPUT "${listing_header}"
+            CONTENT "// Sources of ${target}, for moc's dependency scan.\n// ${listing}\n" @ONLY)
+        list(APPEND sources "${listing_header}")
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${include_dirs})
         target_link_libraries(${target} PUBLIC ${ARG_LINK})

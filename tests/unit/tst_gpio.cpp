@@ -5,6 +5,7 @@
 #include "audio/cUSBManager.h"
 #include "cGPIOManager.h"
 #include "cNonVolatileStorageManager.h"
+#include "cRegistryRouter.h"
 #include "controllers/cGPIOUSBDriver.h"
 
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ private slots:
     void inputs_data();
     void inputs();
     void withoutDevice();
+    void switchesAndLEDs();
     void managerClaimsItsBlock();
 };
 
@@ -91,6 +93,48 @@ void tst_GPIO::withoutDevice()
     QVERIFY(gpio.GetSwitchState(0)); // the input byte stays 0: active
     QVERIFY(gpio.GetSwitchState(1));
     QCOMPARE(gpio.GetOutputByte(), UBYTE(1));
+}
+
+void tst_GPIO::switchesAndLEDs()
+{
+    cRegistryScope registry;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    cFakeUSBDevice device;
+    UBYTE inputs = 0xFF;
+    device.mResponder = [&](const QByteArray&) { return QByteArray(1, char(inputs)); };
+    cUSBManager manager("/dev/fake", "Version 1.1", &device);
+    cGPIOUSBDriver gpio(&manager, storage);
+    cProbeObject probe("Probe", 4);
+    cNetObject* gpi2 = gRegistryRouter->FindObjectByName("GPI 02");
+    cNetObject* gpo1 = gRegistryRouter->FindObjectByName("GPO 01");
+    QVERIFY(gpi2 && gpo1 && gRegistryRouter->FindObjectByName("GPI 01") && gRegistryRouter->FindObjectByName("GPO 02")
+            && gRegistryRouter->FindObjectByName("GPIO Manager"));
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, gpi2->GetHandle(), 0, probe.GetHandle(),
+                                PARAMETER_BASE, PARAMETER_BASE, 0, 0));
+    gRegistryRouter->RegistryTick();
+    Poll();
+    inputs = 0xFD; // input 1 becomes active
+    manager.KickerTick();
+    gRegistryRouter->RegistryTick();
+    Poll();
+    QCOMPARE(probe.mReceived.back().mMethod, UWORD(PARAMETER_BASE));
+    QCOMPARE(probe.mReceived.back().GetDataBufferUBYTE(0), UBYTE(1));
+    int informs = 0;
+    for (const cTBNetMessage& m : probe.mReceived)
+        informs += m.mMethod == PARAMETER_BASE;
+    QCOMPARE(informs, 1);
+
+    cTBNetMessage on(1);
+    on.SetDataBufferUBYTE(1, 0);
+    on.mConnectionId = 0;
+    on.mDestination = gpo1->GetHandle();
+    on.mSource = probe.GetHandle();
+    on.mMethod = PARAMETER_BASE;
+    PostAndPoll(on);
+    QCOMPARE(gpio.GetOutputByte(), UBYTE(0x01));
+    manager.KickerTick();
+    QCOMPARE(device.Packets().last(), Exchange(0x01));
 }
 
 void tst_GPIO::managerClaimsItsBlock()

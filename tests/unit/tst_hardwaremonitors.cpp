@@ -66,6 +66,7 @@ class tst_HardwareMonitors : public QObject
     Q_OBJECT
 private slots:
     void clockSourceTwoPollsPLL();
+    void pllLockedSwitchFollowsPolls();
     void clockSourceInvalidStoredAndAnswered();
     void clockSourceStatusBlob();
     void clockSourceSurvivesRestart();
@@ -111,6 +112,37 @@ void tst_HardwareMonitors::clockSourceTwoPollsPLL()
     QCOMPARE(u.mDevice.Packets(0x0E).size(), 2);
     QVERIFY(driver.GetPLLLocked());
     QVERIFY(u.mDevice.Pin(32));
+}
+
+void tst_HardwareMonitors::pllLockedSwitchFollowsPolls()
+{
+    cRecordingLogger logger;
+    sUnit u;
+    cClockSourceSelectorDriver driver(&u.mManager, u.mStorage);
+    cNetObject* pll = driver.GetPLLStatusDriver()->NetObject();
+    QCOMPARE(QByteArray(pll->GetName()), QByteArray("PLL Locked"));
+    u.Subscribe(pll, PARAMETER_BASE, 0, true);
+    auto tick = [&] {
+        gRegistryRouter->RegistryTick();
+        Poll();
+    };
+    tick(); // first poll: remembered, not informed
+    u.Send(driver.GetSelector(), PARAMETER_BASE, Bytes({2}));
+    u.mDevice.QueueReply(0x0E, Bytes({0}));
+    u.mDevice.QueueReply(0x0E, Bytes({3}));
+    u.Kick(25);
+    tick();
+    u.Kick(25);
+    tick();
+    tick();
+    // Sync-up 1 (internal clock), then the two polls: 0, 1.
+    QCOMPARE(u.Received(PARAMETER_BASE), (QList<QByteArray>{Bytes({1}), Bytes({0}), Bytes({1})}));
+
+    u.Send(pll, PARAMETER_BASE, Bytes({0}));
+    QVERIFY(logger.Contains("PLL Locked should be read only"));
+    QVERIFY(driver.GetPLLLocked());
+    tick(); // the write is passed on; the next poll restores the truth
+    QCOMPARE(u.Received(PARAMETER_BASE).mid(3), (QList<QByteArray>{Bytes({0}), Bytes({1})}));
 }
 
 void tst_HardwareMonitors::clockSourceInvalidStoredAndAnswered()

@@ -1,5 +1,6 @@
 #include "cClockSourceSelectorDriver.h"
 
+#include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cNonVolatileStorageManager.h"
@@ -106,6 +107,7 @@ cClockSourceSelectorDriver::cClockSourceSelectorDriver(cUSBManager* manager, cNo
     : cUSBDriverBase(manager, "ClkSrc")
 {
     mSelector = new cClockSourceSelector(storage, this);
+    mPLLStatusDriver = new cPLLStatusDriver(this);
     AddDriver(21, 25);
 }
 
@@ -113,6 +115,7 @@ cClockSourceSelectorDriver::~cClockSourceSelectorDriver()
 {
     if (mUSBManager)
         mUSBManager->USBSetPortPin(PIN_PLL_LOCKED, false);
+    delete mPLLStatusDriver;
     delete mSelector;
     RemoveDriver();
 }
@@ -174,4 +177,23 @@ void cClockSourceSelectorDriver::USBReturn()
         status = 0; // no answer: unlocked
     mPLLStatus = status;
     mUSBManager->USBSetPortPin(PIN_PLL_LOCKED, status == PLL_LOCKED);
+}
+
+cPLLStatusDriver::cPLLStatusDriver(cClockSourceSelectorDriver* driver)
+    : cSwitchBaseDriver("PLL Locked", true)
+    , mDriver(driver)
+{
+}
+
+cPLLStatusDriver::~cPLLStatusDriver() = default;
+
+UBYTE cPLLStatusDriver::ReadSwitch()
+{
+    return BoolToUBYTE(mDriver->GetPLLLocked());
+}
+
+void cPLLStatusDriver::WriteSwitch(UBYTE value)
+{
+    TRACE_ERR("PLL Locked should be read only");
+    mValue = value;
 }

@@ -9,6 +9,7 @@
 // exchange loop: the bytes both sides touch are atomics.
 
 #include "cNetObject.h"
+#include "cSwitchObject.h"
 #include "cUSBDriverBase.h"
 
 #include <atomic>
@@ -45,6 +46,22 @@ private:
     UWORD* mSentinelEnd;
 };
 
+// The read-only switch "PLL Locked": 1 while the PLL is locked (or the
+// internal clock runs), polled on every tick.
+class cPLLStatusDriver : public cSwitchBaseDriver
+{
+public:
+    explicit cPLLStatusDriver(cClockSourceSelectorDriver* driver);
+    ~cPLLStatusDriver() override;
+
+    UBYTE ReadSwitch() override;
+    void WriteSwitch(UBYTE value) override;
+
+private:
+    cClockSourceSelectorDriver* mDriver;
+    UBYTE mValue = 1;
+};
+
 class cClockSourceSelectorDriver : public cUSBDriverBase
 {
 public:
@@ -62,12 +79,14 @@ public:
     void SetClkConfigByte(ULONG source);
     bool GetPLLLocked() const { return mPLLStatus.load() == PLL_LOCKED; }
     cClockSourceSelector* GetSelector() const { return mSelector; }
+    cPLLStatusDriver* GetPLLStatusDriver() const { return mPLLStatusDriver; }
 
     bool USBSetup() override;
     void USBReturn() override;
 
 private:
     cClockSourceSelector* mSelector = nullptr;
+    cPLLStatusDriver* mPLLStatusDriver = nullptr;
     std::atomic<UBYTE> mPLLStatus{0};
     std::atomic<bool> mInternalClock{true};
     std::atomic<bool> mConfigPending{false};

@@ -1,20 +1,62 @@
 #include "cGPIOUSBDriver.h"
 
+#include "ParameterEncodings.h"
 #include "audio/cUSBManager.h"
 #include "cGPIOManager.h"
+
+#include <cstdio>
 
 cGPIOUSBDriver::cGPIOUSBDriver(cUSBManager* manager, cNonVolatileStorageManager& storage)
     : cUSBDriverBase(manager, "GPIO")
 {
     AddDriver(21, 1);
     USBStart(); // the first exchange sets the outputs before they are enabled
+    char name[16];
+    for (UBYTE i = 0; i < NUMBER_OF_INPUTS; ++i) {
+        snprintf(name, sizeof name, "GPI %02d", i + 1);
+        mInputs[i] = new cGPIOSwitchDriver(name, this, i);
+    }
+    for (UBYTE i = 0; i < NUMBER_OF_OUTPUTS; ++i) {
+        snprintf(name, sizeof name, "GPO %02d", i + 1);
+        mOutputs[i] = new cGPODriver(name, this, i);
+    }
     mGPIOManager = new cGPIOManager("GPIO Manager", storage);
 }
 
 cGPIOUSBDriver::~cGPIOUSBDriver()
 {
     delete mGPIOManager;
+    for (cGPIOSwitchDriver* d : mInputs)
+        delete d;
+    for (cGPODriver* d : mOutputs)
+        delete d;
     RemoveDriver();
+}
+
+cGPIOSwitchDriver::cGPIOSwitchDriver(const char* name, cGPIOUSBDriver* gpio, UBYTE input)
+    : cSwitchBaseDriver(name, true)
+    , mGPIO(gpio)
+    , mInput(input)
+    , mValue(BoolToUBYTE(gpio->GetSwitchState(input)))
+{
+}
+
+UBYTE cGPIOSwitchDriver::ReadSwitch()
+{
+    return BoolToUBYTE(mGPIO->GetSwitchState(mInput));
+}
+
+cGPODriver::cGPODriver(const char* name, cGPIOUSBDriver* gpio, UBYTE output)
+    : cLEDBaseDriver(name)
+    , mGPIO(gpio)
+    , mOutput(output)
+{
+}
+
+void cGPODriver::WriteLed(UBYTE state)
+{
+    mState = state;
+    mGPIO->SetGPOState(mOutput, state != 0);
 }
 
 bool cGPIOUSBDriver::GetSwitchState(UBYTE input) const

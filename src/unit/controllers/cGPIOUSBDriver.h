@@ -8,11 +8,42 @@
 // thread, the output byte the other way round: both are atomics.
 
 #include "audio/cUSBDriverBase.h"
+#include "cLEDObject.h"
+#include "cSwitchObject.h"
 
 #include <atomic>
 
 class cGPIOManager;
+class cGPIOUSBDriver;
 class cNonVolatileStorageManager;
+
+// An input as a switch ("GPI 01", "GPI 02"), polled on every tick: 1 while
+// the input is active. It cannot be driven.
+class cGPIOSwitchDriver : public cSwitchBaseDriver
+{
+public:
+    cGPIOSwitchDriver(const char* name, cGPIOUSBDriver* gpio, UBYTE input);
+    UBYTE ReadSwitch() override;
+    void WriteSwitch(UBYTE value) override { mValue = value; }
+
+private:
+    cGPIOUSBDriver* mGPIO;
+    UBYTE mInput;
+    UBYTE mValue = 0;
+};
+
+// An output as an LED ("GPO 01", "GPO 02").
+class cGPODriver : public cLEDBaseDriver
+{
+public:
+    cGPODriver(const char* name, cGPIOUSBDriver* gpio, UBYTE output);
+    void WriteLed(UBYTE state) override;
+
+private:
+    cGPIOUSBDriver* mGPIO;
+    UBYTE mOutput;
+    UBYTE mState = 0;
+};
 
 class cGPIOUSBDriver : public cUSBDriverBase
 {
@@ -44,5 +75,7 @@ private:
     UBYTE mState = STATE_FIRST_EXCHANGE;
     std::atomic<UBYTE> mInputByte{0};
     std::atomic<UBYTE> mOutputByte{0};
+    cGPIOSwitchDriver* mInputs[NUMBER_OF_INPUTS] = {};
+    cGPODriver* mOutputs[NUMBER_OF_OUTPUTS] = {};
     cGPIOManager* mGPIOManager = nullptr;
 };

@@ -1,0 +1,224 @@
+// The connection table and the connecting side: id allocation, host
+// resolution, failed and bounded attempts that leave nothing behind, reuse
+// of an open connection, Hello on connect, and the orderly tear-down.
+#include "TBNetNetwork.h"
+#include "TBNetTestSupport.h"
+#include "cMultiUnitFinder.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+class cTerminationProbe : public cNetObject
+{
+public:
+    cTerminationProbe()
+        : cNetObject("Termination Probe", 0, false, false)
+    {
+    }
+    ~cTerminationProbe() override { Unregister(); }
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override
+    {
+        QMutexLocker locker(&mMutex);
+        mTerminated << QString("%1 %2").arg(connectionId).arg(lostComms);
+    }
+    QStringList Terminated()
+    {
+        QMutexLocker locker(&mMutex);
+        return mTerminated;
+    }
+    QMutex mMutex;
+    QStringList mTerminated;
+};
+
+struct sFixture {
+    sFixture()
+        : mNetwork(mRuntime)
+    {
+        {
+            cSyscallPollLocker lock;
+            mProbe.reset(new cTerminationProbe);
+        }
+        mRuntime.Start(false);
+        mFinder.reset(new cMultiUnitFinder(nullptr, 0, 0, false));
+        gMultiUnitFinder = mFinder.get();
+        sUnit unit;
+        unit.mAddress = QHostAddress(QHostAddress::LocalHost);
+        unit.mName = "Unit A";
+        unit.mFindString = "Tamarind Find";
+        mFinder->UnitSeen(unit);
+        unit.mName = "unit.with.dots";
+        mFinder->UnitSeen(unit);
+    }
+    ~sFixture()
+    {
+        mRuntime.Stop();
+        gMultiUnitFinder = nullptr;
+        cSyscallPollLocker lock;
+        mProbe.reset();
+    }
+    cNetworkConnection* Network() { return mNetwork.Network(); }
+
+    cRecordingLogger mLogger;
+    cRuntimeScope mRuntime;
+    cNetworkScope mNetwork;
+    std::unique_ptr<cTerminationProbe> mProbe;
+    std::unique_ptr<cMultiUnitFinder> mFinder;
+};
+
+} // namespace
+
+class tst_Connections : public QObject
+{
+    Q_OBJECT
+private slots:
+    void idsLowestFirstAndLimited();
+    void failedAttemptsLeaveNothing_data();
+    void failedAttemptsLeaveNothing();
+    void attemptIsBounded();
+    void connectsSaysHelloAndIsReused_data();
+    void connectsSaysHelloAndIsReused();
+};
+
+void tst_Connections::idsLowestFirstAndLimited()
+{
+    sFixture f;
+    cNetworkConnection* n = f.Network();
+    QCOMPARE(n->AcquireNextAvaiableConnectionID(), UWORD(1));
+    QCOMPARE(n->AcquireNextAvaiableConnectionID(), UWORD(2));
+    n->ReleaseConnectionID(1);
+    QCOMPARE(n->AcquireNextAvaiableConnectionID(), UWORD(1));
+    for (int id = 3; id <= 20; ++id)
+        QCOMPARE(n->AcquireNextAvaiableConnectionID(), UWORD(id));
+    QCOMPARE(n->AcquireNextAvaiableConnectionID(), INVALID_CONNECTION);
+    QVERIFY(f.mLogger.Contains("All availible connections are in use"));
+    QCOMPARE(n->OutgoingRemoteConnection("127.0.0.1"), INVALID_CONNECTION);
+    QVERIFY(f.mLogger.Contains("Outgoing Remote Connection rejected: \"127.0.0.1\""));
+    QCOMPARE(int(n->GetNumberOfConnections()), 20);
+    for (int id = 1; id <= 20; ++id)
+        n->ReleaseConnectionID(UWORD(id));
+    QCOMPARE(int(n->GetNumberOfConnections()), 0);
+}
+
+void tst_Connections::failedAttemptsLeaveNothing_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("name no unit has") << "Unit B" << "Code: -2, Resolved: False - \"Unit B\"";
+    QTest::newRow("name differing in case") << "unit a" << "Code: -2, Resolved: False";
+    QTest::newRow("two dots, no such unit") << "a.b.c" << "Code: -2, Resolved: False";
+    QTest::newRow("closed port") << "127.0.0.1"
+                                 << "Code: 0, Resolved: True - \"127.0.0.1\"";
+}
+
+void tst_Connections::failedAttemptsLeaveNothing()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, trace);
+    sFixture f;
+    QTcpServer closed; // a port that certainly refuses: bound, then closed
+    QVERIFY(closed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    f.Network()->SetTCPPort(closed.serverPort());
+    closed.close();
+    QSignalSpy counts(f.Network(), &cNetworkConnection::NumberOfConnectionsChanged);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(NetworkFindConnection(host.toUtf8().constData()), INVALID_CONNECTION);
+    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY2(f.mLogger.Contains(trace.toStdString()), qPrintable(trace));
+    QCOMPARE(int(f.Network()->GetNumberOfConnections()), 0);
+    QCOMPARE(f.Network()->AcquireNextAvaiableConnectionID(), UWORD(1));
+    QVERIFY(f.mProbe->Terminated().isEmpty());
+}
+
+void tst_Connections::attemptIsBounded()
+{
+    sFixture f;
+    // A listener whose accept queue is full drops further SYNs: the
+    // attempt neither connects nor fails on its own.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const quint16 port = ntohs(address.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.emplace_back(new QTcpSocket);
+        fillers.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    }
+    QTest::qWait(200);
+    f.Network()->SetTCPPort(port);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(NetworkFindConnection("127.0.0.1"), INVALID_CONNECTION);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= 4500 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(int(f.Network()->GetNumberOfConnections()), 0);
+    QVERIFY(f.mLogger.Contains("Unsuccessful Connection: 1"));
+    ::close(listener);
+}
+
+void tst_Connections::connectsSaysHelloAndIsReused_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("dotted address") << "127.0.0.1";
+    QTest::newRow("found unit name") << "Unit A";
+    QTest::newRow("unit name with dots") << "unit.with.dots";
+}
+
+void tst_Connections::connectsSaysHelloAndIsReused()
+{
+    QFETCH(QString, host);
+    sFixture f;
+    QTcpServer unit;
+    QVERIFY(unit.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    f.Network()->SetTCPPort(unit.serverPort());
+    QSignalSpy ended(f.Network(), &cNetworkConnection::ConnectionDisconnected);
+
+    const QByteArray hostName = host.toUtf8();
+    QCOMPARE(NetworkFindConnection(hostName.constData()), UWORD(1));
+    QCOMPARE(NetworkFindConnection(hostName.constData()), UWORD(1));
+    QCOMPARE(int(f.Network()->GetNumberOfConnections()), 1);
+    QVERIFY(f.mLogger.Contains("Connection made to " + hostName.toStdString() + " (TBNet)"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(unit.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(unit.nextPendingConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 8, 5000);
+    const QByteArray hello = peer->read(8);
+    QCOMPARE(hello.left(5), Hex("E0 00 04 01 03"));
+    QCOMPARE(hello.at(7), char(0xE7));
+    QVERIFY(hello.at(5) != 0 || hello.at(6) != 0); // the UDP port it bound
+    QVERIFY(!unit.hasPendingConnections());         // reused, not reopened
+
+    f.Network()->DisconnectFromHost(hostName.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+    QCOMPARE(ended.at(0).at(0).value<UWORD>(), UWORD(1));
+    QCOMPARE(f.mProbe->Terminated(), QStringList{"1 0"});
+    QTRY_VERIFY_WITH_TIMEOUT((peer->waitForReadyRead(10), peer->bytesAvailable() >= 7), 5000);
+    QCOMPARE(peer->read(7), Hex("E0 00 03 42 59 45 E7"));
+    QCOMPARE(int(f.Network()->GetNumberOfConnections()), 0);
+}
+
+QTEST_MAIN(tst_Connections)
+#include "tst_connections.moc"

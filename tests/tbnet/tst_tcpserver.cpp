@@ -1,0 +1,340 @@
+// The accepting side over real loopback sockets, with raw clients speaking
+// the bytes themselves: Hello and HelloAck ports, Bye, clients that never
+// say Hello, the connection limit, datagram filtering, keep-alives and the
+// watchdog stepped by hand.
+#include "TBNetTestSupport.h"
+#include "cRegistryRouter.h"
+#include "cConnectionBaseQt.h"
+#include "cTBNetTCPServer.h"
+
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray Hello(quint16 port)
+{
+    return Hex("E0 00 04 01 03") + QByteArray(1, char(port >> 8)) + QByteArray(1, char(port))
+           + Hex("E7");
+}
+
+// A raw peer: a TCP socket to the server and a UDP socket for datagrams.
+struct sRawClient {
+    explicit sRawClient(quint16 serverPort)
+    {
+        mUdp.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        mTcp.connectToHost(QHostAddress(QHostAddress::LocalHost), serverPort);
+    }
+    bool Connected() { return mTcp.state() == QAbstractSocket::ConnectedState; }
+    void Send(const QByteArray& bytes)
+    {
+        mTcp.write(bytes);
+        mTcp.flush();
+    }
+    // Bytes received so far (TCP), gathered while the test waits.
+    QByteArray& Received()
+    {
+        mReceived += mTcp.readAll();
+        return mReceived;
+    }
+    // The HelloAck's port, or 0 until one has arrived.
+    quint16 HelloAckPort()
+    {
+        const QByteArray& r = Received();
+        const int at = r.indexOf(Hex("E0 00 04 02 03"));
+        if (at < 0 || r.size() < at + 8)
+            return 0;
+        return quint16(quint8(r[at + 5]) << 8 | quint8(r[at + 6]));
+    }
+    QByteArray ReadDatagram()
+    {
+        if (!mUdp.hasPendingDatagrams())
+            return QByteArray();
+        QByteArray d(int(mUdp.pendingDatagramSize()), '\0');
+        mUdp.readDatagram(d.data(), d.size());
+        return d;
+    }
+    QTcpSocket mTcp;
+    QUdpSocket mUdp;
+    QByteArray mReceived;
+};
+
+// Records the end of each connection, as every net object sees it.
+class cTerminationProbe : public cNetObject
+{
+public:
+    explicit cTerminationProbe(QStringList& journal, QMutex& mutex)
+        : cNetObject("Termination Probe", 2, false, false)
+        , mJournal(journal)
+        , mMutex(mutex)
+    {
+    }
+    ~cTerminationProbe() override { Unregister(); }
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override
+    {
+        QMutexLocker locker(&mMutex);
+        mJournal << QString("terminated %1 %2").arg(connectionId).arg(lostComms);
+    }
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod >= PARAMETER_BASE) {
+            QMutexLocker locker(&mMutex);
+            mJournal << QString("message %1 %2 %3")
+                            .arg(message.mConnectionId)
+                            .arg(message.mMethod, 0, 16)
+                            .arg(message.GetLength() >= 2 ? message.GetDataBufferUWORD(0) : -1);
+            return;
+        }
+        cNetObject::EntrypointMessage(message);
+    }
+    QStringList& mJournal;
+    QMutex& mMutex;
+};
+
+struct sServerFixture {
+    sServerFixture()
+        : mNetwork(mRuntime)
+    {
+        {
+            cSyscallPollLocker lock;
+            mProbe.reset(new cTerminationProbe(mJournal, mJournalMutex));
+        }
+        mRuntime.Start(false);
+        mServer.reset(new cTBNetTCPServer(nullptr, 0, QHostAddress(QHostAddress::LocalHost)));
+        cNetworkConnection* n = mNetwork.Network();
+        QObject::connect(n, &cNetworkConnection::ConnectionDisconnected,
+                         [this](UWORD id, std::string, bool, QAbstractSocket::SocketError) {
+                             Note(QString("disconnected %1").arg(id));
+                         });
+        QObject::connect(n, &cNetworkConnection::LostComms, [this](UWORD id, std::string host) {
+            Note(QString("lost %1 %2").arg(id).arg(QString::fromStdString(host)));
+        });
+        QObject::connect(n, &cNetworkConnection::UnitLowTTLWarning,
+                         [this](UWORD id, bool low) { Note(QString("low %1 %2").arg(id).arg(low)); });
+    }
+    ~sServerFixture()
+    {
+        mServer.reset();
+        mRuntime.Stop();
+        cSyscallPollLocker lock;
+        mProbe.reset();
+    }
+    void Note(const QString& entry)
+    {
+        QMutexLocker locker(&mJournalMutex);
+        mJournal << entry;
+    }
+    QStringList Journal()
+    {
+        QMutexLocker locker(&mJournalMutex);
+        return mJournal;
+    }
+    int Connections() { return mNetwork.Network()->GetNumberOfConnections(); }
+    quint16 Port() const { return mServer->serverPort(); }
+
+    cRecordingLogger mLogger;
+    cRuntimeScope mRuntime;
+    cNetworkScope mNetwork;
+    QMutex mJournalMutex;
+    QStringList mJournal;
+    std::unique_ptr<cTerminationProbe> mProbe;
+    std::unique_ptr<cTBNetTCPServer> mServer;
+};
+
+// Connects, says Hello and waits for the HelloAck.
+bool Greet(sRawClient& client)
+{
+    if (!client.mTcp.waitForConnected(5000))
+        return false;
+    client.Send(Hello(client.mUdp.localPort()));
+    QElapsedTimer timer;
+    timer.start();
+    while (client.HelloAckPort() == 0 && timer.elapsed() < 5000)
+        QTest::qWait(5);
+    return client.HelloAckPort() != 0;
+}
+
+} // namespace
+
+class tst_TCPServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void helloAckNamesBasePlusId();
+    void takenPortFallsBackToAnyPort();
+    void byeIsAnsweredAndEndReportedOnce_data();
+    void byeIsAnsweredAndEndReportedOnce();
+    void clientsWithoutHelloLeaveServerServing();
+    void twentyFirstConnectionIsClosed();
+    void datagramsOnlyFromThePeersPort();
+    void keepAlivesAndWatchdog();
+};
+
+void tst_TCPServer::helloAckNamesBasePlusId()
+{
+    sServerFixture f;
+    f.mNetwork.Network()->SetUDPBasePort(TBNET_DEFAULT_UDP_BASE_PORT);
+    std::vector<std::unique_ptr<sRawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.emplace_back(new sRawClient(f.Port()));
+        QVERIFY(Greet(*clients.back()));
+    }
+    QCOMPARE(clients[0]->Received().left(8), Hex("E0 00 04 02 03 C8 7D E7"));
+    QCOMPARE(clients[2]->HelloAckPort(), quint16(51327));
+    QCOMPARE(f.mNetwork.Network()->GetHostNameFromConnectionID(1), std::string("127.0.0.1"));
+    // Two peers from one address: a look-up by address finds the lower slot.
+    QCOMPARE(f.mNetwork.Network()->GetConnectionIDFromHostName("127.0.0.1"), UWORD(1));
+}
+
+void tst_TCPServer::takenPortFallsBackToAnyPort()
+{
+    sServerFixture f;
+    f.mNetwork.Network()->SetUDPBasePort(TBNET_DEFAULT_UDP_BASE_PORT);
+    QUdpSocket squatter;
+    QVERIFY(squatter.bind(QHostAddress(QHostAddress::AnyIPv4), 51325));
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    QVERIFY(client.HelloAckPort() != 51325);
+    QVERIFY(f.mLogger.Contains("UDP Bind on 51325 Failed. Trying to use ephemeral port"));
+    // The port it names is the one it listens on: a keep-alive sent there
+    // arrives (the server's keep-alive answers prove the pair works).
+    f.mNetwork.Network()->StepLostCommsSender();
+    QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 5000);
+    QCOMPARE(client.ReadDatagram(), Hex("E0 00 01 03 E7"));
+}
+
+void tst_TCPServer::byeIsAnsweredAndEndReportedOnce_data()
+{
+    QTest::addColumn<bool>("hello");
+    QTest::newRow("after Hello") << true;
+    QTest::newRow("Bye only") << false;
+}
+
+void tst_TCPServer::byeIsAnsweredAndEndReportedOnce()
+{
+    QFETCH(bool, hello);
+    sServerFixture f;
+    sRawClient client(f.Port());
+    if (hello)
+        QVERIFY(Greet(client));
+    else
+        QVERIFY(client.mTcp.waitForConnected(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 1, 5000);
+    client.Send(cConnectionBaseQt::GetByeMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(client.Received().endsWith(cConnectionBaseQt::GetByeMessage()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("disconnected 1"), 5000);
+    QTest::qWait(50);
+    QCOMPARE(f.Journal().count("disconnected 1"), 1);
+    QCOMPARE(f.Journal().count("terminated 1 0"), 1);
+}
+
+void tst_TCPServer::clientsWithoutHelloLeaveServerServing()
+{
+    sServerFixture f;
+    for (int i = 0; i < 25; ++i) {
+        sRawClient client(f.Port());
+        QVERIFY(client.mTcp.waitForConnected(5000));
+        client.mTcp.close();
+    }
+    // Every one was taken (some may have found the table full) and ended.
+    QTRY_COMPARE_WITH_TIMEOUT(f.mLogger.Count("Incoming Remote Connection"), 25, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 0, 10000);
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+}
+
+void tst_TCPServer::twentyFirstConnectionIsClosed()
+{
+    sServerFixture f;
+    std::vector<std::unique_ptr<sRawClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.emplace_back(new sRawClient(f.Port()));
+        QVERIFY(Greet(*clients.back()));
+    }
+    QCOMPARE(f.Connections(), 20);
+    sRawClient refused(f.Port());
+    QVERIFY(refused.mTcp.waitForConnected(5000));
+    refused.Send(Hello(refused.mUdp.localPort()));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.mTcp.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(refused.HelloAckPort(), quint16(0));
+    QVERIFY(f.mLogger.Contains("All availible connections are in use"));
+    QCOMPARE(f.Connections(), 20);
+}
+
+void tst_TCPServer::datagramsOnlyFromThePeersPort()
+{
+    sServerFixture f;
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    const quint16 serverUdp = client.HelloAckPort();
+    const UWORD probe = f.mProbe->GetHandle();
+    auto frame = [probe](UWORD value) {
+        QByteArray b = Hex("F0 00 07");
+        b += char(probe >> 8);
+        b += char(probe);
+        b += Hex("00 01 10 01 00 02");
+        b += char(value >> 8);
+        b += char(value);
+        b += Hex("F7");
+        return b;
+    };
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    stranger.writeDatagram(frame(111), QHostAddress(QHostAddress::LocalHost), serverUdp);
+    client.mUdp.writeDatagram(frame(222), QHostAddress(QHostAddress::LocalHost), serverUdp);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("message 1 1001 222"), 5000);
+    QTest::qWait(50);
+    QVERIFY(!f.Journal().join(',').contains("111"));
+}
+
+void tst_TCPServer::keepAlivesAndWatchdog()
+{
+    sServerFixture f;
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    const quint16 serverUdp = client.HelloAckPort();
+    cNetworkConnection* n = f.mNetwork.Network();
+
+    n->StepLostCommsSender();
+    QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 5000);
+    QCOMPARE(client.ReadDatagram(), Hex("E0 00 01 03 E7"));
+
+    for (int i = 0; i < 4; ++i)
+        n->StepLostCommsReceiver();
+    QTest::qWait(20);
+    QVERIFY(!f.Journal().contains("low 1 1"));
+    n->StepLostCommsReceiver();
+    QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("low 1 1"), 5000);
+
+    // A keep-alive lowers the warning at the next step once it is in.
+    client.mUdp.writeDatagram(Hex("E0 00 01 03 E7"), QHostAddress(QHostAddress::LocalHost), serverUdp);
+    int steps = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((++steps, n->StepLostCommsReceiver(), f.Journal().contains("low 1 0")),
+                             5000);
+    QVERIFY(steps < 20);
+
+    const int before = client.Received().size();
+    for (int i = 0; i < 29 && f.Connections() == 1; ++i)
+        n->StepLostCommsReceiver();
+    QCOMPARE(f.Connections(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("lost 1 127.0.0.1"), 5000);
+    QVERIFY(f.mLogger.Contains("Communication lost to unit - 127.0.0.1 - Server Side"));
+    const QStringList journal = f.Journal();
+    QVERIFY(journal.indexOf("terminated 1 1") >= 0);
+    QVERIFY(journal.indexOf("disconnected 1") < journal.indexOf("lost 1 127.0.0.1"));
+    // Given up without a Bye: the socket closes and nothing more came.
+    QTRY_COMPARE_WITH_TIMEOUT(client.mTcp.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(client.Received().size(), before);
+}
+
+QTEST_MAIN(tst_TCPServer)
+#include "tst_tcpserver.moc"
