@@ -131,6 +131,10 @@ void tst_MixerConfiguration::freshStorage()
     QCOMPARE(reinterpret_cast<UBYTE*>(f.mConfiguration.mInputStereoPairs), const_cast<UBYTE*>(base + 16));
     QCOMPARE(reinterpret_cast<UBYTE*>(f.mConfiguration.mZoneStereoPairs), const_cast<UBYTE*>(base + 48));
     QCOMPARE(f.mConfiguration.mXOverWays, const_cast<UBYTE*>(base + 80));
+    // A commit with nothing pending keeps the configuration.
+    f.mConfiguration.CurrentSettingsStored(false);
+    QCOMPARE(f.mConfiguration.GetNumberOfZones(), UBYTE(52));
+    f.mRelay.mLog.clear();
 
     cProbeObject late("late");
     PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, f.mConfiguration.GetHandle(), 0,

@@ -36,6 +36,11 @@ cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStora
         TRACE_ERR("Stored mixer configuration invalid, defaults loaded");
         Reset();
     }
+    // Until a message arrives the pending copy is the committed one, so a
+    // commit without a change changes nothing.
+    mPendingNumberOfZones = *mNumberOfZones;
+    std::memcpy(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES);
+    std::memcpy(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS);
 }
 
 cMixerConfigurationNonVolatile::~cMixerConfigurationNonVolatile()
