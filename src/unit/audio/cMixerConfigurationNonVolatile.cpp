@@ -1,0 +1,193 @@
+#include "cMixerConfigurationNonVolatile.h"
+
+#include "ParameterEncodings.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cNonVolatileStorageManager.h"
+
+#include <cstring>
+
+namespace {
+constexpr int WAYS_OFFSET = 1;
+constexpr int ZONE_PAIRS_OFFSET = 65;
+constexpr int STORED_FLAG_OFFSET = 97;
+} // namespace
+
+cMixerConfigurationRelay::~cMixerConfigurationRelay() = default;
+
+cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStorageManager& storage,
+                                                               cMixerConfigurationRelay* relay)
+    : cNetObject("Mixer Configuration", NUMBER_OF_PARAMETERS, false, false), mRelay(relay)
+{
+    mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    mNumberOfZones = static_cast<UBYTE*>(storage.AllocateBBSRAM(1));
+    mInputStereoPairs = static_cast<bool*>(storage.AllocateBBSRAM(NUMBER_OF_PAIRS));
+    mZoneStereoPairs = static_cast<bool*>(storage.AllocateBBSRAM(NUMBER_OF_PAIRS));
+    mXOverWays = static_cast<UBYTE*>(storage.AllocateBBSRAM(NUMBER_OF_MIXES));
+    mEndSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+
+    if (!storage.AreSentinelsCorrect(mBeginSentinel, BEGIN_SENTINEL, mEndSentinel, END_SENTINEL,
+                                     "Mixer Configuration")) {
+        Reset();
+        *mBeginSentinel = BEGIN_SENTINEL;
+        *mEndSentinel = END_SENTINEL;
+    }
+    if (!IsConfigValid()) {
+        TRACE_ERR("Stored mixer configuration invalid, defaults loaded");
+        Reset();
+    }
+    // Until a message arrives the pending copy is the committed one, so a
+    // commit without a change changes nothing.
+    mPendingNumberOfZones = *mNumberOfZones;
+    std::memcpy(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES);
+    std::memcpy(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS);
+}
+
+cMixerConfigurationNonVolatile::~cMixerConfigurationNonVolatile()
+{
+    Unregister();
+}
+
+void cMixerConfigurationNonVolatile::Reset()
+{
+    *mNumberOfZones = DEFAULT_ZONES;
+    std::memset(mInputStereoPairs, 0, NUMBER_OF_PAIRS);
+    std::memset(mZoneStereoPairs, 0, NUMBER_OF_PAIRS);
+    std::memset(mXOverWays, 0, NUMBER_OF_MIXES);
+}
+
+void cMixerConfigurationNonVolatile::EntrypointMessage(cTBNetMessage& message)
+{
+    const UWORD method = message.mMethod;
+    if (method == CONFIGURATION_METHOD) {
+        SetNumberOfZonesZoneStereoPairsAndXOverWays(message);
+        return;
+    }
+    if (method >= FIRST_INPUT_PAIR_METHOD && method < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
+        if (!message.HasBytes(0, 1)) {
+            TRACE_ERR("Input stereo pair write 0x%X refused: empty payload", unsigned(method));
+            return;
+        }
+        const UBYTE pair = UBYTE(method - FIRST_INPUT_PAIR_METHOD);
+        const bool stereo = UBYTEToBool(message.GetDataBufferUBYTE(0));
+        if (stereo != mInputStereoPairs[pair]) {
+            mInputStereoPairs[pair] = stereo;
+            if (mRelay)
+                mRelay->InputStereoChanged(pair);
+        }
+        InformOtherObjects(message);
+        return;
+    }
+    cNetObject::EntrypointMessage(message);
+}
+
+void cMixerConfigurationNonVolatile::SetNumberOfZonesZoneStereoPairsAndXOverWays(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, MESSAGE_LENGTH)) {
+        TRACE_ERR("Mixer configuration of %d bytes refused, %d needed", int(message.GetLength()),
+                  MESSAGE_LENGTH);
+        return;
+    }
+    const UBYTE* payload = message.GetDataBuffer();
+    UBYTE zonePairs[NUMBER_OF_PAIRS];
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+        zonePairs[p] = BoolToUBYTE(UBYTEToBool(payload[ZONE_PAIRS_OFFSET + p]));
+    if (!IsConfigValid(payload[0], payload + WAYS_OFFSET, zonePairs, nullptr)) {
+        TRACE_ERR("Mixer configuration refused: %d zones and their crossover ways do not fit the mixes",
+                  int(payload[0]));
+        return;
+    }
+
+    bool structural = payload[0] != *mNumberOfZones;
+    mPendingNumberOfZones = payload[0];
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z) {
+        mPendingXOverWays[z] = payload[WAYS_OFFSET + z];
+        structural = structural || mPendingXOverWays[z] != mXOverWays[z];
+    }
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+        mPendingZoneStereoPairs[p] = zonePairs[p] != 0;
+
+    const bool settingsStored = UBYTEToBool(payload[STORED_FLAG_OFFSET]);
+    if (settingsStored) {
+        if (mRelay)
+            mRelay->CurrentSettingsStored(true);
+        else
+            CurrentSettingsStored(true);
+        return;
+    }
+    if (structural) {
+        if (mRelay)
+            mRelay->MixerConfigAboutToChange();
+        else
+            CurrentSettingsStored(false);
+        return;
+    }
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p) {
+        if (mPendingZoneStereoPairs[p] == mZoneStereoPairs[p])
+            continue;
+        mZoneStereoPairs[p] = mPendingZoneStereoPairs[p];
+        if (mRelay)
+            mRelay->ZoneStereoChanged(UBYTE(p));
+    }
+    InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
+}
+
+void cMixerConfigurationNonVolatile::CurrentSettingsStored(bool flag)
+{
+    *mNumberOfZones = mPendingNumberOfZones;
+    std::memcpy(mXOverWays, mPendingXOverWays, NUMBER_OF_MIXES);
+    std::memcpy(mZoneStereoPairs, mPendingZoneStereoPairs, NUMBER_OF_PAIRS);
+    if (mRelay)
+        mRelay->MixerConfigChanged(flag);
+    InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(flag);
+}
+
+void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
+{
+    mMessage.SetLength(MESSAGE_LENGTH);
+    mMessage.SetDataBufferUBYTE(*mNumberOfZones, 0);
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z)
+        mMessage.SetDataBufferUBYTE(mXOverWays[z], WAYS_OFFSET + z);
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mZoneStereoPairs[p]), ZONE_PAIRS_OFFSET + p);
+    mMessage.SetDataBufferUBYTE(BoolToUBYTE(flag), STORED_FLAG_OFFSET);
+}
+
+void cMixerConfigurationNonVolatile::InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(bool flag)
+{
+    BuildConfigurationMessage(flag);
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = CONFIGURATION_METHOD;
+    InformOtherObjects(mMessage);
+}
+
+void cMixerConfigurationNonVolatile::SetInputStereoPair(UBYTE pair, bool stereo)
+{
+    if (pair >= NUMBER_OF_PAIRS || mInputStereoPairs[pair] == stereo)
+        return;
+    mInputStereoPairs[pair] = stereo;
+    if (mRelay)
+        mRelay->InputStereoChanged(pair);
+}
+
+void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD handle,
+                                                     UWORD destinationMethod, UWORD sourceMethod)
+{
+    if (sourceMethod == CONFIGURATION_METHOD) {
+        BuildConfigurationMessage(false);
+    } else if (sourceMethod >= FIRST_INPUT_PAIR_METHOD
+               && sourceMethod < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
+        mMessage.SetLength(1);
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
+    } else {
+        cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    mMessage.mConnectionId = connectionId;
+    mMessage.mDestination = handle;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = destinationMethod;
+    SyscallSendMessage(mMessage);
+}

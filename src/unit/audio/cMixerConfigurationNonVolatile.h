@@ -1,0 +1,79 @@
+#pragma once
+// "Mixer Configuration": the unit's mix structure in non-volatile storage,
+// served on parameter 4096 as a 98-byte message and on 4097-4128 as the 32
+// input stereo-pair flags.
+//
+// Message 4096: byte 0 zones, 1-64 crossover ways of zones 0-63, 65-96 zone
+// pair flags 0-31, 97 settings-stored flag. Received with 97 = 1 the new
+// structure is adopted at once; with 97 = 0 a change of zones or ways first
+// lets the unit root capture the current settings (MixerConfigAboutToChange)
+// and is committed when the root calls CurrentSettingsStored. A change of
+// zone pair flags alone is applied at once. Messages that do not fit the 64
+// mixes are refused whole.
+//
+// Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
+// pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
+// Runs on the dispatch thread.
+
+#include "cMixerConfiguration.h"
+#include "cNetObject.h"
+
+class cNonVolatileStorageManager;
+
+// What the configuration reports to the unit root.
+class cMixerConfigurationRelay
+{
+public:
+    virtual ~cMixerConfigurationRelay();
+    // Capture the current settings, then call CurrentSettingsStored(false).
+    virtual void MixerConfigAboutToChange() = 0;
+    // Tear down the mix side, then call the configuration's CurrentSettingsStored(flag).
+    virtual void CurrentSettingsStored(bool flag) = 0;
+    // Rebuild the mix side; with flag false recall the captured settings.
+    virtual void MixerConfigChanged(bool flag) = 0;
+    virtual void InputStereoChanged(UBYTE pair) = 0;
+    virtual void ZoneStereoChanged(UBYTE pair) = 0;
+};
+
+class cMixerConfigurationNonVolatile : public cMixerConfigurationBase, public cNetObject
+{
+public:
+    static constexpr int NUMBER_OF_PARAMETERS = 33;
+    static constexpr int MESSAGE_LENGTH = 98;
+    static constexpr UWORD CONFIGURATION_METHOD = PARAMETER_BASE;
+    static constexpr UWORD FIRST_INPUT_PAIR_METHOD = PARAMETER_BASE + 1;
+    static constexpr UWORD BEGIN_SENTINEL = 0x1F11;
+    static constexpr UWORD END_SENTINEL = 0x77AE;
+    static constexpr UBYTE DEFAULT_ZONES = 52;
+
+    // relay may be null: changes are then committed at once.
+    cMixerConfigurationNonVolatile(cNonVolatileStorageManager& storage, cMixerConfigurationRelay* relay);
+    ~cMixerConfigurationNonVolatile() override;
+
+    void SetRelay(cMixerConfigurationRelay* relay) { mRelay = relay; }
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override;
+
+    // Commits the pending configuration, tells the root, informs byte 97 = flag.
+    void CurrentSettingsStored(bool flag);
+    void InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(bool flag);
+    // Stores a differing flag and tells the root; informs nobody.
+    void SetInputStereoPair(UBYTE pair, bool stereo);
+    // 52 zones, all mono, no crossovers.
+    void Reset();
+
+private:
+    void SetNumberOfZonesZoneStereoPairsAndXOverWays(const cTBNetMessage& message);
+    void BuildConfigurationMessage(bool flag);
+
+    cMixerConfigurationRelay* mRelay;
+    UWORD* mBeginSentinel;
+    UWORD* mEndSentinel;
+    // The change waiting for the current settings to be stored.
+    UBYTE mPendingNumberOfZones = 0;
+    UBYTE mPendingXOverWays[NUMBER_OF_MIXES] = {};
+    bool mPendingZoneStereoPairs[NUMBER_OF_PAIRS] = {};
+    cTBNetMessage mMessage;
+};

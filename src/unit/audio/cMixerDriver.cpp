@@ -1,0 +1,73 @@
+#include "cMixerDriver.h"
+
+#include "cFPGAMixProc.h"
+#include "cFPGAMixer.h"
+#include "cMixer.h"
+#include "processing/cCoeffLookup.h"
+
+ULONG MatrixCoefficient(GAIN gain)
+{
+    if (gain < MATRIX_GAIN_CUT)
+        return 0;
+    return COEFF_LOOKUP.GetCoeffS4d27(gain) >> 4;
+}
+
+cMixerDriver::cMixerDriver(cNonVolatileStorageManager& storage, cFPGAMixer* mixer, cFPGAMixProc* mixProcessor,
+                           cMixerConfigurationBase& configuration)
+    : mFPGAMixer(mixer), mFPGAMixProc(mixProcessor)
+{
+    mNetObject = new cMixer(this, storage, configuration);
+}
+
+cMixerDriver::~cMixerDriver()
+{
+    DestroyAudioObject();
+}
+
+cMixer* cMixerDriver::GetMixer() const
+{
+    return static_cast<cMixer*>(mNetObject);
+}
+
+void cMixerDriver::SetMatrixGain(UBYTE input, UBYTE mix, GAIN gain)
+{
+    if (mFPGAMixer)
+        mFPGAMixer->SetInputMixCoefficient(input, mix, MatrixCoefficient(gain), INPUT_MIX_SEND_SOURCE_DIRECT);
+}
+
+void cMixerDriver::SetMixGain(UBYTE mix, GAIN gain)
+{
+    if (!mFPGAMixProc)
+        return;
+    const ULONG coefficient = gain < MATRIX_GAIN_CUT ? 0 : COEFF_LOOKUP.GetCoeffS3d24(gain, false) >> 2;
+    mFPGAMixProc->SetMixDirectOutCoefficient(mix, coefficient);
+}
+
+void cMixerDriver::InputStereoChanged(UBYTE pair)
+{
+    GetMixer()->InputStereoChanged(pair);
+}
+
+void cMixerDriver::ZoneStereoChanged(UBYTE pair)
+{
+    GetMixer()->ZoneStereoChanged(pair);
+}
+
+void cMixerDriver::SetRecallFilters(const cUnitSceneSafesOrRecallFilter* filters)
+{
+    GetMixer()->SetRecallFilters(filters);
+}
+
+cMixMixerDriver::cMixMixerDriver(cFPGAMixer* mixer) : mFPGAMixer(mixer) {}
+
+cMixMixerDriver::~cMixMixerDriver()
+{
+    DestroyAudioObject();
+}
+
+void cMixMixerDriver::SetMatrixGain(UBYTE fromZone, UBYTE toMix, GAIN gain)
+{
+    if (mFPGAMixer)
+        mFPGAMixer->SetMixMixCoefficient(fromZone, toMix, MatrixCoefficient(gain),
+                                         MIX_MIX_SEND_SOURCE_POST_PROCESSING);
+}
