@@ -1,0 +1,126 @@
+// A second process that serves TBNet for the loopback tests: a registry
+// with an "Echo" object (4 parameters) and a "File Receiver", a TBNet server
+// on a free loopback port, and the watchdog stepped on command.
+//
+// Prints "PORT <n>" once serving, then one line per event: "LOG <level>
+// <text>" for every trace, "DISCONNECTED <id>", "LOST <id>", "FOUND <cid>
+// <handle>", "CONNECTIONS <n>". Commands, one per line on standard input:
+// "change <parameter> <value>", "find <path>", "connections", "keepalive",
+// "age", "quit".
+#include "TBNetTestSupport.h"
+#include "cSeekObject.h"
+#include "cTBNetFileReceiver.h"
+#include "cTBNetTCPServer.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void Print(const QString& line)
+{
+    static QMutex mutex;
+    QMutexLocker locker(&mutex);
+    fputs(qPrintable(line + '\n'), stdout);
+    fflush(stdout);
+}
+
+class cPrintingLogger : public cEventLogger
+{
+public:
+    cPrintingLogger() { cEventLogger::SetInstance(this); }
+    ~cPrintingLogger() override { cEventLogger::SetInstance(nullptr); }
+    void EventLoggerReportEvent(const char* text) override { Add(3, text); }
+    void EventLoggerReportNotification(const char* text) override { Add(1, text); }
+    void EventLoggerReportErrorEvent(const char* text) override { Add(2, text); }
+    void EventLoggerReportHistory(const char* text) override { Add(0, text); }
+
+private:
+    static void Add(int level, const char* text) { Print(QString("LOG %1 %2").arg(level).arg(text)); }
+};
+
+class cPeerSeeker : public cSeekObject
+{
+public:
+    cPeerSeeker()
+        : cSeekObject("Peer Seeker", 0, false, 0)
+    {
+    }
+    ~cPeerSeeker() override { Unregister(); }
+    void FoundObject(const char*, UWORD connectionId, UWORD handle) override
+    {
+        Print(QString("FOUND %1 %2").arg(connectionId).arg(handle));
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString folder = args.size() > 1 ? args[1] : QDir::currentPath();
+
+    cPrintingLogger logger;
+    cRuntimeScope runtime;
+    cNetworkScope network(runtime);
+    QObject::connect(network.Network(), &cNetworkConnection::ConnectionDisconnected,
+                     [](UWORD id, std::string, bool, QAbstractSocket::SocketError) {
+                         Print(QString("DISCONNECTED %1").arg(id));
+                     });
+    QObject::connect(network.Network(), &cNetworkConnection::LostComms,
+                     [](UWORD id, std::string) { Print(QString("LOST %1").arg(id)); });
+
+    std::unique_ptr<cProbeObject> echo;
+    std::unique_ptr<cTBNetFileReceiver> receiver;
+    std::unique_ptr<cPeerSeeker> seeker;
+    {
+        cSyscallPollLocker lock;
+        echo.reset(new cProbeObject("Echo", 4));
+        receiver.reset(new cTBNetFileReceiver("File Receiver", folder));
+        seeker.reset(new cPeerSeeker);
+    }
+    runtime.Start(true);
+    cTBNetTCPServer server(nullptr, 0, QHostAddress(QHostAddress::LocalHost));
+    Print(QString("PORT %1").arg(server.serverPort()));
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
+        char line[512];
+        if (!fgets(line, sizeof line, stdin)) {
+            app.quit();
+            return;
+        }
+        const QStringList words = QString::fromUtf8(line).trimmed().split(' ');
+        const QString command = words.value(0);
+        if (command == "change" && words.size() == 3) {
+            cSyscallPollLocker lock;
+            echo->Change(UWORD(words[1].toUInt()), UWORD(words[2].toUInt()));
+        } else if (command == "find" && words.size() == 2) {
+            cSyscallPollLocker lock;
+            seeker->SeekObject(words[1].toUtf8().constData());
+        } else if (command == "connections") {
+            Print(QString("CONNECTIONS %1").arg(network.Network()->GetNumberOfConnections()));
+        } else if (command == "keepalive") {
+            network.Network()->StepLostCommsSender();
+        } else if (command == "age") {
+            network.Network()->StepLostCommsReceiver();
+        } else if (command == "quit") {
+            app.quit();
+        }
+    });
+    const int result = app.exec();
+    runtime.Stop();
+    {
+        cSyscallPollLocker lock;
+        seeker.reset();
+        receiver.reset();
+        echo.reset();
+    }
+    return result;
+}
