@@ -6,8 +6,11 @@
 // <text>" for every trace, "DISCONNECTED <id>", "LOST <id>", "FOUND <cid>
 // <handle>", "CONNECTIONS <n>". Commands, one per line on standard input:
 // "change <parameter> <value>", "find <path>", "connections", "keepalive",
-// "age", "quit".
+// "age", "announce <port>" (one announcement of "Peer Unit" to that port on
+// every IPv4 broadcast address), "quit". It also holds a stand-in
+// "Box Identification".
 #include "TBNetTestSupport.h"
+#include "cFindMe.h"
 #include "cSeekObject.h"
 #include "cTBNetFileReceiver.h"
 #include "cTBNetTCPServer.h"
@@ -79,11 +82,14 @@ int main(int argc, char* argv[])
     std::unique_ptr<cProbeObject> echo;
     std::unique_ptr<cTBNetFileReceiver> receiver;
     std::unique_ptr<cPeerSeeker> seeker;
+    std::unique_ptr<cIdentificationStandIn> identification;
+    std::unique_ptr<cFindMe> findMe;
     {
         cSyscallPollLocker lock;
         echo.reset(new cProbeObject("Echo", 4));
         receiver.reset(new cTBNetFileReceiver("File Receiver", folder));
         seeker.reset(new cPeerSeeker);
+        identification.reset(new cIdentificationStandIn);
     }
     runtime.Start(true);
     cTBNetTCPServer server(nullptr, 0, QHostAddress(QHostAddress::LocalHost));
@@ -110,6 +116,10 @@ int main(int argc, char* argv[])
             network.Network()->StepLostCommsSender();
         } else if (command == "age") {
             network.Network()->StepLostCommsReceiver();
+        } else if (command == "announce" && words.size() == 2) {
+            findMe.reset(new cFindMe("Tamarind Find", "Peer Unit", "V1.03 - Rev. 62957", nullptr,
+                                     false, 0, quint16(words[1].toUInt())));
+            findMe->TimerFired();
         } else if (command == "quit") {
             app.quit();
         }
@@ -119,6 +129,7 @@ int main(int argc, char* argv[])
     {
         cSyscallPollLocker lock;
         seeker.reset();
+        identification.reset();
         receiver.reset();
         echo.reset();
     }
