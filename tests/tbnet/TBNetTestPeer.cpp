@@ -1,6 +1,7 @@
 // A second process that serves TBNet for the loopback tests: a registry
 // with an "Echo" object (4 parameters) and a "File Receiver", a TBNet server
-// on a free loopback port, and the watchdog stepped on command.
+// on a free port (loopback, or every address of the sealed test namespace),
+// and the watchdog stepped on command.
 //
 // Prints "PORT <n>" once serving, then one line per event: "LOG <level>
 // <text>" for every trace, "DISCONNECTED <id>", "LOST <id>", "FOUND <cid>
@@ -16,6 +17,7 @@
 #include "cTBNetTCPServer.h"
 
 #include <QCoreApplication>
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -92,7 +94,13 @@ int main(int argc, char* argv[])
         identification.reset(new cIdentificationStandIn);
     }
     runtime.Start(true);
-    cTBNetTCPServer server(nullptr, 0, QHostAddress(QHostAddress::LocalHost));
+    // All IPv4 addresses only inside the sealed test namespace (loopback and
+    // the test veth pair), so announced addresses are reachable; else
+    // loopback alone.
+    const bool sealed = qgetenv("ZRM_IN_TEST_NAMESPACE") == "1"
+                        && QNetworkInterface::interfaceFromName("zt0").isValid();
+    cTBNetTCPServer server(nullptr, 0,
+                           QHostAddress(sealed ? QHostAddress::AnyIPv4 : QHostAddress::LocalHost));
     Print(QString("PORT %1").arg(server.serverPort()));
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
