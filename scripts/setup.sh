@@ -22,6 +22,8 @@ qml-module-qttest
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev
+clang
+libclang-rt-14-dev
 iproute2
 util-linux
 "

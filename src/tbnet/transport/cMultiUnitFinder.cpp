@@ -259,28 +259,32 @@ void cMultiUnitFinder::DiscoveryPortUDPRead()
         if (read < 0)
             break;
         datagram.truncate(int(read));
-
-        int position = 0;
-        QString sentinel, findString, name, information;
-        if (!TakeStringFromDatagram(datagram, position, sentinel)
-            || sentinel != QLatin1String(UNIT_FINDER_V2_DISCOVERY_SENTINEL))
-            continue;
-        if (!TakeStringFromDatagram(datagram, position, findString) || !IsRegistered(findString))
-            continue;
-        if (!TakeStringFromDatagram(datagram, position, name)
-            || !TakeStringFromDatagram(datagram, position, information))
-            continue;
-        // An IPv4 sender reached through a dual-stack socket reads back as
-        // ::ffff:a.b.c.d; keep the plain IPv4 form that connections use.
-        bool isIPv4 = false;
-        const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
-        sUnit unit;
-        unit.mAddress = isIPv4 ? QHostAddress(ipv4) : sender;
-        unit.mName = name;
-        unit.mFindString = findString;
-        unit.mInformation = information;
-        UnitSeen(unit);
+        AnnouncementReceived(datagram, sender);
     }
+}
+
+void cMultiUnitFinder::AnnouncementReceived(const QByteArray& datagram, const QHostAddress& sender)
+{
+    int position = 0;
+    QString sentinel, findString, name, information;
+    if (!TakeStringFromDatagram(datagram, position, sentinel)
+        || sentinel != QLatin1String(UNIT_FINDER_V2_DISCOVERY_SENTINEL))
+        return;
+    if (!TakeStringFromDatagram(datagram, position, findString) || !IsRegistered(findString))
+        return;
+    if (!TakeStringFromDatagram(datagram, position, name)
+        || !TakeStringFromDatagram(datagram, position, information))
+        return;
+    // An IPv4 sender reached through a dual-stack socket reads back as
+    // ::ffff:a.b.c.d; keep the plain IPv4 form that connections use.
+    bool isIPv4 = false;
+    const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
+    sUnit unit;
+    unit.mAddress = isIPv4 ? QHostAddress(ipv4) : sender;
+    unit.mName = name;
+    unit.mFindString = findString;
+    unit.mInformation = information;
+    UnitSeen(unit);
 }
 
 void cMultiUnitFinder::UnitSeen(sUnit unit)

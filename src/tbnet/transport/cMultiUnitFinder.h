@@ -104,6 +104,9 @@ public:
     quint16 GetListenerPort() const;
     int GetNumberOfBroadcasters() const { return mFinders.size(); }
 
+    // Judges one datagram that arrived on the announcement port.
+    void AnnouncementReceived(const QByteArray& datagram, const QHostAddress& sender);
+
     // Takes the next 00-terminated string at position (the last may lack
     // its terminator); false at the end of the datagram.
     static bool TakeStringFromDatagram(const QByteArray& datagram, int& position, QString& text);
