@@ -26,6 +26,14 @@ function(zrm_add_library target)
         endif()
     endforeach()
     if(has_cpp)
+        # moc reruns only when a file of its last scan changed, so a header
+        # added later would never be scanned: list the sources in a header
+        # that is rewritten whenever the glob finds a different set.
+        string(REPLACE ";" "\n// " listing "${sources}")
+        set(listing_header "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.h")
+        file(CONFIGURE OUTPUT "${listing_header}"
+            CONTENT "// Sources of ${target}, for moc's dependency scan.\n// ${listing}\n" @ONLY)
+        list(APPEND sources "${listing_header}")
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${include_dirs})
         target_link_libraries(${target} PUBLIC ${ARG_LINK})
@@ -58,10 +66,26 @@ function(zrm_add_tests)
         set(exe "${folder}_${name}")
         add_executable(${exe} ${src})
         target_link_libraries(${exe} PRIVATE ${link})
+        # Each program gets a scratch home and temporary folder of its own:
+        # file locations read HOME during static initialisation, so it must
+        # be set before the program starts, and no test may touch the
+        # developer's own data folders.
+        set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
+        file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
         add_test(NAME ${folder}.${topic} COMMAND ${exe})
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT 300
             LABELS "${folder};${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
+            ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
+    endforeach()
+endfunction()
+
+# zrm_tsan_tests(<test names...>)
+#   Marks threaded tests (by CTest name) to run again under ThreadSanitizer
+#   in CI; .ci/run builds only their programs.
+function(zrm_tsan_tests)
+    foreach(test IN LISTS ARGN)
+        set_property(TEST ${test} APPEND PROPERTY LABELS tsan)
     endforeach()
 endfunction()

@@ -14,11 +14,13 @@ qtbase5-dev-tools
 qtdeclarative5-dev
 qtquickcontrols2-5-dev
 libqt5svg5-dev
+fonts-liberation
 qml-module-qtquick2
 qml-module-qtquick-controls2
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest
+fonts-liberation
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev
@@ -26,6 +28,8 @@ clang
 libclang-rt-14-dev
 iproute2
 util-linux
+clang
+libclang-rt-14-dev
 "
 
 missing=""

@@ -16,6 +16,7 @@
 #include "cTBNetFileReceiver.h"
 #include "cTBNetTCPServer.h"
 
+#include <mutex>
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QSocketNotifier>
@@ -29,8 +30,8 @@ namespace {
 
 void Print(const QString& line)
 {
-    static QMutex mutex;
-    QMutexLocker locker(&mutex);
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> locker(mutex);
     fputs(qPrintable(line + '\n'), stdout);
     fflush(stdout);
 }

@@ -38,6 +38,13 @@ public:
     std::atomic<int> mMostInFlight{0};
 };
 
+class cCountingParent : public cActionTickParent
+{
+public:
+    void ActionTickTimerEvent(QTimerEvent*) override { ++mEvents; }
+    int mEvents = 0;
+};
+
 // Guards the process-wide start-ticks flag for one test.
 struct sStartTicksReset {
     ~sStartTicksReset() { SyscallSetStartTicks(false); }
@@ -60,11 +67,14 @@ void tst_ActionTick::onlyTheConstructorsTickBeforeTicksStart()
     cRegistryScope scope;
     sStartTicksReset reset;
     SyscallSetStartTicks(false);
-    cActionTickDriver driver;
+    cCountingParent parent;
+    cActionTickDriver driver(&parent);
     for (int i = 0; i < 10; ++i)
         driver.TickMe();
     QCOMPARE(QueuedTicks(), 1);
     QCOMPARE(driver.GetTicksInFlight(), 1);
+    // The parent sees every timer event, ticks started or not.
+    QCOMPARE(parent.mEvents, 10);
 }
 
 void tst_ActionTick::pausedDeliveryLeavesExactlyTwoTicks()

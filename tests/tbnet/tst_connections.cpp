@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "cMultiUnitFinder.h"
 
+#include <mutex>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,15 +34,15 @@ public:
     ~cTerminationProbe() override { Unregister(); }
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mTerminated << QString("%1 %2").arg(connectionId).arg(lostComms);
     }
     QStringList Terminated()
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         return mTerminated;
     }
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mTerminated;
 };
 

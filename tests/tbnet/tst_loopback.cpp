@@ -9,6 +9,7 @@
 #include "cTBNetFileReceiver.h"
 #include "cTBNetFileSender.h"
 
+#include <mutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,15 +28,15 @@ public:
     ~cFinder() override { Unregister(); }
     void FoundObject(const char*, UWORD connectionId, UWORD handle) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mFound << QString("%1 %2").arg(connectionId).arg(handle);
     }
     QStringList Found()
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         return mFound;
     }
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mFound;
 };
 
@@ -49,19 +50,19 @@ public:
     }
     void EntrypointMessage(cTBNetMessage& message) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         cProbeObject::EntrypointMessage(message);
     }
     // "method value" of every message received, value -1 without one.
     QStringList Received()
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         QStringList all;
         for (const auto& m : mReceived)
             all << QString("%1 %2").arg(m.mMethod, 0, 16).arg(m.GetLength() >= 2 ? int(m.GetDataBufferUWORD(0)) : -1);
         return all;
     }
-    QMutex mMutex;
+    std::mutex mMutex;
 };
 
 struct sPeer {

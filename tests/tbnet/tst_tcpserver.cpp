@@ -7,6 +7,7 @@
 #include "cConnectionBaseQt.h"
 #include "cTBNetTCPServer.h"
 
+#include <mutex>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
@@ -71,7 +72,7 @@ struct sRawClient {
 class cTerminationProbe : public cNetObject
 {
 public:
-    explicit cTerminationProbe(QStringList& journal, QMutex& mutex)
+    explicit cTerminationProbe(QStringList& journal, std::mutex& mutex)
         : cNetObject("Termination Probe", 2, false, false)
         , mJournal(journal)
         , mMutex(mutex)
@@ -80,13 +81,13 @@ public:
     ~cTerminationProbe() override { Unregister(); }
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mJournal << QString("terminated %1 %2").arg(connectionId).arg(lostComms);
     }
     void EntrypointMessage(cTBNetMessage& message) override
     {
         if (message.mMethod >= PARAMETER_BASE) {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             mJournal << QString("message %1 %2 %3")
                             .arg(message.mConnectionId)
                             .arg(message.mMethod, 0, 16)
@@ -96,7 +97,7 @@ public:
         cNetObject::EntrypointMessage(message);
     }
     QStringList& mJournal;
-    QMutex& mMutex;
+    std::mutex& mMutex;
 };
 
 struct sServerFixture {
@@ -129,12 +130,12 @@ struct sServerFixture {
     }
     void Note(const QString& entry)
     {
-        QMutexLocker locker(&mJournalMutex);
+        std::lock_guard<std::mutex> locker(mJournalMutex);
         mJournal << entry;
     }
     QStringList Journal()
     {
-        QMutexLocker locker(&mJournalMutex);
+        std::lock_guard<std::mutex> locker(mJournalMutex);
         return mJournal;
     }
     int Connections() { return mNetwork.Network()->GetNumberOfConnections(); }
@@ -143,7 +144,7 @@ struct sServerFixture {
     cRecordingLogger mLogger;
     cRuntimeScope mRuntime;
     cNetworkScope mNetwork;
-    QMutex mJournalMutex;
+    std::mutex mJournalMutex;
     QStringList mJournal;
     std::unique_ptr<cTerminationProbe> mProbe;
     std::unique_ptr<cTBNetTCPServer> mServer;

@@ -73,15 +73,17 @@ void tst_ThreadController::destructorReturnsAfterThreadEndedAndWorkerDeleted()
 {
     sWorkerLog log;
     auto* controller = new cThreadController;
+    std::atomic<int> finished{0};
     QThread* thread = controller->Thread();
+    QObject::connect(
+        thread, &QThread::finished, thread, [&finished]() { ++finished; }, Qt::DirectConnection);
     controller->SetThreadWorkerAndStartThread(new cTimerWorker(log));
     QTRY_VERIFY_WITH_TIMEOUT(log.mInitThread.load() != nullptr, 10000);
     QVERIFY(!log.mDestroyed);
 
-    QSignalSpy finished(thread, &QThread::finished);
     delete controller;
     // No waiting here: both must already have happened.
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.load(), 1);
     QVERIFY(log.mDestroyed);
     QCOMPARE(log.mDestructorThread.load(), log.mInitThread.load());
 }

@@ -43,6 +43,7 @@ cActionTickDriver::~cActionTickDriver()
     mStopping = true;
     quit();
     wait();
+    mRunEnded.load(std::memory_order_acquire);
     // The syscall thread may still be scanning ticks.
     cSyscallPollLocker lock;
     Unregister();
@@ -60,6 +61,7 @@ void cActionTickDriver::run()
     setPriority(QThread::HighPriority);
     exec();
     delete tickObject;
+    mRunEnded.store(true, std::memory_order_release);
 }
 
 void cActionTickDriver::ActionTick()

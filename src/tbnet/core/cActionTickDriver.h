@@ -75,4 +75,6 @@ private:
     cActionTickParent* mParent;
     std::atomic<int> mTicksInFlight{0};
     std::atomic<bool> mStopping{false};
+    // Set as run() ends; see cSyscallThread::mRunEnded.
+    std::atomic<bool> mRunEnded{false};
 };

@@ -49,6 +49,7 @@ void cSyscallThread::QuitSyscallAndWait()
         mWaitCondition->wakeAll();
     }
     wait();
+    mRunEnded.load(std::memory_order_acquire);
 }
 
 void cSyscallThread::run()
@@ -61,4 +62,5 @@ void cSyscallThread::run()
         if (mRunning && gRegistryRouter->GetNumberOfMessagesInBuffer() == 0)
             mWaitCondition->wait(&mWaitMutex);
     }
+    mRunEnded.store(true, std::memory_order_release);
 }

@@ -37,6 +37,11 @@ private:
     QMutex mWaitMutex;
     QWaitCondition* mWaitCondition;
     std::atomic<bool> mRunning{false};
+    // Stored (release) as run() ends and loaded (acquire) after wait():
+    // QThread::wait orders the two threads through Qt's futex-based mutex,
+    // which race checkers do not see; this pair states the same ordering in
+    // a form they do.
+    std::atomic<bool> mRunEnded{false};
 
     cSyscallThread(const cSyscallThread&) = delete;
     cSyscallThread& operator=(const cSyscallThread&) = delete;

@@ -127,3 +127,8 @@ private:
     ULONG mRequested = 0;
     ULONG mMade = 0;
 };
+
+// Builds one command (DataGram false) and queues it with gSystemBuilder.
+// False, traced, when there is no builder or a path does not fit.
+bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
+                        UWORD destinationParameter, bool sync, bool remove, bool bidirect);

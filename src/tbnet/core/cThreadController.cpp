@@ -14,6 +14,7 @@ cThreadController::~cThreadController()
 {
     mThread->quit();
     mThread->wait();
+    mWorkerDestroyed.load(std::memory_order_acquire);
     delete mThread;
 }
 
@@ -32,5 +33,9 @@ void cThreadController::SetThreadWorkerAndStartThread(cThreadWorker* worker)
     // Emitted on the worker's own thread after its event loop ended; the
     // thread then runs the deferred deletes posted to it before it exits.
     connect(mThread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(
+        worker, &QObject::destroyed, this,
+        [this]() { mWorkerDestroyed.store(true, std::memory_order_release); },
+        Qt::DirectConnection);
     mThread->start(mPriority);
 }

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+
 class cThreadWorker;
 
 class cThreadController : public QObject
@@ -29,6 +31,10 @@ public:
 private:
     QThread* mThread;
     QThread::Priority mPriority;
+    // Stored (release) on the worker's thread as the worker is destroyed,
+    // loaded (acquire) after the wait: QThread::wait orders the two through
+    // Qt's futex-based mutex, which race checkers do not see.
+    std::atomic<bool> mWorkerDestroyed{false};
 
     cThreadController(const cThreadController&) = delete;
     cThreadController& operator=(const cThreadController&) = delete;

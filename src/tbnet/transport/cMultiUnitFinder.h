@@ -15,11 +15,11 @@
 // which any thread may call. The units lock and the find-string lock are
 // leaves: neither is held while the other is taken, nor while signalling.
 
+#include <mutex>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -132,8 +132,8 @@ private:
 
     QList<cUnitFinder*> mFinders;
     QList<sUnit> mFoundUnits;
-    mutable QMutex mUnitsLock;
-    mutable QMutex mFindStringLock;
+    mutable std::mutex mUnitsLock;
+    mutable std::mutex mFindStringLock;
     QUdpSocket* mListener = nullptr;
     QList<sSeenUnit> mSeenUnits;
     QTimer* mTimer = nullptr;

@@ -1,3 +1,4 @@
+#include <mutex>
 #include "cTBNetFileSender.h"
 
 #include "Syscall.h"
@@ -15,7 +16,7 @@ cTBNetFileSender::cTBNetFileSender(const char* objectName, const char* targetPat
 cTBNetFileSender::~cTBNetFileSender()
 {
     Unregister();
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     delete mTransfer;
     mTransfer = nullptr;
 }
@@ -33,7 +34,7 @@ void cTBNetFileSender::Emit(const sPendingSignals& emits)
 void cTBNetFileSender::SendFiles(const QStringList& paths)
 {
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mPendingPaths.append(paths);
         mStartRequested = true;
         mCancelled = false;
@@ -45,7 +46,7 @@ void cTBNetFileSender::SendFiles(const QStringList& paths)
 void cTBNetFileSender::CancelSend()
 {
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mPendingPaths.clear();
         mCancelled = true;
         delete mTransfer;
@@ -60,19 +61,19 @@ void cTBNetFileSender::CancelSend()
 
 QStringList cTBNetFileSender::FilePathsRemaining()
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return mPendingPaths;
 }
 
 float cTBNetFileSender::fileProgress()
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return mTransfer ? mTransfer->Progress() : 0.0f;
 }
 
 int cTBNetFileSender::filesRemaining()
 {
-    QMutexLocker locker(&mMutex);
+    std::lock_guard<std::mutex> locker(mMutex);
     return mPendingPaths.size();
 }
 
@@ -90,7 +91,7 @@ void cTBNetFileSender::FoundObject(const char* path, UWORD connectionId, UWORD h
     }
     bool start = false;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mTargetConnectionId = connectionId;
         mTargetHandle = handle;
         mFound = true;
@@ -105,7 +106,7 @@ void cTBNetFileSender::ActionTick()
 {
     sPendingSignals emits;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         if (!mStartRequested)
             return;
         mStartRequested = false;
@@ -119,7 +120,7 @@ bool cTBNetFileSender::SendNextMessage()
     sPendingSignals emits;
     bool sent;
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         sent = SendNextMessageLocked(emits);
     }
     Emit(emits);
@@ -187,7 +188,7 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
     }
     if (message.mMethod == M_REPLY_FAIL) {
         {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             mError = true;
             // The target refused this file: nothing more of it is sent.
             delete mTransfer;

@@ -11,7 +11,7 @@
 
 #include "cSeekObject.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QStringList>
 
@@ -58,7 +58,7 @@ private:
     UWORD mMethod;
     UWORD mTargetConnectionId = INVALID_CONNECTION;
     UWORD mTargetHandle = INVALID_HANDLE;
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mPendingPaths;
     bool mStartRequested = false;
     bool mCancelled = false;

@@ -1,0 +1,20 @@
+.pragma library
+
+// Conversions between parameter words and gains in 1/256 dB.
+
+var MINUS_INFINITY = -0x7FFF;
+
+// Parameter word to gain: word 0 is off, any other word is word - 0x8000.
+function uwordToGain(word) {
+    if (word === 0)
+        return MINUS_INFINITY;
+    return word - 0x8000;
+}
+
+// Gain to parameter word: only the exact off gain maps to 0. Neither
+// rounds nor clamps; the caller assigns the result to an integer property.
+function gainToUWORD(gain) {
+    if (gain === MINUS_INFINITY)
+        return 0;
+    return gain + 0x8000;
+}

@@ -1,0 +1,247 @@
+#include "cEventLogClient.h"
+
+#include "ParameterEncodings.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cEventLogServer.h"
+#include "cSystemBuilder.h"
+
+#include <QFile>
+
+using namespace nEventLogMethods;
+
+cEventLogClient::cEventLogClient(const char* name)
+    : QObject(nullptr)
+    , cNetObject(name, NUMBER_OF_PARAMETERS, false, false)
+{
+    RegisterTraceEventMetaTypes();
+    qRegisterMetaType<cTBNetMessage*>("cTBNetMessage*");
+    connect(this, &cEventLogClient::EventLogPartReceived, this,
+            &cEventLogClient::EventLogPartReceivedSlot);
+}
+
+cEventLogClient::~cEventLogClient()
+{
+    Unregister();
+}
+
+void cEventLogClient::UnregisterAndDeleteLater()
+{
+    {
+        cSyscallPollLocker lock;
+        Unregister();
+    }
+    deleteLater();
+}
+
+void cEventLogClient::QueueLink(const char* sourcePath, const char* destinationPath,
+                                UWORD sourceParameter, UWORD destinationParameter, bool sync,
+                                bool bidirect)
+{
+    if (!gSystemBuilder) {
+        TRACE_ERR("No system builder to link %s with %s", sourcePath, destinationPath);
+        return;
+    }
+    sParameterLinkingCommand command;
+    if (!command.SetSourcePath(sourcePath) || !command.SetDestinationPath(destinationPath))
+        return;
+    command.mSourceParameter = sourceParameter;
+    command.mDestinationParameter = destinationParameter;
+    command.mSync = sync;
+    gSystemBuilder->AddLinkCommandToList(command, bidirect);
+}
+
+void cEventLogClient::LinkToServer(const char* serverPath, bool takeOldEvents, bool linkCopyControls)
+{
+    mSkipOldEvents = !takeOldEvents;
+    const char* self = GetName();
+    QueueLink(serverPath, self, M_PRIOR_EVENTS, M_PRIOR_EVENTS, true, true);
+    QueueLink(serverPath, self, M_NEW_EVENT, M_NEW_EVENT, false, true);
+    QueueLink(serverPath, self, M_LOGS_CLEARED, M_LOGS_CLEARED, false, false);
+    QueueLink(self, serverPath, M_REMOVE_ALL, M_REMOVE_ALL, false, false);
+    QueueLink(self, serverPath, M_SUPPRESSION_MARKER, M_SUPPRESSION_MARKER, false, false);
+    if (linkCopyControls)
+        LinkCopyControls(serverPath);
+}
+
+void cEventLogClient::LinkCopyControls(const char* serverPath)
+{
+    QueueLink(serverPath, GetName(), M_LOGS_COPIED, M_LOGS_COPIED, false, false);
+    QueueLink(GetName(), serverPath, M_COPY, M_COPY, false, false);
+}
+
+void cEventLogClient::LinkHistoric(const char* serverPath)
+{
+    QueueLink(serverPath, GetName(), M_HISTORIC, M_HISTORIC, true, true);
+}
+
+void cEventLogClient::SendRequest(UWORD method)
+{
+    cTBNetMessage message(0);
+    message.mSource = GetHandle();
+    message.mMethod = method;
+    cSyscallPollLocker lock;
+    InformOtherObjects(message);
+}
+
+void cEventLogClient::RemoveAllEvents()
+{
+    SendRequest(M_REMOVE_ALL);
+}
+
+void cEventLogClient::SafeCopyEvents()
+{
+    SendRequest(M_COPY);
+}
+
+void cEventLogClient::AddSuppressionMarker()
+{
+    SendRequest(M_SUPPRESSION_MARKER);
+}
+
+void cEventLogClient::GetEventLogs(const QString& filePath)
+{
+    mArchiveFilePath = filePath;
+    mExpectingArchive = true;
+    mFirstArchivePart = true;
+    mArchiveFailed = false;
+    SendRequest(M_ARCHIVE);
+}
+
+void cEventLogClient::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_NEW_EVENT:
+        ProcessEvent(message);
+        break;
+    case M_PRIOR_EVENTS:
+        if (!mPriorEventsComplete)
+            ProcessPriorEvents(message);
+        break;
+    case M_HISTORIC:
+        break;
+    case M_LOGS_CLEARED:
+        // The server numbers from 0 again after a remove-all; forget the
+        // highest number so the new numbering is taken.
+        mHasLastSequence = false;
+        emit EventLogsCleared();
+        break;
+    case M_LOGS_COPIED:
+        emit EventLogsCopied();
+        break;
+    case M_ARCHIVE_PART:
+        emit EventLogPartReceived(new cTBNetMessage(message));
+        break;
+    case M_ARCHIVE_FAILED:
+        emit EventLogsReceived(false);
+        break;
+    default:
+        cNetObject::EntrypointMessage(message);
+        break;
+    }
+}
+
+bool cEventLogClient::TakeIfNewer(ULONG sequence)
+{
+    const SLONG number = SLONG(sequence);
+    if (mHasLastSequence && number <= mLastSequence)
+        return false;
+    mHasLastSequence = true;
+    mLastSequence = number;
+    return true;
+}
+
+void cEventLogClient::ProcessEvent(const cTBNetMessage& message)
+{
+    sTraceEvent event;
+    if (event.UnpackTBNetMessage(message, 0) == 0) {
+        TRACE_ERR("Event of %d bytes from %d refused", int(message.GetLength()), int(message.mSource));
+        return;
+    }
+    if (mPriorEventsComplete) {
+        if (TakeIfNewer(event.mSequence))
+            emit EventOccurred(event);
+    } else {
+        mPendingEvents.append(event);
+    }
+}
+
+void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, PRIOR_PART_HEAD_BYTES)) {
+        TRACE_ERR("Prior-event part of %d bytes refused", int(message.GetLength()));
+        return;
+    }
+    // The whole part is read before anything is taken: a part that
+    // overruns its payload is dropped whole.
+    const int count = message.GetDataBufferUWORD(1);
+    QList<sTraceEvent> events;
+    events.reserve(count);
+    UWORD offset = PRIOR_PART_HEAD_BYTES;
+    for (int i = 0; i < count; ++i) {
+        sTraceEvent event;
+        offset = event.UnpackTBNetMessage(message, offset);
+        if (offset == 0) {
+            TRACE_ERR("Prior-event part of %d bytes with %d events refused at event %d",
+                      int(message.GetLength()), count, i);
+            return;
+        }
+        events.append(event);
+    }
+
+    const bool complete = UBYTEToBool(message.GetDataBufferUBYTE(0));
+    mPriorEventsComplete = complete;
+    QList<sTraceEvent> kept;
+    for (const sTraceEvent& event : events) {
+        if (!mHasLastSequence || SLONG(event.mSequence) > mLastSequence) {
+            mHasLastSequence = true;
+            mLastSequence = SLONG(event.mSequence);
+        }
+        if (!(mSkipOldEvents && event.IsOld()))
+            kept.append(event);
+    }
+    emit PriorEventsOccurred(kept, complete);
+
+    if (complete) {
+        const QList<sTraceEvent> pending = mPendingEvents;
+        mPendingEvents.clear();
+        for (const sTraceEvent& event : pending)
+            if (TakeIfNewer(event.mSequence))
+                emit EventOccurred(event);
+    }
+}
+
+void cEventLogClient::EventLogPartReceivedSlot(cTBNetMessage* Message)
+{
+    QScopedPointer<cTBNetMessage> message(Message);
+    if (!mExpectingArchive) {
+        TRACE_ERR("Received unexpected event log data");
+        return;
+    }
+    if (!message->HasBytes(0, ARCHIVE_PART_HEAD_BYTES)) {
+        TRACE_ERR("Event log data part of %d bytes refused", int(message->GetLength()));
+        return;
+    }
+    const ULONG remaining = message->GetDataBufferULONG(0);
+    QFile file(mArchiveFilePath);
+    if (mFirstArchivePart) {
+        mFirstArchivePart = false;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            TRACE_ERR("Unable to open event log temp file");
+            mArchiveFailed = true;
+        }
+    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        mArchiveFailed = true;
+    }
+    if (!mArchiveFailed)
+        file.write(reinterpret_cast<const char*>(message->GetDataBuffer()) + ARCHIVE_PART_HEAD_BYTES,
+                   message->GetLength() - ARCHIVE_PART_HEAD_BYTES);
+    file.close();
+    if (remaining == 0) {
+        mExpectingArchive = false;
+        if (!mArchiveFailed)
+            emit EventLogsReceived(true);
+        else
+            emit EventLogsReceived(false);
+    }
+}

@@ -1,0 +1,292 @@
+#include "cEventLogView.h"
+
+#include "cEventLogClient.h"
+#include "cEventLogItem.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+const char* const APPLICATION_VERSION_TEXT = "V1.03 - Rev. 62957";
+const char* const LOCAL_ERROR_TEXT = "Error occurred, review Event Logs for more information";
+const char* const UNIT_ERROR_TEXT = "Unit error occurred, review Event Logs for more information";
+const char* const UNIT_PRIOR_ERROR_TEXT =
+    "Unit Errors occurred prior to connection, review Event Logs for more information";
+
+cEventLogItem* Item(QObject* object)
+{
+    return static_cast<cEventLogItem*>(object);
+}
+
+// Every level tag is 26 characters wide.
+const char* LevelTag(int level)
+{
+    switch (level) {
+    case EventLogger::EVENT_LOG_HISTORY:
+        return "       (HISTORY)         :";
+    case EventLogger::EVENT_LOG_NOTIFICATION:
+        return "     (NOTIFICATION)      :";
+    case EventLogger::EVENT_LOG_INTERNAL_ERROR:
+        return "*****INTERNAL ERROR***** :";
+    case EventLogger::EVENT_LOG_DIAGNOSTIC:
+        return "*****  DIAGNOSTIC  ***** :";
+    case EventLogger::EVENT_LOG_EXPLICIT_ERROR:
+        return "*****EXPLICIT ERROR***** :";
+    default:
+        return "***** UNKNOWN TYPE ***** :";
+    }
+}
+
+} // namespace
+
+cEventLogView::cEventLogView(QObject* parent)
+    : QObject(parent)
+{
+    RegisterTraceEventMetaTypes();
+    connect(this, &cEventLogView::errorOccurredBeforeStartedSignal, this,
+            &cEventLogView::errorOccurredBeforeStartedSlot, Qt::QueuedConnection);
+}
+
+cEventLogView::~cEventLogView() = default;
+
+void cEventLogView::errorOccurredBeforeStartedSlot(int whichComboEntry, QString errorText)
+{
+    emit errorOccurred(whichComboEntry, errorText);
+}
+
+void cEventLogView::EventOccurredLocal(sTraceEvent Event)
+{
+    auto* item = new cEventLogItem(Event, false, this);
+    mEventLogLocal.append(item);
+    mEventLogCombined.append(item);
+    if (CheckEventLogLimits(mEventLogLocal, mSuppressedLocalEvents))
+        MergeUnitAndManagerLogs();
+    if (item->IsMarker()) {
+        SuppressLocalEvents();
+    } else {
+        if (item->error())
+            emit errorOccurred(mEventLogCombined.size() - 1, QLatin1String(LOCAL_ERROR_TEXT));
+        else if (item->notification())
+            emit notificationOccurred();
+        emit localEventOccurred();
+    }
+    emit eventLogLocalChanged();
+    emit eventLogCombinedChanged();
+}
+
+void cEventLogView::EventOccurredUnit(sTraceEvent Event)
+{
+    auto* item = new cEventLogItem(Event, true, this);
+    mEventLogUnit.append(item);
+    mEventLogCombined.append(item);
+    if (CheckEventLogLimits(mEventLogUnit, mSuppressedUnitEvents))
+        MergeUnitAndManagerLogs();
+    if (item->IsMarker()) {
+        SuppressUnitEvents();
+    } else {
+        if (item->error())
+            emit errorOccurred(mEventLogCombined.size() - 1, QLatin1String(UNIT_ERROR_TEXT));
+        else if (item->notification())
+            emit notificationOccurred();
+        emit unitEventOccurred();
+    }
+    emit eventLogUnitChanged();
+    emit eventLogCombinedChanged();
+}
+
+void cEventLogView::PriorEventsOccurredLocal(QList<sTraceEvent> Events, bool)
+{
+    for (const sTraceEvent& event : Events) {
+        auto* item = new cEventLogItem(event, false, this);
+        mEventLogLocal.append(item);
+        mEventLogCombined.append(item);
+        if (item->IsMarker()) {
+            SuppressLocalEvents();
+        } else if (!item->old()) {
+            if (item->error())
+                emit errorOccurredBeforeStartedSignal(mEventLogCombined.size() - 1,
+                                                      QLatin1String(LOCAL_ERROR_TEXT));
+            else if (item->notification())
+                emit notificationOccurred();
+        }
+    }
+    emit localEventOccurred();
+    emit eventLogLocalChanged();
+    emit eventLogCombinedChanged();
+}
+
+void cEventLogView::PriorEventsOccurredUnit(QList<sTraceEvent> Events, bool Complete)
+{
+    for (const sTraceEvent& event : Events) {
+        auto* item = new cEventLogItem(event, true, this);
+        mEventLogUnit.append(item);
+        if (item->IsMarker())
+            SuppressUnitEvents();
+    }
+    if (Complete) {
+        MergeUnitAndManagerLogs();
+        for (int i = mEventLogCombined.size() - 1; i >= 0; --i) {
+            const cEventLogItem* item = Item(mEventLogCombined.at(i));
+            if (!item->isUnitEvent() || item->old())
+                continue;
+            if (item->notification()) {
+                emit notificationOccurred();
+            } else if (item->error()) {
+                emit errorOccurred(i, QLatin1String(UNIT_PRIOR_ERROR_TEXT));
+                break;
+            }
+        }
+    }
+    emit unitEventOccurred();
+    emit eventLogUnitChanged();
+    emit eventLogCombinedChanged();
+}
+
+void cEventLogView::MergeUnitAndManagerLogs()
+{
+    mEventLogCombined.clear();
+    int u = 0;
+    int l = 0;
+    while (u < mEventLogUnit.size() || l < mEventLogLocal.size()) {
+        if (u == mEventLogUnit.size()) {
+            mEventLogCombined.append(mEventLogLocal.at(l++));
+            continue;
+        }
+        if (l == mEventLogLocal.size()) {
+            mEventLogCombined.append(mEventLogUnit.at(u++));
+            continue;
+        }
+        const cEventLogItem* unit = Item(mEventLogUnit.at(u));
+        const cEventLogItem* local = Item(mEventLogLocal.at(l));
+        bool takeLocal;
+        if (unit->old() != local->old())
+            takeLocal = local->old();
+        else
+            takeLocal = local->date() < unit->date();
+        if (takeLocal)
+            mEventLogCombined.append(mEventLogLocal.at(l++));
+        else
+            mEventLogCombined.append(mEventLogUnit.at(u++));
+    }
+}
+
+void cEventLogView::Suppress(QList<QObject*>& shown, QList<QObject*>& hidden)
+{
+    hidden.append(shown);
+    shown.clear();
+    MergeUnitAndManagerLogs();
+}
+
+void cEventLogView::SuppressLocalEvents()
+{
+    Suppress(mEventLogLocal, mSuppressedLocalEvents);
+}
+
+void cEventLogView::SuppressUnitEvents()
+{
+    Suppress(mEventLogUnit, mSuppressedUnitEvents);
+}
+
+bool cEventLogView::CheckEventLogLimits(QList<QObject*>& shown, QList<QObject*>& hidden)
+{
+    if (shown.size() + hidden.size() <= MAX_ENTRIES)
+        return false;
+    const int fromHidden = qMin(hidden.size(), ENTRIES_DROPPED);
+    for (int i = 0; i < fromHidden; ++i)
+        hidden.takeFirst()->deleteLater();
+    const int fromShown = qMin(shown.size(), ENTRIES_DROPPED - fromHidden);
+    for (int i = 0; i < fromShown; ++i)
+        shown.takeFirst()->deleteLater();
+    return !shown.isEmpty();
+}
+
+void cEventLogView::CleanUpEventLog(QList<QObject*>& list)
+{
+    const QList<QObject*> former = list;
+    list.clear();
+    for (QObject* item : former)
+        item->deleteLater();
+}
+
+void cEventLogView::ResetUnitEventLog()
+{
+    QList<QObject*> former = mEventLogUnit;
+    mEventLogUnit.clear();
+    emit eventLogUnitChanged();
+    CleanUpEventLog(former);
+    CleanUpEventLog(mSuppressedUnitEvents);
+    MergeUnitAndManagerLogs();
+    emit eventLogCombinedChanged();
+}
+
+void cEventLogView::suppressOldEvents()
+{
+    if (mLocalEventLogClient)
+        mLocalEventLogClient->AddSuppressionMarker();
+    if (mUnitEventLogClient) {
+        mUnitEventLogClient->AddSuppressionMarker();
+    } else {
+        CleanUpEventLog(mEventLogUnit);
+        MergeUnitAndManagerLogs();
+        emit eventLogUnitChanged();
+        emit eventLogCombinedChanged();
+    }
+    emit oldEventsSuppressed();
+}
+
+void cEventLogView::writeEventLogs(QUrl Location, bool connected, QString unitName,
+                                   QString unitAddress)
+{
+    WriteEventLogs(Location.toLocalFile(), connected, unitName, unitAddress);
+}
+
+bool cEventLogView::WriteEventLogs(const QString& filePath, bool connected,
+                                   const QString& unitName, const QString& unitAddress)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << "System Manager Event Logs " << APPLICATION_VERSION_TEXT << '\n';
+    if (connected)
+        out << "Connected to unit '" << unitName << "' at " << unitAddress << '\n';
+    else
+        out << "Not connected to unit" << '\n';
+    out << "Total System Manager Events: " << mEventLogLocal.size() + mSuppressedLocalEvents.size()
+        << '\n';
+    out << "Total Unit Events: " << mEventLogUnit.size() + mSuppressedUnitEvents.size() << "\n\n";
+    writeEventLog(out, QStringLiteral("System Manager Events"), mEventLogLocal,
+                  mSuppressedLocalEvents, false);
+    if (connected) {
+        writeEventLog(out, QStringLiteral("Unit Events"), mEventLogUnit, mSuppressedUnitEvents,
+                      false);
+        writeEventLog(out, QStringLiteral("Combined Events (NOTE: omits cleared events)"),
+                      mEventLogCombined, {}, true);
+    }
+    out.flush();
+    file.close();
+    return true;
+}
+
+void cEventLogView::writeEventLog(QTextStream& stream, const QString& title,
+                                  const QList<QObject*>& shown, const QList<QObject*>& hidden,
+                                  bool showOrigin)
+{
+    const QList<QObject*> entries = hidden + shown;
+    stream << "\n\n######################  " << title << "  ######################\n\n"
+           << "START OF EVENTS FROM MOST RECENT BOOT\n\n";
+    bool previousBoots = false;
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        const cEventLogItem* item = Item(entries.at(i));
+        if (item->old() && !previousBoots) {
+            stream << "\n\nSTART OF EVENTS FROM PREVIOUS BOOTS\n\n";
+            previousBoots = true;
+        }
+        stream << item->date().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss ")) << LevelTag(item->level());
+        if (showOrigin)
+            stream << (item->isUnitEvent() ? ": [UNIT] " : ": [MNGR] ");
+        stream << item->text() << '\n';
+    }
+}

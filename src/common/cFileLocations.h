@@ -1,0 +1,56 @@
+#pragma once
+// The one catalogue of the file and folder paths that the application and
+// the in-process unit use. It only builds texts: it creates no folder and
+// opens no file; whoever writes into a folder creates it.
+//
+// The unit's data lives below the user's generic data folder (on Linux
+// $XDG_DATA_HOME or ~/.local/share) in "TollanAndBrisk/TollanBrisk/<product
+// and version>/Data/Unit/" and ".../PersistentData/Unit/"; the packaged
+// resources (firmware, template configurations, factory libraries, help)
+// lie in the folder "Resources" beside the executable. Both roots are read
+// once during static initialisation and never change during a run, so every
+// getter may be called from any thread without a lock.
+//
+// Every getter returns a new copy that the caller may extend.
+
+#include <QString>
+
+class cFileLocations
+{
+public:
+    cFileLocations() = delete;
+
+    static QString DataDirectory();
+    static QString PersistentDataDirectory();
+    static QString NetworkSettingsDirectory();
+    static QString NetworkSettingsFilePath();
+    static QString TempNetworkSettingsFilePath();
+    static QString NetworkSecuritySettingsFilePath();
+    static QString TLSKeyFilePath();
+    static QString TLSCertificateFilePath();
+    static QString UnitNameFilePath();
+    static QString ScenesDirectory();
+    static QString NonVolatileFilePath();
+    static QString UserProfilesDirectory();
+    static QString EventLogDirectory();
+    static QString UnitEventLogFileName();
+    static QString SystemManagerEventLogFileName();
+    static QString EventExportDirectory();
+    static QString EventLogsTarTempFilePath();
+    static QString CustomControllerConfigPath();
+    static QString AudioFileDirectory();
+    static QString RecentUnitsFilePath();
+    static QString TemplateShowPath();
+    static QString UserLibraryPath();
+    static QString FactoryLibraryPath();
+    static QString HelpFilePath();
+    static QString AssistantPath();
+    static QString WC6FirmwarePath();
+    static QString WC8FirmwarePath();
+    static QString WC1FirmwarePath();
+    static QString WCG8FirmwarePath();
+    static QString WC6FirmwareVersionPath();
+    static QString WC8FirmwareVersionPath();
+    static QString WC1FirmwareVersionPath();
+    static QString WCG8FirmwareVersionPath();
+};

@@ -1,0 +1,118 @@
+#pragma once
+// A continuous control (fader, rotary, slider) as a driver and net-object
+// pair. The driver (derived from cContinuousControllerDriver) reads and
+// moves the control; its net object cContinuousController polls it on every
+// tick, informs subscribers only of changes, and hands every value that
+// arrives to the driver.
+//
+// Parameters: 0x1000 value (UWORD); 0x1001 touched (UBYTE, read only);
+// 0x1002 range: UWORD minimum, UWORD maximum, UBYTE level type (non-zero is
+// true) and optionally UWORD value at offset 5; 0x1003 fader null (UBYTE).
+//
+// Threads: ActionTick, EntrypointMessage and UpdateNewObject on the syscall
+// thread; the Post operations from any thread (they post to the object);
+// make and delete a driver that owns its net object under the dispatch lock
+// when not on the syscall thread.
+
+#include "cAudioDriver.h"
+#include "cNetObject.h"
+
+class cContinuousControllerDriver;
+
+// Parameter numbers of a continuous controller.
+constexpr UWORD M_CONTINUOUS_CONTROLLER_VALUE = PARAMETER_BASE + 0;
+constexpr UWORD M_CONTINUOUS_CONTROLLER_TOUCHED = PARAMETER_BASE + 1;
+constexpr UWORD M_CONTINUOUS_CONTROLLER_RANGE = PARAMETER_BASE + 2;
+constexpr UWORD M_CONTINUOUS_CONTROLLER_FADER_NULL = PARAMETER_BASE + 3;
+constexpr UWORD M_CONTINUOUS_CONTROLLER_DELTA = PARAMETER_BASE + 4;
+
+class cContinuousController : public cNetObject
+{
+public:
+    cContinuousController(const char* name, cContinuousControllerDriver* driver,
+                          UWORD numberOfParameters);
+    ~cContinuousController() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override;
+
+    void PostContinuousControllerValue(UWORD value);
+    void PostContinuousControllerRangeAndValue(UWORD minimum, UWORD maximum, UWORD value);
+
+    void InformObjectsOfNewControllerValue();
+    void InformObjectsOfNewControllerTouched();
+
+    // The handlers of 0x1002, 0x1000 and 0x1003, without informing. Each
+    // refuses (with a trace) a payload shorter than it reads; false then.
+    bool ContinuousControllerRange(cTBNetMessage& message);
+    bool ContinuousControllerValue(cTBNetMessage& message);
+    bool ContinuousControllerFaderNULL(cTBNetMessage& message);
+
+    UWORD GetValue() const { return mValue; }
+    UBYTE GetTouched() const { return mTouched; }
+
+protected:
+    // Whether message holds length bytes; traces and answers false if not.
+    bool PayloadHolds(const cTBNetMessage& message, int length) const;
+
+    cContinuousControllerDriver* mDriver;
+    UWORD mValue = 0;
+    UBYTE mTouched = 0;
+    bool mFirstPoll = true;
+};
+
+class cContinuousControllerDriver : public cAudioDriver
+{
+public:
+    cContinuousControllerDriver(const char* name, UWORD minimum, UWORD maximum, bool levelType,
+                                bool createObject = true);
+    ~cContinuousControllerDriver() override;
+
+    // The control follows (path, parameter).
+    virtual void LinkRange(const char* path, UWORD parameter, UBYTE remove);
+    virtual void Link(const char* path, UWORD parameter, UBYTE remove, bool bidirectional);
+    // (path, parameter) follows the control.
+    virtual void ReverseLinkRange(const char* path, UWORD parameter, UBYTE remove);
+    virtual void ReverseLink(const char* path, UWORD parameter, UBYTE remove, bool bidirectional);
+
+    virtual UBYTE ReadControllerTouched() = 0;
+    virtual UWORD ReadControllerValue() = 0;
+    virtual void WriteControllerValue(UWORD value) = 0;
+    virtual void WriteControllerRange(UWORD minimum, UWORD maximum, bool levelType);
+    virtual void WriteControllerFaderNULL(bool faderNull);
+
+    void PostContinuousControllerValue(UWORD value);
+    void PostContinuousControllerRangeAndValue(UWORD minimum, UWORD maximum, UWORD value);
+
+    UWORD ClampValue(int value) const;
+    // On a level-type controller the minimum travels as 0 (off).
+    UWORD EncodeLevelTypeValue(const UWORD& value) const;
+    UWORD DecodeLevelTypeValue(const UWORD& value) const;
+    float GetFloatForUWORD(UWORD value) const;
+    UWORD GetUWORDForFloat(float value) const;
+
+    UWORD GetMinimum() const { return mMinimum; }
+    UWORD GetMaximum() const { return mMaximum; }
+    UWORD GetRange() const { return mRange; }
+    bool IsLevelType() const { return mLevelType; }
+    bool GetFaderNULL() const { return mFaderNull; }
+    cContinuousController* NetObject() const
+    {
+        return static_cast<cContinuousController*>(mNetObject);
+    }
+
+protected:
+    // The net object's name, or null (traced) without one.
+    const char* OwnName() const;
+
+    UWORD mMinimum;
+    UWORD mMaximum;
+    UWORD mRange = 0;
+    bool mLevelType;
+    bool mFaderNull = false;
+
+private:
+    void ComputeRange();
+};

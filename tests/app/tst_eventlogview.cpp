@@ -1,0 +1,231 @@
+#include "log/cEventLogItem.h"
+#include "log/cEventLogView.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_EventLogView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boundsEachLog_data();
+    void boundsEachLog();
+    void mergeOrder_data();
+    void mergeOrder();
+    void markerAmongPriorEventsHidesEarlierOnly();
+    void indicators();
+    void clearWhileNotConnectedEmptiesUnitLog();
+    void textReport_data();
+    void textReport();
+};
+
+static sTraceEvent Event(const QString& text, int level = 0, int sequence = 0,
+                         const QDateTime& time = QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)))
+{
+    sTraceEvent event;
+    event.mTime = time;
+    event.SetText(text.toUtf8());
+    event.mLevel = EventLogger::eEventLogLevel(level);
+    event.mSequence = ULONG(sequence);
+    return event;
+}
+
+static QStringList Texts(const QList<QObject*>& items)
+{
+    QStringList texts;
+    for (QObject* o : items) {
+        const auto* item = static_cast<cEventLogItem*>(o);
+        texts << item->text() + (item->isUnitEvent() ? " U" : " L");
+    }
+    return texts;
+}
+
+void tst_EventLogView::boundsEachLog_data()
+{
+    QTest::addColumn<int>("hidden");
+    QTest::addColumn<int>("hiddenAfter");
+    QTest::addColumn<int>("shownAfter");
+    QTest::newRow("100 hidden") << 100 << 0 << 2501;
+    QTest::newRow("none hidden") << 0 << 0 << 2501;
+    QTest::newRow("600 hidden") << 600 << 100 << 2401;
+}
+
+void tst_EventLogView::boundsEachLog()
+{
+    QFETCH(int, hidden);
+    QFETCH(int, hiddenAfter);
+    QFETCH(int, shownAfter);
+
+    cEventLogView view;
+    view.EventOccurredUnit(Event("unit"));
+    // hidden - 1 events and the marker that hides them with itself.
+    for (int i = 0; i < hidden - 1; ++i)
+        view.EventOccurredLocal(Event(QString("hidden %1").arg(i)));
+    if (hidden)
+        view.EventOccurredLocal(Event(EVENT_LOG_SUPPRESSION_MARKER, 3));
+    for (int i = 0; i < cEventLogView::MAX_ENTRIES - hidden; ++i)
+        view.EventOccurredLocal(Event(QString("shown %1").arg(i)));
+    QCOMPARE(view.SuppressedLocalCount() + view.eventLogLocal().size(), 3000);
+    QPointer<QObject> oldestShown = view.eventLogLocal().first();
+
+    view.EventOccurredLocal(Event("the 3001st"));
+    QCOMPARE(view.SuppressedLocalCount(), hiddenAfter);
+    QCOMPARE(view.eventLogLocal().size(), shownAfter);
+    const int droppedShown = 500 - (hidden - hiddenAfter);
+    QCOMPARE(static_cast<cEventLogItem*>(view.eventLogLocal().first())->text(),
+             QString("shown %1").arg(droppedShown));
+    // The combined list was rebuilt from what is left.
+    QCOMPARE(view.eventLogCombined().size(), shownAfter + 1);
+    QVERIFY(!view.eventLogCombined().contains(oldestShown.data()) || droppedShown == 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(oldestShown.isNull(), droppedShown > 0);
+}
+
+void tst_EventLogView::mergeOrder_data()
+{
+    QTest::addColumn<QStringList>("unit");
+    QTest::addColumn<QStringList>("local");
+    QTest::addColumn<QStringList>("merged");
+    // "hh:mm" new, "hh:mm old" read back from an earlier run.
+    QTest::newRow("old first, then by time")
+        << QStringList({"09:00 old", "10:05"}) << QStringList({"09:30 old", "10:01"})
+        << QStringList({"09:00 old U", "09:30 old L", "10:01 L", "10:05 U"});
+    QTest::newRow("old local before new unit")
+        << QStringList({"10:05"}) << QStringList({"11:00 old"})
+        << QStringList({"11:00 old L", "10:05 U"});
+    QTest::newRow("equal times, unit first")
+        << QStringList({"10:00"}) << QStringList({"10:00"}) << QStringList({"10:00 U", "10:00 L"});
+}
+
+void tst_EventLogView::mergeOrder()
+{
+    QFETCH(QStringList, unit);
+    QFETCH(QStringList, local);
+    QFETCH(QStringList, merged);
+
+    auto events = [](const QStringList& entries) {
+        QList<sTraceEvent> list;
+        for (const QString& entry : entries) {
+            const QTime time = QTime::fromString(entry.left(5), "hh:mm");
+            list << Event(entry, 0, entry.endsWith("old") ? -1 : 0, QDateTime(QDate(2026, 2, 3), time));
+        }
+        return list;
+    };
+    cEventLogView view;
+    view.PriorEventsOccurredLocal(events(local), true);
+    view.PriorEventsOccurredUnit(events(unit), true);
+    QCOMPARE(Texts(view.eventLogCombined()), merged);
+}
+
+void tst_EventLogView::markerAmongPriorEventsHidesEarlierOnly()
+{
+    cEventLogView view;
+    view.PriorEventsOccurredUnit({Event("a"), Event("b"), Event(EVENT_LOG_SUPPRESSION_MARKER, 3),
+                                  Event("c")},
+                                 true);
+    QCOMPARE(Texts(view.eventLogUnit()), QStringList({"c U"}));
+    QCOMPARE(view.SuppressedUnitCount(), 3);
+    QCOMPARE(Texts(view.eventLogCombined()), QStringList({"c U"}));
+
+    view.PriorEventsOccurredLocal({Event("x"), Event(EVENT_LOG_SUPPRESSION_MARKER, 3), Event("y")},
+                                  true);
+    QCOMPARE(Texts(view.eventLogLocal()), QStringList({"y L"}));
+    QCOMPARE(view.eventLogCombined().size(), 2);
+}
+
+void tst_EventLogView::indicators()
+{
+    cEventLogView view;
+    QSignalSpy errors(&view, &cEventLogView::errorOccurred);
+    QSignalSpy notifications(&view, &cEventLogView::notificationOccurred);
+
+    // Held application events: an old error is not raised, a new one is,
+    // later, through the queued relay.
+    view.PriorEventsOccurredLocal({Event("old error", 2, -1), Event("boot error", 4, 0)}, true);
+    QCOMPARE(errors.size(), 0);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.last().at(0).toInt(), 1);
+    QCOMPARE(errors.last().at(1).toString(),
+             QString("Error occurred, review Event Logs for more information"));
+
+    view.EventOccurredLocal(Event("note", 1, 1));
+    QCOMPARE(notifications.size(), 1);
+    view.EventOccurredUnit(Event("unit failure", 2, 5));
+    QCOMPARE(errors.last().at(0).toInt(), 3);
+    QCOMPARE(errors.last().at(1).toString(),
+             QString("Unit error occurred, review Event Logs for more information"));
+
+    // A unit's held events: walking back from the newest, notifications
+    // are raised until the newest error, which ends the walk.
+    cEventLogView unitView;
+    QSignalSpy unitErrors(&unitView, &cEventLogView::errorOccurred);
+    QSignalSpy unitNotes(&unitView, &cEventLogView::notificationOccurred);
+    unitView.PriorEventsOccurredUnit({Event("e1", 2, 0), Event("n1", 1, 1), Event("e2", 4, 2),
+                                      Event("n2", 1, 3), Event("n3", 1, 4)},
+                                     false);
+    QCOMPARE(unitErrors.size(), 0);
+    unitView.PriorEventsOccurredUnit({}, true);
+    QCOMPARE(unitNotes.size(), 2);
+    QCOMPARE(unitErrors.size(), 1);
+    QCOMPARE(unitErrors.first().at(0).toInt(), 2);
+    QCOMPARE(unitErrors.first().at(1).toString(),
+             QString("Unit Errors occurred prior to connection, review Event Logs for more information"));
+}
+
+void tst_EventLogView::clearWhileNotConnectedEmptiesUnitLog()
+{
+    cEventLogView view;
+    view.PriorEventsOccurredUnit({Event("kept from the last connection")}, true);
+    view.EventOccurredLocal(Event("local"));
+    QSignalSpy suppressed(&view, &cEventLogView::oldEventsSuppressed);
+    view.suppressOldEvents();
+    QCOMPARE(suppressed.size(), 1);
+    QVERIFY(view.eventLogUnit().isEmpty());
+    // The application's own log empties when its marker comes back.
+    QCOMPARE(Texts(view.eventLogCombined()), QStringList({"local L"}));
+}
+
+void tst_EventLogView::textReport_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("not connected") << false << "data/report_not_connected.txt";
+    QTest::newRow("connected") << true << "data/report_connected.txt";
+}
+
+void tst_EventLogView::textReport()
+{
+    QFETCH(bool, connected);
+    QFETCH(QString, golden);
+
+    auto at = [](int h, int m, int s) { return QDateTime(QDate(2026, 12, 10), QTime(h, m, s)); };
+    cEventLogView view;
+    // The application's log: all from earlier runs, one hidden by a marker.
+    view.PriorEventsOccurredLocal({Event("cleared away", 0, -5, at(8, 0, 0)),
+                                   Event(EVENT_LOG_SUPPRESSION_MARKER, 3, -4, at(8, 0, 1)),
+                                   Event("odd level", 7, -3, at(8, 1, 0)),
+                                   Event("disk full", 2, -2, at(8, 2, 0)),
+                                   Event("user note", 1, -1, at(8, 3, 0))},
+                                  true);
+    // The unit's log: one old entry and the current run's.
+    view.PriorEventsOccurredUnit({Event("unit boot", 0, -1, at(7, 0, 0)),
+                                  Event("scene recalled", 3, 0, at(9, 0, 0)),
+                                  Event("amp fault", 4, 1, at(9, 30, 0))},
+                                 true);
+
+    QTemporaryDir work;
+    const QString path = work.filePath("report.txt");
+    QVERIFY(view.WriteEventLogs(path, connected, "Stage Left", "198.18.0.2"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QFile expected(QFINDTESTDATA(golden));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8(expected.readAll()));
+}
+
+QTEST_GUILESS_MAIN(tst_EventLogView)
+#include "tst_eventlogview.moc"

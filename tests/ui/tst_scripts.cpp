@@ -1,0 +1,17 @@
+// Runs the QML tests in the scripts folder with the QML support types and
+// the script resources registered.
+#include "QmlSupportTypes.h"
+
+#include <QObject>
+#include <QtQuickTest>
+
+class cScriptsTestSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable() { RegisterQmlSupportTypes(); }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(scripts, cScriptsTestSetup)
+#include "tst_scripts.moc"
