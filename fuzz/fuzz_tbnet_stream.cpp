@@ -2,9 +2,11 @@
 // chunk size; the first half of the rest goes, in chunks, to a TCP stream's
 // parser and the second half, one chunk per datagram, to a UDP side's. What
 // parses is delivered into a registry holding a file receiver (in a
-// temporary folder, emptied now and then) and a discovery object.
+// temporary folder, emptied now and then), a continuous controller and a
+// discovery object.
 
 #include "Syscall.h"
+#include "cContinuousController.h"
 #include "cDiscoveryObjectBase.h"
 #include "cEventLogger.h"
 #include "cRegistryRouter.h"
@@ -21,6 +23,20 @@
 #include <cstdint>
 
 namespace {
+
+// A fader that remembers what it is told to show.
+class cFader : public cContinuousControllerDriver
+{
+public:
+    cFader()
+        : cContinuousControllerDriver("Fader", 0, 0xFFFF, false)
+    {
+    }
+    UBYTE ReadControllerTouched() override { return 0; }
+    UWORD ReadControllerValue() override { return mValue; }
+    void WriteControllerValue(UWORD value) override { mValue = value; }
+    UWORD mValue = 0;
+};
 
 class cQuietLogger : public cEventLogger
 {
@@ -41,6 +57,7 @@ struct sWorld {
         cEventLogger::SetInstance(&mLogger);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, true);
         mReceiver = new cTBNetFileReceiver("File Receiver", mFolder.path());
+        mFader = new cFader;
         mDiscovery = new cDiscoveryObjectBase("Discovery", "", "Box Identification", 0, 12);
         mTcp = new cTCPConnection(mSocket, 1);
         mUdp = new cUDPConnection(2, QHostAddress(QHostAddress::LocalHost), 0);
@@ -50,6 +67,7 @@ struct sWorld {
     QTemporaryDir mFolder;
     QTcpSocket mSocket; // never connected: nothing is written anywhere
     cTBNetFileReceiver* mReceiver;
+    cFader* mFader;
     cDiscoveryObjectBase* mDiscovery;
     cTCPConnection* mTcp;
     cUDPConnection* mUdp;
