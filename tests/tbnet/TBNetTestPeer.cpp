@@ -6,7 +6,8 @@
 // Prints "PORT <n>" once serving, then one line per event: "LOG <level>
 // <text>" for every trace, "DISCONNECTED <id>", "LOST <id>", "FOUND <cid>
 // <handle>", "CONNECTIONS <n>". Commands, one per line on standard input:
-// "change <parameter> <value>", "find <path>", "connections", "keepalive",
+// "change <parameter> <value>", "value <parameter>" (prints "VALUE <parameter>
+// <value>" of Echo), "find <path>", "connections", "keepalive",
 // "age", "announce <port>" (one announcement of "Peer Unit" to that port on
 // every IPv4 broadcast address), "quit". It also holds a stand-in
 // "Box Identification".
@@ -105,17 +106,19 @@ int main(int argc, char* argv[])
     Print(QString("PORT %1").arg(server.serverPort()));
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
-        char line[512];
-        if (!fgets(line, sizeof line, stdin)) {
-            app.quit();
-            return;
-        }
-        const QStringList words = QString::fromUtf8(line).trimmed().split(' ');
+    // Commands are read with read(2) and split here: several may arrive in
+    // one chunk, and the notifier fires only while the descriptor has data.
+    QByteArray pending;
+    auto handle = [&](const QStringList& words) {
         const QString command = words.value(0);
         if (command == "change" && words.size() == 3) {
             cSyscallPollLocker lock;
             echo->Change(UWORD(words[1].toUInt()), UWORD(words[2].toUInt()));
+        } else if (command == "value" && words.size() == 2) {
+            const UWORD index = UWORD(words[1].toUInt());
+            cSyscallPollLocker lock;
+            if (index < echo->mValues.size())
+                Print(QString("VALUE %1 %2").arg(index).arg(echo->mValues[index]));
         } else if (command == "find" && words.size() == 2) {
             cSyscallPollLocker lock;
             seeker->SeekObject(words[1].toUtf8().constData());
@@ -131,6 +134,21 @@ int main(int argc, char* argv[])
             findMe->TimerFired();
         } else if (command == "quit") {
             app.quit();
+        }
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, [&]() {
+        char chunk[512];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(chunk, int(n));
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(pending.left(end)).trimmed().split(' ');
+            pending.remove(0, end + 1);
+            handle(words);
         }
     });
     const int result = app.exec();

@@ -226,6 +226,7 @@ void tst_Loopback::linksAndInformsCross()
         cSyscallPollLocker lock;
         f.mLocal->Change(0, 99);
     }
+    QTRY_VERIFY_WITH_TIMEOUT((f.mPeer.Command("value 0"), f.mPeer.Has("VALUE 0 99")), 10000);
     f.mPeer.Command("change 0 8");
     QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 8"), 10000);
     QVERIFY(!f.mLocal->Received().contains("1000 99"));
