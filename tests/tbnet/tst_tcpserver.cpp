@@ -177,6 +177,7 @@ private slots:
     void twentyFirstConnectionIsClosed();
     void datagramsOnlyFromThePeersPort();
     void keepAlivesAndWatchdog();
+    void failedListenIsTraced();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -335,6 +336,16 @@ void tst_TCPServer::keepAlivesAndWatchdog()
     // Given up without a Bye: the socket closes and nothing more came.
     QTRY_COMPARE_WITH_TIMEOUT(client.mTcp.state(), QAbstractSocket::UnconnectedState, 5000);
     QCOMPARE(client.Received().size(), before);
+}
+
+void tst_TCPServer::failedListenIsTraced()
+{
+    sServerFixture f;
+    cTBNetTCPServer second(nullptr, f.Port(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(!second.isListening());
+    QVERIFY(f.mLogger.Contains("ERROR: TBNet server cannot listen on port"));
+    sRawClient client(f.Port()); // the first one still serves
+    QVERIFY(Greet(client));
 }
 
 QTEST_MAIN(tst_TCPServer)
