@@ -178,6 +178,8 @@ private slots:
     void datagramsOnlyFromThePeersPort();
     void keepAlivesAndWatchdog();
     void failedListenIsTraced();
+    void datagramSubscriptionUsesUdpOnly_data();
+    void datagramSubscriptionUsesUdpOnly();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -346,6 +348,52 @@ void tst_TCPServer::failedListenIsTraced()
     QVERIFY(f.mLogger.Contains("ERROR: TBNet server cannot listen on port"));
     sRawClient client(f.Port()); // the first one still serves
     QVERIFY(Greet(client));
+}
+
+void tst_TCPServer::datagramSubscriptionUsesUdpOnly_data()
+{
+    QTest::addColumn<bool>("datagram");
+    QTest::newRow("datagram link") << true;
+    QTest::newRow("ordinary link") << false;
+}
+
+void tst_TCPServer::datagramSubscriptionUsesUdpOnly()
+{
+    QFETCH(bool, datagram);
+    sServerFixture f;
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    const UWORD probe = f.mProbe->GetHandle();
+    // Subscribe handle 0x21 of the client to the probe's parameter 0.
+    ULONG size = 0;
+    UBYTE* frame = cConnectionBaseQt::PackageMessage(
+        MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, probe, 0, 0x21, PARAMETER_BASE, PARAMETER_BASE,
+                        datagram ? 1 : 0, 0),
+        size);
+    client.Send(QByteArray(reinterpret_cast<const char*>(frame), int(size)));
+    delete[] frame;
+    // The probe's delete-list request (method 8) comes back on the stream.
+    QTRY_VERIFY_WITH_TIMEOUT(client.Received().contains(Hex("00 08 00 00 F7")), 5000);
+    const int streamBefore = client.Received().size();
+    {
+        cSyscallPollLocker lock;
+        cTBNetMessage change(2);
+        change.SetDataBufferUWORD(0x1234, 0);
+        change.mSource = probe;
+        change.mMethod = PARAMETER_BASE;
+        f.mProbe->InformOtherObjects(change);
+    }
+    const QByteArray inform = Hex("00 21") + QByteArray(1, char(probe >> 8))
+                              + QByteArray(1, char(probe)) + Hex("10 00 00 02 12 34 F7");
+    if (datagram) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 5000);
+        QVERIFY(client.ReadDatagram().endsWith(inform));
+        QTest::qWait(50);
+        QCOMPARE(client.Received().size(), streamBefore);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(client.Received().endsWith(inform), 5000);
+        QVERIFY(!client.mUdp.hasPendingDatagrams());
+    }
 }
 
 QTEST_MAIN(tst_TCPServer)
