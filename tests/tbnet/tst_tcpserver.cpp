@@ -101,8 +101,8 @@ public:
 };
 
 struct sServerFixture {
-    sServerFixture()
-        : mNetwork(mRuntime)
+    explicit sServerFixture(bool watchdogTimers = false)
+        : mNetwork(mRuntime, watchdogTimers)
     {
         {
             cSyscallPollLocker lock;
@@ -178,6 +178,7 @@ private slots:
     void datagramsOnlyFromThePeersPort();
     void keepAlivesAndWatchdog();
     void failedListenIsTraced();
+    void keepAliveEverySecond();
     void datagramSubscriptionUsesUdpOnly_data();
     void datagramSubscriptionUsesUdpOnly();
 };
@@ -393,6 +394,17 @@ void tst_TCPServer::datagramSubscriptionUsesUdpOnly()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(client.Received().endsWith(inform), 5000);
         QVERIFY(!client.mUdp.hasPendingDatagrams());
+    }
+}
+
+void tst_TCPServer::keepAliveEverySecond()
+{
+    sServerFixture f(true); // the watchdog on its own one-second timers
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 2500);
+        QCOMPARE(client.ReadDatagram(), Hex("E0 00 01 03 E7"));
     }
 }
 
