@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QWaitCondition>
 
@@ -260,4 +261,12 @@ void BM_DispatchInformTenSubscribers(benchmark::State& state)
 
 BENCHMARK(BM_DispatchOneObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DispatchInformTenSubscribers)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+// InitialiseSyscall makes the network connection singleton, which belongs
+// to the application's main thread: there has to be one.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -22,16 +22,11 @@ qml-module-qtquick-controls2
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest
-fonts-liberation
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev
-clang
-libclang-rt-dev
 iproute2
 util-linux
-clang
-libclang-rt-14-dev
 "
 
 missing=""

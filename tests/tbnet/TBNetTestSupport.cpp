@@ -156,6 +156,51 @@ cRecordingNetwork& RecordingNetwork()
     return network;
 }
 
+cIdentificationStandIn::cIdentificationStandIn()
+    : cNetObject("Box Identification", 4, false, false)
+{
+    QByteArray settings(49, ' ');
+    settings[0] = 1;
+    settings.replace(1, 12, "192.168.10.20");
+    settings.replace(17, 13, "255.255.255.0");
+    settings.replace(33, 11, "192.168.1.1");
+    mAnswers[0x100] = QByteArray("ZRM-64 V1.03 - Rev. 62957", 26);
+    mAnswers[0x103] = QByteArray("Front Of House", 15);
+    mAnswers[0x105] = settings;
+    mAnswers[0x107] = QByteArray("LPC 2.1", 8);
+    mAnswers[0x109] = QByteArray("\x01\x00\x07\x00", 4);
+    mAnswers[0x101] = QByteArray(1, '\0');
+}
+
+cIdentificationStandIn::~cIdentificationStandIn()
+{
+    Unregister();
+}
+
+void cIdentificationStandIn::EntrypointMessage(cTBNetMessage& message)
+{
+    if (message.mMethod < NON_PARAMETER_BASE || message.mMethod >= PARAMETER_BASE) {
+        cNetObject::EntrypointMessage(message);
+        return;
+    }
+    mJournal << message.mMethod;
+    mRequests.push_back(message);
+    const bool fail = mFailures[message.mMethod] > 0;
+    if (fail)
+        --mFailures[message.mMethod];
+    if (!mAnswers.count(message.mMethod))
+        return; // a request, not an enquiry: no answer
+    const QByteArray answer = mAnswers[message.mMethod];
+    cTBNetMessage reply(fail ? 0 : UWORD(answer.size()));
+    if (!fail && !answer.isEmpty())
+        memcpy(reply.GetDataBuffer(), answer.constData(), size_t(answer.size()));
+    reply.mConnectionId = message.mConnectionId;
+    reply.mDestination = message.mSource;
+    reply.mSource = mHandle;
+    reply.mMethod = fail ? M_REPLY_FAIL : M_REPLY_OK;
+    SyscallSendMessage(reply);
+}
+
 cRegistryScope::cRegistryScope(
     bool withSystemBuilder,
     cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,6 +99,24 @@ private:
     std::mutex mMutex;
 };
 cRecordingNetwork& RecordingNetwork();
+
+// Stands in for a unit's "Box Identification": answers the six enquiries
+// (0x100 unit type "ZRM-64 V1.03 - Rev. 62957", 0x103 name, 0x105 network
+// settings, 0x107 microcontroller version, 0x109 DIP switches, 0x101 boot
+// status) from mAnswers, failing a method as often as mFailures says, and
+// keeps every request it gets.
+class cIdentificationStandIn : public cNetObject
+{
+public:
+    cIdentificationStandIn();
+    ~cIdentificationStandIn() override;
+    void EntrypointMessage(cTBNetMessage& message) override;
+
+    std::map<UWORD, QByteArray> mAnswers;
+    std::map<UWORD, int> mFailures;
+    QList<UWORD> mJournal;
+    std::vector<cTBNetMessage> mRequests;
+};
 
 // Makes the registry for one test and removes it; the system builder only
 // when asked.

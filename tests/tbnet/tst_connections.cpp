@@ -5,9 +5,11 @@
 #include "TBNetTestSupport.h"
 #include "cMultiUnitFinder.h"
 
+#include <mutex>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <netinet/in.h>
@@ -33,21 +35,21 @@ public:
     ~cTerminationProbe() override { Unregister(); }
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mTerminated << QString("%1 %2").arg(connectionId).arg(lostComms);
     }
     QStringList Terminated()
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         return mTerminated;
     }
-    QMutex mMutex;
+    std::mutex mMutex;
     QStringList mTerminated;
 };
 
 struct sFixture {
-    sFixture()
-        : mNetwork(mRuntime)
+    explicit sFixture(bool watchdogTimers = false)
+        : mNetwork(mRuntime, watchdogTimers)
     {
         {
             cSyscallPollLocker lock;
@@ -92,6 +94,7 @@ private slots:
     void attemptIsBounded();
     void connectsSaysHelloAndIsReused_data();
     void connectsSaysHelloAndIsReused();
+    void keepAliveEverySecond();
 };
 
 void tst_Connections::idsLowestFirstAndLimited()
@@ -218,6 +221,36 @@ void tst_Connections::connectsSaysHelloAndIsReused()
     QTRY_VERIFY_WITH_TIMEOUT((peer->waitForReadyRead(10), peer->bytesAvailable() >= 7), 5000);
     QCOMPARE(peer->read(7), Hex("E0 00 03 42 59 45 E7"));
     QCOMPARE(int(f.Network()->GetNumberOfConnections()), 0);
+}
+
+void tst_Connections::keepAliveEverySecond()
+{
+    sFixture f(true); // the watchdog on its own one-second timers
+    QTcpServer unit;
+    QVERIFY(unit.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    QUdpSocket unitUdp;
+    QVERIFY(unitUdp.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    f.Network()->SetTCPPort(unit.serverPort());
+    QCOMPARE(NetworkFindConnection("127.0.0.1"), UWORD(1));
+    QTRY_VERIFY_WITH_TIMEOUT(unit.hasPendingConnections(), 5000);
+    std::unique_ptr<QTcpSocket> peer(unit.nextPendingConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 8, 5000);
+    const QByteArray hello = peer->read(8);
+    const quint16 clientUdp = quint16(quint8(hello[5]) << 8 | quint8(hello[6]));
+    const quint16 port = unitUdp.localPort();
+    peer->write(Hex("E0 00 04 02 03") + QByteArray(1, char(port >> 8)) + QByteArray(1, char(port))
+                + Hex("E7"));
+    peer->flush();
+
+    // Two keep-alives from the connection's own UDP port, a second apart.
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(unitUdp.hasPendingDatagrams(), 2500);
+        QByteArray d(int(unitUdp.pendingDatagramSize()), '\0');
+        quint16 from = 0;
+        unitUdp.readDatagram(d.data(), d.size(), nullptr, &from);
+        QCOMPARE(d, Hex("E0 00 01 03 E7"));
+        QCOMPARE(from, clientUdp);
+    }
 }
 
 QTEST_MAIN(tst_Connections)

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 #include "cTBNetFileReceiver.h"
+#include "cTBNetFileSender.h"
 #include "cTBNetFileTransfer.h"
 
 #include <QRandomGenerator>
@@ -86,6 +87,58 @@ cTBNetMessage Header(int headerLength, int messages, quint32 size, const QByteAr
     return m;
 }
 
+void Tick()
+{
+    cTBNetMessage tick;
+    tick.mConnectionId = 0;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    PostAndPoll(tick);
+}
+
+// A sender aimed at a gate that keeps what arrives and answers only when
+// the test says so.
+struct sSenderFixture {
+    sSenderFixture()
+    {
+        mSender.reset(new cTBNetFileSender("File Sender", "Gate", cTBNetFileReceiver::FILE_METHOD));
+        Poll(); // the target is found
+    }
+    ~sSenderFixture()
+    {
+        mSender.reset();
+        Poll();
+    }
+    void Reply(UWORD method, const cNetObject& from)
+    {
+        cTBNetMessage reply;
+        reply.mConnectionId = 0;
+        reply.mDestination = mSender->GetHandle();
+        reply.mSource = from.GetHandle();
+        reply.mMethod = method;
+        PostAndPoll(reply);
+    }
+    QList<int> Lengths() const
+    {
+        QList<int> lengths;
+        for (const auto& m : mGate.mReceived)
+            if (m.mMethod == cTBNetFileReceiver::FILE_METHOD)
+                lengths << m.GetLength();
+        return lengths;
+    }
+    QString Path(const char* name, int size)
+    {
+        return WriteFile(QDir(mRoot.path()), name, RandomBytes(size));
+    }
+
+    cRecordingLogger mLogger;
+    cRegistryScope mScope;
+    QTemporaryDir mRoot;
+    cProbeObject mGate{"Gate"};
+    cProbeObject mStranger{"Stranger"};
+    std::unique_ptr<cTBNetFileSender> mSender;
+};
+
 } // namespace
 
 class tst_FileTransfer : public QObject
@@ -99,6 +152,9 @@ private slots:
     void refused();
     void shortReadPacksNothing();
     void fileBeyondLimitsIsRefused();
+    void senderStopsAndWaits();
+    void senderCancelAndFailures_data();
+    void senderCancelAndFailures();
 };
 
 void tst_FileTransfer::sendsAndReceives_data()
@@ -243,6 +299,76 @@ void tst_FileTransfer::fileBeyondLimitsIsRefused()
     std::unique_ptr<cTBNetFileTransfer> fits(cTBNetFileTransfer::Construct(path, &beyond));
     QVERIFY(fits);
     QVERIFY(!beyond);
+}
+
+void tst_FileTransfer::senderStopsAndWaits()
+{
+    sSenderFixture f;
+    QSignalSpy remaining(f.mSender.get(), &cTBNetFileSender::filesRemainingChanged);
+    f.mSender->SendFiles({f.Path("file10.bin", 100000), f.Path("empty", 0)});
+    QCOMPARE(f.mSender->filesRemaining(), 2);
+    Tick();
+    QCOMPARE(f.Lengths(), QList<int>{35000});
+    QCOMPARE(f.mSender->filesRemaining(), 1); // dropped at the header
+    Tick();
+    f.Reply(M_REPLY_OK, f.mStranger); // not the target: does not count
+    QCOMPARE(f.Lengths(), QList<int>{35000});
+    f.Reply(M_REPLY_OK, f.mGate);
+    f.Reply(M_REPLY_OK, f.mGate);
+    QCOMPARE(f.Lengths(), (QList<int>{35000, 35000, 30019}));
+    QCOMPARE(f.mSender->filesRemaining(), 1); // the next file waits for the last OK
+    f.Reply(M_REPLY_OK, f.mGate);
+    QCOMPARE(f.Lengths(), (QList<int>{35000, 35000, 30019, 14}));
+    QCOMPARE(f.mSender->filesRemaining(), 0);
+    f.Reply(M_REPLY_OK, f.mGate);
+    QCOMPARE(f.Lengths().size(), 4); // rests until SendFiles
+    QVERIFY(remaining.count() >= 3);
+}
+
+void tst_FileTransfer::senderCancelAndFailures_data()
+{
+    QTest::addColumn<QString>("event"); // what happens after the first message
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("cancel mid-file") << "cancel" << QList<int>{35000, 0} << false;
+    QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true;
+    QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true;
+    QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true;
+}
+
+void tst_FileTransfer::senderCancelAndFailures()
+{
+    QFETCH(QString, event);
+    QFETCH(QList<int>, lengths);
+    QFETCH(bool, error);
+    sSenderFixture f;
+    QSignalSpy errors(f.mSender.get(), &cTBNetFileSender::errorEncountered);
+    const QString path = f.Path("data.bin", 100000);
+    if (event == "huge")
+        QVERIFY(QFile::resize(path, qint64(65535) * 35000));
+    f.mSender->SendFiles({path, f.Path("next.bin", 10)});
+    Tick();
+    if (event == "cancel")
+        f.mSender->CancelSend();
+    else if (event == "fail")
+        f.Reply(M_REPLY_FAIL, f.mGate);
+    else if (event == "shrink")
+        QVERIFY(QFile::resize(path, 10));
+    if (event != "fail")
+        f.Reply(M_REPLY_OK, f.mGate);
+    f.Reply(M_REPLY_OK, f.mGate);
+    Tick();
+    QCOMPARE(f.Lengths(), lengths);
+    QCOMPARE(errors.count(), error ? 1 : 0);
+    QCOMPARE(f.mSender->fileProgress(), 0.0f);
+    if (event == "cancel")
+        QVERIFY(f.mSender->FilePathsRemaining().isEmpty());
+
+    // A new request starts again with a fresh file.
+    f.mSender->SendFiles({f.Path("again.bin", 5)});
+    Tick();
+    QCOMPARE(f.Lengths().size(), lengths.size() + 1);
+    QVERIFY(f.mGate.mReceived.back().GetLength() > 0);
 }
 
 QTEST_MAIN(tst_FileTransfer)

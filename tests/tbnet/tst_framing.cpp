@@ -4,6 +4,9 @@
 #include "TBNetTestSupport.h"
 #include "cConnectionBaseQt.h"
 #include "cRegistryRouter.h"
+#include "cTCPConnection.h"
+
+#include <QTcpSocket>
 
 #include <QtTest>
 
@@ -209,6 +212,14 @@ void tst_Framing::refusedOrDropped_data()
                                              << "dropped";
     QTest::newRow("empty unlink request") << int(M_OBJECT_REMOVE_FROM_INFORM_LIST) << 0 << false
                                           << "dropped";
+    // Utility payloads received on a TCP stream (dataLength is the payload;
+    // method picks its first bytes): ignored with a trace when too short.
+    QTest::newRow("empty utility payload") << 0 << 0 << true << "ignored";
+    QTest::newRow("Hello of 3 bytes") << 0x0103 << 3 << true << "ignored";
+    QTest::newRow("HelloAck of 2 bytes") << 0x0203 << 2 << true << "ignored";
+    QTest::newRow("Hello of 4 bytes") << 0x0103 << 4 << true << "hello";
+    QTest::newRow("HelloAck of 4 bytes") << 0x0203 << 4 << true << "helloack";
+    QTest::newRow("HelloAck of version 2") << 0x0202 << 4 << true << "version";
 }
 
 void tst_Framing::refusedOrDropped()
@@ -218,6 +229,30 @@ void tst_Framing::refusedOrDropped()
     QFETCH(bool, utility);
     QFETCH(QString, outcome);
     cRecordingLogger logger;
+
+    if (outcome == "ignored" || outcome == "hello" || outcome == "helloack" || outcome == "version") {
+        QTcpSocket unconnected;
+        cTCPConnection connection(unconnected, 3);
+        QSignalSpy hellos(&connection, &cTCPConnection::HelloReceived);
+        QSignalSpy acks(&connection, &cTCPConnection::HelloAckReceived);
+        QByteArray payload = Hex("00 00 C8 7D");
+        payload[0] = char(method >> 8);
+        payload[1] = char(method);
+        payload = payload.left(dataLength);
+        QByteArray frame = Hex("E0 00");
+        frame += char(dataLength);
+        frame += payload + Hex("E7");
+        connection.MessageReceived(reinterpret_cast<const UBYTE*>(frame.constData()),
+                                   ULONG(frame.size()));
+        QCOMPARE(hellos.count(), outcome == "hello" ? 1 : 0);
+        QCOMPARE(acks.count(), outcome == "helloack" ? 1 : 0);
+        if (outcome == "hello")
+            QCOMPARE(hellos.at(0).at(0).value<ushort>(), ushort(51325));
+        QCOMPARE(logger.Contains("ignored"), outcome == "ignored");
+        QCOMPARE(logger.Contains("CONNECTION HELLO received with version: 2 should be 3"),
+                 outcome == "version");
+        return;
+    }
 
     if (outcome == "sent" || outcome == "refused") {
         cRecordingConnection connection;

@@ -7,6 +7,7 @@
 #include "cConnectionBaseQt.h"
 #include "cTBNetTCPServer.h"
 
+#include <mutex>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
@@ -71,7 +72,7 @@ struct sRawClient {
 class cTerminationProbe : public cNetObject
 {
 public:
-    explicit cTerminationProbe(QStringList& journal, QMutex& mutex)
+    explicit cTerminationProbe(QStringList& journal, std::mutex& mutex)
         : cNetObject("Termination Probe", 2, false, false)
         , mJournal(journal)
         , mMutex(mutex)
@@ -80,13 +81,13 @@ public:
     ~cTerminationProbe() override { Unregister(); }
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         mJournal << QString("terminated %1 %2").arg(connectionId).arg(lostComms);
     }
     void EntrypointMessage(cTBNetMessage& message) override
     {
         if (message.mMethod >= PARAMETER_BASE) {
-            QMutexLocker locker(&mMutex);
+            std::lock_guard<std::mutex> locker(mMutex);
             mJournal << QString("message %1 %2 %3")
                             .arg(message.mConnectionId)
                             .arg(message.mMethod, 0, 16)
@@ -96,12 +97,12 @@ public:
         cNetObject::EntrypointMessage(message);
     }
     QStringList& mJournal;
-    QMutex& mMutex;
+    std::mutex& mMutex;
 };
 
 struct sServerFixture {
-    sServerFixture()
-        : mNetwork(mRuntime)
+    explicit sServerFixture(bool watchdogTimers = false)
+        : mNetwork(mRuntime, watchdogTimers)
     {
         {
             cSyscallPollLocker lock;
@@ -129,12 +130,12 @@ struct sServerFixture {
     }
     void Note(const QString& entry)
     {
-        QMutexLocker locker(&mJournalMutex);
+        std::lock_guard<std::mutex> locker(mJournalMutex);
         mJournal << entry;
     }
     QStringList Journal()
     {
-        QMutexLocker locker(&mJournalMutex);
+        std::lock_guard<std::mutex> locker(mJournalMutex);
         return mJournal;
     }
     int Connections() { return mNetwork.Network()->GetNumberOfConnections(); }
@@ -143,7 +144,7 @@ struct sServerFixture {
     cRecordingLogger mLogger;
     cRuntimeScope mRuntime;
     cNetworkScope mNetwork;
-    QMutex mJournalMutex;
+    std::mutex mJournalMutex;
     QStringList mJournal;
     std::unique_ptr<cTerminationProbe> mProbe;
     std::unique_ptr<cTBNetTCPServer> mServer;
@@ -176,6 +177,10 @@ private slots:
     void twentyFirstConnectionIsClosed();
     void datagramsOnlyFromThePeersPort();
     void keepAlivesAndWatchdog();
+    void failedListenIsTraced();
+    void keepAliveEverySecond();
+    void datagramSubscriptionUsesUdpOnly_data();
+    void datagramSubscriptionUsesUdpOnly();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -334,6 +339,73 @@ void tst_TCPServer::keepAlivesAndWatchdog()
     // Given up without a Bye: the socket closes and nothing more came.
     QTRY_COMPARE_WITH_TIMEOUT(client.mTcp.state(), QAbstractSocket::UnconnectedState, 5000);
     QCOMPARE(client.Received().size(), before);
+}
+
+void tst_TCPServer::failedListenIsTraced()
+{
+    sServerFixture f;
+    cTBNetTCPServer second(nullptr, f.Port(), QHostAddress(QHostAddress::LocalHost));
+    QVERIFY(!second.isListening());
+    QVERIFY(f.mLogger.Contains("ERROR: TBNet server cannot listen on port"));
+    sRawClient client(f.Port()); // the first one still serves
+    QVERIFY(Greet(client));
+}
+
+void tst_TCPServer::datagramSubscriptionUsesUdpOnly_data()
+{
+    QTest::addColumn<bool>("datagram");
+    QTest::newRow("datagram link") << true;
+    QTest::newRow("ordinary link") << false;
+}
+
+void tst_TCPServer::datagramSubscriptionUsesUdpOnly()
+{
+    QFETCH(bool, datagram);
+    sServerFixture f;
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    const UWORD probe = f.mProbe->GetHandle();
+    // Subscribe handle 0x21 of the client to the probe's parameter 0.
+    ULONG size = 0;
+    UBYTE* frame = cConnectionBaseQt::PackageMessage(
+        MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, probe, 0, 0x21, PARAMETER_BASE, PARAMETER_BASE,
+                        datagram ? 1 : 0, 0),
+        size);
+    client.Send(QByteArray(reinterpret_cast<const char*>(frame), int(size)));
+    delete[] frame;
+    // The probe's delete-list request (method 8) comes back on the stream.
+    QTRY_VERIFY_WITH_TIMEOUT(client.Received().contains(Hex("00 08 00 00 F7")), 5000);
+    const int streamBefore = client.Received().size();
+    {
+        cSyscallPollLocker lock;
+        cTBNetMessage change(2);
+        change.SetDataBufferUWORD(0x1234, 0);
+        change.mSource = probe;
+        change.mMethod = PARAMETER_BASE;
+        f.mProbe->InformOtherObjects(change);
+    }
+    const QByteArray inform = Hex("00 21") + QByteArray(1, char(probe >> 8))
+                              + QByteArray(1, char(probe)) + Hex("10 00 00 02 12 34 F7");
+    if (datagram) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 5000);
+        QVERIFY(client.ReadDatagram().endsWith(inform));
+        QTest::qWait(50);
+        QCOMPARE(client.Received().size(), streamBefore);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(client.Received().endsWith(inform), 5000);
+        QVERIFY(!client.mUdp.hasPendingDatagrams());
+    }
+}
+
+void tst_TCPServer::keepAliveEverySecond()
+{
+    sServerFixture f(true); // the watchdog on its own one-second timers
+    sRawClient client(f.Port());
+    QVERIFY(Greet(client));
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 2500);
+        QCOMPARE(client.ReadDatagram(), Hex("E0 00 01 03 E7"));
+    }
 }
 
 QTEST_MAIN(tst_TCPServer)

@@ -5,6 +5,7 @@
 #include "cTCPConnection.h"
 #include "cUDPConnection.h"
 
+#include <mutex>
 #include <QTcpSocket>
 
 cClientConnectionThreadWorker::cClientConnectionThreadWorker(UWORD connectionId,
@@ -52,7 +53,7 @@ void cClientConnectionThreadWorker::InitOnThread()
 
     const QHostAddress address = ResolveHostName(GetHostName());
     {
-        QMutexLocker locker(&mAttemptMutex);
+        std::lock_guard<std::mutex> locker(mAttemptMutex);
         mHostNameResolved = !address.isNull();
     }
     if (address.isNull()) {
@@ -64,15 +65,15 @@ void cClientConnectionThreadWorker::InitOnThread()
 
 void cClientConnectionThreadWorker::FinishAttempt()
 {
-    QMutexLocker locker(&mAttemptMutex);
+    std::lock_guard<std::mutex> locker(mAttemptMutex);
     mFinishedAttempting = true;
-    mAttemptCondition.wakeAll();
+    mAttemptCondition.notify_all();
 }
 
 void cClientConnectionThreadWorker::TCPSocketConnected()
 {
     {
-        QMutexLocker locker(&mAttemptMutex);
+        std::lock_guard<std::mutex> locker(mAttemptMutex);
         if (mFinishedAttempting) // aborted or failed already
             return;
         mSocketConnected = true;
@@ -102,7 +103,7 @@ void cClientConnectionThreadWorker::TCPSocketError(QAbstractSocket::SocketError 
                GetHostName().c_str());
     bool wasConnected = false;
     {
-        QMutexLocker locker(&mAttemptMutex);
+        std::lock_guard<std::mutex> locker(mAttemptMutex);
         mSocketErrorValue = int(error);
         wasConnected = mSocketConnected;
     }
@@ -117,7 +118,7 @@ void cClientConnectionThreadWorker::TCPSocketError(QAbstractSocket::SocketError 
 
 void cClientConnectionThreadWorker::AbortPendingConnectionAttempt()
 {
-    QMutexLocker locker(&mAttemptMutex);
+    std::unique_lock<std::mutex> locker(mAttemptMutex);
     if (mFinishedAttempting)
         return;
     // Marked finished first, so the abort's own error report (if any) is
@@ -131,28 +132,30 @@ void cClientConnectionThreadWorker::AbortPendingConnectionAttempt()
 
 bool cClientConnectionThreadWorker::IsSocketConnected() const
 {
-    QMutexLocker locker(&mAttemptMutex);
+    std::lock_guard<std::mutex> locker(mAttemptMutex);
     return mSocketConnected;
 }
 
 bool cClientConnectionThreadWorker::WaitForSocketAttemptingConnection(unsigned long timeoutMs)
 {
-    QMutexLocker locker(&mAttemptMutex);
-    while (!mFinishedAttempting)
-        if (!mAttemptCondition.wait(&mAttemptMutex, timeoutMs))
-            return mFinishedAttempting;
-    return true;
+    std::unique_lock<std::mutex> locker(mAttemptMutex);
+    if (timeoutMs == ULONG_MAX) {
+        mAttemptCondition.wait(locker, [this] { return mFinishedAttempting; });
+        return true;
+    }
+    return mAttemptCondition.wait_for(locker, std::chrono::milliseconds(timeoutMs),
+                                      [this] { return mFinishedAttempting; });
 }
 
 int cClientConnectionThreadWorker::GetSocketErrorValue() const
 {
-    QMutexLocker locker(&mAttemptMutex);
+    std::lock_guard<std::mutex> locker(mAttemptMutex);
     return mSocketErrorValue;
 }
 
 bool cClientConnectionThreadWorker::DidHostNameResolve() const
 {
-    QMutexLocker locker(&mAttemptMutex);
+    std::lock_guard<std::mutex> locker(mAttemptMutex);
     return mHostNameResolved;
 }
 

@@ -10,10 +10,10 @@
 
 #include "cConnectionThreadWorkerBase.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <mutex>
 
 #include <climits>
+#include <condition_variable>
 
 class QTcpSocket;
 
@@ -50,8 +50,8 @@ protected slots:
 private:
     void FinishAttempt();
 
-    mutable QMutex mAttemptMutex;
-    QWaitCondition mAttemptCondition;
+    mutable std::mutex mAttemptMutex;
+    std::condition_variable mAttemptCondition;
     bool mFinishedAttempting = false;
     bool mSocketConnected = false;
     int mSocketErrorValue = -2;

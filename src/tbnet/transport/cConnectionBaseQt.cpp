@@ -2,6 +2,7 @@
 
 #include "TBNetTrace.h"
 
+#include <mutex>
 #include <cstring>
 
 cConnectionBaseQt::cConnectionBaseQt()
@@ -12,7 +13,7 @@ cConnectionBaseQt::cConnectionBaseQt()
 
 cConnectionBaseQt::~cConnectionBaseQt()
 {
-    QMutexLocker locker(&mTransmitQueueMutex);
+    std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
     for (auto& item : mTransmitQueue)
         delete[] item.first;
     mTransmitQueue.clear();
@@ -84,7 +85,7 @@ void cConnectionBaseQt::Queue(UBYTE* frame, ULONG size)
 {
     bool first = false;
     {
-        QMutexLocker locker(&mTransmitQueueMutex);
+        std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
         mTransmitQueue.emplace_back(frame, size);
         first = mTransmitQueue.size() == 1;
     }
@@ -103,7 +104,7 @@ bool cConnectionBaseQt::GetNextTransmitQueueItem(sTransmitItem& item)
 
 size_t cConnectionBaseQt::GetTransmitQueueSize()
 {
-    QMutexLocker locker(&mTransmitQueueMutex);
+    std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
     return mTransmitQueue.size();
 }
 

@@ -10,8 +10,8 @@
 
 #include "cConnectionBase.h"
 
+#include <mutex>
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 
 #include <deque>
@@ -56,5 +56,5 @@ private:
     void Queue(UBYTE* frame, ULONG size);
 
     std::deque<sTransmitItem> mTransmitQueue;
-    QMutex mTransmitQueueMutex;
+    std::mutex mTransmitQueueMutex;
 };

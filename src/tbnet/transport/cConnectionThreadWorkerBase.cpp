@@ -3,6 +3,7 @@
 #include "cTCPConnection.h"
 #include "cUDPConnection.h"
 
+#include <mutex>
 #include <QTcpSocket>
 
 cConnectionThreadWorkerBase::cConnectionThreadWorkerBase(UWORD connectionId)
@@ -19,34 +20,34 @@ cConnectionThreadWorkerBase::~cConnectionThreadWorkerBase()
 
 void cConnectionThreadWorkerBase::SendNetworkMessage(const cTBNetMessage& message)
 {
-    QMutexLocker locker(&mTCPMutex);
+    std::lock_guard<std::mutex> locker(mTCPMutex);
     if (mTCPConnection)
         mTCPConnection->SendMessage(message);
 }
 
 void cConnectionThreadWorkerBase::SendNetworkDatagramMessage(const cTBNetMessage& message)
 {
-    QMutexLocker locker(&mUDPMutex);
+    std::lock_guard<std::mutex> locker(mUDPMutex);
     if (mUDPConnection)
         mUDPConnection->SendMessage(message);
 }
 
 void cConnectionThreadWorkerBase::SendNetworkDatagramMessage(const UBYTE* payload, UWORD length)
 {
-    QMutexLocker locker(&mUDPMutex);
+    std::lock_guard<std::mutex> locker(mUDPMutex);
     if (mUDPConnection)
         mUDPConnection->SendMessage(payload, length);
 }
 
 std::string cConnectionThreadWorkerBase::GetHostName() const
 {
-    QMutexLocker locker(&mHostNameMutex);
+    std::lock_guard<std::mutex> locker(mHostNameMutex);
     return mHostName;
 }
 
 void cConnectionThreadWorkerBase::SetHostName(const std::string& hostName)
 {
-    QMutexLocker locker(&mHostNameMutex);
+    std::lock_guard<std::mutex> locker(mHostNameMutex);
     mHostName = hostName;
 }
 
@@ -57,49 +58,49 @@ std::string cConnectionThreadWorkerBase::GetHostDescription() const
 
 QHostAddress cConnectionThreadWorkerBase::GetRemoteAddress() const
 {
-    QMutexLocker locker(&mTCPMutex);
+    std::lock_guard<std::mutex> locker(mTCPMutex);
     return mTCPConnection ? mRemoteAddress : QHostAddress();
 }
 
 void cConnectionThreadWorkerBase::SetHasLostComms(bool lost)
 {
-    QMutexLocker locker(&mFlagsMutex);
+    std::lock_guard<std::mutex> locker(mFlagsMutex);
     mHasLostComms = lost;
 }
 
 bool cConnectionThreadWorkerBase::GetHasLostComms() const
 {
-    QMutexLocker locker(&mFlagsMutex);
+    std::lock_guard<std::mutex> locker(mFlagsMutex);
     return mHasLostComms;
 }
 
 void cConnectionThreadWorkerBase::DontRegisterForLostComms()
 {
-    QMutexLocker locker(&mFlagsMutex);
+    std::lock_guard<std::mutex> locker(mFlagsMutex);
     mRegisterForLostComms = false;
 }
 
 bool cConnectionThreadWorkerBase::GetRegisterForLostComms() const
 {
-    QMutexLocker locker(&mFlagsMutex);
+    std::lock_guard<std::mutex> locker(mFlagsMutex);
     return mRegisterForLostComms;
 }
 
 bool cConnectionThreadWorkerBase::WasSocketErrorReported() const
 {
-    QMutexLocker locker(&mErrorMutex);
+    std::lock_guard<std::mutex> locker(mErrorMutex);
     return mSocketErrorReported;
 }
 
 int cConnectionThreadWorkerBase::GetSocketError() const
 {
-    QMutexLocker locker(&mErrorMutex);
+    std::lock_guard<std::mutex> locker(mErrorMutex);
     return mSocketError;
 }
 
 void cConnectionThreadWorkerBase::RecordSocketError(int error)
 {
-    QMutexLocker locker(&mErrorMutex);
+    std::lock_guard<std::mutex> locker(mErrorMutex);
     mSocketErrorReported = true;
     mSocketError = error;
 }
@@ -107,7 +108,7 @@ void cConnectionThreadWorkerBase::RecordSocketError(int error)
 void cConnectionThreadWorkerBase::InitTCPConnection(cTCPConnection* connection)
 {
     {
-        QMutexLocker locker(&mTCPMutex);
+        std::lock_guard<std::mutex> locker(mTCPMutex);
         mTCPConnection = connection;
         mRemoteAddress = connection->Socket().peerAddress();
     }
@@ -117,7 +118,7 @@ void cConnectionThreadWorkerBase::InitTCPConnection(cTCPConnection* connection)
 
 void cConnectionThreadWorkerBase::InitUDPConnection(cUDPConnection* connection)
 {
-    QMutexLocker locker(&mUDPMutex);
+    std::lock_guard<std::mutex> locker(mUDPMutex);
     mUDPConnection = connection;
 }
 
@@ -127,15 +128,16 @@ void cConnectionThreadWorkerBase::DestroyTCPConnection(bool lostComms)
     // be written, and senders must not wait behind it.
     cTCPConnection* connection = nullptr;
     {
-        QMutexLocker locker(&mTCPMutex);
+        std::lock_guard<std::mutex> locker(mTCPMutex);
         connection = mTCPConnection;
     }
     if (!connection)
         return;
     connection->TCPDisconnect(lostComms);
-    QMutexLocker locker(&mTCPMutex);
-    mTCPConnection = nullptr;
-    locker.unlock();
+    {
+        std::lock_guard<std::mutex> locker(mTCPMutex);
+        mTCPConnection = nullptr;
+    }
     delete connection;
 }
 
@@ -143,7 +145,7 @@ void cConnectionThreadWorkerBase::DestroyUDPConnection(bool lostComms)
 {
     cUDPConnection* connection = nullptr;
     {
-        QMutexLocker locker(&mUDPMutex);
+        std::lock_guard<std::mutex> locker(mUDPMutex);
         connection = mUDPConnection;
         mUDPConnection = nullptr;
     }
@@ -156,7 +158,7 @@ void cConnectionThreadWorkerBase::DestroyUDPConnection(bool lostComms)
 void cConnectionThreadWorkerBase::CallDisconnectedSlot()
 {
     {
-        QMutexLocker locker(&mFlagsMutex);
+        std::lock_guard<std::mutex> locker(mFlagsMutex);
         if (mDisconnectReported)
             return;
         mDisconnectReported = true;

@@ -13,9 +13,9 @@
 #include "cThreadController.h"
 #include "cThreadWorker.h"
 
+#include <mutex>
 #include <QAbstractSocket>
 #include <QHostAddress>
-#include <QMutex>
 
 #include <string>
 
@@ -73,23 +73,23 @@ protected:
     const UWORD mConnectionId;
 
 private:
-    mutable QMutex mFlagsMutex;
+    mutable std::mutex mFlagsMutex;
     bool mHasLostComms = false;
     bool mDisconnectReported = false;
     bool mRegisterForLostComms = true;
     UWORD mUDPSenderPort = 0;
     UWORD mRemoteConnectionId = INVALID_CONNECTION;
 
-    mutable QMutex mHostNameMutex;
+    mutable std::mutex mHostNameMutex;
     std::string mHostName;
 
-    mutable QMutex mTCPMutex;
+    mutable std::mutex mTCPMutex;
     cTCPConnection* mTCPConnection = nullptr;
     QHostAddress mRemoteAddress;
-    mutable QMutex mUDPMutex;
+    mutable std::mutex mUDPMutex;
     cUDPConnection* mUDPConnection = nullptr;
 
-    mutable QMutex mErrorMutex;
+    mutable std::mutex mErrorMutex;
     bool mSocketErrorReported = false;
     int mSocketError = -1;
 };

@@ -3,6 +3,7 @@
 #include "TBNetTrace.h"
 #include "cNetworkConnection.h"
 
+#include <mutex>
 #include <QTimer>
 
 cLostCommsReceiverWorker::cLostCommsReceiverWorker(bool runTimer)
@@ -22,7 +23,7 @@ void cLostCommsReceiverWorker::SetReportLostComms(UWORD id, bool report)
 {
     if (id < 1 || id > NUMBER_OF_NETWORK_CONNECTIONS)
         return;
-    QMutexLocker locker(&mReportMutex);
+    std::lock_guard<std::mutex> locker(mReportMutex);
     mRecords[id - 1].mReport = report ? 1 : 0;
 }
 
@@ -30,7 +31,7 @@ bool cLostCommsReceiverWorker::GetReportLostComms(UWORD id) const
 {
     if (id < 1 || id > NUMBER_OF_NETWORK_CONNECTIONS)
         return false;
-    QMutexLocker locker(&mReportMutex);
+    std::lock_guard<std::mutex> locker(mReportMutex);
     return mRecords[id - 1].mReport != 0;
 }
 
@@ -50,7 +51,7 @@ void cLostCommsReceiverWorker::NewUDPConnectionSlot(UWORD ConnectionId)
     }
     record.mTimeToLive = TIME_TO_LIVE;
     record.mLow = 0;
-    QMutexLocker locker(&mReportMutex);
+    std::lock_guard<std::mutex> locker(mReportMutex);
     record.mReport = 1;
 }
 

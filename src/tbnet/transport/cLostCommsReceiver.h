@@ -7,7 +7,7 @@
 
 #include "cLostCommsSender.h"
 
-#include <QMutex>
+#include <mutex>
 
 class cLostCommsReceiverWorker : public cThreadWorker
 {
@@ -44,7 +44,7 @@ private:
     void LogLostComms(UWORD id);
 
     sRecord mRecords[NUMBER_OF_NETWORK_CONNECTIONS];
-    mutable QMutex mReportMutex;
+    mutable std::mutex mReportMutex;
     QTimer* mTimer = nullptr;
     bool mRunTimer;
 };

@@ -1,5 +1,6 @@
 #include "cMultiUnitFinder.h"
 
+#include <mutex>
 #include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
@@ -122,10 +123,10 @@ cMultiUnitFinder::~cMultiUnitFinder()
     qDeleteAll(mFinders);
     mFinders.clear();
     {
-        QMutexLocker locker(&mFindStringLock);
+        std::lock_guard<std::mutex> locker(mFindStringLock);
         mRegisteredFindStrings.clear();
     }
-    QMutexLocker locker(&mUnitsLock);
+    std::lock_guard<std::mutex> locker(mUnitsLock);
     mFoundUnits.clear();
     mSeenUnits.clear();
 }
@@ -144,7 +145,7 @@ quint16 cMultiUnitFinder::GetListenerPort() const
 
 bool cMultiUnitFinder::IsRegistered(const QString& findString) const
 {
-    QMutexLocker locker(&mFindStringLock);
+    std::lock_guard<std::mutex> locker(mFindStringLock);
     return mRegisteredFindStrings.contains(findString);
 }
 
@@ -157,7 +158,7 @@ void cMultiUnitFinder::StartFindingUnits(const QString& findString, bool broadca
         connect(finder, &cUnitFinder::UnitSeen, this, &cMultiUnitFinder::UnitSeen);
         mFinders.append(finder);
     }
-    QMutexLocker locker(&mFindStringLock);
+    std::lock_guard<std::mutex> locker(mFindStringLock);
     mRegisteredFindStrings.insert(findString);
 }
 
@@ -170,7 +171,7 @@ void cMultiUnitFinder::StopFindingUnits(const QString& findString)
         }
     }
     {
-        QMutexLocker locker(&mFindStringLock);
+        std::lock_guard<std::mutex> locker(mFindStringLock);
         mRegisteredFindStrings.remove(findString);
     }
     for (int i = mSeenUnits.size() - 1; i >= 0; --i)
@@ -180,7 +181,7 @@ void cMultiUnitFinder::StopFindingUnits(const QString& findString)
     for (;;) {
         sUnit lost;
         {
-            QMutexLocker locker(&mUnitsLock);
+            std::lock_guard<std::mutex> locker(mUnitsLock);
             int index = -1;
             for (int i = 0; i < mFoundUnits.size() && index < 0; ++i)
                 if (mFoundUnits[i].mFindString == findString)
@@ -198,7 +199,7 @@ void cMultiUnitFinder::StopFindingAllUnits()
     for (;;) {
         QString any;
         {
-            QMutexLocker locker(&mFindStringLock);
+            std::lock_guard<std::mutex> locker(mFindStringLock);
             if (mRegisteredFindStrings.isEmpty())
                 break;
             any = *mRegisteredFindStrings.constBegin();
@@ -209,13 +210,13 @@ void cMultiUnitFinder::StopFindingAllUnits()
 
 QList<sUnit> cMultiUnitFinder::GetFoundUnits() const
 {
-    QMutexLocker locker(&mUnitsLock);
+    std::lock_guard<std::mutex> locker(mUnitsLock);
     return mFoundUnits;
 }
 
 QList<sUnit> cMultiUnitFinder::GetFoundUnitsOfFindString(const QString& findString) const
 {
-    QMutexLocker locker(&mUnitsLock);
+    std::lock_guard<std::mutex> locker(mUnitsLock);
     QList<sUnit> units;
     for (const sUnit& unit : mFoundUnits)
         if (unit.mFindString == findString)
@@ -226,7 +227,7 @@ QList<sUnit> cMultiUnitFinder::GetFoundUnitsOfFindString(const QString& findStri
 QHostAddress cMultiUnitFinder::GetHostAddressByUnitName(const QString& findString,
                                                         const QString& unitName) const
 {
-    QMutexLocker locker(&mUnitsLock);
+    std::lock_guard<std::mutex> locker(mUnitsLock);
     for (const sUnit& unit : mFoundUnits)
         if (unit.mFindString == findString && unit.mName == unitName)
             return unit.mAddress;
@@ -259,28 +260,32 @@ void cMultiUnitFinder::DiscoveryPortUDPRead()
         if (read < 0)
             break;
         datagram.truncate(int(read));
-
-        int position = 0;
-        QString sentinel, findString, name, information;
-        if (!TakeStringFromDatagram(datagram, position, sentinel)
-            || sentinel != QLatin1String(UNIT_FINDER_V2_DISCOVERY_SENTINEL))
-            continue;
-        if (!TakeStringFromDatagram(datagram, position, findString) || !IsRegistered(findString))
-            continue;
-        if (!TakeStringFromDatagram(datagram, position, name)
-            || !TakeStringFromDatagram(datagram, position, information))
-            continue;
-        // An IPv4 sender reached through a dual-stack socket reads back as
-        // ::ffff:a.b.c.d; keep the plain IPv4 form that connections use.
-        bool isIPv4 = false;
-        const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
-        sUnit unit;
-        unit.mAddress = isIPv4 ? QHostAddress(ipv4) : sender;
-        unit.mName = name;
-        unit.mFindString = findString;
-        unit.mInformation = information;
-        UnitSeen(unit);
+        AnnouncementReceived(datagram, sender);
     }
+}
+
+void cMultiUnitFinder::AnnouncementReceived(const QByteArray& datagram, const QHostAddress& sender)
+{
+    int position = 0;
+    QString sentinel, findString, name, information;
+    if (!TakeStringFromDatagram(datagram, position, sentinel)
+        || sentinel != QLatin1String(UNIT_FINDER_V2_DISCOVERY_SENTINEL))
+        return;
+    if (!TakeStringFromDatagram(datagram, position, findString) || !IsRegistered(findString))
+        return;
+    if (!TakeStringFromDatagram(datagram, position, name)
+        || !TakeStringFromDatagram(datagram, position, information))
+        return;
+    // An IPv4 sender reached through a dual-stack socket reads back as
+    // ::ffff:a.b.c.d; keep the plain IPv4 form that connections use.
+    bool isIPv4 = false;
+    const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
+    sUnit unit;
+    unit.mAddress = isIPv4 ? QHostAddress(ipv4) : sender;
+    unit.mName = name;
+    unit.mFindString = findString;
+    unit.mInformation = information;
+    UnitSeen(unit);
 }
 
 void cMultiUnitFinder::UnitSeen(sUnit unit)
@@ -300,7 +305,7 @@ void cMultiUnitFinder::UnitSeen(sUnit unit)
 void cMultiUnitFinder::UnitFoundInternal(const sUnit& unit)
 {
     {
-        QMutexLocker locker(&mUnitsLock);
+        std::lock_guard<std::mutex> locker(mUnitsLock);
         mFoundUnits.append(unit);
     }
     emit UnitFound(unit);
@@ -309,7 +314,7 @@ void cMultiUnitFinder::UnitFoundInternal(const sUnit& unit)
 void cMultiUnitFinder::UnitLostInternal(const sUnit& unit)
 {
     {
-        QMutexLocker locker(&mUnitsLock);
+        std::lock_guard<std::mutex> locker(mUnitsLock);
         mFoundUnits.removeOne(unit);
     }
     emit UnitLost(unit);

@@ -15,11 +15,11 @@
 // which any thread may call. The units lock and the find-string lock are
 // leaves: neither is held while the other is taken, nor while signalling.
 
+#include <mutex>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -104,6 +104,9 @@ public:
     quint16 GetListenerPort() const;
     int GetNumberOfBroadcasters() const { return mFinders.size(); }
 
+    // Judges one datagram that arrived on the announcement port.
+    void AnnouncementReceived(const QByteArray& datagram, const QHostAddress& sender);
+
     // Takes the next 00-terminated string at position (the last may lack
     // its terminator); false at the end of the datagram.
     static bool TakeStringFromDatagram(const QByteArray& datagram, int& position, QString& text);
@@ -129,8 +132,8 @@ private:
 
     QList<cUnitFinder*> mFinders;
     QList<sUnit> mFoundUnits;
-    mutable QMutex mUnitsLock;
-    mutable QMutex mFindStringLock;
+    mutable std::mutex mUnitsLock;
+    mutable std::mutex mFindStringLock;
     QUdpSocket* mListener = nullptr;
     QList<sSeenUnit> mSeenUnits;
     QTimer* mTimer = nullptr;

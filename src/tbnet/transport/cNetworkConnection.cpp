@@ -10,13 +10,14 @@
 #include "cServerConnectionThreadWorker.h"
 #include "cTBNetMessage.h"
 
+#include <mutex>
 #include <QCoreApplication>
 #include <QThread>
 
 std::atomic<cNetworkConnection*> cNetworkConnection::mNetworkConnection{nullptr};
-QMutex cNetworkConnection::mSingletonMutex;
+std::mutex cNetworkConnection::mSingletonMutex;
 bool cNetworkConnection::mAllowInstanceOf = true;
-QMutex cNetworkConnection::mAllowInstanceMutex;
+std::mutex cNetworkConnection::mAllowInstanceMutex;
 
 namespace {
 std::atomic<cNetworkConnection*> gFreeFunctionNetwork{nullptr};
@@ -52,7 +53,7 @@ cNetworkConnection::~cNetworkConnection() = default;
 cNetworkConnection* cNetworkConnection::Instance()
 {
     {
-        QMutexLocker locker(&mAllowInstanceMutex);
+        std::lock_guard<std::mutex> locker(mAllowInstanceMutex);
         if (!mAllowInstanceOf) {
             TRACE_ERR("Network Connection access after destruction");
             return nullptr;
@@ -60,7 +61,7 @@ cNetworkConnection* cNetworkConnection::Instance()
     }
     if (cNetworkConnection* instance = mNetworkConnection.load())
         return instance;
-    QMutexLocker locker(&mSingletonMutex);
+    std::lock_guard<std::mutex> locker(mSingletonMutex);
     if (cNetworkConnection* instance = mNetworkConnection.load())
         return instance;
     if (!OnMainThread()) {
@@ -81,7 +82,7 @@ void cNetworkConnection::DeleteInstance()
     }
     cNetworkConnection* instance = nullptr;
     {
-        QMutexLocker locker(&mSingletonMutex);
+        std::lock_guard<std::mutex> locker(mSingletonMutex);
         instance = mNetworkConnection.load();
         if (!instance)
             return;
@@ -95,7 +96,7 @@ void cNetworkConnection::DeleteInstance()
 
 void cNetworkConnection::AllowInstanceOf(bool allow)
 {
-    QMutexLocker locker(&mAllowInstanceMutex);
+    std::lock_guard<std::mutex> locker(mAllowInstanceMutex);
     mAllowInstanceOf = allow;
 }
 
@@ -107,7 +108,7 @@ void cNetworkConnection::InitialiseLostComms(bool runTimers)
         TRACE_ERR("Must be called on main thread");
         return;
     }
-    QMutexLocker locker(&mLostCommsMutex);
+    std::lock_guard<std::mutex> locker(mLostCommsMutex);
     if (mLostCommsSender || mLostCommsReceiver) {
         TRACE_ERR("Inconsistent state");
         return;
@@ -127,7 +128,7 @@ void cNetworkConnection::UninitialiseLostComms()
     cLostCommsReceiverController* receiver = nullptr;
     cLostCommsSenderController* sender = nullptr;
     {
-        QMutexLocker locker(&mLostCommsMutex);
+        std::lock_guard<std::mutex> locker(mLostCommsMutex);
         receiver = mLostCommsReceiver;
         sender = mLostCommsSender;
         mLostCommsReceiver = nullptr;
@@ -146,7 +147,7 @@ void cNetworkConnection::StepLostCommsSender()
 {
     cLostCommsSenderController* sender = nullptr;
     {
-        QMutexLocker locker(&mLostCommsMutex);
+        std::lock_guard<std::mutex> locker(mLostCommsMutex);
         sender = mLostCommsSender;
     }
     if (sender)
@@ -157,7 +158,7 @@ void cNetworkConnection::StepLostCommsReceiver()
 {
     cLostCommsReceiverController* receiver = nullptr;
     {
-        QMutexLocker locker(&mLostCommsMutex);
+        std::lock_guard<std::mutex> locker(mLostCommsMutex);
         receiver = mLostCommsReceiver;
     }
     if (receiver)
@@ -166,7 +167,7 @@ void cNetworkConnection::StepLostCommsReceiver()
 
 void cNetworkConnection::RegisterConnectionWithLostComms(UWORD connectionId)
 {
-    QMutexLocker locker(&mLostCommsMutex);
+    std::lock_guard<std::mutex> locker(mLostCommsMutex);
     if (mLostCommsSender)
         mLostCommsSender->NewUDPConnection(connectionId);
     if (mLostCommsReceiver)
@@ -175,7 +176,7 @@ void cNetworkConnection::RegisterConnectionWithLostComms(UWORD connectionId)
 
 void cNetworkConnection::TellLostCommsClosed(UWORD connectionId)
 {
-    QMutexLocker locker(&mLostCommsMutex);
+    std::lock_guard<std::mutex> locker(mLostCommsMutex);
     if (mLostCommsReceiver)
         mLostCommsReceiver->ConnectionClosed(connectionId);
     if (mLostCommsSender)
@@ -193,7 +194,7 @@ void cNetworkConnection::UtilityMessageReceived(const UBYTE* payload, int length
         TRACE_ERR("Unknown Util Message Received Byte[0] %d", int(payload[0]));
         return;
     }
-    QMutexLocker locker(&mLostCommsMutex);
+    std::lock_guard<std::mutex> locker(mLostCommsMutex);
     if (mLostCommsReceiver)
         mLostCommsReceiver->ReceivedMessage(connectionId);
 }
@@ -202,7 +203,7 @@ void cNetworkConnection::UtilityMessageReceived(const UBYTE* payload, int length
 
 UWORD cNetworkConnection::AcquireNextAvaiableConnectionID()
 {
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     for (int i = 0; i < MAX_CONNECTIONS; ++i) {
         if (!mAllocated[i]) {
             mAllocated[i] = 1;
@@ -219,7 +220,7 @@ void cNetworkConnection::ReleaseConnectionID(UWORD connectionId)
 {
     if (!IsTableId(connectionId))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     const int index = connectionId - 1;
     if (!mAllocated[index])
         return;
@@ -240,7 +241,7 @@ void cNetworkConnection::SetConnectionThreadAtIndex(cConnectionThreadControllerB
 {
     if (index >= MAX_CONNECTIONS)
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     mConnections[index] = controller;
     CheckSlotConsistency(index);
 }
@@ -258,7 +259,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
             &cNetworkConnection::ConnectionThreadHasDisconnected);
     controller->Start();
     {
-        QMutexLocker locker(&mPendingMutex);
+        std::lock_guard<std::mutex> locker(mPendingMutex);
         if (mPendingClient)
             TRACE_ERR("Pending thread already set");
         mPendingClient = controller;
@@ -268,7 +269,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
         controller->WaitForSocketAttemptingConnection();
     }
     {
-        QMutexLocker locker(&mPendingMutex);
+        std::lock_guard<std::mutex> locker(mPendingMutex);
         mPendingClient = nullptr;
     }
 
@@ -310,7 +311,7 @@ bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor)
 
 UWORD cNetworkConnection::GetConnectionIDFromHostName(const std::string& hostName)
 {
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     for (int i = 0; i < MAX_CONNECTIONS; ++i)
         if (mConnections[i] && mConnections[i]->GetHostName() == hostName)
             return UWORD(i + 1);
@@ -321,7 +322,7 @@ std::string cNetworkConnection::GetHostNameFromConnectionID(UWORD connectionId)
 {
     if (!IsTableId(connectionId))
         return std::string();
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
     return controller ? controller->GetHostName() : std::string();
 }
@@ -330,14 +331,14 @@ std::string cNetworkConnection::GetHostStringFromConnectionID(UWORD connectionId
 {
     if (!IsTableId(connectionId))
         return std::string();
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
     return controller ? controller->GetHostDescription() : std::string();
 }
 
 QHostAddress cNetworkConnection::GetRemoteAddressFromHostName(const std::string& hostName)
 {
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     const UWORD id = GetConnectionIDFromHostName(hostName);
     return id == INVALID_CONNECTION ? QHostAddress() : mConnections[id - 1]->GetRemoteAddress();
 }
@@ -350,7 +351,7 @@ cConnectionThreadControllerBase* cNetworkConnection::GetConnectionThreadFromConn
 
 UBYTE cNetworkConnection::GetNumberOfConnections()
 {
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     return mNumberOfConnections;
 }
 
@@ -358,7 +359,7 @@ void cNetworkConnection::SendNetworkMessage(const cTBNetMessage& message)
 {
     if (!IsTableId(message.mConnectionId))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     if (cConnectionThreadControllerBase* controller = mConnections[message.mConnectionId - 1])
         controller->SendNetworkMessage(message);
 }
@@ -367,7 +368,7 @@ void cNetworkConnection::SendNetworkDatagramMessage(const cTBNetMessage& message
 {
     if (!IsTableId(message.mConnectionId))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     if (cConnectionThreadControllerBase* controller = mConnections[message.mConnectionId - 1])
         controller->SendNetworkDatagramMessage(message);
 }
@@ -377,7 +378,7 @@ void cNetworkConnection::SendNetworkDatagramMessage(const UBYTE* payload, UWORD 
 {
     if (!IsTableId(connectionId))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     if (cConnectionThreadControllerBase* controller = mConnections[connectionId - 1])
         controller->SendNetworkDatagramMessage(payload, length);
 }
@@ -388,7 +389,7 @@ void cNetworkConnection::ConnectionThreadHasDisconnected(UWORD ConnectionID)
 {
     if (!IsTableId(ConnectionID))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     cConnectionThreadControllerBase* controller = mConnections[ConnectionID - 1];
     if (!controller)
         return;
@@ -403,7 +404,7 @@ void cNetworkConnection::DisconnectAtIndex(UWORD Index, bool LostComms)
         return;
     const UWORD id = UWORD(Index + 1);
     cSyscallPollLocker dispatch;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     TellLostCommsClosed(id);
     cConnectionThreadControllerBase* controller = mConnections[Index];
     if (!controller)
@@ -425,7 +426,7 @@ void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId)
     std::string hostName;
     {
         cSyscallPollLocker dispatch;
-        QMutexLocker locker(&mTableMutex);
+        std::lock_guard<std::recursive_mutex> locker(mTableMutex);
         cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
         if (!controller)
             return;
@@ -450,14 +451,14 @@ void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
 {
     if (!IsTableId(connectionId))
         return;
-    QMutexLocker locker(&mTableMutex);
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     if (mConnections[connectionId - 1])
         emit CallDisconnectAtIndex(UWORD(connectionId - 1), false);
 }
 
 void cNetworkConnection::AbortPendingClientConnection()
 {
-    QMutexLocker locker(&mPendingMutex);
+    std::lock_guard<std::mutex> locker(mPendingMutex);
     if (mPendingClient)
         mPendingClient->AbortPendingConnectionAttempt();
 }
@@ -466,7 +467,7 @@ void cNetworkConnection::Uninitialise()
 {
     std::vector<cConnectionThreadControllerBase*> ending;
     {
-        QMutexLocker locker(&mTableMutex);
+        std::lock_guard<std::recursive_mutex> locker(mTableMutex);
         for (int i = 0; i < MAX_CONNECTIONS; ++i) {
             if (cConnectionThreadControllerBase* controller = mConnections[i]) {
                 ReleaseConnectionID(UWORD(i + 1));

@@ -18,11 +18,10 @@
 #include "TBNetTypes.h"
 #include "cLostCommsSender.h"
 
+#include <mutex>
 #include <QAbstractSocket>
 #include <QHostAddress>
-#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 
 #include <atomic>
 #include <string>
@@ -114,22 +113,22 @@ private:
     cConnectionThreadControllerBase* mConnections[MAX_CONNECTIONS] = {};
     UBYTE mAllocated[MAX_CONNECTIONS] = {};
     UBYTE mNumberOfConnections = 0;
-    QRecursiveMutex mTableMutex;
+    std::recursive_mutex mTableMutex;
 
     cLostCommsSenderController* mLostCommsSender = nullptr;
     cLostCommsReceiverController* mLostCommsReceiver = nullptr;
-    QMutex mLostCommsMutex;
+    std::mutex mLostCommsMutex;
 
-    QMutex mPendingMutex;
+    std::mutex mPendingMutex;
     cClientConnectionThreadController* mPendingClient = nullptr;
 
     quint16 mTCPPort = TBNET_DEFAULT_TCP_PORT;
     quint16 mUDPBasePort = TBNET_DEFAULT_UDP_BASE_PORT;
 
     static std::atomic<cNetworkConnection*> mNetworkConnection;
-    static QMutex mSingletonMutex;
+    static std::mutex mSingletonMutex;
     static bool mAllowInstanceOf;
-    static QMutex mAllowInstanceMutex;
+    static std::mutex mAllowInstanceMutex;
 };
 
 // The instance the free functions of TBNetNetwork.h use (null: none).

@@ -4,6 +4,7 @@
 #include "cTCPConnection.h"
 #include "cUDPConnection.h"
 
+#include <mutex>
 #include <QTcpSocket>
 
 cServerConnectionThreadWorker::cServerConnectionThreadWorker(UWORD connectionId,
@@ -27,7 +28,7 @@ cServerConnectionThreadWorker::~cServerConnectionThreadWorker()
 
 std::string cServerConnectionThreadWorker::GetHostDescription() const
 {
-    QMutexLocker locker(&mDescriptionMutex);
+    std::lock_guard<std::mutex> locker(mDescriptionMutex);
     return mDescription + " - Server Side";
 }
 
@@ -45,7 +46,7 @@ void cServerConnectionThreadWorker::InitOnThread()
     SetHostName(peer);
     mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     {
-        QMutexLocker locker(&mDescriptionMutex);
+        std::lock_guard<std::mutex> locker(mDescriptionMutex);
         mDescription = peer;
     }
     mSetUp = true;

@@ -5,6 +5,7 @@
 // connection ends on the peer's Bye, the peer's close or any other
 // non-temporary socket error, or a loss of communications.
 
+#include <mutex>
 #include "cConnectionThreadWorkerBase.h"
 
 class QTcpSocket;
@@ -28,7 +29,7 @@ protected slots:
 private:
     qint64 mSocketDescriptor;
     QTcpSocket* mSocket = nullptr;
-    mutable QMutex mDescriptionMutex;
+    mutable std::mutex mDescriptionMutex;
     std::string mDescription;
     quint16 mUDPBasePort;
     bool mSetUp = false;

@@ -6,6 +6,8 @@
 
 #include "cConnectionBaseQt.h"
 
+#include <atomic>
+
 class QTcpSocket;
 
 class cTCPConnection : public cConnectionBaseQt
@@ -49,7 +51,8 @@ public slots:
 
 private:
     QTcpSocket& mSocket;
-    bool mSendingStopped = false;
+    // Read by the threads that queue frames.
+    std::atomic<bool> mSendingStopped{false};
     bool mByeReceived = false;
     bool mSocketFailed = false;
 };

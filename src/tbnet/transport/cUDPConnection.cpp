@@ -24,14 +24,14 @@ cUDPConnection::~cUDPConnection()
 
 void cUDPConnection::SendMessage(const cTBNetMessage& message)
 {
-    if (mDisconnected || mRemotePort == 0)
+    if (mClosed || mRemotePort == 0)
         return;
     AddMessageToTransmitQueue(message);
 }
 
 void cUDPConnection::SendMessage(const UBYTE* payload, UWORD length)
 {
-    if (mDisconnected || mRemotePort == 0)
+    if (mClosed || mRemotePort == 0)
         return;
     AddMessageToTransmitQueue(payload, length);
 }
@@ -49,6 +49,7 @@ void cUDPConnection::UDPDisconnect(bool lostComms)
     if (mDisconnected)
         return;
     mDisconnected = true;
+    mClosed = true;
     mDisconnectedLostComms = lostComms;
     disconnect(&mSocket, &QUdpSocket::readyRead, this, &cUDPConnection::ReadPendingDatagrams);
     if (mSocket.isOpen())

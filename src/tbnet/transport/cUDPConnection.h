@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <atomic>
+
 class cUDPConnection : public cConnectionBaseQt
 {
     Q_OBJECT
@@ -39,7 +41,9 @@ public slots:
 private:
     QUdpSocket mSocket;
     QHostAddress mRemoteAddress;
-    UWORD mRemotePort = 0;
+    // Read by the threads that queue frames.
+    std::atomic<UWORD> mRemotePort{0};
+    std::atomic<bool> mClosed{false};
     UWORD mLocalPort = 0;
     QByteArray mDatagram;
 };

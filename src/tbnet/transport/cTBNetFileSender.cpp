@@ -1,0 +1,202 @@
+#include <mutex>
+#include "cTBNetFileSender.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cTBNetFileTransfer.h"
+
+cTBNetFileSender::cTBNetFileSender(const char* objectName, const char* targetPath, UWORD method)
+    : QObject(nullptr)
+    , cSeekObject(objectName, 0, true, 0)
+    , mMethod(method)
+{
+    SeekObject(targetPath);
+}
+
+cTBNetFileSender::~cTBNetFileSender()
+{
+    Unregister();
+    std::lock_guard<std::mutex> locker(mMutex);
+    delete mTransfer;
+    mTransfer = nullptr;
+}
+
+void cTBNetFileSender::Emit(const sPendingSignals& emits)
+{
+    if (emits.mRemaining)
+        emit filesRemainingChanged();
+    if (emits.mProgress)
+        emit fileProgressChanged();
+    if (emits.mError)
+        emit errorEncountered();
+}
+
+void cTBNetFileSender::SendFiles(const QStringList& paths)
+{
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        mPendingPaths.append(paths);
+        mStartRequested = true;
+        mCancelled = false;
+        mError = false;
+    }
+    emit filesRemainingChanged();
+}
+
+void cTBNetFileSender::CancelSend()
+{
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        mPendingPaths.clear();
+        mCancelled = true;
+        delete mTransfer;
+        mTransfer = nullptr;
+        cTBNetMessage cancel;
+        cancel.mMethod = mMethod;
+        SendToTarget(cancel);
+    }
+    emit filesRemainingChanged();
+    emit fileProgressChanged();
+}
+
+QStringList cTBNetFileSender::FilePathsRemaining()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mPendingPaths;
+}
+
+float cTBNetFileSender::fileProgress()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mTransfer ? mTransfer->Progress() : 0.0f;
+}
+
+int cTBNetFileSender::filesRemaining()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mPendingPaths.size();
+}
+
+void cTBNetFileSender::UnregisterAndDeleteLater()
+{
+    Unregister();
+    deleteLater();
+}
+
+void cTBNetFileSender::FoundObject(const char* path, UWORD connectionId, UWORD handle)
+{
+    if (handle == INVALID_HANDLE) {
+        TRACE_ERR("File transfer target \"%s\" not found", path ? path : "");
+        return;
+    }
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        mTargetConnectionId = connectionId;
+        mTargetHandle = handle;
+        mFound = true;
+        start = !mPendingPaths.isEmpty() && !mCancelled;
+        mStartRequested = false;
+    }
+    if (start)
+        SendNextMessage();
+}
+
+void cTBNetFileSender::ActionTick()
+{
+    sPendingSignals emits;
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        if (!mStartRequested)
+            return;
+        mStartRequested = false;
+        SendNextMessageLocked(emits);
+    }
+    Emit(emits);
+}
+
+bool cTBNetFileSender::SendNextMessage()
+{
+    sPendingSignals emits;
+    bool sent;
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        sent = SendNextMessageLocked(emits);
+    }
+    Emit(emits);
+    return sent;
+}
+
+void cTBNetFileSender::SendToTarget(cTBNetMessage& message)
+{
+    message.mConnectionId = mTargetConnectionId;
+    message.mDestination = mTargetHandle;
+    message.mSource = mHandle;
+    SyscallSendMessage(message);
+}
+
+bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
+{
+    if (mCancelled || !mFound || mError)
+        return false;
+    if (!mTransfer) {
+        if (mPendingPaths.isEmpty())
+            return false;
+        bool beyondLimits = false;
+        mTransfer = cTBNetFileTransfer::Construct(mPendingPaths.first(), &beyondLimits);
+        if (!mTransfer) {
+            if (beyondLimits) {
+                // Never packed: drop it from the queue and stop there.
+                mPendingPaths.removeFirst();
+                mError = true;
+                emits.mRemaining = true;
+                emits.mError = true;
+            }
+            return false;
+        }
+        mPendingPaths.removeFirst();
+        emits.mRemaining = true;
+    }
+    mFileMessage.mMethod = mMethod;
+    if (!mTransfer->PackMessage(mFileMessage)) {
+        // What the buffer holds is not the file: cancel rather than send it.
+        delete mTransfer;
+        mTransfer = nullptr;
+        mFileMessage.SetLength(0);
+        SendToTarget(mFileMessage);
+        mError = true;
+        emits.mProgress = true;
+        emits.mError = true;
+        return false;
+    }
+    SendToTarget(mFileMessage);
+    if (mTransfer->IsComplete()) {
+        delete mTransfer;
+        mTransfer = nullptr;
+    }
+    emits.mProgress = true;
+    return true;
+}
+
+void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
+{
+    const bool fromTarget = mFound && message.mConnectionId == mTargetConnectionId
+                            && message.mSource == mTargetHandle;
+    if (!fromTarget || (message.mMethod != M_REPLY_OK && message.mMethod != M_REPLY_FAIL)) {
+        cSeekObject::EntrypointMessage(message);
+        return;
+    }
+    if (message.mMethod == M_REPLY_FAIL) {
+        {
+            std::lock_guard<std::mutex> locker(mMutex);
+            mError = true;
+            // The target refused this file: nothing more of it is sent.
+            delete mTransfer;
+            mTransfer = nullptr;
+        }
+        TRACE_ERR("Failure during file transfer");
+        emit errorEncountered();
+        return;
+    }
+    SendNextMessage();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Sends files, one message at a time, to a named object: finds the target,
+// then sends each file's messages stop-and-wait, the next only after the
+// target answered M_REPLY_OK to the last. M_REPLY_FAIL stops the queue.
+//
+// Threads: the net-object side (FoundObject, EntrypointMessage, ActionTick)
+// runs on the syscall thread; SendFiles, CancelSend, FilePathsRemaining and
+// fileProgress come from the GUI thread. mMutex guards the path list, the
+// flags and the current transfer on every path; it is never held while
+// taking the dispatch lock, and signals are emitted after it is released.
+
+#include "cSeekObject.h"
+
+#include <mutex>
+#include <QObject>
+#include <QStringList>
+
+class cTBNetFileTransfer;
+
+class cTBNetFileSender : public QObject, public cSeekObject
+{
+    Q_OBJECT
+    Q_PROPERTY(float fileProgress READ fileProgress NOTIFY fileProgressChanged)
+    Q_PROPERTY(int filesRemaining READ filesRemaining NOTIFY filesRemainingChanged)
+public:
+    cTBNetFileSender(const char* objectName, const char* targetPath, UWORD method);
+    ~cTBNetFileSender() override;
+
+    void SendFiles(const QStringList& paths);
+    void CancelSend();
+    QStringList FilePathsRemaining();
+    float fileProgress();
+    int filesRemaining();
+    void UnregisterAndDeleteLater();
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    bool SendNextMessage();
+
+signals:
+    void fileProgressChanged();
+    void filesRemainingChanged();
+    void errorEncountered();
+
+private:
+    struct sPendingSignals {
+        bool mProgress = false;
+        bool mRemaining = false;
+        bool mError = false;
+    };
+    bool SendNextMessageLocked(sPendingSignals& emits);
+    void SendToTarget(cTBNetMessage& message);
+    void Emit(const sPendingSignals& emits);
+
+    bool mFound = false;
+    bool mError = false;
+    UWORD mMethod;
+    UWORD mTargetConnectionId = INVALID_CONNECTION;
+    UWORD mTargetHandle = INVALID_HANDLE;
+    std::mutex mMutex;
+    QStringList mPendingPaths;
+    bool mStartRequested = false;
+    bool mCancelled = false;
+    cTBNetFileTransfer* mTransfer = nullptr;
+    cTBNetMessage mFileMessage;
+};

@@ -1,0 +1,318 @@
+// zrm-host: the headless developer tool of the object network.
+//
+//   zrm-host discover [--port P] [--seconds S]
+//       Lists the units announcing themselves (the application's five find
+//       strings, listening only on the announcement port, default 51319):
+//       FOUND|LOST <address> <name> <find string> <information>.
+//   zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]
+//       Reads a unit's identification over TBNet (TCP port, default 51321).
+//       A NAME is first waited for among the announcing units.
+//       IDENTIFIED <host> <name> <unit type> <version> <dhcp> <address>
+//       <mask> <gateway> <microcontroller> <switches> <boot status>.
+//   zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] [--seconds S]
+//       Sends FILE stop-and-wait to OBJECT on HOST with METHOD:
+//       SENDING <file>, then SENT <file> when the last message was taken.
+//
+// Output is one tab-separated line per event on standard output (trace
+// lines of the object network may appear between them); errors are
+// ERROR <text>. The exit status is 0 only on success. Nothing runs past
+// --seconds (default 10; discover runs until then, 0 meaning forever).
+
+#include "TBNetTypes.h"
+#include "cDiscoveryObject.h"
+#include "cEventLogger.h"
+#include "cHostRuntime.h"
+#include "cMultiUnitFinder.h"
+#include "cNetworkConnection.h"
+#include "cTBNetFileSender.h"
+#include "Syscall.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const FIND_STRINGS[] = {"Tamarind Find", "WC 1 Find", "WC 6 Find", "WC 8 Find",
+                                    "PORT-8 Find"};
+
+void Line(const QStringList& fields)
+{
+    fputs(qPrintable(fields.join('\t') + '\n'), stdout);
+    fflush(stdout);
+}
+
+// Keeps the object network's event reports off the output.
+class cQuietLogger : public cEventLogger
+{
+public:
+    cQuietLogger() { cEventLogger::SetInstance(this); }
+    ~cQuietLogger() override { cEventLogger::SetInstance(nullptr); }
+    void EventLoggerReportEvent(const char*) override {}
+    void EventLoggerReportNotification(const char*) override {}
+    void EventLoggerReportErrorEvent(const char*) override {}
+    void EventLoggerReportHistory(const char*) override {}
+};
+
+struct sOptions {
+    QStringList mPositional;
+    int mPort = -1;
+    int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
+    int mSeconds = 10;
+    bool mValid = true;
+};
+
+sOptions Parse(const QStringList& args)
+{
+    sOptions o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto number = [&](int& out, int low, int high) {
+            bool ok = false;
+            const int v = i + 1 < args.size() ? args[++i].toInt(&ok) : 0;
+            if (!ok || v < low || v > high)
+                o.mValid = false;
+            else
+                out = v;
+        };
+        if (a == "--port")
+            number(o.mPort, 0, 65535);
+        else if (a == "--discovery-port")
+            number(o.mDiscoveryPort, 0, 65535);
+        else if (a == "--seconds")
+            number(o.mSeconds, 0, 86400);
+        else if (a.startsWith("--"))
+            o.mValid = false;
+        else
+            o.mPositional << a;
+    }
+    return o;
+}
+
+int Usage()
+{
+    fputs("usage: zrm-host discover [--port P] [--seconds S]\n"
+          "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
+          "       zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] "
+          "[--seconds S]\n",
+          stderr);
+    return 2;
+}
+
+bool IsIPv4(const QString& host)
+{
+    QHostAddress address;
+    return host.count('.') == 3 && address.setAddress(host)
+           && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+// Runs the event loop until done() or the deadline; true when done.
+template <typename Done>
+bool RunUntil(QCoreApplication& app, int seconds, Done done)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (done())
+            app.quit();
+    });
+    poll.start(20);
+    QTimer deadline;
+    if (seconds > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &app, &QCoreApplication::quit);
+        deadline.start(seconds * 1000);
+    }
+    if (!done())
+        app.exec();
+    return done();
+}
+
+std::unique_ptr<cMultiUnitFinder> MakeFinder(quint16 port)
+{
+    std::unique_ptr<cMultiUnitFinder> finder(new cMultiUnitFinder(nullptr, port));
+    for (const char* findString : FIND_STRINGS)
+        finder->StartFindingUnits(findString, false);
+    return finder;
+}
+
+int Discover(QCoreApplication& app, const sOptions& o)
+{
+    const quint16 port = quint16(o.mPort >= 0 ? o.mPort : DISCOVERY_ANNOUNCEMENT_PORT);
+    std::unique_ptr<cMultiUnitFinder> finder = MakeFinder(port);
+    if (finder->GetListenerPort() == 0) {
+        Line({"ERROR", QString("cannot listen on UDP port %1").arg(port)});
+        return 1;
+    }
+    auto print = [](const char* event, const sUnit& u) {
+        Line({event, u.mAddress.toString(), u.mName, u.mFindString, u.mInformation});
+    };
+    QObject::connect(finder.get(), &cMultiUnitFinder::UnitFound,
+                     [&](sUnit u) { print("FOUND", u); });
+    QObject::connect(finder.get(), &cMultiUnitFinder::UnitLost,
+                     [&](sUnit u) { print("LOST", u); });
+    RunUntil(app, o.mSeconds, []() { return false; });
+    return 0;
+}
+
+// Waits for host to be announced when it is a name; false when it never is.
+bool Resolve(QCoreApplication& app, const sOptions& o, const QString& host,
+             std::unique_ptr<cMultiUnitFinder>& finder)
+{
+    if (IsIPv4(host))
+        return true;
+    finder = MakeFinder(quint16(o.mDiscoveryPort));
+    gMultiUnitFinder = finder.get();
+    const bool found = RunUntil(app, o.mSeconds, [&]() {
+        for (const sUnit& u : finder->GetFoundUnits())
+            if (u.mName == host)
+                return true;
+        return false;
+    });
+    if (!found)
+        Line({"ERROR", QString("unit %1 not found").arg(host)});
+    return found;
+}
+
+int Identify(QCoreApplication& app, const sOptions& o)
+{
+    const QString host = o.mPositional.value(1);
+    if (host.isEmpty())
+        return Usage();
+    std::unique_ptr<cMultiUnitFinder> finder;
+    cHostRuntime runtime;
+    if (o.mPort >= 0)
+        cNetworkConnection::Instance()->SetTCPPort(quint16(o.mPort));
+    if (!Resolve(app, o, host, finder)) {
+        gMultiUnitFinder = nullptr;
+        return 1;
+    }
+    cDiscoveryObject* discovery = nullptr;
+    {
+        cSyscallPollLocker lock;
+        discovery = new cDiscoveryObject(host, 1);
+    }
+    QAtomicInt complete(0);
+    QObject::connect(discovery, &cDiscoveryObject::InitialEnquiryCompleteSignal,
+                     [&complete]() { complete.storeRelease(1); });
+    runtime.Start();
+    const bool done = RunUntil(app, o.mSeconds, [&]() { return complete.loadAcquire() == 1; });
+    int result = 1;
+    {
+        cSyscallPollLocker lock;
+        if (done && discovery->IsFound()) {
+            QString version = QString("%1.%2.").arg(discovery->GetFirmwareMajor()).arg(discovery->GetFirmwareMinor());
+            version += discovery->HasFirmwareLetter() ? QString(QChar(discovery->GetFirmwareLetter()))
+                                                      : QString::number(discovery->GetFirmwareThirdDigit());
+            QString switches;
+            for (int i = 0; i < 4; ++i)
+                switches += discovery->GetDIPSwitch(i) ? '1' : '0';
+            Line({"IDENTIFIED", host, discovery->GetUnitName(), discovery->GetUnitType(), version,
+                  discovery->GetDHCP() ? "dhcp" : "static", discovery->GetIPAddress(),
+                  discovery->GetSubnetMask(), discovery->GetGateway(), discovery->GetLPCVersion(),
+                  switches, QString::number(discovery->GetBootStatus())});
+            result = 0;
+        } else {
+            Line({"ERROR", QString("no identification from %1").arg(host)});
+        }
+        discovery->Unregister();
+    }
+    delete discovery;
+    gMultiUnitFinder = nullptr;
+    return result;
+}
+
+// Counts the target's acceptances, so the tool knows when the last message
+// of the file was taken.
+class cCountingSender : public cTBNetFileSender
+{
+public:
+    using cTBNetFileSender::cTBNetFileSender;
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod == M_REPLY_OK && message.mSource != REGISTRY_HANDLE)
+            mAccepted.fetchAndAddOrdered(1);
+        cTBNetFileSender::EntrypointMessage(message);
+    }
+    QAtomicInt mAccepted{0};
+};
+
+int SendFile(QCoreApplication& app, const sOptions& o)
+{
+    if (o.mPositional.size() != 5)
+        return Usage();
+    const QString host = o.mPositional[1];
+    const QString object = o.mPositional[2];
+    bool methodOk = false;
+    const uint method = o.mPositional[3].toUInt(&methodOk, 0);
+    const QFileInfo file(o.mPositional[4]);
+    if (!methodOk || method > 0xFFFF || !file.isFile()) {
+        Line({"ERROR", "bad method or file"});
+        return 1;
+    }
+    const QString path = host + '/' + object;
+    if (path.toUtf8().size() >= cSeekObject::PATH_SIZE) {
+        Line({"ERROR", "object path too long"});
+        return 1;
+    }
+    // Messages the file takes: header (9 + name) and data in 35000-byte parts.
+    const qint64 total = 9 + file.fileName().toLatin1().size() + file.size();
+    const int expected = int((total + 34999) / 35000);
+
+    std::unique_ptr<cMultiUnitFinder> finder;
+    cHostRuntime runtime;
+    if (o.mPort >= 0)
+        cNetworkConnection::Instance()->SetTCPPort(quint16(o.mPort));
+    if (!Resolve(app, o, host, finder)) {
+        gMultiUnitFinder = nullptr;
+        return 1;
+    }
+    cCountingSender* sender = nullptr;
+    {
+        cSyscallPollLocker lock;
+        sender = new cCountingSender("Host File Sender", path.toUtf8().constData(), UWORD(method));
+    }
+    QAtomicInt failed(0);
+    QObject::connect(sender, &cTBNetFileSender::errorEncountered,
+                     [&failed]() { failed.storeRelease(1); });
+    runtime.Start();
+    Line({"SENDING", file.filePath()});
+    sender->SendFiles({file.filePath()});
+    RunUntil(app, o.mSeconds, [&]() {
+        return failed.loadAcquire() == 1 || sender->mAccepted.loadAcquire() >= expected;
+    });
+    const bool sent = failed.loadAcquire() == 0 && sender->mAccepted.loadAcquire() >= expected;
+    Line(sent ? QStringList{"SENT", file.filePath()}
+              : QStringList{"ERROR", QString("%1 not sent").arg(file.filePath())});
+    {
+        cSyscallPollLocker lock;
+        sender->Unregister();
+    }
+    delete sender;
+    gMultiUnitFinder = nullptr;
+    return sent ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<UBYTE>("UBYTE");
+    cQuietLogger logger;
+    const sOptions o = Parse(app.arguments());
+    const QString command = o.mPositional.value(0);
+    if (!o.mValid)
+        return Usage();
+    if (command == "discover" && o.mPositional.size() == 1)
+        return Discover(app, o);
+    if (command == "identify" && o.mPositional.size() == 2)
+        return Identify(app, o);
+    if (command == "send-file")
+        return SendFile(app, o);
+    return Usage();
+}
