@@ -117,10 +117,10 @@ bool cSideChainPEQUnit::CalculateCoeffs(ULONG type, UBYTE qType, double gainDb, 
     }
 }
 
-void cSideChainPEQUnit::RefreshBand(UBYTE band, bool defaultQ)
+bool cSideChainPEQUnit::RefreshBand(UBYTE band, bool defaultQ)
 {
     if (band >= mBands)
-        return;
+        return false;
     const double gainDb = double(mGains[band]) * 0.00390625;
     int entry = mWidths[band] >> 8;
     if (entry > WIDTHS - 1)
@@ -145,9 +145,10 @@ void cSideChainPEQUnit::RefreshBand(UBYTE band, bool defaultQ)
     }
     // A type without design keeps the band's stored words.
     if (!designed)
-        return;
+        return false;
     for (int k = 0; k < 5; ++k)
         mCoeffs[5 * band + k] = ULONG(SaturatingDoubleToCoeffWord(c[k], double(mScale)));
+    return true;
 }
 
 void cSideChainPEQUnit::SendBandCoeffsToDriver(UBYTE band)
@@ -166,12 +167,16 @@ void cSideChainPEQUnit::SendAllCoefsToDriver()
         SendBandCoeffsToDriver(b);
 }
 
+void cSideChainPEQUnit::RefreshAndSend(UBYTE band)
+{
+    if (RefreshBand(band, false))
+        SendBandCoeffsToDriver(band);
+}
+
 void cSideChainPEQUnit::RefreshAndSendAll()
 {
-    for (UBYTE b = 0; b < mBands; ++b) {
-        RefreshBand(b, false);
-        SendBandCoeffsToDriver(b);
-    }
+    for (UBYTE b = 0; b < mBands; ++b)
+        RefreshAndSend(b);
 }
 
 void cSideChainPEQUnit::StartTransition()
@@ -285,8 +290,7 @@ bool cSideChainPEQUnit::SetBandGain(UBYTE band, SWORD gain)
 {
     if (band >= mBands || !Changes(mGains[band], gain))
         return false;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 
@@ -294,8 +298,7 @@ bool cSideChainPEQUnit::SetBandFrequency(UBYTE band, UWORD frequency)
 {
     if (band >= mBands || !Changes(mFrequencies[band], frequency))
         return false;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 
@@ -305,8 +308,7 @@ bool cSideChainPEQUnit::SetBandWidthIndex(UBYTE band, UWORD width)
         return false;
     mExplicitQ[band] = 0;
     mQValues[band] = 0.0;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 
@@ -314,8 +316,7 @@ bool cSideChainPEQUnit::SetBandType(UBYTE band, nPEQ::eParametricEqType type)
 {
     if (band >= mBands || !Changes(mTypes[band], ULONG(type)))
         return false;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 
@@ -323,8 +324,7 @@ bool cSideChainPEQUnit::SetBandQType(UBYTE band, UBYTE qType)
 {
     if (band >= mBands || !Changes(mQTypes[band], qType))
         return false;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 
@@ -332,8 +332,7 @@ bool cSideChainPEQUnit::SetBandBypass(UBYTE band, bool bypass)
 {
     if (band >= mBands || !Changes(mBandBypass[band], BoolToUBYTE(bypass)))
         return false;
-    RefreshBand(band, false);
-    SendBandCoeffsToDriver(band);
+    RefreshAndSend(band);
     return true;
 }
 

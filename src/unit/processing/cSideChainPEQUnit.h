@@ -51,7 +51,8 @@ public:
     virtual ~cSideChainPEQUnit();
 
     void LoadDefaults();
-    void RefreshBand(UBYTE band, bool defaultQ);
+    // False when the band's type has no design: its words stay as they are.
+    bool RefreshBand(UBYTE band, bool defaultQ);
     void SendAllCoefsToDriver();
     void SendBandCoeffsToDriver(UBYTE band);
     void TypeChangeTransition();
@@ -102,6 +103,7 @@ public:
 private:
     void StartTransition();
     void RefreshAndSendAll();
+    void RefreshAndSend(UBYTE band);
 
     UBYTE mBands;
     double mDivisor;
