@@ -276,9 +276,10 @@ void tst_SideChain::select()
 
     // A source the router refuses keeps the selection, self-key flag 0.
     f.Send(sel, 0x1000, QByteArray("\x02\x00", 2));
-    QCOMPARE(router.mCalls.size(), 3);
+    f.Send(sel, 0x1000, QByteArray("\x10\x00", 2)); // no such kind of channel
+    QCOMPARE(router.mCalls.mid(2), (QStringList{"0 0 3 2 0", "0 0 3 16 0"}));
     QCOMPARE(f.mInput.GetFlagShadow(3) & 0x2, ULONG(0));
-    QCOMPARE(sel.GetSourceType(), ULONG(2));
+    QCOMPARE(sel.GetSourceType(), ULONG(16));
 
     // Version 2 refused; defaults go back to self key and inform everybody.
     cRecordingLogger logger;
