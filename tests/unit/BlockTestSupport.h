@@ -36,12 +36,12 @@ struct sBlockFixture {
         Reopen(true);
         Writes();
     }
-    // Storage as after a restart (clear false) or fresh; unaligned, so
-    // blocks lie back to back.
+    // Storage as after a restart (clear false) or fresh; every block starts
+    // on a multiple of 8, as on the unit.
     void Reopen(bool clear)
     {
         mStorage.reset();
-        mStorage.reset(new cNonVolatileStorageManager(mDir.filePath("nv"), 1 << 16, clear, false));
+        mStorage.reset(new cNonVolatileStorageManager(mDir.filePath("nv"), 1 << 16, clear, true));
     }
     const UBYTE* Raw() const { return mStorage->GetStartAddress(); }
     // The words written since the last call.

@@ -100,17 +100,21 @@ void tst_ParametricEQ::freshDefaultsLayoutAndRestart()
         QCOMPARE(band.mWords[4] - 8, -(band.mWords[2] - 8));
         QVERIFY(SectionAt(w, 24 + 5 * b) == Written(band.mWords));
     }
-    // Claims, back to back: sentinel, 40 words, gains, frequencies, Qs,
-    // types, band bypasses, block bypass, sentinel (host order).
+    // Claims, each on a multiple of 8: sentinel (0), 40 words (8), gains
+    // (168), frequencies (184), Qs (200), types (216), band bypasses (224),
+    // block bypass (232), sentinel (240); host order.
     UWORD sentinel;
     std::memcpy(&sentinel, f.Raw(), 2);
     QCOMPARE(sentinel, UWORD(0xBDB1));
-    std::memcpy(&sentinel, f.Raw() + 2 + 160 + 16 + 16 + 16 + 8 + 8 + 1, 2);
+    std::memcpy(&sentinel, f.Raw() + 240, 2);
     QCOMPARE(sentinel, UWORD(0xAB3F));
     UWORD frequency;
-    std::memcpy(&frequency, f.Raw() + 2 + 160 + 16 + 2 * 7, 2);
+    std::memcpy(&frequency, f.Raw() + 184 + 2 * 7, 2);
     QCOMPARE(frequency, UWORD(49643));
-    QCOMPARE(int(f.Raw()[2 + 160 + 48 + 7]), 3);
+    QCOMPARE(int(f.Raw()[216 + 7]), 3);
+    SLONG b0;
+    std::memcpy(&b0, f.Raw() + 8 + 20 * 7, 4);
+    QCOMPARE(b0, SLONG(0x10000008));
 
     // A band set survives a restart; the restart writes the stored words
     // and loads no defaults.
