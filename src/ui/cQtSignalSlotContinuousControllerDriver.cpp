@@ -1,8 +1,6 @@
 #include "cQtSignalSlotContinuousControllerDriver.h"
 
 #include "ParameterEncodings.h"
-#include "Syscall.h"
-#include "TBNetTrace.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +56,7 @@ cQtSignalSlotContinuousControllerDriver::cQtSignalSlotContinuousControllerDriver
     const char* name, UWORD min, UWORD max, bool levelType, UBYTE readSignalEvery,
     QObject* parent)
     : QObject(parent)
-    , cContinuousControllerWithDeltaDriver(nullptr, min, max, levelType, false)
+    , cQmlNetObjectOwner(nullptr, min, max, levelType, false)
     , mReadSignalEvery(readSignalEvery)
 {
     if (name)
@@ -70,40 +68,13 @@ cQtSignalSlotContinuousControllerDriver::~cQtSignalSlotContinuousControllerDrive
     DestroyDriver();
 }
 
-void cQtSignalSlotContinuousControllerDriver::DestroyDriver()
-{
-    if (!mNetObject)
-        return;
-    cSyscallPollLocker lock;
-    DestroyAudioObject();
-}
-
-const char* cQtSignalSlotContinuousControllerDriver::GetObjectName() const
-{
-    return mNetObject ? mNetObject->GetName() : nullptr;
-}
-
-QString cQtSignalSlotContinuousControllerDriver::netObjectName() const
-{
-    const char* name = GetObjectName();
-    return name ? QString::fromLocal8Bit(name) : QString();
-}
-
 void cQtSignalSlotContinuousControllerDriver::setNetObjectName(const QString& name)
 {
-    if (name.isEmpty())
-        return;
-    if (mNetObject) {
-        TRACE_ERR("Driver already has a net object");
-        return;
-    }
-    const QByteArray local = name.toLocal8Bit();
-    {
-        cSyscallPollLocker lock;
-        mNetObject = new cContinuousControllerWithDelta(local.constData(), this,
-                                                        CONTINUOUS_CONTROLLER_PARAMETERS);
-    }
-    emit NetObjectNameChanged();
+    const bool made = MakeNamedNetObject(mNetObject, name, [this](const char* local) {
+        return new cContinuousControllerWithDelta(local, this, CONTINUOUS_CONTROLLER_PARAMETERS);
+    });
+    if (made)
+        emit NetObjectNameChanged();
 }
 
 UWORD cQtSignalSlotContinuousControllerDriver::RawForPosition(float f) const

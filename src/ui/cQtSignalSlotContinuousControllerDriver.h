@@ -8,14 +8,16 @@
 // the dispatch lock.
 
 #include "cContinuousControllerWithDelta.h"
+#include "cQmlNetObjectOwner.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 
-class cQtSignalSlotContinuousControllerDriver : public QObject,
-                                                public cContinuousControllerWithDeltaDriver
+class cQtSignalSlotContinuousControllerDriver
+    : public QObject,
+      public cQmlNetObjectOwner<cContinuousControllerWithDeltaDriver>
 {
     Q_OBJECT
     Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectName NOTIFY
@@ -39,7 +41,6 @@ public:
                                             UWORD max, bool levelType, UBYTE readSignalEvery);
     ~cQtSignalSlotContinuousControllerDriver() override;
 
-    QString netObjectName() const;
     // A second name is refused (traced): the first net object stays.
     void setNetObjectName(const QString& name);
     float value() const { return GetFloatForUWORD(mValue.load(std::memory_order_relaxed)); }
@@ -47,10 +48,6 @@ public:
     int range() const { return GetRange(); }
     int min() const { return GetMinimum(); }
     int max() const { return GetMaximum(); }
-
-    const char* GetObjectName() const;
-    // Deletes the net object now, under the dispatch lock.
-    void DestroyDriver();
 
     Q_INVOKABLE void setRange(UWORD Min, UWORD Max, bool LevelType);
     Q_INVOKABLE void setValue(float value) { SetValue(value); }

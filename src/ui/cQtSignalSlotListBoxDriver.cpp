@@ -1,8 +1,5 @@
 #include "cQtSignalSlotListBoxDriver.h"
 
-#include "Syscall.h"
-#include "TBNetTrace.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +7,7 @@ cQtSignalSlotListBoxDriver::cQtSignalSlotListBoxDriver(const char* name,
                                                        const QList<UBYTE>& values,
                                                        UBYTE readSignalEvery)
     : QObject(nullptr)
-    , cSwitchBaseDriver(nullptr, true)
+    , cQmlNetObjectOwner(nullptr, true)
     , mReadSignalEvery(readSignalEvery)
 {
     for (UBYTE v : values)
@@ -25,39 +22,13 @@ cQtSignalSlotListBoxDriver::~cQtSignalSlotListBoxDriver()
     DestroyDriver();
 }
 
-void cQtSignalSlotListBoxDriver::DestroyDriver()
-{
-    if (!mNetObject)
-        return;
-    cSyscallPollLocker lock;
-    DestroyAudioObject();
-}
-
-const char* cQtSignalSlotListBoxDriver::GetObjectName() const
-{
-    return mNetObject ? mNetObject->GetName() : nullptr;
-}
-
-QString cQtSignalSlotListBoxDriver::netObjectName() const
-{
-    const char* name = GetObjectName();
-    return name ? QString::fromLocal8Bit(name) : QString();
-}
-
 void cQtSignalSlotListBoxDriver::setNetObjectName(const QString& name)
 {
-    if (name.isEmpty())
-        return;
-    if (mNetObject) {
-        TRACE_ERR("Driver already has a net object");
-        return;
-    }
-    const QByteArray local = name.toLocal8Bit();
-    {
-        cSyscallPollLocker lock;
-        mNetObject = new cSwitchObject(local.constData(), this, true);
-    }
-    emit netObjectNameChanged();
+    const bool made = MakeNamedNetObject(mNetObject, name, [this](const char* local) {
+        return new cSwitchObject(local, this, true);
+    });
+    if (made)
+        emit netObjectNameChanged();
 }
 
 int cQtSignalSlotListBoxDriver::IndexOf(UBYTE value) const

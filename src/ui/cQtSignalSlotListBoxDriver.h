@@ -6,6 +6,7 @@
 // list is guarded by its own mutex since both threads read it. Not
 // registered with the QML engine.
 
+#include "cQmlNetObjectOwner.h"
 #include "cSwitchObject.h"
 
 #include <QList>
@@ -16,7 +17,7 @@
 
 #include <atomic>
 
-class cQtSignalSlotListBoxDriver : public QObject, public cSwitchBaseDriver
+class cQtSignalSlotListBoxDriver : public QObject, public cQmlNetObjectOwner<cSwitchBaseDriver>
 {
     Q_OBJECT
     Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectName NOTIFY
@@ -32,11 +33,8 @@ public:
                                UBYTE readSignalEvery);
     ~cQtSignalSlotListBoxDriver() override;
 
-    QString netObjectName() const;
-    const char* GetObjectName() const;
     // Always scanning; a second name is refused (traced).
     void setNetObjectName(const QString& name);
-    void DestroyDriver();
 
     int GetValue() const { return mValue.load(std::memory_order_relaxed); }
     void setValueInt(int value) { SetValue(UBYTE(value)); }

@@ -32,7 +32,7 @@ cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(const char* name, GAIN bottom
                                                    GAIN decayStep, bool startAtZero,
                                                    eBallisticsSetting setting, QObject* parent)
     : QObject(parent)
-    , cMeterDisplayDriverBase(nullptr, attackStep, decayStep, false, 0)
+    , cQmlNetObjectOwner(nullptr, attackStep, decayStep, false, 0)
     , mLevel(startAtZero ? GAIN(0) : GAIN_OFF)
     , mPeak(startAtZero ? GAIN(0) : GAIN_OFF)
     , mBottom(bottomOfMeter)
@@ -51,39 +51,13 @@ cQtSignalSlotMeterDriver::~cQtSignalSlotMeterDriver()
     DestroyDriver();
 }
 
-void cQtSignalSlotMeterDriver::DestroyDriver()
-{
-    if (!mNetObject)
-        return;
-    cSyscallPollLocker lock;
-    DestroyAudioObject();
-}
-
-const char* cQtSignalSlotMeterDriver::GetObjectName() const
-{
-    return mNetObject ? mNetObject->GetName() : nullptr;
-}
-
-QString cQtSignalSlotMeterDriver::netObjectName() const
-{
-    const char* name = GetObjectName();
-    return name ? QString::fromLocal8Bit(name) : QString();
-}
-
 void cQtSignalSlotMeterDriver::setNetObjectName(const QString& name)
 {
-    if (name.isEmpty())
-        return;
-    if (mNetObject) {
-        TRACE_ERR("Driver already has a net object");
-        return;
-    }
-    const QByteArray local = name.toLocal8Bit();
-    {
-        cSyscallPollLocker lock;
-        mNetObject = new cMeterNet(local.constData(), this, attackStep(), decayStep(), false, 0);
-    }
-    emit netObjectNameChanged();
+    const bool made = MakeNamedNetObject(mNetObject, name, [this](const char* local) {
+        return new cMeterNet(local, this, attackStep(), decayStep(), false, 0);
+    });
+    if (made)
+        emit netObjectNameChanged();
 }
 
 float cQtSignalSlotMeterDriver::PositionOf(GAIN g) const

@@ -6,13 +6,14 @@
 // reset flag are passed to the net object under the dispatch lock.
 
 #include "cMeterNet.h"
+#include "cQmlNetObjectOwner.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 
-class cQtSignalSlotMeterDriver : public QObject, public cMeterDisplayDriverBase
+class cQtSignalSlotMeterDriver : public QObject, public cQmlNetObjectOwner<cMeterDisplayDriverBase>
 {
     Q_OBJECT
     Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectName NOTIFY
@@ -42,11 +43,8 @@ public:
                              eBallisticsSetting setting);
     ~cQtSignalSlotMeterDriver() override;
 
-    QString netObjectName() const;
-    const char* GetObjectName() const;
     // A second name is refused (traced): the first net object stays.
     void setNetObjectName(const QString& name);
-    void DestroyDriver();
 
     float value() const { return PositionOf(gainValue()); }
     GAIN gainValue() const { return mLevel.load(std::memory_order_relaxed); }

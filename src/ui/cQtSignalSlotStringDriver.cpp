@@ -1,7 +1,7 @@
 #include "cQtSignalSlotStringDriver.h"
 
 #include "Syscall.h"
-#include "TBNetTrace.h"
+#include "cQmlNetObjectOwner.h"
 #include "cStringNetObject.h"
 
 cQtSignalSlotStringDriver::cQtSignalSlotStringDriver(const char* name)
@@ -22,23 +22,15 @@ cQtSignalSlotStringDriver::~cQtSignalSlotStringDriver()
 
 QString cQtSignalSlotStringDriver::netObjectName() const
 {
-    return mNetObject && mNetObject->GetName() ? QString::fromLocal8Bit(mNetObject->GetName())
-                                               : QString();
+    return NetObjectNameOf(mNetObject);
 }
 
 void cQtSignalSlotStringDriver::setNetObjectName(const QString& name)
 {
-    if (name.isEmpty())
+    const bool made = MakeNamedNetObject(
+        mNetObject, name, [](const char* local) { return new cStringNetObject(local); });
+    if (!made)
         return;
-    if (mNetObject) {
-        TRACE_ERR("Driver already has a net object");
-        return;
-    }
-    const QByteArray local = name.toLocal8Bit();
-    {
-        cSyscallPollLocker lock;
-        mNetObject = new cStringNetObject(local.constData());
-    }
     // Queued: the net object emits on the syscall thread.
     connect(mNetObject, &cStringNetObject::StringChanged, this,
             &cQtSignalSlotStringDriver::SetValue);

@@ -1,24 +1,18 @@
 #include "cQtSwitchDrivers.h"
 
 #include "ParameterEncodings.h"
-#include "Syscall.h"
 #include "TBNetTrace.h"
 
 namespace {
 constexpr UBYTE DEFAULT_READ_SIGNAL_EVERY = 50;
 
-// Makes the switch object under the dispatch lock; false (traced) when the
-// driver already has one.
-cNetObject* MakeSwitchObject(cNetObject* existing, const QString& name, bool scan,
-                             cSwitchBaseDriver* driver)
+// Makes the driver's switch object (see MakeNamedNetObject).
+bool MakeSwitchObject(cNetObject*& owned, const QString& name, bool scan,
+                      cSwitchBaseDriver* driver)
 {
-    if (existing) {
-        TRACE_ERR("Driver already has a net object");
-        return nullptr;
-    }
-    const QByteArray local = name.toLocal8Bit();
-    cSyscallPollLocker lock;
-    return new cSwitchObject(local.constData(), driver, scan);
+    return MakeNamedNetObject(owned, name, [driver, scan](const char* local) {
+        return new cSwitchObject(local, driver, scan);
+    });
 }
 
 // A byte counter: readSignalEvery 0 signals every 256 polls.
@@ -45,7 +39,7 @@ cQtBooleanSwitchDriver::cQtBooleanSwitchDriver(QObject* parent, const char* name
 cQtBooleanSwitchDriver::cQtBooleanSwitchDriver(const char* name, UBYTE readSignalEvery,
                                                bool scan, QObject* parent)
     : QObject(parent)
-    , cSwitchBaseDriver(nullptr, scan)
+    , cQmlNetObjectOwner(nullptr, scan)
     , mReadSignalEvery(readSignalEvery)
 {
     if (name)
@@ -57,29 +51,10 @@ cQtBooleanSwitchDriver::~cQtBooleanSwitchDriver()
     DestroyDriver();
 }
 
-void cQtBooleanSwitchDriver::DestroyDriver()
-{
-    if (!mNetObject)
-        return;
-    cSyscallPollLocker lock;
-    DestroyAudioObject();
-}
-
-QString cQtBooleanSwitchDriver::netObjectName() const
-{
-    return mNetObject && mNetObject->GetName() ? QString::fromLocal8Bit(mNetObject->GetName())
-                                               : QString();
-}
-
 void cQtBooleanSwitchDriver::setNetObjectName(const QString& name, bool scan)
 {
-    if (name.isEmpty())
-        return;
-    cNetObject* object = MakeSwitchObject(mNetObject, name, scan, this);
-    if (!object)
-        return;
-    mNetObject = object;
-    emit netObjectNameChanged();
+    if (MakeSwitchObject(mNetObject, name, scan, this))
+        emit netObjectNameChanged();
 }
 
 void cQtBooleanSwitchDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
@@ -138,7 +113,7 @@ cQtIntegerSwitchDriver::cQtIntegerSwitchDriver(QObject* parent, const char* name
 cQtIntegerSwitchDriver::cQtIntegerSwitchDriver(const char* name, UBYTE readSignalEvery,
                                                bool scan, QObject* parent)
     : QObject(parent)
-    , cSwitchBaseDriver(nullptr, scan)
+    , cQmlNetObjectOwner(nullptr, scan)
     , mReadSignalEvery(readSignalEvery)
 {
     if (name)
@@ -150,29 +125,10 @@ cQtIntegerSwitchDriver::~cQtIntegerSwitchDriver()
     DestroyDriver();
 }
 
-void cQtIntegerSwitchDriver::DestroyDriver()
-{
-    if (!mNetObject)
-        return;
-    cSyscallPollLocker lock;
-    DestroyAudioObject();
-}
-
-QString cQtIntegerSwitchDriver::netObjectName() const
-{
-    return mNetObject && mNetObject->GetName() ? QString::fromLocal8Bit(mNetObject->GetName())
-                                               : QString();
-}
-
 void cQtIntegerSwitchDriver::setNetObjectName(const QString& name, bool scan)
 {
-    if (name.isEmpty())
-        return;
-    cNetObject* object = MakeSwitchObject(mNetObject, name, scan, this);
-    if (!object)
-        return;
-    mNetObject = object;
-    emit netObjectNameChanged();
+    if (MakeSwitchObject(mNetObject, name, scan, this))
+        emit netObjectNameChanged();
 }
 
 void cQtIntegerSwitchDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,

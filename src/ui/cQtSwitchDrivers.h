@@ -7,6 +7,7 @@
 // signals reach QML queued. The switch object is made and deleted under the
 // dispatch lock.
 
+#include "cQmlNetObjectOwner.h"
 #include "cSwitchObject.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@
 
 #include <atomic>
 
-class cQtBooleanSwitchDriver : public QObject, public cSwitchBaseDriver
+class cQtBooleanSwitchDriver : public QObject, public cQmlNetObjectOwner<cSwitchBaseDriver>
 {
     Q_OBJECT
     Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectNameProperty NOTIFY
@@ -28,13 +29,10 @@ public:
     cQtBooleanSwitchDriver(QObject* parent, const char* name, UBYTE readSignalEvery, bool scan);
     ~cQtBooleanSwitchDriver() override;
 
-    QString netObjectName() const;
     void setNetObjectNameProperty(const QString& name) { setNetObjectName(name, true); }
     // A second name is refused (traced): the first switch object stays.
     void setNetObjectName(const QString& name, bool scan);
     bool GetValue() const { return mValue.load(std::memory_order_relaxed) != 0; }
-    // Deletes the switch object now, under the dispatch lock.
-    void DestroyDriver();
 
     // Without a switch object these do nothing.
     void Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
@@ -59,7 +57,7 @@ private:
     UBYTE mPollCounter = 0; // syscall thread only
 };
 
-class cQtIntegerSwitchDriver : public QObject, public cSwitchBaseDriver
+class cQtIntegerSwitchDriver : public QObject, public cQmlNetObjectOwner<cSwitchBaseDriver>
 {
     Q_OBJECT
     Q_PROPERTY(QString netObjectName READ netObjectName WRITE setNetObjectNameProperty NOTIFY
@@ -73,11 +71,9 @@ public:
     cQtIntegerSwitchDriver(QObject* parent, const char* name, UBYTE readSignalEvery, bool scan);
     ~cQtIntegerSwitchDriver() override;
 
-    QString netObjectName() const;
     void setNetObjectNameProperty(const QString& name) { setNetObjectName(name, true); }
     void setNetObjectName(const QString& name, bool scan);
     int GetIntegerValue() const { return mValue.load(std::memory_order_relaxed); }
-    void DestroyDriver();
 
     // Linking needs the switch object: before naming, a traced no-op.
     void Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
