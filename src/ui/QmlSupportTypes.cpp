@@ -16,6 +16,7 @@ static void InitialiseScriptResources()
 {
     Q_INIT_RESOURCE(scripts);
     Q_INIT_RESOURCE(components);
+    Q_INIT_RESOURCE(shared);
 }
 
 void RegisterQmlSupportTypes()

@@ -51,6 +51,7 @@ cComponentTestSupport::~cComponentTestSupport()
 
 void cComponentTestSupport::Shutdown()
 {
+    endCountingWarnings();
     delete mHub;
     mHub = nullptr;
     mScope.reset();
@@ -72,7 +73,6 @@ void cComponentTestSupport::Prepare(QQmlEngine* engine)
         RegisterQmlSupportTypes();
         RegisterControlDriverTypes();
         qmlRegisterType<cTestDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
         mScope = std::make_unique<cRegistryScope>();
         mHub = new cParamHub("SM Component Test Hub", nullptr, HUB_PARAMETERS);
     }
@@ -87,6 +87,22 @@ QObject* cComponentTestSupport::ccDriver(int min, int max, bool zeroAtMin, bool 
         return nullptr;
     const UWORD param = UWORD(PARAMETER_BASE + mNextParameter++);
     return mHub->CCDriverForParam(param, UWORD(min), UWORD(max), zeroAtMin, zeroInfAtMax);
+}
+
+void cComponentTestSupport::beginCountingWarnings()
+{
+    if (gPreviousHandler)
+        return;
+    gWarnings = 0;
+    gPreviousHandler = qInstallMessageHandler(CountingHandler);
+}
+
+void cComponentTestSupport::endCountingWarnings()
+{
+    if (!gPreviousHandler)
+        return;
+    qInstallMessageHandler(gPreviousHandler);
+    gPreviousHandler = nullptr;
 }
 
 int cComponentTestSupport::warningCount() const

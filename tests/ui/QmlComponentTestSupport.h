@@ -3,7 +3,7 @@
 // an untargeted parameter hub whose drivers the tests bind controls to, a
 // stand-in for the application's double-click catcher ("Tamarind" 1.0
 // DoubleClickThief), a builder of selection pop-up models from JS
-// descriptions, and a count of the QML warnings seen.
+// descriptions, and a count of the QML warnings seen while counting.
 
 #include "TBNetTestSupport.h"
 
@@ -48,6 +48,10 @@ public:
     Q_INVOKABLE QString readResource(const QString& path) const;
     // A gain-like continuous driver of a fresh hub parameter.
     Q_INVOKABLE QObject* ccDriver(int min, int max, bool zeroAtMin, bool zeroInfAtMax);
+    // Counts QML warnings from now on, passing them on to the handler in
+    // place (the test log's, which each test file installs anew).
+    Q_INVOKABLE void beginCountingWarnings();
+    Q_INVOKABLE void endCountingWarnings();
     Q_INVOKABLE int warningCount() const;
     Q_INVOKABLE int handlesInUse() const;
     Q_INVOKABLE bool hasNetObject(const QString& name) const;

@@ -14,6 +14,9 @@ ComponentTestRoot {
         "TamarindTabBar", "TamarindToggleButton", "TamarindRadioBar", "TamarindGEQFader",
         "TamarindListBox", "TamarindAbout", "TamarindConfirmDialog", "TamarindWarningDialog"]
 
+    function initTestCase() { testSupport.beginCountingWarnings() }
+    function cleanupTestCase() { testSupport.endCountingWarnings() }
+
     function test_qmldirListsTheTypesInOrder() {
         var lines = testSupport.readResource(":/TamarindComponents/qmldir").split("\n").filter(function(l) {
             return l.trim().length > 0
