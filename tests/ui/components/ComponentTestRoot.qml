@@ -8,6 +8,7 @@ TestCase {
     id: root
     width: 800
     height: 600
+    visible: true
     when: windowShown
 
     property var tamarindHoveredComponent: null
