@@ -17,6 +17,7 @@ static void InitialiseScriptResources()
     Q_INIT_RESOURCE(scripts);
     Q_INIT_RESOURCE(components);
     Q_INIT_RESOURCE(shared);
+    Q_INIT_RESOURCE(tbqml);
 }
 
 void RegisterQmlSupportTypes()

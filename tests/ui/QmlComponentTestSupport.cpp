@@ -5,8 +5,12 @@
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
+#include "cQMLFactoryImageProvider.h"
 #include "cRegistryRouter.h"
+#include "cThemeColours.h"
+#include "cUISettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QQmlContext>
@@ -55,6 +59,10 @@ void cComponentTestSupport::Shutdown()
     delete mHub;
     mHub = nullptr;
     mScope.reset();
+    delete gThemeColours;
+    gThemeColours = nullptr;
+    delete gUISettings;
+    gUISettings = nullptr;
 }
 
 QString cComponentTestSupport::readResource(const QString& path) const
@@ -74,11 +82,20 @@ void cComponentTestSupport::Prepare(QQmlEngine* engine)
         RegisterControlDriverTypes();
         qmlRegisterType<cTestDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
         mScope = std::make_unique<cRegistryScope>();
+        // The theme and UI-settings singletons that main makes.
+        gThemeColours = new cThemeColours;
+        gUISettings = new cUISettings;
         mHub = new cParamHub("SM Component Test Hub", nullptr, HUB_PARAMETERS);
     }
+    engine->addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
     engine->addImportPath(QStringLiteral("qrc:/"));
     engine->addImportPath(QStringLiteral("qrc:/qml/TBQml"));
     engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), this);
+}
+
+QStringList cComponentTestSupport::listResources(const QString& folder) const
+{
+    return QDir(folder).entryList(QStringList() << QStringLiteral("*.qml"), QDir::Files, QDir::Name);
 }
 
 QObject* cComponentTestSupport::ccDriver(int min, int max, bool zeroAtMin, bool zeroInfAtMax)

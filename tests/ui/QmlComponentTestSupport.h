@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QQuickItem>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -46,6 +47,8 @@ public:
 
     // Text of a resource file.
     Q_INVOKABLE QString readResource(const QString& path) const;
+    // Names of the .qml files in a resource folder.
+    Q_INVOKABLE QStringList listResources(const QString& folder) const;
     // A gain-like continuous driver of a fresh hub parameter.
     Q_INVOKABLE QObject* ccDriver(int min, int max, bool zeroAtMin, bool zeroInfAtMax);
     // Counts QML warnings from now on, passing them on to the handler in

@@ -17,6 +17,13 @@ ComponentTestRoot {
     function initTestCase() { testSupport.beginCountingWarnings() }
     function cleanupTestCase() { testSupport.endCountingWarnings() }
 
+    // Kit files that need types this application does not register (module
+    // TBQml 1.0 with MeterClipItem and the graph back ends, TBItems, a
+    // dot-matrix driver, PEQQmlDriverWrapper): shipped, not loaded here.
+    readonly property var kitExclusions: ["ClipMeter.qml", "CompGraph.qml", "PEQ.qml",
+        "DotMatrixDisplay.qml", "RoutingSwitch.qml", "ValueWidget.qml",
+        "TBNet/TBNetCompGraph.qml", "TBNet/TBNetPEQ.qml"]
+
     function test_qmldirListsTheTypesInOrder() {
         var lines = testSupport.readResource(":/TamarindComponents/qmldir").split("\n").filter(function(l) {
             return l.trim().length > 0
@@ -34,6 +41,44 @@ ComponentTestRoot {
     function test_componentsLoadWithoutWarnings(d) {
         var before = testSupport.warningCount()
         var object = Qt.createQmlObject("import TamarindComponents 1.0\n" + d.type + " {}", root, d.type)
+        verify(object !== null)
+        wait(0)
+        object.destroy()
+        wait(0)
+        compare(testSupport.warningCount(), before)
+    }
+
+    function test_kitLoadsWithoutWarnings_data() {
+        var rows = []
+        var files = testSupport.listResources(":/qml/TBQml").concat(
+            testSupport.listResources(":/qml/TBQml/TBNet").map(function(f) { return "TBNet/" + f }))
+        verify(files.length >= 35 + 7)
+        for (var i = 0; i < files.length; ++i) {
+            if (kitExclusions.indexOf(files[i]) < 0)
+                rows.push({ tag: files[i], file: files[i] })
+        }
+        return rows
+    }
+    function test_kitLoadsWithoutWarnings(d) {
+        var before = testSupport.warningCount()
+        var component = Qt.createComponent("qrc:/qml/TBQml/" + d.file)
+        compare(component.status, Component.Ready, component.errorString())
+        var object = component.createObject(root)
+        verify(object !== null)
+        wait(0)
+        object.destroy()
+        wait(0)
+        compare(testSupport.warningCount(), before)
+    }
+
+    function test_selectionPopupsLoadWithoutWarnings_data() {
+        return [{ tag: "GridSelectionTabs" }, { tag: "GridSelection" }, { tag: "PopupMessage" }]
+    }
+    function test_selectionPopupsLoadWithoutWarnings(d) {
+        var before = testSupport.warningCount()
+        var component = Qt.createComponent("qrc:/qml/" + d.tag + ".qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var object = component.createObject(root)
         verify(object !== null)
         wait(0)
         object.destroy()
