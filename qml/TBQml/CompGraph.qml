@@ -34,6 +34,7 @@ Item {
     Repeater {
         model: graph.drawScale ? ["-60", "-40", "-20", "0"] : []
         Text {
+            textFormat: Text.PlainText
             text: modelData
             color: "#d1d3d4"
             x: (Number(modelData) + 72) / 92 * graph.width

@@ -24,6 +24,7 @@ TamarindPopup {
         MouseArea { anchors.fill: parent; onClicked: about.close() }
     }
     Text {
+        textFormat: Text.PlainText
         x: 8
         y: 8
         text: "About"
@@ -41,11 +42,13 @@ TamarindPopup {
             color: "white"
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Copyright \u00a9 Tollan & Brisk."
             color: "white"
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "All rights reserved."
             color: "white"

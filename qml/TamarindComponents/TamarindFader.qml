@@ -101,6 +101,7 @@ Item {
     Repeater {
         model: [0, 1, 3, 5]
         Text {
+            textFormat: Text.PlainText
             width: 20
             x: fader.ticksRHS - (fader.smallVersion ? 15 : 18) - width
             y: fader.trackTop + modelData * fader.trackHeight / 7 - height / 2

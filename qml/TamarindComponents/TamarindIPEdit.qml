@@ -42,6 +42,7 @@ Row {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "warning"
         height: parent.height
         visible: edit.showWarning

@@ -105,6 +105,7 @@ Item {
     Repeater {
         model: meter.labelScale ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
         Text {
+            textFormat: Text.PlainText
             text: modelData[1]
             color: "white"
             font.pixelSize: 11
