@@ -192,7 +192,12 @@ Item {
             setValueUWORD(Math.max(minUWORD, Math.min(maxUWORD, up ? u + s : u - s)))
             return
         }
+        case TamarindEnums.Balance:
+            // From either side of the centre, whatever the shown "L"/"R" text.
+            setValueUWORD(_limit(Math.max(0, Math.min(74, u + n))))
+            return
         case TamarindEnums.MinutesSeconds256:
+            // No word conversion of the shown text: these fields are typed.
             return
         }
         var t = String(text).trim().toLowerCase()

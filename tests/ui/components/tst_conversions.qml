@@ -84,4 +84,46 @@ ComponentTestRoot {
         compare(driver.networkValue, d.expected)
         edit.driver = null
     }
+
+    function test_steps_data() {
+        var E = TamarindEnums
+        return [
+            { tag: "gain up", type: E.Gain, start: 0x8000, n: 1, expected: 0x8000 + 26 },
+            { tag: "gain page down", type: E.Gain, start: 0x8000, n: -5, expected: 0x8000 - 128 },
+            { tag: "frequency by word", type: E.Frequency, start: 13824, n: 2, expected: 13824 + 900 },
+            { tag: "frequency clamped", type: E.Frequency, start: 65000, n: 5, expected: 65535 },
+            { tag: "width up", type: E.PEQWidth, start: 300, n: 1, expected: 512 },
+            { tag: "width down", type: E.PEQWidth, start: 800, n: -1, expected: 512 },
+            { tag: "ratio", type: E.CompressorRatio, max: 40, start: 20, n: -1, expected: 19 },
+            { tag: "release up lengthens", type: E.MillisecondsBallistics, min: 0, max: 0x7FFF, start: 0x8000 - 1024, n: 1, expected: 0x8000 - 1024 + 21 },
+            { tag: "attack up lengthens", type: E.MillisecondsBallistics, min: 0x8001, max: 0xFFFF, start: 0x8000 + 1024, n: 1, expected: 0x8000 + 1024 - 21 },
+            { tag: "balance centre", type: E.Balance, max: 74, start: 37, n: 1, expected: 38 },
+            { tag: "balance from the left", type: E.Balance, max: 74, start: 30, n: -5, expected: 25 },
+            { tag: "minutes do not step", type: E.MinutesSeconds256, start: 2560, n: 1, expected: 2560 }
+        ]
+    }
+    function test_steps(d) {
+        var driver = testSupport.ccDriver(d.min !== undefined ? d.min : 0,
+                                          d.max !== undefined ? d.max : 65535, false, false)
+        driver.networkValue = d.start
+        edit.valueType = d.type
+        edit.conversionOffset = 0
+        edit.driver = driver
+        edit.stepMultiple(d.n)
+        compare(driver.networkValue, d.expected)
+        edit.driver = null
+    }
+
+    TamarindValueText { id: valueText }
+    function test_valueTextUsesTheFieldsText() {
+        valueText.valueType = TamarindEnums.Balance
+        valueText.valueUWORD = 37
+        compare(valueText.text, "0")
+        valueText.valueUWORD = 30
+        compare(valueText.text, "L 7")
+        valueText.valueType = TamarindEnums.GainWholedB
+        valueText.gainUnitString = "dB"
+        valueText.valueUWORD = 0x8000 + 512
+        compare(valueText.text, "2dB")
+    }
 }
