@@ -86,6 +86,29 @@ ComponentTestRoot {
         root.windowHeight = 600
     }
 
+    // Three entries of 30 px in a 1-px frame: a pop-up 92 high.
+    function test_comboPlacement_data() {
+        return [
+            { tag: "down", direction: TamarindEnums.Down, boxY: 300, y: 0 },
+            { tag: "up", direction: TamarindEnums.Up, boxY: 300, y: 30 - 92 },
+            { tag: "centre", direction: TamarindEnums.Centre, boxY: 300, y: (30 - 92) / 2 },
+            { tag: "down at the bottom moves up", direction: TamarindEnums.Down, boxY: 580, y: 600 - 580 - 92 },
+            { tag: "up at the top moves down", direction: TamarindEnums.Up, boxY: 0, y: 0 }
+        ]
+    }
+    function test_comboPlacement(d) {
+        combo.y = d.boxY
+        combo.model = ["a", "b", "c"]
+        combo.columns = 1
+        combo.popupDirection = d.direction
+        combo.prepAndOpen()
+        compare(combo.comboPopup.y, d.y)
+        compare(combo.comboPopup.height, 92)
+        combo.comboPopup.close()
+        combo.popupDirection = TamarindEnums.Down
+        combo.y = 0
+    }
+
     function test_popupClosesOnlyOnDemand() {
         popup.open()
         tryCompare(popup, "opened", true)

@@ -138,6 +138,22 @@ ComponentTestRoot {
         compare(grid.boxState(0), 0)
     }
 
+    function test_tabsStartAtInitialTabAndAllCount() {
+        var items = [{ text: "a", param1: 1 }, { text: "b", param1: 2 }]
+        popup.openSelection(testSupport.makeSelection({
+            gridType: 4, mode: 1, initialTab: 1,
+            grids: [{ title: "First", columns: 2, items: items },
+                    { title: "Second", columns: 2, items: [{ text: "c", param1: 3 }] }] }, result))
+        tryCompare(popup, "opened", true)
+        verify(find("tabBar").visible)
+        verify(!find("grid0").visible)
+        verify(find("grid1").visible)
+        popup.model.grids.get(0).items.get(1).selected = true
+        mouseClick(find("toggle0"))
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["chosenList", 4, [2, 3]]])
+    }
+
     function test_nullModelOpensNothing() {
         popup.openSelection(null)
         wait(0)
