@@ -83,6 +83,7 @@ ComponentTestRoot {
         compare(combo._rows(), 4)
         compare(combo._popupItemHeight, d.itemHeight)
         combo.comboPopup.close()
+        tryCompare(combo.comboPopup, "visible", false)
         root.windowHeight = 600
     }
 
@@ -105,6 +106,7 @@ ComponentTestRoot {
         compare(combo.comboPopup.y, d.y)
         compare(combo.comboPopup.height, 92)
         combo.comboPopup.close()
+        tryCompare(combo.comboPopup, "visible", false)
         combo.popupDirection = TamarindEnums.Down
         combo.y = 0
     }

@@ -98,6 +98,7 @@ ComponentTestRoot {
         verify(popup.visible)
         tryCompare(find("refusal"), "visible", true)
         mouseClick(find("refusalClose"))
+        tryCompare(find("refusal"), "visible", false)
         verify(find("toggle0").value)
         result.refusalText = ""
         mouseClick(find("selectionOk"))

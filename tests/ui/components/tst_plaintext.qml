@@ -88,6 +88,7 @@ ComponentTestRoot {
         tryCompare(combo.comboPopup, "opened", true)
         checkTexts(combo.comboPopup)
         combo.comboPopup.close()
+        tryCompare(combo.comboPopup, "visible", false)
     }
 
     TamarindConfirmDialog { id: confirm }
@@ -98,11 +99,13 @@ ComponentTestRoot {
         tryCompare(confirm, "opened", true)
         checkTexts(confirm)
         confirm.close()
+        tryCompare(confirm, "visible", false)
         warning.messageText = label
         warning.open()
         tryCompare(warning, "opened", true)
         checkTexts(warning)
         warning.close()
+        tryCompare(warning, "visible", false)
     }
 
     Shared.GridSelectionTabs { id: selection }
@@ -114,5 +117,6 @@ ComponentTestRoot {
         tryCompare(selection, "opened", true)
         checkTexts(selection)
         selection.close()
+        tryCompare(selection, "visible", false)
     }
 }
