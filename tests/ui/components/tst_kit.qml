@@ -170,4 +170,36 @@ ComponentTestRoot {
         unnamed.destroy()
         named.destroy()
     }
+
+    Component { id: netMeterComponent; TBNetFactoryMeter {} }
+    function test_netMeterRange_data() {
+        return [
+            { tag: "no alignment", alignment: 0, bottom: -7680, top: 4608 },
+            { tag: "aligned", alignment: 256, bottom: -7936, top: 4352 }
+        ]
+    }
+    function test_netMeterRange(d) {
+        var meter = netMeterComponent.createObject(root, { analogueAllignment: d.alignment })
+        var driver = meter.driverAlias
+        compare(driver.bottomOfMeter, d.bottom)
+        compare(driver.topOfMeter, d.top)
+        compare(driver.attackStep, 32767)
+        compare(driver.decayStep, -384)
+        compare(meter.min, d.bottom)
+        compare(meter.max, d.top)
+        meter.destroy()
+    }
+
+    Component {
+        id: netLabelledComponent
+        TBNetLabelledRotary {}
+    }
+    function test_netLabelledRotaryLabel() {
+        var rotary = netLabelledComponent.createObject(root)
+        rotary.tbCCFormat.tbCCType = 1 // GAIN_OFFSET_DB
+        rotary.tbCCFormat.decimalPlaces = 1
+        rotary.rotaryDriver.networkValue = 0x8000 + 384
+        compare(rotary.textLabelAlias.text, "1.5 dB")
+        rotary.destroy()
+    }
 }

@@ -72,6 +72,18 @@ ComponentTestRoot {
         compare(edit.textInput.text, "42")
     }
 
+    function test_doubleClickSelectsAllText() {
+        var driver = testSupport.ccDriver(0, 65535, false, false)
+        driver.networkValue = 12345
+        edit.driver = driver
+        mouseDoubleClickSequence(edit, 60, 20)
+        verify(edit.textInput.activeFocus)
+        compare(edit.textInput.selectedText, "12345")
+        keyClick(Qt.Key_Escape)
+        verify(!edit.textInput.activeFocus)
+        compare(driver.networkValue, 12345)
+    }
+
     function test_faderWithoutDriver() {
         compare(fader.zerodB, true)
         compare(fader.knobCentreY, fader.trackTop + fader.trackHeight)
