@@ -19,6 +19,8 @@ libqt5svg5-dev
 fonts-liberation
 qml-module-qtquick2
 qml-module-qtquick-controls2
+qml-module-qtquick-templates2
+qml-module-qtgraphicaleffects
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest

@@ -1,5 +1,6 @@
 #include "QmlSupportTypes.h"
 
+#include "cGridSelectionTabsBackend.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cTBCCFormat.h"
 #include "cThemeColours.h"
@@ -8,11 +9,15 @@
 #include <QQmlEngine>
 #include <QtGlobal>
 
-// The scripts live in a resource file of this static library; without a
-// reference from code the linker would drop its registration.
+// The scripts and components live in resource files of this static
+// library; without a reference from code the linker would drop their
+// registration.
 static void InitialiseScriptResources()
 {
     Q_INIT_RESOURCE(scripts);
+    Q_INIT_RESOURCE(components);
+    Q_INIT_RESOURCE(shared);
+    Q_INIT_RESOURCE(tbqml);
 }
 
 void RegisterQmlSupportTypes()
@@ -26,4 +31,5 @@ void RegisterQmlSupportTypes()
     qmlRegisterSingletonType<cUISettings>("UISettingsSingleton", 1, 0, "UISettings",
                                           &cUISettings::UISettingsSingletonProvider);
     cThemeColours::RegisterColourGroupTypes();
+    cGridSelectionTabsBackend::RegisterTypes();
 }

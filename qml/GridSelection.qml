@@ -1,0 +1,155 @@
+import QtQuick 2.15
+import TamarindComponents 1.0
+
+// One grid of a selection pop-up. In single selection each cell is a button
+// that reports to the pop-up at once; otherwise each cell toggles its item's
+// `selected`, and tri-state boxes select whole rows or the whole grid. Only
+// visible, selectable items count for the boxes.
+Item {
+    id: gridView
+    property var gridObject: null
+    property bool isSingleSelection: true
+    property bool showCheckboxes: !isSingleSelection
+    property var popupParent: null
+    property var resultObject: null
+
+    readonly property int columns: gridObject ? gridObject.columns : 1
+    readonly property real itemWidth: gridObject ? gridObject.itemWidth : 60
+    readonly property real itemHeight: gridObject ? gridObject.itemHeight : 35
+    readonly property int itemCount: gridObject ? gridObject.items.count : 0
+    readonly property int rows: Math.ceil(itemCount / Math.max(1, columns))
+    readonly property real _offset: showCheckboxes ? itemHeight : 0
+    // Bumped whenever selections change, so that the boxes recompute.
+    property int _revision: 0
+
+    width: itemWidth * Math.max(columns, 2) + _offset
+    height: itemHeight * Math.max(rows, 2) + _offset
+
+    // Counted items of a row, or of the grid for row -1.
+    function countedItems(row) {
+        var list = []
+        if (!gridObject)
+            return list
+        var first = row < 0 ? 0 : row * columns
+        var last = row < 0 ? itemCount : Math.min(itemCount, first + columns)
+        for (var i = first; i < last; ++i) {
+            var item = gridObject.items.get(i)
+            if (item && item.visible && item.selectable)
+                list.push(item)
+        }
+        return list
+    }
+    // 0 unchecked, 1 partially checked, 2 checked.
+    function boxState(row) {
+        var items = countedItems(row)
+        var on = 0
+        for (var i = 0; i < items.length; ++i)
+            if (items[i].selected)
+                ++on
+        return (items.length > 0 && on === items.length) ? 2 : on === 0 ? 0 : 1
+    }
+    function boxClicked(row) {
+        var select = boxState(row) === 0
+        var items = countedItems(row)
+        for (var i = 0; i < items.length; ++i)
+            items[i].selected = select
+        refreshBoxes()
+    }
+    function refreshBoxes() { ++_revision }
+
+    onVisibleChanged: if (visible) refreshBoxes()
+    onGridObjectChanged: refreshBoxes()
+
+    Component {
+        id: checkBoxComponent
+        Rectangle {
+            property int row: -1
+            readonly property int state3: gridView._revision >= 0 ? gridView.boxState(row) : 0
+            width: gridView.itemHeight
+            height: gridView.itemHeight
+            color: TamarindEnums.background
+            border.color: TamarindEnums.tintMid
+            Rectangle {
+                anchors.centerIn: parent
+                width: parent.width * 0.5
+                height: parent.state3 === 1 ? 3 : parent.height * 0.5
+                visible: parent.state3 !== 0
+                color: TamarindEnums.tintBright
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: gridView.boxClicked(parent.row)
+            }
+        }
+    }
+
+    Loader {
+        objectName: "allBox"
+        active: gridView.showCheckboxes
+        sourceComponent: checkBoxComponent
+        onLoaded: item.row = -1
+    }
+    Repeater {
+        model: gridView.showCheckboxes ? gridView.rows : 0
+        Loader {
+            objectName: "rowBox" + index
+            y: gridView.itemHeight * (index + 1)
+            sourceComponent: checkBoxComponent
+            onLoaded: item.row = index
+        }
+    }
+
+    Text {
+        anchors.centerIn: parent
+        text: gridView.gridObject ? gridView.gridObject.emptyInfoString : ""
+        textFormat: Text.PlainText
+        color: TamarindEnums.plainMid
+    }
+
+    Grid {
+        x: gridView._offset
+        y: gridView._offset
+        columns: Math.max(1, gridView.columns)
+        Repeater {
+            model: gridView.gridObject ? gridView.gridObject.items : null
+            Item {
+                id: cell
+                readonly property var entry: qtObject
+                width: gridView.itemWidth
+                height: gridView.itemHeight
+                TamarindButton {
+                    objectName: "cell" + index
+                    anchors.fill: parent
+                    visible: gridView.isSingleSelection && cell.entry.visible
+                    enabled: cell.entry.selectable
+                    highlighted: cell.entry.highlighted
+                    elideText: true
+                    text: cell.entry.text
+                    onClicked: gridView.popupParent.singleSelectionMade(cell.entry.param1, cell.entry.param2)
+                }
+                TamarindToggleButton {
+                    id: toggle
+                    objectName: "toggle" + index
+                    anchors.fill: parent
+                    visible: !gridView.isSingleSelection && cell.entry.visible
+                    enabled: cell.entry.selectable
+                    highlighted: cell.entry.highlighted
+                    elideText: true
+                    minimumPixelSize: cell.entry.minimumPixelSize
+                    text: cell.entry.text
+                    onToggled: {
+                        cell.entry.selected = ownValue
+                        gridView.refreshBoxes()
+                    }
+                }
+                // The toggle's own value follows the item, also after a click
+                // or a box changed it.
+                Binding {
+                    target: toggle
+                    property: "ownValue"
+                    value: cell.entry.selected
+                }
+            }
+        }
+    }
+}

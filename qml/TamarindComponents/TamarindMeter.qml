@@ -1,0 +1,117 @@
+import QtQuick 2.15
+import TamarindComponents 1.0
+import "qrc:/Gains.js" as Gains
+
+// A level meter bar. The scale reads 18 dB above the driver's GAIN: a mark
+// at s dB sits at the GAIN s x 256 - PLUS_18_DB.
+Item {
+    id: meter
+    property var driver: null
+    property bool useDriverRange: true
+    property int overrideMeterMax: 100
+    property int overrideMeterMin: 0
+    property int peakThickness: 2
+    property bool useImage: false
+    property string foregroundImage: "qrc:/DefaultMeterForeground.png"
+    property string backgroundImage: "qrc:/DefaultMeterBackground.png"
+    property string foregroundGradImage: "qrc:/DefaultMeterForegroundGrad.png"
+    property string backgroundGradImage: "qrc:/DefaultMeterBackgroundGrad.png"
+    property bool showGradations: false
+    property bool labelScale: false
+    property bool scaleMarker: labelScale
+    property bool scaleMarker60: false
+
+    implicitWidth: 8
+    implicitHeight: 100
+
+    readonly property real _lo: useDriverRange ? (driver ? driver.bottomOfMeter : 0)
+                                               : overrideMeterMin - Gains.PLUS_18_DB
+    readonly property real _hi: useDriverRange ? (driver ? driver.topOfMeter : 0)
+                                               : overrideMeterMax - Gains.PLUS_18_DB
+
+    // Fraction from the top of GAIN g in [lo, hi].
+    function fractionFromTop(g) {
+        if (g >= _hi) return 0
+        if (g <= _lo) return 1
+        return (g - _hi) / (_lo - _hi)
+    }
+    function markFraction(dB) { return fractionFromTop(dB * 256 - Gains.PLUS_18_DB) }
+
+    // Fractions from the top of the level and of the peak.
+    readonly property real value1_0: !driver ? 0 : useDriverRange ? 1 - driver.value
+                                                                  : fractionFromTop(driver.gainValue)
+    readonly property real peak1_0: !driver ? 0 : useDriverRange ? 1 - driver.peak
+                                                                 : fractionFromTop(driver.gainPeak)
+    readonly property real zerodBY: markFraction(0) * height
+    readonly property real threedBY: markFraction(3) * height
+    readonly property real fifteendBY: markFraction(15) * height
+
+    readonly property var _normalScale: [[15, "15"], [10, "10"], [5, " 5"], [0, " 0"], [-5, " -5"],
+        [-10, "-10"], [-15, "-15"], [-20, "-20"], [-25, "-25"], [-30, "-30"]]
+    readonly property var _scale60: [[15, "15"], [10, "10"], [0, " 0"], [-10, "-10"], [-20, "-20"],
+        [-30, "-30"], [-40, "-40"], [-50, "-50"], [-60, "-60"]]
+
+    // Drawn form: three bands, unlit below, lit from the level down.
+    Item {
+        anchors.fill: parent
+        visible: !meter.useImage
+        Repeater {
+            // [top, bottom, unlit, lit]
+            model: [[0, meter.fifteendBY, "#550000", "#ff0000"],
+                    [meter.fifteendBY, meter.threedBY, "#555500", "#ffff00"],
+                    [meter.threedBY, meter.height, "#005500", "#00ff00"]]
+            Item {
+                readonly property real bandTop: modelData[0]
+                readonly property real bandBottom: modelData[1]
+                readonly property real litTop: Math.max(bandTop, meter.value1_0 * meter.height)
+                Rectangle { y: parent.bandTop; width: meter.width; height: Math.max(0, parent.bandBottom - parent.bandTop); color: modelData[2] }
+                Rectangle { y: parent.litTop; width: meter.width; height: Math.max(0, parent.bandBottom - parent.litTop); color: modelData[3] }
+            }
+        }
+        Rectangle {
+            objectName: "peak"
+            readonly property real peakTop: meter.peak1_0 * meter.height
+            visible: meter.driver !== null
+            y: peakTop
+            width: meter.width
+            height: Math.max(0, Math.min(meter.peakThickness, meter.height - peakTop))
+            color: peakTop < meter.fifteendBY ? "#ff0000" : peakTop < meter.threedBY ? "#ffff00" : "#00ff00"
+        }
+    }
+    // Picture form: the foreground covered in black above the peak and
+    // between the peak bar and the level.
+    Item {
+        anchors.fill: parent
+        visible: meter.useImage
+        Image { anchors.fill: parent; source: meter.useImage ? meter.foregroundImage : "" }
+        Rectangle { width: meter.width; height: meter.peak1_0 * meter.height; color: "black" }
+        Rectangle {
+            y: meter.peak1_0 * meter.height + meter.peakThickness
+            width: meter.width
+            height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
+            color: "black"
+        }
+        Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
+    }
+    Repeater {
+        model: (meter.scaleMarker || meter.scaleMarker60) ? (meter.scaleMarker ? meter._scale60 : meter._normalScale) : []
+        Rectangle {
+            y: meter.markFraction(modelData[0]) * meter.height
+            width: meter.width
+            height: 1
+            color: "#8c8c8c"
+        }
+    }
+    Repeater {
+        model: meter.labelScale ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+        Text {
+            textFormat: Text.PlainText
+            text: modelData[1]
+            color: "white"
+            font.pixelSize: 11
+            horizontalAlignment: Text.AlignRight
+            x: -width - 0.2 * width
+            y: meter.markFraction(modelData[0]) * meter.height - height / 2
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick 2.15
+import QtTest 1.2
+import TamarindComponents 1.0
+
+// Buttons, choices, pop-ups, the address field and the list box.
+ComponentTestRoot {
+    id: root
+    name: "ButtonsAndLists"
+
+    TamarindButton { id: repeater; x: 0; y: 0; width: 80; height: 30; repeat: true }
+    TamarindButton { id: first; x: 100; y: 0; width: 80; height: 30 }
+    TamarindButton { id: second; x: 200; y: 0; width: 80; height: 30 }
+    TamarindComboBox { id: combo; x: 300; y: 0; width: 100; height: 30 }
+    TamarindPopup { id: popup; x: 10; y: 100; width: 100; height: 100 }
+    TamarindIPEdit { id: ip; x: 0; y: 300 }
+    TamarindListBox {
+        id: list
+        x: 400
+        y: 100
+        width: 200
+        height: 200
+        delegate: Text { height: 20; text: modelData; textFormat: Text.PlainText; color: "white" }
+    }
+
+    SignalSpy { id: holds; target: repeater; signalName: "pressAndHold" }
+    SignalSpy { id: activated; target: combo; signalName: "activated" }
+    SignalSpy { id: bySource; target: combo; signalName: "activatedBySource" }
+
+    function test_repeatButton() {
+        holds.clear()
+        var start = Date.now()
+        mousePress(repeater)
+        tryCompare(holds, "count", 4, 3000)
+        var elapsed = Date.now() - start
+        mouseRelease(repeater)
+        verify(elapsed >= 1290, "fourth repeat came after " + elapsed + " ms")
+        compare(holds.count, 4)
+    }
+
+    function test_oneHoveredAndPressedComponent() {
+        // Offscreen windows get no hover events; enter the button directly.
+        first._setHovered(true)
+        compare(root.tamarindHoveredComponent, first)
+        // Another window's button takes the hover.
+        root.tamarindComponentSetHovered(second)
+        verify(!first.isHovered)
+        mouseMove(root, 790, 590)
+        mousePress(first)
+        verify(first.isPressed)
+        compare(root.tamarindPressedComponent, first)
+        first.visible = false
+        verify(!first.isPressed)
+        compare(root.tamarindPressedComponent, null)
+        first.visible = true
+        mouseRelease(root, 790, 590)
+    }
+
+    function test_comboIndexFromSource() {
+        combo.model = ["a", "b", "c"]
+        combo.currentIndex = 1
+        activated.clear()
+        bySource.clear()
+        combo.currentIndexSource = 1
+        compare(bySource.count, 0)
+        combo.currentIndexSource = 2
+        compare(combo.currentIndex, 2)
+        compare(bySource.count, 1)
+        compare(activated.count, 0)
+    }
+
+    function test_comboGridShrinks_data() {
+        return [
+            { tag: "fits", window: 600, itemHeight: 30 },
+            { tag: "short window", window: 100, itemHeight: 25 },
+            { tag: "no further than half", window: 20, itemHeight: 15 }
+        ]
+    }
+    function test_comboGridShrinks(d) {
+        root.windowHeight = d.window
+        combo.model = combo.integerModel(24)
+        combo.columns = 6
+        combo.prepAndOpen()
+        compare(combo._rows(), 4)
+        compare(combo._popupItemHeight, d.itemHeight)
+        combo.comboPopup.close()
+        tryCompare(combo.comboPopup, "visible", false)
+        root.windowHeight = 600
+    }
+
+    // Three entries of 30 px in a 1-px frame: a pop-up 92 high.
+    function test_comboPlacement_data() {
+        return [
+            { tag: "down", direction: TamarindEnums.Down, boxY: 300, y: 0 },
+            { tag: "up", direction: TamarindEnums.Up, boxY: 300, y: 30 - 92 },
+            { tag: "centre", direction: TamarindEnums.Centre, boxY: 300, y: (30 - 92) / 2 },
+            { tag: "down at the bottom moves up", direction: TamarindEnums.Down, boxY: 580, y: 600 - 580 - 92 },
+            { tag: "up at the top moves down", direction: TamarindEnums.Up, boxY: 0, y: 0 }
+        ]
+    }
+    function test_comboPlacement(d) {
+        combo.y = d.boxY
+        combo.model = ["a", "b", "c"]
+        combo.columns = 1
+        combo.popupDirection = d.direction
+        combo.prepAndOpen()
+        compare(combo.comboPopup.y, d.y)
+        compare(combo.comboPopup.height, 92)
+        combo.comboPopup.close()
+        tryCompare(combo.comboPopup, "visible", false)
+        combo.popupDirection = TamarindEnums.Down
+        combo.y = 0
+    }
+
+    function test_popupClosesOnlyOnDemand() {
+        popup.open()
+        tryCompare(popup, "opened", true)
+        mouseClick(root, 700, 550)
+        verify(popup.visible)
+        systemManager.forceCloseAllPopups()
+        tryCompare(popup, "visible", false)
+    }
+
+    function test_ipWarning_data() {
+        return [
+            { tag: "empty allowed", canBeEmpty: true, address: "", warning: false },
+            { tag: "empty refused", canBeEmpty: false, address: "", warning: true },
+            { tag: "bad text", canBeEmpty: true, address: "300.1.1.1", warning: true },
+            { tag: "good", canBeEmpty: false, address: "192.168.1.20", warning: false }
+        ]
+    }
+    function test_ipWarning(d) {
+        ip.canBeEmpty = d.canBeEmpty
+        ip.address = d.address
+        var warning = findChild(ip, "warning")
+        compare(warning.visible, d.warning)
+        compare(warning.text, "Invalid address")
+    }
+
+    function test_listScrollBar() {
+        list.model = ["a", "b", "c"]
+        var bar = findChild(list, "scrollBar")
+        verify(!bar.visible)
+        var many = []
+        for (var i = 0; i < 40; ++i)
+            many.push("row " + i)
+        list.model = many
+        tryCompare(bar, "visible", true)
+        var view = list.listView
+        compare(view.contentY, view.originY)
+        // A click below the pill scrolls by 0.66 of the list's height.
+        mouseClick(bar, bar.width / 2, bar.height - 5)
+        fuzzyCompare(view.contentY - view.originY, 0.66 * view.height, 0.5)
+        for (var k = 0; k < 10; ++k)
+            mouseClick(bar, bar.width / 2, bar.height - 5)
+        fuzzyCompare(view.contentY - view.originY, view.contentHeight - view.height, 0.5)
+    }
+}

@@ -1,0 +1,163 @@
+import QtQuick 2.15
+import TamarindComponents 1.0
+import "qrc:/qml" as Shared
+
+// The selection pop-up over a model built in C++, reporting to a JS result
+// object.
+ComponentTestRoot {
+    id: root
+    name: "GridSelectionPopup"
+
+    Shared.GridSelectionTabs { id: popup }
+
+    QtObject {
+        id: result
+        property var calls: []
+        property string confirmText: ""
+        property string refusalText: ""
+        function gridItemChosen(type, p1, p2) { calls.push(["chosen", type, p1, p2]) }
+        function gridItemsChosen(type, params) { calls.push(["chosenList", type, params]) }
+        function gridItemsChanged(type, params, states) { calls.push(["changed", type, params, states]) }
+        function shouldConfirmGridItemChosen(type, p1, p2) { return confirmText }
+        function shouldConfirmGridItemsChosen(type, params) { return confirmText }
+        function shouldConfirmGridItemsChanged(type, params, states) { return confirmText }
+        function validateGridItemsChosen(type, params) { return refusalText }
+        function validateGridItemsChanged(type, params, states) { return refusalText }
+    }
+
+    // Ten items in four columns; item 3 is not selectable, item 9 hidden.
+    function open(mode, extra) {
+        var items = []
+        for (var i = 0; i < 10; ++i)
+            items.push({ text: "Item " + (i + 1), param1: i, param2: 100 + i,
+                         selectable: i !== 3, visible: i !== 9 })
+        var d = { gridType: 9, mode: mode, title: "Pick", grids: [{ columns: 4, items: items }] }
+        for (var key in extra)
+            d[key] = extra[key]
+        popup.openSelection(testSupport.makeSelection(d, result))
+        tryCompare(popup, "opened", true)
+    }
+    function find(name) {
+        var found = findChild(popup.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function init() {
+        result.calls = []
+        result.confirmText = ""
+        result.refusalText = ""
+    }
+    function cleanup() {
+        popup.close()
+        tryCompare(popup, "visible", false)
+    }
+
+    function test_singleModeReportsAtOnce() {
+        open(0, {})
+        verify(!find("selectionOk").visible)
+        verify(!findChild(popup.contentItem, "rowBox0"))
+        mouseClick(find("cell3"))
+        compare(result.calls.length, 0)
+        verify(popup.visible)
+        mouseClick(find("cell2"))
+        compare(result.calls, [["chosen", 9, 2, 102]])
+        tryCompare(popup, "visible", false)
+    }
+
+    function test_changedOnlyReportsOnlyChanges() {
+        open(3, {})
+        var toggle = find("toggle1")
+        mouseClick(toggle)
+        mouseClick(toggle)
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["changed", 9, [], []]])
+    }
+
+    function test_changedOnlyReportsNewStates() {
+        open(4, {})
+        mouseClick(find("toggle5"))
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["changed", 9, [5, 105], [true]]])
+    }
+
+    function test_topLevelChoiceComesFirst() {
+        open(1, { topLevelChoice: "None", topLevelChoiceActive: true,
+                  topLevelChoiceParam1: 77, topLevelChoiceParam2: 78 })
+        mouseClick(find("toggle2"))
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["chosenList", 9, [77, 2]]])
+    }
+
+    function test_refusalKeepsTheState() {
+        result.refusalText = "Too many"
+        open(2, { hasValidation: true })
+        mouseClick(find("toggle0"))
+        mouseClick(find("selectionOk"))
+        compare(result.calls.length, 0)
+        verify(popup.visible)
+        tryCompare(find("refusal"), "visible", true)
+        mouseClick(find("refusalClose"))
+        tryCompare(find("refusal"), "visible", false)
+        verify(find("toggle0").value)
+        result.refusalText = ""
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["chosenList", 9, [0, 100]]])
+    }
+
+    function test_cancelledConfirmationKeepsThePopup() {
+        result.confirmText = "Sure?"
+        open(0, { mayNeedConfirm: true })
+        mouseClick(find("cell4"))
+        var confirmation = find("confirmation")
+        tryCompare(confirmation, "visible", true)
+        mouseClick(findChild(confirmation.contentItem, "cancelButton"))
+        tryCompare(confirmation, "visible", false)
+        verify(popup.visible)
+        compare(result.calls.length, 0)
+        mouseClick(find("cell4"))
+        tryCompare(confirmation, "visible", true)
+        mouseClick(findChild(confirmation.contentItem, "okButton"))
+        compare(result.calls, [["chosen", 9, 4, 104]])
+        tryCompare(popup, "visible", false)
+    }
+
+    function test_rowBoxesCountVisibleSelectableItems() {
+        open(2, {})
+        var grid = find("grid0")
+        // Row 2 holds items 8 and 9; 9 is hidden, so item 8 decides.
+        mouseClick(find("rowBox2").item)
+        compare(grid.boxState(2), 2)
+        verify(find("toggle8").value)
+        verify(!grid.gridObject.items.get(9).selected)
+        // Row 0 holds the unselectable item 3: three items make it full.
+        mouseClick(find("rowBox0").item)
+        compare(grid.boxState(0), 2)
+        verify(!grid.gridObject.items.get(3).selected)
+        compare(grid.boxState(-1), 1)
+        mouseClick(find("rowBox0").item)
+        compare(grid.boxState(0), 0)
+    }
+
+    function test_tabsStartAtInitialTabAndAllCount() {
+        var items = [{ text: "a", param1: 1 }, { text: "b", param1: 2 }]
+        popup.openSelection(testSupport.makeSelection({
+            gridType: 4, mode: 1, initialTab: 1,
+            grids: [{ title: "First", columns: 2, items: items },
+                    { title: "Second", columns: 2, items: [{ text: "c", param1: 3 }] }] }, result))
+        tryCompare(popup, "opened", true)
+        verify(find("tabBar").visible)
+        verify(!find("grid0").visible)
+        verify(find("grid1").visible)
+        popup.model.grids.get(0).items.get(1).selected = true
+        mouseClick(find("toggle0"))
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["chosenList", 4, [2, 3]]])
+    }
+
+    function test_nullModelOpensNothing() {
+        popup.openSelection(null)
+        wait(0)
+        verify(!popup.visible)
+    }
+}

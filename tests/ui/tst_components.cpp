@@ -1,0 +1,22 @@
+// Runs the QML tests of the project components, the control kit and the
+// selection pop-up (the tst_*.qml files of the components folder).
+#include "QmlComponentTestSupport.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+class cComponentsTestSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) { mSupport.Prepare(engine); }
+    void cleanupTestCase() { mSupport.Shutdown(); }
+
+private:
+    cComponentTestSupport mSupport;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(components, cComponentsTestSetup)
+#include "tst_components.moc"
