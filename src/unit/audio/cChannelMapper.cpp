@@ -361,13 +361,19 @@ bool cChannelMapper::SetSideChainSelect(bool compressor, eAudioChannelType chann
         return false;
     }
 
+    if ((channelType == INPUT_CHANNEL || channelType == ZONE_CHANNEL) && channel >= 64) {
+        // Every kind with keys has 64 channels; there is no slot past them.
+        TRACE_ERR("SetSideChainSelect: channel %d of eAudioChannelType %d out of range", int(channel),
+                  int(channelType));
+        return false;
+    }
     UWORD left;
     UWORD right;
-    if (channelType == INPUT_CHANNEL && channel < 64) {
+    if (channelType == INPUT_CHANNEL) {
         const UWORD first = GetChannelMapIndex(INPUT_PROCESSOR_PORT);
         left = UWORD(first + (compressor ? 640 : 256) + channel);
         right = UWORD(first + (compressor ? 768 : 384) + channel);
-    } else if (channelType == ZONE_CHANNEL && channel < 64) {
+    } else if (channelType == ZONE_CHANNEL) {
         if (!compressor) {
             TRACE_ERR("Attempting to set gate sidechain in Mix Channel. Compressor: %d", 0);
             return false;
@@ -376,7 +382,6 @@ bool cChannelMapper::SetSideChainSelect(bool compressor, eAudioChannelType chann
         left = UWORD(first + 256 + channel);
         right = UWORD(first + 320 + channel);
     } else {
-        // A channel past the 64 of its kind has no key slot either.
         TRACE_ERR("SetSideChainSelect called using eAudioChannelType of %d, which has no sidechain-related "
                   "functionality",
                   int(channelType));

@@ -23,7 +23,6 @@ constexpr UWORD SELECTED = 4160;
 constexpr UWORD SCENE = 4161;
 constexpr UWORD OUTPUT_LEVEL = 4162;
 constexpr UWORD LAST = 4181;
-constexpr int ENTRIES = cSourceSelectorController::ENTRIES;
 
 constexpr UWORD MIXER_SEND_LEVEL = 0x2000;
 constexpr UWORD MIXER_GROUP_LEVEL = 0x7240;
