@@ -163,6 +163,7 @@ private slots:
     void recall_data();
     void recall();
     void persistence();
+    void outputsFollowPolarityAndConfiguration();
     void refusedPayloads();
     void driverWords();
     void driverPasses();
@@ -531,6 +532,39 @@ void tst_ChannelMapper::persistence()
     f.Build(false);
     QCOMPARE(f.Entry(8, 0), Source(6, 200));
     QCOMPARE(int(f.mMapper->GetChannelMap(2518).mSourceChannel), 200);
+}
+
+void tst_ChannelMapper::outputsFollowPolarityAndConfiguration()
+{
+    sFixture f;
+    cOutputPolarity* polarity = f.mMapper->GetOutputPolarity();
+    QVERIFY(polarity);
+    QCOMPARE(QByteArray(polarity->GetName()), QByteArray("Output Socket Polarity"));
+    f.Send(0x1006, f.Table(6, {{7, 5}}));
+    QCOMPARE(int(f.mMapper->GetChannelMap(1686).mCoefficientIndex), 292);
+
+    // Local output 0 and Port B (I/O port) output 0 inverted.
+    auto flag = [&f, polarity](UWORD method) {
+        cTBNetMessage m(1);
+        m.SetDataBufferUBYTE(1, 0);
+        m.mConnectionId = 0;
+        m.mDestination = polarity->GetHandle();
+        m.mSource = f.mApp.GetHandle();
+        m.mMethod = method;
+        PostAndPoll(m);
+    };
+    flag(0x1000);
+    flag(0x1000 + 12 + 128);
+    QCOMPARE(int(f.mMapper->GetChannelMap(0).mCoefficientIndex), 1);
+    QVERIFY(f.mMapper->GetChannelMap(0).mInvert);
+    QCOMPARE(int(f.mMapper->GetChannelMap(1686).mCoefficientIndex), 293);
+
+    // Fewer zones: local output 5 (zone 5) falls silent, output 0 keeps its
+    // polarity.
+    *f.mConfiguration.mNumberOfZones = 4;
+    f.mMapper->NewMixerConfiguration();
+    QVERIFY(f.mMapper->GetChannelMap(5).mMute);
+    QCOMPARE(int(f.mMapper->GetChannelMap(0).mCoefficientIndex), 1);
 }
 
 void tst_ChannelMapper::refusedPayloads()
