@@ -1,5 +1,5 @@
-// "Mix Mixer", "Channel Mapper", "Source Select Controller 01" and the zone
-// name and colour manager under random valid configurations: random methods
+// "Mix Mixer", "Channel Mapper", "Source Select Controller 01", the zone
+// name and colour manager and "XOver Levels 01" under random valid configurations: random methods
 // and payloads, whole status blobs patched with random bytes, crossfade
 // ticks, and the router operations other unit objects call
 // (ConfigurePatchBay, SetSideChainSelect) with random sources.
@@ -7,7 +7,7 @@
 // Input: 8 bytes of configuration (zones, ways seed, input pairs, zone
 // pairs), then records: op byte, two method bytes, a length byte and that
 // many payload bytes. op % 8: 0-3 a message to mix mixer, channel mapper,
-// selector or names; 4 a full-length status blob for the object chosen by
+// selector or names (with op & 16, crossover levels in place of names); 4 a full-length status blob for the object chosen by
 // the method's top bits, zeroed, version 1, patched with the payload (op & 8
 // honours safes); 5 that many ticks; 6 ConfigurePatchBay from the payload;
 // 7 SetSideChainSelect from the payload.
@@ -19,6 +19,7 @@
 #include "audio/cNameColourManager.h"
 #include "audio/cSourceSelectorController.h"
 #include "audio/cUSBManager.h"
+#include "audio/cXOverLevelControl.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
@@ -59,6 +60,7 @@ struct sTarget {
         mSelector.reset(
             new cSourceSelectorController("Source Select Controller 01", *mStorage, 0, mConfiguration));
         mNames.reset(new cNameColourManager("Zone Channel Name Colour Manager", 64, 4, "Zone ", *mStorage, 1));
+        mXOver.reset(new cXOverLevelControl(*mStorage, mConfiguration, 0));
         for (auto& r : mFilters.mZones)
             std::memset(r.mFlags, 0, sizeof(r.mFlags));
         mMixMixer->SetRecallFilters(&mFilters);
@@ -71,6 +73,7 @@ struct sTarget {
     std::unique_ptr<cChannelMapperUSBDriver> mChannelMap;
     std::unique_ptr<cSourceSelectorController> mSelector;
     std::unique_ptr<cNameColourManager> mNames;
+    std::unique_ptr<cXOverLevelControl> mXOver;
     cUnitSceneSafesOrRecallFilter mFilters;
 };
 
@@ -87,6 +90,7 @@ void Deliver(cTBNetMessage& message, UWORD destination)
 void Configure(sTarget& t, const uint8_t* seed)
 {
     cMixerConfiguration& c = t.mConfiguration;
+    t.mXOver->MixerConfigAboutToChange();
     const int zones = seed[0] % 65;
     *c.mNumberOfZones = UBYTE(zones);
     std::memset(c.mXOverWays, 0, 64);
@@ -109,6 +113,7 @@ void Configure(sTarget& t, const uint8_t* seed)
     t.mMixMixer->MixerConfigurationChanged();
     t.mChannelMap->GetChannelMapper()->NewMixerConfiguration();
     t.mSelector->NewMixerConfiguration(c);
+    t.mXOver->MixerConfigChanged(c);
 }
 
 UWORD Handle(sTarget& t, int which)
@@ -160,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (length)
                 std::memcpy(m.GetDataBuffer(), payload, length);
             m.mMethod = method;
-            Deliver(m, Handle(target, op & 3));
+            const bool xover = (op & 3) == 3 && (op & 16);
+            Deliver(m, xover ? target.mXOver->GetHandle() : Handle(target, op & 3));
             break;
         }
         case 4: {
