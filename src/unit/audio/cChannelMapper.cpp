@@ -12,7 +12,6 @@
 
 using RouterStructures::sChannelMap;
 
-cSideChainRouter::~cSideChainRouter() = default;
 cInsertAssignmentListener::~cInsertAssignmentListener() = default;
 
 namespace {
@@ -344,11 +343,11 @@ bool cChannelMapper::SetSideChainSelect(bool compressor, eAudioChannelType chann
     UBYTE port;
     UWORD base;
     bool stereo;
-    if (sourceType == INPUT_CHANNEL) {
+    if (sourceType == AUDIO_CHANNEL_INPUT) {
         port = INPUT_PROCESSOR_PORT;
         base = 0;
         stereo = mConfiguration.IsInputStereo(sourceChannel & 63);
-    } else if (sourceType == ZONE_CHANNEL) {
+    } else if (sourceType == AUDIO_CHANNEL_ZONE) {
         if (sourceChannel >= mConfiguration.GetNumberOfZones())
             return false;
         port = MIX_PROCESSOR_PORT;
@@ -361,7 +360,7 @@ bool cChannelMapper::SetSideChainSelect(bool compressor, eAudioChannelType chann
         return false;
     }
 
-    if ((channelType == INPUT_CHANNEL || channelType == ZONE_CHANNEL) && channel >= 64) {
+    if ((channelType == AUDIO_CHANNEL_INPUT || channelType == AUDIO_CHANNEL_ZONE) && channel >= 64) {
         // Every kind with keys has 64 channels; there is no slot past them.
         TRACE_ERR("SetSideChainSelect: channel %d of eAudioChannelType %d out of range", int(channel),
                   int(channelType));
@@ -369,11 +368,11 @@ bool cChannelMapper::SetSideChainSelect(bool compressor, eAudioChannelType chann
     }
     UWORD left;
     UWORD right;
-    if (channelType == INPUT_CHANNEL) {
+    if (channelType == AUDIO_CHANNEL_INPUT) {
         const UWORD first = GetChannelMapIndex(INPUT_PROCESSOR_PORT);
         left = UWORD(first + (compressor ? 640 : 256) + channel);
         right = UWORD(first + (compressor ? 768 : 384) + channel);
-    } else if (channelType == ZONE_CHANNEL) {
+    } else if (channelType == AUDIO_CHANNEL_ZONE) {
         if (!compressor) {
             TRACE_ERR("Attempting to set gate sidechain in Mix Channel. Compressor: %d", 0);
             return false;

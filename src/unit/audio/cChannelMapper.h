@@ -26,26 +26,14 @@
 #include "cNetObject.h"
 #include "cOutputPolarity.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "eAudioChannelType.h"
+#include "processing/cSideChainSelect.h"
 #include "sAudioSource.h"
 
 #include <mutex>
 
 class cMixerConfigurationBase;
 class cNonVolatileStorageManager;
-
-enum eAudioChannelType { INPUT_CHANNEL = 0, ZONE_CHANNEL = 1, NO_CHANNEL = 2 };
-
-// The router operation behind the gate and compressor key selection.
-class cSideChainRouter
-{
-public:
-    virtual ~cSideChainRouter();
-    // Feeds the key of the gate (compressor false) or compressor of an input
-    // or zone channel from an input channel or a zone's pre-limiter output,
-    // both halves when the source is a stereo pair. False when refused.
-    virtual bool SetSideChainSelect(bool compressor, eAudioChannelType channelType, UBYTE channel,
-                                    eAudioChannelType sourceType, UBYTE sourceChannel) = 0;
-};
 
 // What the audio core learns of the insert patching: whether an insert has
 // a return patched.
@@ -89,7 +77,7 @@ struct sSequenceRAMEntry {
 
 class cChannelMapperUSBDriver;
 
-class cChannelMapper : public cNetObject, public cOutputPolarityMapper, public cSideChainRouter
+class cChannelMapper : public cNetObject, public cOutputPolarityMapper, public cSideChainSelectRouter
 {
     friend class cChannelMapperUSBDriver;
 
@@ -156,6 +144,9 @@ public:
     void MonitorInputsFromInputProcListens();
     void MonitorInputsFromMixProcListens();
     void MonitorInputsFromSilence();
+    // Feeds the key of the gate (compressor false) or compressor of an input
+    // or zone channel from an input channel or a zone's pre-limiter output,
+    // both halves when the source is a stereo pair. False when refused.
     bool SetSideChainSelect(bool compressor, eAudioChannelType channelType, UBYTE channel,
                             eAudioChannelType sourceType, UBYTE sourceChannel) override;
     void SetUnitInputGain(UBYTE input, GAIN gain);
