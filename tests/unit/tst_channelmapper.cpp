@@ -10,6 +10,7 @@
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
+#include "processing/cSideChainSelect.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -157,6 +158,7 @@ private slots:
     void sequenceAndFixedRouting();
     void sideChain_data();
     void sideChain();
+    void sideChainFromItsSelect();
     void patchMessages();
     void insertFollowUp();
     void stereoRules();
@@ -352,6 +354,24 @@ void tst_ChannelMapper::sideChain()
     QCOMPARE(int(f.mMapper->GetChannelMap(UWORD(leftSlot)).mSourceChannel), leftChannel);
     QCOMPARE(int(f.mMapper->GetChannelMap(UWORD(rightSlot)).mSourceChannel), rightChannel);
     QVERIFY(!f.mMapper->GetChannelMap(UWORD(rightSlot)).mMute);
+}
+
+void tst_ChannelMapper::sideChainFromItsSelect()
+{
+    sFixture f(false, 8);
+    f.mConfiguration.mInputStereoPairs[2] = true;
+    cSideChainSelectDriver select("Compressor side chain, Input Channel 06", f.mMapper, AUDIO_CHANNEL_INPUT, 5,
+                                  false, true, *f.mStorage, nullptr, 0, 1, false);
+    cTBNetMessage m(2);
+    m.SetDataBufferUBYTE(AUDIO_CHANNEL_INPUT, 0);
+    m.SetDataBufferUBYTE(4, 1);
+    m.mConnectionId = 0;
+    m.mDestination = select.GetSelect()->GetHandle();
+    m.mSource = f.mApp.GetHandle();
+    m.mMethod = 0x1000;
+    PostAndPoll(m);
+    QCOMPARE(int(f.mMapper->GetChannelMap(22 + 645).mSourceChannel), 4);
+    QCOMPARE(int(f.mMapper->GetChannelMap(22 + 773).mSourceChannel), 5);
 }
 
 void tst_ChannelMapper::patchMessages()
