@@ -51,7 +51,16 @@ public:
     void SyncGroupGain(UBYTE group, UWORD gain) { Record("SyncGroupGain", group, -1, gain); }
     void SyncMixSendGain(UBYTE from, UBYTE to, UWORD gain) { Record("SyncMixSendGain", from, to, gain); }
 
+    // A source selector's choice; the name goes to mNames, the colour index
+    // is the value.
+    void NewSource(UBYTE zone, UBYTE source, UBYTE colour, const char* name)
+    {
+        Record("NewSource", zone, source, colour);
+        mNames.push_back(name ? name : "");
+    }
+
     std::vector<sCall> mCalls;
+    std::vector<std::string> mNames;
 
 private:
     void Record(const char* operation, int first, int second, UWORD value)

@@ -8,8 +8,11 @@
 #include "audio/cFPGAMonitorProc.h"
 #include "audio/cMixerDriver.h"
 #include "audio/cUSBManager.h"
+#include "cMixerConfiguration.h"
+#include "cNonVolatileStorageManager.h"
 #include "processing/cCoeffLookup.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -265,7 +268,11 @@ void tst_FPGAProcessors::driverWords()
     QVERIFY(inputWord != 0 || gain < -26603);
     sFixture f;
     cFPGAMixer mixer(&f.mDriver);
-    cMixMixerDriver mixMixer(&mixer);
+    cRegistryScope scope;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 1 << 16, true, true);
+    cMixerConfiguration configuration;
+    cMixMixerDriver mixMixer(storage, &mixer, configuration);
     f.Writes();
     mixMixer.SetMatrixGain(0, 0, GAIN(gain));
     QVERIFY(f.Writes() == (std::vector<sFDSPWrite>{{0, 704 * 8, ULONG(mixWord)}}));

@@ -2,6 +2,7 @@
 
 #include "cFPGAMixProc.h"
 #include "cFPGAMixer.h"
+#include "cMixMixer.h"
 #include "cMixer.h"
 #include "processing/cCoeffLookup.h"
 
@@ -58,7 +59,32 @@ void cMixerDriver::SetRecallFilters(const cUnitSceneSafesOrRecallFilter* filters
     GetMixer()->SetRecallFilters(filters);
 }
 
-cMixMixerDriver::cMixMixerDriver(cFPGAMixer* mixer) : mFPGAMixer(mixer) {}
+cMixMixerDriver::cMixMixerDriver(cNonVolatileStorageManager& storage, cFPGAMixer* mixer,
+                                 cMixerConfigurationBase& configuration)
+    : mFPGAMixer(mixer)
+{
+    mNetObject = new cMixMixer(this, storage, configuration);
+}
+
+cMixMixer* cMixMixerDriver::GetMixMixer() const
+{
+    return static_cast<cMixMixer*>(mNetObject);
+}
+
+void cMixMixerDriver::ZoneStereoChanged(UBYTE pair)
+{
+    GetMixMixer()->ZoneStereoChanged(pair);
+}
+
+void cMixMixerDriver::MixerConfigurationChanged()
+{
+    GetMixMixer()->MixerConfigurationChanged();
+}
+
+void cMixMixerDriver::SetRecallFilters(const cUnitSceneSafesOrRecallFilter* filters)
+{
+    GetMixMixer()->SetRecallFilters(filters);
+}
 
 cMixMixerDriver::~cMixMixerDriver()
 {

@@ -43,13 +43,21 @@ private:
     cFPGAMixProc* mFPGAMixProc;
 };
 
+class cMixMixer;
+
 class cMixMixerDriver : public cAudioDriver
 {
 public:
-    explicit cMixMixerDriver(cFPGAMixer* mixer);
+    cMixMixerDriver(cNonVolatileStorageManager& storage, cFPGAMixer* mixer,
+                    cMixerConfigurationBase& configuration);
     ~cMixMixerDriver() override;
 
     void SetMatrixGain(UBYTE fromZone, UBYTE toMix, GAIN gain);
+    void ZoneStereoChanged(UBYTE pair);
+    void MixerConfigurationChanged();
+    void SetRecallFilters(const cUnitSceneSafesOrRecallFilter* filters);
+
+    cMixMixer* GetMixMixer() const;
 
 private:
     cFPGAMixer* mFPGAMixer;
