@@ -1,18 +1,22 @@
 // Processing objects fed random methods and payloads: the ambient noise
 // compensator, a stereo image pair with its intermediate, a delay with its
-// intermediate, "Delay Settings", and an insert with its intermediate,
-// with ticks and the calls the channels make in between.
+// intermediate, "Delay Settings", an insert with its intermediate and the
+// "AEC Channel" objects, with ticks, transfers and the calls the channels
+// make in between.
 //
 // Input: records of an op byte, two method bytes, a length byte and that
-// many payload bytes. op % 16 picks the object (below); 12 runs length
-// ticks of the delay and the insert; 13 assigns the insert (payload bits);
-// 14 sets stereo and disabled states; 15 resets every block.
+// many payload bytes. op % 16 picks the object (below; for 10 and 11 the
+// AEC channel is op / 16); 12 runs length ticks of the delay and the
+// insert and one echo-canceller transfer; 13 assigns the insert (method
+// bits); 14 sets stereo, disabled and safe states; 15 resets every block.
 #include "Syscall.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cUSBDriverFDSP.h"
 #include "audio/cUSBManager.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
+#include "processing/cAECController.h"
+#include "processing/cAECNetObject.h"
 #include "processing/cAmbientNoiseCompensator.h"
 #include "processing/cDelay.h"
 #include "processing/cDelayDriver.h"
@@ -79,31 +83,32 @@ struct sTarget {
                                         mInputProc->GetInsertBypass1ParameterAddress(4), false));
         mInsertIntermediate.reset(new cInsertIntermediate("Insert 1, Input Channel 05 - Intermediate",
                                                           "Insert 1, Input Channel 05", nullptr));
+        mAEC.reset(new cAECController(mUSB.get(), *mStorage, "AEC Channel %d"));
     }
-    cNetObject* Object(int index)
+    cNetObject* Object(int index, int channel)
     {
         switch (index) {
         case 0:
         case 1:
-        case 2:
             return mAnc.get();
-        case 3:
+        case 2:
             return mEven->GetStereoImage();
-        case 4:
+        case 3:
             return mOdd->GetStereoImage();
-        case 5:
+        case 4:
             return mStereoIntermediate.get();
-        case 6:
+        case 5:
             return mDelay->GetDelay();
-        case 7:
+        case 6:
             return mDelayIntermediate.get();
-        case 8:
+        case 7:
             return mDelaySettings.get();
-        case 9:
-        case 10:
+        case 8:
             return mInsert->GetInsert();
-        default:
+        case 9:
             return mInsertIntermediate.get();
+        default:
+            return mAEC->GetChannelObject(channel);
         }
     }
     QCoreApplication* mApp;
@@ -121,6 +126,7 @@ struct sTarget {
     std::unique_ptr<cDelaySettings> mDelaySettings;
     std::unique_ptr<cInsertDriver> mInsert;
     std::unique_ptr<cInsertIntermediate> mInsertIntermediate;
+    std::unique_ptr<cAECController> mAEC;
 };
 
 void Deliver(cTBNetMessage& message, UWORD destination)
@@ -153,12 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (length)
                 std::memcpy(m.GetDataBuffer(), payload, length);
             m.mMethod = method;
-            Deliver(m, target.Object(kind)->GetHandle());
+            Deliver(m, target.Object(kind, op / 16)->GetHandle());
         } else if (kind == 12) {
             for (size_t k = 0; k < length; ++k) {
                 target.mDelay->GetDelay()->ActionTick();
                 target.mInsert->GetInsert()->ActionTick();
             }
+            target.mAEC->DoNextTransaction();
             gRegistryRouter->SyscallPoll();
         } else if (kind == 13) {
             target.mInsert->AssignInsert(method & 1, method & 2);
