@@ -299,11 +299,16 @@ void tst_StereoImage::stereoChangeResets()
     Subscribe(f.Even(), f.mSubscriber, 0x1000);
     Subscribe(f.Even(), f.mSubscriber, 0x1001);
     f.Written();
+    SendTo(f.Odd(), f.mApp, 0x1000, Word(30));
+    f.Written();
+    // Splitting the pair resets both channels, which then pass through.
     f.mEven->SetStereo(false);
+    f.mOdd->SetStereo(false);
     Poll();
     QCOMPARE(ReceivedMethods(f.mSubscriber), (QList<int>{0x1000, 0x1001}));
     QCOMPARE(StatusOf(f.Even(), f.mApp), QByteArray::fromHex("01006400"));
-    QCOMPARE(f.Written().join(','), W(4, Coefficient("U", 0), 0));
+    QCOMPARE(StatusOf(f.Odd(), f.mApp), QByteArray::fromHex("01006400"));
+    QCOMPARE(f.Written().join(','), W(4, Coefficient("U", 0), 0) + "," + W(5, Coefficient("U", 0), 0));
     f.mEven->SetStereo(false); // no change: nothing
     Poll();
     QCOMPARE(ReceivedMethods(f.mSubscriber).size(), 2);
