@@ -373,6 +373,16 @@ sParameterLinkingCommand cSystemBuilder::GetHead()
     return mHead ? mHead->mCommand : sParameterLinkingCommand();
 }
 
+std::vector<sParameterLinkingCommand> cSystemBuilder::GetQueuedCommands()
+{
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    std::vector<sParameterLinkingCommand> commands;
+    for (const sCommandNode* node = mHead; node; node = node->mNext)
+        commands.push_back(node->mCommand);
+    return commands;
+}
+
 void cSystemBuilder::EntrypointMessage(cTBNetMessage& message)
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 struct sParameterLinkingCommand;
 using tLinkFailedCallback = std::function<void(sParameterLinkingCommand*)>;
@@ -78,6 +79,8 @@ public:
     void ReportCurrentLinkAsAnError();
     // A copy of the head command (a default one when the queue is empty).
     sParameterLinkingCommand GetHead();
+    // Copies of every waiting command, head first.
+    std::vector<sParameterLinkingCommand> GetQueuedCommands();
 
     void ProcessEvent(eSystemBuilderEvent event, UWORD connectionId, UWORD handle);
     void MakeLink();
