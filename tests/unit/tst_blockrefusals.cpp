@@ -2,6 +2,7 @@
 // short and shorter down to empty: refused with a trace, nothing stored,
 // written, relayed or informed.
 #include "BlockTestSupport.h"
+#include "processing/cCompressor.h"
 #include "processing/cGate.h"
 #include "processing/cLimiter.h"
 #include "processing/cParametricEQ.h"
@@ -36,6 +37,8 @@ struct sAllBlocks {
     cSideChainSelectDriver mSelect{"Gate side chain, Input Channel 01", &mRouter, AUDIO_CHANNEL_INPUT, 0, false,
                                    false, *f.mStorage, &f.mInput, 0, 1, false};
     cGateDriver mGate{"Gate Input Channel 01", *f.mStorage, &f.mInput, 0};
+    cCompressorDriver mCompressor{"Compressor Input Channel 01", *f.mStorage, &f.mInput,
+                                  f.mInput.GetCompressorParamAddressList(0), 64, 0, false};
     cLimiterDriver mLimiter{"Limiter, ZoneChannel 01", *f.mStorage, &f.mMix, 215, 218, 216, 217, false};
     cParametricEqIntermediate mPEQInter{"Parametric EQ, Input Channel 01 - Intermediate",
                                         8, "Parametric EQ, Input Channel 01", nullptr, 1.0, true, false, 96000.0,
@@ -56,7 +59,8 @@ struct sAllBlocks {
             {"peq", mPEQ.GetParametricEQ()}, {"scf", mSCF.GetNetObject()},   {"select", mSelect.GetSelect()},
             {"gate", mGate.GetGate()},       {"peqinter", &mPEQInter},      {"xover", &mXOver},
             {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter},
-            {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter}};
+            {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter},
+            {"compressor", mCompressor.GetCompressor()}};
         return objects.at(name);
     }
     // Every block's status blob: the state of the blocks and, through
@@ -65,7 +69,8 @@ struct sAllBlocks {
     {
         return f.Status(*mPEQ.GetParametricEQ()) + f.Status(*mWay0.GetParametricEQ())
                + f.Status(*mWay1.GetParametricEQ()) + f.Status(*mSCF.GetNetObject()) + f.Status(*mSelect.GetSelect())
-               + f.Status(*mGate.GetGate()) + f.Status(*mLimiter.GetLimiter());
+               + f.Status(*mGate.GetGate()) + f.Status(*mLimiter.GetLimiter())
+               + f.Status(*mCompressor.GetCompressor());
     }
 };
 
@@ -104,6 +109,10 @@ void tst_BlockRefusals::shortPayloads_data()
         {"gate", 0x1006, 1},      {"gate", 10, 25},          {"gateinter", 0x1000, 1}, {"gateinter", 0x1005, 2},
         {"limiter", 0x1000, 2},   {"limiter", 0x1001, 2},    {"limiter", 0x1002, 2},   {"limiter", 0x1003, 1},
         {"limiter", 10, 8},       {"limiterinter", 0x1000, 2}, {"limiterinter", 0x1003, 1},
+        {"compressor", 0x1000, 2}, {"compressor", 0x1001, 1}, {"compressor", 0x1002, 2}, {"compressor", 0x1005, 5},
+        {"compressor", 0x1008, 1}, {"compressor", 0x100E, 2}, {"compressor", 0x1023, 1}, {"compressor", 0x1025, 2},
+        {"compressor", 0x1026, 62}, {"compressor", 0x1027, 29}, {"compressor", 0x1029, 2}, {"compressor", 0x1030, 1},
+        {"compressor", 10, 116},
     };
     for (const sRow& r : rows)
         QTest::newRow(qPrintable(QString("%1 0x%2").arg(r.mObject).arg(r.mMethod, 0, 16)))
