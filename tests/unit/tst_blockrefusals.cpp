@@ -3,6 +3,7 @@
 // written, relayed or informed.
 #include "BlockTestSupport.h"
 #include "processing/cCompressor.h"
+#include "processing/cCompressorIntermediate.h"
 #include "processing/cGate.h"
 #include "processing/cLimiter.h"
 #include "processing/cParametricEQ.h"
@@ -49,6 +50,8 @@ struct sAllBlocks {
     cSideChainSelectIntermediate mSelectInter{"SC Select Gate, Input Channel 01 - Intermediate",
                                               "Gate side chain, Input Channel 01", nullptr};
     cGateIntermediate mGateInter{"Gate Input Channel 01 - Intermediate", "Gate Input Channel 01", nullptr};
+    cCompressorIntermediate mCompressorInter{"Compressor Input Channel 01 - Intermediate",
+                                             "Compressor Input Channel 01", nullptr};
     cLimiterIntermediate mLimiterInter{"Limiter, ZoneChannel 01 - Intermediate", "Limiter, ZoneChannel 01", nullptr};
 
     explicit sAllBlocks(sBlockFixture& fixture) : f(fixture) { sBlockFixture::Settle(); }
@@ -60,7 +63,7 @@ struct sAllBlocks {
             {"gate", mGate.GetGate()},       {"peqinter", &mPEQInter},      {"xover", &mXOver},
             {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter},
             {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter},
-            {"compressor", mCompressor.GetCompressor()}};
+            {"compressor", mCompressor.GetCompressor()}, {"compinter", &mCompressorInter}};
         return objects.at(name);
     }
     // Every block's status blob: the state of the blocks and, through
@@ -112,7 +115,9 @@ void tst_BlockRefusals::shortPayloads_data()
         {"compressor", 0x1000, 2}, {"compressor", 0x1001, 1}, {"compressor", 0x1002, 2}, {"compressor", 0x1005, 5},
         {"compressor", 0x1008, 1}, {"compressor", 0x100E, 2}, {"compressor", 0x1023, 1}, {"compressor", 0x1025, 2},
         {"compressor", 0x1026, 62}, {"compressor", 0x1027, 29}, {"compressor", 0x1029, 2}, {"compressor", 0x1030, 1},
-        {"compressor", 10, 116},
+        {"compressor", 10, 116},  {"compinter", 0x1000, 2}, {"compinter", 0x1001, 1}, {"compinter", 0x1005, 5},
+        {"compinter", 0x1025, 2}, {"compinter", 0x1026, 62}, {"compinter", 0x1027, 29}, {"compinter", 0x1029, 2},
+        {"compinter", 0x1033, 1},
     };
     for (const sRow& r : rows)
         QTest::newRow(qPrintable(QString("%1 0x%2").arg(r.mObject).arg(r.mMethod, 0, 16)))

@@ -6,6 +6,7 @@
 #include "ParameterEncodings.h"
 #include "processing/cCoeffLookup.h"
 #include "processing/cCompressor.h"
+#include "processing/cCompressorIntermediate.h"
 #include "processing/cSideChainPEQNetObject.h"
 
 #include <map>
@@ -81,6 +82,7 @@ private slots:
     void statusRecalls();
     void keyFilter();
     void withoutProcessor();
+    void intermediateStereo();
 };
 
 void tst_Compressor::defaultsAndBlob()
@@ -363,6 +365,54 @@ void tst_Compressor::withoutProcessor()
     QVERIFY(f.Writes().empty());
     QCOMPARE(c.C().GetThreshold(), SWORD(-2560));
     QCOMPARE(BE16(f.Status(c.C()), 8), 0xF600);
+}
+
+void tst_Compressor::intermediateStereo()
+{
+    sBlockFixture f;
+    cCompressorDriver left("Compressor, Zone 01", *f.mStorage, &f.mMix, f.mMix.GetCompressorParamAddressList(0),
+                           f.mMix.GetCompSideChainPEQAddress(0), 0, false);
+    cCompressorDriver right("Compressor, Zone 02", *f.mStorage, &f.mMix, f.mMix.GetCompressorParamAddressList(1),
+                            f.mMix.GetCompSideChainPEQAddress(1), 1, false);
+    cCompressorIntermediate inter("Compressor, Zone Channel 01 - Intermediate", "Compressor, Zone 01",
+                                  "Compressor, Zone 02");
+    sBlockFixture::Settle();
+    cCompressor& l = *left.GetCompressor();
+    cCompressor& r = *right.GetCompressor();
+    for (UWORD p : {UWORD(0x1000), UWORD(0x1008), UWORD(0x1029)})
+        f.Subscribe(inter, p);
+    f.mApp.mReceived.clear();
+
+    // Threshold from the application: both compressors.
+    f.SendWord(inter, 0x1000, GainToUWORD(-2560));
+    QCOMPARE(l.GetThreshold(), SWORD(-2560));
+    QCOMPARE(r.GetThreshold(), SWORD(-2560));
+    // A change on the right-hand compressor alone goes nowhere.
+    f.SendWord(r, 0x1000, GainToUWORD(-3072));
+    QCOMPARE(l.GetThreshold(), SWORD(-2560));
+    QVERIFY(f.Informed(0x1000).isEmpty());
+
+    // A key band gain reaches the left compressor; its band record comes
+    // back and brings the right one to the same band; the application is
+    // not told its own change again.
+    f.SendWord(inter, 0x1029, GainToUWORD(-1536));
+    QCOMPARE(l.GetSideChain()->mGains[0], SWORD(-1536));
+    QCOMPARE(r.GetSideChain()->mGains[0], SWORD(-1536));
+    QCOMPARE(r.GetSideChain()->mCoeffs[0], l.GetSideChain()->mCoeffs[0]);
+    QVERIFY(f.Informed(0x1029).isEmpty());
+
+    // A modelled type: cached and relayed, refused by both; a new
+    // subscriber of the range gets that type's range.
+    f.SendByte(inter, 0x1008, 9);
+    QCOMPARE(l.GetType(), ULONG(1));
+    QCOMPARE(r.GetType(), ULONG(1));
+    cProbeObject other("other", 8);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, inter.GetHandle(), 0, other.GetHandle(), 0x1005, 0x1005,
+                                0, 1));
+    const cTBNetMessage& range = other.mReceived.back();
+    QCOMPARE(range.GetLength(), UWORD(5));
+    QCOMPARE(range.GetDataBufferUWORD(0), GainToUWORD(-1280));
+    QCOMPARE(range.GetDataBufferUWORD(2), GainToUWORD(3840));
 }
 
 QTEST_GUILESS_MAIN(tst_Compressor)
