@@ -1,18 +1,24 @@
 // The dynamics blocks (compressor with its key filter, compressor
-// intermediate, limiter, limiter intermediate) under random methods and
-// payloads: no crash, no undefined behaviour.
+// intermediate, limiter, limiter intermediate, the mixer's priority ducker)
+// under random methods and payloads: no crash, no undefined behaviour.
 //
-// Input: records. Op byte: op % 4 picks an object, then two method bytes,
+// Input: records. Op byte: op % 5 picks an object, then two method bytes,
 // two length bytes (big-endian) and that many payload bytes. Op & 0x80 also
 // ticks the compressor (its key filter's transition) once.
 #include "Syscall.h"
 #include "audio/cFPGAMixProc.h"
+#include "audio/cFPGAMixer.h"
+#include "audio/cMixer.h"
+#include "audio/cMixerDriver.h"
+#include "cMixerConfiguration.h"
+#include "cUnitSceneSafesOrRecallFilter.h"
 #include "audio/cUSBManager.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
 #include "processing/cCompressor.h"
 #include "processing/cCompressorIntermediate.h"
 #include "processing/cLimiter.h"
+#include "processing/cMultiPriorityDucker.h"
 
 #include <QCoreApplication>
 
@@ -78,6 +84,13 @@ struct sTarget {
         for (UWORD p : {UWORD(0x1026), UWORD(0x1027), UWORD(0x1028)})
             Subscribe(c, p, *mCompressorInter, p);
         Subscribe(*mLimiterInter, 0x1000, *mLimiter->GetLimiter(), 0x1000);
+        // Four zones, inputs 4/5 and zones 2/3 stereo.
+        *mConfiguration.mNumberOfZones = 4;
+        mConfiguration.mInputStereoPairs[2] = true;
+        mConfiguration.mZoneStereoPairs[1] = true;
+        mFPGAMixer.reset(new cFPGAMixer(mFDSP.get()));
+        mMixer.reset(new cMixerDriver(s, mFPGAMixer.get(), mMix.get(), mConfiguration));
+        mMixer->GetMixer()->SetRecallFilters(&mFilters);
     }
     cNetObject* Object(int index) const
     {
@@ -85,7 +98,8 @@ struct sTarget {
         case 0: return mCompressor->GetCompressor();
         case 1: return mCompressorInter.get();
         case 2: return mLimiter->GetLimiter();
-        default: return mLimiterInter.get();
+        case 3: return mLimiterInter.get();
+        default: return mMixer->GetMixer()->GetDucker();
         }
     }
     QCoreApplication* mApp;
@@ -97,6 +111,10 @@ struct sTarget {
     std::unique_ptr<cLimiterDriver> mLimiter;
     std::unique_ptr<cCompressorIntermediate> mCompressorInter;
     std::unique_ptr<cLimiterIntermediate> mLimiterInter;
+    cMixerConfiguration mConfiguration;
+    cUnitSceneSafesOrRecallFilter mFilters;
+    std::unique_ptr<cFPGAMixer> mFPGAMixer;
+    std::unique_ptr<cMixerDriver> mMixer;
 };
 
 } // namespace
@@ -120,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (length)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
-        cNetObject* to = target.Object(op % 4);
+        cNetObject* to = target.Object(op % 5);
         m.mConnectionId = 0;
         m.mDestination = to->GetHandle();
         m.mSource = 0x7777;
