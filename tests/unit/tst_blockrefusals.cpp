@@ -5,6 +5,7 @@
 #include "processing/cCompressor.h"
 #include "processing/cCompressorIntermediate.h"
 #include "processing/cGate.h"
+#include "processing/cGraphicEQUnit.h"
 #include "processing/cLimiter.h"
 #include "processing/cParametricEQ.h"
 #include "processing/cParametricEqIntermediate.h"
@@ -40,6 +41,7 @@ struct sAllBlocks {
     cGateDriver mGate{"Gate Input Channel 01", *f.mStorage, &f.mInput, 0};
     cCompressorDriver mCompressor{"Compressor Input Channel 01", *f.mStorage, &f.mInput,
                                   f.mInput.GetCompressorParamAddressList(0), 64, 0, false};
+    cGraphicEQDriver mGEQ{"GEQ, Zone 01", &f.mMix, 43, 183, 184, *f.mStorage, nullptr, false};
     cLimiterDriver mLimiter{"Limiter, ZoneChannel 01", *f.mStorage, &f.mMix, 215, 218, 216, 217, false};
     cParametricEqIntermediate mPEQInter{"Parametric EQ, Input Channel 01 - Intermediate",
                                         8, "Parametric EQ, Input Channel 01", nullptr, 1.0, true, false, 96000.0,
@@ -63,7 +65,8 @@ struct sAllBlocks {
             {"gate", mGate.GetGate()},       {"peqinter", &mPEQInter},      {"xover", &mXOver},
             {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter},
             {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter},
-            {"compressor", mCompressor.GetCompressor()}, {"compinter", &mCompressorInter}};
+            {"compressor", mCompressor.GetCompressor()}, {"compinter", &mCompressorInter},
+            {"geq", mGEQ.GetUnit()}};
         return objects.at(name);
     }
     // Every block's status blob: the state of the blocks and, through
@@ -73,7 +76,7 @@ struct sAllBlocks {
         return f.Status(*mPEQ.GetParametricEQ()) + f.Status(*mWay0.GetParametricEQ())
                + f.Status(*mWay1.GetParametricEQ()) + f.Status(*mSCF.GetNetObject()) + f.Status(*mSelect.GetSelect())
                + f.Status(*mGate.GetGate()) + f.Status(*mLimiter.GetLimiter())
-               + f.Status(*mCompressor.GetCompressor());
+               + f.Status(*mCompressor.GetCompressor()) + f.Status(*mGEQ.GetUnit());
     }
 };
 
@@ -117,7 +120,8 @@ void tst_BlockRefusals::shortPayloads_data()
         {"compressor", 0x1026, 62}, {"compressor", 0x1027, 29}, {"compressor", 0x1029, 2}, {"compressor", 0x1030, 1},
         {"compressor", 10, 116},  {"compinter", 0x1000, 2}, {"compinter", 0x1001, 1}, {"compinter", 0x1005, 5},
         {"compinter", 0x1025, 2}, {"compinter", 0x1026, 62}, {"compinter", 0x1027, 29}, {"compinter", 0x1029, 2},
-        {"compinter", 0x1033, 1},
+        {"compinter", 0x1033, 1}, {"geq", 0x1000, 1}, {"geq", 0x1001, 618}, {"geq", 0x1002, 1},
+        {"geq", 0x1004, 22},      {"geq", 0x1020, 2},       {"geq", 10, 619},
     };
     for (const sRow& r : rows)
         QTest::newRow(qPrintable(QString("%1 0x%2").arg(r.mObject).arg(r.mMethod, 0, 16)))
