@@ -70,6 +70,11 @@ void tst_GraphicEQDesign::constants()
     // Beyond 31.9 dB the table's end, not a wrapped index.
     QCOMPARE(nGraphicEQ::NonConstQApproxBellError(1, 40.0f), e.mNonConstQ[0][96]);
     QCOMPARE(nGraphicEQ::NonConstQApproxBellError(1, 100.0f), e.mNonConstQ[0][96]);
+    // The cubic errors of -128 dB neighbours exceed any gain: the bands stay
+    // at the ends of the range instead of overflowing.
+    std::vector<int> bottom = Effective(0, Flat(-32767));
+    for (int g : bottom)
+        QVERIFY(g >= -32768 && g <= 32767);
 }
 
 void tst_GraphicEQDesign::gainReduction_data()

@@ -110,9 +110,13 @@ float NonConstQApproxBellError(UBYTE distance, float g)
     // The index is clamped before its byte is taken, so a cut or boost
     // beyond 31.9 dB reads the table's end instead of wrapping.
     const float scaled = g * 8.0f + 0.5f;
-    int index = scaled >= 96.0f ? 96 : int(scaled);
-    if (index < 0)
+    int index;
+    if (!(scaled < 96.0f))
+        index = 96; // NaN included
+    else if (scaled < 0.0f)
         index = 0;
+    else
+        index = int(scaled);
     return gGraphicEQBandErrorApproximationConsts.mNonConstQ[distance - 1][UBYTE(index)];
 }
 
@@ -175,8 +179,22 @@ void CombinationalGainReduction(UBYTE type, const UWORD* faders, float* gains, e
             gains[k] -= float(std::pow(double(e), p.mExponent) * p.mCoefficient);
         }
     }
-    for (int b = 0; b < GEQ_BANDS; ++b)
-        gains[b] = float(int(gains[b] * 256.0f)) / 256.0f;
+    // Faders near the ends of the gain range can drive the cubic errors
+    // beyond any gain; such a band is held at the nearest end of the range
+    // (a NaN at 0 dB) instead of an undefined conversion.
+    for (int b = 0; b < GEQ_BANDS; ++b) {
+        const float scaled = gains[b] * 256.0f;
+        int q;
+        if (std::isnan(scaled))
+            q = 0;
+        else if (scaled <= -32768.0f)
+            q = -32768;
+        else if (scaled >= 32767.0f)
+            q = 32767;
+        else
+            q = int(scaled);
+        gains[b] = float(q) / 256.0f;
+    }
 }
 
 void ConstQBell(double gain, double w0, double k, double w, double& b0, double& b1, double& b2, double& m2)
