@@ -6,6 +6,7 @@
 #include "processing/cCompressorIntermediate.h"
 #include "processing/cGate.h"
 #include "processing/cGraphicEQUnit.h"
+#include "processing/cGraphicEqIntermediate.h"
 #include "processing/cLimiter.h"
 #include "processing/cParametricEQ.h"
 #include "processing/cParametricEqIntermediate.h"
@@ -54,6 +55,7 @@ struct sAllBlocks {
     cGateIntermediate mGateInter{"Gate Input Channel 01 - Intermediate", "Gate Input Channel 01", nullptr};
     cCompressorIntermediate mCompressorInter{"Compressor Input Channel 01 - Intermediate",
                                              "Compressor Input Channel 01", nullptr};
+    cGraphicEqIntermediate mGEQInter{"GEQ, Zone Channel 01 - Intermediate", "GEQ, Zone 01", nullptr};
     cLimiterIntermediate mLimiterInter{"Limiter, ZoneChannel 01 - Intermediate", "Limiter, ZoneChannel 01", nullptr};
 
     explicit sAllBlocks(sBlockFixture& fixture) : f(fixture) { sBlockFixture::Settle(); }
@@ -66,7 +68,7 @@ struct sAllBlocks {
             {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter},
             {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter},
             {"compressor", mCompressor.GetCompressor()}, {"compinter", &mCompressorInter},
-            {"geq", mGEQ.GetUnit()}};
+            {"geq", mGEQ.GetUnit()}, {"geqinter", &mGEQInter}};
         return objects.at(name);
     }
     // Every block's status blob: the state of the blocks and, through
@@ -122,6 +124,8 @@ void tst_BlockRefusals::shortPayloads_data()
         {"compinter", 0x1025, 2}, {"compinter", 0x1026, 62}, {"compinter", 0x1027, 29}, {"compinter", 0x1029, 2},
         {"compinter", 0x1033, 1}, {"geq", 0x1000, 1}, {"geq", 0x1001, 618}, {"geq", 0x1002, 1},
         {"geq", 0x1004, 22},      {"geq", 0x1020, 2},       {"geq", 10, 619},
+        {"geqinter", 0x1000, 1},  {"geqinter", 0x1001, 618}, {"geqinter", 0x1003, 21}, {"geqinter", 0x1005, 22},
+        {"geqinter", 0x1021, 2},
     };
     for (const sRow& r : rows)
         QTest::newRow(qPrintable(QString("%1 0x%2").arg(r.mObject).arg(r.mMethod, 0, 16)))

@@ -4,6 +4,7 @@
 #include "BlockTestSupport.h"
 #include "ParameterEncodings.h"
 #include "processing/cGraphicEQUnit.h"
+#include "processing/cGraphicEqIntermediate.h"
 #include "processing/cParametricEQ.h"
 
 #include <set>
@@ -55,6 +56,8 @@ private slots:
     void parametricModeDefers();
     void temporaryBypass();
     void identicalRecallSilent();
+    void intermediate();
+    void driverBypassWords();
 };
 
 void tst_GraphicEQ::faderMoveRewritesChangedBands()
@@ -153,6 +156,92 @@ void tst_GraphicEQ::identicalRecallSilent()
     QCOMPARE(g.U().GetType(), UBYTE(0));
     QCOMPARE(g.Bands(f.Writes()).size(), size_t(GEQ_BANDS));
     QCOMPARE(f.Informed(0x1001).size(), 1);
+}
+
+void tst_GraphicEQ::intermediate()
+{
+    sBlockFixture f;
+    sGEQ left(f);
+    cGraphicEQDriver right("GEQ, Zone 02", &f.mMix, 256 + BASE, 256 + DRY, 256 + WET, *f.mStorage, nullptr, false);
+    cGraphicEqIntermediate inter("GEQ, Zone Channel 01 - Intermediate", "GEQ, Zone 01", "GEQ, Zone 02");
+    sBlockFixture::Settle();
+    for (UWORD p : {UWORD(0x1002), UWORD(0x1003), UWORD(0x1004), UWORD(0x1021 + 15)})
+        f.Subscribe(inter, p);
+
+    // A fader from the application: designed on the left unit, whose bands
+    // the right unit takes as they are.
+    f.SendWord(inter, 0x1021 + 15, GainToUWORD(3072));
+    left.U().ActionTick();
+    Poll();
+    sBlockFixture::Settle();
+    for (int b : {14, 15, 16})
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(right.GetUnit()->GetBandWords(b)[k], left.U().GetBandWords(b)[k]);
+    QCOMPARE(right.GetUnit()->GetFader(15), GainToUWORD(3072));
+
+    // The same band words again: neither relayed nor invalidating.
+    f.mApp.mReceived.clear();
+    QByteArray band = QByteArray(1, 15);
+    for (int k = 0; k < 5; ++k)
+        band += Word32(left.U().GetBandWords(15)[k]);
+    f.Send(inter, 0x1003, band);
+    QVERIFY(f.mApp.mReceived.empty());
+    // Band 28 is dropped.
+    band[0] = 28;
+    band[1] = 0;
+    f.Send(inter, 0x1003, band);
+    QVERIFY(f.mApp.mReceived.empty());
+
+    // A type-only whole graphic: a type inform and no invalidate; the same
+    // graphic again: nothing.
+    QByteArray graphic = QByteArray(1, 0) + char(2);
+    for (int b = 0; b < GEQ_BANDS; ++b) {
+        graphic += Word16(inter.GetFader(b));
+        for (int k = 0; k < 5; ++k)
+            graphic += Word32(left.U().GetBandWords(b)[k]);
+    }
+    cProbeObject source("source", 8);
+    const auto sendGraphic = [&] {
+        cTBNetMessage m(UWORD(graphic.size()));
+        std::memcpy(m.GetDataBuffer(), graphic.constData(), size_t(graphic.size()));
+        m.mConnectionId = 0;
+        m.mDestination = inter.GetHandle();
+        m.mSource = source.GetHandle();
+        m.mMethod = 0x1001;
+        PostAndPoll(m);
+    };
+    sendGraphic();
+    QCOMPARE(f.Informed(0x1002), QList<QByteArray>{QByteArray(1, 2)});
+    QVERIFY(f.Informed(0x1004).isEmpty());
+    QVERIFY(f.Informed(0x1003).isEmpty());
+    f.mApp.mReceived.clear();
+    sendGraphic();
+    QVERIFY(f.mApp.mReceived.empty());
+
+    // A new subscriber of the band words: 28 messages, bands in order.
+    cProbeObject other("other", 8);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, inter.GetHandle(), 0, other.GetHandle(), 0x1003, 0x1003,
+                                0, 1));
+    QList<int> bands;
+    for (const cTBNetMessage& m : other.mReceived)
+        if (m.mMethod == 0x1003 && m.GetLength() == 21)
+            bands << m.GetDataBufferUBYTE(0);
+    QCOMPARE(bands.size(), GEQ_BANDS);
+    for (int b = 0; b < GEQ_BANDS; ++b)
+        QCOMPARE(bands[b], b);
+}
+
+void tst_GraphicEQ::driverBypassWords()
+{
+    sBlockFixture f;
+    sGEQ g(f);
+    f.Writes();
+    g.mDriver.SetBypass(true);
+    g.mDriver.SetTempBypass(false);
+    const std::vector<sFDSPWrite> writes = f.Writes();
+    QCOMPARE(g.Word(writes, DRY), ULONG(0x10000000));
+    QCOMPARE(g.Word(writes, WET), ULONG(0x10000000));
+    QCOMPARE(int(writes.size()), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_GraphicEQ)
