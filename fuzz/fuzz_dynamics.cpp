@@ -1,10 +1,11 @@
 // The dynamics blocks (compressor with its key filter, compressor
-// intermediate, limiter, limiter intermediate, the mixer's priority ducker)
-// under random methods and payloads: no crash, no undefined behaviour.
+// intermediate, limiter, limiter intermediate, the mixer's priority ducker,
+// graphic EQ unit and intermediate) under random methods and payloads: no
+// crash, no undefined behaviour.
 //
-// Input: records. Op byte: op % 5 picks an object, then two method bytes,
+// Input: records. Op byte: op % 7 picks an object, then two method bytes,
 // two length bytes (big-endian) and that many payload bytes. Op & 0x80 also
-// ticks the compressor (its key filter's transition) once.
+// ticks the compressor (its key filter's transition) and the graphic EQ once.
 #include "Syscall.h"
 #include "audio/cFPGAMixProc.h"
 #include "audio/cFPGAMixer.h"
@@ -17,6 +18,8 @@
 #include "cRegistryRouter.h"
 #include "processing/cCompressor.h"
 #include "processing/cCompressorIntermediate.h"
+#include "processing/cGraphicEQUnit.h"
+#include "processing/cGraphicEqIntermediate.h"
 #include "processing/cLimiter.h"
 #include "processing/cMultiPriorityDucker.h"
 
@@ -91,6 +94,12 @@ struct sTarget {
         mFPGAMixer.reset(new cFPGAMixer(mFDSP.get()));
         mMixer.reset(new cMixerDriver(s, mFPGAMixer.get(), mMix.get(), mConfiguration));
         mMixer->GetMixer()->SetRecallFilters(&mFilters);
+        mGEQ.reset(new cGraphicEQDriver("GEQ, Zone 01", mMix.get(), 43, 183, 184, s, nullptr, false));
+        mGEQ->SetRecallFilter(false);
+        mGEQInter.reset(new cGraphicEqIntermediate("GEQ, Zone Channel 01 - Intermediate", nullptr, nullptr));
+        Subscribe(*mGEQ->GetUnit(), 0x1001, *mGEQInter, 0x1001);
+        Subscribe(*mGEQ->GetUnit(), 0x1003, *mGEQInter, 0x1003);
+        Subscribe(*mGEQInter, 0x1021, *mGEQ->GetUnit(), 0x1020);
     }
     cNetObject* Object(int index) const
     {
@@ -99,7 +108,9 @@ struct sTarget {
         case 1: return mCompressorInter.get();
         case 2: return mLimiter->GetLimiter();
         case 3: return mLimiterInter.get();
-        default: return mMixer->GetMixer()->GetDucker();
+        case 4: return mMixer->GetMixer()->GetDucker();
+        case 5: return mGEQ->GetUnit();
+        default: return mGEQInter.get();
         }
     }
     QCoreApplication* mApp;
@@ -115,6 +126,8 @@ struct sTarget {
     cUnitSceneSafesOrRecallFilter mFilters;
     std::unique_ptr<cFPGAMixer> mFPGAMixer;
     std::unique_ptr<cMixerDriver> mMixer;
+    std::unique_ptr<cGraphicEQDriver> mGEQ;
+    std::unique_ptr<cGraphicEqIntermediate> mGEQInter;
 };
 
 } // namespace
@@ -125,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 0;
     while (at < size) {
         const uint8_t op = data[at++];
-        if (op & 0x80)
+        if (op & 0x80) {
             target.mCompressor->GetCompressor()->ActionTick();
+            target.mGEQ->GetUnit()->ActionTick();
+        }
         if (size - at < 4)
             break;
         const UWORD method = UWORD((data[at] << 8) | data[at + 1]);
@@ -138,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (length)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
-        cNetObject* to = target.Object(op % 5);
+        cNetObject* to = target.Object(op % 7);
         m.mConnectionId = 0;
         m.mDestination = to->GetHandle();
         m.mSource = 0x7777;
