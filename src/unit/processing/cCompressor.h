@@ -160,6 +160,7 @@ public:
     static ULONG ExponentialWord(double seconds, double scale);
     static ULONG LinearReleaseWord(double seconds);
     cCompressor* GetCompressor() const { return mCompressor; }
+    ULONG GetChannel() const { return mChannel; }
 
 private:
     void Write(int index, ULONG word);
