@@ -2,7 +2,12 @@
 // short and shorter down to empty: refused with a trace, nothing stored,
 // written, relayed or informed.
 #include "BlockTestSupport.h"
+#include "processing/cCompressor.h"
+#include "processing/cCompressorIntermediate.h"
 #include "processing/cGate.h"
+#include "processing/cGraphicEQUnit.h"
+#include "processing/cGraphicEqIntermediate.h"
+#include "processing/cLimiter.h"
 #include "processing/cParametricEQ.h"
 #include "processing/cParametricEqIntermediate.h"
 #include "processing/cSideChainPEQIntermediate.h"
@@ -35,6 +40,10 @@ struct sAllBlocks {
     cSideChainSelectDriver mSelect{"Gate side chain, Input Channel 01", &mRouter, AUDIO_CHANNEL_INPUT, 0, false,
                                    false, *f.mStorage, &f.mInput, 0, 1, false};
     cGateDriver mGate{"Gate Input Channel 01", *f.mStorage, &f.mInput, 0};
+    cCompressorDriver mCompressor{"Compressor Input Channel 01", *f.mStorage, &f.mInput,
+                                  f.mInput.GetCompressorParamAddressList(0), 64, 0, false};
+    cGraphicEQDriver mGEQ{"GEQ, Zone 01", &f.mMix, 43, 183, 184, *f.mStorage, nullptr, false};
+    cLimiterDriver mLimiter{"Limiter, ZoneChannel 01", *f.mStorage, &f.mMix, 215, 218, 216, 217, false};
     cParametricEqIntermediate mPEQInter{"Parametric EQ, Input Channel 01 - Intermediate",
                                         8, "Parametric EQ, Input Channel 01", nullptr, 1.0, true, false, 96000.0,
                                         T, 0x10000000};
@@ -44,6 +53,10 @@ struct sAllBlocks {
     cSideChainSelectIntermediate mSelectInter{"SC Select Gate, Input Channel 01 - Intermediate",
                                               "Gate side chain, Input Channel 01", nullptr};
     cGateIntermediate mGateInter{"Gate Input Channel 01 - Intermediate", "Gate Input Channel 01", nullptr};
+    cCompressorIntermediate mCompressorInter{"Compressor Input Channel 01 - Intermediate",
+                                             "Compressor Input Channel 01", nullptr};
+    cGraphicEqIntermediate mGEQInter{"GEQ, Zone Channel 01 - Intermediate", "GEQ, Zone 01", nullptr};
+    cLimiterIntermediate mLimiterInter{"Limiter, ZoneChannel 01 - Intermediate", "Limiter, ZoneChannel 01", nullptr};
 
     explicit sAllBlocks(sBlockFixture& fixture) : f(fixture) { sBlockFixture::Settle(); }
 
@@ -52,7 +65,10 @@ struct sAllBlocks {
         const std::map<QString, cNetObject*> objects = {
             {"peq", mPEQ.GetParametricEQ()}, {"scf", mSCF.GetNetObject()},   {"select", mSelect.GetSelect()},
             {"gate", mGate.GetGate()},       {"peqinter", &mPEQInter},      {"xover", &mXOver},
-            {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter}};
+            {"scfinter", &mSCFInter},        {"selectinter", &mSelectInter}, {"gateinter", &mGateInter},
+            {"limiter", mLimiter.GetLimiter()}, {"limiterinter", &mLimiterInter},
+            {"compressor", mCompressor.GetCompressor()}, {"compinter", &mCompressorInter},
+            {"geq", mGEQ.GetUnit()}, {"geqinter", &mGEQInter}};
         return objects.at(name);
     }
     // Every block's status blob: the state of the blocks and, through
@@ -61,7 +77,8 @@ struct sAllBlocks {
     {
         return f.Status(*mPEQ.GetParametricEQ()) + f.Status(*mWay0.GetParametricEQ())
                + f.Status(*mWay1.GetParametricEQ()) + f.Status(*mSCF.GetNetObject()) + f.Status(*mSelect.GetSelect())
-               + f.Status(*mGate.GetGate());
+               + f.Status(*mGate.GetGate()) + f.Status(*mLimiter.GetLimiter())
+               + f.Status(*mCompressor.GetCompressor()) + f.Status(*mGEQ.GetUnit());
     }
 };
 
@@ -98,6 +115,17 @@ void tst_BlockRefusals::shortPayloads_data()
         {"scfinter", 0x1006, 2},  {"scfinter", 0x100C, 1},   {"select", 0x1000, 2},    {"select", 10, 3},
         {"selectinter", 0x1000, 2}, {"gate", 0x1000, 1},     {"gate", 0x1001, 2},      {"gate", 0x1003, 2},
         {"gate", 0x1006, 1},      {"gate", 10, 25},          {"gateinter", 0x1000, 1}, {"gateinter", 0x1005, 2},
+        {"limiter", 0x1000, 2},   {"limiter", 0x1001, 2},    {"limiter", 0x1002, 2},   {"limiter", 0x1003, 1},
+        {"limiter", 10, 8},       {"limiterinter", 0x1000, 2}, {"limiterinter", 0x1003, 1},
+        {"compressor", 0x1000, 2}, {"compressor", 0x1001, 1}, {"compressor", 0x1002, 2}, {"compressor", 0x1005, 5},
+        {"compressor", 0x1008, 1}, {"compressor", 0x100E, 2}, {"compressor", 0x1023, 1}, {"compressor", 0x1025, 2},
+        {"compressor", 0x1026, 62}, {"compressor", 0x1027, 29}, {"compressor", 0x1029, 2}, {"compressor", 0x1030, 1},
+        {"compressor", 10, 116},  {"compinter", 0x1000, 2}, {"compinter", 0x1001, 1}, {"compinter", 0x1005, 5},
+        {"compinter", 0x1025, 2}, {"compinter", 0x1026, 62}, {"compinter", 0x1027, 29}, {"compinter", 0x1029, 2},
+        {"compinter", 0x1033, 1}, {"geq", 0x1000, 1}, {"geq", 0x1001, 618}, {"geq", 0x1002, 1},
+        {"geq", 0x1004, 22},      {"geq", 0x1020, 2},       {"geq", 10, 619},
+        {"geqinter", 0x1000, 1},  {"geqinter", 0x1001, 618}, {"geqinter", 0x1003, 21}, {"geqinter", 0x1005, 22},
+        {"geqinter", 0x1021, 2},
     };
     for (const sRow& r : rows)
         QTest::newRow(qPrintable(QString("%1 0x%2").arg(r.mObject).arg(r.mMethod, 0, 16)))

@@ -4,7 +4,7 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cMixerDriver.h"
-#include "cMultiPriorityDucker.h"
+#include "processing/cMultiPriorityDucker.h"
 #include "cNonVolatileStorageManager.h"
 #include "cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"

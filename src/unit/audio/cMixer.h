@@ -111,6 +111,7 @@ public:
     void SetRecallFilters(const cUnitSceneSafesOrRecallFilter* filters);
     // After a ducking change: the 64 crosspoints into mix.
     void CalculateZoneXpointGains(UBYTE mix);
+    cMultiPriorityDucker* GetDucker() const { return mDucker; }
     void SetUnitMIDIManager(cUnitMIDIManager* manager);
     void SyncMIDIStashes();
 
