@@ -1,12 +1,16 @@
-// An input channel's digital attenuator with random methods and payloads:
-// records of two method bytes, a length byte and that many payload bytes.
-// Method bytes 0x00 0x00-0x0F pick the attenuator's own methods (0x1000-
-// 0x1003, 256 and the scene methods) so they come up often.
+// A local mic preamp and an input channel's digital attenuator with random
+// methods and payloads: records of two method bytes, a length byte and that
+// many payload bytes. The length byte's top bit sends the record to the
+// preamp (which then ticks once), its low 7 bits are the length. Method
+// bytes 0x00 0x00-0x0F pick the objects' own methods (0x1000-0x1005, 256
+// and the scene methods) so they come up often.
 #include "Syscall.h"
+#include "audio/cAnalogueInput.h"
 #include "audio/cDigitalAttenuator.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cUSBDriverFDSP.h"
 #include "audio/cUSBManager.h"
+#include "audio/cUnitMicPreInputDriver.h"
 #include "cNetObject.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
@@ -61,6 +65,7 @@ struct sTarget {
         mInput.reset(new cFPGAInputProc(mFDSP.get()));
         mAttenuator.reset(new cDigitalAttenuatorDriver("Digital Attenuator Input Channel 01", *mStorage, mInput.get(),
                                                        mInput->GetInputTrimCoefficientAddress(0), false));
+        mMicPres.reset(new cUnitMicPreInputDriver(mUSB.get(), nullptr, *mStorage));
         mSink.reset(new cSink);
         for (UWORD p = 0x1000; p <= 0x1003; ++p) {
             cTBNetMessage link(LINK_PAYLOAD_LENGTH);
@@ -80,6 +85,7 @@ struct sTarget {
     std::unique_ptr<cUSBDriverFDSP> mFDSP;
     std::unique_ptr<cFPGAInputProc> mInput;
     std::unique_ptr<cDigitalAttenuatorDriver> mAttenuator;
+    std::unique_ptr<cUnitMicPreInputDriver> mMicPres;
     std::unique_ptr<cSink> mSink;
 };
 
@@ -88,13 +94,14 @@ struct sTarget {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static sTarget target;
-    static const UWORD OWN[16] = {0x1000, 0x1001, 0x1002, 0x1003, 256, 10, 11, 12, 14, 15, 18, 19, 0x1004, 0, 1, 9};
+    static const UWORD OWN[16] = {0x1000, 0x1001, 0x1002, 0x1003, 256, 10, 11, 12, 14, 15, 18, 19, 0x1004, 0x1005, 1, 9};
     size_t at = 0;
     while (at + 3 <= size) {
         UWORD method = UWORD((data[at] << 8) | data[at + 1]);
         if (method < 16)
             method = OWN[method];
-        size_t length = data[at + 2];
+        const bool toPreamp = (data[at + 2] & 0x80) != 0;
+        size_t length = data[at + 2] & 0x7F;
         at += 3;
         if (length > size - at)
             length = size - at;
@@ -103,10 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
         m.mMethod = method;
+        if (toPreamp) {
+            cAnalogueInput* preamp = target.mMicPres->GetAnalogueInput(0);
+            Deliver(m, preamp->GetHandle(), target.mSink->GetHandle());
+            preamp->ActionTick();
+            continue;
+        }
         Deliver(m, target.mAttenuator->GetAttenuator()->GetHandle(), target.mSink->GetHandle());
         if (method == 12 && length)
             target.mAttenuator->Reset();
     }
     target.mFDSP->USBStart();
+    target.mUSB->USBStart();
     return 0;
 }
