@@ -3,10 +3,13 @@
 // many payload bytes. The length byte's top bit sends the record to the
 // preamp (which then ticks once), its low 7 bits are the length. Method
 // bytes 0x00 0x00-0x0F pick the objects' own methods (0x1000-0x1005, 256
-// and the scene methods) so they come up often.
+// and the scene methods) so they come up often. A first method byte of 0xFF
+// sends the record to a direct output instead, with one of its own methods
+// picked by the second byte.
 #include "Syscall.h"
 #include "audio/cAnalogueInput.h"
 #include "audio/cDigitalAttenuator.h"
+#include "audio/cDirectOutput.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cUSBDriverFDSP.h"
 #include "audio/cUSBManager.h"
@@ -66,6 +69,8 @@ struct sTarget {
         mAttenuator.reset(new cDigitalAttenuatorDriver("Digital Attenuator Input Channel 01", *mStorage, mInput.get(),
                                                        mInput->GetInputTrimCoefficientAddress(0), false));
         mMicPres.reset(new cUnitMicPreInputDriver(mUSB.get(), nullptr, *mStorage));
+        mDirect.reset(new cDirectOutputDriver("Direct Output, Input Channel 01", 0, false, *mStorage, mInput.get(),
+                                              UWORD(96)));
         mSink.reset(new cSink);
         for (UWORD p = 0x1000; p <= 0x1003; ++p) {
             cTBNetMessage link(LINK_PAYLOAD_LENGTH);
@@ -86,6 +91,7 @@ struct sTarget {
     std::unique_ptr<cFPGAInputProc> mInput;
     std::unique_ptr<cDigitalAttenuatorDriver> mAttenuator;
     std::unique_ptr<cUnitMicPreInputDriver> mMicPres;
+    std::unique_ptr<cDirectOutputDriver> mDirect;
     std::unique_ptr<cSink> mSink;
 };
 
@@ -97,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const UWORD OWN[16] = {0x1000, 0x1001, 0x1002, 0x1003, 256, 10, 11, 12, 14, 15, 18, 19, 0x1004, 0x1005, 1, 9};
     size_t at = 0;
     while (at + 3 <= size) {
+        static const UWORD DIRECT[12] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 256, 257, 10, 11, 12, 14};
+        const bool toDirect = data[at] == 0xFF;
         UWORD method = UWORD((data[at] << 8) | data[at + 1]);
-        if (method < 16)
+        if (toDirect)
+            method = DIRECT[data[at + 1] % 12];
+        else if (method < 16)
             method = OWN[method];
         const bool toPreamp = (data[at + 2] & 0x80) != 0;
         size_t length = data[at + 2] & 0x7F;
@@ -110,6 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
         m.mMethod = method;
+        if (toDirect) {
+            Deliver(m, target.mDirect->GetDirectOutput()->GetHandle(), target.mSink->GetHandle());
+            if (toPreamp)
+                target.mDirect->SetStereo(!(data[at - 1] & 1));
+            continue;
+        }
         if (toPreamp) {
             cAnalogueInput* preamp = target.mMicPres->GetAnalogueInput(0);
             Deliver(m, preamp->GetHandle(), target.mSink->GetHandle());
