@@ -1,0 +1,30 @@
+#pragma once
+// How a mic preamp's net object reaches its hardware: the unit's local
+// preamps, and the Tandem and Port B expander inputs, each implement it.
+// Inputs are numbered from 0 at their driver.
+
+#include "TBNetTypes.h"
+
+class cAnalogueInput;
+class cNetObject;
+
+class cInputDriverBase
+{
+public:
+    virtual ~cInputDriverBase() = default;
+    virtual void SetGain(UWORD input, GAIN gain) = 0;
+    virtual void SetPad(UWORD input, bool on) = 0;
+    virtual void SetPhPwr(UWORD input, bool on) = 0;
+    virtual void MuteInput(UWORD) {}
+    virtual void UnMuteInput(UWORD) {}
+    virtual void SetSRCBypass(UWORD, bool) {}
+    virtual cAnalogueInput* GetAnalogueInput(UWORD input) const = 0;
+    virtual cNetObject* GetDigitalInput(UWORD) const { return nullptr; }
+
+    void SetAnalogueInputRecallFilter(UWORD input, bool safe);
+    void MIDISetGain(UWORD input, GAIN gain);
+    void MIDISetPad(UWORD input, bool on);
+    void MIDISetPhPwr(UWORD input, bool on);
+    bool GetPad(UWORD input) const;
+    bool GetPhantomPower(UWORD input) const;
+};
