@@ -6,7 +6,7 @@
 #include "audio/cMeteringDriver.h"
 #include "audio/cMeteringSources.h"
 #include "audio/cUSBManager.h"
-#include "cAECController.h"
+#include "audio/cAECMeterSource.h"
 
 #include <QtTest>
 
@@ -46,7 +46,7 @@ struct sMeters {
     cRegistryScope mRegistry;
     cFakeUSBDevice mDevice;
     cUSBManager mManager{"/dev/fake", "Version 1.1", &mDevice};
-    cAECController* mAEC = nullptr;
+    const cAECMeterSource* mAEC = nullptr;
     cMeteringDriver mDriver{"Metering Sources", &mManager, mAEC};
     cProbeObject mProbe{"Probe", 16};
     sMeters()
@@ -103,11 +103,11 @@ SWORD Fit(int i)
     return SWORD(int(y));
 }
 
-class cAECWithData : public cAECController
+class cAECWithData : public cAECMeterSource
 {
 public:
-    const ULONG* GetMeterDataPointer() const override { return mData; }
-    ULONG mData[NUMBER_OF_METERS] = {};
+    const std::atomic<SLONG>* GetMeterDataPointer() const override { return mData; }
+    std::atomic<SLONG> mData[NUMBER_OF_METERS] = {};
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "cMeteringDriver.h"
 
 #include "TBNetTrace.h"
-#include "cAECController.h"
+#include "cAECMeterSource.h"
 #include "cMeteringSources.h"
 
 #include <cstring>
@@ -35,7 +35,8 @@ void PutBusHead(UBYTE* packet, size_t length, UBYTE mode, UBYTE select)
 }
 } // namespace
 
-cMeteringDriver::cMeteringDriver(const char* sourcesName, cUSBManager* manager, cAECController* aec)
+cMeteringDriver::cMeteringDriver(const char* sourcesName, cUSBManager* manager,
+                                 const cAECMeterSource* aec)
     : cUSBDriverBase(manager, "Meters")
     , mAECController(aec)
 {
@@ -142,7 +143,7 @@ void cMeteringDriver::ExtractFDSPMeterData(const UBYTE* reply, ULONG* values, in
     }
 }
 
-const ULONG* cMeteringDriver::GetMeterAECDataPointer() const
+const std::atomic<SLONG>* cMeteringDriver::GetMeterAECDataPointer() const
 {
     return mAECController ? mAECController->GetMeterDataPointer() : nullptr;
 }

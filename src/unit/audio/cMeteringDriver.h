@@ -17,7 +17,7 @@
 #include <atomic>
 #include <memory>
 
-class cAECController;
+class cAECMeterSource;
 class cMeteringSources;
 
 class cMeteringDriver : public cUSBDriverBase
@@ -42,7 +42,7 @@ public:
     static constexpr UBYTE SELECT_MONITOR_TOGGLE = 0xCD;
 
     // aec may be null.
-    cMeteringDriver(const char* sourcesName, cUSBManager* manager, cAECController* aec);
+    cMeteringDriver(const char* sourcesName, cUSBManager* manager, const cAECMeterSource* aec);
     ~cMeteringDriver() override;
 
     bool USBSetup() override;
@@ -54,7 +54,7 @@ public:
     // of 6 whose last 3 bytes are the big-endian value.
     static void ExtractFDSPMeterData(const UBYTE* reply, ULONG* values, int count);
     // The echo-canceller controller's 64 meter values, or null.
-    const ULONG* GetMeterAECDataPointer() const;
+    const std::atomic<SLONG>* GetMeterAECDataPointer() const;
 
     // Any thread.
     ULONG GetMeter(int index) const
@@ -73,5 +73,5 @@ private:
     UBYTE mMeteringState = STATE_INPUT;
     std::atomic<ULONG> mMeterTable[METER_TABLE_SIZE];
     std::unique_ptr<cMeteringSources> mSources;
-    cAECController* mAECController;
+    const cAECMeterSource* mAECController;
 };

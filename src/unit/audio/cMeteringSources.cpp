@@ -1,7 +1,7 @@
 #include "cMeteringSources.h"
 
 #include "TBNetTrace.h"
-#include "cAECController.h"
+#include "cAECMeterSource.h"
 #include "cMeterLevelTodBConvertLookup.h"
 #include "cMeteringDriver.h"
 
@@ -120,9 +120,9 @@ void cMeteringSources::BuildMessage(UWORD parameter, cTBNetMessage& m) const
     }
     case PARAMETER_AEC: {
         m.SetLength(AEC_LENGTH);
-        const ULONG* aec = d.GetMeterAECDataPointer();
+        const std::atomic<SLONG>* aec = d.GetMeterAECDataPointer();
         for (int j = 0; j < 64; ++j)
-            m.SetDataBufferSWORD(aec ? gMeterTodBLookup.GetdBFromMeter(aec[j] >> 8)
+            m.SetDataBufferSWORD(aec ? gMeterTodBLookup.GetdBFromMeter(ULONG(aec[j].load(std::memory_order_relaxed)) >> 8)
                                      : cMeterLevelTodBConvertLookup::METER_OFF,
                                  2 * j);
         break;

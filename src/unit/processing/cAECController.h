@@ -14,6 +14,7 @@
 // entries are added or taken). The meter block is written on the USB
 // thread and read without a lock by the metering driver: relaxed atomics.
 
+#include "audio/cAECMeterSource.h"
 #include "TBNetTypes.h"
 #include "cSPIDeviceDriverBase.h"
 
@@ -45,7 +46,7 @@ enum eHostCommand : ULONG {
 enum eHostMeterType : UBYTE { HOST_METER_0 = 0, HOST_METER_1 = 1, HOST_METER_2 = 2, HOST_METER_3 = 3 };
 } // namespace AECHostCommunication
 
-class cAECController : public cSPIDeviceDriverBase
+class cAECController : public cSPIDeviceDriverBase, public cAECMeterSource
 {
 public:
     static constexpr int NUMBER_OF_CHANNELS = 16;
@@ -77,7 +78,7 @@ public:
     // the new value in place.
     void AddCommandToQueue(UBYTE channel, AECHostCommunication::eHostCommand command, ULONG value);
 
-    const std::atomic<SLONG>* GetMeterDataPointer() const { return mMeters.data(); }
+    const std::atomic<SLONG>* GetMeterDataPointer() const override { return mMeters.data(); }
     SLONG GetMeter(UBYTE channel, UBYTE meterType) const;
     cAECNetObject* GetChannelObject(int channel) const;
     UBYTE GetBank() const { return mBank; }
