@@ -341,7 +341,8 @@ void tst_Metering::inProcessMessagesAndEnable()
 
     auto enable = [&](const QByteArray& payload) {
         cTBNetMessage m(UWORD(payload.size()));
-        memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        if (!payload.isEmpty())
+            memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         m.mConnectionId = 0;
         m.mDestination = sources.GetHandle();
         m.mSource = probe.GetHandle();
