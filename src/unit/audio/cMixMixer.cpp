@@ -185,65 +185,51 @@ int cMixMixer::Partners(int from, int to, int (*out)[2]) const
 // ---------------------------------------------------------------------------
 // Writes
 
-bool cMixMixer::ApplySendLevel(int from, int to, GAIN gain)
+template <typename tChange>
+bool cMixMixer::ApplyToPartners(int from, int to, UWORD informBase, tChange change)
 {
     if (ZoneRight(from) || ZoneRight(to))
         return false;
     int partners[4][2];
     const int n = Partners(from, to, partners);
     for (int k = 0; k < n; ++k) {
-        sGainXFade& g = mSendGain[partners[k][0]][partners[k][1]];
-        g.mCurrentGain = gain;
-        g.mTargetGain = gain;
-        UpdateFinalGain(partners[k][0], partners[k][1]);
+        change(partners[k][0], partners[k][1]);
         if (k > 0)
-            InformValue(UWORD(SEND_LEVEL_BASE + Index(partners[k][0], partners[k][1])));
+            InformValue(UWORD(informBase + Index(partners[k][0], partners[k][1])));
     }
     return true;
+}
+
+bool cMixMixer::ApplySendLevel(int from, int to, GAIN gain)
+{
+    return ApplyToPartners(from, to, SEND_LEVEL_BASE, [this, gain](int f, int t) {
+        sGainXFade& g = mSendGain[f][t];
+        g.mCurrentGain = gain;
+        g.mTargetGain = gain;
+        UpdateFinalGain(f, t);
+    });
 }
 
 bool cMixMixer::ApplySendTime(int from, int to, UWORD time)
 {
-    if (ZoneRight(from) || ZoneRight(to))
-        return false;
-    int partners[4][2];
-    const int n = Partners(from, to, partners);
-    for (int k = 0; k < n; ++k) {
-        mSendGain[partners[k][0]][partners[k][1]].mCrossFadeTime = time;
-        if (k > 0)
-            InformValue(UWORD(SEND_TIME_BASE + Index(partners[k][0], partners[k][1])));
-    }
-    return true;
+    return ApplyToPartners(from, to, SEND_TIME_BASE,
+                           [this, time](int f, int t) { mSendGain[f][t].mCrossFadeTime = time; });
 }
 
 bool cMixMixer::ApplySendMute(int from, int to, bool mute)
 {
-    if (ZoneRight(from) || ZoneRight(to))
-        return false;
-    int partners[4][2];
-    const int n = Partners(from, to, partners);
-    for (int k = 0; k < n; ++k) {
-        mSendMute[partners[k][0]][partners[k][1]] = mute ? 1 : 0;
-        UpdateFinalGain(partners[k][0], partners[k][1]);
-        if (k > 0)
-            InformValue(UWORD(SEND_MUTE_BASE + Index(partners[k][0], partners[k][1])));
-    }
-    return true;
+    return ApplyToPartners(from, to, SEND_MUTE_BASE, [this, mute](int f, int t) {
+        mSendMute[f][t] = mute ? 1 : 0;
+        UpdateFinalGain(f, t);
+    });
 }
 
 bool cMixMixer::ApplySendOn(int from, int to, bool on)
 {
-    if (ZoneRight(from) || ZoneRight(to))
-        return false;
-    int partners[4][2];
-    const int n = Partners(from, to, partners);
-    for (int k = 0; k < n; ++k) {
-        mSendOn[partners[k][0]][partners[k][1]] = on ? 1 : 0;
-        UpdateFinalGain(partners[k][0], partners[k][1]);
-        if (k > 0)
-            InformValue(UWORD(SEND_ON_BASE + Index(partners[k][0], partners[k][1])));
-    }
-    return true;
+    return ApplyToPartners(from, to, SEND_ON_BASE, [this, on](int f, int t) {
+        mSendOn[f][t] = on ? 1 : 0;
+        UpdateFinalGain(f, t);
+    });
 }
 
 void cMixMixer::EntrypointMessage(cTBNetMessage& message)

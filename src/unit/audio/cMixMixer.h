@@ -92,6 +92,11 @@ private:
     bool ApplySendMute(int from, int to, bool mute);
     bool ApplySendOn(int from, int to, bool on);
     bool ApplySendTime(int from, int to, UWORD time);
+    // Applies change(from, to) to the send and each of its stereo partners;
+    // the partners, not the send itself (its writer needs no echo), are
+    // informed under informBase.
+    template <typename tChange>
+    bool ApplyToPartners(int from, int to, UWORD informBase, tChange change);
 
     // Fills mMessage with the value of a parameter; false outside the map.
     bool BuildValue(UWORD method);
