@@ -3,6 +3,8 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
+# Paths below the checkout are hashed relative to it, so several checkouts share cached objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 [ $# -gt 0 ] && shift
 cmake -S "$here" -B "$build" -G Ninja "$@"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
