@@ -136,6 +136,7 @@ private slots:
     void mixChannelWays_data();
     void mixChannelWays();
     void mixChannelResetAndRecallFilters();
+    void storageLayout();
 };
 
 void tst_Channels::inputChannelBlocks_data()
@@ -423,6 +424,49 @@ void tst_Channels::mixChannelResetAndRecallFilters()
         others.mFlags[i] = false;
     c->RecallFilterChanged(others);
     QCOMPARE(f.Recalled(all), all);
+}
+
+// Where the storage allocator stands after the channels claimed their
+// blocks. The unit finds its settings again after a restart only when every
+// block claims the same sizes in the same order, so these figures change
+// only with a deliberate change of the stored layout.
+void tst_Channels::storageLayout()
+{
+    sChannelFixture f;
+    QTemporaryDir dir;
+    int file = 0;
+    const auto position = [](cNonVolatileStorageManager& s) {
+        return qint64(static_cast<UBYTE*>(s.AllocateBBSRAM(1)) - s.GetStartAddress());
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
+            Poll();
+    };
+    const auto build = [&](int inputs, int mixes) {
+        cNonVolatileStorageManager storage(dir.filePath(QString::number(++file)), 1 << 20, true, true);
+        std::vector<std::unique_ptr<cInputChannel>> in;
+        std::vector<std::unique_ptr<cMixChannel>> mix;
+        for (int c = 0; c < inputs; ++c)
+            in.emplace_back(new cInputChannel(UBYTE(c), storage, false, &f.mInput, &f.mDelayUnit, nullptr));
+        for (int m = 0; m < mixes; ++m)
+            mix.emplace_back(new cMixChannel(qPrintable(QString::asprintf("Zone %02d", m + 1)), UBYTE(m), storage,
+                                             false, &f.mMix, &f.mDelayUnit, nullptr, false, false, 0, 0));
+        settle();
+        const qint64 at = position(storage);
+        mix.clear();
+        in.clear();
+        settle();
+        return at;
+    };
+    const qint64 input = build(1, 0);
+    const qint64 mix = build(0, 1);
+    const qint64 all = build(64, 64);
+    QCOMPARE(input, qint64(1200));
+    QCOMPARE(mix, qint64(1728));
+    // Every channel starts on a multiple of 8, so each repeats the first
+    // one's claims.
+    QCOMPARE(all, 64 * input + 64 * mix);
+    QCOMPARE(all, qint64(187392));
 }
 
 QTEST_GUILESS_MAIN(tst_Channels)
