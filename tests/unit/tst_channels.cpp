@@ -462,7 +462,13 @@ void tst_Channels::storageLayout()
     const qint64 input = build(1, 0);
     const qint64 mix = build(0, 1);
     const qint64 all = build(64, 64);
+    // Every claim starts on a multiple of 8. Input channel: stereo image 32,
+    // attenuator 48, gate side-chain filter 152, gate 96, parametric EQ
+    // 248, compressor 440, direct output 24, two inserts, two side-chain
+    // selects and the delay 32 each.
     QCOMPARE(input, qint64(1200));
+    // Mix channel: two parametric EQs 248 each, graphic EQ 648, compressor
+    // 440, side-chain select, insert and delay 32 each, limiter 48.
     QCOMPARE(mix, qint64(1728));
     // A rebuild after a configuration change reuses every mix channel's
     // blocks whatever its new role, so a crossover way claims the same.
