@@ -95,7 +95,7 @@ QString cPlaybackManager::GetFilePath(UWORD id) const
 
 void cPlaybackManager::RefreshTrackList()
 {
-    const QStringList files = mAudioFolder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QStringList files = mAudioFolder.entryList(QDir::Files, QDir::Unsorted);
     const QString folder = mAudioFolder.absolutePath();
     mNameBytes = 0;
     for (const QString& file : files) {
