@@ -151,6 +151,8 @@ private slots:
     void listing_data();
     void listing();
     void lastTrackId();
+    void longLists_data();
+    void longLists();
     void uploadRefusals_data();
     void uploadRefusals();
     void competingAndCutUploads();
@@ -252,6 +254,36 @@ void tst_Playback::lastTrackId()
     // No id is left for an upload: refused, nothing written.
     QCOMPARE(f.Upload(f.Source("more", "x")), QList<UWORD>{M_REPLY_FAIL});
     QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList{"65535 - last"});
+}
+
+void tst_Playback::longLists_data()
+{
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<bool>("sent");
+
+    // Each track takes 2 + 232 + 1 bytes after the 2-byte count.
+    QTest::newRow("34782 bytes") << 148 << true;
+    QTest::newRow("35017 bytes") << 149 << false;
+    // 65802 bytes: a 16-bit sum would wrap to 266 and pass the limit.
+    QTest::newRow("past 65535 bytes") << 280 << false;
+}
+
+void tst_Playback::longLists()
+{
+    QFETCH(int, tracks);
+    QFETCH(bool, sent);
+    sFixture f;
+    QDir().mkpath(f.mFolder);
+    for (int i = 1; i <= tracks; ++i)
+        WriteFile(f.mFolder + "/" + cPlaybackManager::TrackFilePrefix(ULONG(i)) + QString(232, 'a'), "");
+    f.Make();
+    const std::vector<cTBNetMessage> sync = f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
+    QCOMPARE(sync.size(), size_t(sent ? 1 : 0));
+    QCOMPARE(f.mLogger.Contains("Message too long"), !sent);
+    if (sent) {
+        QCOMPARE(sync[0].GetLength(), UWORD(2 + 235 * tracks));
+        QCOMPARE(sync[0].GetDataBufferUWORD(0), UWORD(tracks));
+    }
 }
 
 void tst_Playback::uploadRefusals_data()
