@@ -9,7 +9,7 @@
 // the payload; 1 a file header (the name is the record, the file size
 // (op / 6) x 2000 + the length); 2 a body message of length bytes; 3 a cancel (an empty upload message); 4 a delete of the track id
 // in the first two bytes, or of every track; 5 the end of the connection in
-// the first byte.
+// the first byte, then 16 ticks per unit of the second.
 #include "DiskUtilities.h"
 #include "Syscall.h"
 #include "audio/cPlaybackManager.h"
@@ -170,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default:
             target.mManager->ConnectionTerminated(length ? UWORD(record[0] % 4) : 3, true);
+            for (int t = 0; length > 1 && t < record[1] * 16; ++t)
+                target.mManager->ActionTick();
             break;
         }
     }

@@ -358,6 +358,22 @@ void tst_Playback::competingAndCutUploads()
     f.mManager->ConnectionTerminated(4, true);
     QVERIFY(!QFileInfo::exists(f.mFolder + "/00002 - cut"));
     QCOMPARE(f.Upload(f.Source("after", "z")), QList<UWORD>{M_REPLY_OK});
+
+    // A sender that falls silent holds the folder for 30 s of ticks at most.
+    std::unique_ptr<cTBNetFileTransfer> silent(cTBNetFileTransfer::Construct(f.Source("silent", QByteArray(50000, 's'))));
+    QVERIFY(silent->PackMessage(m));
+    const QString prefix = f.mFolder + "/" + cPlaybackManager::TrackFilePrefix(f.mManager->GetNextTrackId());
+    QCOMPARE(f.Send(cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_OK});
+    for (int t = 1; t < cPlaybackManager::TRANSFER_TIMEOUT_TICKS; ++t)
+        f.mManager->ActionTick();
+    QVERIFY(f.mManager->IsUploadInProgress());
+    f.mManager->ActionTick();
+    QVERIFY(!f.mManager->IsUploadInProgress());
+    QVERIFY(QFileInfo::exists(f.mFolder + "/00001 - long"));
+    QVERIFY(!QFileInfo::exists(prefix + "silent"));
+    PostAndPoll(intruder);
+    QCOMPARE(f.mOther.mReceived.back().mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(ReadFile(prefix + "other"), QByteArray("b"));
 }
 
 void tst_Playback::deleteTrack()
