@@ -114,7 +114,7 @@ private:
     void RunningStep();
     void CheckFPGAs();
 
-    cUSBManager* mManager;
+    [[maybe_unused]] cUSBManager* mManager;
     tClock mClock;
     std::function<void(int)> mSleep;
     UBYTE mState = STATE_BOOT_START;

@@ -83,7 +83,7 @@ public:
     cFPGASPISlaveDriver* GetSlave() const { return mSlave.get(); }
 
 private:
-    UBYTE mCoreNumber;
+    [[maybe_unused]] UBYTE mCoreNumber;
     std::unique_ptr<cGenericUSBSPIDriver> mSPI;
     std::unique_ptr<cFPGASPISlaveDriver> mSlave;
 };

@@ -78,7 +78,7 @@ private:
 
     UBYTE mBands;
     double mPeriod;
-    double mRate;
+    [[maybe_unused]] double mRate;
     double mDivisor;
     ULONG mScale;
     bool mXOver;

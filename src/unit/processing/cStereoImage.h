@@ -40,7 +40,7 @@ private:
     void SetStatus(const cTBNetMessage& message);
 
     cStereoImageDriver* mDriver;
-    UBYTE mChannel;
+    [[maybe_unused]] UBYTE mChannel;
     bool mStereo;
     bool mSceneSafe = false;
     UWORD* mBeginSentinel;

@@ -35,7 +35,7 @@ private:
     void RefreshBand(UBYTE way, int filter, int point, UBYTE band);
     void InformByte(UWORD method, UBYTE value);
 
-    UBYTE mZone;
+    [[maybe_unused]] UBYTE mZone;
     UBYTE mWays;
     UWORD mFrequencies[POINTS];
     UBYTE mTypes[2 * POINTS];
