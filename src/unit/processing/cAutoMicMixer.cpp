@@ -125,7 +125,6 @@ void BuildMeterRequest(UBYTE* packet, UWORD address)
 
 } // namespace
 
-constexpr SWORD cAutoMicMixer::ChairThresholdLookUp[10];
 
 // ---------------------------------------------------------------------------
 // sCrossThreadMembers
