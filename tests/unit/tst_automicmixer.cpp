@@ -4,6 +4,9 @@
 // before anything changes), AMM input gains from fader and mutes, the
 // side-chain filter words, stereo drops, and short payloads.
 #include "AMMTestSupport.h"
+#include "audio/cFPGAMixer.h"
+#include "audio/cMixer.h"
+#include "audio/cMixerDriver.h"
 #include "processing/cBiquadFunctions.h"
 
 using namespace nAMMTest;
@@ -36,6 +39,7 @@ private slots:
     void stereoDrop_data();
     void stereoDrop();
     void scalarSettingsAndRelays();
+    void linkedToTheMixer();
     void shortPayloads_data();
     void shortPayloads();
 };
@@ -473,6 +477,31 @@ void tst_AutoMicMixer::scalarSettingsAndRelays()
     QVERIFY(m.mBMO[5]);
     QCOMPARE(a.f.Informed(BMO + 5), QList<QByteArray>() << Byte(1));
     QCOMPARE(a.Watched(BMO + 5), QList<QByteArray>() << Byte(1));
+}
+
+void tst_AutoMicMixer::linkedToTheMixer()
+{
+    // The real mixer: its input mutes and total input gains reach the AMM
+    // through the links the AMM queues itself.
+    sBlockFixture f;
+    cMixerConfiguration configuration;
+    *configuration.mNumberOfZones = 8;
+    cFPGAMixer fpgaMixer(&f.mDriver);
+    cMixerDriver mixer(*f.mStorage, &fpgaMixer, &f.mMix, configuration);
+    cAutoMicMixer amm(*f.mStorage, configuration, &f.mInput, &f.mManager);
+    sBlockFixture::Settle();
+    f.Subscribe(amm, MUTED + 3);
+    f.mApp.mReceived.clear();
+    f.Writes();
+    f.SendByte(*mixer.GetMixer(), 0x7080 + 3, 1);
+    sBlockFixture::Settle();
+    QCOMPARE(f.Informed(MUTED + 3), QList<QByteArray>() << Byte(1));
+    QCOMPARE(sAMMFixture::OutputOf(f.Writes(), 3, 97), qint64(OutputWord(-24576)));
+    f.SendByte(*mixer.GetMixer(), 0x7080 + 3, 0);
+    f.SendWord(*mixer.GetMixer(), 0x7000 + 3, GainToUWORD(-2560));
+    sBlockFixture::Settle();
+    QCOMPARE(int(amm.GetSyscallMembers().mAMMFaderGain[3]), -2560);
+    QCOMPARE(sAMMFixture::OutputOf(f.Writes(), 3, 97), qint64(OutputWord(-2560)));
 }
 
 void tst_AutoMicMixer::shortPayloads_data()
