@@ -3,6 +3,7 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cAudioCoreDM.h"
+#include "audio/cChromaticMeter.h"
 #include "audio/cClockSourceSelectorDriver.h"
 #include "audio/cUSBManager.h"
 #include "cConfigManagerTamarind.h"
@@ -121,6 +122,7 @@ void cKVBox::Build(cApplicationBase* application, cUSBDevice* device)
     mClockSourceDriver = new cClockSourceSelectorDriver(mUSBManager, *mStorage);
     MarkLayout("clock source");
     mRGBLEDDriver = new cRGBLEDUSBDriver(mUSBManager);
+    mChromaticMeter = new cChromaticMeter(*mStorage);
     MarkLayout("chromatic meter");
     mFPGASensorsDriver = new cMixFPGASensorsDriver(mUSBManager, 0x5F, 0xE0, "Kintex", ePrintControl(2), true, false, 0,
                                                    false, 0);
@@ -165,6 +167,7 @@ cKVBox::~cKVBox()
     DeleteAndClear(mFPGASensorsDriver);
     DeleteAndClear(mGPIODriver);
     DeleteAndClear(mLevelSensingSoftSwitches);
+    DeleteAndClear(mChromaticMeter);
     DeleteAndClear(mRGBLEDDriver);
     DeleteAndClear(mAudioCore);
     DeleteAndClear(mSceneManagerIntermediate);
@@ -274,9 +277,23 @@ void cKVBox::CreateAssignments()
 {
     if (!gSystemBuilder)
         return;
-    // The chromatic meter's colour to the front-panel LED, and the tuner's
-    // level from the metering repeater, join here once the chromatic meter
-    // exists.
+    // The chromatic meter drives the front-panel LED's colour; the metering
+    // repeater's tuner level drives the chromatic meter.
+    const struct {
+        const char* mSource;
+        UWORD mSourceMethod;
+        const char* mDestination;
+        UWORD mDestinationMethod;
+    } links[] = {{"Chromatic Meter", 0x100F, "Front Panel RGB LED", 0x1003},
+                 {"Metering Repeater", 0x15FA, "Chromatic Meter", 0x0100}};
+    for (const auto& link : links) {
+        sParameterLinkingCommand command;
+        command.SetSourcePath(link.mSource);
+        command.SetDestinationPath(link.mDestination);
+        command.mSourceParameter = link.mSourceMethod;
+        command.mDestinationParameter = link.mDestinationMethod;
+        gSystemBuilder->AddLinkCommandToList(command, false);
+    }
 }
 
 void cKVBox::CreateFindMe()

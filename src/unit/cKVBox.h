@@ -24,6 +24,7 @@
 
 class cApplicationBase;
 class cAudioCoreDM;
+class cChromaticMeter;
 class cClockSourceSelectorDriver;
 class cCustomIPSend;
 class cDateTimeManager;
@@ -138,6 +139,7 @@ private:
     cCustomIPSend* mCustomIPSend = nullptr;
     cClockSourceSelectorDriver* mClockSourceDriver = nullptr;
     cRGBLEDUSBDriver* mRGBLEDDriver = nullptr;
+    cChromaticMeter* mChromaticMeter = nullptr;
     cMixFPGASensorsDriver* mFPGASensorsDriver = nullptr;
     cTCPMidiServerThread* mTCPMidiServerThread = nullptr;
     cScheduledEventManager* mScheduledEventManager = nullptr;

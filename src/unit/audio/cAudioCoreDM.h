@@ -23,6 +23,13 @@
 #include <cstdint>
 
 class cAECController;
+class cInputChannel;
+class cMixChannel;
+class cMonitorManagerDriver;
+class cNetObject;
+class cPlaybackManager;
+class cSignalGeneratorDriver;
+class cXOverIntermediate;
 class cAmbientNoiseCompensator;
 class cChannelMapperUSBDriver;
 class cDelaySettings;
@@ -113,14 +120,78 @@ public:
     {
         return index >= 0 && index < 4 ? mNameColourManagers[index] : nullptr;
     }
+    cInputChannel* GetInputChannel(int channel) const
+    {
+        return channel >= 0 && channel < NUMBER_OF_INPUTS ? mInputChannels[channel] : nullptr;
+    }
+    // Slot n: zone n+1 below the number of zones, else a spare mix channel
+    // or nothing.
+    cMixChannel* GetMixChannel(int slot) const
+    {
+        return slot >= 0 && slot < NUMBER_OF_MIXES ? mMixChannels[slot] : nullptr;
+    }
+    cMixChannel* GetXOverWayChannel(int zone, int way) const
+    {
+        return zone >= 0 && zone < NUMBER_OF_MIXES && way >= 0 && way < MAX_XOVER_WAYS ? mXOverWayChannels[zone][way]
+                                                                                       : nullptr;
+    }
+    cPlaybackManager* GetPlaybackManager() const { return mPlaybackManager; }
+    cUnitMIDIManager* GetUnitMIDIManager() const { return mUnitMIDIManager; }
     qint64 GetMixStorageStart() const { return mMixStorageStart; }
     cAECController* GetAECController() const { return mAECController; }
 
 private:
     enum eNameColourManager { NC_INPUTS = 0, NC_ZONES = 1, NC_GROUPS = 2, NC_XOVERS = 3 };
 
+    // Input intermediate tables, per input channel.
+    enum eInputIntermediate {
+        II_STEREO_IMAGE = 0,
+        II_GATE_SIDE_CHAIN_PEQ,
+        II_GATE,
+        II_INSERT_1,
+        II_INSERT_2,
+        II_PEQ,
+        II_COMPRESSOR,
+        II_GATE_SIDE_CHAIN_SELECT,
+        II_COMPRESSOR_SIDE_CHAIN_SELECT,
+        II_DELAY,
+        NUMBER_OF_INPUT_INTERMEDIATES
+    };
+    // Zone intermediate tables, per zone.
+    enum eZoneIntermediate {
+        ZI_PEQ = 0,
+        ZI_SECOND_PEQ,
+        ZI_GEQ,
+        ZI_COMPRESSOR,
+        ZI_COMPRESSOR_SIDE_CHAIN_SELECT,
+        ZI_INSERT,
+        ZI_DELAY,
+        ZI_LIMITER,
+        NUMBER_OF_ZONE_INTERMEDIATES
+    };
+    // Crossover-way intermediate tables, per zone and way.
+    enum eWayIntermediate { WI_SECOND_PEQ = 0, WI_GEQ, WI_DELAY, WI_LIMITER, NUMBER_OF_WAY_INTERMEDIATES };
+
     void CreateAudioCoreObjects();
     void DestroyAudioCoreObjects();
+    void CreateMixChannelsForZones(bool forceDefaults);
+    void CreateMixChannelsForXOvers(bool forceDefaults);
+    void CreateStereoInputIntermediates(UBYTE left);
+    void CreateMonoInputIntermediates(UBYTE channel);
+    void DestroyInputIntermediates(UBYTE pair);
+    void DestroyInputIntermediates();
+    void CreateStereoMixIntermediates(UBYTE left);
+    void CreateMonoMixIntermediates(UBYTE zone);
+    void DestroyMixIntermediates(UBYTE pair);
+    void DestroyMixIntermediates();
+    void CreateZoneIntermediates();
+    void CreateIntermediatesForXOvers(UBYTE zone, UBYTE ways);
+    void CreateXOverIntermediates();
+    void DestroyIntermediatesForXOvers(UBYTE zone);
+    void DestroyIntermediatesForXOvers();
+    void DestroyMixChannels();
+    void RecreateMixChannelsandIntermediates();
+    void MixZoneIntermediates(int zone, const char* left, const char* right, int number);
 
     cMixerConfigurationBase& mConfiguration;
     cNonVolatileStorageManager& mStorage;
@@ -145,8 +216,21 @@ private:
     cMixerDriver* mMixerDriver = nullptr;
     cMixMixerDriver* mMixMixerDriver = nullptr;
     cMeteringDriver* mMeteringDriver = nullptr;
+    cMonitorManagerDriver* mMonitorManagerDriver = nullptr;
+    cSignalGeneratorDriver* mSignalGenerators[NUMBER_OF_SIGNAL_GENERATORS] = {};
+    cPlaybackManager* mPlaybackManager = nullptr;
+    cInputChannel* mInputChannels[NUMBER_OF_INPUTS] = {};
     cDirectOutputGlobal* mDirectOutputGlobal = nullptr;
     qint64 mMixStorageStart = 0;
+    // Where the allocator stood after the last mix channel at construction;
+    // every rebuild must end there.
+    qint64 mMixStorageEnd = 0;
+    cMixChannel* mMixChannels[NUMBER_OF_MIXES] = {};
+    cMixChannel* mXOverWayChannels[NUMBER_OF_MIXES][MAX_XOVER_WAYS] = {};
+    cNetObject* mInputIntermediates[NUMBER_OF_INPUT_INTERMEDIATES][NUMBER_OF_INPUTS] = {};
+    cNetObject* mZoneIntermediates[NUMBER_OF_ZONE_INTERMEDIATES][NUMBER_OF_MIXES] = {};
+    cXOverIntermediate* mXOverIntermediates[NUMBER_OF_MIXES] = {};
+    cNetObject* mWayIntermediates[NUMBER_OF_WAY_INTERMEDIATES][NUMBER_OF_MIXES][MAX_XOVER_WAYS] = {};
     cDelaySettings* mDelaySettings = nullptr;
     cAECController* mAECController = nullptr;
     cSourceSelectorController* mSourceSelectors[NUMBER_OF_MIXES] = {};
