@@ -235,15 +235,18 @@ void tst_UnitRoot::layoutPinnedOnAFreshStore()
         {"mixer configuration", 146},
         {"identification and user profiles", 146},
         {"platform drivers", 146},
-        {"audio core", 1441042},
-        {"GPIO", 1441490},
-        {"level sensing", 1443666},
-        {"clock source", 1443690},
-        {"chromatic meter", 1443770},
-        {"scheduled events", 1445186},
-        {"unit scene manager", 1445210},
-        {"expansion objects", 1445210},
+        {"audio core", 1441562},
+        {"GPIO", 1442010},
+        {"level sensing", 1444186},
+        {"clock source", 1444210},
+        {"chromatic meter", 1444290},
+        {"scheduled events", 1445706},
+        {"unit scene manager", 1445730},
+        {"expansion objects", 1445730},
     };
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (i >= expected.size() || marks[i] != expected[i])
+            qInfo("%s %lld", marks[i].first.c_str(), marks[i].second);
     QCOMPARE(marks, expected);
     QCOMPARE(mBox->GetAudioCore()->GetMixStorageStart(), qint64(1320266));
 }

@@ -36,6 +36,7 @@
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "processing/cAECController.h"
 #include "processing/cAmbientNoiseCompensator.h"
+#include "processing/cAutoMicMixer.h"
 #include "processing/cCompressorIntermediate.h"
 #include "processing/cDelayIntermediate.h"
 #include "processing/cGate.h"
@@ -220,6 +221,8 @@ void cAudioCoreDM::CreateAudioCoreObjects()
     mMixStorageEnd = storage.GetNextFreeOffset();
     CreateXOverIntermediates();
 
+    mAutoMicMixer = new cAutoMicMixer(storage, mConfiguration, mInputProcessor, usb);
+
     for (int n = 0; n < NUMBER_OF_MIXES; ++n)
         mXOverLevelControls[n] = new cXOverLevelControl(storage, mConfiguration, UBYTE(n));
 
@@ -250,6 +253,7 @@ void cAudioCoreDM::CreateAudioCoreObjects()
 void cAudioCoreDM::DestroyAudioCoreObjects()
 {
     DeleteAndClear(mXOverLevelControls);
+    DeleteAndClear(mAutoMicMixer);
     DestroyInputIntermediates();
     DestroyMixIntermediates();
     DestroyIntermediatesForXOvers();
@@ -347,6 +351,7 @@ void cAudioCoreDM::InputStereoChanged(UBYTE pair)
     for (cSourceSelectorController* selector : mSourceSelectors)
         if (selector)
             selector->NewMixerConfiguration(mConfiguration);
+    mAutoMicMixer->NewInputStereo(pair, stereo);
     RefreshSideChainSources();
 }
 
@@ -444,6 +449,7 @@ void cAudioCoreDM::SetRecallFilters(const cUnitSceneSafesOrRecallFilter& filters
     for (int z = 0; z < NUMBER_OF_MIXES; ++z)
         if (mNoiseCompensators[z])
             mNoiseCompensators[z]->SetSceneSafe(filters.mANC[z]);
+    mAutoMicMixer->SetSceneSafe(filters.mOther.mFlags[sOtherSceneSafeRecallFilter::AMM]);
     if (mPortBManager)
         mPortBManager->SetRecallFilter(filters.mOther.mFlags[sOtherSceneSafeRecallFilter::IO_PORT_SETUP]);
 }

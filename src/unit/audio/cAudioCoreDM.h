@@ -31,6 +31,7 @@ class cPlaybackManager;
 class cSignalGeneratorDriver;
 class cXOverIntermediate;
 class cAmbientNoiseCompensator;
+class cAutoMicMixer;
 class cChannelMapperUSBDriver;
 class cDelaySettings;
 class cDirectOutputGlobal;
@@ -242,6 +243,7 @@ private:
     cUnitMIDIManager* mUnitMIDIManager = nullptr;
     cAmbientNoiseCompensator* mNoiseCompensators[NUMBER_OF_MIXES] = {};
     cXOverLevelControl* mXOverLevelControls[NUMBER_OF_MIXES] = {};
+    cAutoMicMixer* mAutoMicMixer = nullptr;
 
     cAudioCoreDM(const cAudioCoreDM&) = delete;
     cAudioCoreDM& operator=(const cAudioCoreDM&) = delete;
