@@ -18,6 +18,7 @@
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "processing/cAmbientNoiseCompensator.h"
+#include "processing/cDelay.h"
 #include "system/cKVIdentification.h"
 
 #include <QDir>
@@ -321,6 +322,14 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
     Build();
     cNonVolatileStorageManager* storage = mBox->GetStorage();
     const qint64 allocator = storage->GetNextFreeOffset();
+    const auto delay = [](const char* name) { return dynamic_cast<cDelay*>(Find(name)); };
+    QVERIFY(delay("Mix Delay, Zone 01") && delay("Mix Delay, Unused Mix 53"));
+    const UWORD defaultDelay = delay("Mix Delay, Zone 01")->GetDelay();
+    {
+        cSyscallPollLocker lock;
+        delay("Mix Delay, Zone 01")->SetDelay(UWORD(defaultDelay + 1000));
+        delay("Mix Delay, Unused Mix 53")->SetDelay(UWORD(defaultDelay + 2000));
+    }
     nStandInCalls::Clear();
 
     Send("Mixer Configuration", 0x1000, Configuration(40, {}));
@@ -335,6 +344,9 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
     QVERIFY(Find("Parametric EQ, Zone 40"));
     QVERIFY(Find("Parametric EQ, Unused Mix 41"));
     QVERIFY(!Find("Parametric EQ, Zone 41"));
+    // Zones start from their defaults; a spare mix channel keeps its blocks.
+    QCOMPARE(delay("Mix Delay, Zone 01")->GetDelay(), defaultDelay);
+    QCOMPARE(delay("Mix Delay, Unused Mix 53")->GetDelay(), UWORD(defaultDelay + 2000));
 }
 
 void tst_UnitRoot::inputPairStereoAndMono()
@@ -350,8 +362,18 @@ void tst_UnitRoot::inputPairStereoAndMono()
     };
     const int monoLinks = links();
     QVERIFY(Find("Parametric EQ, Input Channel 02 - Intermediate"));
+    const auto delay = [](const char* name) { return dynamic_cast<cDelay*>(Find(name)); };
+    const UWORD defaultDelay = delay("Delay, Input Channel 01")->GetDelay();
+    {
+        cSyscallPollLocker lock;
+        delay("Delay, Input Channel 01")->SetDelay(UWORD(defaultDelay + 100));
+        delay("Delay, Input Channel 02")->SetDelay(UWORD(defaultDelay + 200));
+    }
 
     Send("Mixer Configuration", 0x1001, QByteArray(1, 1));
+    // Both halves start the pair from their defaults.
+    QCOMPARE(delay("Delay, Input Channel 01")->GetDelay(), defaultDelay);
+    QCOMPARE(delay("Delay, Input Channel 02")->GetDelay(), defaultDelay);
     QVERIFY(Find("Stereo Image Input Channel 01 - Intermediate"));
     QVERIFY(Find("Parametric EQ, Input Channel 01 - Intermediate"));
     QVERIFY(!Find("Parametric EQ, Input Channel 02 - Intermediate"));
