@@ -442,7 +442,7 @@ void tst_Channels::storageLayout()
         for (int i = 0; i < 5000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
             Poll();
     };
-    const auto build = [&](int inputs, int mixes) {
+    const auto build = [&](int inputs, int mixes, bool xover = false) {
         cNonVolatileStorageManager storage(dir.filePath(QString::number(++file)), 1 << 20, true, true);
         std::vector<std::unique_ptr<cInputChannel>> in;
         std::vector<std::unique_ptr<cMixChannel>> mix;
@@ -450,7 +450,8 @@ void tst_Channels::storageLayout()
             in.emplace_back(new cInputChannel(UBYTE(c), storage, false, &f.mInput, &f.mDelayUnit, nullptr));
         for (int m = 0; m < mixes; ++m)
             mix.emplace_back(new cMixChannel(qPrintable(QString::asprintf("Zone %02d", m + 1)), UBYTE(m), storage,
-                                             false, &f.mMix, &f.mDelayUnit, nullptr, false, false, 0, 0));
+                                             false, &f.mMix, &f.mDelayUnit, nullptr, false, xover,
+                                             UBYTE(xover ? 3 : 0), UBYTE(xover ? m % 3 : 0)));
         settle();
         const qint64 at = position(storage);
         mix.clear();
@@ -461,8 +462,17 @@ void tst_Channels::storageLayout()
     const qint64 input = build(1, 0);
     const qint64 mix = build(0, 1);
     const qint64 all = build(64, 64);
+    // Every claim starts on a multiple of 8. Input channel: stereo image 32,
+    // attenuator 48, gate side-chain filter 152, gate 96, parametric EQ
+    // 248, compressor 440, direct output 24, two inserts, two side-chain
+    // selects and the delay 32 each.
     QCOMPARE(input, qint64(1200));
+    // Mix channel: two parametric EQs 248 each, graphic EQ 648, compressor
+    // 440, side-chain select, insert and delay 32 each, limiter 48.
     QCOMPARE(mix, qint64(1728));
+    // A rebuild after a configuration change reuses every mix channel's
+    // blocks whatever its new role, so a crossover way claims the same.
+    QCOMPARE(build(0, 1, true), mix);
     // Every channel starts on a multiple of 8, so each repeats the first
     // one's claims.
     QCOMPARE(all, 64 * input + 64 * mix);

@@ -133,6 +133,18 @@ void tst_GainTracking::linksFollowTheInputSourceTable()
     QCOMPARE(int(u.Mapper()->GetGainTrackingSource(0).mSourceType), int(NO_SOURCE));
     u.SetPreampGain(3, 6912);
     QCOMPARE(int(u.Attenuator(0).GetTrim()), 256);
+
+    // A pair made stereo over sources that do not form a pair loses them,
+    // and with them its links.
+    u.Patch({{LOCAL_INPUT_SOURCE, 3}, {LOCAL_INPUT_SOURCE, 5}});
+    QCOMPARE(int(u.Mapper()->GetGainTrackingSource(1).mSourceNumber), 5);
+    u.mConfiguration.mInputStereoPairs[0] = true;
+    u.Mapper()->InputsStereoed(0);
+    u.SettleAll();
+    QCOMPARE(int(u.Mapper()->GetGainTrackingSource(0).mSourceType), int(NO_SOURCE));
+    QCOMPARE(int(u.Mapper()->GetGainTrackingSource(1).mSourceType), int(NO_SOURCE));
+    u.SetPreampGain(3, 6912 + 2560);
+    QCOMPARE(int(u.Attenuator(0).GetTrim()), 256);
 }
 
 void tst_GainTracking::defaultPatchLinksEveryChannel()

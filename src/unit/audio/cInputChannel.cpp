@@ -37,44 +37,96 @@ cInputChannel::cInputChannel(UBYTE channel, cNonVolatileStorageManager& storage,
                              cChannelMapper* channelMapper)
     : mChannel(channel)
 {
-    const UWORD base = GetBaseAddress();
-    const auto at = [base](UWORD offset) { return UWORD(base + offset); };
-    cSideChainSelectRouter* router = channelMapper;
-
-    mStereoImage = new cStereoImageDriver(sName("Stereo Image Input Channel %02d", channel), channel % 2 == 0,
-                                          storage, channel, inputProcessor, at(STEREO_IMAGE_INPUT_OFFSET),
-                                          at(STEREO_CONTRIBUTION_OFFSET), stereo);
-    mDigitalAttenuator = new cDigitalAttenuatorDriver(sName("Digital Attenuator Input Channel %02d", channel),
-                                                      storage, inputProcessor, at(INPUT_TRIM_OFFSET), false);
-    mGateSideChainPEQ = new cSideChainPEQDriver(sName("SCF Gate, Input Channel %02d", channel), SIDE_CHAIN_BANDS,
-                                                storage, DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
-                                                at(GATE_SIDE_CHAIN_OFFSET), inputProcessor, false);
-    mGate = new cGateDriver(sName("Gate Input Channel %02d", channel), storage, inputProcessor, base);
-    mParametricEQ = new cParametricEQDriver(sName("Parametric EQ, Input Channel %02d", channel), PEQ_BANDS, storage,
-                                            DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE, at(PEQ_OFFSET),
-                                            inputProcessor, false, true, false, 0, 0);
-    mCompressor = new cCompressorDriver(sName("Compressor Input Channel %02d", channel), storage, inputProcessor,
-                                        inputProcessor ? inputProcessor->GetCompressorParamAddressList(channel)
-                                                       : nullptr,
-                                        at(COMPRESSOR_SIDE_CHAIN_OFFSET), channel, false);
-    mDirectOutput = new cDirectOutputDriver(sName("Direct Output, Input Channel %02d", channel), channel, stereo,
-                                            storage, inputProcessor, at(DIRECT_OUT_TRIM_OFFSET));
-    mInsert1 = new cInsertDriver(sName("Insert 1, Input Channel %02d", channel), storage, inputProcessor,
-                                 at(INSERT_1_SEND_OFFSET), at(INSERT_1_RETURN_OFFSET), at(INSERT_1_BYPASS_OFFSET),
-                                 false);
-    mInsert2 = new cInsertDriver(sName("Insert 2, Input Channel %02d", channel), storage, inputProcessor,
-                                 at(INSERT_2_SEND_OFFSET), at(INSERT_2_RETURN_OFFSET), at(INSERT_2_BYPASS_OFFSET),
-                                 false);
-    mGateSideChainSelect = new cSideChainSelectDriver(sName("Gate side chain, Input Channel %02d", channel), router,
-                                                      AUDIO_CHANNEL_INPUT, channel, stereo, false, storage,
-                                                      inputProcessor, GATE_STEREO_FLAG, GATE_SELF_KEY_FLAG, false);
-    mCompressorSideChainSelect = new cSideChainSelectDriver(
-        sName("Compressor side chain, Input Channel %02d", channel), router, AUDIO_CHANNEL_INPUT, channel, stereo,
-        true, storage, inputProcessor, COMPRESSOR_STEREO_FLAG, COMPRESSOR_SELF_KEY_FLAG, false);
-    mDelay = new cInputDelayDriver(sName("Delay, Input Channel %02d", channel), delayUnit, channel, storage);
-
+    const sBuild b{storage, stereo, inputProcessor, delayUnit, channelMapper};
+    CreateStereoImageDriver(b);
+    CreateDigitalAttenuator(b);
+    CreateSideChainGate(b);
+    CreateGate(b);
+    CreateParametricEQ(b);
+    CreateCompressor(b);
+    CreateDirectOutput(b);
+    CreateInsert1(b);
+    CreateInsert2(b);
+    CreateSideChainSelectors(b);
+    CreateDelayDriver(b);
     if (inputProcessor)
         inputProcessor->USBStart();
+}
+
+void cInputChannel::CreateStereoImageDriver(const sBuild& b)
+{
+    mStereoImage = new cStereoImageDriver(sName("Stereo Image Input Channel %02d", mChannel), mChannel % 2 == 0,
+                                          b.mStorage, mChannel, b.mProcessor, At(STEREO_IMAGE_INPUT_OFFSET),
+                                          At(STEREO_CONTRIBUTION_OFFSET), b.mStereo);
+}
+
+void cInputChannel::CreateDigitalAttenuator(const sBuild& b)
+{
+    mDigitalAttenuator = new cDigitalAttenuatorDriver(sName("Digital Attenuator Input Channel %02d", mChannel),
+                                                      b.mStorage, b.mProcessor, At(INPUT_TRIM_OFFSET), false);
+}
+
+void cInputChannel::CreateSideChainGate(const sBuild& b)
+{
+    mGateSideChainPEQ = new cSideChainPEQDriver(sName("SCF Gate, Input Channel %02d", mChannel), SIDE_CHAIN_BANDS,
+                                                b.mStorage, DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
+                                                At(GATE_SIDE_CHAIN_OFFSET), b.mProcessor, false);
+}
+
+void cInputChannel::CreateGate(const sBuild& b)
+{
+    mGate = new cGateDriver(sName("Gate Input Channel %02d", mChannel), b.mStorage, b.mProcessor, GetBaseAddress());
+}
+
+void cInputChannel::CreateParametricEQ(const sBuild& b)
+{
+    mParametricEQ = new cParametricEQDriver(sName("Parametric EQ, Input Channel %02d", mChannel), PEQ_BANDS,
+                                            b.mStorage, DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
+                                            At(PEQ_OFFSET), b.mProcessor, false, true, false, 0, 0);
+}
+
+void cInputChannel::CreateCompressor(const sBuild& b)
+{
+    mCompressor = new cCompressorDriver(sName("Compressor Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+                                        b.mProcessor ? b.mProcessor->GetCompressorParamAddressList(mChannel)
+                                                     : nullptr,
+                                        At(COMPRESSOR_SIDE_CHAIN_OFFSET), mChannel, false);
+}
+
+void cInputChannel::CreateDirectOutput(const sBuild& b)
+{
+    mDirectOutput = new cDirectOutputDriver(sName("Direct Output, Input Channel %02d", mChannel), mChannel,
+                                            b.mStereo, b.mStorage, b.mProcessor, At(DIRECT_OUT_TRIM_OFFSET));
+}
+
+void cInputChannel::CreateInsert1(const sBuild& b)
+{
+    mInsert1 = new cInsertDriver(sName("Insert 1, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+                                 At(INSERT_1_SEND_OFFSET), At(INSERT_1_RETURN_OFFSET), At(INSERT_1_BYPASS_OFFSET),
+                                 false);
+}
+
+void cInputChannel::CreateInsert2(const sBuild& b)
+{
+    mInsert2 = new cInsertDriver(sName("Insert 2, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+                                 At(INSERT_2_SEND_OFFSET), At(INSERT_2_RETURN_OFFSET), At(INSERT_2_BYPASS_OFFSET),
+                                 false);
+}
+
+void cInputChannel::CreateSideChainSelectors(const sBuild& b)
+{
+    cSideChainSelectRouter* router = b.mChannelMapper;
+    mGateSideChainSelect = new cSideChainSelectDriver(sName("Gate side chain, Input Channel %02d", mChannel), router,
+                                                      AUDIO_CHANNEL_INPUT, mChannel, b.mStereo, false, b.mStorage,
+                                                      b.mProcessor, GATE_STEREO_FLAG, GATE_SELF_KEY_FLAG, false);
+    mCompressorSideChainSelect = new cSideChainSelectDriver(
+        sName("Compressor side chain, Input Channel %02d", mChannel), router, AUDIO_CHANNEL_INPUT, mChannel,
+        b.mStereo, true, b.mStorage, b.mProcessor, COMPRESSOR_STEREO_FLAG, COMPRESSOR_SELF_KEY_FLAG, false);
+}
+
+void cInputChannel::CreateDelayDriver(const sBuild& b)
+{
+    mDelay = new cInputDelayDriver(sName("Delay, Input Channel %02d", mChannel), b.mDelayUnit, mChannel, b.mStorage);
 }
 
 cInputChannel::~cInputChannel()
@@ -96,6 +148,11 @@ cInputChannel::~cInputChannel()
 UWORD cInputChannel::GetBaseAddress() const
 {
     return UWORD((mChannel % cFPGAInputProc::NUMBER_OF_CHANNELS) * cFPGAInputProc::CHANNEL_WORDS);
+}
+
+UWORD cInputChannel::At(UWORD offset) const
+{
+    return UWORD(GetBaseAddress() + offset);
 }
 
 void cInputChannel::Reset()

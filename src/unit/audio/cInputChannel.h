@@ -87,6 +87,28 @@ public:
     cInputDelayDriver* GetDelayDriver() const { return mDelay; }
 
 private:
+    struct sBuild {
+        cNonVolatileStorageManager& mStorage;
+        bool mStereo;
+        cFPGAInputProc* mProcessor;
+        cFPGADelayUnit* mDelayUnit;
+        cChannelMapper* mChannelMapper;
+    };
+    // Build steps, in construction (and storage) order.
+    void CreateStereoImageDriver(const sBuild& b);
+    void CreateDigitalAttenuator(const sBuild& b);
+    void CreateSideChainGate(const sBuild& b);
+    void CreateGate(const sBuild& b);
+    void CreateParametricEQ(const sBuild& b);
+    void CreateCompressor(const sBuild& b);
+    void CreateDirectOutput(const sBuild& b);
+    void CreateInsert1(const sBuild& b);
+    void CreateInsert2(const sBuild& b);
+    void CreateSideChainSelectors(const sBuild& b);
+    void CreateDelayDriver(const sBuild& b);
+    // The input-processor address of an offset within the channel's block.
+    UWORD At(UWORD offset) const;
+
     UBYTE mChannel;
     cStereoImageDriver* mStereoImage = nullptr;
     cDigitalAttenuatorDriver* mDigitalAttenuator = nullptr;

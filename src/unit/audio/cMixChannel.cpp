@@ -22,7 +22,7 @@ constexpr ULONG COEFFICIENT_SCALE = 0x10000000;
 
 // "<block>, <channel name>".
 struct sName {
-    char mText[96];
+    char mText[128];
     sName(const char* block, const char* channel)
     {
         std::snprintf(mText, sizeof mText, "%s, %s", block, channel ? channel : "");
