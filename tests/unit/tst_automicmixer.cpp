@@ -4,6 +4,9 @@
 // before anything changes), AMM input gains from fader and mutes, the
 // side-chain filter words, stereo drops, and short payloads.
 #include "AMMTestSupport.h"
+#include "audio/cFPGAMixer.h"
+#include "audio/cMixer.h"
+#include "audio/cMixerDriver.h"
 #include "processing/cBiquadFunctions.h"
 
 using namespace nAMMTest;
@@ -36,6 +39,8 @@ private slots:
     void stereoDrop_data();
     void stereoDrop();
     void scalarSettingsAndRelays();
+    void linkedToTheMixer();
+    void newSubscriberAnswers();
     void shortPayloads_data();
     void shortPayloads();
 };
@@ -473,6 +478,68 @@ void tst_AutoMicMixer::scalarSettingsAndRelays()
     QVERIFY(m.mBMO[5]);
     QCOMPARE(a.f.Informed(BMO + 5), QList<QByteArray>() << Byte(1));
     QCOMPARE(a.Watched(BMO + 5), QList<QByteArray>() << Byte(1));
+}
+
+void tst_AutoMicMixer::linkedToTheMixer()
+{
+    // The real mixer: its input mutes and total input gains reach the AMM
+    // through the links the AMM queues itself.
+    sBlockFixture f;
+    cMixerConfiguration configuration;
+    *configuration.mNumberOfZones = 8;
+    cFPGAMixer fpgaMixer(&f.mDriver);
+    cMixerDriver mixer(*f.mStorage, &fpgaMixer, &f.mMix, configuration);
+    cAutoMicMixer amm(*f.mStorage, configuration, &f.mInput, &f.mManager);
+    sBlockFixture::Settle();
+    f.Subscribe(amm, MUTED + 3);
+    f.mApp.mReceived.clear();
+    f.Writes();
+    f.SendByte(*mixer.GetMixer(), 0x7080 + 3, 1);
+    sBlockFixture::Settle();
+    QCOMPARE(f.Informed(MUTED + 3), QList<QByteArray>() << Byte(1));
+    QCOMPARE(sAMMFixture::OutputOf(f.Writes(), 3, 97), qint64(OutputWord(-24576)));
+    f.SendByte(*mixer.GetMixer(), 0x7080 + 3, 0);
+    f.SendWord(*mixer.GetMixer(), 0x7000 + 3, GainToUWORD(-2560));
+    sBlockFixture::Settle();
+    QCOMPARE(int(amm.GetSyscallMembers().mAMMFaderGain[3]), -2560);
+    QCOMPARE(sAMMFixture::OutputOf(f.Writes(), 3, 97), qint64(OutputWord(-2560)));
+}
+
+void tst_AutoMicMixer::newSubscriberAnswers()
+{
+    sAMMFixture a;
+    a.Table({{0, 6}, {1, 7}});
+    a.SendByte(SOLO + 7, 1);
+    a.Watch(CHANNELS);
+    cProbeObject fresh("fresh", 64);
+    auto syncSubscribe = [&](UWORD method) {
+        fresh.mReceived.clear();
+        PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, a.mAMM->GetHandle(), 0, fresh.GetHandle(), method,
+                                    method, 0, 1));
+        return Received(fresh, method);
+    };
+    // The published gains: on inputs start at off, the rest at 0 dB; the
+    // answer takes the pending change, so the next tick sends nothing.
+    QList<QByteArray> got = syncSubscribe(OUTPUT_GAINS);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].size(), 128);
+    QCOMPARE(BE16(got[0], 0), 0);
+    a.f.mApp.mReceived.clear();
+    a.mAMM->ActionTick();
+    Poll();
+    QVERIFY(a.f.Informed(OUTPUT_GAINS).isEmpty());
+    QCOMPARE(syncSubscribe(UWORD(SOLO + 7)), QList<QByteArray>() << Byte(1));
+    QCOMPARE(syncSubscribe(UWORD(SOLO + 6)), QList<QByteArray>() << Byte(0));
+    QCOMPARE(syncSubscribe(UWORD(ACTIVE + 6)), QList<QByteArray>() << Byte(1));
+    QCOMPARE(syncSubscribe(UWORD(4370 + 6)), QList<QByteArray>() << Word(0x8000));
+    QCOMPARE(syncSubscribe(HOLD_TIME), QList<QByteArray>() << Word(150));
+    QCOMPARE(syncSubscribe(STATUS), QList<QByteArray>() << a.Status());
+    // The channel table goes to every subscriber, not only the new one.
+    QByteArray table(64, char(254));
+    table[0] = 6;
+    table[1] = 7;
+    QCOMPARE(syncSubscribe(CHANNELS), QList<QByteArray>() << table);
+    QCOMPARE(a.Watched(CHANNELS), QList<QByteArray>() << table);
 }
 
 void tst_AutoMicMixer::shortPayloads_data()
