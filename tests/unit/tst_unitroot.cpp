@@ -460,6 +460,21 @@ void tst_UnitRoot::restartKeepsWhatWasStored()
     Send("Mixer Configuration", 0x1000, Configuration(40, {}));
     Send("Mixer", 0x2000 + 3 * 64 + 5, Word(0x8000 - 6 * 256)); // input 4 to zone 6 send, -6 dB
     Send("Input Channel Name Colour Manager", 0x1000 + 2, QByteArray("Pulpit\0", 7));
+    // A patch: input channel 5 fed by local input 12 (type 0, number 11), in
+    // the whole input-source table as the mapper serves it.
+    QByteArray table;
+    {
+        cProbeObject patchProbe("Patch Probe", 1);
+        Link("Channel Mapper", 0x1000, "Patch Probe", 0x1000, true);
+        QVERIFY(!patchProbe.mReceived.empty());
+        const cTBNetMessage& current = patchProbe.mReceived.back();
+        table = QByteArray(reinterpret_cast<const char*>(current.GetDataBuffer()), current.GetLength());
+    }
+    QCOMPARE(table.size(), 64 * 3);
+    table[4 * 3] = 0;
+    table[4 * 3 + 1] = 0;
+    table[4 * 3 + 2] = 11;
+    Send("Channel Mapper", 0x1000, table);
     Destroy();
 
     QFile file(cFileLocations::NonVolatileFilePath());
@@ -477,15 +492,19 @@ void tst_UnitRoot::restartKeepsWhatWasStored()
     cProbeObject probe("Restart Probe", 4);
     Link("Mixer", 0x2000 + 3 * 64 + 5, "Restart Probe", 0x1000, true);
     Link("Input Channel Name Colour Manager", 0x1000 + 2, "Restart Probe", 0x1001, true);
-    bool level = false, name = false;
+    Link("Channel Mapper", 0x1000, "Restart Probe", 0x1002, true);
+    bool level = false, name = false, patch = false;
     for (const cTBNetMessage& m : probe.mReceived) {
         if (m.mMethod == 0x1000 && m.GetLength() >= 2)
             level = m.GetDataBufferUWORD(0) == UWORD(0x8000 - 6 * 256);
         if (m.mMethod == 0x1001)
             name = QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer())).startsWith("Pulpit");
+        if (m.mMethod == 0x1002)
+            patch = QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength()) == table;
     }
     QVERIFY(level);
     QVERIFY(name);
+    QVERIFY(patch);
 }
 
 void tst_UnitRoot::teardownRestoresTheRegistry()
