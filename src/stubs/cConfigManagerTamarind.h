@@ -21,6 +21,9 @@ public:
     void NewZoneConfiguration(cMixerConfigurationBase& configuration);
     void NewInputConfiguration(cMixerConfigurationBase& configuration);
 
+    cUserProfileManager* GetUserProfiles() const { return mProfiles; }
+    cUnitSceneManager* GetUnitSceneManager() const { return mSceneManager; }
+
 private:
     cUserProfileManager* mProfiles;
     cUnitSceneManager* mSceneManager;

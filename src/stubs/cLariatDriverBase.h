@@ -53,6 +53,7 @@ public:
     void SetRecallFilter(bool safe) { mSafe = safe; }
     bool GetRecallFilter() const { return mSafe; }
     bool GetSRCBypass() const { return mBlock.mItems[0][0] != 0; }
+    UWORD GetPair() const { return mPair; }
 
 private:
     sFramedBlock mBlock;
@@ -71,6 +72,7 @@ public:
     ~cDigitalOutput() override;
 
     void SetRecallFilter(bool safe) { mSafe = safe; }
+    UWORD GetPair() const { return mPair; }
 
 private:
     sFramedBlock mBlock;
@@ -100,6 +102,7 @@ public:
     void SetHardwareOffline(bool offline);
 
     cLariatNetObject* GetLariatNetObject() const { return mLariatNetObject; }
+    UBYTE GetBusAddress() const { return mBusAddress; }
     GAIN GetStoredGain(UWORD input) const { return input < NUMBER_OF_INPUTS ? mGain[input] : 0; }
 
 protected:

@@ -34,6 +34,7 @@ public:
     void CreateAssignments(const char* objectName);
     const std::string& GetAssignedObject() const { return mAssignedObject; }
     cLariatStatusManagerParent* GetParent() const { return mParent; }
+    int GetLocation() const { return mLocation; }
 
 private:
     cLariatStatusManagerParent* mParent;

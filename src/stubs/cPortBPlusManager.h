@@ -41,6 +41,8 @@ public:
     bool GetRecallFilter() const { return mSafe; }
     UBYTE GetMaskByte() const { return mMaskByte; }
     UBYTE GetOptionCardId() const { return 0; }
+    cPortBSocketType* GetSocketTypes() const { return mSocketTypes; }
+    cEthernetSwitchSetup* GetEthernetSwitch() const { return mEthernetSwitch; }
 
 private:
     cPortBSocketType* mSocketTypes;

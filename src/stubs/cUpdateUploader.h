@@ -16,6 +16,7 @@ public:
     ~cUpdateUploader() override;
 
     const char* GetMicrocontrollerVersion() const { return mVersion; }
+    cUserProfileManager* GetUserProfiles() const { return mProfiles; }
 
 private:
     char mVersion[VERSION_LENGTH + 1];
