@@ -117,6 +117,7 @@ private slots:
     void configurationChangeRelaysInOrderAndKeepsTheLayout();
     void inputPairStereoAndMono();
     void rightZoneCompensatorDisabled();
+    void zonePairStereoWithCrossovers();
     void rightInputTakesTheLeftRecallFilter();
     void chromaticMeterLinks();
     void restartKeepsWhatWasStored();
@@ -405,6 +406,38 @@ void tst_UnitRoot::rightZoneCompensatorDisabled()
     Destroy();
     Build();
     QVERIFY(mBox->GetAudioCore()->GetNoiseCompensator(1)->IsDisabled());
+    QVERIFY(!mBox->GetAudioCore()->GetNoiseCompensator(3)->IsDisabled());
+}
+
+void tst_UnitRoot::zonePairStereoWithCrossovers()
+{
+    Build();
+    Send("Mixer Configuration", 0x1000, Configuration(4, {{2, 2}, {3, 2}}));
+    QVERIFY(Find("XOver 03 - Intermediate"));
+    QVERIFY(Find("XOver 04 - Intermediate"));
+    cNetObject* xover = Find("XOver 03 - Intermediate");
+
+    // Zones 1 and 2 made stereo: no crossover there, so zone 3's stay.
+    Send("Mixer Configuration", 0x1000, Configuration(4, {{2, 2}, {3, 2}}, {0}));
+    QCOMPARE(Find("XOver 03 - Intermediate"), xover);
+    QVERIFY(Find("Parametric EQ, Zone Channel 01 - Intermediate"));
+    QVERIFY(!Find("Parametric EQ, Zone Channel 02 - Intermediate"));
+
+    // Zones 3 and 4 made stereo: one set at the left zone for both halves.
+    Send("Mixer Configuration", 0x1000, Configuration(4, {{2, 2}, {3, 2}}, {0, 1}));
+    QVERIFY(Find("XOver 03 - Intermediate"));
+    QVERIFY(!Find("XOver 04 - Intermediate"));
+    QVERIFY(Find("GEQ, XOver 03 Way 02 - Intermediate"));
+    QVERIFY(!Find("GEQ, XOver 04 Way 01 - Intermediate"));
+    QVERIFY(Find("Compressor, Zone Channel 03 - Intermediate"));
+    QVERIFY(!Find("Compressor, Zone Channel 04 - Intermediate"));
+    QVERIFY(mBox->GetAudioCore()->GetNoiseCompensator(3)->IsDisabled());
+
+    // And mono again: a set for each.
+    Send("Mixer Configuration", 0x1000, Configuration(4, {{2, 2}, {3, 2}}, {0}));
+    QVERIFY(Find("XOver 04 - Intermediate"));
+    QVERIFY(Find("GEQ, XOver 04 Way 01 - Intermediate"));
+    QVERIFY(Find("Compressor, Zone Channel 04 - Intermediate"));
     QVERIFY(!mBox->GetAudioCore()->GetNoiseCompensator(3)->IsDisabled());
 }
 
