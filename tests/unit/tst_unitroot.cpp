@@ -111,6 +111,7 @@ private slots:
     void cleanup();
     void offlineBuildsTheWholeUnit();
     void deviceWithoutVersionStopsAfterProfiles();
+    void fpgaProgrammingFailureStopsAfterThePlatformDrivers();
     void layoutPinnedOnAFreshStore();
     void mixChannelsFollowTheConfiguration_data();
     void mixChannelsFollowTheConfiguration();
@@ -220,6 +221,23 @@ void tst_UnitRoot::deviceWithoutVersionStopsAfterProfiles()
     // Steps 3 to 7; of them only these are net objects.
     QCOMPARE(added, (std::set<std::string>{"Box Identification", "Mixer Configuration", "User Profile Manager"}));
     // The device goes with this function: the unit must go first.
+    Destroy();
+}
+
+void tst_UnitRoot::fpgaProgrammingFailureStopsAfterThePlatformDrivers()
+{
+    // A microcontroller that answers its version but nothing else: the
+    // FPGAs cannot be programmed.
+    cFakeUSBDevice device;
+    Build(&device);
+    QVERIFY(mBox->GetHardwareFailure() != HARDWARE_FAILURE_NONE);
+    QVERIFY(mBox->GetHardwareFailure() != HARDWARE_FAILURE_USB);
+    QCOMPARE(mBox->GetIdentification()->GetBootStatus(), mBox->GetHardwareFailure());
+    QVERIFY(mBox->GetEthernetSwitch() != nullptr);
+    QVERIFY(mBox->GetAudioCore() == nullptr);
+    QVERIFY(Find("Date Time Manager"));
+    QVERIFY(!Find("Mixer"));
+    QVERIFY(!Find("Unit Scene Manager"));
     Destroy();
 }
 
