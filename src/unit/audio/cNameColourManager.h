@@ -37,6 +37,10 @@ public:
     void Reset(UBYTE colour, const char* prefix, int firstNumber);
 
     void SetChannelRecallFilter(UBYTE channel, bool safe);
+    bool GetChannelRecallFilter(UBYTE channel) const
+    {
+        return channel < mRecallFilter.size() && mRecallFilter[channel];
+    }
     void SetSceneUpdateFilter(UBYTE channel, bool chosen);
     void ResetUpdateFilters();
     void SetChannelName(UBYTE channel, const char* name);

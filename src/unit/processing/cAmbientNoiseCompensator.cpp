@@ -1,6 +1,6 @@
 #include "cAmbientNoiseCompensator.h"
 
-#include "MeteringParameterSeam.h"
+#include "cMeteringRepeaterBase.h"
 #include "ParameterEncodings.h"
 #include "ProcessingMessages.h"
 #include "TBNetTrace.h"
@@ -93,7 +93,7 @@ SWORD cAmbientNoiseCompensator::RateStepFromGain(GAIN rate)
 
 void cAmbientNoiseCompensator::LoadDefaults()
 {
-    *mAmbientType = nMeteringSeam::IP_POST_TRIM;
+    *mAmbientType = METER_INPUT_POST_MIC_PRE;
     *mAmbientChannel = 0;
     *mReference = -7168;
     *mGapThreshold = -17408;
@@ -172,10 +172,13 @@ void cAmbientNoiseCompensator::QueueMeteringLinks(bool remove)
     const char* own = GetName();
     if (!own)
         return;
-    const UWORD ambient = nMeteringSeam::MeteringParameter(*mAmbientType, *mAmbientChannel);
+    // A stored type beyond the table reads as no meter (traced), never as a
+    // wrapped index.
+    const int ambientType = *mAmbientType <= ULONG(METER_SIGNAL_GENERATOR) ? int(*mAmbientType) : 0;
+    const UWORD ambient = GetMeteringParameter(ambientType, *mAmbientChannel);
     if (ambient)
         QueueParameterLink(METERING_OBJECT, ambient, own, P_AMBIENT_METER, false, remove, false);
-    const UWORD gap = nMeteringSeam::MeteringParameter(nMeteringSeam::ZONE_POST_LIMITER, mZone);
+    const UWORD gap = GetMeteringParameter(METER_ZONE_POST_LIMITER, mZone);
     if (gap)
         QueueParameterLink(METERING_OBJECT, gap, own, P_GAP_METER, false, remove, false);
     // Meters shown empty until the new ones arrive.

@@ -1,0 +1,113 @@
+// The whole unit built over a non-volatile file whose sentinels are right
+// but whose contents are not: every object must range-check what it loads.
+// Input: bytes tiled over every stored item of a freshly built store; the
+// sentinel words stay as the fresh build wrote them.
+#include "DiskUtilities.h"
+#include "Syscall.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "cRegistryRouter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// File locations read HOME during static initialisation: a fresh folder
+// before any other initialiser runs, so the unit's files land there.
+char gHome[] = "/tmp/fuzz_unitstore_XXXXXX";
+
+void RemoveScratchHome()
+{
+    RecursivelyRemoveDirectory(QString::fromLocal8Bit(gHome));
+}
+
+__attribute__((constructor(101))) void UseScratchHome()
+{
+    if (!mkdtemp(gHome))
+        abort(); // never write into the real home folder
+    setenv("HOME", gHome, 1);
+    unsetenv("XDG_DATA_HOME");
+    atexit(RemoveScratchHome);
+}
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+void Drain()
+{
+    for (int i = 0; i < 2000 && gRegistryRouter->GetNumberOfMessagesInBuffer() != 0; ++i)
+        gRegistryRouter->SyscallPoll();
+}
+
+void BuildAndDestroy()
+{
+    SyscallMessagesPollLock();
+    auto* box = new cKVBox(nullptr);
+    Drain();
+    delete box;
+    Drain();
+    SyscallMessagesPollUnLock();
+}
+
+struct sTarget {
+    sTarget()
+    {
+        qInstallMessageHandler(Quiet);
+        static int argc = 1;
+        static char name[] = "fuzz_unitstore";
+        static char* argv[] = {name, nullptr};
+        mApp = new QCoreApplication(argc, argv);
+        // No system builder: what is loaded is under test, not the links,
+        // which are refused at once. Their traces go to standard output,
+        // which is silenced; libFuzzer reports on standard error.
+        InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
+        if (!freopen("/dev/null", "w", stdout))
+            abort();
+        // A fresh store: every object writes its sentinels and defaults.
+        BuildAndDestroy();
+        QFile file(cFileLocations::NonVolatileFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            abort();
+        mFresh = file.readAll();
+        // Claims start on multiples of 8 (alignment on). An 8-byte slot that
+        // holds only its first word is a lone word claim: a sentinel or a
+        // word like it, which stays; every other slot takes input bytes.
+        for (int slot = 0; slot + 8 <= mFresh.size(); slot += 8) {
+            const char* p = mFresh.constData() + slot;
+            const bool word = (p[0] != 0 || p[1] != 0) && std::memcmp(p + 2, "\0\0\0\0\0\0", 6) == 0;
+            if (!word)
+                mRandomSlots.push_back(slot);
+        }
+    }
+    QCoreApplication* mApp;
+    QByteArray mFresh;
+    std::vector<int> mRandomSlots;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static sTarget target;
+    if (size == 0)
+        return 0;
+    QByteArray image = target.mFresh;
+    size_t at = 0;
+    for (int slot : target.mRandomSlots)
+        for (int i = 0; i < 8; ++i, ++at)
+            image[slot + i] = char(data[at % size]);
+    QFile file(cFileLocations::NonVolatileFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        abort();
+    file.close();
+    BuildAndDestroy();
+    return 0;
+}

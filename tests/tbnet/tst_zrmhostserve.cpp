@@ -1,0 +1,300 @@
+// zrm-host serve: the in-process unit served headless over TBNet, driven
+// from outside on loopback - by the tool's own identification and by raw
+// TBNet frames over a plain TCP socket - and shut down by a signal.
+
+#include "TBNetTypes.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// A served unit in its own process with a data folder of its own.
+struct sServer {
+    explicit sServer(const QString& data)
+    {
+        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--data", data});
+    }
+    ~sServer()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(10000);
+        }
+    }
+    // The port of the READY line, 0 when none came within the bound.
+    quint16 Port()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (mPort == 0 && timer.elapsed() < 60000 && mProcess.state() != QProcess::NotRunning) {
+            mProcess.waitForReadyRead(100);
+            mOutput += mProcess.readAllStandardOutput();
+            for (const QByteArray& line : mOutput.split('\n'))
+                if (line.startsWith("READY\t"))
+                    mPort = quint16(line.mid(6).trimmed().toUInt());
+        }
+        return mPort;
+    }
+    // Sends SIGTERM; the exit code, or -1 when it did not end in the bound.
+    int Terminate()
+    {
+        ::kill(pid_t(mProcess.processId()), SIGTERM);
+        if (!mProcess.waitForFinished(30000))
+            return -1;
+        mOutput += mProcess.readAllStandardOutput();
+        return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
+    }
+    QProcess mProcess;
+    QByteArray mOutput;
+    quint16 mPort = 0;
+};
+
+struct sFrame {
+    UWORD mConnectionId = 0;
+    UWORD mDestination = 0;
+    UWORD mSource = 0;
+    UWORD mMethod = 0;
+    QByteArray mData;
+};
+
+void PutWord(QByteArray& out, UWORD value)
+{
+    out += char(value >> 8);
+    out += char(value & 0xFF);
+}
+
+UWORD Word(const QByteArray& in, int at)
+{
+    return UWORD(UBYTE(in[at]) << 8 | UBYTE(in[at + 1]));
+}
+
+// A TBNet peer written from the wire format alone: message frames F0 ...
+// F7, utility frames E0 ... E7, 16-bit fields big-endian.
+class cRawClient
+{
+public:
+    bool Connect(quint16 port)
+    {
+        mSocket.connectToHost(QHostAddress::LocalHost, port);
+        if (!mSocket.waitForConnected(5000))
+            return false;
+        // Hello, protocol 3, no UDP port of ours.
+        QByteArray hello;
+        hello += char(0xE0);
+        PutWord(hello, 4);
+        hello += char(0x01);
+        hello += char(0x03);
+        PutWord(hello, 0);
+        hello += char(0xE7);
+        mSocket.write(hello);
+        return mSocket.waitForBytesWritten(5000);
+    }
+
+    void Send(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
+    {
+        QByteArray out;
+        out += char(0xF0);
+        PutWord(out, 0);
+        PutWord(out, destination);
+        PutWord(out, source);
+        PutWord(out, method);
+        PutWord(out, UWORD(data.size()));
+        out += data;
+        out += char(0xF7);
+        mSocket.write(out);
+        mSocket.waitForBytesWritten(5000);
+    }
+
+    // The next message frame that matches, within the bound; utility frames
+    // are skipped.
+    bool Next(const std::function<bool(const sFrame&)>& match, sFrame& frame, int milliseconds = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds) {
+            while (Parse(frame))
+                if (match(frame))
+                    return true;
+            mSocket.waitForReadyRead(100);
+            mBuffer += mSocket.readAll();
+        }
+        return false;
+    }
+
+    UWORD Find(const char* name, UWORD source)
+    {
+        Send(0, source, M_REG_FIND_OBJECT, QByteArray(name) + '\0');
+        sFrame reply;
+        const bool answered = Next(
+            [source](const sFrame& f) {
+                return f.mDestination == source && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+            },
+            reply);
+        return answered && reply.mMethod == M_REPLY_OK && reply.mData.size() >= 2 ? Word(reply.mData, 0)
+                                                                                   : INVALID_HANDLE;
+    }
+
+    void Subscribe(UWORD object, UWORD sourceMethod, UWORD subscriber, UWORD destinationMethod)
+    {
+        QByteArray link;
+        PutWord(link, 0); // the server puts in our connection
+        PutWord(link, subscriber);
+        PutWord(link, destinationMethod);
+        PutWord(link, sourceMethod);
+        link += char(0); // no datagram
+        link += char(1); // sync
+        Send(object, subscriber, M_OBJECT_ADD_TO_INFORM_LIST, link);
+    }
+
+private:
+    bool Parse(sFrame& frame)
+    {
+        while (!mBuffer.isEmpty()) {
+            const UBYTE start = UBYTE(mBuffer[0]);
+            if (start == 0xE0) {
+                if (mBuffer.size() < 3)
+                    return false;
+                const int length = Word(mBuffer, 1);
+                if (mBuffer.size() < 4 + length)
+                    return false;
+                mBuffer.remove(0, 4 + length);
+                continue;
+            }
+            if (start != 0xF0) {
+                mBuffer.remove(0, 1);
+                continue;
+            }
+            if (mBuffer.size() < 11)
+                return false;
+            const int length = Word(mBuffer, 9);
+            if (mBuffer.size() < 12 + length)
+                return false;
+            frame.mConnectionId = Word(mBuffer, 1);
+            frame.mDestination = Word(mBuffer, 3);
+            frame.mSource = Word(mBuffer, 5);
+            frame.mMethod = Word(mBuffer, 7);
+            frame.mData = mBuffer.mid(11, length);
+            mBuffer.remove(0, 12 + length);
+            return true;
+        }
+        return false;
+    }
+
+    QTcpSocket mSocket;
+    QByteArray mBuffer;
+};
+
+constexpr UWORD OUR_SUBSCRIBER = 0x0100;
+constexpr UWORD OUR_SETTER = 0x0200;
+
+} // namespace
+
+class tst_ZrmHostServe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identifiedByTheTool();
+    void rawClientReadsSubscribesAndChangesTheConfiguration();
+    void terminatesCleanly();
+};
+
+void tst_ZrmHostServe::identifiedByTheTool()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    QProcess tool;
+    tool.start(ZRM_HOST_PROGRAM, {"identify", "127.0.0.1", "--port", QString::number(port), "--seconds", "20"});
+    QVERIFY(tool.waitForFinished(40000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QByteArray output = tool.readAllStandardOutput();
+    // Name, unit type and version of the in-process unit.
+    QVERIFY2(output.contains("IDENTIFIED\t127.0.0.1\tOffline\tZRM-64"), output.constData());
+    QVERIFY2(output.contains(" V1.03 - Rev. 62957\t1.0.3\t"), output.constData());
+    // Boot status 0 ends the line.
+    QVERIFY2(output.contains("\t0000\t0\n"), output.constData());
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::rawClientReadsSubscribesAndChangesTheConfiguration()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient client;
+    QVERIFY(client.Connect(port));
+
+    // "Box Identification", unit type and firmware version (0x100).
+    const UWORD identification = client.Find("Box Identification", OUR_SUBSCRIBER);
+    QVERIFY(identification != INVALID_HANDLE);
+    client.Send(identification, OUR_SUBSCRIBER, 0x100, QByteArray());
+    sFrame frame;
+    QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == M_REPLY_OK; },
+                        frame));
+    QVERIFY2(frame.mData.contains("ZRM-64"), frame.mData.constData());
+
+    // A level of "Mixer": the sync value, then a change made by another
+    // sender arrives informed.
+    const UWORD mixer = client.Find("Mixer", OUR_SUBSCRIBER);
+    QVERIFY(mixer != INVALID_HANDLE);
+    const UWORD inputLevel = 0x7000;
+    client.Subscribe(mixer, inputLevel, OUR_SUBSCRIBER, 0x1000);
+    QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
+                        frame));
+    const UWORD level = UWORD(0x8000 - 10 * 256);
+    QByteArray set;
+    PutWord(set, level);
+    client.Send(mixer, OUR_SETTER, inputLevel, set);
+    QVERIFY(client.Next(
+        [level](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000 && f.mData.size() >= 2
+                   && Word(f.mData, 0) == level;
+        },
+        frame));
+
+    // 40 zones through the root: the committed configuration is informed.
+    const UWORD configuration = client.Find("Mixer Configuration", OUR_SUBSCRIBER);
+    QVERIFY(configuration != INVALID_HANDLE);
+    client.Subscribe(configuration, 0x1000, OUR_SUBSCRIBER, 0x1001);
+    QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1001; },
+                        frame));
+    QVERIFY(!frame.mData.isEmpty());
+    QCOMPARE(int(UBYTE(frame.mData[0])), 52);
+    QByteArray forty(98, 0);
+    forty[0] = 40;
+    client.Send(configuration, OUR_SETTER, 0x1000, forty);
+    QVERIFY(client.Next(
+        [](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1001 && f.mData.size() == 98
+                   && UBYTE(f.mData[0]) == 40;
+        },
+        frame));
+    // The unit is still whole and answering after the rebuild.
+    QVERIFY(client.Find("Parametric EQ, Unused Mix 41", OUR_SUBSCRIBER) != INVALID_HANDLE);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::terminatesCleanly()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    QVERIFY(server.Port() != 0);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(server.Terminate(), 0);
+    QVERIFY(timer.elapsed() < 30000);
+    QVERIFY(server.mOutput.contains("STOPPING"));
+    // The unit's data went where it was told.
+    QVERIFY(QFileInfo(data.filePath("Data/Unit/NonVolatile/NonVolatileRamFile")).size() == 0x200000);
+}
+
+QTEST_GUILESS_MAIN(tst_ZrmHostServe)
+#include "tst_zrmhostserve.moc"
