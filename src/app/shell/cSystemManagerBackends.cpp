@@ -294,7 +294,11 @@ void cSystemManager::ReleaseBackend(T*& pointer, void (cSystemManager::*notify)(
 
 void cSystemManager::ClearModels()
 {
-    WaitForSystemBuilder();
+    // Links of this connection's backends may still be in the builder's
+    // queue; let it finish them before their objects go. Without backends
+    // there is nothing to wait for.
+    if (mCopyResetBackend || mInputChannelBackends->count() > 0)
+        WaitForSystemBuilder();
 
     SyscallMessagesPollLock();
     ClearPendingForcedLinks();
