@@ -81,11 +81,13 @@ sLocations BuildLocations()
     return l;
 }
 
-const sLocations& Locations()
+sLocations& MutableLocations()
 {
-    static const sLocations locations = BuildLocations();
+    static sLocations locations = BuildLocations();
     return locations;
 }
+
+const sLocations& Locations() { return MutableLocations(); }
 
 // Reads the home folder and the executable's place once, before main runs,
 // so a later change of either is not seen; the function-local static keeps
@@ -93,6 +95,15 @@ const sLocations& Locations()
 [[maybe_unused]] const bool gLocationsBuilt = (Locations(), true);
 
 } // namespace
+
+void cFileLocations::SetUnitDataRoot(const QString& root)
+{
+    sLocations& l = MutableLocations();
+    const QString base = QDir::toNativeSeparators(QDir(root).absolutePath());
+    l.mDataDirectory = JoinFolders(base, {QStringLiteral("Data"), QStringLiteral("Unit")});
+    l.mPersistentDataDirectory = JoinFolders(base, {QStringLiteral("PersistentData"), QStringLiteral("Unit")});
+    l.mNetworkSettingsDirectory = l.mDataDirectory;
+}
 
 QString cFileLocations::DataDirectory() { return Locations().mDataDirectory; }
 QString cFileLocations::PersistentDataDirectory() { return Locations().mPersistentDataDirectory; }

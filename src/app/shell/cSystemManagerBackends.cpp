@@ -19,12 +19,7 @@
 #include "log/cEventLogClient.h"
 #include "users/cOfflineCredentials.h"
 
-#if __has_include("cKVBox.h")
 #include "cKVBox.h"
-#define ZRM_HAS_UNIT_CORE 1
-#else
-#define ZRM_HAS_UNIT_CORE 0
-#endif
 
 #include <QQmlEngine>
 #include <QTimer>
@@ -557,9 +552,7 @@ void cSystemManager::groupSelected(int Group)
 
 void cSystemManager::MakeUnitCore()
 {
-#if ZRM_HAS_UNIT_CORE
     mKVBox = new cKVBox(nullptr);
-#endif
     mTCPServer = new cTBNetTCPServer(this, mOfflineServerPort);
 }
 
@@ -567,9 +560,7 @@ void cSystemManager::DeleteUnitCore()
 {
     delete mTCPServer;
     mTCPServer = nullptr;
-#if ZRM_HAS_UNIT_CORE
     delete mKVBox;
-#endif
     mKVBox = nullptr;
 }
 
@@ -582,11 +573,6 @@ void cSystemManager::runOffline()
     SyscallMessagesPollLock();
     MakeUnitCore();
     SyscallMessagesPollUnLock();
-    if (!mKVBox) {
-        TRACE_ERR("No unit core in this build");
-        DeleteUnitCore();
-        return;
-    }
     TRACE_DIAG("About to connect to Offline...");
     cOfflineCredentials credentials;
     ConnectToUnitInternal(QStringLiteral("127.0.0.1"), credentials.UserName(), credentials.PasswordValue());
