@@ -155,6 +155,12 @@ public:
         return unit ? QString::fromLatin1(unit->GetIdentification()->GetUnitName()) : QString();
     }
 
+    Q_INVOKABLE void setFilesRemaining(bool remaining)
+    {
+        if (cAudioPlaybackBackend* playback = Manager()->audioPlaybackBackend())
+            playback->SetFilesRemaining(remaining);
+    }
+
     // Watches objects for their deletion.
     Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
     Q_INVOKABLE int trackedAlive() const

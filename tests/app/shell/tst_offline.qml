@@ -20,10 +20,11 @@ TestCase {
 
     property var spies: []
     property var dialogs: []
+    property var jumps: []
 
     Connections {
         target: systemManager
-        function onShowMainDialogSignal(message, jump) { test.dialogs.push(message) }
+        function onShowMainDialogSignal(message, jump) { test.dialogs.push(message); test.jumps.push(jump) }
     }
 
     // Counts emissions of the manager's signals; release() disconnects.
@@ -54,6 +55,7 @@ TestCase {
 
     function init() {
         dialogs = []
+        jumps = []
     }
 
     // A failed test leaves no connection behind for the next.
@@ -293,5 +295,21 @@ TestCase {
         systemManager.changeUnitName("Test Unit")
         tryVerify(function() { return shellProbe.unitName() === "Test Unit" }, 5000)
         disconnect()
+    }
+
+    function test_11_changeUserAndConfirm() {
+        connectOffline()
+        systemManager.changeUser("Admin", "wrong")
+        compare(dialogs, ["Invalid user/password"])
+        compare(jumps, [false])
+        verify(systemManager.connectedToUnit)
+        systemManager.changeUser("Admin", "")
+        compare(dialogs.length, 1)
+        compare(systemManager.disconnectFromUnitConfirm(), "")
+        shellProbe.setFilesRemaining(true)
+        compare(systemManager.disconnectFromUnitConfirm(),
+                "There are audio files being uploaded!\nDisconnecting will cancel unfinished uploads.\nDisconnect anyway?")
+        disconnect()
+        compare(jumps[jumps.length - 1], true)
     }
 }
