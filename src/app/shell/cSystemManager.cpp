@@ -675,6 +675,11 @@ void cSystemManager::CleanupAfterConnectionFailed()
     mConnectedUnitNameOrAddress.clear();
     emit connectionStatusChanged();
 
+    // The in-process unit's own links may still be in the builder's queue;
+    // deleting their objects under it would leave it seeking them.
+    if (mKVBox)
+        WaitForSystemBuilder();
+
     SyscallMessagesPollLock();
     if (mUserProfileManager) {
         disconnect(mUserProfileManager, nullptr, this, nullptr);
