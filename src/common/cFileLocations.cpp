@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -54,7 +55,9 @@ sLocations BuildLocations()
     l.mTemplateDirectory = resources + QStringLiteral("/FactoryConfigs/");
     l.mFactoryLibraryDirectory = resources + QStringLiteral("/FactoryLibraries/");
     l.mHelpDirectory = resources + QStringLiteral("/Help");
-    l.mHelpViewerPath = resources + QStringLiteral("/Assistant");
+    // The help viewer is the Qt 5 one of the system (Debian's qt5-assistant),
+    // in Qt's binaries folder.
+    l.mHelpViewerPath = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/assistant");
 
     // The generic data folder takes the place of the application-support
     // folder; writableLocation only names it and creates nothing. It does
