@@ -44,8 +44,8 @@ public:
         mJournal << "message";
     }
     void ClearMonitoringPoint() override { mJournal << "monitor off"; }
-    cSystemManagerMixerConfigurationDiscovery* MixerConfiguration() override { return mMixer; }
-    cParamHub* PSUStatusHub() override { return mPSUHub; }
+    cSystemManagerMixerConfigurationDiscovery* ArchiveMixerConfiguration() override { return mMixer; }
+    cParamHub* ArchivePSUStatusHub() override { return mPSUHub; }
     void ObjectPath(char* destination, const char* objectName) override
     {
         std::snprintf(destination, cConfigurationArchive::PATH_SIZE, "%s", objectName);

@@ -60,6 +60,20 @@ bool cConfigurationArchive::restoreTemplateConfig(const QString& templateFolder,
     return restoreConfig(QUrl::fromLocalFile(templateFolder + QDir::separator() + list.at(index)));
 }
 
+void cConfigurationArchive::Abort()
+{
+    if (mState == STATE_IDLE)
+        return;
+    TRACE_ERR("Configuration save or restore abandoned with its connection");
+    if (mWaitingHub)
+        disconnect(mWaitingHub, nullptr, this, nullptr);
+    mWaitingHub = nullptr;
+    if (mArchiver)
+        DeleteArchiver();
+    RemoveWorkFolder();
+    mState = STATE_IDLE;
+}
+
 bool cConfigurationArchive::MakeWorkFolder()
 {
     // A fresh private folder each time: nothing an earlier run left behind
@@ -167,7 +181,7 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
         SaveFailed("the scene archiver ended before it had fetched every scene");
         return;
     }
-    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.MixerConfiguration();
+    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
     if (!mixer || !mixer->WriteConfig(ArchiveFolder() + QDir::separator() + MIXER_FILE)) {
         SaveFailed("Mixer.cfg not written");
         return;
@@ -237,10 +251,10 @@ bool cConfigurationArchive::restoreConfig(const QUrl& location)
         return false;
     }
 
-    if (cParamHub* hub = mHost.PSUStatusHub())
+    if (cParamHub* hub = mHost.ArchivePSUStatusHub())
         hub->Retarget(nullptr, false);
     bool changed = false;
-    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.MixerConfiguration();
+    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
     if (mixer)
         mixer->RestoreConfig(ArchiveFolder() + QDir::separator() + MIXER_FILE, changed);
     if (changed) {
@@ -287,7 +301,7 @@ void cConfigurationArchive::restoreConfigAfterScenesComplete()
 
 void cConfigurationArchive::RelinkPSUHub(bool waitForFirstMessage)
 {
-    cParamHub* hub = mHost.PSUStatusHub();
+    cParamHub* hub = mHost.ArchivePSUStatusHub();
     if (!hub) {
         if (waitForFirstMessage) {
             mState = STATE_RESTORE_WAIT_PSU;

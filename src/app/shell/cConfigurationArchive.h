@@ -40,9 +40,9 @@ public:
     // Switches the monitor output off before a restore.
     virtual void ClearMonitoringPoint() = 0;
     // Null while there is no connection.
-    virtual cSystemManagerMixerConfigurationDiscovery* MixerConfiguration() = 0;
+    virtual cSystemManagerMixerConfigurationDiscovery* ArchiveMixerConfiguration() = 0;
     // "SM PSUStatus Hub"; null while there is no connection.
-    virtual cParamHub* PSUStatusHub() = 0;
+    virtual cParamHub* ArchivePSUStatusHub() = 0;
     // The object path of a unit object (the bare name offline); PATH_SIZE bytes.
     virtual void ObjectPath(char* destination, const char* objectName) = 0;
 };
@@ -82,6 +82,10 @@ public:
     // Restores templateFolder + "/" + list[index] like a file chosen in the
     // restore dialog; false (traced) for an index outside the list.
     bool restoreTemplateConfig(const QString& templateFolder, const QStringList& list, int index);
+
+    // Drops a running save or restore when its connection ends: the scene
+    // archiver and the work folder go, the busy state is left to the owner.
+    void Abort();
 
     bool IsRunning() const { return mState != STATE_IDLE; }
     // A restore waits for the unit's new mix structure.
