@@ -40,7 +40,7 @@ public:
         ++mOutputChangedNotifications;
         emit zoneOutputsChanged();
     }
-    void NotifyInsertsChanged() {}
+    void NotifyInsertsChanged() { ++mInsertsChanged; }
     Q_INVOKABLE void becameVisible(bool) { mLinksMade = true; }
 
     int ZoneNumber() const { return mIndex; }
@@ -56,6 +56,7 @@ public:
     // The output names a test gives the zone (entry 0 the zone, then its ways).
     void SetZoneOutputsForTest(const QStringList& outputs) { mZoneOutputs = outputs; }
     int OutputChangedNotifications() const { return mOutputChangedNotifications; }
+    int InsertsChangedCount() const { return mInsertsChanged; }
     void SetLinkingComplete(bool complete) { mLinkingComplete = complete; }
     // What the mixer configuration would give it, for tests.
     void SetStereoForTest(bool lhs, bool rhs, int ways)
@@ -80,6 +81,7 @@ private:
     int mXOverWays = 0;
     QStringList mZoneOutputs;
     int mOutputChangedNotifications = 0;
+    int mInsertsChanged = 0;
     bool mLinksMade = false;
     bool mLinkingComplete = false;
 };

@@ -19,13 +19,16 @@
 #include <memory>
 
 // Delivers everything queued and runs the queued GUI slots until quiet.
+// Events posted while posted events are sent wait for the next round, so a
+// chain of queued hops takes a round each: a few rounds run in any case.
 inline void Settle()
 {
+    constexpr int QUEUED_HOPS = 4;
     for (int round = 0; round < 500; ++round) {
         Poll();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (gRegistryRouter->GetNumberOfMessagesInBuffer() == 0)
+        if (round >= QUEUED_HOPS && gRegistryRouter->GetNumberOfMessagesInBuffer() == 0)
             break;
     }
 }

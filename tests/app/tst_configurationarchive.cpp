@@ -387,12 +387,12 @@ void tst_ConfigurationArchive::refusesArchivesOfOtherVersions()
     QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to restore configuration - Incompatible version");
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(TempEntries(), before);
-    // Nothing went to the unit.
-    QTest::qWait(200);
+    // Nothing went to the unit: a later change makes its round trip first.
+    f.mMixer->SetInputsStereoConfig(Pairs({9}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.mMixer->GetInputsStereoConfig(), Pairs({9}), WAIT_MS);
     QCOMPARE(f.UnitZones(), 52);
     QCOMPARE(f.mMixer->NumberOfZones(), 52);
     QCOMPARE(f.mHost.mJournal.filter("zones").size(), informs);
-    QCOMPARE(f.mMixer->GetInputsStereoConfig(), Pairs({}));
 }
 
 void tst_ConfigurationArchive::hostileArchiveStaysInItsFolder_data()

@@ -315,13 +315,15 @@ void cConfigurationArchive::RelinkPSUHub(bool waitForFirstMessage)
         connect(hub, &cParamHub::firstMessageReceivedSignal, this,
                 &cConfigurationArchive::restoreConfigCompletedSlot, Qt::UniqueConnection);
     }
+    // Armed before the link is queued: the syscall thread may make the link
+    // and deliver its first value before this thread returns from Retarget.
+    if (waitForFirstMessage)
+        hub->RequestSignalOnFirstMessage(0);
     char path[PATH_SIZE] = {};
     mHost.ObjectPath(path, PSU_STATUS_NAME);
     // Queued behind every link the restore queued before, so its first
     // message comes after the unit has taken all of it.
     hub->Retarget(path, false);
-    if (waitForFirstMessage)
-        hub->RequestSignalOnFirstMessage(0);
 }
 
 void cConfigurationArchive::restoreConfigCompletedSlot()
