@@ -24,6 +24,7 @@ qml-module-qtgraphicaleffects
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest
+qt5-assistant
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev

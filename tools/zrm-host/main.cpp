@@ -25,6 +25,7 @@
 
 #include "TBNetTypes.h"
 #include "cDiscoveryObject.h"
+#include "cEventLogServer.h"
 #include "cEventLogger.h"
 #include "cEventLoggerController.h"
 #include "cFileLocations.h"
@@ -342,8 +343,11 @@ int Serve(QCoreApplication& app, const sOptions& o)
         cHostRuntime runtime;
         cKVBox* box = nullptr;
         cTBNetTCPServer* server = nullptr;
+        cEventLogServer* eventLogServer = nullptr;
         {
             cSyscallPollLocker lock;
+            // The unit's own log, as a unit serves it to its managers.
+            eventLogServer = new cEventLogServer("Event Log Server");
             box = new cKVBox(nullptr);
             server = new cTBNetTCPServer(nullptr, quint16(o.mPort >= 0 ? o.mPort : TBNET_TCP_PORT));
         }
@@ -369,6 +373,7 @@ int Serve(QCoreApplication& app, const sOptions& o)
             cSyscallPollLocker lock;
             delete server;
             delete box;
+            delete eventLogServer;
         }
     }
     logger.reset();

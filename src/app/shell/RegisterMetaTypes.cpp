@@ -13,7 +13,11 @@
 #include "users/cUIUserProfileManager.h"
 #include "users/cUserProfileQObj.h"
 
+#include "cAssignsHub.h"
+#include "cChannelMapperManager.h"
+#include "cChannelStatusBackend.h"
 #include "cMonitoringNetObject.h"
+#include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 
 #include <QPainterPath>
@@ -42,6 +46,7 @@ void RegisterUnitAudioTypes()
     qRegisterMetaType<cChromaticMeterBackend*>("cChromaticMeterBackend*");
     qRegisterMetaType<cMeteringBallisticsBackend*>("cMeteringBallisticsBackend*");
     qRegisterMetaType<cRTABackend*>("cRTABackend*");
+    qRegisterMetaType<cMonitoringNetObject*>("cMonitoringNetObject*");
     qmlRegisterUncreatableMetaObject(nMonitor::staticMetaObject, "Tamarind", 1, 0, "MonitorPointEnum",
                                      QStringLiteral("Monitor Enum definitions only"));
 }
@@ -63,6 +68,7 @@ void RegisterEventLogAndAccountTypes()
 // Subsystem 4: the application shell.
 void RegisterShellTypes()
 {
+    qRegisterMetaType<cSystemManagerMixerConfigurationDiscovery*>("cSystemManagerMixerConfigurationDiscovery*");
     qmlRegisterType<cDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
     qRegisterMetaType<cAvailableUnit*>("cAvailableUnit*");
     RegisterObjectListModelType<cAvailableUnit>();
@@ -85,6 +91,12 @@ void RegisterRoutingTypes()
     qRegisterMetaType<cIOGridBackend*>("cIOGridBackend*");
     qRegisterMetaType<cAssignGridBackend*>("cAssignGridBackend*");
     qRegisterMetaType<cDirectOutFormBackend*>("cDirectOutFormBackend*");
+    qRegisterMetaType<cZoneInputCrossBackend*>("cZoneInputCrossBackend*");
+    qRegisterMetaType<cZoneZoneCrossBackend*>("cZoneZoneCrossBackend*");
+    qRegisterMetaType<cAssignsHub*>("cAssignsHub*");
+    qRegisterMetaType<cChannelStatusBackend*>("cChannelStatusBackend*");
+    qRegisterMetaType<cChannelMapperManager*>("cChannelMapperManager*");
+    qRegisterMetaType<cFLiConfig*>("cFLiConfig*");
     RegisterObjectListModelType<cInputChannelBackend>();
     RegisterObjectListModelType<cZoneChannelBackend>();
     RegisterObjectListModelType<cGroupBackend>();
