@@ -269,6 +269,7 @@ private slots:
     void hostileArchiveStaysInItsFolder_data();
     void hostileArchiveStaysInItsFolder();
     void restoreRoundTrip();
+    void anAbandonedSaveLeavesNothing();
     void templatesRestoreLikeTheirFiles();
 };
 
@@ -485,6 +486,29 @@ void tst_ConfigurationArchive::restoreRoundTrip()
     QVERIFY(!f.mArchive.IsWaitingForMixConfig());
     WAIT_IDLE(f);
     QCOMPARE(f.mHost.mJournal, QStringList() << "monitor off" << "busy" << "psu first" << "idle");
+}
+
+void tst_ConfigurationArchive::anAbandonedSaveLeavesNothing()
+{
+    sOffline f;
+    WAIT_LINKED(f);
+    QTemporaryDir out;
+    const QStringList before = TempEntries();
+    QVERIFY(f.mArchive.writeConfig(QUrl::fromLocalFile(out.filePath("x"))));
+    QVERIFY(!f.mArchive.writeConfig(QUrl::fromLocalFile(out.filePath("y")))); // one at a time
+    QVERIFY(!f.mArchive.restoreConfig(QUrl::fromLocalFile(out.filePath("y"))));
+    // The connection ends: the owner drops the save and its busy state.
+    f.mArchive.Abort();
+    QVERIFY(!f.mArchive.IsRunning());
+    QCOMPARE(TempEntries(), before);
+    // The poll's timer still fires: it finds nothing to finish.
+    f.mArchive.writeConfigCheckScenesComplete();
+    QVERIFY(!QFileInfo::exists(out.filePath("x.cfg")));
+    QCOMPARE(f.mHost.mMessages, QStringList());
+    // Without a connection nothing starts.
+    f.mHost.mMixer = nullptr;
+    QVERIFY(!f.mArchive.restoreConfig(QUrl::fromLocalFile(out.filePath("x.cfg"))));
+    QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to restore configuration");
 }
 
 void tst_ConfigurationArchive::templatesRestoreLikeTheirFiles()

@@ -128,12 +128,15 @@ private slots:
         // Connected backends but no mixer mirror: the save cannot be complete.
         QSignalSpy dialog(mManager.get(), &cSystemManager::showMainDialogSignal);
         QTemporaryDir out;
+        QSignalSpy busy(mManager.get(), &cSystemManager::isBusyChanged);
         QVERIFY(QMetaObject::invokeMethod(mManager.get(), "writeConfig",
                                           Q_ARG(QUrl, QUrl::fromLocalFile(out.filePath("x")))));
-        QVERIFY(mManager->isBusy());
-        QTRY_VERIFY_WITH_TIMEOUT(!mManager->isBusy(), 10000);
-        QCOMPARE(dialog.count(), 1);
+        QVERIFY(QMetaObject::invokeMethod(mManager.get(), "restoreConfig",
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(out.filePath("x.cfg")))));
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(dialog.count(), 2);
         QCOMPARE(dialog.at(0).at(0).toString(), QString("Unable to save configuration"));
+        QCOMPARE(dialog.at(1).at(0).toString(), QString("Unable to restore configuration"));
         QVERIFY(!QFileInfo::exists(out.filePath("x.cfg")));
         // A template position outside the list starts nothing.
         mManager->restoreTemplateConfig(mManager->templateConfigList().size());
@@ -141,18 +144,6 @@ private slots:
         QVERIFY(!mManager->ConfigurationArchive()->IsRunning());
     }
 
-    void aRunningSaveEndsWithItsConnection()
-    {
-        QTemporaryDir out;
-        mManager->writeConfig(QUrl::fromLocalFile(out.filePath("x")));
-        QVERIFY(mManager->ConfigurationArchive()->IsRunning());
-        mManager->ClearModels();
-        QVERIFY(!mManager->ConfigurationArchive()->IsRunning());
-        // The poll's timer still fires: it finds nothing to finish.
-        mManager->ConfigurationArchive()->writeConfigCheckScenesComplete();
-        QVERIFY(!QFileInfo::exists(out.filePath("x.cfg")));
-        mManager->CreateStripsAndBanks();
-    }
 };
 
 QTEST_MAIN(tst_SystemManagerConfiguration)

@@ -143,9 +143,15 @@ bool cConfigurationArchive::writeConfig(const QUrl& location)
         TRACE_ERR("Configuration save refused: a save or restore is running");
         return false;
     }
+    mConfigFilePath = ConfigFilePath(location.toLocalFile());
+    // Without a connection no scene archiver could ever finish.
+    if (!mHost.ArchiveMixerConfiguration()) {
+        TRACE_ERR("Configuration save to %s refused: no unit connected", qPrintable(mConfigFilePath));
+        mHost.ShowArchiveMessage(QString(SAVE_FAILED_TEXT));
+        return false;
+    }
     mHost.SetIsBusy(true);
     mState = STATE_SAVE_SCENES;
-    mConfigFilePath = ConfigFilePath(location.toLocalFile());
     if (!MakeWorkFolder()) {
         TRACE_ERR("Unable to create temporary path for config save");
         SaveFailed("no work folder");
@@ -223,6 +229,11 @@ bool cConfigurationArchive::restoreConfig(const QUrl& location)
 {
     if (IsRunning()) {
         TRACE_ERR("Configuration restore refused: a save or restore is running");
+        return false;
+    }
+    if (!mHost.ArchiveMixerConfiguration()) {
+        TRACE_ERR("Configuration restore refused: no unit connected");
+        mHost.ShowArchiveMessage(QString(RESTORE_FAILED_TEXT));
         return false;
     }
     mHost.ClearMonitoringPoint();

@@ -72,8 +72,9 @@ public:
     static QString ConfigFilePath(const QString& localPath);
     static bool IsValidShowVersion(int version) { return version == FORMAT_VERSION; }
 
-    // Start a save or restore; false (traced) when one is running already
-    // or the start failed, which is then reported like any failure.
+    // Start a save or restore; false (traced) when one is running already,
+    // when no unit is connected (reported, busy never on) or the start
+    // failed, which is then reported like any failure.
     bool writeConfig(const QUrl& location);
     bool restoreConfig(const QUrl& location);
 
