@@ -8,10 +8,12 @@ ApplicationWindow {
     visible: true
     width: 1280
     height: 800
-    title: "ZRM " + systemManager.version
+    // The manager goes before the window at shut-down.
+    title: systemManager ? "ZRM " + systemManager.version : "ZRM"
 
     Label {
         anchors.centerIn: parent
-        text: systemManager.connectedToUnit ? systemManager.connectedUnitName : "ZRM " + systemManager.version
+        text: !systemManager ? "" : systemManager.connectedToUnit ? systemManager.connectedUnitName
+                                                                  : "ZRM " + systemManager.version
     }
 }

@@ -3,6 +3,7 @@
 // checks and the whole-table sends of a patch, the announcements, and the
 // usage texts.
 #include "MirrorTestSupport.h"
+#include "cSystemBuilder.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSourceLabels.h"
 
@@ -140,6 +141,7 @@ private slots:
     void sendsEachTableUnderItsParameter();
     void usageTexts();
     void refreshesTheZoneOfAZoneOrWaySource();
+    void linksToAMissingEndAreDropped();
 };
 
 void tst_ChannelMapperMirror::followsTheRoutersTables()
@@ -352,6 +354,27 @@ void tst_ChannelMapperMirror::refreshesTheZoneOfAZoneOrWaySource()
     f.mManager->SourceChangedSlot(4, 0, ZONE_SOURCE, 4, ZONE_SOURCE, 5);
     f.mManager->SourceChangedSlot(4, 0, ZONE_SOURCE, 64, XOVER_WAY_SOURCE, 0xFF00);
     QCOMPARE(f.mHost.mRefreshed, QList<int>() << 4);
+}
+
+void tst_ChannelMapperMirror::linksToAMissingEndAreDropped()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope(true);
+    cPatchHost host;
+    // No router on the unit: the builder drops the links and goes idle.
+    auto* manager = new cChannelMapperManager(host, "Channel Mapper");
+    Settle();
+    QVERIFY(!gSystemBuilder->IsBusy());
+    QCOMPARE(logger.Count("Patch table link"), 9);
+    manager->UnregisterAndDeleteLater();
+
+    // A mirror released before its links were made.
+    cProbeObject unit("Channel Mapper", 9);
+    manager = new cChannelMapperManager(host, "Channel Mapper");
+    manager->UnregisterAndDeleteLater();
+    Settle();
+    QVERIFY(!gSystemBuilder->IsBusy());
+    QCOMPARE(logger.Count("Patch table link"), 18);
 }
 
 QTEST_GUILESS_MAIN(tst_ChannelMapperMirror)

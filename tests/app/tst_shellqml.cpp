@@ -105,6 +105,62 @@ public:
         const cMonitoringNetObject::sPoint p = monitoring->Point();
         return QList<int>{p.mPoint, p.mChannelType, p.mFirst, p.mSecond, monitoring->Sends()};
     }
+    // The crosspoint the accessor gives, as its place in the manager's list
+    // (-1 for none).
+    Q_INVOKABLE int zoneInputCrossIndex(int zone, int input) const
+    {
+        return Manager()->ZoneInputCrossBackends().indexOf(Manager()->zoneInputCrossBackend(zone, input));
+    }
+    // Channel backends whose links are made, by kind.
+    Q_INVOKABLE QList<int> linkingInputs() const
+    {
+        QList<int> linking;
+        for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; ++i)
+            if (Manager()->inputChannelBackend(i) && Manager()->inputChannelBackend(i)->AreLinksMade())
+                linking << i;
+        return linking;
+    }
+    Q_INVOKABLE QList<int> linkingZones() const
+    {
+        QList<int> linking;
+        for (int z = 0; z < cSystemManager::NUMBER_OF_ZONES; ++z)
+            if (Manager()->zoneChannelBackend(z) && Manager()->zoneChannelBackend(z)->AreLinksMade())
+                linking << z;
+        return linking;
+    }
+    // A backend reports its links complete, as a real strip does.
+    Q_INVOKABLE void completeInputLinking(int input)
+    {
+        if (cInputChannelBackend* backend = Manager()->inputChannelBackend(input)) {
+            backend->SetLinkingComplete(true);
+            Manager()->NotifyInputChannelLinkCompleted(*backend);
+        }
+    }
+    Q_INVOKABLE void forceInputLinking(int input)
+    {
+        if (cInputChannelBackend* backend = Manager()->inputChannelBackend(input))
+            Manager()->InputLinkCompletionForced(*backend);
+    }
+    // What the in-process unit holds of its identity.
+    Q_INVOKABLE QString unitNetmask() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit ? QString::fromLatin1(unit->GetIdentification()->GetNetmask()) : QString();
+    }
+    Q_INVOKABLE QString unitName() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit ? QString::fromLatin1(unit->GetIdentification()->GetUnitName()) : QString();
+    }
+
+    Q_INVOKABLE void setFilesRemaining(bool remaining)
+    {
+        if (cAudioPlaybackBackend* playback = Manager()->audioPlaybackBackend())
+            playback->SetFilesRemaining(remaining);
+    }
+
     // Watches objects for their deletion.
     Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
     Q_INVOKABLE int trackedAlive() const

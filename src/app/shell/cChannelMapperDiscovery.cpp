@@ -61,6 +61,15 @@ cChannelMapperDiscovery::cChannelMapperDiscovery(const char* name, const char* u
         command.mSourceParameter = UWORD(PARAMETER_BASE + n);
         command.mDestinationParameter = UWORD(PARAMETER_BASE + n);
         command.mSync = true;
+        // A missing end (no router on the unit, or this mirror released
+        // before its links were made) is traced and dropped: sought again
+        // and again it would hold up every later link. Captures nothing,
+        // as the command may outlive the mirror in the queue.
+        command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
+            if (failed && !failed->mRemove)
+                TRACE_ERR("Patch table link \"%s\" to \"%s\" not made", failed->mSourcePath,
+                          failed->mDestinationPath);
+        };
         gSystemBuilder->AddLinkCommandToList(command, true);
     }
 }

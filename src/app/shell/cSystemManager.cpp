@@ -671,6 +671,11 @@ void cSystemManager::CleanupAfterConnectionFailed()
     mConnectedUnitNameOrAddress.clear();
     emit connectionStatusChanged();
 
+    // The mirrors' hubs are the far ends of links that may still wait in
+    // the builder's queue (a login refused right after the unit was
+    // identified); a link to a hub already gone would be sought for good.
+    if (mMixerConfiguration || mUserProfileManager)
+        WaitForSystemBuilder();
     SyscallMessagesPollLock();
     if (mUserProfileManager) {
         disconnect(mUserProfileManager, nullptr, this, nullptr);
