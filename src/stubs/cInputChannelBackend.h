@@ -43,6 +43,10 @@ public:
     bool IsInitialLinkingComplete() const { return mLinkingComplete; }
 
     bool SourceInitialised() const { return mSourceInitialised; }
+    // What the manager last passed on from the unit's patching.
+    int SourceTypeFromNW() const { return mSourceType; }
+    int SourceNumberFromNW() const { return mSourceNumber; }
+    int InsertsChangedCount() const { return mInsertsChanged; }
     bool CrosspointsSet() const { return mCrosspointsSet; }
     void SetLinkingComplete(bool complete) { mLinkingComplete = complete; }
 

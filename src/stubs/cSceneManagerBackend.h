@@ -4,7 +4,9 @@
 // fill the scenes the unit holds and the last scene recalled.
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
+#include <QString>
 
 class cSystemManager;
 
@@ -27,6 +29,13 @@ public:
         return SceneIndex >= 0 && SceneIndex < NUMBER_OF_SCENES && mScenesWithData.contains(SceneIndex);
     }
 
+    // A scene's display label: the name a test gave it, else its number.
+    QString sceneLabelForIndex(int SceneIndex) const
+    {
+        return mLabels.value(SceneIndex, QString::number(SceneIndex + 1));
+    }
+    void SetSceneLabel(int sceneIndex, const QString& label) { mLabels.insert(sceneIndex, label); }
+
     void SetSceneHasData(int sceneIndex, bool hasData)
     {
         if (hasData)
@@ -46,5 +55,6 @@ signals:
 private:
     cSystemManager& mManager;
     QSet<int> mScenesWithData;
+    QHash<int, QString> mLabels;
     int mLastSceneRecalled = NO_SCENE;
 };

@@ -35,8 +35,12 @@ public:
         mStereoRHS = stereo && (mIndex % 2) == 1;
         emit stereoChanged();
     }
-    void OutputChangedNotification() { emit zoneOutputsChanged(); }
-    void NotifyInsertsChanged() {}
+    void OutputChangedNotification()
+    {
+        ++mOutputChangedNotifications;
+        emit zoneOutputsChanged();
+    }
+    void NotifyInsertsChanged() { ++mInsertsChanged; }
     Q_INVOKABLE void becameVisible(bool) { mLinksMade = true; }
 
     int ZoneNumber() const { return mIndex; }
@@ -44,11 +48,15 @@ public:
     bool IsStereoRHS() const { return mStereoRHS; }
     int NumberOfXOverWays() const { return mXOverWays; }
     bool IsActive() const { return mActive; }
-    QStringList zoneOutputs() const { return QStringList(); }
+    QStringList zoneOutputs() const { return mZoneOutputs; }
     bool AreLinksMade() const { return mLinksMade; }
     bool IsInitialLinkingComplete() const { return mLinkingComplete; }
 
     bool CrosspointsSet() const { return mCrosspointsSet; }
+    // The output names a test gives the zone (entry 0 the zone, then its ways).
+    void SetZoneOutputsForTest(const QStringList& outputs) { mZoneOutputs = outputs; }
+    int OutputChangedNotifications() const { return mOutputChangedNotifications; }
+    int InsertsChangedCount() const { return mInsertsChanged; }
     void SetLinkingComplete(bool complete) { mLinkingComplete = complete; }
     // What the mixer configuration would give it, for tests.
     void SetStereoForTest(bool lhs, bool rhs, int ways)
@@ -71,6 +79,9 @@ private:
     bool mStereoLHS = false;
     bool mStereoRHS = false;
     int mXOverWays = 0;
+    QStringList mZoneOutputs;
+    int mOutputChangedNotifications = 0;
+    int mInsertsChanged = 0;
     bool mLinksMade = false;
     bool mLinkingComplete = false;
 };

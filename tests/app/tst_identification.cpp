@@ -8,8 +8,11 @@
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
 #include "system/cUserProfileManager.h"
+#include "audio/cMixerConfigurationNonVolatile.h"
+#include "cNonVolatileStorageManager.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +29,11 @@ private:
     cEventLogServer* mEventLogServer = nullptr;
     cIdentificationStandIn* mIdentification = nullptr;
     cUserProfileManager* mProfiles = nullptr;
+    // The manager mirrors the unit's mix structure as soon as the unit is
+    // identified, so the unit has one to link to.
+    QTemporaryDir mStorageDir;
+    std::unique_ptr<cNonVolatileStorageManager> mStorage;
+    cMixerConfigurationNonVolatile* mMixerConfiguration = nullptr;
 
 private slots:
     void initTestCase()
@@ -39,6 +47,8 @@ private slots:
             mEventLogServer = new cEventLogServer("Event Log Server");
             mIdentification = new cIdentificationStandIn;
             mProfiles = new cUserProfileManager(false);
+            mStorage.reset(new cNonVolatileStorageManager(mStorageDir.filePath("nv"), 4096, true, true));
+            mMixerConfiguration = new cMixerConfigurationNonVolatile(*mStorage, nullptr);
             mServer = new cTBNetTCPServer(nullptr, 0, QHostAddress::LocalHost);
         }
         QVERIFY(mServer->isListening());
@@ -53,6 +63,7 @@ private slots:
             cSyscallPollLocker lock;
             delete mServer;
             delete mProfiles;
+            delete mMixerConfiguration;
             delete mIdentification;
             delete mEventLogServer;
         }

@@ -8,7 +8,7 @@
 #include "cDiscoveryObject.h"
 #include "cKVBox.h"
 #include "cMonitoringNetObject.h"
-#include "cSystemManagerMixerConfigurationDiscovery.h"
+#include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "cNetObject.h"
 #include "cNetworkConnection.h"
 #include "cRegistryRouter.h"

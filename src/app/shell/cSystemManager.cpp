@@ -4,7 +4,6 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cAssignsHub.h"
-#include "cChannelMapperManager.h"
 #include "cChannelStatusBackend.h"
 #include "cDiscoveryObject.h"
 #include "cEncryption.h"
@@ -17,7 +16,6 @@
 #include "cParamHubDrivers.h"
 #include "cQtSwitchDrivers.h"
 #include "cSystemBuilder.h"
-#include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "cTBNetTCPServer.h"
 #include "cZoneInputCrossBackend.h"
 #include "cZoneZoneCrossBackend.h"
@@ -130,9 +128,8 @@ cSystemManager::cSystemManager(quint16 offlineServerPort)
     mXOverGraphBackend = new cXOverGraphBackend(*this);
     mXOverGraphBackend->setParent(this);
 
-    const QDir templates(cFileLocations::TemplateShowPath());
-    mTemplateConfigList =
-        templates.entryList(QStringList() << QStringLiteral("*.cfg"), QDir::Files, QDir::Unsorted);
+    mTemplateConfigList = cConfigurationArchive::TemplateConfigList(cFileLocations::TemplateShowPath());
+    mConfigurationArchive = new cConfigurationArchive(*this, this);
 }
 
 cSystemManager::~cSystemManager()
@@ -496,7 +493,8 @@ void cSystemManager::InitialEnquiryCompleteSlot()
             emit connectedUnitNameChanged();
         }
         SyscallMessagesPollLock();
-        mMixerConfiguration = new cSystemManagerMixerConfigurationDiscovery(*this);
+        mMixerConfiguration =
+            new cSystemManagerMixerConfigurationDiscovery(*this, ConnectedUnitPath("Mixer Configuration"));
         mUserProfileManager = new cUIUserProfileManager(*this);
         SyscallMessagesPollUnLock();
         connect(mUserProfileManager, &cUIUserProfileManager::InitialInquiryCompleteSignal, this,
@@ -675,9 +673,11 @@ void cSystemManager::CleanupAfterConnectionFailed()
     mConnectedUnitNameOrAddress.clear();
     emit connectionStatusChanged();
 
-    // The in-process unit's own links may still be in the builder's queue;
-    // deleting their objects under it would leave it seeking them.
-    if (mKVBox)
+    // Links that may still wait in the builder's queue: the in-process unit's
+    // own, and those whose far ends are the mirrors' hubs (a login refused
+    // right after the unit was identified). Deleting their objects under the
+    // builder would leave it seeking them for good.
+    if (mKVBox || mMixerConfiguration || mUserProfileManager)
         WaitForSystemBuilder();
 
     SyscallMessagesPollLock();

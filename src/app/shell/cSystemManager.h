@@ -17,6 +17,9 @@
 #include "TBNetTypes.h"
 #include "sTraceEvent.h"
 #include "shell/cAvailableUnit.h"
+#include "shell/cChannelMapperManager.h"
+#include "shell/cConfigurationArchive.h"
+#include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "shell/cSystemManagerServices.h"
 
 #include "cAMMManagerBackend.h"
@@ -47,6 +50,7 @@
 #include "cZoneChannelBackend.h"
 #include "cZoneInputCrossBackend.h"
 #include "cZoneZoneCrossBackend.h"
+#include "cGridSelectionTabsBackend.h"
 #include "cParamHubDrivers.h"
 #include "cQtSwitchDrivers.h"
 #include "clock/cDateTimeUIManager.h"
@@ -64,7 +68,6 @@
 
 class QProcess;
 class cAssignsHub;
-class cChannelMapperManager;
 class cChannelStatusBackend;
 class cDateTimeUIManager;
 class cDiscoveryObject;
@@ -79,14 +82,17 @@ class cParamHubCCDriver;
 class cParamHubUBYTEDriver;
 class cQtBooleanSwitchDriver;
 class cQtIntegerSwitchDriver;
-class cSystemManagerMixerConfigurationDiscovery;
 class cTBNetTCPServer;
 class cUIUserProfileManager;
 class cUserPermissionsQuery;
 class cZoneInputCrossBackend;
 class cZoneZoneCrossBackend;
 
-class cSystemManager : public QObject, public cSystemManagerServices
+class cSystemManager : public QObject,
+                       public cSystemManagerServices,
+                       public cMixerConfigurationListener,
+                       public cPatchManagerHost,
+                       public cConfigurationArchiveHost
 {
     Q_OBJECT
 
@@ -208,7 +214,7 @@ public:
     // Busy.
     bool isBusy() const;
     void SetIsBusy(bool busy) override;
-    void SetZoneMixConfigChangedBusy();
+    void SetZoneMixConfigChangedBusy() override;
 
     // Connection state.
     int ConnectionState() const { return mConnectionState; }
@@ -247,7 +253,37 @@ public:
     void CleanupAfterConnectionFailed();
     const char* ConnectedUnitPath(const char* objectName);
     void SetConnectedUnitPath(char* destination, const char* objectName) override;
-    void InputStereoChanged(int pair, bool stereo);
+    void InputStereoChanged(int pair, bool stereo) override;
+    // Spreads a structure the mixer mirror received over the zone and
+    // crosspoint backends and the grids.
+    void ZonesMixConfigChanged(int previousNumberOfZones) override;
+    cChannelMapperManager* ChannelMapperManager() const { return mChannelMapperManager; }
+    cConfigurationArchive* ConfigurationArchive() const { return mConfigurationArchive; }
+    cParamHub* OutputPolarityHub() const { return mOutputPolarityHub; }
+
+    // Patch manager's questions.
+    bool IsInputStereoLeft(int input) const override;
+    int NumberOfZones() const override { return numberOfZones(); }
+    QString LabelForPatch(int patchType, int index) const override;
+    QString LabelForAudioSource(const sAudioSource& source) const override;
+    int NumberOfZoneBackends() const override;
+    bool IsZoneBackendStereoRHS(int zone) const override;
+    void ZoneOutputChangedNotification(int zone) override;
+
+    // Configuration archive steps.
+    void ShowArchiveMessage(const QString& text) override;
+    void ClearMonitoringPoint() override;
+    cSystemManagerMixerConfigurationDiscovery* ArchiveMixerConfiguration() override { return mMixerConfiguration; }
+    cParamHub* ArchivePSUStatusHub() override { return mPSUStatusHub; }
+    void ObjectPath(char* destination, const char* objectName) override;
+
+    // Selection pop-ups. The scene pop-up is asked for by the scene,
+    // scheduled-event, soft-control and source-selector backends.
+    cGridSelectionTabsBackend* createSceneGridSelection(QString Title, QObject* ResultObject, int GridType,
+                                                       int CurrentScene, bool WithNone, bool NoneActive,
+                                                       bool AllScenes, bool Several);
+    // The polarity bool driver of an output (patch type 4, 6 or 7), or null.
+    cParamHubBoolDriver* OutputPolarityDriver(int patchType, int index);
     void CrosspointGroupAssignmentsChanged(int input, int zone);
     void InputNameColourChanged(int input);
     void ZoneNameColourChanged(int zone);
@@ -361,6 +397,8 @@ public slots:
     void NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend);
     void groupSelected(int Group);
     void setInputsStereoConfig(QList<bool> StereoPairs);
+    void PatchSourceChangedSlot(int PatchType, int IndexNumber, int SourceType, int SourceNumber,
+                                int PriorSourceType, int PriorSourceNumber);
     void PriorEventsOccurredLocal(QList<sTraceEvent> Events, bool Complete);
     void EventOccurredLocal(sTraceEvent Event);
     void PriorEventsOccurredUnit(QList<sTraceEvent> Events, bool Complete);
@@ -387,6 +425,16 @@ public:
     Q_INVOKABLE QList<bool> zonesStereoConfig() const;
     Q_INVOKABLE QList<int> zonesXOverConfig() const;
     Q_INVOKABLE void setZonesConfig(int NumberOfZones, QList<bool> StereoPairs, QList<int> XOvers);
+    Q_INVOKABLE void writeConfig(QUrl Location);
+    Q_INVOKABLE void restoreConfig(QUrl Location);
+    Q_INVOKABLE void restoreTemplateConfig(int Index);
+    Q_INVOKABLE cGridSelectionTabsBackend* createTrackGridSelection(QObject* ResultObject, int GridID,
+                                                                   int CurrentUniqueIndex);
+    Q_INVOKABLE cGridSelectionTabsBackend* createGenericNumberedGridSelection(
+        QObject* ResultObject, QString Title, int GridID, int Min, int Max, int Columns, int CurrentValue,
+        bool EvenOnly);
+    Q_INVOKABLE cGridSelectionTabsBackend* createOutputPolaritySelection();
+    Q_INVOKABLE void gridItemsChanged(int GridType, QList<int> Params, QList<bool> States);
     Q_INVOKABLE bool isIPAddressValid(QString IPAddress) const;
     Q_INVOKABLE bool isUnitNameValid(QString Name) const;
     Q_INVOKABLE bool isIPControllerNameValid(QString Name) const;
@@ -566,6 +614,7 @@ private:
     cSignalGeneratorBackend* mSignalGeneratorBackend = nullptr;
     cSceneCrossfadeBackend* mSceneCrossfadeBackend = nullptr;
     cChannelMapperManager* mChannelMapperManager = nullptr;
+    cConfigurationArchive* mConfigurationArchive = nullptr;
     cParamHub* mDelaySettingsHub = nullptr;
     cParamHubUBYTEDriver* mDelaySettingsUnitInputDriver = nullptr;
     cParamHubUBYTEDriver* mDelaySettingsUnitZoneDriver = nullptr;

@@ -7,14 +7,12 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cAssignsHub.h"
-#include "cChannelMapperManager.h"
 #include "cChannelStatusBackend.h"
 #include "cDiscoveryObject.h"
 #include "cMeteringRepeaterBase.h"
 #include "cMonitoringNetObject.h"
 #include "cParamHub.h"
 #include "cSystemBuilder.h"
-#include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "cTBNetTCPServer.h"
 #include "log/cEventLogClient.h"
 #include "users/cOfflineCredentials.h"
@@ -131,7 +129,9 @@ void cSystemManager::CreateStripsAndBanks()
     emit signalGeneratorBackendChanged();
     mSceneCrossfadeBackend = new cSceneCrossfadeBackend(*this);
     emit sceneCrossfadeBackendChanged();
-    mChannelMapperManager = new cChannelMapperManager(*this);
+    mChannelMapperManager = new cChannelMapperManager(*this, ConnectedUnitPath("Channel Mapper"));
+    connect(mChannelMapperManager, &cChannelMapperManager::PatchSourceChanged, this,
+            &cSystemManager::PatchSourceChangedSlot, Qt::QueuedConnection);
 
     mDelaySettingsHub = new cParamHub("SM DELAY SETTINGS HUB", ConnectedUnitPath("Delay Settings"), 4);
     mDelaySettingsUnitInputDriver = mDelaySettingsHub->UBYTEDriverForParam(0x1000);
@@ -289,6 +289,9 @@ void cSystemManager::ReleaseBackend(T*& pointer, void (cSystemManager::*notify)(
 
 void cSystemManager::ClearModels()
 {
+    // A save or restore cannot outlive the connection it works on.
+    if (mConfigurationArchive)
+        mConfigurationArchive->Abort();
     // Links of this connection's backends may still be in the builder's
     // queue; let it finish them before their objects go. Without backends
     // there is nothing to wait for.

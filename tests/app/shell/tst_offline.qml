@@ -190,9 +190,9 @@ TestCase {
             {tag: "mono zone", kind: "zone", index: 2, point: 13, stereo: false, expected: [13, 1, 2, 2]},
             {tag: "stereo-left zone", kind: "zone", index: 2, point: 13, stereo: true, expected: [13, 1, 2, 3]},
             {tag: "way of a mono zone", kind: "xover", index: 2, way: 1, point: 14, stereo: false,
-             expected: [14, 1, 10, 10]},
+             expected: [14, 1, 11, 11]},
             {tag: "way of a stereo zone", kind: "xover", index: 2, way: 1, point: 14, stereo: true,
-             expected: [14, 1, 10, 13]},
+             expected: [14, 1, 11, 14]},
             {tag: "point 0 clears", kind: "input", index: 4, point: 0, stereo: false, expected: [0, 0, 0, 0]},
         ]
     }
@@ -203,9 +203,13 @@ TestCase {
             systemManager.monitorInputPoint(1, 3)
             systemManager.monitorInputPoint(data.index, data.point)
         } else {
-            // Ten zones, zone 2 with three ways: its way 1 is the first
-            // spare mix, 10; the right side's way lies three mixes on.
+            // Ten zones, zone 2 with three ways: its ways take the first
+            // spare mixes, 10 to 12, so way 1 is mix 11; the right side's
+            // way lies three mixes on. The unit rebuilds and informs the
+            // mirror before the zones show it.
             shellProbe.setZoneWays(10, data.index, 3)
+            tryCompare(systemManager, "numberOfZones", 10, 10000)
+            tryCompare(systemManager, "isBusy", false, 10000)
             shellProbe.setZoneStereo(data.index, data.stereo, false, 3)
             systemManager.monitorInputPoint(1, 3)
             if (data.kind === "zone")

@@ -1,0 +1,351 @@
+#include "cConfigurationArchive.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cArchiveManager.h"
+#include "cParamHub.h"
+#include "cScenesArchiverRestorer.h"
+#include "cSystemManagerMixerConfigurationDiscovery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+constexpr const char* SCENES_ARCHIVER_NAME = "SM Scenes Archiver";
+constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
+constexpr const char* PSU_STATUS_NAME = "Unit PSU Status Monitor";
+// Version.txt holds two short lines; only the first is read.
+constexpr qint64 VERSION_LINE_LIMIT = 64;
+constexpr qint64 COPY_CHUNK = 64 * 1024;
+} // namespace
+
+cConfigurationArchive::cConfigurationArchive(cConfigurationArchiveHost& host, QObject* parent)
+    : QObject(parent)
+    , mHost(host)
+{
+}
+
+cConfigurationArchive::~cConfigurationArchive()
+{
+    if (mWaitingHub)
+        disconnect(mWaitingHub, nullptr, this, nullptr);
+    if (mArchiver) {
+        cSyscallPollLocker lock;
+        delete mArchiver;
+        mArchiver = nullptr;
+    }
+}
+
+QString cConfigurationArchive::ConfigFilePath(const QString& localPath)
+{
+    return localPath.endsWith(QString(SUFFIX), Qt::CaseSensitive) ? localPath : localPath + SUFFIX;
+}
+
+QStringList cConfigurationArchive::TemplateConfigList(const QString& templateFolder)
+{
+    return QDir(templateFolder).entryList(QStringList() << QString("*") + SUFFIX, QDir::Files,
+                                          QDir::Unsorted);
+}
+
+bool cConfigurationArchive::restoreTemplateConfig(const QString& templateFolder,
+                                                  const QStringList& list, int index)
+{
+    if (index < 0 || index >= list.size()) {
+        TRACE_ERR("Template configuration %d does not exist (%d templates)", index, int(list.size()));
+        return false;
+    }
+    return restoreConfig(QUrl::fromLocalFile(templateFolder + QDir::separator() + list.at(index)));
+}
+
+void cConfigurationArchive::Abort()
+{
+    if (mState == STATE_IDLE)
+        return;
+    TRACE_ERR("Configuration save or restore abandoned with its connection");
+    if (mWaitingHub)
+        disconnect(mWaitingHub, nullptr, this, nullptr);
+    mWaitingHub = nullptr;
+    if (mArchiver)
+        DeleteArchiver();
+    RemoveWorkFolder();
+    mState = STATE_IDLE;
+}
+
+bool cConfigurationArchive::MakeWorkFolder()
+{
+    // A fresh private folder each time: nothing an earlier run left behind
+    // can find its way into this archive.
+    mWorkFolder.reset(new QTemporaryDir(QDir::tempPath() + QDir::separator() + "systemmanager-XXXXXX"));
+    if (!mWorkFolder->isValid() || !QDir().mkpath(ArchiveFolder())) {
+        mWorkFolder.reset();
+        return false;
+    }
+    return true;
+}
+
+QString cConfigurationArchive::ArchiveFolder() const
+{
+    return mWorkFolder ? mWorkFolder->path() + QDir::separator() + ARCHIVE_FOLDER : QString();
+}
+
+void cConfigurationArchive::RemoveWorkFolder()
+{
+    mWorkFolder.reset();
+}
+
+void cConfigurationArchive::CreateArchiver(bool restore)
+{
+    char path[PATH_SIZE] = {};
+    mHost.ObjectPath(path, SCENE_MANAGER_NAME);
+    cSyscallPollLocker lock;
+    mArchiver = new cScenesArchiverRestorer(SCENES_ARCHIVER_NAME, path, ArchiveFolder(), restore);
+}
+
+bool cConfigurationArchive::DeleteArchiver()
+{
+    if (!mArchiver)
+        return false;
+    const bool completed = mArchiver->HasCompleted();
+    cSyscallPollLocker lock;
+    delete mArchiver;
+    mArchiver = nullptr;
+    return completed;
+}
+
+void cConfigurationArchive::SaveFailed(const char* why)
+{
+    TRACE_ERR("Configuration save to %s failed: %s", qPrintable(mConfigFilePath), why);
+    if (mArchiver)
+        DeleteArchiver();
+    RemoveWorkFolder();
+    mState = STATE_IDLE;
+    mHost.SetIsBusy(false);
+    mHost.ShowArchiveMessage(QString(SAVE_FAILED_TEXT));
+}
+
+void cConfigurationArchive::RestoreFailed(const QString& text, const char* why)
+{
+    TRACE_ERR("Configuration restore failed: %s", why);
+    if (mArchiver)
+        DeleteArchiver();
+    RemoveWorkFolder();
+    mState = STATE_IDLE;
+    mHost.SetIsBusy(false);
+    mHost.ShowArchiveMessage(text);
+}
+
+bool cConfigurationArchive::writeConfig(const QUrl& location)
+{
+    if (IsRunning()) {
+        TRACE_ERR("Configuration save refused: a save or restore is running");
+        return false;
+    }
+    mConfigFilePath = ConfigFilePath(location.toLocalFile());
+    // Without a connection no scene archiver could ever finish.
+    if (!mHost.ArchiveMixerConfiguration()) {
+        TRACE_ERR("Configuration save to %s refused: no unit connected", qPrintable(mConfigFilePath));
+        mHost.ShowArchiveMessage(QString(SAVE_FAILED_TEXT));
+        return false;
+    }
+    mHost.SetIsBusy(true);
+    mState = STATE_SAVE_SCENES;
+    if (!MakeWorkFolder()) {
+        TRACE_ERR("Unable to create temporary path for config save");
+        SaveFailed("no work folder");
+        return false;
+    }
+    QFile version(ArchiveFolder() + QDir::separator() + VERSION_FILE);
+    const QByteArray text = QByteArray::number(FORMAT_VERSION) + "\n" + APPLICATION_VERSION + "\n";
+    if (!version.open(QIODevice::WriteOnly | QIODevice::Text) || version.write(text) != text.size()
+        || !version.flush()) {
+        SaveFailed("Version.txt not written");
+        return false;
+    }
+    version.close();
+    CreateArchiver(false);
+    QTimer::singleShot(POLL_INTERVAL_MS, this, &cConfigurationArchive::writeConfigCheckScenesComplete);
+    return true;
+}
+
+void cConfigurationArchive::writeConfigCheckScenesComplete()
+{
+    if (mState != STATE_SAVE_SCENES)
+        return;
+    if (mArchiver && mArchiver->IsBusy()) {
+        QTimer::singleShot(POLL_INTERVAL_MS, this, &cConfigurationArchive::writeConfigCheckScenesComplete);
+        return;
+    }
+    writeConfigAfterScenesComplete();
+}
+
+void cConfigurationArchive::writeConfigAfterScenesComplete()
+{
+    if (!DeleteArchiver()) {
+        SaveFailed("the scene archiver ended before it had fetched every scene");
+        return;
+    }
+    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
+    if (!mixer || !mixer->WriteConfig(ArchiveFolder() + QDir::separator() + MIXER_FILE)) {
+        SaveFailed("Mixer.cfg not written");
+        return;
+    }
+    const QString intermediate = mWorkFolder->path() + QDir::separator() + "archived.tar";
+    if (!cArchiveManager::ArchiveDirectory(ArchiveFolder(), intermediate,
+                                           cArchiveManager::COMPRESSION_GZIP)) {
+        SaveFailed("the archive was not written");
+        return;
+    }
+    QFile archive(cArchiveManager::WithCompleteSuffix(intermediate, cArchiveManager::COMPRESSION_GZIP));
+    if (!archive.open(QIODevice::ReadOnly)) {
+        SaveFailed("the archive cannot be read back");
+        return;
+    }
+    // Written beside the target and renamed over it only once complete.
+    QSaveFile target(mConfigFilePath);
+    if (!target.open(QIODevice::WriteOnly)) {
+        SaveFailed("the configuration file cannot be created");
+        return;
+    }
+    while (!archive.atEnd()) {
+        const QByteArray chunk = archive.read(COPY_CHUNK);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            break;
+        }
+    }
+    if (archive.error() != QFileDevice::NoError || !target.commit()) {
+        SaveFailed("the configuration file was not written");
+        return;
+    }
+    RemoveWorkFolder();
+    mState = STATE_IDLE;
+    mHost.SetIsBusy(false);
+}
+
+bool cConfigurationArchive::restoreConfig(const QUrl& location)
+{
+    if (IsRunning()) {
+        TRACE_ERR("Configuration restore refused: a save or restore is running");
+        return false;
+    }
+    if (!mHost.ArchiveMixerConfiguration()) {
+        TRACE_ERR("Configuration restore refused: no unit connected");
+        mHost.ShowArchiveMessage(QString(RESTORE_FAILED_TEXT));
+        return false;
+    }
+    mHost.ClearMonitoringPoint();
+    mHost.SetIsBusy(true);
+    mState = STATE_RESTORE_SCENES;
+    if (!MakeWorkFolder()) {
+        TRACE_ERR("Unable to create temporary path for config save");
+        RestoreFailed(QString(RESTORE_FAILED_TEXT), "no work folder");
+        return false;
+    }
+    const QString source = location.toLocalFile();
+    if (!cArchiveManager::Extract(source, mWorkFolder->path())) {
+        RestoreFailed(QString(INCOMPATIBLE_TEXT), "the archive cannot be unpacked");
+        return false;
+    }
+    QFile version(ArchiveFolder() + QDir::separator() + VERSION_FILE);
+    if (!version.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        RestoreFailed(QString(INCOMPATIBLE_TEXT), "no Version.txt");
+        return false;
+    }
+    bool ok = false;
+    const int number = version.readLine(VERSION_LINE_LIMIT).trimmed().toInt(&ok, 10);
+    version.close();
+    if (!ok || !IsValidShowVersion(number)) {
+        RestoreFailed(QString(INCOMPATIBLE_TEXT), "unknown format version");
+        return false;
+    }
+
+    if (cParamHub* hub = mHost.ArchivePSUStatusHub())
+        hub->Retarget(nullptr, false);
+    bool changed = false;
+    cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
+    if (mixer)
+        mixer->RestoreConfig(ArchiveFolder() + QDir::separator() + MIXER_FILE, changed);
+    if (changed) {
+        mState = STATE_RESTORE_WAIT_MIX;
+        return true;
+    }
+    restoreConfigMixConfigComplete();
+    return true;
+}
+
+void cConfigurationArchive::restoreConfigMixConfigComplete()
+{
+    if (mState != STATE_RESTORE_WAIT_MIX && mState != STATE_RESTORE_SCENES)
+        return;
+    mState = STATE_RESTORE_SCENES;
+    CreateArchiver(true);
+    QTimer::singleShot(POLL_INTERVAL_MS, this, &cConfigurationArchive::restoreConfigCheckScenesComplete);
+}
+
+void cConfigurationArchive::restoreConfigCheckScenesComplete()
+{
+    if (mState != STATE_RESTORE_SCENES)
+        return;
+    if (mArchiver && mArchiver->IsBusy()) {
+        QTimer::singleShot(POLL_INTERVAL_MS, this, &cConfigurationArchive::restoreConfigCheckScenesComplete);
+        return;
+    }
+    restoreConfigAfterScenesComplete();
+}
+
+void cConfigurationArchive::restoreConfigAfterScenesComplete()
+{
+    const bool completed = DeleteArchiver();
+    RemoveWorkFolder();
+    if (!completed) {
+        // The unit keeps what the archiver did send; the PSU link comes back
+        // so the connection works as before.
+        RelinkPSUHub(false);
+        RestoreFailed(QString(RESTORE_FAILED_TEXT), "the scene archiver ended before every scene was sent");
+        return;
+    }
+    RelinkPSUHub(true);
+}
+
+void cConfigurationArchive::RelinkPSUHub(bool waitForFirstMessage)
+{
+    cParamHub* hub = mHost.ArchivePSUStatusHub();
+    if (!hub) {
+        if (waitForFirstMessage) {
+            mState = STATE_RESTORE_WAIT_PSU;
+            restoreConfigCompletedSlot();
+        }
+        return;
+    }
+    if (waitForFirstMessage) {
+        mState = STATE_RESTORE_WAIT_PSU;
+        mWaitingHub = hub;
+        connect(hub, &cParamHub::firstMessageReceivedSignal, this,
+                &cConfigurationArchive::restoreConfigCompletedSlot, Qt::UniqueConnection);
+    }
+    // Armed before the link is queued: the syscall thread may make the link
+    // and deliver its first value before this thread returns from Retarget.
+    if (waitForFirstMessage)
+        hub->RequestSignalOnFirstMessage(0);
+    char path[PATH_SIZE] = {};
+    mHost.ObjectPath(path, PSU_STATUS_NAME);
+    // Queued behind every link the restore queued before, so its first
+    // message comes after the unit has taken all of it.
+    hub->Retarget(path, false);
+}
+
+void cConfigurationArchive::restoreConfigCompletedSlot()
+{
+    if (mWaitingHub) {
+        disconnect(mWaitingHub, &cParamHub::firstMessageReceivedSignal, this,
+                   &cConfigurationArchive::restoreConfigCompletedSlot);
+        mWaitingHub = nullptr;
+    }
+    if (mState != STATE_RESTORE_WAIT_PSU)
+        return;
+    mState = STATE_IDLE;
+    mHost.SetIsBusy(false);
+}

@@ -1,0 +1,383 @@
+#include "cSystemManagerMixerConfigurationDiscovery.h"
+
+#include "ParameterEncodings.h"
+#include "TBNetTrace.h"
+#include "cParamHub.h"
+#include "cParamHubDrivers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+constexpr UWORD CONFIGURATION_PARAM = PARAMETER_BASE;
+constexpr UWORD FIRST_INPUT_PAIR_PARAM = PARAMETER_BASE + 1;
+constexpr int WAYS_OFFSET = 1;
+constexpr int ZONE_PAIRS_OFFSET = 65;
+constexpr int APPLY_FLAG_OFFSET = 97;
+constexpr const char* FIRST_LINE = "MixerConfigV1";
+} // namespace
+
+cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDiscovery(
+    cMixerConfigurationListener& listener, const char* unitPath)
+    : QObject(nullptr)
+    , mListener(listener)
+{
+    mReceiveHub = new cParamHub("SM MixerConfig Hub", unitPath, HUB_PARAMETERS);
+    mSendHub = new cParamHub("SM MixerConfig Send Hub", unitPath, HUB_PARAMETERS);
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
+        const UWORD param = UWORD(FIRST_INPUT_PAIR_PARAM + k);
+        mReceiveInputPairs[k] = mReceiveHub->BoolDriverForParam(param, false);
+        mSendInputPairs[k] = mSendHub->BoolDriverForParam(param, false);
+        if (mReceiveInputPairs[k])
+            connect(mReceiveInputPairs[k], &cParamHubBoolDriver::valueChanged, this,
+                    [this, k]() { InputStereoPairChangedSlot(k); });
+    }
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z)
+        mZoneWays.append(0);
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        mZonePairs.append(false);
+    mReceiveConfiguration = mReceiveHub->MultiUBYTEDriverForParam(CONFIGURATION_PARAM, MESSAGE_LENGTH);
+    mSendConfiguration = mSendHub->MultiUBYTEDriverForParam(CONFIGURATION_PARAM, MESSAGE_LENGTH);
+    if (mReceiveConfiguration)
+        connect(mReceiveConfiguration, &cParamHubMultiValDriver::valueChanged, this,
+                &cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot);
+}
+
+cSystemManagerMixerConfigurationDiscovery::~cSystemManagerMixerConfigurationDiscovery() = default;
+
+void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
+{
+    if (mReceiveHub)
+        mReceiveHub->UnregisterAndDeleteLater();
+    if (mSendHub)
+        mSendHub->UnregisterAndDeleteLater();
+    mReceiveHub = nullptr;
+    mSendHub = nullptr;
+    mReceiveConfiguration = nullptr;
+    mSendConfiguration = nullptr;
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
+        mReceiveInputPairs[k] = nullptr;
+        mSendInputPairs[k] = nullptr;
+    }
+    deleteLater();
+}
+
+int cSystemManagerMixerConfigurationDiscovery::GetZoneXOvers(int zone) const
+{
+    return zone >= 0 && zone < mZoneWays.size() ? mZoneWays.at(zone) : 0;
+}
+
+QList<bool> cSystemManagerMixerConfigurationDiscovery::GetInputsStereoConfig() const
+{
+    QList<bool> pairs;
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        pairs.append(IsInputStereoPair(k));
+    return pairs;
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsInputStereoPair(int pair) const
+{
+    return pair >= 0 && pair < NUMBER_OF_PAIRS && mReceiveInputPairs[pair]
+           && mReceiveInputPairs[pair]->value();
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsInputStereoLeft(int input) const
+{
+    return input >= 0 && (input & 1) == 0 && IsInputStereoPair(input / 2);
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsInputStereoRight(int input) const
+{
+    return input >= 0 && (input & 1) != 0 && IsInputStereoPair(input / 2);
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsZoneStereoPair(int pair) const
+{
+    return pair >= 0 && pair < mZonePairs.size() && mZonePairs.at(pair);
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsZoneStereoLeft(int zone) const
+{
+    return zone >= 0 && (zone & 1) == 0 && IsZoneStereoPair(zone / 2);
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsZoneStereoRight(int zone) const
+{
+    return zone >= 0 && (zone & 1) != 0 && IsZoneStereoPair(zone / 2);
+}
+
+int cSystemManagerMixerConfigurationDiscovery::GetMixNumberForXOver(int zone, int way) const
+{
+    if (zone < 0 || zone >= mZoneWays.size() || zone >= mFirstWayMix.size() || way < 0)
+        return NUMBER_OF_MIXES;
+    if (way >= mZoneWays.at(zone))
+        return NUMBER_OF_MIXES;
+    const int mix = mFirstWayMix.at(zone) + way;
+    return mix > NUMBER_OF_MIXES - 1 ? NUMBER_OF_MIXES : mix;
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::isZoneXOverWay(int mix, int* zone, int* way) const
+{
+    if (mix < 0 || mix >= mZoneOfMix.size() || mix >= mWayOfMix.size() || mZoneOfMix.at(mix) < 0)
+        return false;
+    if (zone)
+        *zone = mZoneOfMix.at(mix);
+    if (way)
+        *way = mWayOfMix.at(mix);
+    return true;
+}
+
+int cSystemManagerMixerConfigurationDiscovery::NumberOfSpareChannels() const
+{
+    if (mNumberOfZones <= 0)
+        return NUMBER_OF_MIXES;
+    int used = 0;
+    for (int z = 0; z < mNumberOfZones && z < mZoneWays.size(); ++z)
+        used += mZoneWays.at(z) + 1;
+    return qMax(0, NUMBER_OF_MIXES - used);
+}
+
+void cSystemManagerMixerConfigurationDiscovery::InputStereoPairChangedSlot(int pair)
+{
+    mListener.InputStereoChanged(pair, IsInputStereoPair(pair));
+}
+
+void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot()
+{
+    if (!mReceiveConfiguration)
+        return;
+    const QList<int> v = mReceiveConfiguration->value();
+    if (v.size() < MESSAGE_LENGTH) {
+        TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
+        return;
+    }
+    const int previousNumberOfZones = mNumberOfZones;
+    mNumberOfZones = v.at(0);
+    mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
+
+    mFirstWayMix.clear();
+    mZoneOfMix.clear();
+    mWayOfMix.clear();
+    mFirstWayMix.reserve(NUMBER_OF_MIXES);
+    int sum = mNumberOfZones;
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z) {
+        mFirstWayMix.append(sum);
+        // A stereo pair's right zone uses as many mixes as its left.
+        const bool rightOfStereo = (z & 1) != 0 && UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + z / 2)));
+        sum += rightOfStereo ? mZoneWays.at(z - 1) : mZoneWays.at(z);
+        mZoneOfMix.append(-1);
+        mWayOfMix.append(-1);
+    }
+    for (int z = 0; z < mNumberOfZones && z < NUMBER_OF_MIXES; ++z) {
+        for (int w = 0; w < mZoneWays.at(z); ++w) {
+            const int mix = GetMixNumberForXOver(z, w);
+            if (mix <= NUMBER_OF_MIXES - 1) {
+                mZoneOfMix[mix] = z;
+                mWayOfMix[mix] = w;
+            }
+        }
+    }
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
+    mListener.ZonesMixConfigChanged(previousNumberOfZones);
+}
+
+void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)
+{
+    const int count = qMin(int(stereo.size()), int(NUMBER_OF_PAIRS));
+    for (int k = 0; k < count; ++k)
+        if (mSendInputPairs[k] && mSendInputPairs[k]->value() != stereo.at(k))
+            mSendInputPairs[k]->setValue(stereo.at(k));
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::SetZonesConfig(int zones, QList<bool> zonePairs,
+                                                               QList<int> ways, bool restore)
+{
+    if (zonePairs.size() != NUMBER_OF_PAIRS || ways.size() != NUMBER_OF_MIXES) {
+        TRACE_ERR("Zone configuration refused: %d pair flags and %d ways, 32 and 64 needed",
+                  int(zonePairs.size()), int(ways.size()));
+        return false;
+    }
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        if (zonePairs.at(k))
+            ways[2 * k + 1] = ways.at(2 * k);
+    // The unit refuses a structure that does not fit its mixes and never
+    // answers it, which would leave the busy state on for good.
+    UBYTE wayBytes[NUMBER_OF_MIXES];
+    UBYTE pairBytes[NUMBER_OF_PAIRS];
+    bool inRange = zones >= 0 && zones <= NUMBER_OF_MIXES;
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z) {
+        inRange = inRange && ways.at(z) >= 0 && ways.at(z) <= cMixerConfigurationBase::MAX_XOVER_WAYS;
+        wayBytes[z] = UBYTE(qBound(0, ways.at(z), 255));
+    }
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        pairBytes[k] = zonePairs.at(k) ? 1 : 0;
+    if (!inRange || !cMixerConfigurationBase::IsConfigValid(UBYTE(zones), wayBytes, pairBytes, nullptr)) {
+        TRACE_ERR("Zone configuration refused: %d zones and their crossover ways do not fit the mixes",
+                  zones);
+        return false;
+    }
+
+    const bool structural = zones != mNumberOfZones || ways != mZoneWays;
+    if (!structural && zonePairs == mZonePairs)
+        return false;
+    if (!mSendConfiguration)
+        return false;
+    if (structural && !restore)
+        mListener.SetZoneMixConfigChangedBusy();
+
+    QList<int> message;
+    message.reserve(MESSAGE_LENGTH);
+    message.append(zones);
+    message.append(ways);
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        message.append(BoolToUBYTE(zonePairs.at(k)));
+    message.append(restore ? 1 : 0);
+    mSendConfiguration->setValue(message);
+    return true;
+}
+
+QByteArray cSystemManagerMixerConfigurationDiscovery::FormatMixerConfig(const QList<bool>& inputPairs,
+                                                                        const QList<bool>& zonePairs,
+                                                                        int zones, const QList<int>& ways)
+{
+    QByteArray text(FIRST_LINE);
+    text += '\n';
+    for (bool stereo : inputPairs)
+        text += stereo ? 'S' : 'm';
+    text += '\n';
+    for (bool stereo : zonePairs)
+        text += stereo ? 'S' : 'm';
+    text += '\n';
+    text += QByteArray::number(zones);
+    text += '\n';
+    for (int w : ways)
+        text += char('0' + qBound(0, w, 9));
+    text += '\n';
+    return text;
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::WriteConfig(const QString& path) const
+{
+    const QByteArray text =
+        FormatMixerConfig(GetInputsStereoConfig(), mZonePairs, mNumberOfZones, mZoneWays);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        TRACE_ERR("Unable to open %s for the mixer configuration", qPrintable(path));
+        return false;
+    }
+    if (file.write(text) != text.size() || !file.commit()) {
+        TRACE_ERR("Unable to write the mixer configuration to %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+sMixerConfigFile cSystemManagerMixerConfigurationDiscovery::ParseMixerConfig(const QByteArray& raw)
+{
+    // Text mode: a carriage return before a line feed is not part of a line.
+    QByteArray text = raw;
+    text.replace("\r\n", "\n");
+    sMixerConfigFile file;
+    int pos = 0;
+    const int size = text.size();
+    // -1 at the end of the text.
+    auto next = [&]() -> int { return pos < size ? int(UBYTE(text.at(pos++))) : -1; };
+
+    // Line 1 is not checked.
+    while (pos < size && text.at(pos) != '\n')
+        ++pos;
+    if (pos < size)
+        ++pos;
+    int c = next();
+    while (c == 'S' || c == 'm') {
+        file.mInputPairs.append(c == 'S');
+        c = next();
+    }
+    c = next();
+    while (c == 'S' || c == 'm') {
+        file.mZonePairs.append(c == 'S');
+        c = next();
+    }
+    // The number of zones, after any white space.
+    while (pos < size && (text.at(pos) == ' ' || text.at(pos) == '\t' || text.at(pos) == '\n'
+                          || text.at(pos) == '\r' || text.at(pos) == '\v' || text.at(pos) == '\f'))
+        ++pos;
+    bool negative = false;
+    if (pos < size && (text.at(pos) == '-' || text.at(pos) == '+'))
+        negative = text.at(pos++) == '-';
+    qint64 zones = 0;
+    int digits = 0;
+    while (pos < size && text.at(pos) >= '0' && text.at(pos) <= '9') {
+        if (zones < 1000000)
+            zones = zones * 10 + (text.at(pos) - '0');
+        ++pos;
+        ++digits;
+    }
+    if (digits > 0) {
+        file.mHasNumberOfZones = true;
+        file.mNumberOfZones = int(negative ? -zones : zones);
+    }
+    // The line feed after the number, then the first digit of line 5.
+    next();
+    c = next();
+    while (c >= '0' && c <= '4') {
+        file.mWays.append(c - '0');
+        c = next();
+    }
+    return file;
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::IsRestorable(const sMixerConfigFile& file, QString* why)
+{
+    auto refuse = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (file.mZonePairs.size() < NUMBER_OF_PAIRS)
+        return refuse(QString("%1 zone pair flags").arg(file.mZonePairs.size()));
+    if (file.mWays.size() < NUMBER_OF_MIXES)
+        return refuse(QString("%1 crossover ways").arg(file.mWays.size()));
+    if (!file.mHasNumberOfZones || file.mNumberOfZones < 0 || file.mNumberOfZones > NUMBER_OF_MIXES)
+        return refuse(QString("no number of zones from 0 to 64"));
+    UBYTE ways[NUMBER_OF_MIXES];
+    UBYTE pairs[NUMBER_OF_PAIRS];
+    for (int z = 0; z < NUMBER_OF_MIXES; ++z)
+        ways[z] = UBYTE(file.mWays.at(z));
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
+        pairs[k] = file.mZonePairs.at(k) ? 1 : 0;
+        if (pairs[k])
+            ways[2 * k + 1] = ways[2 * k];
+    }
+    if (!cMixerConfigurationBase::IsConfigValid(UBYTE(file.mNumberOfZones), ways, pairs, nullptr))
+        return refuse(QString("%1 zones and their crossover ways do not fit the mixes")
+                          .arg(file.mNumberOfZones));
+    return true;
+}
+
+bool cSystemManagerMixerConfigurationDiscovery::RestoreConfig(const QString& path, bool& changed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TRACE_ERR("Unable to open path for config restore %s", qPrintable(path));
+        return false;
+    }
+    if (file.size() > MAX_FILE_SIZE) {
+        TRACE_ERR("Mixer configuration %s of %lld bytes refused", qPrintable(path),
+                  static_cast<long long>(file.size()));
+        return false;
+    }
+    const QByteArray text = file.read(MAX_FILE_SIZE);
+    file.close();
+    const sMixerConfigFile parsed = ParseMixerConfig(text);
+    QString why;
+    if (!IsRestorable(parsed, &why)) {
+        TRACE_ERR("Mixer configuration %s not restored: %s", qPrintable(path), qPrintable(why));
+        return false;
+    }
+    SetInputsStereoConfig(parsed.mInputPairs);
+    changed = SetZonesConfig(parsed.mNumberOfZones, parsed.mZonePairs.mid(0, NUMBER_OF_PAIRS),
+                             parsed.mWays.mid(0, NUMBER_OF_MIXES), true);
+    return true;
+}

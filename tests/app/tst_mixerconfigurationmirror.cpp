@@ -1,0 +1,347 @@
+// The application's mirror of "Mixer Configuration" against the in-process
+// unit object: the mix-output map of zones and crossover ways, sending a
+// new structure (and when it keeps the busy state), and Mixer.cfg written
+// and read back.
+#include "MirrorTestSupport.h"
+#include "cParamHub.h"
+#include "cParamHubDrivers.h"
+#include "shell/cSystemManagerMixerConfigurationDiscovery.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+// Behaves as the manager object does with the mirror's calls: busy from a
+// page's new structure until the unit's answer has been spread.
+class cMixerHost : public cMixerConfigurationListener
+{
+public:
+    void InputStereoChanged(int pair, bool stereo) override
+    {
+        mJournal << QString("input %1 %2").arg(pair).arg(stereo ? "S" : "m");
+    }
+    void ZonesMixConfigChanged(int previous) override
+    {
+        ++mConfigurations;
+        mJournal << QString("config %1").arg(previous);
+        if (mPending) {
+            mPending = false;
+            mBusy = false;
+        }
+    }
+    void SetZoneMixConfigChangedBusy() override
+    {
+        mPending = true;
+        mBusy = true;
+        mJournal << "busy";
+    }
+    QStringList mJournal;
+    int mConfigurations = 0;
+    bool mPending = false;
+    bool mBusy = false;
+};
+
+QList<bool> Pairs(std::initializer_list<int> stereo)
+{
+    QList<bool> pairs;
+    for (int k = 0; k < 32; ++k)
+        pairs << false;
+    for (int k : stereo)
+        pairs[k] = true;
+    return pairs;
+}
+
+QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
+{
+    QList<int> list;
+    for (int z = 0; z < 64; ++z)
+        list << 0;
+    for (const auto& w : ways)
+        list[w.first] = w.second;
+    return list;
+}
+
+QByteArray MixerCfg(const QByteArray& inputs, const QByteArray& zonePairs, const QByteArray& zones,
+                    const QByteArray& ways)
+{
+    return "MixerConfigV1\n" + inputs + "\n" + zonePairs + "\n" + zones + "\n" + ways + "\n";
+}
+
+struct sFixture {
+    cRecordingLogger mLogger;
+    cRegistryScope mScope{true};
+    sUnitObjects mUnit{false};
+    cMixerHost mHost;
+    cSystemManagerMixerConfigurationDiscovery* mMirror = nullptr;
+
+    sFixture()
+    {
+        mMirror = new cSystemManagerMixerConfigurationDiscovery(mHost, "Mixer Configuration");
+        Settle();
+        Tick();
+    }
+    ~sFixture()
+    {
+        mMirror->UnregisterAndDeleteLater();
+        Settle();
+    }
+    cMixerConfigurationNonVolatile& Unit() { return *mUnit.mMixerConfiguration; }
+};
+} // namespace
+
+class tst_MixerConfigurationMirror : public QObject
+{
+    Q_OBJECT
+private slots:
+    void followsTheUnitAndMapsTheWorkedExample();
+    void mixNumberEdgesAndEmptyMirror();
+    void setZonesConfigSendsOnlyChangesAndHoldsBusyForNewZones();
+    void setZonesConfigRefusesWhatTheUnitWouldRefuse();
+    void mixerCfgGoldenAndReadBack();
+    void mixerCfgShortInputLineSendsOnlyThePresentFlags();
+    void mixerCfgRefusedWhole_data();
+    void mixerCfgRefusedWhole();
+};
+
+void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
+{
+    sFixture f;
+    // The link's sync-up brings the unit's default structure.
+    QCOMPARE(f.mMirror->NumberOfZones(), 52);
+    QCOMPARE(f.mHost.mJournal.filter("config").value(0), QString("config 0"));
+
+    QVERIFY(f.mMirror->SetZonesConfig(12, Pairs({0}), Ways({{0, 3}}), false));
+    QVERIFY(f.mHost.mBusy);
+    Tick();
+    QVERIFY(!f.mHost.mBusy);
+    QCOMPARE(int(*f.Unit().mNumberOfZones), 12);
+    QCOMPARE(int(f.Unit().mXOverWays[1]), 3); // the right zone took the left's ways
+
+    QCOMPARE(f.mMirror->NumberOfZones(), 12);
+    QVERIFY(f.mMirror->IsZoneStereoLeft(0));
+    QVERIFY(f.mMirror->IsZoneStereoRight(1));
+    QVERIFY(!f.mMirror->IsZoneStereoLeft(2));
+    QCOMPARE(f.mMirror->GetMixNumberForXOver(0, 0), 12);
+    QCOMPARE(f.mMirror->GetMixNumberForXOver(0, 2), 14);
+    QCOMPARE(f.mMirror->GetMixNumberForXOver(1, 0), 15);
+    QCOMPARE(f.mMirror->GetMixNumberForXOver(1, 2), 17);
+    int zone = -1;
+    int way = -1;
+    QVERIFY(f.mMirror->isZoneXOverWay(16, &zone, &way));
+    QCOMPARE(zone, 1);
+    QCOMPARE(way, 1);
+    QVERIFY(!f.mMirror->isZoneXOverWay(11, &zone, &way));
+    QVERIFY(!f.mMirror->isZoneXOverWay(18, nullptr, nullptr));
+    QVERIFY(!f.mMirror->isZoneXOverWay(64, nullptr, nullptr));
+    QCOMPARE(f.mMirror->NumberOfSpareChannels(), 46);
+    QCOMPARE(f.mHost.mJournal.filter("config").last(), QString("config 52"));
+}
+
+void tst_MixerConfigurationMirror::mixNumberEdgesAndEmptyMirror()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope(true);
+    cMixerHost host;
+    // A stand-in unit object whose informs the test writes byte by byte.
+    cProbeObject unit("Mixer Configuration", 33);
+    auto* mirror = new cSystemManagerMixerConfigurationDiscovery(host, "Mixer Configuration");
+    Settle();
+
+    // Before the first configuration: no zones, every output spare, no mix
+    // carries a way.
+    QCOMPARE(mirror->NumberOfZones(), 0);
+    QCOMPARE(mirror->NumberOfSpareChannels(), 64);
+    for (int mix = 0; mix < 64; ++mix)
+        QVERIFY(!mirror->isZoneXOverWay(mix, nullptr, nullptr));
+    QCOMPARE(mirror->GetMixNumberForXOver(0, 0), 64);
+
+    // 62 zones and zone 0 with 4 ways: ways 0 and 1 fit, 2 would be mix 64.
+    cTBNetMessage inform(98);
+    for (int i = 0; i < 98; ++i)
+        inform.SetDataBufferUBYTE(0, i);
+    inform.SetDataBufferUBYTE(62, 0);
+    inform.SetDataBufferUBYTE(4, 1);
+    inform.mConnectionId = LOCAL_CONNECTION;
+    inform.mDestination = mirror->ReceiveHub()->GetHandle();
+    inform.mSource = unit.GetHandle();
+    inform.mMethod = PARAMETER_BASE;
+    PostAndPoll(inform);
+    Settle();
+    QCOMPARE(mirror->NumberOfZones(), 62);
+    QCOMPARE(mirror->GetMixNumberForXOver(0, 1), 63);
+    QCOMPARE(mirror->GetMixNumberForXOver(0, 2), 64);
+    QCOMPARE(mirror->GetMixNumberForXOver(0, 4), 64);  // at the zone's ways
+    QCOMPARE(mirror->GetMixNumberForXOver(1, 0), 64);  // a zone without ways
+    QCOMPARE(mirror->GetMixNumberForXOver(-1, 0), 64);
+    QCOMPARE(mirror->GetMixNumberForXOver(64, 0), 64);
+    int zone = -1;
+    QVERIFY(mirror->isZoneXOverWay(63, &zone, nullptr));
+    QCOMPARE(zone, 0);
+
+    mirror->UnregisterAndDeleteLater();
+    Settle();
+}
+
+void tst_MixerConfigurationMirror::setZonesConfigSendsOnlyChangesAndHoldsBusyForNewZones()
+{
+    sFixture f;
+    const int before = f.mHost.mConfigurations;
+    // The mirror's own values: nothing goes out.
+    QVERIFY(!f.mMirror->SetZonesConfig(52, Pairs({}), Ways({}), false));
+    Tick();
+    QCOMPARE(f.mHost.mConfigurations, before);
+    QVERIFY(!f.mHost.mBusy);
+
+    // A zone pair alone: sent without the busy state.
+    QVERIFY(f.mMirror->SetZonesConfig(52, Pairs({3}), Ways({}), false));
+    QVERIFY(!f.mHost.mBusy);
+    Tick();
+    QCOMPARE(f.mHost.mConfigurations, before + 1);
+    QVERIFY(f.mMirror->IsZoneStereoPair(3));
+    QVERIFY(bool(f.Unit().mZoneStereoPairs[3]));
+    QVERIFY(!f.mHost.mJournal.contains("busy"));
+
+    // New zones from the page: busy until the unit's inform has been spread.
+    QVERIFY(f.mMirror->SetZonesConfig(16, Pairs({3}), Ways({}), false));
+    QVERIFY(f.mHost.mBusy);
+    QCOMPARE(f.mMirror->NumberOfZones(), 52); // only the unit's answer moves the mirror
+    Tick();
+    QVERIFY(!f.mHost.mBusy);
+    QCOMPARE(f.mMirror->NumberOfZones(), 16);
+    QCOMPARE(f.mHost.mJournal.mid(f.mHost.mJournal.indexOf("busy")), QStringList() << "busy" << "config 52");
+
+    // The same in restore mode never asks for the busy state.
+    QVERIFY(f.mMirror->SetZonesConfig(20, Pairs({}), Ways({}), true));
+    QVERIFY(!f.mHost.mPending);
+    Tick();
+    QCOMPARE(f.mMirror->NumberOfZones(), 20);
+}
+
+void tst_MixerConfigurationMirror::setZonesConfigRefusesWhatTheUnitWouldRefuse()
+{
+    sFixture f;
+    const int before = f.mHost.mConfigurations;
+    // 40 zones whose ways add to 30, wrong counts, a way above 4, 65 zones.
+    QVERIFY(!f.mMirror->SetZonesConfig(40, Pairs({}), Ways({{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4},
+                                                               {5, 4}, {6, 4}, {7, 2}}), false));
+    QVERIFY(!f.mMirror->SetZonesConfig(16, Pairs({}).mid(0, 31), Ways({}), false));
+    QVERIFY(!f.mMirror->SetZonesConfig(16, Pairs({}), Ways({}).mid(0, 63), false));
+    QVERIFY(!f.mMirror->SetZonesConfig(16, Pairs({}), Ways({{0, 5}}), false));
+    QVERIFY(!f.mMirror->SetZonesConfig(65, Pairs({}), Ways({}), false));
+    // A stereo pair's ways count twice: 56 zones, pair 0 with 4 ways each = 64.
+    QVERIFY(!f.mMirror->SetZonesConfig(57, Pairs({0}), Ways({{0, 4}}), false));
+    QVERIFY(!f.mHost.mBusy);
+    Tick();
+    QCOMPARE(f.mHost.mConfigurations, before);
+    QVERIFY(f.mMirror->SetZonesConfig(56, Pairs({0}), Ways({{0, 4}}), false));
+    Tick();
+    QCOMPARE(f.mMirror->NumberOfSpareChannels(), 0);
+}
+
+void tst_MixerConfigurationMirror::mixerCfgGoldenAndReadBack()
+{
+    sFixture f;
+    QVERIFY(f.mMirror->SetZonesConfig(16, Pairs({}), Ways({}), false));
+    Tick();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Mixer.cfg");
+    QVERIFY(f.mMirror->WriteConfig(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray golden = MixerCfg(QByteArray(32, 'm'), QByteArray(32, 'm'), "16", QByteArray(64, '0'));
+    QCOMPARE(file.readAll(), golden);
+    file.close();
+
+    // Another structure with stereo inputs, then the file is restored.
+    f.mMirror->SetInputsStereoConfig(Pairs({1, 31}));
+    QVERIFY(f.mMirror->SetZonesConfig(24, Pairs({2}), Ways({{4, 2}}), false));
+    Tick();
+    QCOMPARE(f.mMirror->NumberOfZones(), 24);
+    QVERIFY(f.mMirror->IsInputStereoLeft(2));
+    const QString other = dir.filePath("Other.cfg");
+    QVERIFY(f.mMirror->WriteConfig(other));
+    bool changed = false;
+    QVERIFY(f.mMirror->RestoreConfig(path, changed));
+    QVERIFY(changed);
+    QVERIFY(!f.mHost.mBusy); // restore mode
+    Tick();
+    QCOMPARE(f.mMirror->NumberOfZones(), 16);
+    QCOMPARE(f.mMirror->GetInputsStereoConfig(), Pairs({}));
+    QCOMPARE(f.mMirror->GetZonesXOverConfig(), Ways({}));
+    QVERIFY(f.mMirror->WriteConfig(dir.filePath("Again.cfg")));
+    QFile again(dir.filePath("Again.cfg"));
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), golden);
+
+    // And the other file brings its structure back; the same file again
+    // changes nothing.
+    QVERIFY(f.mMirror->RestoreConfig(other, changed));
+    QVERIFY(changed);
+    Tick();
+    QCOMPARE(f.mMirror->NumberOfZones(), 24);
+    QCOMPARE(f.mMirror->GetZoneXOvers(5), 2);
+    QVERIFY(f.mMirror->IsInputStereoRight(63));
+    changed = true;
+    QVERIFY(f.mMirror->RestoreConfig(other, changed));
+    QVERIFY(!changed);
+    QVERIFY(!f.mMirror->RestoreConfig(dir.filePath("missing.cfg"), changed));
+    QVERIFY(f.mLogger.Contains("Unable to open path for config restore"));
+}
+
+void tst_MixerConfigurationMirror::mixerCfgShortInputLineSendsOnlyThePresentFlags()
+{
+    sFixture f;
+    f.mMirror->SetInputsStereoConfig(Pairs({5}));
+    Tick();
+    QVERIFY(f.mMirror->IsInputStereoPair(5));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Mixer.cfg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(MixerCfg("SS", QByteArray(32, 'm'), "52", QByteArray(64, '0')));
+    file.close();
+    bool changed = true;
+    QVERIFY(f.mMirror->RestoreConfig(file.fileName(), changed));
+    QVERIFY(!changed);
+    Tick();
+    QCOMPARE(f.mMirror->GetInputsStereoConfig(), Pairs({0, 1, 5}));
+    QVERIFY(f.mHost.mJournal.contains("input 0 S"));
+}
+
+void tst_MixerConfigurationMirror::mixerCfgRefusedWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("31 zone flags")
+        << MixerCfg(QByteArray(32, 'S'), QByteArray(31, 'm'), "16", QByteArray(64, '0'));
+    QTest::newRow("63 ways") << MixerCfg(QByteArray(32, 'S'), QByteArray(32, 'm'), "16", QByteArray(63, '0'));
+    QTest::newRow("a way of 5 ends the list")
+        << MixerCfg(QByteArray(32, 'S'), QByteArray(32, 'm'), "16", "5" + QByteArray(63, '0'));
+    QTest::newRow("40 zones, 30 ways")
+        << MixerCfg(QByteArray(32, 'S'), QByteArray(32, 'm'), "40", "44444442" + QByteArray(56, '0'));
+    QTest::newRow("65 zones") << MixerCfg(QByteArray(32, 'S'), QByteArray(32, 'm'), "65", QByteArray(64, '0'));
+    QTest::newRow("no number") << MixerCfg(QByteArray(32, 'S'), QByteArray(32, 'm'), "x", QByteArray(64, '0'));
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_MixerConfigurationMirror::mixerCfgRefusedWhole()
+{
+    QFETCH(QByteArray, text);
+    sFixture f;
+    const int before = f.mHost.mConfigurations;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Mixer.cfg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    bool changed = false;
+    QVERIFY(!f.mMirror->RestoreConfig(file.fileName(), changed));
+    QVERIFY(!changed);
+    Tick();
+    // Not even the input flags went out.
+    QCOMPARE(f.mMirror->GetInputsStereoConfig(), Pairs({}));
+    QCOMPARE(f.mMirror->NumberOfZones(), 52);
+    QCOMPARE(f.mHost.mConfigurations, before);
+    QVERIFY(f.mLogger.Contains("not restored"));
+}
+
+QTEST_GUILESS_MAIN(tst_MixerConfigurationMirror)
+#include "tst_mixerconfigurationmirror.moc"

@@ -1,0 +1,163 @@
+// Configuration archives through the manager object on the application's
+// own start-up, offline against the in-process unit core: save, change the
+// zones, restore (waiting for the unit's rebuild, busy until the end), save
+// again to the same Mixer.cfg, and an archive of another version refused.
+#include "cArchiveManager.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+constexpr int WAIT_MS = 30000;
+
+QList<bool> Pairs(std::initializer_list<int> stereo)
+{
+    QList<bool> pairs;
+    for (int k = 0; k < 32; ++k)
+        pairs << false;
+    for (int k : stereo)
+        pairs[k] = true;
+    return pairs;
+}
+
+QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
+{
+    QList<int> list;
+    for (int z = 0; z < 64; ++z)
+        list << 0;
+    for (const auto& w : ways)
+        list[w.first] = w.second;
+    return list;
+}
+
+QByteArray MixerCfgOf(const QString& cfgPath)
+{
+    QTemporaryDir dir;
+    if (!cArchiveManager::Extract(cfgPath, dir.path()))
+        return QByteArray();
+    QFile file(dir.filePath("archive/Mixer.cfg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList TempEntries(const QString& except)
+{
+    QStringList entries;
+    QDirIterator it(QDir::tempPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(except))
+            entries << path;
+    }
+    entries.sort();
+    return entries;
+}
+} // namespace
+
+class tst_OfflineConfiguration : public QObject
+{
+    Q_OBJECT
+public:
+    explicit tst_OfflineConfiguration(cSystemStartup& startup) : mStartup(startup) {}
+
+private:
+    cSystemManager* Manager() const { return mStartup.Manager(); }
+    cSystemStartup& mStartup;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Manager());
+        Manager()->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+    }
+    void cleanupTestCase()
+    {
+        Manager()->disconnectFromUnit();
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
+    }
+
+    void saveChangeRestoreSaveAgain()
+    {
+        cSystemManager* m = Manager();
+        QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
+        m->setZonesConfig(24, Pairs({1}), Ways({{2, 2}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 24, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QCOMPARE(m->zonesXOverConfig().value(3), 2); // the stereo pair's right zone
+
+        QTemporaryDir out;
+        const QStringList before = TempEntries(out.path());
+        m->writeConfig(QUrl::fromLocalFile(out.filePath("A")));
+        QVERIFY(m->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        const QByteArray mixerA = MixerCfgOf(out.filePath("A.cfg"));
+        QVERIFY2(mixerA.contains("\n24\n0022"), mixerA.constData());
+
+        m->setZonesConfig(16, Pairs({}), Ways({}));
+        QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 16, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+
+        // The zones come back while the restore still holds the busy state.
+        QList<bool> busyWhenZonesChanged;
+        auto watch = connect(m, &cSystemManager::numberOfZonesChanged, this,
+                             [&]() { busyWhenZonesChanged << m->isBusy(); });
+        m->restoreConfig(QUrl::fromLocalFile(out.filePath("A.cfg")));
+        QVERIFY(m->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        disconnect(watch);
+        QCOMPARE(busyWhenZonesChanged, QList<bool>() << true);
+        QCOMPARE(m->numberOfZones(), 24);
+        QCOMPARE(m->zonesStereoConfig(), Pairs({1}));
+
+        m->writeConfig(QUrl::fromLocalFile(out.filePath("B.cfg")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QCOMPARE(MixerCfgOf(out.filePath("B.cfg")), mixerA);
+        QCOMPARE(dialogs.count(), 0);
+        QCOMPARE(TempEntries(out.path()), before);
+    }
+
+    void anotherVersionIsRefused()
+    {
+        cSystemManager* m = Manager();
+        QTemporaryDir in;
+        QVERIFY(QDir().mkpath(in.filePath("archive")));
+        QFile version(in.filePath("archive/Version.txt"));
+        QVERIFY(version.open(QIODevice::WriteOnly));
+        version.write("2\nx\n");
+        version.close();
+        QVERIFY(cArchiveManager::ArchiveDirectory(in.filePath("archive"), in.filePath("old.tar"),
+                                                  cArchiveManager::COMPRESSION_GZIP));
+        const int zones = m->numberOfZones();
+        QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
+        m->restoreConfig(QUrl::fromLocalFile(in.filePath("old.tar.gz")));
+        QVERIFY(!m->isBusy());
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), QString("Unable to restore configuration - Incompatible version"));
+        QCOMPARE(m->numberOfZones(), zones);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    QGuiApplication app(argc, argv);
+    startup.Start();
+    int result = 0;
+    {
+        tst_OfflineConfiguration test(startup);
+        result = QTest::qExec(&test, argc, argv);
+    }
+    startup.Shutdown();
+    return result;
+}
+
+#include "tst_offlineconfiguration.moc"

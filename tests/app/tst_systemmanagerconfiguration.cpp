@@ -1,0 +1,150 @@
+// The manager object's wiring of the patch manager, labels, selection
+// pop-ups and configuration archives to its backends, with the backends of
+// a connection made but no unit linked (no system builder).
+#include "MirrorTestSupport.h"
+#include "cGridSelectionTabsBackend.h"
+#include "cMultiUnitFinder.h"
+#include "shell/RegisterMetaTypes.h"
+#include "shell/cSystemManager.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+sAudioSource Source(int type, int number)
+{
+    sAudioSource s;
+    s.mSourceType = ULONG(type);
+    s.mSourceNumber = UWORD(number);
+    return s;
+}
+} // namespace
+
+class tst_SystemManagerConfiguration : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cRegistryScope> mRegistry;
+    std::unique_ptr<cSystemManager> mManager;
+
+    cInputChannelBackend* Input(int i) const
+    {
+        return qobject_cast<cInputChannelBackend*>(mManager->inputChannelBackends()->get(i));
+    }
+    cZoneChannelBackend* Zone(int i) const
+    {
+        return qobject_cast<cZoneChannelBackend*>(mManager->zoneChannelBackends()->get(i));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterMetaTypes();
+        mLogger.reset(new cRecordingLogger);
+        mRegistry.reset(new cRegistryScope(false));
+        gMultiUnitFinder = new cMultiUnitFinder(nullptr, 0, 0, false);
+    }
+    void init()
+    {
+        mManager.reset(new cSystemManager(0));
+        mManager->CreateStripsAndBanks();
+        Settle();
+    }
+    void cleanup()
+    {
+        mManager->ClearModels();
+        mManager.reset();
+        Settle();
+    }
+    void cleanupTestCase()
+    {
+        delete gMultiUnitFinder;
+        gMultiUnitFinder = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mRegistry.reset();
+    }
+
+    void patchChangesReachTheChannelBackends()
+    {
+        cChannelMapperManager* patches = mManager->ChannelMapperManager();
+        QVERIFY(patches);
+        QVERIFY(patches->SetSourceForPatch(0, 3, Source(PLAYBACK_SOURCE, 1)));
+        QVERIFY(patches->SetSourceForPatch(1, 5, Source(MIXER_OUTPUT_SOURCE, 0)));
+        QVERIFY(patches->SetSourceForPatch(3, 9, Source(MIXER_OUTPUT_SOURCE, 0)));
+        QVERIFY(patches->SetSourceForPatch(4, 0, Source(INPUT_INSERT_A_SEND_SOURCE, 7)));
+        QVERIFY(patches->SetSourceForPatch(4, 0, Source(ZONE_INSERT_SEND_SOURCE, 11)));
+        QVERIFY(patches->SetSourceForPatch(4, 1, Source(XOVER_WAY_SOURCE, 0x0502)));
+        Settle();
+        QCOMPARE(Input(3)->SourceTypeFromNW(), int(PLAYBACK_SOURCE));
+        QCOMPARE(Input(3)->SourceNumberFromNW(), 1);
+        QCOMPARE(Input(5)->InsertsChangedCount(), 1);
+        QCOMPARE(Zone(9)->InsertsChangedCount(), 1);
+        // The send that fed local output 1 before is refreshed as well.
+        QCOMPARE(Input(7)->InsertsChangedCount(), 2);
+        QCOMPARE(Zone(11)->InsertsChangedCount(), 1);
+        QCOMPARE(Zone(5)->OutputChangedNotifications(), 1);
+        QCOMPARE(patches->assignmentsForSource(Source(ZONE_INSERT_SEND_SOURCE, 11), 4, "\n"),
+                 QString("Local Output 1"));
+    }
+
+    void labelsUseTheZoneOutputNames()
+    {
+        Zone(2)->SetZoneOutputsForTest({"Zone 3", "Low", "High"});
+        QCOMPARE(mManager->LabelForAudioSource(Source(XOVER_WAY_SOURCE, 0x0201)), QString("Zone 3, High"));
+        QCOMPARE(mManager->LabelForAudioSource(Source(XOVER_WAY_SOURCE, 0x0301)), QString("Zone 4, X2"));
+        QCOMPARE(mManager->LabelForPatch(7, 0), QString("I/O Port Output 1"));
+    }
+
+    void popUpsFromTheConnectionsBackends()
+    {
+        mManager->sceneManager()->SetSceneHasData(60, true);
+        mManager->sceneManager()->SetSceneLabel(60, "Lobby");
+        std::unique_ptr<cGridSelectionTabsBackend> scenes(
+            mManager->createSceneGridSelection("Scene", nullptr, 2, 60, false, false, false, false));
+        QCOMPARE(scenes->grids()->count(), 1);
+        QCOMPARE(scenes->grids()->at(0)->items()->at(10)->text(), QString("Lobby"));
+        QVERIFY(!scenes->grids()->at(0)->items()->at(11)->selectable());
+
+        mManager->audioPlaybackBackend()->SetTracksForTest({{"Intro", 3}, {"Outro", 9}});
+        std::unique_ptr<cGridSelectionTabsBackend> tracks(mManager->createTrackGridSelection(nullptr, 1, 9));
+        QCOMPARE(tracks->grids()->at(0)->items()->at(1)->text(), QString("9: Outro"));
+
+        std::unique_ptr<cGridSelectionTabsBackend> polarity(mManager->createOutputPolaritySelection());
+        QCOMPARE(polarity->resultObject(), mManager.get());
+        QCOMPARE(polarity->grids()->count(), 3);
+        QVERIFY(!mManager->OutputPolarityDriver(7, 0)->value());
+        QVERIFY(QMetaObject::invokeMethod(mManager.get(), "gridItemsChanged", Q_ARG(int, 0),
+                                          Q_ARG(QList<int>, QList<int>({7, 0, 4})), Q_ARG(QList<bool>, {true})));
+        QVERIFY(mManager->OutputPolarityDriver(7, 0)->value());
+        QCOMPARE(mManager->OutputPolarityDriver(0, 0), nullptr);
+    }
+
+    void archiveFailuresReachTheMainDialog()
+    {
+        // Connected backends but no mixer mirror: the save cannot be complete.
+        QSignalSpy dialog(mManager.get(), &cSystemManager::showMainDialogSignal);
+        QTemporaryDir out;
+        QSignalSpy busy(mManager.get(), &cSystemManager::isBusyChanged);
+        QVERIFY(QMetaObject::invokeMethod(mManager.get(), "writeConfig",
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(out.filePath("x")))));
+        QVERIFY(QMetaObject::invokeMethod(mManager.get(), "restoreConfig",
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(out.filePath("x.cfg")))));
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(dialog.count(), 2);
+        QCOMPARE(dialog.at(0).at(0).toString(), QString("Unable to save configuration"));
+        QCOMPARE(dialog.at(1).at(0).toString(), QString("Unable to restore configuration"));
+        QVERIFY(!QFileInfo::exists(out.filePath("x.cfg")));
+        // A template position outside the list starts nothing.
+        mManager->restoreTemplateConfig(mManager->templateConfigList().size());
+        QVERIFY(!mManager->isBusy());
+        QVERIFY(!mManager->ConfigurationArchive()->IsRunning());
+    }
+
+};
+
+QTEST_MAIN(tst_SystemManagerConfiguration)
+#include "tst_systemmanagerconfiguration.moc"
