@@ -12,7 +12,7 @@ class cSystemManager;
 class cAudioPlaybackBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.2")
+    Q_CLASSINFO("StandIn", "audio backends")
 public:
     explicit cAudioPlaybackBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

@@ -9,7 +9,7 @@ class cSystemManager;
 class cChannelStatusBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     explicit cChannelStatusBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

@@ -9,7 +9,7 @@ class cSystemManager;
 class cChromaticMeterBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.2")
+    Q_CLASSINFO("StandIn", "audio backends")
 public:
     explicit cChromaticMeterBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

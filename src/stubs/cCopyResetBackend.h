@@ -11,7 +11,7 @@ class cSystemManager;
 class cCopyResetBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.8")
+    Q_CLASSINFO("StandIn", "processing editors and presets")
 public:
     enum eCopyResetMode { COPY_RESET_INPUT = 0, COPY_RESET_ZONE = 1 };
     Q_ENUM(eCopyResetMode)

@@ -9,7 +9,7 @@
 class cDirectOutFormBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     cDirectOutFormBackend(const char* pathPrefix, QObject* inputChannelBackends, QObject* parent)
         : QObject(parent), mPathPrefix(QString::fromLatin1(pathPrefix)),

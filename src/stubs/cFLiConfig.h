@@ -7,7 +7,7 @@
 class cFLiConfig : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     explicit cFLiConfig(QObject* parent = nullptr) : QObject(parent) {}
     void UnitDisconnected() {}

@@ -9,7 +9,7 @@ class cSystemManager;
 class cGroupBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
     Q_PROPERTY(int groupNumber READ GroupNumber CONSTANT)
 public:
     cGroupBackend(cSystemManager& manager, int index) : mManager(manager), mIndex(index) {}

@@ -10,7 +10,7 @@ class cSystemManager;
 class cIOGridBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     explicit cIOGridBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

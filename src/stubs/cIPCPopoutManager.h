@@ -8,7 +8,7 @@
 class cIPCPopoutManager : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.10")
+    Q_CLASSINFO("StandIn", "wall controllers, GPIO and soft controls")
 public:
     cIPCPopoutManager(const char* pathPrefix, QObject* parent)
         : QObject(parent), mPathPrefix(QString::fromLatin1(pathPrefix))

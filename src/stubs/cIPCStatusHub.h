@@ -9,7 +9,7 @@ class cSystemManager;
 class cIPCStatusHub : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.10")
+    Q_CLASSINFO("StandIn", "wall controllers, GPIO and soft controls")
 public:
     explicit cIPCStatusHub(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

@@ -12,7 +12,7 @@ class cSystemManager;
 class cIPCUnitManager : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.10")
+    Q_CLASSINFO("StandIn", "wall controllers, GPIO and soft controls")
 public:
     cIPCUnitManager(cSystemManager& manager, const char* name,
                     nSystemManagerControllers::eControllerType type)

@@ -12,7 +12,7 @@ class cSystemManager;
 class cInputChannelBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
     Q_PROPERTY(int inputNumber READ InputNumber CONSTANT)
     Q_PROPERTY(bool isStereoLHS READ IsStereoLHS NOTIFY stereoChanged)
     Q_PROPERTY(bool isStereoRHS READ IsStereoRHS NOTIFY stereoChanged)

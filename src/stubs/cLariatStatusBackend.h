@@ -11,7 +11,7 @@ class cSystemManager;
 class cLariatStatusBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.12")
+    Q_CLASSINFO("StandIn", "expansion I/O and firmware update")
 public:
     cLariatStatusBackend(cSystemManager& manager, int location, const char* name, const char* targetPath)
         : mManager(manager), mLocation(location), mName(QString::fromLatin1(name)),

@@ -9,7 +9,7 @@ class cSystemManager;
 class cLibraryManager : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.8")
+    Q_CLASSINFO("StandIn", "processing editors and presets")
 public:
     explicit cLibraryManager(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

@@ -9,7 +9,7 @@ class cSystemManager;
 class cMeteringBallisticsBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.2")
+    Q_CLASSINFO("StandIn", "audio backends")
 public:
     explicit cMeteringBallisticsBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

@@ -36,7 +36,7 @@ Q_ENUM_NS(eMonitorSourcePoint)
 class cMonitoringNetObject : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.2")
+    Q_CLASSINFO("StandIn", "audio backends")
 public:
     struct sPoint {
         int mPoint = nMonitor::MONITOR_OFF;

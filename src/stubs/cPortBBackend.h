@@ -9,7 +9,7 @@ class cSystemManager;
 class cPortBBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.12")
+    Q_CLASSINFO("StandIn", "expansion I/O and firmware update")
 public:
     explicit cPortBBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

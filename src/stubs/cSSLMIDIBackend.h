@@ -9,7 +9,7 @@ class cSystemManager;
 class cSSLMIDIBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.11")
+    Q_CLASSINFO("StandIn", "MIDI and custom-controller server")
 public:
     explicit cSSLMIDIBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

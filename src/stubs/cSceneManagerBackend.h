@@ -13,7 +13,7 @@ class cSystemManager;
 class cSceneManagerBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.9")
+    Q_CLASSINFO("StandIn", "scenes, recall filters and schedules")
     Q_PROPERTY(int lastSceneNumberRecalled READ lastSceneNumberRecalled NOTIFY lastSceneNumberRecalledChanged)
 public:
     static constexpr int NO_SCENE = 0xFFFF;

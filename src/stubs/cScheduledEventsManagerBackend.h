@@ -9,7 +9,7 @@ class cSystemManager;
 class cScheduledEventsManagerBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.9")
+    Q_CLASSINFO("StandIn", "scenes, recall filters and schedules")
 public:
     explicit cScheduledEventsManagerBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

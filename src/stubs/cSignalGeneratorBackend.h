@@ -9,7 +9,7 @@ class cSystemManager;
 class cSignalGeneratorBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.2")
+    Q_CLASSINFO("StandIn", "audio backends")
 public:
     explicit cSignalGeneratorBackend(cSystemManager& manager) : mManager(manager) {}
     cSystemManager& Manager() const { return mManager; }

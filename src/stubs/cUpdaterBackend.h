@@ -12,7 +12,7 @@ class cSystemManager;
 class cUpdaterBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.12")
+    Q_CLASSINFO("StandIn", "expansion I/O and firmware update")
     Q_PROPERTY(bool hasPackagedFirmware READ False CONSTANT)
     Q_PROPERTY(bool readyToUpdate READ False CONSTANT)
     Q_PROPERTY(bool updateSuccessful READ False CONSTANT)

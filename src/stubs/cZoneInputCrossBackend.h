@@ -12,7 +12,7 @@ class cZoneChannelBackend;
 class cZoneInputCrossBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     cZoneInputCrossBackend(cSystemManager& manager, int zone, int input,
                            cZoneInputCrossBackend* zonePartner, cZoneInputCrossBackend* inputPartner,

@@ -10,7 +10,7 @@ class cSystemManager;
 class cZoneZoneCrossBackend : public QObject
 {
     Q_OBJECT
-    Q_CLASSINFO("StandIn", "0.6")
+    Q_CLASSINFO("StandIn", "zones, inputs and routing")
 public:
     cZoneZoneCrossBackend(cSystemManager& manager, int zoneTo, int zoneFrom)
         : mManager(manager), mZoneTo(zoneTo), mZoneFrom(zoneFrom)
