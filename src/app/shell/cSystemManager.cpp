@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -603,7 +604,9 @@ QString cSystemManager::disconnectFromUnitConfirm() const
 
 void cSystemManager::WaitForSystemBuilder()
 {
-    for (int i = 0; i < BUILDER_WAIT_TRIES && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
+    QElapsedTimer waited;
+    waited.start();
+    while (gSystemBuilder && gSystemBuilder->IsBusy() && waited.elapsed() < BUILDER_WAIT_MS)
         Wait(1);
 }
 
