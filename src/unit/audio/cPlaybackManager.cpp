@@ -1,0 +1,459 @@
+#include "cPlaybackManager.h"
+
+#include "DiskUtilities.h"
+#include "ParameterEncodings.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cNonVolatileStorageManager.h"
+#include "cPlaybackSlot.h"
+#include "cTBNetFileTransfer.h"
+
+#include <QFile>
+#include <QStorageInfo>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int TRACK_ID_DIGITS = 5;
+constexpr int TRACK_PREFIX_LENGTH = 8; // "NNNNN - "
+constexpr ULONG MAX_TRACK_ID = 0xFFFF;
+
+// Kilobytes of a byte count, saturated to what the SLONG on the wire holds.
+SLONG Kilobytes(qint64 bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    const qint64 kilobytes = bytes / 1024;
+    return kilobytes > std::numeric_limits<SLONG>::max() ? std::numeric_limits<SLONG>::max()
+                                                          : SLONG(kilobytes);
+}
+
+} // namespace
+
+cPlaybackManager::cPlaybackManager(cNonVolatileStorageManager& storage, const QString& audioFolder)
+    : cNetObject("Playback Manager", NUMBER_OF_PARAMETERS, true, false)
+    , mAudioFolder(audioFolder)
+{
+    mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    mSplitMono = static_cast<UBYTE*>(storage.AllocateBBSRAM(sizeof(UBYTE)));
+    mEndSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    if (!storage.AreSentinelsCorrect(mBeginSentinel, BEGIN_SENTINEL, mEndSentinel, END_SENTINEL,
+                                     "Playback Manager")) {
+        *mSplitMono = 0;
+        *mBeginSentinel = BEGIN_SENTINEL;
+        *mEndSentinel = END_SENTINEL;
+    }
+    EnsureAudioFolder();
+    RefreshTrackList();
+    RefreshDiskUsage();
+}
+
+cPlaybackManager::~cPlaybackManager()
+{
+    Unregister();
+    for (cPlaybackSlot*& slot : mSlots) {
+        delete slot;
+        slot = nullptr;
+    }
+    // A transfer cut off here leaves no partial track behind.
+    CancelTransfer();
+}
+
+void cPlaybackManager::EnsureAudioFolder()
+{
+    if (!mAudioFolder.exists())
+        QDir().mkpath(mAudioFolder.absolutePath());
+    if (!mAudioFolder.exists())
+        TRACE_ERR("%s does not exist and could not be created",
+                  mAudioFolder.absolutePath().toLocal8Bit().constData());
+}
+
+UWORD cPlaybackManager::TrackIdFromFileName(const QString& fileName)
+{
+    bool ok = false;
+    const uint id = fileName.left(TRACK_ID_DIGITS).toUInt(&ok, 10);
+    return ok && id <= MAX_TRACK_ID ? UWORD(id) : 0;
+}
+
+QString cPlaybackManager::TrackNameFromFileName(const QString& fileName)
+{
+    return fileName.mid(TRACK_PREFIX_LENGTH);
+}
+
+QString cPlaybackManager::TrackFilePrefix(ULONG id)
+{
+    return QStringLiteral("%1 - ").arg(qulonglong(id), TRACK_ID_DIGITS, 10, QLatin1Char('0'));
+}
+
+QString cPlaybackManager::GetFilePath(UWORD id) const
+{
+    const auto found = mTracks.find(id);
+    return found == mTracks.end() ? QString() : found->second.mFullPath;
+}
+
+void cPlaybackManager::RefreshTrackList()
+{
+    const QStringList files = mAudioFolder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QString folder = mAudioFolder.absolutePath();
+    mNameBytes = 0;
+    for (const QString& file : files) {
+        const UWORD id = TrackIdFromFileName(file);
+        const QString name = TrackNameFromFileName(file);
+        mNameBytes += ULONG(name.toLocal8Bit().size()) + 1;
+        mTracks[id] = sTrack{id, name, folder + QLatin1Char('/') + file};
+        if (id > mNextTrackId)
+            mNextTrackId = id;
+    }
+    // One more than the highest id seen, and one more on every refresh.
+    ++mNextTrackId;
+}
+
+bool cPlaybackManager::PackTrackList(cTBNetMessage& message) const
+{
+    // Summed in 32 bits: a long list must not wrap below the limit.
+    ULONG length = 2;
+    for (const auto& entry : mTracks) {
+        length += 2 + ULONG(entry.second.mName.toLocal8Bit().size()) + 1;
+        if (length > MAX_TRACK_LIST_LENGTH) {
+            TRACE_ERR("Message too long");
+            return false;
+        }
+    }
+    message.SetLength(UWORD(length));
+    message.SetDataBufferUWORD(UWORD(mTracks.size()), 0);
+    int at = 2;
+    for (const auto& entry : mTracks) {
+        const QByteArray name = entry.second.mName.toLocal8Bit();
+        message.SetDataBufferUWORD(entry.first, at);
+        at += 2;
+        if (!name.isEmpty())
+            std::memcpy(message.GetDataBuffer() + at, name.constData(), size_t(name.size()));
+        at += name.size();
+        message.SetDataBufferUBYTE(0, at++);
+    }
+    return true;
+}
+
+void cPlaybackManager::RefreshDiskUsage()
+{
+    const QString folder = mAudioFolder.absolutePath();
+    const qint64 available = DetermineFreeDiskSpace(folder);
+    const QStorageInfo volume(folder);
+    if (available < 0 || !volume.isValid()) {
+        TRACE_ERR("Disk usage of %s could not be read", folder.toLocal8Bit().constData());
+        return;
+    }
+    mKilobytesFree = Kilobytes(available);
+    mKilobytesUsed = Kilobytes(volume.bytesTotal() - available);
+}
+
+void cPlaybackManager::PrepareInform(UWORD method)
+{
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = method;
+}
+
+void cPlaybackManager::InformTrackList()
+{
+    RefreshTrackList();
+    if (!PackTrackList(mMessage))
+        return;
+    PrepareInform(TRACK_LIST);
+    InformOtherObjects(mMessage);
+}
+
+void cPlaybackManager::PackDiskUsage()
+{
+    mMessage.SetLength(8);
+    mMessage.SetDataBufferSLONG(mKilobytesUsed, 0);
+    mMessage.SetDataBufferSLONG(mKilobytesFree, 4);
+}
+
+void cPlaybackManager::InformDiskUsage()
+{
+    PackDiskUsage();
+    PrepareInform(DISK_USAGE);
+    InformOtherObjects(mMessage);
+}
+
+void cPlaybackManager::InformSplitMono()
+{
+    mMessage.SetLength(1);
+    mMessage.SetDataBufferUBYTE(BoolToUBYTE(GetSplitMono()), 0);
+    PrepareInform(SPLIT_MONO);
+    InformOtherObjects(mMessage);
+}
+
+void cPlaybackManager::InformSceneTrack()
+{
+    mMessage.SetLength(3);
+    mMessage.SetDataBufferUWORD(mSceneTrack, 0);
+    mMessage.SetDataBufferUBYTE(mSceneChannel, 2);
+    PrepareInform(SCENE_TRACK);
+    InformOtherObjects(mMessage);
+}
+
+void cPlaybackManager::PackPlaybackState(UBYTE slot)
+{
+    const cPlaybackSlot* player = slot < cPlaybackSlot::NUMBER_OF_SLOTS ? mSlots[slot] : nullptr;
+    const QByteArray title = player ? player->GetTitle().toLocal8Bit() : QByteArray();
+    mMessage.SetLength(UWORD(6 + title.size()));
+    mMessage.SetDataBufferUBYTE(slot, 0);
+    mMessage.SetDataBufferUWORD(player ? player->GetTrackId() : 0, 1);
+    mMessage.SetDataBufferUBYTE(player ? UBYTE(player->GetChannel()) : 0, 3);
+    mMessage.SetDataBufferUBYTE(UBYTE(player ? player->GetState() : cPlayback::Idle), 4);
+    if (!title.isEmpty())
+        std::memcpy(mMessage.GetDataBuffer() + 5, title.constData(), size_t(title.size()));
+    mMessage.SetDataBufferUBYTE(0, 5 + title.size());
+}
+
+void cPlaybackManager::InformPlaybackState(UBYTE slot)
+{
+    PackPlaybackState(slot);
+    PrepareInform(PLAYBACK_STATE);
+    InformOtherObjects(mMessage);
+}
+
+void cPlaybackManager::SendReply(const cTBNetMessage& request, bool ok)
+{
+    mMessage.SetLength(0);
+    mMessage.mConnectionId = request.mConnectionId;
+    mMessage.mDestination = request.mSource;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = ok ? M_REPLY_OK : M_REPLY_FAIL;
+    SyscallSendMessage(mMessage);
+}
+
+void cPlaybackManager::CancelTransfer()
+{
+    if (!mTransfer)
+        return;
+    // An empty message is the transfer's own cancel: it removes a file
+    // whose header has been taken.
+    cTBNetMessage cancel(0);
+    mTransfer->UnpackMessage(cancel, mAudioFolder, QString());
+    mTransfer.reset();
+    mTransferConnectionId = INVALID_CONNECTION;
+    mTransferSource = INVALID_HANDLE;
+}
+
+void cPlaybackManager::Upload(cTBNetMessage& message)
+{
+    if (mTransfer && mTransfer->IsHeaderDone()
+        && (message.mConnectionId != mTransferConnectionId || message.mSource != mTransferSource)) {
+        TRACE_ERR("Upload message from connection %d, handle 0x%X refused: another upload is in progress",
+                  int(message.mConnectionId), unsigned(message.mSource));
+        SendReply(message, false);
+        return;
+    }
+    if (!mTransfer) {
+        if (mNextTrackId > MAX_TRACK_ID) {
+            TRACE_ERR("Upload refused: track id %lu is beyond the last one",
+                      static_cast<unsigned long>(mNextTrackId));
+            SendReply(message, false);
+            return;
+        }
+        mTransfer.reset(cTBNetFileTransfer::Construct());
+    }
+    const bool ok = mTransfer->UnpackMessage(message, mAudioFolder, TrackFilePrefix(mNextTrackId));
+    if (ok && mTransfer->IsHeaderDone()) {
+        mTransferConnectionId = message.mConnectionId;
+        mTransferSource = message.mSource;
+    }
+    SendReply(message, ok);
+    if (mTransfer->IsComplete()) {
+        mTransfer.reset();
+        mTransferConnectionId = INVALID_CONNECTION;
+        mTransferSource = INVALID_HANDLE;
+        InformTrackList();
+        RefreshDiskUsage();
+        InformDiskUsage();
+    }
+}
+
+void cPlaybackManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    if (mTransfer && mTransfer->IsHeaderDone() && connectionId == mTransferConnectionId) {
+        TRACE_ERR("Upload abandoned: its sender's connection %d ended", int(connectionId));
+        CancelTransfer();
+    }
+    cNetObject::ConnectionTerminated(connectionId, lostComms);
+}
+
+void cPlaybackManager::DeleteTrack(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, 2)) {
+        TRACE_ERR("Track deletion of %d bytes ignored", int(message.GetLength()));
+        return;
+    }
+    const UWORD id = message.GetDataBufferUWORD(0);
+    const QString path = GetFilePath(id);
+    if (path.isEmpty() || !QFile::remove(path))
+        return;
+    mTracks.erase(id);
+    InformTrackList();
+    RefreshDiskUsage();
+    InformDiskUsage();
+}
+
+void cPlaybackManager::DeleteAllTracks()
+{
+    // A transfer into the folder cannot outlive it.
+    CancelTransfer();
+    // Symbolic links in the folder are removed as links; their targets stay.
+    if (!RecursivelyRemoveDirectory(mAudioFolder.absolutePath()))
+        TRACE_ERR("Failed to delete some of the Audio directory");
+    EnsureAudioFolder();
+    mNextTrackId = 0;
+    mTracks.clear();
+    InformTrackList();
+    RefreshDiskUsage();
+    InformDiskUsage();
+}
+
+void cPlaybackManager::GetStatus(const cTBNetMessage& request)
+{
+    mMessage.SetLength(STATUS_LENGTH);
+    mMessage.SetDataBufferUBYTE(1, 0);
+    mMessage.SetDataBufferUWORD(mSceneTrack, 1);
+    mMessage.SetDataBufferUBYTE(mSceneChannel, 3);
+    mMessage.SetDataBufferUBYTE(BoolToUBYTE(GetSplitMono()), 4);
+    mMessage.mConnectionId = request.mConnectionId;
+    mMessage.mDestination = request.mSource;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = M_REPLY_OK;
+    SyscallSendMessage(mMessage);
+}
+
+void cPlaybackManager::SetStatus(const cTBNetMessage& message, bool includeSplitMono)
+{
+    if (!message.HasBytes(0, STATUS_LENGTH)) {
+        TRACE_ERR("Playback Manager status of %d bytes ignored, %d needed", int(message.GetLength()),
+                  STATUS_LENGTH);
+        return;
+    }
+    const UBYTE version = message.GetDataBufferUBYTE(0);
+    if (version != 1) {
+        TRACE_ERR("Version number mismatch, Version  = %d", int(version));
+        return;
+    }
+    const UWORD track = message.GetDataBufferUWORD(1);
+    const UBYTE channel = message.GetDataBufferUBYTE(3);
+    if (track != mSceneTrack || channel != mSceneChannel) {
+        mSceneTrack = track;
+        mSceneChannel = channel;
+        InformSceneTrack();
+    }
+    if (includeSplitMono) {
+        const bool splitMono = UBYTEToBool(message.GetDataBufferUBYTE(4));
+        if (splitMono != GetSplitMono()) {
+            *mSplitMono = BoolToUBYTE(splitMono);
+            InformSplitMono();
+        }
+    }
+}
+
+void cPlaybackManager::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case UPLOAD_FILE: Upload(message); return;
+    case DELETE_TRACK: DeleteTrack(message); return;
+    case DELETE_ALL_TRACKS: DeleteAllTracks(); return;
+    case M_ALL_GET_CURRENT_STORE: GetStatus(message); return;
+    case M_ALL_SET_CURRENT_STORE: SetStatus(message, true); return;
+    case M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED: SetStatus(message, false); return;
+    case SPLIT_MONO:
+        if (!message.HasBytes(0, 1))
+            break;
+        {
+            const bool splitMono = UBYTEToBool(message.GetDataBufferUBYTE(0));
+            if (splitMono != GetSplitMono())
+                *mSplitMono = BoolToUBYTE(splitMono);
+        }
+        InformOtherObjects(message);
+        return;
+    case SCENE_TRACK:
+        if (!message.HasBytes(0, 3))
+            break;
+        mSceneTrack = message.GetDataBufferUWORD(0);
+        mSceneChannel = message.GetDataBufferUBYTE(2);
+        return;
+    case PLAYBACK_ERROR:
+    case START_TRACK:
+        // Inputs for the playback soft controls: relayed as they came.
+        InformOtherObjects(message);
+        return;
+    case SLOT_STATE_REQUEST:
+        if (!message.HasBytes(0, 2))
+            break;
+        {
+            const UBYTE slot = message.GetDataBufferUBYTE(0);
+            if (slot < cPlaybackSlot::NUMBER_OF_SLOTS && mSlots[slot])
+                mSlots[slot]->RequestStateChange(message.GetDataBufferUBYTE(1));
+        }
+        return;
+    default: cNetObject::EntrypointMessage(message); return;
+    }
+    TRACE_ERR("Playback Manager method 0x%X of %d bytes ignored", unsigned(message.mMethod),
+              int(message.GetLength()));
+}
+
+void cPlaybackManager::ActionTick()
+{
+}
+
+void cPlaybackManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                                       UWORD sourceMethod)
+{
+    auto send = [&]() {
+        mMessage.mConnectionId = connectionId;
+        mMessage.mDestination = handle;
+        mMessage.mSource = mHandle;
+        mMessage.mMethod = destinationMethod;
+        SyscallSendMessage(mMessage);
+    };
+    switch (sourceMethod) {
+    case TRACK_LIST:
+        if (PackTrackList(mMessage))
+            send();
+        return;
+    case SPLIT_MONO:
+        mMessage.SetLength(1);
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(GetSplitMono()), 0);
+        send();
+        return;
+    case PLAYBACK_STATE:
+        for (UBYTE slot = 0; slot < cPlaybackSlot::NUMBER_OF_SLOTS; ++slot) {
+            PackPlaybackState(slot);
+            send();
+        }
+        return;
+    case DISK_USAGE:
+        PackDiskUsage();
+        send();
+        return;
+    case SCENE_TRACK:
+        mMessage.SetLength(3);
+        mMessage.SetDataBufferUWORD(mSceneTrack, 0);
+        mMessage.SetDataBufferUBYTE(mSceneChannel, 2);
+        send();
+        return;
+    default: cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod); return;
+    }
+}
+
+void cPlaybackManager::StartPlaying(cPlayback::eChannel, UWORD)
+{
+}
+
+void cPlaybackManager::StopAllSlots()
+{
+}
+
+void cPlaybackManager::SetSplitMonoConfiguration()
+{
+}

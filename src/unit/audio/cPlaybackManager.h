@@ -1,0 +1,154 @@
+#pragma once
+// "Playback Manager": the unit's library of audio tracks in the folder
+// "AudioFiles" and the three playback slots.
+//
+// A track is one file named "NNNNN - <title>": the track id in decimal,
+// zero-padded to five digits, a blank, a hyphen, a blank, then the name the
+// file was uploaded with (one path component, kept inside the folder by the
+// file transfer). Reading the folder back, the first five characters are
+// the id (0-65535; anything else reads as 0, which names no track) and the
+// title starts at the ninth character.
+//
+// Parameters (payloads big-endian; 8-bit text in the local encoding):
+//   0x1000 track list   UWORD N, then N x {UWORD id, title, NUL}, ascending id
+//   0x1001 split mono   UBYTE bool, kept in non-volatile memory
+//   0x1002 slot state   UBYTE slot, UWORD track, UBYTE channel, UBYTE state, title, NUL
+//   0x1003 disk usage   SLONG kilobytes used, SLONG kilobytes free (the folder's volume)
+//   0x1004 scene choice UWORD track, UBYTE channel
+//   0x1005 error report UWORD track, UBYTE channel (relayed)
+//   0x1006 start track  UBYTE channel, UWORD track (relayed)
+//   0x1007 slot request UBYTE slot, UBYTE requested state
+// Commands: 0x100 one file-transfer message (answered M_REPLY_OK / FAIL),
+// 0x101 UWORD id deletes a track, 0x102 deletes every track.
+// Status blob (10 sets, 14 sets without split mono, 11 answers), 5 bytes:
+//   0 UBYTE version 1 | 1 UWORD scene track | 3 UBYTE scene channel | 4 UBYTE split mono
+// Storage claims: begin sentinel 0x55F6 (2), split mono (1), end sentinel
+// 0x45F4 (2).
+//
+// Runs on the dispatch thread; no lock of its own.
+
+#include "cNetObject.h"
+#include "cFileLocations.h"
+#include "cPlayback.h"
+#include "cTBNetMessage.h"
+
+#include <QDir>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class cNonVolatileStorageManager;
+class cPlaybackSlot;
+class cTBNetFileTransfer;
+
+class cPlaybackManager : public cNetObject
+{
+public:
+    static constexpr UWORD NUMBER_OF_PARAMETERS = 8;
+    static constexpr UWORD BEGIN_SENTINEL = 22006;
+    static constexpr UWORD END_SENTINEL = 17908;
+    static constexpr int STATUS_LENGTH = 5;
+    static constexpr ULONG MAX_TRACK_LIST_LENGTH = 35000;
+    static constexpr UWORD UPLOAD_FILE = 0x100;
+    static constexpr UWORD DELETE_TRACK = 0x101;
+    static constexpr UWORD DELETE_ALL_TRACKS = 0x102;
+
+    enum eParameter : UWORD {
+        TRACK_LIST = PARAMETER_BASE,
+        SPLIT_MONO,
+        PLAYBACK_STATE,
+        DISK_USAGE,
+        SCENE_TRACK,
+        PLAYBACK_ERROR,
+        START_TRACK,
+        SLOT_STATE_REQUEST
+    };
+
+    struct sTrack {
+        UWORD mId;
+        QString mName;
+        QString mFullPath;
+    };
+
+    // audioFolder is the unit's "AudioFiles" folder; tests pass a scratch one.
+    explicit cPlaybackManager(cNonVolatileStorageManager& storage,
+                              const QString& audioFolder = cFileLocations::AudioFileDirectory());
+    ~cPlaybackManager() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+
+    // The full path of track id, or an empty string.
+    QString GetFilePath(UWORD id) const;
+    void RefreshTrackList();
+    // Fills message with the track list; false (traced) when it would not
+    // fit one message.
+    bool PackTrackList(cTBNetMessage& message) const;
+    void DeleteAllTracks();
+    // Measures the audio folder's volume.
+    void RefreshDiskUsage();
+
+    // Called by the MIDI manager; no player is started in this program.
+    void StartPlaying(cPlayback::eChannel channel, UWORD trackId);
+    void StopAllSlots();
+    void SetSplitMonoConfiguration();
+
+    // The track id that the next upload gets (above 65535: uploads refused).
+    ULONG GetNextTrackId() const { return mNextTrackId; }
+    const std::map<UWORD, sTrack>& GetTracks() const { return mTracks; }
+    bool GetSplitMono() const { return *mSplitMono != 0; }
+    SLONG GetKilobytesUsed() const { return mKilobytesUsed; }
+    SLONG GetKilobytesFree() const { return mKilobytesFree; }
+    UWORD GetSceneTrack() const { return mSceneTrack; }
+    UBYTE GetSceneChannel() const { return mSceneChannel; }
+    QString GetAudioFolder() const { return mAudioFolder.absolutePath(); }
+
+    // The id a track file's name stands for: its first five characters as
+    // a decimal number 0-65535, else 0.
+    static UWORD TrackIdFromFileName(const QString& fileName);
+    // The title part of a track file's name (from the ninth character on).
+    static QString TrackNameFromFileName(const QString& fileName);
+    // "NNNNN - " for id.
+    static QString TrackFilePrefix(ULONG id);
+
+private:
+    void Upload(cTBNetMessage& message);
+    void DeleteTrack(const cTBNetMessage& message);
+    void SetStatus(const cTBNetMessage& message, bool includeSplitMono);
+    void GetStatus(const cTBNetMessage& request);
+    void EnsureAudioFolder();
+    void CancelTransfer();
+
+    void InformTrackList();
+    void InformDiskUsage();
+    void InformSplitMono();
+    void InformSceneTrack();
+    void InformPlaybackState(UBYTE slot);
+    void PackPlaybackState(UBYTE slot);
+    void PackDiskUsage();
+    void SendReply(const cTBNetMessage& request, bool ok);
+    void PrepareInform(UWORD method);
+
+    cTBNetMessage mMessage;
+    UWORD* mBeginSentinel;
+    UBYTE* mSplitMono;
+    UWORD* mEndSentinel;
+    cPlaybackSlot* mSlots[3] = {nullptr, nullptr, nullptr};
+    QDir mAudioFolder;
+    std::unique_ptr<cTBNetFileTransfer> mTransfer;
+    // Who sends the transfer in progress: other senders are refused until
+    // it ends, and it is abandoned when that sender's connection ends.
+    UWORD mTransferConnectionId = INVALID_CONNECTION;
+    UWORD mTransferSource = INVALID_HANDLE;
+    std::map<UWORD, sTrack> mTracks;
+    ULONG mNameBytes = 0;
+    ULONG mNextTrackId = 0;
+    SLONG mKilobytesUsed = 0;
+    SLONG mKilobytesFree = 1;
+    UWORD mSceneTrack = 0;
+    UBYTE mSceneChannel = cPlayback::Mono1;
+};
