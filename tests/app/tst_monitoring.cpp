@@ -46,22 +46,22 @@ void tst_Monitoring::samePointSendsOnce()
 {
     sFixture f;
     QSignalSpy changed(&f.monitoring, &cMonitoringNetObject::monitorPointChangedSignal);
-    f.monitoring.SetMonitoringPoint(6, 0, 5, 5);
-    f.monitoring.SetMonitoringPoint(6, 0, 5, 5);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(6), 0, 5, 5);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(6), 0, 5, 5);
     AudioSettle();
     QCOMPARE(TakeMethod(f.unit, 0x1000), QList<QByteArray>({Bytes({6, 0, 5, 5})}));
     QCOMPARE(changed.count(), 1);
     // Stereo is a change of its own.
-    f.monitoring.SetMonitoringPoint(6, 0, 5, 6);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(6), 0, 5, 6);
     f.monitoring.ClearMonitoringPoint();
     f.monitoring.ClearMonitoringPoint();
     AudioSettle();
     QCOMPARE(TakeMethod(f.unit, 0x1000), QList<QByteArray>({Bytes({6, 0, 5, 6}), Bytes({0})}));
     QCOMPARE(changed.count(), 3);
     // Nothing outside the points and channel types leaves.
-    f.monitoring.SetMonitoringPoint(15, 0, 5, 5);
-    f.monitoring.SetMonitoringPoint(3, 2, 5, 5);
-    f.monitoring.SetMonitoringPoint(3, 0, 300, 300);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(15), 0, 5, 5);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(3), 2, 5, 5);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(3), 0, 300, 300);
     AudioSettle();
     QVERIFY(TakeMethod(f.unit, 0x1000).isEmpty());
     QCOMPARE(changed.count(), 3);
@@ -95,7 +95,7 @@ void tst_Monitoring::pointsFromTheUnit()
     QFETCH(bool, taken);
     sFixture f;
     // Start from a point that every row changes.
-    f.monitoring.SetMonitoringPoint(4, 0, 0, 0);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(4), 0, 0, 0);
     QSignalSpy changed(&f.monitoring, &cMonitoringNetObject::monitorPointChangedSignal);
     Deliver(f.unit, f.monitoring, 0x1000, payload);
     AudioSettle();
@@ -138,7 +138,7 @@ void tst_Monitoring::descriptions()
     f.manager.mZones[1]->mName = "Bar";
     // Mix output 20 is the second way of zone 3.
     f.manager.mXOverWays.insert(20, qMakePair(2, 1));
-    f.monitoring.SetMonitoringPoint(3, 0, 9, 9);
+    f.monitoring.SetMonitoringPoint(nMonitor::eMonitorSourcePoint(3), 0, 9, 9);
     Deliver(f.unit, f.monitoring, 0x1000, payload);
     AudioSettle();
     QCOMPARE(f.monitoring.monitoringPointInfo(), text);

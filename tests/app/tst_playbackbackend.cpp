@@ -128,8 +128,8 @@ void tst_PlaybackBackend::slotsAndCounts()
     QCOMPARE(count.count(), 3);
     cPlayingTrack* second = f.backend.currentlyPlaying()->at(1);
     QCOMPARE(second->name(), QString("Five"));
-    QCOMPARE(second->channel(), 1);
-    QCOMPARE(second->playState(), 0);
+    QCOMPARE(second->channel(), cPlayback::Mono2);
+    QCOMPARE(second->playState(), cPlayback::Playing);
 
     // Slot 3, short messages, a title without its NUL and states outside
     // the enumeration change nothing.
@@ -171,7 +171,7 @@ void tst_PlaybackBackend::requestsReachTheUnit()
     slot->stop();
     AudioSettle();
     QCOMPARE(TakeMethod(f.unit, 0x1007), QList<QByteArray>({Bytes({2, 1}), Bytes({2, 2})}));
-    QCOMPARE(slot->playState(), 0);
+    QCOMPARE(slot->playState(), cPlayback::Playing);
     f.FromUnit(0x1002, SlotState(2, 4, 0, 1, "Four"));
     slot->playPause();
     AudioSettle();

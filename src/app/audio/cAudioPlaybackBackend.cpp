@@ -34,7 +34,7 @@ void cPlayingTrack::setName(const QString& name)
     emit nameChanged(mName);
 }
 
-void cPlayingTrack::setPlayState(int state)
+void cPlayingTrack::setPlayState(cPlayback::ePlaybackState state)
 {
     if (state == mPlayState)
         return;
@@ -42,7 +42,7 @@ void cPlayingTrack::setPlayState(int state)
     emit playStateChanged(mPlayState);
 }
 
-void cPlayingTrack::setChannel(int channel)
+void cPlayingTrack::setChannel(cPlayback::eChannel channel)
 {
     if (channel == mChannel)
         return;
@@ -52,16 +52,16 @@ void cPlayingTrack::setChannel(int channel)
 
 void cPlayingTrack::playPause()
 {
-    if (mPlayState == PAUSED)
-        emit requestStateChange(mSlotNumber, PLAYING);
-    else if (mPlayState == PLAYING)
-        emit requestStateChange(mSlotNumber, PAUSED);
+    if (mPlayState == cPlayback::Paused)
+        emit requestStateChange(mSlotNumber, cPlayback::Playing);
+    else if (mPlayState == cPlayback::Playing)
+        emit requestStateChange(mSlotNumber, cPlayback::Paused);
 }
 
 void cPlayingTrack::stop()
 {
-    if (mPlayState != IDLE)
-        emit requestStateChange(mSlotNumber, IDLE);
+    if (mPlayState != cPlayback::Idle)
+        emit requestStateChange(mSlotNumber, cPlayback::Idle);
 }
 
 // ---------------------------------------------------- cAudioPlaybackBackend
@@ -75,6 +75,7 @@ cAudioPlaybackBackend::cAudioPlaybackBackend(cAudioBackendServices& manager)
 {
     qRegisterMetaType<QMap<int, QString>>("QMap<int,QString>");
     qRegisterMetaType<UBYTE>("UBYTE");
+    qRegisterMetaType<cPlayback::ePlaybackState>("cPlayback::ePlaybackState");
     ConnectToRemote();
     mTrackList = new QQmlObjectListModel<cAudioPlaybackTrack>(this);
     mCurrentlyPlaying = new QQmlObjectListModel<cPlayingTrack>(this);
@@ -247,7 +248,7 @@ void cAudioPlaybackBackend::SlotStateReceived(const cTBNetMessage& message)
     const int slot = message.GetDataBufferUBYTE(0);
     const int channel = message.GetDataBufferUBYTE(3);
     const int state = message.GetDataBufferUBYTE(4);
-    if (channel > cPlayingTrack::MONO2 || state > cPlayingTrack::IDLE) {
+    if (channel > cPlayback::Mono2 || state > cPlayback::Idle) {
         TRACE_ERR("%s: slot %d with channel %d and state %d dropped", GetName(), slot, channel, state);
         return;
     }
@@ -280,8 +281,9 @@ void cAudioPlaybackBackend::InternalSlotPlaybackStateChangedSlot(int Slot, int C
     if (!track)
         return;
     track->setName(TrackName);
-    track->setPlayState(NewState);
-    track->setChannel(Channel);
+    // The syscall thread let only values of the enumerations through.
+    track->setPlayState(cPlayback::ePlaybackState(NewState));
+    track->setChannel(cPlayback::eChannel(Channel));
     emit currentlyPlayingCountChanged();
 }
 
@@ -339,7 +341,7 @@ void cAudioPlaybackBackend::setSplitMono(bool splitMono)
 
 void cAudioPlaybackBackend::startPlayingTrack(int Channel, int TrackNumber)
 {
-    if (Channel < cPlayingTrack::MONO1 || Channel > cPlayingTrack::MONO2 || TrackNumber < 0 || TrackNumber > 0xFFFF) {
+    if (Channel < cPlayback::Mono1 || Channel > cPlayback::Mono2 || TrackNumber < 0 || TrackNumber > 0xFFFF) {
         TRACE_ERR("%s: track %d on channel %d refused", GetName(), TrackNumber, Channel);
         return;
     }
@@ -347,7 +349,7 @@ void cAudioPlaybackBackend::startPlayingTrack(int Channel, int TrackNumber)
     Inform(START_TRACK, bytes, 3);
 }
 
-void cAudioPlaybackBackend::requestStateChange(UBYTE SlotNumber, int State)
+void cAudioPlaybackBackend::requestStateChange(UBYTE SlotNumber, cPlayback::ePlaybackState State)
 {
     const UBYTE bytes[2] = {SlotNumber, UBYTE(State)};
     Inform(CHANGE_SLOT_STATE, bytes, 2);
@@ -425,7 +427,7 @@ int cAudioPlaybackBackend::currentlyPlayingCount() const
 {
     int count = 0;
     for (int i = 0; i < mCurrentlyPlaying->count(); ++i) {
-        if (mCurrentlyPlaying->at(i)->playState() != cPlayingTrack::IDLE)
+        if (mCurrentlyPlaying->at(i)->playState() != cPlayback::Idle)
             ++count;
     }
     return count;

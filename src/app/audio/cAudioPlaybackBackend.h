@@ -18,6 +18,7 @@
 // thread and sends under the dispatch lock.
 
 #include "QQmlObjectListModel.h"
+#include "cPlayback.h"
 #include "cSeekObject.h"
 
 #include <QList>
@@ -47,28 +48,23 @@ private:
     const int mUniqueIndex;
 };
 
-// One of the unit's three playback slots. Channel and state hold the
-// values of the unit's playback enumerations: channel 0 Mono1, 1 Mono2;
-// state 0 Playing, 1 Paused, 2 Idle.
+// One of the unit's three playback slots.
 class cPlayingTrack : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)
-    Q_PROPERTY(int channel READ channel NOTIFY channelChanged)
-    Q_PROPERTY(int playState READ playState NOTIFY playStateChanged)
+    Q_PROPERTY(cPlayback::eChannel channel READ channel NOTIFY channelChanged)
+    Q_PROPERTY(cPlayback::ePlaybackState playState READ playState NOTIFY playStateChanged)
 public:
-    enum eChannel { MONO1 = 0, MONO2 = 1 };
-    enum ePlaybackState { PLAYING = 0, PAUSED = 1, IDLE = 2 };
-
     cPlayingTrack(UBYTE slotNumber, QObject* parent = nullptr);
 
     UBYTE SlotNumber() const { return mSlotNumber; }
     QString name() const { return mName; }
-    int channel() const { return mChannel; }
-    int playState() const { return mPlayState; }
+    cPlayback::eChannel channel() const { return mChannel; }
+    cPlayback::ePlaybackState playState() const { return mPlayState; }
     void setName(const QString& name);
-    void setPlayState(int state);
-    void setChannel(int channel);
+    void setPlayState(cPlayback::ePlaybackState state);
+    void setChannel(cPlayback::eChannel channel);
 
     // Requests only: the state changes when the unit reports it.
     Q_INVOKABLE void playPause();
@@ -76,15 +72,15 @@ public:
 
 signals:
     void nameChanged(QString Name);
-    void playStateChanged(int State);
+    void playStateChanged(cPlayback::ePlaybackState State);
     void channelChanged();
-    void requestStateChange(UBYTE SlotNumber, int State);
+    void requestStateChange(UBYTE SlotNumber, cPlayback::ePlaybackState State);
 
 private:
     const UBYTE mSlotNumber;
     QString mName;
-    int mChannel = MONO1;
-    int mPlayState = IDLE;
+    cPlayback::eChannel mChannel = cPlayback::Mono1;
+    cPlayback::ePlaybackState mPlayState = cPlayback::Idle;
 };
 
 class cAudioPlaybackBackend : public QObject, public cSeekObject
@@ -154,7 +150,7 @@ public:
     void UnregisterAndDeleteLater();
 
 public slots:
-    void requestStateChange(UBYTE SlotNumber, int State);
+    void requestStateChange(UBYTE SlotNumber, cPlayback::ePlaybackState State);
 
 signals:
     void splitMonoChanged();

@@ -57,20 +57,21 @@ void cMonitoringNetObject::InformPoint(const UBYTE* bytes, UWORD length)
     InformOtherObjects(mInformMessage);
 }
 
-void cMonitoringNetObject::SetMonitoringPoint(int point, int channelType, int firstChannel, int secondChannel)
+void cMonitoringNetObject::SetMonitoringPoint(nMonitor::eMonitorSourcePoint point, int channelType, int firstChannel,
+                                              int secondChannel)
 {
-    if (point == POINT_OFF) {
+    if (point == nMonitor::MONITOR_OFF) {
         ClearMonitoringPoint();
         return;
     }
-    if (point < 1 || point > LAST_POINT || channelType < CHANNEL_INPUT || channelType > CHANNEL_ZONE ||
+    if (!nMonitor::IsListenPoint(point) || channelType < CHANNEL_INPUT || channelType > CHANNEL_ZONE ||
         firstChannel < 0 || firstChannel > 255 || secondChannel < 0 || secondChannel > 255) {
         TRACE_ERR("%s: monitor point %d of channel type %d, channels %d and %d refused", GetName(), point,
                   channelType, firstChannel, secondChannel);
         return;
     }
     const bool stereo = firstChannel != secondChannel;
-    if (point == mPoint && channelType == mChannelType && firstChannel == mChannel && stereo == mStereo)
+    if (int(point) == mPoint && channelType == mChannelType && firstChannel == mChannel && stereo == mStereo)
         return;
     const UBYTE bytes[4] = {UBYTE(point), UBYTE(channelType), UBYTE(firstChannel), UBYTE(secondChannel)};
     InformPoint(bytes, 4);

@@ -14,6 +14,7 @@
 // queued monitorPointChangedSignalInternal.
 
 #include "cNetObject.h"
+#include "audio/eMonitorSourcePoint.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,8 @@ public:
     explicit cMonitoringNetObject(cAudioBackendServices& manager);
     ~cMonitoringNetObject() override;
 
-    void SetMonitoringPoint(int point, int channelType, int firstChannel, int secondChannel);
+    void SetMonitoringPoint(nMonitor::eMonitorSourcePoint point, int channelType, int firstChannel,
+                            int secondChannel);
     void ClearMonitoringPoint();
     QString monitoringPointInfo() const;
 
