@@ -4,6 +4,8 @@
 #include "AudioTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "audio/cAudioPlaybackBackend.h"
+#include "audio/cPlaybackManager.h"
+#include "cNonVolatileStorageManager.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,6 +65,7 @@ private slots:
     void requestsReachTheUnit();
     void splitMono();
     void uploadNeedsSpace();
+    void uploadPlayAndDeleteOnTheUnit();
 };
 
 void tst_PlaybackBackend::trackListAndLabels()
@@ -227,6 +230,43 @@ void tst_PlaybackBackend::uploadNeedsSpace()
     f.backend.uploadFiles({QUrl::fromLocalFile(file.fileName())});
     QCOMPARE(noSpace.count(), 2);
     QCOMPARE(f.backend.filesRemaining(), UBYTE(1));
+}
+
+void tst_PlaybackBackend::uploadPlayAndDeleteOnTheUnit()
+{
+    cRecordingLogger logger;
+    cRegistryScope registry(true);
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 1 << 12, false, true);
+    cPlaybackManager unit(storage, dir.filePath("AudioFiles"));
+    cFakeAudioServices manager;
+    cAudioPlaybackBackend backend(manager);
+    AudioSettle();
+    // The unit measures its volume: far more than a few bytes are free.
+    QVERIFY(backend.kBytesFree() > 4);
+    QVERIFY(backend.trackList()->isEmpty());
+
+    QFile file(dir.filePath("Chime.wav"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'c'));
+    file.close();
+    QSignalSpy noSpace(&backend, &cAudioPlaybackBackend::notEnoughSpace);
+    backend.uploadFiles({QUrl::fromLocalFile(file.fileName())});
+    QCOMPARE(noSpace.count(), 0);
+    for (int i = 0; i < 100 && backend.trackList()->isEmpty(); ++i)
+        AudioTick();
+    QCOMPARE(backend.trackListStringsWithID(), QStringList({"1: Chime.wav"}));
+    QCOMPARE(backend.filesRemaining(), UBYTE(0));
+    QVERIFY(QFile::exists(dir.filePath("AudioFiles/00001 - Chime.wav")));
+
+    backend.setSplitMono(true);
+    AudioSettle();
+    QVERIFY(unit.GetSplitMono());
+
+    backend.deleteTrack(1);
+    AudioSettle();
+    QVERIFY(backend.trackList()->isEmpty());
+    QCOMPARE(backend.labelForUniqueIndex(1), QString("1: <Track deleted>"));
 }
 
 QTEST_GUILESS_MAIN(tst_PlaybackBackend)
