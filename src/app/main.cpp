@@ -1,8 +1,20 @@
-#include <cstdio>
+#include "shell/cSystemStartup.h"
 
-// The application's start-up grows here; for now it names itself and ends.
-int main()
+#include <QGuiApplication>
+
+int main(int argc, char* argv[])
 {
-    std::printf("ZRM V1.03 - Rev. 62957\n");
-    return 0;
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    int exitCode = -1;
+    {
+        QGuiApplication application(argc, argv);
+        startup.Start();
+        if (startup.LoadMainWindow()) {
+            startup.PrintBootTime();
+            exitCode = application.exec();
+        }
+        startup.Shutdown();
+    }
+    return exitCode;
 }

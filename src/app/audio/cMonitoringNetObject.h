@@ -21,6 +21,32 @@
 
 class cAudioBackendServices;
 
+// The tap points under the names QML knows them by ("Tamarind"
+// MonitorPointEnum); the values are the unit's.
+class cMonitorPointEnum
+{
+    Q_GADGET
+public:
+    enum eMonitorSourcePoint {
+        MONITOR_OFF = nMonitor::MONITOR_OFF,
+        MONITOR_PREAMP = nMonitor::POST_PREAMP,
+        MONITOR_TRIM = nMonitor::POST_TRIM,
+        MONITOR_GATE = nMonitor::POST_GATE,
+        MONITOR_GATE_SC_FILTER = nMonitor::POST_GATE_SIDE_CHAIN,
+        MONITOR_INSERT_RETURN_A = nMonitor::POST_INSERT_A,
+        MONITOR_PEQ = nMonitor::POST_PEQ,
+        MONITOR_COMP = nMonitor::POST_COMPRESSOR,
+        MONITOR_COMP_SC_FILTER = nMonitor::POST_COMPRESSOR_SIDE_CHAIN,
+        MONITOR_INSERT_RETURN_B = nMonitor::POST_INSERT_B,
+        MONITOR_GEQ_PEQ = nMonitor::POST_GEQ_PEQ,
+        MONITOR_DELAY = nMonitor::POST_DELAY,
+        MONITOR_AMM = nMonitor::POST_AMM,
+        MONITOR_FADER = nMonitor::PRE_POST_FADER,
+        MONITOR_LIMITER = nMonitor::POST_LIMITER
+    };
+    Q_ENUM(eMonitorSourcePoint)
+};
+
 class cMonitoringNetObject : public QObject, public cNetObject
 {
     Q_OBJECT

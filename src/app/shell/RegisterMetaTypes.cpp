@@ -1,0 +1,170 @@
+#include "RegisterMetaTypes.h"
+
+#include "ControlDriverTypes.h"
+#include "QmlSupportTypes.h"
+#include "TBNetTypes.h"
+#include "log/cEventLogItem.h"
+#include "cMultiUnitFinder.h"
+#include "cNetworkConnection.h"
+#include "cUserProfile.h"
+#include "sTraceEvent.h"
+#include "shell/cDoubleClickThief.h"
+#include "shell/cSystemManager.h"
+#include "users/cUIUserProfileManager.h"
+#include "users/cUserProfileQObj.h"
+
+#include "audio/cMonitoringNetObject.h"
+#include "nSystemManagerControllers.h"
+
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QtQml>
+
+#include <string>
+
+namespace
+{
+// Subsystem 1: the wire types that queued signals carry.
+void RegisterObjectNetworkTypes()
+{
+    qRegisterMetaType<UBYTE>("UBYTE");
+    qRegisterMetaType<UWORD>("UWORD");
+    qRegisterMetaType<SLONG>("SLONG");
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<sUnit>("sUnit");
+}
+
+// Subsystem 2: the parts of the unit audio core QML sees.
+void RegisterUnitAudioTypes()
+{
+    qRegisterMetaType<cAudioPlaybackBackend*>("cAudioPlaybackBackend*");
+    qRegisterMetaType<cSignalGeneratorBackend*>("cSignalGeneratorBackend*");
+    qRegisterMetaType<cChromaticMeterBackend*>("cChromaticMeterBackend*");
+    qRegisterMetaType<cMeteringBallisticsBackend*>("cMeteringBallisticsBackend*");
+    qRegisterMetaType<cRTABackend*>("cRTABackend*");
+    qRegisterMetaType<cPlayingTrack*>("cPlayingTrack*");
+    qRegisterMetaType<cAudioPlaybackTrack*>("cAudioPlaybackTrack*");
+    RegisterObjectListModelType<cPlayingTrack>();
+    RegisterObjectListModelType<cAudioPlaybackTrack>();
+    RegisterObjectListModelType<cRTABand>();
+    qmlRegisterUncreatableType<cRTABand>("Tamarind", 1, 0, "RTABand",
+                                         QStringLiteral("Created and owned by the RTABackend"));
+    qRegisterMetaType<cPlayback::eChannel>("cPlayback::eChannel");
+    qRegisterMetaType<cPlayback::ePlaybackState>("cPlayback::ePlaybackState");
+    qmlRegisterUncreatableMetaObject(cPlayback::staticMetaObject, "TamarindEnums", 1, 0, "Playback",
+                                     QStringLiteral("Not creatable as it is an enum type"));
+    qmlRegisterUncreatableMetaObject(cMonitorPointEnum::staticMetaObject, "Tamarind", 1, 0, "MonitorPointEnum",
+                                     QStringLiteral("Monitor Enum definitions only"));
+}
+
+// Subsystem 3: event log, user accounts and clock.
+void RegisterEventLogAndAccountTypes()
+{
+    RegisterTraceEventMetaTypes();
+    qRegisterMetaType<cEventLogItem*>("cEventLogItem*");
+    RegisterObjectListModelType<cEventLogItem>();
+    qRegisterMetaType<cUserPermissionsQuery*>("cUserPermissionsQuery*");
+    qRegisterMetaType<cUIUserProfileManager*>("cUIUserProfileManager*");
+    RegisterObjectListModelType<cUserProfileQObj>();
+    qRegisterMetaType<cDateTimeUIManager*>("cDateTimeUIManager*");
+    qmlRegisterUncreatableMetaObject(cUserProfile::staticMetaObject, "TamarindEnums", 1, 0, "UserPermissions",
+                                     QStringLiteral("Not creatable as it is an enum type"));
+}
+
+// Subsystem 4: the application shell.
+void RegisterShellTypes()
+{
+    qmlRegisterType<cDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
+    qRegisterMetaType<cAvailableUnit*>("cAvailableUnit*");
+    RegisterObjectListModelType<cAvailableUnit>();
+    qRegisterMetaType<QPainterPath>("QPainterPath");
+}
+
+// Subsystem 5: QML support and control binding.
+void RegisterQmlSupportAndDriverTypes()
+{
+    RegisterQmlSupportTypes();
+    RegisterControlDriverTypes();
+}
+
+// Subsystem 6: zones, inputs and routing.
+void RegisterRoutingTypes()
+{
+    qRegisterMetaType<cInputChannelBackend*>("cInputChannelBackend*");
+    qRegisterMetaType<cZoneChannelBackend*>("cZoneChannelBackend*");
+    qRegisterMetaType<cGroupBackend*>("cGroupBackend*");
+    qRegisterMetaType<cIOGridBackend*>("cIOGridBackend*");
+    qRegisterMetaType<cAssignGridBackend*>("cAssignGridBackend*");
+    qRegisterMetaType<cDirectOutFormBackend*>("cDirectOutFormBackend*");
+    RegisterObjectListModelType<cInputChannelBackend>();
+    RegisterObjectListModelType<cZoneChannelBackend>();
+    RegisterObjectListModelType<cGroupBackend>();
+    RegisterObjectListModelType<cZoneInputCrossBackend>();
+    RegisterObjectListModelType<cZoneZoneCrossBackend>();
+    RegisterObjectListModelType<cFLiConfig>();
+    qmlRegisterUncreatableType<cDirectOutFormBackend>("Tamarind", 1, 0, "DirectOutFormBackend",
+                                                      QStringLiteral("Created and owned by System Manager"));
+}
+
+// Subsystem 8: processing editors and the preset library.
+void RegisterEditorTypes()
+{
+    qRegisterMetaType<cCopyResetBackend*>("cCopyResetBackend*");
+    qRegisterMetaType<cXOverGraphBackend*>("cXOverGraphBackend*");
+    qRegisterMetaType<cAMMManagerBackend*>("cAMMManagerBackend*");
+    qRegisterMetaType<cLibraryManager*>("cLibraryManager*");
+    qmlRegisterUncreatableType<cCopyResetBackend>("TamarindEnums", 1, 0, "ChannelCopyResetMode",
+                                                  QStringLiteral("Not creatable as it is an enum type"));
+}
+
+// Subsystem 9: scenes.
+void RegisterSceneTypes()
+{
+    qRegisterMetaType<cSceneManagerBackend*>("cSceneManagerBackend*");
+    qRegisterMetaType<cScheduledEventsManagerBackend*>("cScheduledEventsManagerBackend*");
+    qRegisterMetaType<cSceneCrossfadeBackend*>("cSceneCrossfadeBackend*");
+}
+
+// Subsystem 10: wall controllers and GPIO.
+void RegisterControllerTypes()
+{
+    qRegisterMetaType<nSystemManagerControllers::eControllerType>("nSystemManagerControllers::eControllerType");
+    qRegisterMetaType<cIPCStatusHub*>("cIPCStatusHub*");
+    qRegisterMetaType<cIPCUnitManager*>("cIPCUnitManager*");
+    qRegisterMetaType<cIPCPopoutManager*>("cIPCPopoutManager");
+    qmlRegisterUncreatableType<cIPCPopoutManager>("Tamarind", 1, 0, "IPCPopoutManager",
+                                                  QStringLiteral("Created and owned by system manager"));
+    qmlRegisterUncreatableMetaObject(nSystemManagerControllers::staticMetaObject, "Tamarind", 1, 0,
+                                     "SystemManagerControllers",
+                                     QStringLiteral("WC GPIO controller enum definitions"));
+}
+
+// Subsystem 11: MIDI.
+void RegisterMIDITypes()
+{
+    qRegisterMetaType<cSSLMIDIBackend*>("cSSLMIDIBackend*");
+}
+
+// Subsystem 12: expansion and firmware update.
+void RegisterExpansionTypes()
+{
+    qRegisterMetaType<cUpdaterBackend*>("cUpdaterBackend*");
+    qRegisterMetaType<cPortBBackend*>("cPortBBackend*");
+    qRegisterMetaType<cLariatStatusBackend*>("cLariatStatusBackend*");
+}
+} // namespace
+
+void RegisterMetaTypes()
+{
+    RegisterObjectNetworkTypes();
+    RegisterUnitAudioTypes();
+    RegisterEventLogAndAccountTypes();
+    RegisterShellTypes();
+    RegisterQmlSupportAndDriverTypes();
+    RegisterRoutingTypes();
+    RegisterEditorTypes();
+    RegisterSceneTypes();
+    RegisterControllerTypes();
+    RegisterMIDITypes();
+    RegisterExpansionTypes();
+}

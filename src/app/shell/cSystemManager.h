@@ -1,0 +1,602 @@
+#pragma once
+// The application's controller and the one object QML sees ("systemManager").
+// It owns the connection to one unit, or to the unit core run in-process
+// (offline), every backend, hub and driver made for that connection, the
+// list of units on the LAN with the recent units, the busy flag, the
+// channel colour palette, the Shift and Control key state and the help
+// viewer.
+//
+// Threads: every member runs on the GUI thread. The discovery object's
+// completion and the network's disconnection and lost-communications
+// reports arrive queued. Net objects are made, unregistered and deleted
+// under the dispatch lock, which the manager takes itself (recursive).
+//
+// Connection states: 0 not connected, 1 connecting, 2 connected.
+
+#include "QQmlObjectListModel.h"
+#include "TBNetTypes.h"
+#include "sTraceEvent.h"
+#include "shell/cAvailableUnit.h"
+#include "audio/cAudioBackendServices.h"
+#include "shell/cSystemManagerServices.h"
+
+#include "cAMMManagerBackend.h"
+#include "cAssignGridBackend.h"
+#include "audio/cAudioPlaybackBackend.h"
+#include "audio/cChromaticMeterBackend.h"
+#include "cCopyResetBackend.h"
+#include "cDirectOutFormBackend.h"
+#include "cFLiConfig.h"
+#include "cGroupBackend.h"
+#include "cIOGridBackend.h"
+#include "cIPCPopoutManager.h"
+#include "cIPCStatusHub.h"
+#include "cIPCUnitManager.h"
+#include "cInputChannelBackend.h"
+#include "cLariatStatusBackend.h"
+#include "cLibraryManager.h"
+#include "audio/cMeteringBallisticsBackend.h"
+#include "cPortBBackend.h"
+#include "audio/cRTABackend.h"
+#include "cSSLMIDIBackend.h"
+#include "cSceneCrossfadeBackend.h"
+#include "cSceneManagerBackend.h"
+#include "cScheduledEventsManagerBackend.h"
+#include "audio/cSignalGeneratorBackend.h"
+#include "cUpdaterBackend.h"
+#include "cXOverGraphBackend.h"
+#include "cZoneChannelBackend.h"
+#include "cZoneInputCrossBackend.h"
+#include "cZoneZoneCrossBackend.h"
+#include "cParamHubDrivers.h"
+#include "cQtSwitchDrivers.h"
+#include "clock/cDateTimeUIManager.h"
+#include "users/cUIUserProfileManager.h"
+#include "users/cUserProfileQObj.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <string>
+
+class QProcess;
+class cAssignsHub;
+class cChannelMapperManager;
+class cChannelStatusBackend;
+class cDateTimeUIManager;
+class cDiscoveryObject;
+class cEventLogClient;
+class cEventLogView;
+class cKVBox;
+class cMeteringRepeaterBase;
+class cMonitoringNetObject;
+class cParamHub;
+class cParamHubBoolDriver;
+class cParamHubCCDriver;
+class cParamHubUBYTEDriver;
+class cQtBooleanSwitchDriver;
+class cQtIntegerSwitchDriver;
+class cSystemManagerMixerConfigurationDiscovery;
+class cTBNetTCPServer;
+class cUIUserProfileManager;
+class cUserPermissionsQuery;
+class cZoneInputCrossBackend;
+class cZoneZoneCrossBackend;
+
+class cSystemManager : public QObject, public cAudioBackendServices
+{
+    Q_OBJECT
+
+    Q_PROPERTY(bool isDebugApp READ isDebugApp CONSTANT)
+    Q_PROPERTY(bool showSplashScreen READ showSplashScreen CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* availableUnitsForConnection READ availableUnitsForConnection CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* availableRecentUnits READ availableRecentUnits CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* availableUnitsExcludingRecent READ availableUnitsExcludingRecent CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* inputChannelBackends READ inputChannelBackends CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* zoneChannelBackends READ zoneChannelBackends CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* groupBackends READ groupBackends CONSTANT)
+    Q_PROPERTY(QQmlObjectListModelBase* fliConfigs READ fliConfigs CONSTANT)
+    Q_PROPERTY(cXOverGraphBackend* xoverGraphBackend READ xoverGraphBackend CONSTANT)
+    Q_PROPERTY(QString templateLocation READ templateLocation CONSTANT)
+    Q_PROPERTY(QStringList templateConfigList READ templateConfigList CONSTANT)
+
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool connectingToUnit READ connectingToUnit NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool connectedToUnit READ connectedToUnit NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitName READ connectedUnitName NOTIFY connectedUnitNameChanged)
+    Q_PROPERTY(QString connectedUnitNameOrAddress READ connectedUnitNameOrAddress NOTIFY connectedUnitNameChanged)
+    Q_PROPERTY(bool connectedUnitDHCPEnabled READ connectedUnitDHCPEnabled NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitIPAddress READ connectedUnitIPAddress NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitSubnet READ connectedUnitSubnet NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitGateway READ connectedUnitGateway NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitFirmwareVersion READ connectedUnitFirmwareVersion NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedUnitM4Version READ connectedUnitM4Version NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QStringList unavailableRecentUnits READ unavailableRecentUnits NOTIFY unavailableRecentUnitsChanged)
+    Q_PROPERTY(QStringList lastConnectedUnits READ lastConnectedUnits NOTIFY lastConnectedUnitsChanged)
+    Q_PROPERTY(QList<QObject*> inputChannelBackendsNoRHS READ inputChannelBackendsNoRHS NOTIFY inputChannelBackendsNoRHSChanged)
+    Q_PROPERTY(QList<QObject*> zoneChannelBackendsNoRHS READ zoneChannelBackendsNoRHS NOTIFY zoneChannelBackendsNoRHSChanged)
+    Q_PROPERTY(int selectedZone READ selectedZone NOTIFY selectedZoneChanged)
+    Q_PROPERTY(int selectedInput READ selectedInput NOTIFY selectedInputChanged)
+    Q_PROPERTY(int selectedGroup READ selectedGroup NOTIFY selectedGroupChanged)
+    Q_PROPERTY(QList<QObject*> eventLogUnit READ eventLogUnit NOTIFY eventLogUnitChanged)
+    Q_PROPERTY(QList<QObject*> eventLogLocal READ eventLogLocal NOTIFY eventLogLocalChanged)
+    Q_PROPERTY(QList<QObject*> eventLogCombined READ eventLogCombined NOTIFY eventLogCombinedChanged)
+    Q_PROPERTY(cUIUserProfileManager* userProfileManager READ userProfileManager NOTIFY userProfileManagerChanged)
+    Q_PROPERTY(cUserPermissionsQuery* currentUserPermissions READ currentUserPermissions NOTIFY currentUserPermissionsChanged)
+    Q_PROPERTY(bool psu1Good READ psu1Good NOTIFY psu1GoodChanged)
+    Q_PROPERTY(bool psu2Good READ psu2Good NOTIFY psu2GoodChanged)
+    Q_PROPERTY(int numberOfZones READ numberOfZones NOTIFY numberOfZonesChanged)
+    Q_PROPERTY(int numberOfSpareChannels READ numberOfSpareChannels NOTIFY numberOfSpareChannelsChanged)
+    Q_PROPERTY(bool shiftKeyDown READ shiftKeyDown NOTIFY shiftKeyDownChanged)
+    Q_PROPERTY(bool controlKeyDown READ controlKeyDown NOTIFY controlKeyDownChanged)
+    Q_PROPERTY(bool isRunningOffline READ isRunningOffline NOTIFY isRunningOfflineChanged)
+    Q_PROPERTY(QString monitorPointInfo READ monitorPointInfo NOTIFY monitorPointInfoChanged)
+    Q_PROPERTY(cUpdaterBackend* updaterBackend READ updaterBackend NOTIFY updaterBackendChanged)
+
+    Q_PROPERTY(cIOGridBackend* ioGrid READ ioGrid NOTIFY ioGridChanged)
+    Q_PROPERTY(cAssignGridBackend* assignGrid READ assignGrid NOTIFY assignGridChanged)
+    Q_PROPERTY(cIPCStatusHub* ipcHub READ ipcHub NOTIFY ipcHubChanged)
+    Q_PROPERTY(cIPCUnitManager* internalGPIOManager READ internalGPIOManager NOTIFY internalGPIOManagerChanged)
+    Q_PROPERTY(cIPCPopoutManager* ipcPopoutManager READ ipcPopoutManager NOTIFY ipcPopoutManagerChanged)
+    Q_PROPERTY(cAudioPlaybackBackend* audioPlaybackBackend READ audioPlaybackBackend NOTIFY audioPlaybackBackendChanged)
+    Q_PROPERTY(cSceneManagerBackend* sceneManager READ sceneManager NOTIFY sceneManagerChanged)
+    Q_PROPERTY(cScheduledEventsManagerBackend* scheduledEventsManager READ scheduledEventsManager NOTIFY scheduledEventsManagerChanged)
+    Q_PROPERTY(cQtIntegerSwitchDriver* clockSourceSelectorDriver READ clockSourceSelectorDriver NOTIFY clockSourceSelectorDriverChanged)
+    Q_PROPERTY(cQtBooleanSwitchDriver* audioSyncLockDriver READ audioSyncLockDriver NOTIFY audioSyncLockDriverChanged)
+    Q_PROPERTY(cSignalGeneratorBackend* signalGeneratorBackend READ signalGeneratorBackend NOTIFY signalGeneratorBackendChanged)
+    Q_PROPERTY(cSceneCrossfadeBackend* sceneCrossfadeBackend READ sceneCrossfadeBackend NOTIFY sceneCrossfadeBackendChanged)
+    Q_PROPERTY(cParamHubUBYTEDriver* delaySettingsUnitInputDriver READ delaySettingsUnitInputDriver NOTIFY delaySettingsUnitInputDriverChanged)
+    Q_PROPERTY(cParamHubUBYTEDriver* delaySettingsUnitZoneDriver READ delaySettingsUnitZoneDriver NOTIFY delaySettingsUnitZoneDriverChanged)
+    Q_PROPERTY(cParamHubUBYTEDriver* delaySettingsUnitXOverDriver READ delaySettingsUnitXOverDriver NOTIFY delaySettingsUnitXOverDriverChanged)
+    Q_PROPERTY(cParamHubCCDriver* delaySettingsTemperatureDriver READ delaySettingsTemperatureDriver NOTIFY delaySettingsTemperatureDriverChanged)
+    Q_PROPERTY(cCopyResetBackend* copyResetBackend READ copyResetBackend NOTIFY copyResetBackendChanged)
+    Q_PROPERTY(cChromaticMeterBackend* chromaticMeterBackend READ chromaticMeterBackend NOTIFY chromaticMeterBackendChanged)
+    Q_PROPERTY(cMeteringBallisticsBackend* meteringBallisticsBackend READ meteringBallisticsBackend NOTIFY meteringBallisticsBackendChanged)
+    Q_PROPERTY(cDateTimeUIManager* dateTimeManager READ dateTimeManager NOTIFY dateTimeManagerChanged)
+    Q_PROPERTY(cSSLMIDIBackend* sslMIDIBackend READ sslMIDIBackend NOTIFY sslMIDIBackendChanged)
+    Q_PROPERTY(cPortBBackend* portBBackend READ portBBackend NOTIFY portBBackendChanged)
+    Q_PROPERTY(cLariatStatusBackend* lariatStatusBackendUnit READ lariatStatusBackendUnit NOTIFY lariatStatusBackendUnitChanged)
+    Q_PROPERTY(cRTABackend* rtaBackend READ rtaBackend NOTIFY rtaBackendChanged)
+    Q_PROPERTY(cAMMManagerBackend* ammManagerBackend READ ammManagerBackend NOTIFY ammManagerBackendChanged)
+    Q_PROPERTY(cDirectOutFormBackend* directOutFormBackend READ directOutFormBackend NOTIFY directOutFormBackendChanged)
+    Q_PROPERTY(cLibraryManager* libraryManager READ libraryManager NOTIFY libraryManagerChanged)
+
+public:
+    static constexpr int NOT_CONNECTED = 0;
+    static constexpr int CONNECTING = 1;
+    static constexpr int CONNECTED = 2;
+    static constexpr int NUMBER_OF_INPUTS = 64;
+    static constexpr int NUMBER_OF_ZONES = 64;
+    static constexpr int NUMBER_OF_GROUPS = 32;
+    static constexpr int MAX_RECENT_UNITS = 10;
+    // The unit path prefix holds at most this many characters.
+    static constexpr int MAX_UNIT_NAME_OR_ADDRESS = 23;
+    static constexpr int AUTO_TIME_SYNC_MAX_DISCREPANCY_SECONDS = 120;
+    static constexpr int MAX_BYTE_STRING_LENGTH = 50;
+    static constexpr int CONNECTION_COMPLETION_DELAY_MS = 100;
+    static constexpr int PRIOR_EVENTS_RETRY_MS = 1000;
+    static constexpr int BUILDER_WAIT_TRIES = 1000;
+    static constexpr int CHANNELS_LINKING_AT_ONCE = 3;
+    static constexpr int HELP_START_TIMEOUT_MS = 30000;
+    static constexpr int HELP_FINISH_TIMEOUT_MS = 3000;
+    static const char* const FIND_STRING;
+
+    // offlineServerPort: where the offline TBNet server listens (tests use
+    // a free port or 0).
+    explicit cSystemManager(quint16 offlineServerPort = 51321);
+    ~cSystemManager() override;
+
+    // Constants.
+    bool isDebugApp() const { return false; }
+    bool showSplashScreen() const { return true; }
+    QString version() const;
+    QQmlObjectListModelBase* availableUnitsForConnection() const { return mAvailableUnitsForConnection; }
+    QQmlObjectListModelBase* availableRecentUnits() const { return mAvailableRecentUnits; }
+    QQmlObjectListModelBase* availableUnitsExcludingRecent() const { return mAvailableUnitsExcludingRecent; }
+    QQmlObjectListModelBase* inputChannelBackends() const { return mInputChannelBackends; }
+    QQmlObjectListModelBase* zoneChannelBackends() const { return mZoneChannelBackends; }
+    QQmlObjectListModelBase* groupBackends() const { return mGroupBackends; }
+    QQmlObjectListModelBase* fliConfigs() const { return mFLiConfigs; }
+    cXOverGraphBackend* xoverGraphBackend() const { return mXOverGraphBackend; }
+    QString templateLocation() const;
+    QStringList templateConfigList() const { return mTemplateConfigList; }
+
+    // Busy.
+    bool isBusy() const;
+    void SetIsBusy(bool busy) override;
+    void SetZoneMixConfigChangedBusy();
+
+    // Connection state.
+    int ConnectionState() const { return mConnectionState; }
+    bool connectingToUnit() const { return mConnectionState == CONNECTING; }
+    bool connectedToUnit() const { return mConnectionState == CONNECTED; }
+    QString connectedUnitName() const { return mConnectedUnitName; }
+    QString connectedUnitNameOrAddress() const { return mConnectedUnitNameOrAddress; }
+    bool connectedUnitDHCPEnabled() const;
+    QString connectedUnitIPAddress() const;
+    QString connectedUnitSubnet() const;
+    QString connectedUnitGateway() const;
+    QString connectedUnitFirmwareVersion() const;
+    QString connectedUnitM4Version() const;
+    bool isRunningOffline() const;
+    bool IsUnitCoreInProcess() const { return mKVBox != nullptr; }
+
+    // Recent units and the unit lists.
+    QStringList unavailableRecentUnits() const { return mUnavailableRecentUnits; }
+    QStringList lastConnectedUnits() const { return mLastConnectedUnits; }
+    void ReadLastConnectedUnits();
+    void WriteLastConnectedUnits();
+    void UpdateLastConnected(const QString& name);
+    // The version text "%1.%2%3" of a finder's information text (0.0X when
+    // shorter than 16 characters) and its revision text.
+    static QString VersionFromInformation(const QString& information);
+    static QString RevisionFromInformation(const QString& information);
+
+    // Backends.
+    QList<QObject*> inputChannelBackendsNoRHS() const;
+    QList<QObject*> zoneChannelBackendsNoRHS() const;
+    int selectedZone() const { return mSelectedZone; }
+    int selectedInput() const { return mSelectedInput; }
+    int selectedGroup() const { return mSelectedGroup; }
+    void CreateStripsAndBanks();
+    void ClearModels();
+    void CleanupAfterConnectionFailed();
+    const char* ConnectedUnitPath(const char* objectName);
+    void SetConnectedUnitPath(char* destination, const char* objectName) override;
+    // What the unit utility backends read of the manager.
+    QObject* ManagerObject() override { return this; }
+    int NumberOfZones() const override { return numberOfZones(); }
+    QObject* InputChannelBackendObject(int index) const override;
+    QObject* ZoneChannelBackendObject(int index) const override;
+    bool ZoneIsXOverWay(int index, int* zone, int* way) const override;
+    void InputStereoChanged(int pair, bool stereo);
+    void CrosspointGroupAssignmentsChanged(int input, int zone);
+    void InputNameColourChanged(int input);
+    void ZoneNameColourChanged(int zone);
+    void GroupNameColourChanged(int group);
+    const QList<cZoneInputCrossBackend*>& ZoneInputCrossBackends() const { return mZoneInputCrossBackends; }
+    const QList<cZoneZoneCrossBackend*>& ZoneZoneCrossBackends() const { return mZoneZoneCrossBackends; }
+    cMonitoringNetObject* MonitoringObject() const { return mMonitoring; }
+    cSystemManagerMixerConfigurationDiscovery* MixerConfiguration() const { return mMixerConfiguration; }
+    cDiscoveryObject* DiscoveryObject() const { return mDiscoveryObject; }
+    cKVBox* UnitCore() const { return mKVBox; }
+    cTBNetTCPServer* OfflineServer() const { return mTCPServer; }
+    cEventLogClient* UnitEventLogClient() const { return mUnitEventLogClient; }
+    cEventLogView* EventLogView() const { return mEventLogView; }
+
+    // Event logs.
+    QList<QObject*> eventLogUnit() const;
+    QList<QObject*> eventLogLocal() const;
+    QList<QObject*> eventLogCombined() const;
+
+    cUIUserProfileManager* userProfileManager() const { return mUserProfileManager; }
+    cUserPermissionsQuery* currentUserPermissions() const { return mCurrentUserPermissions; }
+    bool psu1Good() const;
+    bool psu2Good() const;
+    int numberOfZones() const;
+    int numberOfSpareChannels() const;
+    bool shiftKeyDown() const { return mShiftKeyDown; }
+    bool controlKeyDown() const { return mControlKeyDown; }
+    QString monitorPointInfo() const;
+    cUpdaterBackend* updaterBackend() const { return mUpdaterBackend; }
+
+    // Per-connection backends (null while not connected).
+    cIOGridBackend* ioGrid() const { return mIOGrid; }
+    cAssignGridBackend* assignGrid() const { return mAssignGrid; }
+    cIPCStatusHub* ipcHub() const { return mIPCHub; }
+    cIPCUnitManager* internalGPIOManager() const { return mInternalGPIOManager; }
+    cIPCPopoutManager* ipcPopoutManager() const { return mIPCPopoutManager; }
+    cAudioPlaybackBackend* audioPlaybackBackend() const { return mAudioPlaybackBackend; }
+    cSceneManagerBackend* sceneManager() const { return mSceneManager; }
+    cScheduledEventsManagerBackend* scheduledEventsManager() const { return mScheduledEventsManager; }
+    cQtIntegerSwitchDriver* clockSourceSelectorDriver() const { return mClockSourceSelectorDriver; }
+    cQtBooleanSwitchDriver* audioSyncLockDriver() const { return mAudioSyncLockDriver; }
+    cSignalGeneratorBackend* signalGeneratorBackend() const { return mSignalGeneratorBackend; }
+    cSceneCrossfadeBackend* sceneCrossfadeBackend() const { return mSceneCrossfadeBackend; }
+    cParamHubUBYTEDriver* delaySettingsUnitInputDriver() const { return mDelaySettingsUnitInputDriver; }
+    cParamHubUBYTEDriver* delaySettingsUnitZoneDriver() const { return mDelaySettingsUnitZoneDriver; }
+    cParamHubUBYTEDriver* delaySettingsUnitXOverDriver() const { return mDelaySettingsUnitXOverDriver; }
+    cParamHubCCDriver* delaySettingsTemperatureDriver() const { return mDelaySettingsTemperatureDriver; }
+    cCopyResetBackend* copyResetBackend() const { return mCopyResetBackend; }
+    cChromaticMeterBackend* chromaticMeterBackend() const { return mChromaticMeterBackend; }
+    cMeteringBallisticsBackend* meteringBallisticsBackend() const { return mMeteringBallisticsBackend; }
+    cDateTimeUIManager* dateTimeManager() const { return mDateTimeManager; }
+    cSSLMIDIBackend* sslMIDIBackend() const { return mSSLMIDIBackend; }
+    cPortBBackend* portBBackend() const { return mPortBBackend; }
+    cLariatStatusBackend* lariatStatusBackendUnit() const { return mLariatStatusBackendUnit; }
+    cRTABackend* rtaBackend() const { return mRTABackend; }
+    cAMMManagerBackend* ammManagerBackend() const { return mAMMManagerBackend; }
+    cDirectOutFormBackend* directOutFormBackend() const { return mDirectOutFormBackend; }
+    cLibraryManager* libraryManager() const { return mLibraryManager; }
+
+    // Passwords: the 32-bit value of a typed password.
+    static ULONG EncryptPassword(const QString& password);
+    // The offline login: the in-process unit is reached with a password
+    // value, never with its text.
+    void ConnectToUnitWithPasswordValue(const QString& unitName, const QString& userName,
+                                        ULONG passwordValue);
+
+    // Help viewer.
+    bool StartQtAssistant();
+    // The viewer program (tests point it at a fake one).
+    void SetHelpViewerPath(const QString& path) { mHelpViewerPath = path; }
+    QProcess* HelpViewer() const { return mHelpViewer; }
+    static QString HelpCollectionFile();
+    static const char* const HELP_VIEWER_MISSING_MESSAGE;
+
+    // Unit settings.
+    void CheckUnitTimeAutoSync() override;
+    // The clock check against a given unit time (the date and time manager
+    // reports year, month, day, hour, minute and second).
+    void CheckUnitTimeAutoSync(int year, int month, int day, int hour, int minute, int second);
+    void CheckForPossibleChannelLinking();
+    void NotifyOfCurrentUserPermissionsChanged();
+
+    // Byte strings.
+    static QList<int> convertMIDIOrCustomIPFromQStringWithError(const QString& text, bool isMIDI,
+                                                                int& error);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Dormant timing hooks.
+    void StartTimeDelta(const char*) {}
+    void ShowTimeDelta(const char*) {}
+
+    // The monitoring object of the connection (for the main window's
+    // shut-down): clears the monitor point.
+    Q_INVOKABLE void monitorClear();
+
+public slots:
+    void connectToUnit(QString UnitName, QString UserName, QString Password);
+    void changeUser(QString UserName, QString Password);
+    void disconnectFromUnit();
+    void showMainDialog(QString dialogMessage, bool jumpToUnitTab = false);
+    void InitialEnquiryCompleteSlot();
+    void HostLostComms(UWORD ConnectionId, std::string HostName);
+    void HostDisconnected(UWORD ConnectionId, std::string HostName);
+    void UserProfilesReceivedSlot();
+    void unitConnectionCompletedSlot();
+    void unitConnectionCompleted();
+    void InputLinkCompletionForced(cInputChannelBackend& backend);
+    void ZoneLinkCompletionForced(cZoneChannelBackend& backend);
+    void NotifyInputChannelLinkCompleted(cInputChannelBackend& backend);
+    void NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend);
+    void groupSelected(int Group);
+    void setInputsStereoConfig(QList<bool> StereoPairs);
+    void PriorEventsOccurredLocal(QList<sTraceEvent> Events, bool Complete);
+    void EventOccurredLocal(sTraceEvent Event);
+    void PriorEventsOccurredUnit(QList<sTraceEvent> Events, bool Complete);
+    void EventOccurredUnit(sTraceEvent Event);
+    void AvailableUnitsForConnectionChangedSlot();
+    void errorOccurredBeforeStartedSlot(int whichComboEntry, QString errorText);
+
+public:
+    Q_INVOKABLE QColor colourForIndex(UBYTE Index) const;
+    Q_INVOKABLE QColor contrastColourForIndex(UBYTE Index) const;
+    Q_INVOKABLE void removeRecentUnit(QString Name);
+    Q_INVOKABLE void clearRecentUnits();
+    Q_INVOKABLE QString fileNameForQUrl(QUrl Url) const { return Url.toLocalFile(); }
+    Q_INVOKABLE void jumpToZonesConfig() { emit jumpToZonesConfigSignal(); }
+    Q_INVOKABLE void monitorZonePoint(int WhichZone, int WhichPoint);
+    Q_INVOKABLE void monitorInputPoint(int WhichInput, int WhichPoint);
+    Q_INVOKABLE void monitorXOverPoint(int WhichZone, int WhichWay, int WhichPoint);
+    Q_INVOKABLE void runOffline();
+    Q_INVOKABLE void showHelp(QString page);
+    Q_INVOKABLE QString disconnectFromUnitConfirm() const;
+    Q_INVOKABLE void writeEventLogs(QUrl Location);
+    Q_INVOKABLE void suppressOldEvents();
+    Q_INVOKABLE QList<bool> inputsStereoConfig() const;
+    Q_INVOKABLE QList<bool> zonesStereoConfig() const;
+    Q_INVOKABLE QList<int> zonesXOverConfig() const;
+    Q_INVOKABLE void setZonesConfig(int NumberOfZones, QList<bool> StereoPairs, QList<int> XOvers);
+    Q_INVOKABLE bool isIPAddressValid(QString IPAddress) const;
+    Q_INVOKABLE bool isUnitNameValid(QString Name) const;
+    Q_INVOKABLE bool isIPControllerNameValid(QString Name) const;
+    Q_INVOKABLE void requestUnitRestart();
+    Q_INVOKABLE void syncUnitToLocalTime();
+    Q_INVOKABLE void changeUnitName(QString Name);
+    Q_INVOKABLE void changeNetworkConfig(bool DHCPEnabled, QString NewIPAddress, QString NewSubnetMask,
+                                         QString NewGateway);
+    Q_INVOKABLE cInputChannelBackend* inputChannelBackend(int InputChannel) const;
+    Q_INVOKABLE cZoneChannelBackend* zoneChannelBackend(int ZoneChannel) const;
+    Q_INVOKABLE cZoneInputCrossBackend* zoneInputCrossBackend(int ZoneChannel, int InputChannel) const;
+    Q_INVOKABLE cZoneZoneCrossBackend* zoneZoneCrossBackend(int ZoneToChannel, int ZoneFromChannel) const;
+    Q_INVOKABLE cGroupBackend* groupBackend(int WhichGroup) const;
+    Q_INVOKABLE int verifyMIDIFromQString(QString Text) const;
+    Q_INVOKABLE int verifyCustomIPMessageFromQString(QString Text) const;
+    Q_INVOKABLE QList<int> convertMIDIFromQString(QString Text) const;
+    Q_INVOKABLE QList<int> convertCustomIPFromQString(QString Text) const;
+    Q_INVOKABLE QString convertMIDIOrCustomIPToQString(QList<int> Bytes) const;
+
+signals:
+    void isBusyChanged();
+    void connectionStatusChanged();
+    void connectedUnitNameChanged();
+    void unavailableRecentUnitsChanged();
+    void lastConnectedUnitsChanged();
+    void inputChannelBackendsNoRHSChanged();
+    void zoneChannelBackendsNoRHSChanged();
+    void selectedZoneChanged();
+    void selectedInputChanged();
+    void selectedGroupChanged();
+    void eventLogUnitChanged();
+    void eventLogLocalChanged();
+    void eventLogCombinedChanged();
+    void userProfileManagerChanged();
+    void currentUserPermissionsChanged();
+    void psu1GoodChanged();
+    void psu2GoodChanged();
+    void numberOfZonesChanged();
+    void numberOfSpareChannelsChanged();
+    void shiftKeyDownChanged();
+    void controlKeyDownChanged();
+    void isRunningOfflineChanged();
+    void monitorPointInfoChanged();
+    void updaterBackendChanged();
+    void ioGridChanged();
+    void assignGridChanged();
+    void ipcHubChanged();
+    void internalGPIOManagerChanged();
+    void ipcPopoutManagerChanged();
+    void audioPlaybackBackendChanged();
+    void sceneManagerChanged();
+    void scheduledEventsManagerChanged();
+    void clockSourceSelectorDriverChanged();
+    void audioSyncLockDriverChanged();
+    void signalGeneratorBackendChanged();
+    void sceneCrossfadeBackendChanged();
+    void delaySettingsUnitInputDriverChanged();
+    void delaySettingsUnitZoneDriverChanged();
+    void delaySettingsUnitXOverDriverChanged();
+    void delaySettingsTemperatureDriverChanged();
+    void copyResetBackendChanged();
+    void chromaticMeterBackendChanged();
+    void meteringBallisticsBackendChanged();
+    void dateTimeManagerChanged();
+    void sslMIDIBackendChanged();
+    void portBBackendChanged();
+    void lariatStatusBackendUnitChanged();
+    void rtaBackendChanged();
+    void ammManagerBackendChanged();
+    void directOutFormBackendChanged();
+    void libraryManagerChanged();
+
+    void showMainDialogSignal(QString dialogMessage, bool jumpToUnitTab);
+    void jumpToZonesConfigSignal();
+    void errorOccurred(int whichComboEntry, QString errorText);
+    void notificationOccurred();
+    void errorOccurredBeforeStartedSignal(int whichComboEntry, QString errorText);
+    void forceViewToLatestError();
+    void forceViewToLatestNotification();
+    void unitEventOccurred();
+    void localEventOccurred();
+    void oldEventsSuppressed();
+    void unitTimeSyncNeededSignal();
+    void inputStereosChanged();
+    void zoneStereosChanged();
+    void forceCloseAllPopups();
+    void HostDisconnectedInternalSignal(UWORD ConnectionId, std::string HostName);
+
+private:
+    // Under the dispatch lock: the offline TCP server and the in-process
+    // unit core.
+    void MakeUnitCore();
+    void DeleteUnitCore();
+    void ConnectToUnitInternal(const QString& unitName, const QString& userName, ULONG passwordValue);
+    void ConnectionFailed(const QString& message);
+    void ReleaseUnitEventLogClient();
+    void MakeUnitEventLogClient();
+    void WaitForSystemBuilder();
+    void ClearPendingForcedLinks();
+    void ScheduleGridRefreshes();
+    void SetMonitorPoint(int point, int channelType, int first, int second);
+    QString PathPrefixWithSeparator() const;
+    template <typename T>
+    void ReleaseBackend(T*& pointer, void (cSystemManager::*notify)());
+
+    // Connection.
+    int mConnectionState = NOT_CONNECTED;
+    QString mConnectedUnitName;
+    QString mConnectedUnitNameOrAddress;
+    char mUnitPathPrefix[MAX_UNIT_NAME_OR_ADDRESS + 1] = {};
+    char mSharedPath[PATH_SIZE] = {};
+    QString mUserName;
+    ULONG mPasswordValue = 0;
+    bool mBusy = false;
+    bool mDisconnectRequested = false;
+    bool mConnectionCompleted = false;
+    bool mZoneMixConfigChangePending = false;
+    quint16 mOfflineServerPort;
+
+    cKVBox* mKVBox = nullptr;
+    cTBNetTCPServer* mTCPServer = nullptr;
+    cDiscoveryObject* mDiscoveryObject = nullptr;
+    cUIUserProfileManager* mUserProfileManager = nullptr;
+    cSystemManagerMixerConfigurationDiscovery* mMixerConfiguration = nullptr;
+    cUserPermissionsQuery* mCurrentUserPermissions = nullptr;
+
+    // Event logs.
+    cEventLogView* mEventLogView = nullptr;
+    cEventLogClient* mLocalEventLogClient = nullptr;
+    cEventLogClient* mUnitEventLogClient = nullptr;
+
+    // Units.
+    QStringList mLastConnectedUnits;
+    QStringList mUnavailableRecentUnits;
+    QQmlObjectListModel<cAvailableUnit>* mAvailableUnitsForConnection = nullptr;
+    QQmlObjectListModel<cAvailableUnit>* mAvailableRecentUnits = nullptr;
+    QQmlObjectListModel<cAvailableUnit>* mAvailableUnitsExcludingRecent = nullptr;
+
+    // Backends.
+    QQmlObjectListModel<cFLiConfig>* mFLiConfigs = nullptr;
+    QQmlObjectListModel<cInputChannelBackend>* mInputChannelBackends = nullptr;
+    QQmlObjectListModel<cZoneChannelBackend>* mZoneChannelBackends = nullptr;
+    QQmlObjectListModel<cGroupBackend>* mGroupBackends = nullptr;
+    QList<cZoneInputCrossBackend*> mZoneInputCrossBackends;
+    QList<cZoneZoneCrossBackend*> mZoneZoneCrossBackends;
+    cInputChannelBackend* mPendingInputBackend = nullptr;
+    cZoneChannelBackend* mPendingZoneBackend = nullptr;
+    int mSelectedZone = 0;
+    int mSelectedInput = 0;
+    int mSelectedGroup = 0;
+    bool mShiftKeyDown = false;
+    bool mControlKeyDown = false;
+
+    cUpdaterBackend* mUpdaterBackend = nullptr;
+    cXOverGraphBackend* mXOverGraphBackend = nullptr;
+    QStringList mTemplateConfigList;
+
+    cCopyResetBackend* mCopyResetBackend = nullptr;
+    cDateTimeUIManager* mDateTimeManager = nullptr;
+    cMeteringRepeaterBase* mMeterRepeater = nullptr;
+    cIPCStatusHub* mIPCHub = nullptr;
+    cIPCUnitManager* mInternalGPIOManager = nullptr;
+    cIPCPopoutManager* mIPCPopoutManager = nullptr;
+    cAudioPlaybackBackend* mAudioPlaybackBackend = nullptr;
+    cSceneManagerBackend* mSceneManager = nullptr;
+    cScheduledEventsManagerBackend* mScheduledEventsManager = nullptr;
+    cParamHub* mMixerHub = nullptr;
+    cParamHub* mMixMixerHub = nullptr;
+    cAssignsHub* mAssignsHub = nullptr;
+    cParamHub* mInputNamesHub = nullptr;
+    cParamHub* mZoneNamesHub = nullptr;
+    cParamHub* mGroupNamesHub = nullptr;
+    cParamHub* mPortBSocketTypeHub = nullptr;
+    cParamHub* mOutputPolarityHub = nullptr;
+    cQtIntegerSwitchDriver* mClockSourceSelectorDriver = nullptr;
+    cQtBooleanSwitchDriver* mAudioSyncLockDriver = nullptr;
+    cSignalGeneratorBackend* mSignalGeneratorBackend = nullptr;
+    cSceneCrossfadeBackend* mSceneCrossfadeBackend = nullptr;
+    cChannelMapperManager* mChannelMapperManager = nullptr;
+    cParamHub* mDelaySettingsHub = nullptr;
+    cParamHubUBYTEDriver* mDelaySettingsUnitInputDriver = nullptr;
+    cParamHubUBYTEDriver* mDelaySettingsUnitZoneDriver = nullptr;
+    cParamHubUBYTEDriver* mDelaySettingsUnitXOverDriver = nullptr;
+    cParamHubCCDriver* mDelaySettingsTemperatureDriver = nullptr;
+    cParamHub* mPriorityDuckerHub = nullptr;
+    cMonitoringNetObject* mMonitoring = nullptr;
+    cChromaticMeterBackend* mChromaticMeterBackend = nullptr;
+    cSSLMIDIBackend* mSSLMIDIBackend = nullptr;
+    cPortBBackend* mPortBBackend = nullptr;
+    cLariatStatusBackend* mLariatStatusBackendUnit = nullptr;
+    cRTABackend* mRTABackend = nullptr;
+    cChannelStatusBackend* mChannelStatusBackend = nullptr;
+    cAMMManagerBackend* mAMMManagerBackend = nullptr;
+    cDirectOutFormBackend* mDirectOutFormBackend = nullptr;
+    cLibraryManager* mLibraryManager = nullptr;
+    cMeteringBallisticsBackend* mMeteringBallisticsBackend = nullptr;
+    cIOGridBackend* mIOGrid = nullptr;
+    cAssignGridBackend* mAssignGrid = nullptr;
+    cParamHub* mPSUStatusHub = nullptr;
+    cParamHubBoolDriver* mPSU1Driver = nullptr;
+    cParamHubBoolDriver* mPSU2Driver = nullptr;
+
+    // Help viewer.
+    QProcess* mHelpViewer = nullptr;
+    QString mHelpViewerPath;
+};

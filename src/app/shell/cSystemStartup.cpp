@@ -1,0 +1,252 @@
+#include "cSystemStartup.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cActionTickDriver.h"
+#include "cBasicSwitchImageFactory.h"
+#include "cDrawingUtility.h"
+#include "cEventLogServer.h"
+#include "cEventLoggerController.h"
+#include "cFontManager.h"
+#include "cMultiUnitFinder.h"
+#include "cNetworkConnection.h"
+#include "cQMLFactoryImageProvider.h"
+#include "cSwitchImageFactoryInterface.h"
+#include "cSyscallThread.h"
+#include "cThemeColours.h"
+#include "cUISettings.h"
+#include "shell/RegisterMetaTypes.h"
+#include "shell/SystemVersion.h"
+#include "shell/cSystemManager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QSettings>
+
+constexpr const char* cSystemStartup::FIND_STRINGS[5];
+
+// The main window lives in a resource of this static library; without a
+// reference from code the linker would drop its registration.
+static void InitialiseMainResources()
+{
+    Q_INIT_RESOURCE(main);
+}
+
+cSystemStartup::cSystemStartup()
+{
+    mTimer.start();
+}
+
+cSystemStartup::~cSystemStartup()
+{
+    Shutdown();
+}
+
+void cSystemStartup::PrepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
+    mFont.setCapitalization(QFont::MixedCase);
+    QGuiApplication::setFont(mFont);
+}
+
+void cSystemStartup::Start()
+{
+    SetStyleOrganisationAndSettingsFormat();
+    StartFontsAndEventLogger();
+    StartObjectNetwork();
+    MakeInterfaceSingletons();
+    StartUnitFinders();
+    MakeEventLogServer();
+    MakeManager();
+    StartDispatch();
+}
+
+void cSystemStartup::SetStyleOrganisationAndSettingsFormat()
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(SYSTEM_ORGANISATION_NAME));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+void cSystemStartup::StartFontsAndEventLogger()
+{
+    RegisterMetaTypes();
+    cFontManager::Init(1.0f);
+    mLogger = cEventLoggerController::InitEventLogger();
+    QCoreApplication::setApplicationName(QString::fromLatin1(SYSTEM_PRODUCT_NAME) + QLatin1Char(' ')
+                                         + QString::fromLatin1(SYSTEM_VERSION_TEXT));
+}
+
+void cSystemStartup::StartObjectNetwork()
+{
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, true);
+    if (cNetworkConnection* network = cNetworkConnection::Instance())
+        network->InitialiseLostComms();
+    mNetworkStarted = true;
+    mSyscallThread = new cSyscallThread;
+    mTickDriver = new cActionTickDriver(nullptr);
+    mTickDriver->StartTimer();
+}
+
+void cSystemStartup::MakeInterfaceSingletons()
+{
+    // The switch-image factory, UI settings and drawing utility live until
+    // the process ends; the theme colours go in S1.
+    if (!gProjectSwitchImageFactory)
+        gProjectSwitchImageFactory = new cBasicSwitchImageFactory;
+    if (!gUISettings)
+        gUISettings = new cUISettings;
+    if (!gDrawingUtility)
+        gDrawingUtility = new cDrawingUtility;
+    if (!gThemeColours)
+        gThemeColours = new cThemeColours;
+}
+
+void cSystemStartup::StartUnitFinders()
+{
+    gMultiUnitFinder = new cMultiUnitFinder(nullptr);
+    for (const char* findString : FIND_STRINGS)
+        gMultiUnitFinder->StartFindingUnits(QString::fromLatin1(findString), false);
+}
+
+void cSystemStartup::MakeEventLogServer()
+{
+    SyscallMessagesPollLock();
+    mEventLogServer = new cEventLogServer("Event Log Server");
+    SyscallMessagesPollUnLock();
+}
+
+void cSystemStartup::MakeManager()
+{
+    mManager = new cSystemManager();
+    QCoreApplication::instance()->installEventFilter(mManager);
+    TRACE_DIAG("ZRM SystemManager launched - %s", SYSTEM_VERSION_TEXT);
+}
+
+void cSystemStartup::StartDispatch()
+{
+    mSyscallThread->StartSyscall();
+    SyscallSetStartTicks(true);
+}
+
+void cSystemStartup::SetUpEngine(QQmlEngine& engine)
+{
+    InitialiseMainResources();
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImportPath(QStringLiteral("qrc:/TamarindComponents"));
+    engine.addImportPath(QStringLiteral("qrc:/qml/TBQml"));
+    QQmlEngine::setObjectOwnership(mManager, QQmlEngine::CppOwnership);
+    engine.rootContext()->setContextProperty(QStringLiteral("systemManager"), mManager);
+    engine.addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
+}
+
+bool cSystemStartup::LoadMainWindow(const QUrl& url)
+{
+    mEngine = new QQmlApplicationEngine;
+    SetUpEngine(*mEngine);
+    mEngine->load(url);
+    return !mEngine->rootObjects().isEmpty();
+}
+
+void cSystemStartup::PrintBootTime() const
+{
+    qDebug() << "Booted in: " << mTimer.elapsed() << "ms";
+}
+
+void cSystemStartup::Shutdown()
+{
+    if (mShutDown)
+        return;
+    mShutDown = true;
+    ReleaseMonitoringAndTheme();
+    DeleteFinderAndManager();
+    DeleteEventLogServer();
+    StopTicks();
+    DestroyEngine();
+    StopThreads();
+    RemoveNetwork();
+    RemoveRegistry();
+    StopEventLogger();
+}
+
+void cSystemStartup::ReleaseMonitoringAndTheme()
+{
+    if (mManager)
+        mManager->monitorClear();
+    if (gThemeColours) {
+        gThemeColours->deleteLater();
+        gThemeColours = nullptr;
+    }
+}
+
+void cSystemStartup::DeleteFinderAndManager()
+{
+    delete gMultiUnitFinder;
+    gMultiUnitFinder = nullptr;
+    if (mManager && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(mManager);
+    delete mManager;
+    mManager = nullptr;
+}
+
+void cSystemStartup::DeleteEventLogServer()
+{
+    if (!mEventLogServer)
+        return;
+    SyscallMessagesPollLock();
+    delete mEventLogServer;
+    mEventLogServer = nullptr;
+    SyscallMessagesPollUnLock();
+}
+
+void cSystemStartup::StopTicks()
+{
+    if (mNetworkStarted)
+        SyscallSetStartTicks(false);
+}
+
+void cSystemStartup::DestroyEngine()
+{
+    delete mEngine;
+    mEngine = nullptr;
+}
+
+void cSystemStartup::StopThreads()
+{
+    delete mTickDriver;
+    mTickDriver = nullptr;
+    delete mSyscallThread;
+    mSyscallThread = nullptr;
+}
+
+void cSystemStartup::RemoveNetwork()
+{
+    if (!mNetworkStarted)
+        return;
+    if (cNetworkConnection* network = cNetworkConnection::Instance())
+        network->UninitialiseLostComms();
+    cNetworkConnection::DeleteInstance();
+}
+
+void cSystemStartup::RemoveRegistry()
+{
+    if (!mNetworkStarted)
+        return;
+    mNetworkStarted = false;
+    UninitialiseSyscall();
+}
+
+void cSystemStartup::StopEventLogger()
+{
+    // Objects released with deleteLater on this thread go before the logger
+    // stops, so their last traces are written.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete mLogger;
+    mLogger = nullptr;
+}

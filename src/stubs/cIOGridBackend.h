@@ -1,0 +1,24 @@
+#pragma once
+// Stand-in for the I/O patch grid's backend: made and released per connection by the
+// manager object; makes no net object and no link. It counts the refreshes
+// it is asked for.
+
+#include <QObject>
+
+class cSystemManager;
+
+class cIOGridBackend : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("StandIn", "0.6")
+public:
+    explicit cIOGridBackend(cSystemManager& manager) : mManager(manager) {}
+    cSystemManager& Manager() const { return mManager; }
+    void ScheduleRefresh() { ++mRefreshes; }
+    int Refreshes() const { return mRefreshes; }
+    void UnregisterAndDeleteLater() { deleteLater(); }
+
+private:
+    cSystemManager& mManager;
+    int mRefreshes = 0;
+};
