@@ -83,6 +83,7 @@ public:
         mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
                                                             cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
         mBallistics = new cMeteringBallisticsBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mBallistics, QQmlEngine::CppOwnership);
         return mBallistics;
     }
     Q_INVOKABLE int repeaterAttack() const

@@ -104,6 +104,9 @@ cChromaticMeterBackend::cChromaticMeterBackend(cAudioBackendServices& manager)
 cChromaticMeterBackend::~cChromaticMeterBackend()
 {
     cSyscallPollLocker lock;
+    // Destroyed without UnregisterAndDeleteLater: the hub goes too.
+    if (mHub)
+        mHub->UnregisterAndDeleteLater();
     Unregister();
 }
 

@@ -29,6 +29,9 @@ cMeteringBallisticsBackend::cMeteringBallisticsBackend(cAudioBackendServices& ma
 cMeteringBallisticsBackend::~cMeteringBallisticsBackend()
 {
     cSyscallPollLocker lock;
+    // Destroyed without UnregisterAndDeleteLater: the hub goes too.
+    if (mHub)
+        mHub->UnregisterAndDeleteLater();
     Unregister();
 }
 

@@ -31,7 +31,14 @@ cSignalGeneratorBackend::cSignalGeneratorBackend(cAudioBackendServices& manager)
     mMeterDriver->Link(REPEATER_NAME, FIRST_METER, false);
 }
 
-cSignalGeneratorBackend::~cSignalGeneratorBackend() = default;
+cSignalGeneratorBackend::~cSignalGeneratorBackend()
+{
+    // Destroyed without UnregisterAndDeleteLater: the hub goes too.
+    if (mHub) {
+        cSyscallPollLocker lock;
+        mHub->UnregisterAndDeleteLater();
+    }
+}
 
 void cSignalGeneratorBackend::GeneratorPath(char* destination, int index)
 {
