@@ -20,7 +20,10 @@ Item {
 
     onModelChanged: eventOccurred()
 
-    function span() { return rowHeight * Math.max(0, count - 1) }
+    // Read from the model itself: these run from onModelChanged, before the
+    // bindings on the new model have been brought up to date.
+    function entries() { return model ? model.length : 0 }
+    function span() { return rowHeight * Math.max(0, entries() - 1) }
     function placeFromValue(bound) {
         oldestEntryY = Math.max((1 - scrollBar.value) * span(), Math.min(span(), bound))
     }
@@ -37,6 +40,7 @@ Item {
     }
     function forceViewToLatestErrorOrNotification(isError) {
         var found = 0
+        var count = entries()
         for (var i = count - 1; i >= 0; --i) {
             var item = model[i]
             if (!item.old && (isError ? item.error : item.notification)) {
@@ -99,7 +103,9 @@ Item {
         }
     }
 
+    // Under the rows: clicks go to the rows, wheel turns come through.
     MouseArea {
+        z: -1
         anchors.fill: parent
         anchors.rightMargin: scrollBar.width
         acceptedButtons: Qt.NoButton
@@ -115,15 +121,15 @@ Item {
         anchors.bottom: parent.bottom
         onMoved: page.placeFromValue(page.height - page.rowHeight)
         onClickedAbove: {
-            if (page.count === 0)
+            if (page.entries() === 0)
                 return
-            value = Math.max(0, value - 20 / page.count)
+            value = Math.max(0, value - 20 / page.entries())
             page.placeFromValue(page.height)
         }
         onClickedBelow: {
-            if (page.count === 0)
+            if (page.entries() === 0)
                 return
-            value = Math.min(1, value + 20 / page.count)
+            value = Math.min(1, value + 20 / page.entries())
             page.placeFromValue(page.height - page.rowHeight)
         }
     }

@@ -104,6 +104,7 @@ Item {
 
     TamarindConfirmDialog {
         id: clearConfirm
+        objectName: "clearConfirm"
         messageText: "Clear logs?"
         onOk: systemManager.suppressOldEvents()
     }

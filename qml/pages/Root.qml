@@ -82,6 +82,10 @@ ApplicationWindow {
         pendingOpenSystemManagerDialog = false
         pendingOpenConfirmSyncTime = false
     }
+    // For tests: the window's own dialogs.
+    function findMessageDialog() { return messageDialog }
+    function findSyncDialog() { return syncTimeDialog }
+
     function showLogs() {
         tabBar.currentIndex = 0
         unitForm.tabBarIndex = 1

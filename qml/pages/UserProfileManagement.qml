@@ -75,7 +75,7 @@ Item {
             objectName: "configPermissionBox"
             text: page.manager ? page.manager.textForPermission(0) : ""
             enabled: page.profile ? !page.profile.isAdmin : false
-            checked: page.profile ? page.profile.hasPermission(0) : false
+            checked: (page.profile && typeof page.profile.hasPermission === "function") ? page.profile.hasPermission(0) : false
             onToggled: if (page.manager) page.manager.setPermissions(page.selected, [checked])
         }
         TamarindButton {
