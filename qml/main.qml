@@ -45,6 +45,17 @@ Item {
         return child
     }
 
+    // The windows go before the manager they read: the event loop's end
+    // comes before the shut-down deletes the manager.
+    function unloadWindows() {
+        rootLoader.active = false
+        splashLoader.active = false
+    }
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() { main.unloadWindows() }
+    }
+
     Loader {
         id: splashLoader
         active: systemManager.showSplashScreen

@@ -240,6 +240,10 @@ int main(int argc, char* argv[])
         startup.Start();
         tst_ShellPages test;
         result = QTest::qExec(&test, argc, argv);
+        // As at the end of the event loop: the windows go first.
+        if (startup.Engine() && !startup.Engine()->rootObjects().isEmpty())
+            QMetaObject::invokeMethod(startup.Engine()->rootObjects().first(), "unloadWindows");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         startup.Shutdown();
     }
     return result;
