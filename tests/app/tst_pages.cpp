@@ -4,7 +4,14 @@
 // metering repeater, made here as "pageSupport".
 #include "AudioTestSupport.h"
 #include "TBNetTestSupport.h"
+#include "audio/cFPGAMonitorProc.h"
 #include "audio/cMeteringBallisticsBackend.h"
+#include "audio/cSignalGeneratorBackend.h"
+#include "audio/cSignalGeneratorDriver.h"
+#include "audio/cUSBDriverFDSP.h"
+#include "audio/cUSBManager.h"
+#include "cNonVolatileStorageManager.h"
+#include "cSystemBuilder.h"
 #include "cMeteringRepeaterBase.h"
 #include "cQMLFactoryImageProvider.h"
 #include "cThemeColours.h"
@@ -14,10 +21,12 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 std::atomic<int> gWarnings{0};
@@ -62,6 +71,14 @@ public:
         endCountingWarnings();
         delete mBallistics;
         mBallistics = nullptr;
+        delete mGeneratorBackend;
+        mGeneratorBackend = nullptr;
+        mListener.reset();
+        mGenerators.clear();
+        mMonitor.reset();
+        mFDSP.reset();
+        mUSB.reset();
+        mStorage.reset();
         mRepeater.reset();
         mMixer.reset();
         mServices.reset();
@@ -77,14 +94,68 @@ public:
     {
         if (mBallistics)
             return mBallistics;
-        mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
         mServices->SetInputStereo(2);
-        mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
-        mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
-                                                            cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
+        if (!mMixer)
+            mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
+        if (!mRepeater)
+            mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
+                                                                cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
         mBallistics = new cMeteringBallisticsBackend(*mServices);
         QQmlEngine::setObjectOwnership(mBallistics, QQmlEngine::CppOwnership);
         return mBallistics;
+    }
+    // The unit's eight signal generators, as the in-process unit has them
+    // (no device: coefficient writes are dropped), with the page's backend
+    // and a listener linked by bare name to generators 1 and 2 (4096 and
+    // 4098 of each arrive at the listener's 4096/4097 and 4098/4099).
+    Q_INVOKABLE QObject* signalGeneratorBackend()
+    {
+        if (mGeneratorBackend)
+            return mGeneratorBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mMixer)
+            mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
+        if (!mRepeater)
+            mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
+                                                                cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
+        mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        mUSB = std::make_unique<cUSBManager>(nullptr, "Version 1.1");
+        mFDSP = std::make_unique<cUSBDriverFDSP>(mUSB.get());
+        mMonitor = std::make_unique<cFPGAMonitorProc>(mFDSP.get());
+        for (UBYTE i = 0; i < 8; ++i)
+            mGenerators.emplace_back(new cSignalGeneratorDriver(mMonitor.get(), *mStorage, i));
+        mListener = std::make_unique<cProbeObject>("SM Test Listener", 4);
+        QueueParameterLink("Signal Generator 01", 0x1000, "SM Test Listener", 0x1000, false, false, false);
+        QueueParameterLink("Signal Generator 01", 0x1002, "SM Test Listener", 0x1001, false, false, false);
+        QueueParameterLink("Signal Generator 02", 0x1000, "SM Test Listener", 0x1002, false, false, false);
+        QueueParameterLink("Signal Generator 02", 0x1002, "SM Test Listener", 0x1003, false, false, false);
+        mGeneratorBackend = new cSignalGeneratorBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mGeneratorBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mGeneratorBackend;
+    }
+    // Payloads the listener got on its parameter index (0-3) since the last
+    // call, as lists of bytes.
+    Q_INVOKABLE QVariantList takeListened(int index)
+    {
+        QVariantList taken;
+        if (!mListener)
+            return taken;
+        for (const QByteArray& payload : TakeMethod(*mListener, UWORD(PARAMETER_BASE + index))) {
+            QVariantList bytes;
+            for (char c : payload)
+                bytes << int(UBYTE(c));
+            taken << QVariant(bytes);
+        }
+        return taken;
+    }
+    // Subscribers of a parameter of the metering repeater.
+    Q_INVOKABLE int repeaterSubscribers(int parameter) const
+    {
+        return mRepeater ? mRepeater->GetNumberOfInformListItems(UWORD(parameter)) : -1;
     }
     Q_INVOKABLE int repeaterAttack() const
     {
@@ -120,6 +191,14 @@ private:
     std::unique_ptr<cProbeObject> mMixer;
     std::unique_ptr<cMeteringRepeaterBase> mRepeater;
     cMeteringBallisticsBackend* mBallistics = nullptr;
+    QTemporaryDir mDir;
+    std::unique_ptr<cNonVolatileStorageManager> mStorage;
+    std::unique_ptr<cUSBManager> mUSB;
+    std::unique_ptr<cUSBDriverFDSP> mFDSP;
+    std::unique_ptr<cFPGAMonitorProc> mMonitor;
+    std::vector<std::unique_ptr<cSignalGeneratorDriver>> mGenerators;
+    std::unique_ptr<cProbeObject> mListener;
+    cSignalGeneratorBackend* mGeneratorBackend = nullptr;
 };
 
 class cPagesTestSetup : public QObject
