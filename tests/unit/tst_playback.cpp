@@ -151,6 +151,8 @@ private slots:
     void listing_data();
     void listing();
     void lastTrackId();
+    void longLists_data();
+    void longLists();
     void uploadRefusals_data();
     void uploadRefusals();
     void competingAndCutUploads();
@@ -254,6 +256,36 @@ void tst_Playback::lastTrackId()
     QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList{"65535 - last"});
 }
 
+void tst_Playback::longLists_data()
+{
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<bool>("sent");
+
+    // Each track takes 2 + 232 + 1 bytes after the 2-byte count.
+    QTest::newRow("34782 bytes") << 148 << true;
+    QTest::newRow("35017 bytes") << 149 << false;
+    // 65802 bytes: a 16-bit sum would wrap to 266 and pass the limit.
+    QTest::newRow("past 65535 bytes") << 280 << false;
+}
+
+void tst_Playback::longLists()
+{
+    QFETCH(int, tracks);
+    QFETCH(bool, sent);
+    sFixture f;
+    QDir().mkpath(f.mFolder);
+    for (int i = 1; i <= tracks; ++i)
+        WriteFile(f.mFolder + "/" + cPlaybackManager::TrackFilePrefix(ULONG(i)) + QString(232, 'a'), "");
+    f.Make();
+    const std::vector<cTBNetMessage> sync = f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
+    QCOMPARE(sync.size(), size_t(sent ? 1 : 0));
+    QCOMPARE(f.mLogger.Contains("Message too long"), !sent);
+    if (sent) {
+        QCOMPARE(sync[0].GetLength(), UWORD(2 + 235 * tracks));
+        QCOMPARE(sync[0].GetDataBufferUWORD(0), UWORD(tracks));
+    }
+}
+
 void tst_Playback::uploadRefusals_data()
 {
     QTest::addColumn<QByteArray>("header");
@@ -326,6 +358,22 @@ void tst_Playback::competingAndCutUploads()
     f.mManager->ConnectionTerminated(4, true);
     QVERIFY(!QFileInfo::exists(f.mFolder + "/00002 - cut"));
     QCOMPARE(f.Upload(f.Source("after", "z")), QList<UWORD>{M_REPLY_OK});
+
+    // A sender that falls silent holds the folder for 30 s of ticks at most.
+    std::unique_ptr<cTBNetFileTransfer> silent(cTBNetFileTransfer::Construct(f.Source("silent", QByteArray(50000, 's'))));
+    QVERIFY(silent->PackMessage(m));
+    const QString prefix = f.mFolder + "/" + cPlaybackManager::TrackFilePrefix(f.mManager->GetNextTrackId());
+    QCOMPARE(f.Send(cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_OK});
+    for (int t = 1; t < cPlaybackManager::TRANSFER_TIMEOUT_TICKS; ++t)
+        f.mManager->ActionTick();
+    QVERIFY(f.mManager->IsUploadInProgress());
+    f.mManager->ActionTick();
+    QVERIFY(!f.mManager->IsUploadInProgress());
+    QVERIFY(QFileInfo::exists(f.mFolder + "/00001 - long"));
+    QVERIFY(!QFileInfo::exists(prefix + "silent"));
+    PostAndPoll(intruder);
+    QCOMPARE(f.mOther.mReceived.back().mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(ReadFile(prefix + "other"), QByteArray("b"));
 }
 
 void tst_Playback::deleteTrack()

@@ -95,7 +95,7 @@ QString cPlaybackManager::GetFilePath(UWORD id) const
 
 void cPlaybackManager::RefreshTrackList()
 {
-    const QStringList files = mAudioFolder.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QStringList files = mAudioFolder.entryList(QDir::Files, QDir::Unsorted);
     const QString folder = mAudioFolder.absolutePath();
     mNameBytes = 0;
     for (const QString& file : files) {
@@ -239,11 +239,17 @@ void cPlaybackManager::CancelTransfer()
     mTransfer.reset();
     mTransferConnectionId = INVALID_CONNECTION;
     mTransferSource = INVALID_HANDLE;
+    mTransferIdleTicks = 0;
+}
+
+bool cPlaybackManager::IsUploadInProgress() const
+{
+    return mTransfer && mTransfer->IsHeaderDone() && !mTransfer->IsComplete();
 }
 
 void cPlaybackManager::Upload(cTBNetMessage& message)
 {
-    if (mTransfer && mTransfer->IsHeaderDone()
+    if (IsUploadInProgress()
         && (message.mConnectionId != mTransferConnectionId || message.mSource != mTransferSource)) {
         TRACE_ERR("Upload message from connection %d, handle 0x%X refused: another upload is in progress",
                   int(message.mConnectionId), unsigned(message.mSource));
@@ -263,6 +269,7 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
     if (ok && mTransfer->IsHeaderDone()) {
         mTransferConnectionId = message.mConnectionId;
         mTransferSource = message.mSource;
+        mTransferIdleTicks = 0;
     }
     SendReply(message, ok);
     if (mTransfer->IsComplete()) {
@@ -277,7 +284,7 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
 
 void cPlaybackManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
-    if (mTransfer && mTransfer->IsHeaderDone() && connectionId == mTransferConnectionId) {
+    if (IsUploadInProgress() && connectionId == mTransferConnectionId) {
         TRACE_ERR("Upload abandoned: its sender's connection %d ended", int(connectionId));
         CancelTransfer();
     }
@@ -404,6 +411,10 @@ void cPlaybackManager::EntrypointMessage(cTBNetMessage& message)
 
 void cPlaybackManager::ActionTick()
 {
+    if (!IsUploadInProgress() || ++mTransferIdleTicks < TRANSFER_TIMEOUT_TICKS)
+        return;
+    TRACE_ERR("Upload abandoned: its sender has been silent for %d ticks", mTransferIdleTicks);
+    CancelTransfer();
 }
 
 void cPlaybackManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,

@@ -53,6 +53,9 @@ public:
     static constexpr UWORD UPLOAD_FILE = 0x100;
     static constexpr UWORD DELETE_TRACK = 0x101;
     static constexpr UWORD DELETE_ALL_TRACKS = 0x102;
+    // An upload whose sender has been silent this long (20 ms ticks, the
+    // lost-communications limit of 30 s) is abandoned.
+    static constexpr int TRANSFER_TIMEOUT_TICKS = 1500;
 
     enum eParameter : UWORD {
         TRACK_LIST = PARAMETER_BASE,
@@ -101,6 +104,7 @@ public:
     ULONG GetNextTrackId() const { return mNextTrackId; }
     const std::map<UWORD, sTrack>& GetTracks() const { return mTracks; }
     bool GetSplitMono() const { return *mSplitMono != 0; }
+    bool IsUploadInProgress() const;
     SLONG GetKilobytesUsed() const { return mKilobytesUsed; }
     SLONG GetKilobytesFree() const { return mKilobytesFree; }
     UWORD GetSceneTrack() const { return mSceneTrack; }
@@ -141,9 +145,11 @@ private:
     QDir mAudioFolder;
     std::unique_ptr<cTBNetFileTransfer> mTransfer;
     // Who sends the transfer in progress: other senders are refused until
-    // it ends, and it is abandoned when that sender's connection ends.
+    // it ends; it is abandoned when that sender's connection ends or the
+    // sender stays silent for TRANSFER_TIMEOUT_TICKS.
     UWORD mTransferConnectionId = INVALID_CONNECTION;
     UWORD mTransferSource = INVALID_HANDLE;
+    int mTransferIdleTicks = 0;
     std::map<UWORD, sTrack> mTracks;
     ULONG mNameBytes = 0;
     ULONG mNextTrackId = 0;
