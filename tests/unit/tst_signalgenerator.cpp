@@ -138,6 +138,7 @@ private slots:
     void restartKeepsSettings();
     void typeChangeSwitchesOnTenthAndNineteenthTick();
     void sineFrequencyReloadsAtOnce();
+    void unknownTypeLoadsNothing();
     void level_data();
     void level();
     void muteAndRelay();
@@ -219,6 +220,20 @@ void tst_SignalGenerator::sineFrequencyReloadsAtOnce()
     QCOMPARE(f.Writes(), OscWrites(10699));
     QVERIFY(!f.Gen().IsSwitching());
     QVERIFY(f.Ticks(20).empty());
+}
+
+void tst_SignalGenerator::unknownTypeLoadsNothing()
+{
+    sFixture f;
+    f.Settle();
+    cRecordingLogger logger;
+    f.Send(0x1000, Byte(7));
+    QCOMPARE(f.Writes(), Concat(GainWrites(0, 0), FilterWrites(ZEROS)));
+    QVERIFY(f.Ticks(10).empty());
+    QVERIFY(logger.Contains("Unknown SignalType = 7"));
+    // The gain still goes to the noise stage.
+    QCOMPARE(f.Ticks(9), GainWrites(0, COEFF_LOOKUP.GetCoeffS1d23(-7680)));
+    QCOMPARE(StatusOf(f.Gen(), f.mApp).at(1), char(7));
 }
 
 void tst_SignalGenerator::level_data()
