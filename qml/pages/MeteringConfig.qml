@@ -95,7 +95,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160; height: 40
                 showPopupIndicator: true
-                text: page.example ? page.example.numberedName : ""
+                text: (page.example && page.example.numberedName !== undefined) ? page.example.numberedName : ""
                 onClicked: if (page.backend) selection.openSelection(page.backend.createMeterSourceSelection())
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -54,7 +55,9 @@ sLocations BuildLocations()
     l.mTemplateDirectory = resources + QStringLiteral("/FactoryConfigs/");
     l.mFactoryLibraryDirectory = resources + QStringLiteral("/FactoryLibraries/");
     l.mHelpDirectory = resources + QStringLiteral("/Help");
-    l.mHelpViewerPath = resources + QStringLiteral("/Assistant");
+    // The help viewer is the Qt 5 one of the system (Debian's qt5-assistant),
+    // in Qt's binaries folder.
+    l.mHelpViewerPath = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/assistant");
 
     // The generic data folder takes the place of the application-support
     // folder; writableLocation only names it and creates nothing. It does
@@ -78,11 +81,13 @@ sLocations BuildLocations()
     return l;
 }
 
-const sLocations& Locations()
+sLocations& MutableLocations()
 {
-    static const sLocations locations = BuildLocations();
+    static sLocations locations = BuildLocations();
     return locations;
 }
+
+const sLocations& Locations() { return MutableLocations(); }
 
 // Reads the home folder and the executable's place once, before main runs,
 // so a later change of either is not seen; the function-local static keeps
@@ -90,6 +95,15 @@ const sLocations& Locations()
 [[maybe_unused]] const bool gLocationsBuilt = (Locations(), true);
 
 } // namespace
+
+void cFileLocations::SetUnitDataRoot(const QString& root)
+{
+    sLocations& l = MutableLocations();
+    const QString base = QDir::toNativeSeparators(QDir(root).absolutePath());
+    l.mDataDirectory = JoinFolders(base, {QStringLiteral("Data"), QStringLiteral("Unit")});
+    l.mPersistentDataDirectory = JoinFolders(base, {QStringLiteral("PersistentData"), QStringLiteral("Unit")});
+    l.mNetworkSettingsDirectory = l.mDataDirectory;
+}
 
 QString cFileLocations::DataDirectory() { return Locations().mDataDirectory; }
 QString cFileLocations::PersistentDataDirectory() { return Locations().mPersistentDataDirectory; }

@@ -20,6 +20,12 @@ class cFileLocations
 public:
     cFileLocations() = delete;
 
+    // Roots the unit's data and persistent-data folders in root ("Data/Unit"
+    // and "PersistentData/Unit" inside it). For a headless unit host; call
+    // it before any other thread reads a location and before the unit is
+    // built, since the getters take no lock.
+    static void SetUnitDataRoot(const QString& root);
+
     static QString DataDirectory();
     static QString PersistentDataDirectory();
     static QString NetworkSettingsDirectory();

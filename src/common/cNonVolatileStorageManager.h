@@ -49,6 +49,13 @@ public:
     // Zeroes the whole region.
     void Reset();
 
+    // The allocator's position: the offset from the start of the region at
+    // which the next claim begins (before alignment). The audio core winds
+    // it back to rebuild the mix channels over their own blocks and then
+    // puts it back where it stood.
+    qint64 GetNextFreeOffset() const { return mNextFreeOffset; }
+    void SetNextFreeOffset(qint64 offset) { mNextFreeOffset = offset < 0 ? 0 : offset; }
+
     bool IsMapped() const { return mStartAddress != nullptr; }
     const UBYTE* GetStartAddress() const { return mStartAddress; }
     qint64 GetSizeOfSRAM() const { return mSizeOfSRAM; }

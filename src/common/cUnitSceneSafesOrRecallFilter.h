@@ -94,6 +94,8 @@ struct sOtherSceneSafeRecallFilter {
         OUTPUT_POLARITY = 1,
         AMM = 2,
         PRIORITY_INPUT_SETTINGS = 3,
+        UNIT_GPI_1 = 5, // GPI 2 at 6
+        UNIT_GPO_1 = 7, // GPO 2 at 8
         LEVEL_SENSING_SWITCH = 9, // + switch (0-9)
         NUMBER_OF_FLAGS = 19
     };

@@ -59,10 +59,21 @@ public:
         mNames.push_back(name ? name : "");
     }
 
+    // Attaches to the matrix mixer and the mix mixer; the stand-in keeps
+    // them and is attached by the audio core.
+    void SetAsMainMIDIManager();
+    cMixer* GetMixer() const { return mMixer; }
+    cMixMixer* GetMixMixer() const { return mMixMixer; }
+    bool IsMainMIDIManager() const { return mMain; }
+
     std::vector<sCall> mCalls;
     std::vector<std::string> mNames;
 
 private:
+    cMixer* mMixer = nullptr;
+    cMixMixer* mMixMixer = nullptr;
+    bool mMain = false;
+
     void Record(const char* operation, int first, int second, UWORD value)
     {
         mCalls.push_back({operation, first, second, value});

@@ -220,7 +220,30 @@ void tst_ShellPages::runOffline()
     for (const char* disabled : {"networkButton", "unitTimeButton", "profilesTab", "externalControlTab"})
         QVERIFY2(!Find(disabled)->isEnabled(), disabled);
     Grab("Status");
+
+    // Configure, Unit: the page and its pop-ups on the live backends.
+    QObject* tabs = FindObject("mainTabBar");
+    QVERIFY(Find("configureTab")->isEnabled());
+    tabs->setProperty("currentIndex", 1);
+    QTRY_VERIFY(Find("unitConfigManagement")->isVisible());
+    Grab("ConfigureUnit");
+    const char* popups[] = {"inputStereosPopup", "zonesConfig", "signalGeneratorPopup", "audioSyncPopup",
+                            "chromaticPopup", "meteringPopup", "templatePopup"};
+    for (const char* name : popups) {
+        QObject* popup = FindObject(name);
+        QVERIFY2(popup, name);
+        if (qstrcmp(name, "zonesConfig") == 0)
+            QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
+        else
+            QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 5000);
+        Grab(QStringLiteral("offline_") + QString::fromLatin1(name));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
+    }
+    tabs->setProperty("currentIndex", 0);
     manager->disconnectFromUnit();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 10000);
 }
 
 void tst_ShellPages::cleanupTestCase()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include <QLibraryInfo>
 
 // Run with HOME=/h and XDG_DATA_HOME unset (see CMakeLists.txt), so the
 // expected texts are fixed.
@@ -68,7 +69,8 @@ void tst_FileLocations::paths_data()
         {"templates", &cFileLocations::TemplateShowPath, resources + "FactoryConfigs/"},
         {"factory library", &cFileLocations::FactoryLibraryPath, resources + "FactoryLibraries/"},
         {"help", &cFileLocations::HelpFilePath, resources + "Help"},
-        {"help viewer", &cFileLocations::AssistantPath, resources + "Assistant"},
+        {"help viewer", &cFileLocations::AssistantPath,
+         QLibraryInfo::location(QLibraryInfo::BinariesPath) + "/assistant"},
         {"wc6", &cFileLocations::WC6FirmwarePath, firmware + "WC6Firmware.bin"},
         {"wc8", &cFileLocations::WC8FirmwarePath, firmware + "WC8Firmware.bin"},
         {"wc1", &cFileLocations::WC1FirmwarePath, firmware + "WC1Firmware.bin"},

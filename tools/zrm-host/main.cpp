@@ -12,6 +12,11 @@
 //   zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] [--seconds S]
 //       Sends FILE stop-and-wait to OBJECT on HOST with METHOD:
 //       SENDING <file>, then SENT <file> when the last message was taken.
+//   zrm-host serve [--port P] [--data DIR]
+//       Runs the in-process unit headless and serves it on TBNet (TCP port,
+//       default 51321, 0 for any free one). --data roots the unit's data
+//       and persistent-data folders in DIR. READY <port> once listening;
+//       SIGINT or SIGTERM shuts the unit down and ends with status 0.
 //
 // Output is one tab-separated line per event on standard output (trace
 // lines of the object network may appear between them); errors are
@@ -20,18 +25,25 @@
 
 #include "TBNetTypes.h"
 #include "cDiscoveryObject.h"
+#include "cEventLogServer.h"
 #include "cEventLogger.h"
+#include "cEventLoggerController.h"
+#include "cFileLocations.h"
 #include "cHostRuntime.h"
+#include "cKVBox.h"
+#include "cTBNetTCPServer.h"
 #include "cMultiUnitFinder.h"
 #include "cNetworkConnection.h"
 #include "cTBNetFileSender.h"
 #include "Syscall.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +75,7 @@ struct sOptions {
     int mPort = -1;
     int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
     int mSeconds = 10;
+    QString mData;
     bool mValid = true;
 };
 
@@ -85,6 +98,12 @@ sOptions Parse(const QStringList& args)
             number(o.mDiscoveryPort, 0, 65535);
         else if (a == "--seconds")
             number(o.mSeconds, 0, 86400);
+        else if (a == "--data") {
+            if (i + 1 < args.size() && !args[i + 1].isEmpty())
+                o.mData = args[++i];
+            else
+                o.mValid = false;
+        }
         else if (a.startsWith("--"))
             o.mValid = false;
         else
@@ -98,7 +117,8 @@ int Usage()
     fputs("usage: zrm-host discover [--port P] [--seconds S]\n"
           "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] "
-          "[--seconds S]\n",
+          "[--seconds S]\n"
+          "       zrm-host serve [--port P] [--data DIR]\n",
           stderr);
     return 2;
 }
@@ -296,6 +316,70 @@ int SendFile(QCoreApplication& app, const sOptions& o)
     return sent ? 0 : 1;
 }
 
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void RequestStop(int)
+{
+    gStopRequested = 1;
+}
+
+// The application's start-up and shutdown order without its interface: the
+// event logger, the object-network runtime, then under the dispatch lock
+// the unit and its TBNet server; torn down in reverse, the server and the
+// unit under the lock.
+int Serve(QCoreApplication& app, const sOptions& o)
+{
+    if (!o.mData.isEmpty()) {
+        if (!QDir().mkpath(o.mData)) {
+            Line({"ERROR", QString("cannot create %1").arg(o.mData)});
+            return 1;
+        }
+        // Before anything reads a location: the unit's paths follow it.
+        cFileLocations::SetUnitDataRoot(o.mData);
+    }
+    std::unique_ptr<cEventLoggerController> logger(cEventLoggerController::InitEventLogger());
+    int result = 0;
+    {
+        cHostRuntime runtime;
+        cKVBox* box = nullptr;
+        cTBNetTCPServer* server = nullptr;
+        cEventLogServer* eventLogServer = nullptr;
+        {
+            cSyscallPollLocker lock;
+            // The unit's own log, as a unit serves it to its managers.
+            eventLogServer = new cEventLogServer("Event Log Server");
+            box = new cKVBox(nullptr);
+            server = new cTBNetTCPServer(nullptr, quint16(o.mPort >= 0 ? o.mPort : TBNET_TCP_PORT));
+        }
+        if (server->isListening()) {
+            runtime.Start();
+            std::signal(SIGINT, RequestStop);
+            std::signal(SIGTERM, RequestStop);
+            Line({"READY", QString::number(server->serverPort())});
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&app]() {
+                if (gStopRequested)
+                    app.quit();
+            });
+            poll.start(20);
+            if (!gStopRequested)
+                app.exec();
+            Line({"STOPPING"});
+        } else {
+            Line({"ERROR", QString("cannot listen on TCP port %1").arg(o.mPort)});
+            result = 1;
+        }
+        {
+            cSyscallPollLocker lock;
+            delete server;
+            delete box;
+            delete eventLogServer;
+        }
+    }
+    logger.reset();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -303,11 +387,13 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<UBYTE>("UBYTE");
-    cQuietLogger logger;
     const sOptions o = Parse(app.arguments());
     const QString command = o.mPositional.value(0);
     if (!o.mValid)
         return Usage();
+    if (command == "serve" && o.mPositional.size() == 1)
+        return Serve(app, o);
+    cQuietLogger logger;
     if (command == "discover" && o.mPositional.size() == 1)
         return Discover(app, o);
     if (command == "identify" && o.mPositional.size() == 2)

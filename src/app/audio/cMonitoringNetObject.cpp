@@ -55,6 +55,7 @@ void cMonitoringNetObject::InformPoint(const UBYTE* bytes, UWORD length)
     mInformMessage.mSource = GetHandle();
     mInformMessage.mMethod = PARAMETER_BASE;
     InformOtherObjects(mInformMessage);
+    ++mSendCount;
 }
 
 void cMonitoringNetObject::SetMonitoringPoint(nMonitor::eMonitorSourcePoint point, int channelType, int firstChannel,
@@ -79,6 +80,7 @@ void cMonitoringNetObject::SetMonitoringPoint(nMonitor::eMonitorSourcePoint poin
     mChannelType = channelType;
     mChannel = firstChannel;
     mStereo = stereo;
+    mSecondChannel = secondChannel;
     emit monitorPointChangedSignal();
 }
 
@@ -92,6 +94,7 @@ void cMonitoringNetObject::ClearMonitoringPoint()
     mChannelType = CHANNEL_NONE;
     mChannel = -1;
     mStereo = false;
+    mSecondChannel = -1;
     emit monitorPointChangedSignal();
 }
 
@@ -126,6 +129,7 @@ void cMonitoringNetObject::monitorPointChangedSlotInternal(int Point, int Channe
     mChannelType = ChannelType;
     mChannel = Channel;
     mStereo = Stereo;
+    mSecondChannel = -1;
     emit monitorPointChangedSignal();
 }
 

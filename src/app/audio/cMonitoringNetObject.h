@@ -70,6 +70,10 @@ public:
     int ChannelType() const { return mChannelType; }
     int Channel() const { return mChannel; }
     bool IsStereo() const { return mStereo; }
+    // The second channel of the point last set here (-1 when cleared or set
+    // by the unit), and how many points this object has informed.
+    int SecondChannel() const { return mSecondChannel; }
+    int SendCount() const { return mSendCount; }
 
     void EntrypointMessage(cTBNetMessage& message) override;
 
@@ -93,4 +97,6 @@ private:
     int mChannelType = CHANNEL_NONE;
     int mChannel = -1;
     bool mStereo = false;
+    int mSecondChannel = -1;
+    int mSendCount = 0;
 };

@@ -19,12 +19,7 @@
 #include "log/cEventLogClient.h"
 #include "users/cOfflineCredentials.h"
 
-#if __has_include("cKVBox.h")
 #include "cKVBox.h"
-#define ZRM_HAS_UNIT_CORE 1
-#else
-#define ZRM_HAS_UNIT_CORE 0
-#endif
 
 #include <QQmlEngine>
 #include <QTimer>
@@ -294,7 +289,11 @@ void cSystemManager::ReleaseBackend(T*& pointer, void (cSystemManager::*notify)(
 
 void cSystemManager::ClearModels()
 {
-    WaitForSystemBuilder();
+    // Links of this connection's backends may still be in the builder's
+    // queue; let it finish them before their objects go. Without backends
+    // there is nothing to wait for.
+    if (mCopyResetBackend || mInputChannelBackends->count() > 0)
+        WaitForSystemBuilder();
 
     SyscallMessagesPollLock();
     ClearPendingForcedLinks();
@@ -553,9 +552,7 @@ void cSystemManager::groupSelected(int Group)
 
 void cSystemManager::MakeUnitCore()
 {
-#if ZRM_HAS_UNIT_CORE
     mKVBox = new cKVBox(nullptr);
-#endif
     mTCPServer = new cTBNetTCPServer(this, mOfflineServerPort);
 }
 
@@ -563,9 +560,7 @@ void cSystemManager::DeleteUnitCore()
 {
     delete mTCPServer;
     mTCPServer = nullptr;
-#if ZRM_HAS_UNIT_CORE
     delete mKVBox;
-#endif
     mKVBox = nullptr;
 }
 
@@ -578,11 +573,6 @@ void cSystemManager::runOffline()
     SyscallMessagesPollLock();
     MakeUnitCore();
     SyscallMessagesPollUnLock();
-    if (!mKVBox) {
-        TRACE_ERR("No unit core in this build");
-        DeleteUnitCore();
-        return;
-    }
     TRACE_DIAG("About to connect to Offline...");
     cOfflineCredentials credentials;
     ConnectToUnitInternal(QStringLiteral("127.0.0.1"), credentials.UserName(), credentials.PasswordValue());

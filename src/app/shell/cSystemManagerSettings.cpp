@@ -124,8 +124,10 @@ void cSystemManager::CheckUnitTimeAutoSync()
 void cSystemManager::CheckUnitTimeAutoSync(int year, int month, int day, int hour, int minute, int second)
 {
     const QDateTime unitTime(QDate(year, month, day), QTime(hour, minute, second));
-    // A unit reading that is no date counts as the present.
-    const QDateTime now = QDateTime::currentDateTime();
+    // The unit reports whole seconds: compare with the present second. A
+    // unit reading that is no date counts as the present.
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const qint64 difference = unitTime.isValid() ? std::llabs(unitTime.secsTo(now)) : 0;
     if (difference > AUTO_TIME_SYNC_MAX_DISCREPANCY_SECONDS) {
         TRACE_DIAG("Unit time differs from local time by %d seconds", static_cast<int>(difference));

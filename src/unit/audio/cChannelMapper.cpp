@@ -483,6 +483,8 @@ void cChannelMapper::ResolveTableEntry(int table, int entry)
     const sTableLayout& t = TABLES[table];
     ConfigurePatchBay(mTables[table][entry], UWORD(GetChannelMapIndex(t.mPort) + t.mFirstChannel + entry), 0,
                       Inverted(table, entry));
+    if (table == INPUT_SOURCES)
+        UpdateGainTrackingLink(entry);
 }
 
 void cChannelMapper::ResolveTable(int table)
@@ -539,7 +541,7 @@ void cChannelMapper::InsertFollowUp(int table)
     }
 }
 
-void cChannelMapper::LinkMicPreToZerodB(const sAudioSource& source, bool remove)
+bool cChannelMapper::GetAnalogueInputName(const sAudioSource& source, char* name, size_t size)
 {
     const char* format = nullptr;
     if (source.mSourceType == LOCAL_INPUT_SOURCE && source.mSourceNumber <= 11)
@@ -548,10 +550,17 @@ void cChannelMapper::LinkMicPreToZerodB(const sAudioSource& source, bool remove)
         format = "Port B Analogue Input, Number %02d";
     else if (source.mSourceType == TANDEM_INPUT_SOURCE && source.mSourceNumber <= 127)
         format = "Unit Tandem Analogue Input, Number %02d";
-    if (!format || !gSystemBuilder)
-        return;
+    if (!format)
+        return false;
+    std::snprintf(name, size, format, int(source.mSourceNumber) + 1);
+    return true;
+}
+
+void cChannelMapper::LinkMicPreToZerodB(const sAudioSource& source, bool remove)
+{
     char name[sParameterLinkingCommand::PATH_SIZE];
-    std::snprintf(name, sizeof name, format, int(source.mSourceNumber) + 1);
+    if (!gSystemBuilder || !GetAnalogueInputName(source, name, sizeof name))
+        return;
     static const UWORD LINKS[3][2] = {{0x1000, 0x1001}, {0x1001, 0x1003}, {0x1002, 0x1004}};
     for (const auto& link : LINKS) {
         sParameterLinkingCommand command;
@@ -563,6 +572,51 @@ void cChannelMapper::LinkMicPreToZerodB(const sAudioSource& source, bool remove)
         command.mRemove = remove;
         gSystemBuilder->AddLinkCommandToList(command, false);
     }
+}
+
+void cChannelMapper::UpdateGainTrackingLink(int channel)
+{
+    if (channel < 0 || channel >= 64 || !gSystemBuilder)
+        return;
+    char name[sParameterLinkingCommand::PATH_SIZE];
+    sAudioSource wanted = mTables[INPUT_SOURCES][channel];
+    if (!GetAnalogueInputName(wanted, name, sizeof name))
+        wanted = sAudioSource();
+    sAudioSource& linked = mGainTrackingSources[channel];
+    if (wanted == linked)
+        return;
+    if (linked.mSourceType != NO_SOURCE)
+        LinkGainTracking(linked, channel, true);
+    linked = wanted;
+    if (wanted.mSourceType != NO_SOURCE)
+        LinkGainTracking(wanted, channel, false);
+}
+
+void cChannelMapper::LinkGainTracking(const sAudioSource& source, int channel, bool remove)
+{
+    // The analogue input's 0x1005 carries the SWORD delta of its whole-dB
+    // gain; it is only ever sent, so the link does not sync.
+    static constexpr UWORD GAIN_TRACKING_DELTA = 0x1005;
+    static constexpr UWORD ATTENUATOR_GAIN_TRACKING = 256;
+    char input[sParameterLinkingCommand::PATH_SIZE];
+    char attenuator[sParameterLinkingCommand::PATH_SIZE];
+    if (!GetAnalogueInputName(source, input, sizeof input))
+        return;
+    std::snprintf(attenuator, sizeof attenuator, "Digital Attenuator Input Channel %02d", channel + 1);
+    sParameterLinkingCommand command;
+    command.SetSourcePath(input);
+    command.SetDestinationPath(attenuator);
+    command.mSourceParameter = GAIN_TRACKING_DELTA;
+    command.mDestinationParameter = ATTENUATOR_GAIN_TRACKING;
+    command.mSync = false;
+    command.mRemove = remove;
+    // Captures nothing: the command may outlive the mapper in the queue.
+    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
+        if (failed && !failed->mRemove)
+            TRACE_ERR("Gain tracking link \"%s\" to \"%s\" not made", failed->mSourcePath,
+                      failed->mDestinationPath);
+    };
+    gSystemBuilder->AddLinkCommandToList(command, false);
 }
 
 void cChannelMapper::FillTable(int table, cTBNetMessage& message, int offset) const

@@ -13,6 +13,14 @@
 // type, UWORD number big-endian). Status blob (methods 10, 11, 14): version
 // 1 and the nine tables in parameter order, 2353 bytes.
 //
+// Gain tracking: while an input channel is fed by an analogue input (local,
+// Tandem or Port B), the mapper keeps a link from that input's gain delta
+// (parameter 0x1005) to the method 256 of the channel's digital attenuator,
+// moved or removed whenever the input-source table changes. The links are
+// not stored; the constructor makes them from the stored table. A link
+// whose ends do not exist is traced and dropped rather than sought for
+// ever, so an absent expander cannot hold up the system builder's queue.
+//
 // Storage claims, in order: begin sentinel 0x3842 (2), the nine tables (8
 // bytes an entry), end sentinel 0xA78A (2); "Output Socket Polarity" claims
 // its own blocks right after.
@@ -174,6 +182,9 @@ public:
     ULONG GetCoefficient(int index) const;
     UWORD GetSequenceWord(int index) const { return mSequence[index % MAP_SIZE]; }
     const sAudioSource& GetTableEntry(int table, int entry) const { return mTables[table][entry]; }
+    const sAudioSource& GetGainTrackingSource(int channel) const { return mGainTrackingSources[channel & 63]; }
+    // The object name of an analogue input, or false when source is none.
+    static bool GetAnalogueInputName(const sAudioSource& source, char* name, size_t size);
     cOutputPolarity* GetOutputPolarity() const { return mOutputPolarity; }
 
 private:
@@ -186,6 +197,10 @@ private:
     void InsertFollowUp(int table);
     void AssignInsert(int table, int entry, bool assigned);
     void LinkMicPreToZerodB(const sAudioSource& source, bool remove);
+    // Makes, moves or removes the gain-tracking link of an input channel to
+    // follow its entry of the input-source table.
+    void UpdateGainTrackingLink(int channel);
+    void LinkGainTracking(const sAudioSource& source, int channel, bool remove);
     void InformTable(int table);
     void FillTable(int table, cTBNetMessage& message, int offset) const;
     // Stereo rule of one pair; fixes a broken pair. True when fixed.
@@ -209,6 +224,9 @@ private:
     UWORD* mBeginSentinel;
     sAudioSource* mTables[NUMBER_OF_TABLES];
     UWORD* mEndSentinel;
+    // The analogue input each channel's attenuator is linked to; NO_SOURCE
+    // when none.
+    sAudioSource mGainTrackingSources[64];
 
     UWORD mSequence[MAP_SIZE];
     UWORD mPortFirstIndex[DEFAULT_PORT + 1];

@@ -57,6 +57,9 @@ public:
     UBYTE GetBandCount() const { return mBands; }
     bool IsSceneSafe() const { return mSafe; }
     bool IsEnabled() const { return mEnabled; }
+    bool IsXOver() const { return mXOver; }
+    UBYTE GetNumberOfXOverWays() const { return mNumberOfXOverWays; }
+    UBYTE GetXOverBandNumber() const { return mXOverBandNumber; }
     // Stored words of band b, b0 b1 b2 -a1 -a2.
     const SLONG* GetBandWords(UBYTE band) const { return mCoeffs + 5 * band; }
 

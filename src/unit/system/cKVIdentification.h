@@ -65,6 +65,10 @@ public:
     // Takes at most 16 characters and writes the unit-name file.
     void SetUnitName(const char* name);
     const char* GetUnitName() const { return mUnitName; }
+    // The unit root learns a later failure (FPGA programming) after this
+    // object exists; enquiries answer the code set last.
+    void SetBootStatus(eHardwareFailure status) { mBootStatus = status; }
+    eHardwareFailure GetBootStatus() const { return mBootStatus; }
     UBYTE GetTCPMIDISecurity() const { return mTCPMIDISecurity; }
     bool GetDHCP() const { return mDHCP; }
     const char* GetIPAddress() const { return mIPAddress; }

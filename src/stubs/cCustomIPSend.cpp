@@ -1,0 +1,11 @@
+#include "cCustomIPSend.h"
+
+cCustomIPSend::cCustomIPSend(const char* name)
+    : cNetObject(name, 1, false, false)
+{
+}
+
+cCustomIPSend::~cCustomIPSend()
+{
+    Unregister();
+}

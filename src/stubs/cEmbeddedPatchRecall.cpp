@@ -1,0 +1,12 @@
+#include "cEmbeddedPatchRecall.h"
+
+cEmbeddedPatchRecall::cEmbeddedPatchRecall(cKVIdentification& identification)
+    : cNetObject("Embedded Scene Recall", 1, false, false)
+    , mIdentification(identification)
+{
+}
+
+cEmbeddedPatchRecall::~cEmbeddedPatchRecall()
+{
+    Unregister();
+}

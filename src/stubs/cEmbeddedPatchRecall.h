@@ -1,0 +1,19 @@
+#pragma once
+// Stand-in for "Embedded Scene Recall": registers under its name and keeps
+// the identification object it is given. Recalls nothing on other units.
+
+#include "cNetObject.h"
+
+class cKVIdentification;
+
+class cEmbeddedPatchRecall : public cNetObject
+{
+public:
+    explicit cEmbeddedPatchRecall(cKVIdentification& identification);
+    ~cEmbeddedPatchRecall() override;
+
+    cKVIdentification& GetIdentification() const { return mIdentification; }
+
+private:
+    cKVIdentification& mIdentification;
+};

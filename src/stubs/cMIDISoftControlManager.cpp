@@ -1,0 +1,12 @@
+#include "cMIDISoftControlManager.h"
+
+cMIDISoftControlManager::cMIDISoftControlManager(const char* name, cNonVolatileStorageManager& storage)
+    : cNetObject(name, NUMBER_OF_CONTROLS, false, false)
+    , mBlock(ClaimFramedBlock(storage, SENTINEL_BEGINNING, {NUMBER_OF_CONTROLS * SETTING_SIZE}, SENTINEL_END))
+{
+}
+
+cMIDISoftControlManager::~cMIDISoftControlManager()
+{
+    Unregister();
+}

@@ -1,0 +1,151 @@
+// Runs the QML tests of the application shell (the tst_*.qml files of the
+// shell folder) on the application's own start-up: the same order, import
+// paths, "systemManager" and "graphicsfactory" as the program. The context
+// property "shellProbe" lets the tests see what QML cannot: the registry's
+// object names, the network's connections, the object paths and the
+// stand-ins the manager holds.
+#include "Syscall.h"
+#include "cDiscoveryObject.h"
+#include "cKVBox.h"
+#include "audio/cMonitoringNetObject.h"
+#include "cSystemManagerMixerConfigurationDiscovery.h"
+#include "cNetObject.h"
+#include "cNetworkConnection.h"
+#include "cRegistryRouter.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+#include "system/cKVIdentification.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+class cShellProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit cShellProbe(cSystemStartup& startup) : mStartup(startup) {}
+
+    Q_INVOKABLE QStringList registryNames() const
+    {
+        QStringList names;
+        SyscallMessagesPollLock();
+        for (UWORD handle = 1; gRegistryRouter && handle < INVALID_HANDLE; ++handle)
+            if (gRegistryRouter->GetObject(handle))
+                names << QString::fromLatin1(gRegistryRouter->GetObjectName(handle));
+        SyscallMessagesPollUnLock();
+        names.sort();
+        return names;
+    }
+    Q_INVOKABLE int networkConnections() const
+    {
+        cNetworkConnection* network = cNetworkConnection::Instance();
+        return network ? network->GetNumberOfConnections() : -1;
+    }
+    Q_INVOKABLE QString path(const QString& objectName) const
+    {
+        return QString::fromLatin1(Manager()->ConnectedUnitPath(objectName.toLatin1().constData()));
+    }
+    Q_INVOKABLE bool hasUnitEventLogClient() const { return Manager()->UnitEventLogClient() != nullptr; }
+    Q_INVOKABLE bool hasUnitCore() const { return Manager()->UnitCore() != nullptr; }
+    Q_INVOKABLE bool hasOfflineServer() const { return Manager()->OfflineServer() != nullptr; }
+    Q_INVOKABLE bool hasMirrors() const
+    {
+        return Manager()->MixerConfiguration() || Manager()->userProfileManager() || Manager()->DiscoveryObject();
+    }
+    Q_INVOKABLE bool isStandIn(QObject* object) const
+    {
+        return object && object->metaObject()->indexOfClassInfo("StandIn") >= 0;
+    }
+    // Runs offline with an in-process unit that reports this boot status:
+    // the dispatch lock holds the identification back until it is set.
+    Q_INVOKABLE void runOfflineWithBootStatus(int status)
+    {
+        SyscallMessagesPollLock();
+        Manager()->runOffline();
+        if (cKVBox* unit = Manager()->UnitCore())
+            unit->GetIdentification()->SetBootStatus(static_cast<eHardwareFailure>(status));
+        SyscallMessagesPollUnLock();
+    }
+    Q_INVOKABLE void inputStereoChanged(int pair, bool stereo) { Manager()->InputStereoChanged(pair, stereo); }
+    // Every zone's crosspoint of the input carries the stereo role.
+    Q_INVOKABLE bool crosspointsOfInputAre(int input, bool left, bool right) const
+    {
+        for (int z = 0; z < cSystemManager::NUMBER_OF_ZONES; ++z) {
+            cZoneInputCrossBackend* crosspoint = Manager()->zoneInputCrossBackend(z, input);
+            if (!crosspoint || crosspoint->InputStereoLHS() != left || crosspoint->InputStereoRHS() != right)
+                return false;
+        }
+        return true;
+    }
+    Q_INVOKABLE void setZoneStereo(int zone, bool left, bool right, int ways)
+    {
+        if (cZoneChannelBackend* backend = Manager()->zoneChannelBackend(zone))
+            backend->SetStereoForTest(left, right, ways);
+    }
+    Q_INVOKABLE void setZoneWays(int numberOfZones, int zone, int ways)
+    {
+        QList<bool> pairs;
+        QList<int> allWays;
+        for (int i = 0; i < 32; ++i)
+            pairs << false;
+        for (int i = 0; i < 64; ++i)
+            allWays << (i == zone ? ways : 0);
+        if (Manager()->MixerConfiguration())
+            Manager()->MixerConfiguration()->SetZonesConfig(numberOfZones, pairs, allWays, false);
+    }
+    // The monitoring object's point: [point, type, first, second, sends].
+    Q_INVOKABLE QList<int> monitorPoint() const
+    {
+        cMonitoringNetObject* monitoring = Manager()->MonitoringObject();
+        if (!monitoring)
+            return QList<int>();
+        return QList<int>{monitoring->Point(), monitoring->ChannelType(), monitoring->Channel(),
+                          monitoring->SecondChannel(), monitoring->SendCount()};
+    }
+    // Watches objects for their deletion.
+    Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
+    Q_INVOKABLE int trackedAlive() const
+    {
+        int alive = 0;
+        for (const QPointer<QObject>& object : mTracked)
+            alive += object ? 1 : 0;
+        return alive;
+    }
+    Q_INVOKABLE void reportOtherConnectionClosed()
+    {
+        cDiscoveryObject* discovery = Manager()->DiscoveryObject();
+        const UWORD id = discovery ? discovery->GetIdentificationConnectionId() : 0;
+        Manager()->HostDisconnected(static_cast<UWORD>(id + 7), std::string("other"));
+    }
+
+private:
+    cSystemManager* Manager() const { return mStartup.Manager(); }
+    cSystemStartup& mStartup;
+    QList<QPointer<QObject>> mTracked;
+};
+
+class cShellTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    cShellTestSetup() { mStartup.PrepareApplication(); }
+
+public slots:
+    void applicationAvailable() { mStartup.Start(); }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        mStartup.SetUpEngine(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("shellProbe"), &mProbe);
+    }
+    void cleanupTestCase() { mStartup.Shutdown(); }
+
+private:
+    cSystemStartup mStartup;
+    cShellProbe mProbe{mStartup};
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(shellqml, cShellTestSetup)
+#include "tst_shellqml.moc"

@@ -1,0 +1,213 @@
+// The manager connecting over TCP to a unit: a headless unit host child
+// ("zrm-host serve") on loopback whose profile 1 ("User 002") is the active
+// user "Op" with the value of "op-pass". The login, the unit's event log,
+// the recent units, the disconnection and the loss of the unit.
+#include "TBNetTestSupport.h"
+#include "Syscall.h"
+#include "cDiscoveryObject.h"
+#include "cEncryption.h"
+#include "cEventLogServer.h"
+#include "cFileLocations.h"
+#include "cNetworkConnection.h"
+#include "cUserProfile.h"
+#include "log/cEventLogClient.h"
+#include "shell/RegisterMetaTypes.h"
+#include "shell/cSystemManager.h"
+#include "system/cUserProfileManager.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+constexpr int CONNECT_TIMEOUT_MS = 60000;
+
+// The unit host child, serving on a free port.
+class cUnitHost
+{
+public:
+    explicit cUnitHost(const QString& dataRoot)
+    {
+        mProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--data", dataRoot});
+        QElapsedTimer timer;
+        timer.start();
+        while (mPort == 0 && timer.elapsed() < 30000 && mProcess.waitForReadyRead(1000)) {
+            while (mProcess.canReadLine()) {
+                const QByteArray line = mProcess.readLine().trimmed();
+                if (line.startsWith("READY\t"))
+                    mPort = quint16(line.mid(6).toUInt());
+            }
+        }
+    }
+    ~cUnitHost()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.terminate();
+            if (!mProcess.waitForFinished(10000)) {
+                mProcess.kill();
+                mProcess.waitForFinished();
+            }
+        }
+    }
+    void Kill()
+    {
+        mProcess.kill();
+        mProcess.waitForFinished();
+    }
+    quint16 Port() const { return mPort; }
+
+private:
+    QProcess mProcess;
+    quint16 mPort = 0;
+};
+} // namespace
+
+class tst_UnitConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mData;
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cRuntimeScope> mRuntime;
+    std::unique_ptr<cNetworkScope> mNetwork;
+    cEventLogServer* mLocalServer = nullptr;
+    std::unique_ptr<cUnitHost> mHost;
+    std::unique_ptr<cSystemManager> mManager;
+    std::unique_ptr<QSignalSpy> mDialogs;
+
+    QStringList Dialogs() const
+    {
+        QStringList texts;
+        for (const QList<QVariant>& call : *mDialogs)
+            texts << call.at(0).toString();
+        return texts;
+    }
+
+    bool ConnectAs(const QString& user, const QString& password)
+    {
+        mManager->connectToUnit("127.0.0.1", user, password);
+        return QTest::qWaitFor([this]() { return mManager->ConnectionState() != cSystemManager::CONNECTING; },
+                               CONNECT_TIMEOUT_MS)
+               && mManager->connectedToUnit();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mData.isValid());
+        // The unit's profiles live under this root, for the child and for
+        // the seeding here alike.
+        cFileLocations::SetUnitDataRoot(mData.path());
+        RegisterMetaTypes();
+        QList<bool> permissions;
+        for (int i = 0; i < cUserProfile::NUMBER_OF_PERMISSIONS; ++i)
+            permissions << true;
+        QDir().mkpath(cFileLocations::UserProfilesDirectory());
+        const QString operatorFile = cUserProfileManager::GetUserProfileFilePath(1);
+        QVERIFY(operatorFile.endsWith("User 002.prof"));
+        QVERIFY(cUserProfileManager::WriteUserProfile(
+            operatorFile, cUserProfile("Op", "", cEncryption::EncryptPasswordText("op-pass"), permissions, true)));
+
+        mLogger.reset(new cRecordingLogger);
+        mRuntime.reset(new cRuntimeScope);
+        // The unit's watchdog drops a manager that sends no keep-alives: ours
+        // runs on its own timers, as in the application.
+        mNetwork.reset(new cNetworkScope(*mRuntime, true));
+        {
+            cSyscallPollLocker lock;
+            mLocalServer = new cEventLogServer("Event Log Server");
+        }
+        mRuntime->Start();
+    }
+
+    void init()
+    {
+        mHost.reset(new cUnitHost(mData.path()));
+        QVERIFY(mHost->Port() != 0);
+        mNetwork->Network()->SetTCPPort(mHost->Port());
+        mManager.reset(new cSystemManager(0));
+        mDialogs.reset(new QSignalSpy(mManager.get(), &cSystemManager::showMainDialogSignal));
+    }
+
+    void cleanup()
+    {
+        mDialogs.reset();
+        mManager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mHost.reset();
+        // The table lets go of the unit's connection once its thread ends.
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        {
+            cSyscallPollLocker lock;
+            delete mLocalServer;
+        }
+        mNetwork.reset();
+        mRuntime.reset();
+    }
+
+    void connectByAddressAndDisconnect()
+    {
+        const QStringList recentBefore = mManager->lastConnectedUnits();
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        QVERIFY(!mManager->isBusy());
+        QVERIFY(!mManager->isRunningOffline());
+        QCOMPARE(mManager->connectedUnitNameOrAddress(), QString("127.0.0.1"));
+        const QString unitName = mManager->connectedUnitName();
+        QVERIFY(!unitName.isEmpty());
+        QCOMPARE(QString(mManager->ConnectedUnitPath("Mixer")), QString("127.0.0.1/Mixer"));
+        QVERIFY(mManager->UnitEventLogClient());
+        QTRY_VERIFY_WITH_TIMEOUT(mManager->UnitEventLogClient()->PriorEventsComplete(), 10000);
+        // Reached by address: the recent units stay as they were.
+        QCOMPARE(mManager->lastConnectedUnits(), recentBefore);
+        QCOMPARE(mManager->connectedUnitIPAddress().isEmpty(), false);
+
+        // Twice: one disconnection and one dialog.
+        mManager->disconnectFromUnit();
+        mManager->disconnectFromUnit();
+        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 10000);
+        QTest::qWait(200);
+        QCOMPARE(Dialogs(), QStringList{"Disconnected from " + unitName});
+        QVERIFY(!mManager->UnitEventLogClient());
+        QVERIFY(!mManager->DiscoveryObject());
+        QCOMPARE(mManager->connectedUnitName(), QString());
+    }
+
+    void wrongPassword()
+    {
+        QVERIFY(!ConnectAs("Op", "wrong"));
+        QCOMPARE(Dialogs(), QStringList{"Unable to connect to 127.0.0.1 (invalid user/password)"});
+        QCOMPARE(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED));
+        QCOMPARE(mManager->connectedUnitName(), QString());
+        QCOMPARE(mManager->connectedUnitNameOrAddress(), QString());
+        QVERIFY(!mManager->isBusy());
+        QVERIFY(!mManager->MixerConfiguration());
+        QVERIFY(!mManager->userProfileManager());
+        QVERIFY(!mManager->DiscoveryObject());
+        QVERIFY(!mManager->inputChannelBackend(0));
+    }
+
+    void unitGoesAway()
+    {
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        mHost->Kill();
+        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 20000);
+        QCOMPARE(Dialogs().size(), 1);
+        QVERIFY(Dialogs().first().startsWith("Disconnected from ") || Dialogs().first().startsWith("Lost connection to "));
+        QVERIFY(!mManager->ioGrid());
+        QVERIFY(!mManager->DiscoveryObject());
+    }
+};
+
+QTEST_MAIN(tst_UnitConnection)
+#include "tst_unitconnection.moc"
