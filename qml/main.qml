@@ -87,10 +87,7 @@ Item {
         id: rootLoader
         active: !systemManager.showSplashScreen
         sourceComponent: Root {
-            onRootCompleted: {
-                show()
-                splashLoader.active = false
-            }
+            onRootCompleted: splashLoader.active = false
         }
     }
 }

@@ -13,6 +13,8 @@ ApplicationWindow {
     signal rootCompleted()
 
     title: "ZRM System Manager"
+    // Shown as soon as it is complete.
+    visible: true
     width: 1024
     height: 768
     minimumWidth: 900

@@ -9,7 +9,7 @@ Item {
 
     StandInManager { id: systemManager }
 
-    Root { id: window; visible: true }
+    Root { id: window }
 
     TestCase {
         name: "MainWindow"
