@@ -32,6 +32,12 @@ Item {
             tamarindPressedComponent = null
     }
 
+    function showMainWindow() {
+        if (rootLoader.item)
+            rootLoader.item.show()
+        splashLoader.active = false
+    }
+
     function createNonTransientChild(xPos, yPos) {
         var component = Qt.createComponent("qrc:/MainChild.qml")
         if (component.status !== Component.Ready) {
@@ -86,8 +92,9 @@ Item {
     Loader {
         id: rootLoader
         active: !systemManager.showSplashScreen
-        sourceComponent: Root {
-            onRootCompleted: splashLoader.active = false
-        }
+        sourceComponent: Root {}
+        // Complete: the main window shows itself and the splash goes, once
+        // the event in which it was made has ended.
+        onLoaded: Qt.callLater(main.showMainWindow)
     }
 }

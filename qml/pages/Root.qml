@@ -13,8 +13,6 @@ ApplicationWindow {
     signal rootCompleted()
 
     title: "ZRM System Manager"
-    // Shown as soon as it is complete.
-    visible: true
     width: 1024
     height: 768
     minimumWidth: 900

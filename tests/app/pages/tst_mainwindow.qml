@@ -9,7 +9,7 @@ Item {
 
     StandInManager { id: systemManager }
 
-    Root { id: window }
+    Root { id: window; visible: true }
 
     TestCase {
         name: "MainWindow"
