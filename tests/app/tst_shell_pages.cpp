@@ -11,13 +11,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QPixmap>
-#include <QScreen>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 #include <QSet>
 #include <QtTest>
 
@@ -96,11 +97,14 @@ void tst_ShellPages::Grab(const QString& page)
     QQuickWindow* window = MainWindow();
     QVERIFY(window);
     Settle(100);
-    QImage image = window->grabWindow();
-    // The software renderer on the offscreen platform draws into the
-    // window's backing store, which the screen hands out.
-    if (image.isNull() && window->screen())
-        image = window->screen()->grabWindow(window->winId()).toImage();
+    // The scene as the renderer draws it, pop-ups included (they lie in
+    // the window's overlay, under the content item).
+    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+    QVERIFY2(grab, qPrintable(page));
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 5000);
+    const QImage image = grab->image();
     QVERIFY2(!image.isNull(), qPrintable(page));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
@@ -207,7 +211,15 @@ void tst_ShellPages::runOffline()
     QVERIFY(button);
     QQuickWindow* window = MainWindow();
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // A press and a release as the window gets them (QTest's window clicks
+    // take the application for a widget application when widgets are
+    // linked).
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, window->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, window->mapToGlobal(centre.toPoint()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &press);
+    QGuiApplication::sendEvent(window, &release);
     if (!QTest::qWaitFor([manager] { return manager->connectedToUnit(); }, 10000))
         QSKIP("this build has no in-process unit core to run offline");
     QVERIFY(manager->isRunningOffline());
