@@ -243,11 +243,13 @@ Item {
     }
     TamarindWarningDialog {
         id: noSpaceDialog
+        objectName: "noSpaceDialog"
         width: 400
         messageText: "Not enough space available to upload selected files"
     }
     TamarindConfirmDialog {
         id: deleteOneDialog
+        objectName: "deleteOneDialog"
         messageText: "Delete track?"
         onOk: if (page.interfaceObject) page.interfaceObject.deleteTrack(page.selectedId())
     }

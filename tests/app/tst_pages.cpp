@@ -5,7 +5,9 @@
 #include "AudioTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "audio/cFPGAMonitorProc.h"
+#include "audio/cAudioPlaybackBackend.h"
 #include "audio/cMeteringBallisticsBackend.h"
+#include "audio/cPlaybackManager.h"
 #include "audio/cSignalGeneratorBackend.h"
 #include "audio/cSignalGeneratorDriver.h"
 #include "audio/cUSBDriverFDSP.h"
@@ -21,6 +23,8 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -73,6 +77,10 @@ public:
         mBallistics = nullptr;
         delete mGeneratorBackend;
         mGeneratorBackend = nullptr;
+        delete mPlaybackBackend;
+        mPlaybackBackend = nullptr;
+        mPlaybackListener.reset();
+        mPlaybackManager.reset();
         mListener.reset();
         mGenerators.clear();
         mMonitor.reset();
@@ -137,6 +145,46 @@ public:
         AudioSettle();
         return mGeneratorBackend;
     }
+    // The unit's Playback Manager on a folder holding tracks 3 ("Chime.wav")
+    // and 7 ("Bell.wav"), the page's backend, and a listener of the
+    // manager's start requests (4102) on its 4096.
+    Q_INVOKABLE QObject* playbackBackend()
+    {
+        if (mPlaybackBackend)
+            return mPlaybackBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mStorage)
+            mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        const QString folder = mDir.filePath("AudioFiles");
+        QDir().mkpath(folder);
+        for (const char* name : {"00003 - Chime.wav", "00007 - Bell.wav"}) {
+            QFile file(folder + "/" + name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(2048, 'a'));
+        }
+        mPlaybackManager = std::make_unique<cPlaybackManager>(*mStorage, folder);
+        mPlaybackListener = std::make_unique<cProbeObject>("SM Playback Listener", 1);
+        QueueParameterLink("Playback Manager", 0x1006, "SM Playback Listener", 0x1000, false, false, false);
+        mPlaybackBackend = new cAudioPlaybackBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mPlaybackBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mPlaybackBackend;
+    }
+    Q_INVOKABLE QVariantList takeStartRequests()
+    {
+        QVariantList taken;
+        if (!mPlaybackListener)
+            return taken;
+        for (const QByteArray& payload : TakeMethod(*mPlaybackListener, PARAMETER_BASE)) {
+            QVariantList bytes;
+            for (char c : payload)
+                bytes << int(UBYTE(c));
+            taken << QVariant(bytes);
+        }
+        return taken;
+    }
+    Q_INVOKABLE bool unitSplitMono() const { return mPlaybackManager && mPlaybackManager->GetSplitMono(); }
     // Payloads the listener got on its parameter index (0-3) since the last
     // call, as lists of bytes.
     Q_INVOKABLE QVariantList takeListened(int index)
@@ -199,6 +247,9 @@ private:
     std::vector<std::unique_ptr<cSignalGeneratorDriver>> mGenerators;
     std::unique_ptr<cProbeObject> mListener;
     cSignalGeneratorBackend* mGeneratorBackend = nullptr;
+    std::unique_ptr<cPlaybackManager> mPlaybackManager;
+    std::unique_ptr<cProbeObject> mPlaybackListener;
+    cAudioPlaybackBackend* mPlaybackBackend = nullptr;
 };
 
 class cPagesTestSetup : public QObject
