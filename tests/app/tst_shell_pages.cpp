@@ -55,6 +55,8 @@ private slots:
 private:
     QQuickWindow* MainWindow() const;
     QQuickItem* Find(const char* name) const;
+    // Loads a page into the window with the live manager and grabs it.
+    void LoadAndGrab(const QString& page, const QString& grabName);
     QObject* FindObject(const char* name) const;
     void Grab(const QString& page);
     void Settle(int ms = 50);
@@ -182,6 +184,11 @@ void tst_ShellPages::pagesWithoutAHost_data()
 void tst_ShellPages::pagesWithoutAHost()
 {
     QFETCH(QString, page);
+    LoadAndGrab(page, page);
+}
+
+void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName)
+{
     QQuickWindow* window = MainWindow();
     QVERIFY(window);
     QQmlEngine* engine = gStartup->Engine();
@@ -192,13 +199,17 @@ void tst_ShellPages::pagesWithoutAHost()
     auto* item = qobject_cast<QQuickItem*>(object);
     QVERIFY(item);
     // Over the window's pages, on an opaque ground.
-    auto* ground = new QQuickItem(window->contentItem());
+    QQmlComponent groundComponent(engine);
+    groundComponent.setData("import QtQuick 2.15; Rectangle { color: \"black\" }", QUrl());
+    auto* ground = qobject_cast<QQuickItem*>(groundComponent.create());
+    QVERIFY(ground);
+    ground->setParentItem(window->contentItem());
     ground->setSize(window->contentItem()->size());
     ground->setZ(1000);
     item->setParentItem(ground);
     item->setSize(ground->size());
     item->setVisible(true);
-    Grab(page);
+    Grab(grabName);
     delete item;
     delete ground;
     Settle();
@@ -254,6 +265,9 @@ void tst_ShellPages::runOffline()
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
     }
     tabs->setProperty("currentIndex", 0);
+    // The pages without a host, now on the connection's backends.
+    for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})
+        LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 10000);
 }
