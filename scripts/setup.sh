@@ -33,6 +33,7 @@ qml-module-qtquick-privatewidgets
 xvfb
 xauth
 x11-utils
+qt5-assistant
 libarchive-dev
 zlib1g-dev
 libbenchmark-dev

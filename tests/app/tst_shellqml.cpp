@@ -16,10 +16,14 @@
 #include "shell/cSystemStartup.h"
 #include "system/cKVIdentification.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QtQuickTest>
 
 class cShellProbe : public QObject
@@ -105,6 +109,80 @@ public:
         return QList<int>{monitoring->Point(), monitoring->ChannelType(), monitoring->Channel(),
                           monitoring->SecondChannel(), monitoring->SendCount()};
     }
+    // The crosspoint the accessor gives, as its place in the manager's list
+    // (-1 for none).
+    Q_INVOKABLE int zoneInputCrossIndex(int zone, int input) const
+    {
+        return Manager()->ZoneInputCrossBackends().indexOf(Manager()->zoneInputCrossBackend(zone, input));
+    }
+    // Channel backends whose links are made, by kind.
+    Q_INVOKABLE QList<int> linkingInputs() const
+    {
+        QList<int> linking;
+        for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; ++i)
+            if (Manager()->inputChannelBackend(i) && Manager()->inputChannelBackend(i)->AreLinksMade())
+                linking << i;
+        return linking;
+    }
+    Q_INVOKABLE QList<int> linkingZones() const
+    {
+        QList<int> linking;
+        for (int z = 0; z < cSystemManager::NUMBER_OF_ZONES; ++z)
+            if (Manager()->zoneChannelBackend(z) && Manager()->zoneChannelBackend(z)->AreLinksMade())
+                linking << z;
+        return linking;
+    }
+    // A backend reports its links complete, as a real strip does.
+    Q_INVOKABLE void completeInputLinking(int input)
+    {
+        if (cInputChannelBackend* backend = Manager()->inputChannelBackend(input)) {
+            backend->SetLinkingComplete(true);
+            Manager()->NotifyInputChannelLinkCompleted(*backend);
+        }
+    }
+    Q_INVOKABLE void forceInputLinking(int input)
+    {
+        if (cInputChannelBackend* backend = Manager()->inputChannelBackend(input))
+            Manager()->InputLinkCompletionForced(*backend);
+    }
+    // What the in-process unit holds of its identity.
+    Q_INVOKABLE QString unitNetmask() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit ? QString::fromLatin1(unit->GetIdentification()->GetNetmask()) : QString();
+    }
+    Q_INVOKABLE QString unitName() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit ? QString::fromLatin1(unit->GetIdentification()->GetUnitName()) : QString();
+    }
+
+    // true: with the ticks held (after the queued ones have been
+    // delivered, bounded) a small file is queued for upload, so the sender
+    // keeps it waiting; false: the ticks resume and the upload runs.
+    Q_INVOKABLE bool setFilesRemaining(bool remaining)
+    {
+        cAudioPlaybackBackend* playback = Manager()->audioPlaybackBackend();
+        if (!playback)
+            return false;
+        if (!remaining) {
+            SyscallSetStartTicks(true);
+            return true;
+        }
+        SyscallSetStartTicks(false);
+        QDeadlineTimer deadline(10000);
+        while (SyscallGetNumberOfMessagesInBuffer() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!mUploadFile.isOpen() && !mUploadFile.open())
+            return false;
+        mUploadFile.write(QByteArray(100, 'u'));
+        mUploadFile.flush();
+        playback->uploadFiles({QUrl::fromLocalFile(mUploadFile.fileName())});
+        return playback->filesRemaining() > 0;
+    }
+
     // Watches objects for their deletion.
     Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
     Q_INVOKABLE int trackedAlive() const
@@ -125,6 +203,7 @@ private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cSystemStartup& mStartup;
     QList<QPointer<QObject>> mTracked;
+    QTemporaryFile mUploadFile;
 };
 
 class cShellTestSetup : public QObject

@@ -14,6 +14,10 @@
 #include "users/cUserProfileQObj.h"
 
 #include "audio/cMonitoringNetObject.h"
+#include "cAssignsHub.h"
+#include "cChannelMapperManager.h"
+#include "cChannelStatusBackend.h"
+#include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 
 #include <QPainterPath>
@@ -42,6 +46,7 @@ void RegisterUnitAudioTypes()
     qRegisterMetaType<cChromaticMeterBackend*>("cChromaticMeterBackend*");
     qRegisterMetaType<cMeteringBallisticsBackend*>("cMeteringBallisticsBackend*");
     qRegisterMetaType<cRTABackend*>("cRTABackend*");
+    qRegisterMetaType<cMonitoringNetObject*>("cMonitoringNetObject*");
     qRegisterMetaType<cPlayingTrack*>("cPlayingTrack*");
     qRegisterMetaType<cAudioPlaybackTrack*>("cAudioPlaybackTrack*");
     RegisterObjectListModelType<cPlayingTrack>();
@@ -74,6 +79,7 @@ void RegisterEventLogAndAccountTypes()
 // Subsystem 4: the application shell.
 void RegisterShellTypes()
 {
+    qRegisterMetaType<cSystemManagerMixerConfigurationDiscovery*>("cSystemManagerMixerConfigurationDiscovery*");
     qmlRegisterType<cDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
     qRegisterMetaType<cAvailableUnit*>("cAvailableUnit*");
     RegisterObjectListModelType<cAvailableUnit>();
@@ -96,6 +102,12 @@ void RegisterRoutingTypes()
     qRegisterMetaType<cIOGridBackend*>("cIOGridBackend*");
     qRegisterMetaType<cAssignGridBackend*>("cAssignGridBackend*");
     qRegisterMetaType<cDirectOutFormBackend*>("cDirectOutFormBackend*");
+    qRegisterMetaType<cZoneInputCrossBackend*>("cZoneInputCrossBackend*");
+    qRegisterMetaType<cZoneZoneCrossBackend*>("cZoneZoneCrossBackend*");
+    qRegisterMetaType<cAssignsHub*>("cAssignsHub*");
+    qRegisterMetaType<cChannelStatusBackend*>("cChannelStatusBackend*");
+    qRegisterMetaType<cChannelMapperManager*>("cChannelMapperManager*");
+    qRegisterMetaType<cFLiConfig*>("cFLiConfig*");
     RegisterObjectListModelType<cInputChannelBackend>();
     RegisterObjectListModelType<cZoneChannelBackend>();
     RegisterObjectListModelType<cGroupBackend>();

@@ -359,7 +359,9 @@ QColor cSystemManager::contrastColourForIndex(UBYTE Index) const
 
 bool cSystemManager::eventFilter(QObject* watched, QEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    // The modifiers of the last input event, which every key and mouse
+    // event carries.
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     if (shift != mShiftKeyDown) {

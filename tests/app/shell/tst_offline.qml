@@ -20,10 +20,11 @@ TestCase {
 
     property var spies: []
     property var dialogs: []
+    property var jumps: []
 
     Connections {
         target: systemManager
-        function onShowMainDialogSignal(message, jump) { test.dialogs.push(message) }
+        function onShowMainDialogSignal(message, jump) { test.dialogs.push(message); test.jumps.push(jump) }
     }
 
     // Counts emissions of the manager's signals; release() disconnects.
@@ -54,6 +55,7 @@ TestCase {
 
     function init() {
         dialogs = []
+        jumps = []
     }
 
     // A failed test leaves no connection behind for the next.
@@ -228,5 +230,92 @@ TestCase {
         systemManager.runOffline()
         verify(systemManager.connectedToUnit)
         disconnect()
+    }
+
+    function test_8_backgroundLinkingAndForcedLinks() {
+        connectOffline()
+        compare(shellProbe.linkingInputs(), [0, 1, 2])
+        compare(shellProbe.linkingZones(), [0, 1, 2])
+        shellProbe.completeInputLinking(1)
+        compare(shellProbe.linkingInputs(), [0, 1, 2, 3])
+        // A strip shown before its links completed keeps the window busy
+        // until it reports them.
+        shellProbe.forceInputLinking(5)
+        verify(systemManager.isBusy)
+        shellProbe.completeInputLinking(5)
+        verify(!systemManager.isBusy)
+        // Already complete: nothing to wait for.
+        shellProbe.forceInputLinking(1)
+        verify(!systemManager.isBusy)
+        disconnect()
+    }
+
+    function test_9_accessors_data() {
+        return [
+            {tag: "zone 3 input 5", zone: 3, input: 5, index: 197},
+            {tag: "zone 0 input 0", zone: 0, input: 0, index: 0},
+            {tag: "zone 63 input 63", zone: 63, input: 63, index: 4095},
+            {tag: "zone 64", zone: 64, input: 0, index: -1},
+            {tag: "zone -1", zone: -1, input: 0, index: -1},
+            {tag: "input 64", zone: 0, input: 64, index: -1},
+        ]
+    }
+    function test_9_accessors(data) {
+        connectOffline()
+        compare(shellProbe.zoneInputCrossIndex(data.zone, data.input), data.index)
+        verify(systemManager.inputChannelBackend(63) !== null)
+        compare(systemManager.inputChannelBackend(64), null)
+        compare(systemManager.groupBackend(31).groupNumber, 31)
+        compare(systemManager.groupBackend(32), null)
+        compare(systemManager.zoneZoneCrossBackend(0, 64), null)
+        verify(systemManager.zoneZoneCrossBackend(63, 63) !== null)
+        disconnect()
+    }
+
+    function test_10_unitSettings_data() {
+        return [
+            {tag: "new subnet mask only", subnet: "255.255.0.0", sent: true},
+            {tag: "present values", subnet: "", sent: false},
+        ]
+    }
+    function test_10_unitSettings(data) {
+        connectOffline()
+        var subnet = systemManager.connectedUnitSubnet
+        verify(subnet !== "")
+        compare(shellProbe.unitNetmask(), subnet)
+        systemManager.changeNetworkConfig(systemManager.connectedUnitDHCPEnabled, systemManager.connectedUnitIPAddress,
+                                          data.subnet === "" ? subnet : data.subnet, systemManager.connectedUnitGateway)
+        if (data.sent)
+            tryVerify(function() { return shellProbe.unitNetmask() === data.subnet }, 5000)
+        else
+            compare(systemManager.connectedUnitSubnet, subnet)
+        // The unit's own name sends nothing; a new one reaches the unit.
+        var name = systemManager.connectedUnitName
+        systemManager.changeUnitName(name)
+        systemManager.changeUnitName("Test Unit")
+        tryVerify(function() { return shellProbe.unitName() === "Test Unit" }, 5000)
+        disconnect()
+    }
+
+    function test_11_changeUserAndConfirm() {
+        connectOffline()
+        systemManager.changeUser("Admin", "wrong")
+        compare(dialogs, ["Invalid user/password"])
+        compare(jumps, [false])
+        verify(systemManager.connectedToUnit)
+        systemManager.changeUser("Admin", "")
+        compare(dialogs.length, 1)
+        compare(systemManager.disconnectFromUnitConfirm(), "")
+        try {
+            verify(shellProbe.setFilesRemaining(true))
+            compare(systemManager.disconnectFromUnitConfirm(),
+                    "There are audio files being uploaded!\nDisconnecting will cancel unfinished uploads.\nDisconnect anyway?")
+        } finally {
+            // The ticks run again whatever happened above.
+            shellProbe.setFilesRemaining(false)
+        }
+        tryVerify(function() { return systemManager.disconnectFromUnitConfirm() === "" }, 5000)
+        disconnect()
+        compare(jumps[jumps.length - 1], true)
     }
 }

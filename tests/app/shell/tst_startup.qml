@@ -79,4 +79,19 @@ TestCase {
         compare(thief.stolen, 1)
         compare(thief.childDoubleClicks, 0)
     }
+
+    // Any event the application delivers updates the two flags; here the
+    // key events themselves.
+    function test_shiftAndControlTracking() {
+        compare(systemManager.shiftKeyDown, false)
+        keyPress(Qt.Key_Shift, Qt.ShiftModifier)
+        compare(systemManager.shiftKeyDown, true)
+        keyRelease(Qt.Key_Shift, Qt.NoModifier)
+        compare(systemManager.shiftKeyDown, false)
+        keyPress(Qt.Key_Control, Qt.ControlModifier)
+        compare(systemManager.controlKeyDown, true)
+        compare(systemManager.shiftKeyDown, false)
+        keyRelease(Qt.Key_Control, Qt.NoModifier)
+        compare(systemManager.controlKeyDown, false)
+    }
 }

@@ -1,0 +1,115 @@
+// The help viewer: a fake viewer in the resources folder records its
+// arguments and the remote-control commands it reads.
+#include "TBNetTestSupport.h"
+#include "cFileLocations.h"
+#include "shell/cSystemManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+
+namespace
+{
+const char* const FAKE_VIEWER = "#!/bin/sh\n"
+                                "for a in \"$@\"; do echo \"ARG $a\" >> \"$ZRM_FAKE_VIEWER_LOG\"; done\n"
+                                "while IFS= read -r line; do echo \"IN $line\" >> \"$ZRM_FAKE_VIEWER_LOG\"; done\n";
+
+QStringList LogLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+int Count(const QStringList& lines, const QString& prefix)
+{
+    int count = 0;
+    for (const QString& line : lines)
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class tst_HelpViewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mScratch;
+    QString mViewer;
+    QString mLog;
+    std::unique_ptr<cRegistryScope> mRegistry;
+
+private slots:
+    void initTestCase()
+    {
+        mRegistry.reset(new cRegistryScope(true));
+        const QString resources = QFileInfo(cFileLocations::HelpFilePath()).absolutePath();
+        QDir().mkpath(resources);
+        mViewer = resources + "/FakeHelpViewer";
+        QFile viewer(mViewer);
+        QVERIFY(viewer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        viewer.write(FAKE_VIEWER);
+        viewer.close();
+        viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mLog = mScratch.filePath("viewer.log");
+        qputenv("ZRM_FAKE_VIEWER_LOG", mLog.toLocal8Bit());
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::remove(mViewer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mRegistry.reset();
+    }
+
+    void oneViewerTwoCommands()
+    {
+        auto* manager = new cSystemManager(0);
+        manager->SetHelpViewerPath(mViewer);
+        QSignalSpy dialogs(manager, &cSystemManager::showMainDialogSignal);
+        manager->showHelp("Contents");
+        manager->showHelp("Contents; rm -rf /");
+        QTRY_COMPARE_WITH_TIMEOUT(Count(LogLines(mLog), "IN "), 2, 10000);
+        const QStringList lines = LogLines(mLog);
+        const QStringList expectedArguments{"ARG -collectionFile",
+                                            "ARG " + cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc",
+                                            "ARG -enableRemoteControl"};
+        QCOMPARE(lines.mid(0, 3), expectedArguments);
+        QCOMPARE(Count(lines, "ARG "), 3);
+        for (const QString& line : lines.mid(3)) {
+            QVERIFY(line.startsWith("IN SetSource qthelp://"));
+            QVERIFY(line.endsWith("/doc/Contents.htm"));
+        }
+        QCOMPARE(dialogs.count(), 0);
+
+        const qint64 pid = manager->HelpViewer()->processId();
+        QVERIFY(pid > 0);
+        delete manager;
+        // The manager ended the viewer it started.
+        QCOMPARE(::kill(pid_t(pid), 0), -1);
+    }
+
+    void noViewer()
+    {
+        cSystemManager manager(0);
+        manager.SetHelpViewerPath(mScratch.filePath("NoSuchViewer"));
+        QSignalSpy dialogs(&manager, &cSystemManager::showMainDialogSignal);
+        manager.showHelp("Contents");
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), QString(cSystemManager::HELP_VIEWER_MISSING_MESSAGE));
+        QVERIFY(!manager.HelpViewer() || manager.HelpViewer()->state() == QProcess::NotRunning);
+    }
+};
+
+QTEST_MAIN(tst_HelpViewer)
+#include "tst_helpviewer.moc"
