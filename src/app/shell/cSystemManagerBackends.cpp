@@ -591,6 +591,12 @@ void cSystemManager::SetMonitorPoint(int point, int channelType, int first, int 
         mMonitoring->ClearMonitoringPoint();
         return;
     }
+    // The point type is one byte wide: a value outside the tap points would
+    // wrap onto one of them.
+    if (point < nMonitor::POST_PREAMP || point > nMonitor::POST_LIMITER) {
+        TRACE_ERR("Monitor point %d refused", point);
+        return;
+    }
     mMonitoring->SetMonitoringPoint(static_cast<nMonitor::eMonitorSourcePoint>(point), channelType, first,
                                     second);
 }

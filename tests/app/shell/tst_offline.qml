@@ -225,6 +225,15 @@ TestCase {
         compare(systemManager.monitorPointInfo, "")
     }
 
+    function test_6b_monitorPointBeyondTheList() {
+        connectOffline()
+        systemManager.monitorInputPoint(1, 3)
+        // 262 would wrap onto point 6 in the byte the point travels in.
+        systemManager.monitorInputPoint(4, 262)
+        compare(shellProbe.monitorPoint(), [3, 0, 1, 1, 1])
+        disconnect()
+    }
+
     function test_7_offlineIsIgnoredWhileConnected() {
         connectOffline()
         systemManager.runOffline()
