@@ -6,6 +6,8 @@
 #include "TBNetTestSupport.h"
 #include "audio/cFPGAMonitorProc.h"
 #include "audio/cAudioPlaybackBackend.h"
+#include "audio/cChromaticMeter.h"
+#include "audio/cChromaticMeterBackend.h"
 #include "audio/cMeteringBallisticsBackend.h"
 #include "audio/cPlaybackManager.h"
 #include "audio/cSignalGeneratorBackend.h"
@@ -79,6 +81,9 @@ public:
         mGeneratorBackend = nullptr;
         delete mPlaybackBackend;
         mPlaybackBackend = nullptr;
+        delete mChromaticBackend;
+        mChromaticBackend = nullptr;
+        mChromaticMeter.reset();
         mPlaybackListener.reset();
         mPlaybackManager.reset();
         mListener.reset();
@@ -184,6 +189,34 @@ public:
         }
         return taken;
     }
+    // The unit's "Chromatic Meter" with its defaults and the page's backend.
+    Q_INVOKABLE QObject* chromaticBackend()
+    {
+        if (mChromaticBackend)
+            return mChromaticBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mStorage)
+            mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        mChromaticMeter = std::make_unique<cChromaticMeter>(*mStorage);
+        mChromaticBackend = new cChromaticMeterBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mChromaticBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mChromaticBackend;
+    }
+    // The unit's colour of a step as [red, green, blue] and its mode.
+    Q_INVOKABLE QVariantList unitStep(int step) const
+    {
+        if (!mChromaticMeter || step < 0 || step > 4)
+            return QVariantList();
+        const sChromaticMeterStep& s = mChromaticMeter->GetStep(step);
+        return QVariantList{int(s.mRed), int(s.mGreen), int(s.mBlue), int(s.mIntensityMode)};
+    }
+    // Subscribers of the unit meter's LED colour (4111).
+    Q_INVOKABLE int ledColourSubscribers() const
+    {
+        return mChromaticMeter ? mChromaticMeter->GetNumberOfInformListItems(0x100F) : -1;
+    }
     Q_INVOKABLE bool unitSplitMono() const { return mPlaybackManager && mPlaybackManager->GetSplitMono(); }
     // Payloads the listener got on its parameter index (0-3) since the last
     // call, as lists of bytes.
@@ -250,6 +283,8 @@ private:
     std::unique_ptr<cPlaybackManager> mPlaybackManager;
     std::unique_ptr<cProbeObject> mPlaybackListener;
     cAudioPlaybackBackend* mPlaybackBackend = nullptr;
+    std::unique_ptr<cChromaticMeter> mChromaticMeter;
+    cChromaticMeterBackend* mChromaticBackend = nullptr;
 };
 
 class cPagesTestSetup : public QObject
