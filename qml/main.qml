@@ -1,19 +1,100 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 
-// The main window until the pages arrive: it shows the application's name
-// and the manager's connection state.
-ApplicationWindow {
-    id: mainWindow
-    visible: true
-    width: 1280
-    height: 800
-    // The manager goes before the window at shut-down.
-    title: systemManager ? "ZRM " + systemManager.version : "ZRM"
+// The root of the interface: the splash window, then the main window. It
+// also keeps the one hovered and the one pressed project component across
+// all windows.
+Item {
+    id: main
 
-    Label {
-        anchors.centerIn: parent
-        text: !systemManager ? "" : systemManager.connectedToUnit ? systemManager.connectedUnitName
-                                                                  : "ZRM " + systemManager.version
+    property var tamarindHoveredComponent: null
+    property var tamarindPressedComponent: null
+    readonly property var mainWindow: rootLoader.item
+
+    function tamarindComponentSetHovered(comp) {
+        if (tamarindHoveredComponent && tamarindHoveredComponent !== comp
+                && typeof tamarindHoveredComponent.cancelHovered === "function")
+            tamarindHoveredComponent.cancelHovered()
+        tamarindHoveredComponent = comp
+    }
+    function tamarindComponentCancelHovered(comp) {
+        if (tamarindHoveredComponent === comp)
+            tamarindHoveredComponent = null
+    }
+    function tamarindComponentSetPressed(comp) {
+        if (tamarindPressedComponent && tamarindPressedComponent !== comp
+                && typeof tamarindPressedComponent.cancelPressed === "function")
+            tamarindPressedComponent.cancelPressed()
+        tamarindPressedComponent = comp
+    }
+    function tamarindComponentCancelPressed(comp) {
+        if (tamarindPressedComponent === comp)
+            tamarindPressedComponent = null
+    }
+
+    function showMainWindow() {
+        if (rootLoader.item)
+            rootLoader.item.show()
+        splashLoader.active = false
+    }
+
+    function createNonTransientChild(xPos, yPos) {
+        var component = Qt.createComponent("qrc:/MainChild.qml")
+        if (component.status !== Component.Ready) {
+            if (component.status === Component.Error)
+                console.log("Error:", component.errorString())
+            return null
+        }
+        var child = component.createObject(main, { x: xPos, y: yPos })
+        if (child)
+            child.show()
+        return child
+    }
+
+    // The windows go before the manager they read: the event loop's end
+    // comes before the shut-down deletes the manager.
+    function unloadWindows() {
+        rootLoader.active = false
+        splashLoader.active = false
+    }
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() { main.unloadWindows() }
+    }
+
+    Loader {
+        id: splashLoader
+        active: systemManager.showSplashScreen
+        sourceComponent: Window {
+            id: splash
+            title: "Splash Window"
+            flags: Qt.SplashScreen
+            modality: Qt.ApplicationModal
+            color: "transparent"
+            width: splashImage.sourceSize.width > 0 ? splashImage.sourceSize.width : 400
+            height: splashImage.sourceSize.height > 0 ? splashImage.sourceSize.height : 300
+            x: (Screen.width - width) / 2
+            y: (Screen.height - height) / 2
+            visible: true
+            Image {
+                id: splashImage
+                source: "qrc:/Splash.png"
+                MouseArea { anchors.fill: parent; onClicked: Qt.quit() }
+            }
+            Timer {
+                interval: 100
+                running: true
+                onTriggered: rootLoader.active = true
+            }
+        }
+    }
+
+    Loader {
+        id: rootLoader
+        active: !systemManager.showSplashScreen
+        sourceComponent: Root {}
+        // Complete: the main window shows itself and the splash goes, once
+        // the event in which it was made has ended.
+        onLoaded: Qt.callLater(main.showMainWindow)
     }
 }

@@ -24,6 +24,15 @@ qml-module-qtgraphicaleffects
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
 qml-module-qttest
+qml-module-qtquick-dialogs
+qml-module-qtquick-controls
+qml-module-qtqml
+qml-module-qt-labs-folderlistmodel
+qml-module-qt-labs-settings
+qml-module-qtquick-privatewidgets
+xvfb
+xauth
+x11-utils
 qt5-assistant
 libarchive-dev
 zlib1g-dev

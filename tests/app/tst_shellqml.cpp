@@ -7,7 +7,7 @@
 #include "Syscall.h"
 #include "cDiscoveryObject.h"
 #include "cKVBox.h"
-#include "cMonitoringNetObject.h"
+#include "audio/cMonitoringNetObject.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "cNetObject.h"
 #include "cNetworkConnection.h"
@@ -16,10 +16,14 @@
 #include "shell/cSystemStartup.h"
 #include "system/cKVIdentification.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QtQuickTest>
 
 class cShellProbe : public QObject
@@ -96,14 +100,14 @@ public:
         if (Manager()->MixerConfiguration())
             Manager()->MixerConfiguration()->SetZonesConfig(numberOfZones, pairs, allWays, false);
     }
-    // The monitoring stand-in's point: [point, type, first, second, sends].
+    // The monitoring object's point: [point, type, first, second, sends].
     Q_INVOKABLE QList<int> monitorPoint() const
     {
         cMonitoringNetObject* monitoring = Manager()->MonitoringObject();
         if (!monitoring)
             return QList<int>();
-        const cMonitoringNetObject::sPoint p = monitoring->Point();
-        return QList<int>{p.mPoint, p.mChannelType, p.mFirst, p.mSecond, monitoring->Sends()};
+        return QList<int>{monitoring->Point(), monitoring->ChannelType(), monitoring->Channel(),
+                          monitoring->SecondChannel(), monitoring->SendCount()};
     }
     // The crosspoint the accessor gives, as its place in the manager's list
     // (-1 for none).
@@ -155,10 +159,28 @@ public:
         return unit ? QString::fromLatin1(unit->GetIdentification()->GetUnitName()) : QString();
     }
 
-    Q_INVOKABLE void setFilesRemaining(bool remaining)
+    // true: with the ticks held (after the queued ones have been
+    // delivered, bounded) a small file is queued for upload, so the sender
+    // keeps it waiting; false: the ticks resume and the upload runs.
+    Q_INVOKABLE bool setFilesRemaining(bool remaining)
     {
-        if (cAudioPlaybackBackend* playback = Manager()->audioPlaybackBackend())
-            playback->SetFilesRemaining(remaining);
+        cAudioPlaybackBackend* playback = Manager()->audioPlaybackBackend();
+        if (!playback)
+            return false;
+        if (!remaining) {
+            SyscallSetStartTicks(true);
+            return true;
+        }
+        SyscallSetStartTicks(false);
+        QDeadlineTimer deadline(10000);
+        while (SyscallGetNumberOfMessagesInBuffer() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!mUploadFile.isOpen() && !mUploadFile.open())
+            return false;
+        mUploadFile.write(QByteArray(100, 'u'));
+        mUploadFile.flush();
+        playback->uploadFiles({QUrl::fromLocalFile(mUploadFile.fileName())});
+        return playback->filesRemaining() > 0;
     }
 
     // Watches objects for their deletion.
@@ -181,6 +203,7 @@ private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cSystemStartup& mStartup;
     QList<QPointer<QObject>> mTracked;
+    QTemporaryFile mUploadFile;
 };
 
 class cShellTestSetup : public QObject

@@ -13,10 +13,10 @@
 #include "users/cUIUserProfileManager.h"
 #include "users/cUserProfileQObj.h"
 
+#include "audio/cMonitoringNetObject.h"
 #include "cAssignsHub.h"
 #include "cChannelMapperManager.h"
 #include "cChannelStatusBackend.h"
-#include "cMonitoringNetObject.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 
@@ -47,7 +47,18 @@ void RegisterUnitAudioTypes()
     qRegisterMetaType<cMeteringBallisticsBackend*>("cMeteringBallisticsBackend*");
     qRegisterMetaType<cRTABackend*>("cRTABackend*");
     qRegisterMetaType<cMonitoringNetObject*>("cMonitoringNetObject*");
-    qmlRegisterUncreatableMetaObject(nMonitor::staticMetaObject, "Tamarind", 1, 0, "MonitorPointEnum",
+    qRegisterMetaType<cPlayingTrack*>("cPlayingTrack*");
+    qRegisterMetaType<cAudioPlaybackTrack*>("cAudioPlaybackTrack*");
+    RegisterObjectListModelType<cPlayingTrack>();
+    RegisterObjectListModelType<cAudioPlaybackTrack>();
+    RegisterObjectListModelType<cRTABand>();
+    qmlRegisterUncreatableType<cRTABand>("Tamarind", 1, 0, "RTABand",
+                                         QStringLiteral("Created and owned by the RTABackend"));
+    qRegisterMetaType<cPlayback::eChannel>("cPlayback::eChannel");
+    qRegisterMetaType<cPlayback::ePlaybackState>("cPlayback::ePlaybackState");
+    qmlRegisterUncreatableMetaObject(cPlayback::staticMetaObject, "TamarindEnums", 1, 0, "Playback",
+                                     QStringLiteral("Not creatable as it is an enum type"));
+    qmlRegisterUncreatableMetaObject(cMonitorPointEnum::staticMetaObject, "Tamarind", 1, 0, "MonitorPointEnum",
                                      QStringLiteral("Monitor Enum definitions only"));
 }
 

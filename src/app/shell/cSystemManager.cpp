@@ -9,7 +9,7 @@
 #include "cEncryption.h"
 #include "cFileLocations.h"
 #include "cMeteringRepeaterBase.h"
-#include "cMonitoringNetObject.h"
+#include "audio/cMonitoringNetObject.h"
 #include "cMultiUnitFinder.h"
 #include "cNetworkConnection.h"
 #include "cParamHub.h"

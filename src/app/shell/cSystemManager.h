@@ -20,12 +20,13 @@
 #include "shell/cChannelMapperManager.h"
 #include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
+#include "audio/cAudioBackendServices.h"
 #include "shell/cSystemManagerServices.h"
 
 #include "cAMMManagerBackend.h"
 #include "cAssignGridBackend.h"
-#include "cAudioPlaybackBackend.h"
-#include "cChromaticMeterBackend.h"
+#include "audio/cAudioPlaybackBackend.h"
+#include "audio/cChromaticMeterBackend.h"
 #include "cCopyResetBackend.h"
 #include "cDirectOutFormBackend.h"
 #include "cFLiConfig.h"
@@ -37,14 +38,14 @@
 #include "cInputChannelBackend.h"
 #include "cLariatStatusBackend.h"
 #include "cLibraryManager.h"
-#include "cMeteringBallisticsBackend.h"
+#include "audio/cMeteringBallisticsBackend.h"
 #include "cPortBBackend.h"
-#include "cRTABackend.h"
+#include "audio/cRTABackend.h"
 #include "cSSLMIDIBackend.h"
 #include "cSceneCrossfadeBackend.h"
 #include "cSceneManagerBackend.h"
 #include "cScheduledEventsManagerBackend.h"
-#include "cSignalGeneratorBackend.h"
+#include "audio/cSignalGeneratorBackend.h"
 #include "cUpdaterBackend.h"
 #include "cXOverGraphBackend.h"
 #include "cZoneChannelBackend.h"
@@ -89,7 +90,7 @@ class cZoneInputCrossBackend;
 class cZoneZoneCrossBackend;
 
 class cSystemManager : public QObject,
-                       public cSystemManagerServices,
+                       public cAudioBackendServices,
                        public cMixerConfigurationListener,
                        public cPatchManagerHost,
                        public cConfigurationArchiveHost
@@ -286,6 +287,11 @@ public:
                                                        bool AllScenes, bool Several);
     // The polarity bool driver of an output (patch type 4, 6 or 7), or null.
     cParamHubBoolDriver* OutputPolarityDriver(int patchType, int index);
+    // What the unit utility backends read of the manager.
+    QObject* ManagerObject() override { return this; }
+    QObject* InputChannelBackendObject(int index) const override;
+    QObject* ZoneChannelBackendObject(int index) const override;
+    bool ZoneIsXOverWay(int index, int* zone, int* way) const override;
     void CrosspointGroupAssignmentsChanged(int input, int zone);
     void InputNameColourChanged(int input);
     void ZoneNameColourChanged(int zone);

@@ -10,7 +10,7 @@
 #include "cChannelStatusBackend.h"
 #include "cDiscoveryObject.h"
 #include "cMeteringRepeaterBase.h"
-#include "cMonitoringNetObject.h"
+#include "audio/cMonitoringNetObject.h"
 #include "cParamHub.h"
 #include "cSystemBuilder.h"
 #include "cTBNetTCPServer.h"
@@ -522,8 +522,8 @@ void cSystemManager::InputNameColourChanged(int input)
 {
     ScheduleGridRefreshes();
     if (mMonitoring) {
-        const cMonitoringNetObject::sPoint point = mMonitoring->Point();
-        if (point.mPoint != nMonitor::MONITOR_OFF && point.mChannelType == 0 && point.mFirst == input)
+        if (mMonitoring->Point() != nMonitor::MONITOR_OFF && mMonitoring->ChannelType() == 0 &&
+            mMonitoring->Channel() == input)
             emit monitorPointInfoChanged();
     }
 }
@@ -532,8 +532,8 @@ void cSystemManager::ZoneNameColourChanged(int zone)
 {
     ScheduleGridRefreshes();
     if (mMonitoring) {
-        const cMonitoringNetObject::sPoint point = mMonitoring->Point();
-        if (point.mPoint != nMonitor::MONITOR_OFF && point.mChannelType == 1 && point.mFirst == zone)
+        if (mMonitoring->Point() != nMonitor::MONITOR_OFF && mMonitoring->ChannelType() == 1 &&
+            mMonitoring->Channel() == zone)
             emit monitorPointInfoChanged();
     }
 }
@@ -592,6 +592,12 @@ void cSystemManager::SetMonitorPoint(int point, int channelType, int first, int 
         return;
     if (point == nMonitor::MONITOR_OFF) {
         mMonitoring->ClearMonitoringPoint();
+        return;
+    }
+    // The point type is one byte wide: a value outside the tap points would
+    // wrap onto one of them.
+    if (point < nMonitor::POST_PREAMP || point > nMonitor::POST_LIMITER) {
+        TRACE_ERR("Monitor point %d refused", point);
         return;
     }
     mMonitoring->SetMonitoringPoint(static_cast<nMonitor::eMonitorSourcePoint>(point), channelType, first,

@@ -2,6 +2,7 @@
 // strings of MIDI and custom IP messages, and the help viewer.
 
 #include "cSystemManager.h"
+#include "cSystemManagerMixerConfigurationDiscovery.h"
 
 #include "TBNetTrace.h"
 #include "cDiscoveryObject.h"
@@ -141,6 +142,36 @@ cInputChannelBackend* cSystemManager::inputChannelBackend(int InputChannel) cons
     if (InputChannel < 0 || InputChannel >= NUMBER_OF_INPUTS || InputChannel >= mInputChannelBackends->count())
         return nullptr;
     return mInputChannelBackends->at(InputChannel);
+}
+
+QObject* cSystemManager::InputChannelBackendObject(int index) const
+{
+    return inputChannelBackend(index);
+}
+
+QObject* cSystemManager::ZoneChannelBackendObject(int index) const
+{
+    return zoneChannelBackend(index);
+}
+
+bool cSystemManager::ZoneIsXOverWay(int index, int* zone, int* way) const
+{
+    // Mix outputs up to the number of zones are the zones themselves; the
+    // ways of the zones take the outputs after them.
+    const int zones = numberOfZones();
+    if (!mMixerConfiguration || index < zones)
+        return false;
+    for (int z = 0; z < zones; ++z) {
+        const int ways = mMixerConfiguration->GetZoneXOvers(z);
+        for (int w = 0; w < ways; ++w) {
+            if (mMixerConfiguration->GetMixNumberForXOver(z, w) == index) {
+                *zone = z;
+                *way = w;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 cZoneChannelBackend* cSystemManager::zoneChannelBackend(int ZoneChannel) const

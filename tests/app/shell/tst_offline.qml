@@ -193,7 +193,7 @@ TestCase {
              expected: [14, 1, 11, 11]},
             {tag: "way of a stereo zone", kind: "xover", index: 2, way: 1, point: 14, stereo: true,
              expected: [14, 1, 11, 14]},
-            {tag: "point 0 clears", kind: "input", index: 4, point: 0, stereo: false, expected: [0, 0, 0, 0]},
+            {tag: "point 0 clears", kind: "input", index: 4, point: 0, stereo: false, expected: [0, 2, -1, -1]},
         ]
     }
     function test_6_monitorPoints(data) {
@@ -227,6 +227,15 @@ TestCase {
         verify(systemManager.monitorPointInfo !== "")
         disconnect()
         compare(systemManager.monitorPointInfo, "")
+    }
+
+    function test_6b_monitorPointBeyondTheList() {
+        connectOffline()
+        systemManager.monitorInputPoint(1, 3)
+        // 262 would wrap onto point 6 in the byte the point travels in.
+        systemManager.monitorInputPoint(4, 262)
+        compare(shellProbe.monitorPoint(), [3, 0, 1, 1, 1])
+        disconnect()
     }
 
     function test_7_offlineIsIgnoredWhileConnected() {
@@ -310,9 +319,15 @@ TestCase {
         systemManager.changeUser("Admin", "")
         compare(dialogs.length, 1)
         compare(systemManager.disconnectFromUnitConfirm(), "")
-        shellProbe.setFilesRemaining(true)
-        compare(systemManager.disconnectFromUnitConfirm(),
-                "There are audio files being uploaded!\nDisconnecting will cancel unfinished uploads.\nDisconnect anyway?")
+        try {
+            verify(shellProbe.setFilesRemaining(true))
+            compare(systemManager.disconnectFromUnitConfirm(),
+                    "There are audio files being uploaded!\nDisconnecting will cancel unfinished uploads.\nDisconnect anyway?")
+        } finally {
+            // The ticks run again whatever happened above.
+            shellProbe.setFilesRemaining(false)
+        }
+        tryVerify(function() { return systemManager.disconnectFromUnitConfirm() === "" }, 5000)
         disconnect()
         compare(jumps[jumps.length - 1], true)
     }

@@ -1,0 +1,57 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import TamarindComponents 1.0
+import "qrc:/placeholders"
+
+// The configuration tab: the unit's own settings and the pages of the
+// controllers, expanders, I/O port, profiles and external control.
+Item {
+    id: form
+    property alias tabBarIndex: tabs.currentIndex
+    property var gridSelection: null
+    readonly property bool offline: systemManager.isRunningOffline
+    readonly property bool hasConfigPermission: systemManager.connectedToUnit && systemManager.currentUserPermissions
+                                               ? systemManager.currentUserPermissions.hasPermission(0) : false
+
+    function openZonesConfig() {
+        tabs.currentIndex = 0
+        unitConfig.openZonesConfig()
+    }
+
+    Connections {
+        target: systemManager
+        function onConnectionStatusChanged() { tabs.currentIndex = 0 }
+    }
+
+    TamarindTabBar {
+        id: tabs
+        objectName: "configureTabBar"
+        width: parent.width
+        TabButton { objectName: "unitConfigTab"; text: "Unit" }
+        TabButton { text: "Controllers" }
+        TabButton { text: "Tandem" }
+        TabButton { text: "I/O Port" }
+        TabButton { objectName: "profilesTab"; text: "Profiles"; enabled: !form.offline; visible: !form.offline; width: visible ? implicitWidth : 0 }
+        TabButton { objectName: "externalControlTab"; text: "External Control"; enabled: !form.offline; visible: !form.offline; width: visible ? implicitWidth : 0 }
+    }
+
+    Item {
+        anchors.top: tabs.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: form.hasConfigPermission
+        UnitConfigManagement {
+            id: unitConfig
+            objectName: "unitConfigManagement"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 0
+            gridSelection: form.gridSelection
+            hasConfigPermission: form.hasConfigPermission
+        }
+        IPControllers { anchors.fill: parent; visible: tabs.currentIndex === 1 }
+        TandemStatus { anchors.fill: parent; visible: tabs.currentIndex === 2 }
+        IOPortManagement { anchors.fill: parent; visible: tabs.currentIndex === 3 }
+        UserProfileManagement { anchors.fill: parent; visible: tabs.currentIndex === 4 && !form.offline && isAdmin }
+        MIDIManagement { anchors.fill: parent; visible: tabs.currentIndex === 5 && !form.offline }
+    }
+}

@@ -1,0 +1,136 @@
+import QtQuick 2.15
+import TamarindComponents 1.0
+
+// One event log, newest entry at the top, drawing only the rows that fit.
+// Entry i lies at oldestEntryY - 18 i; new entries leave a scrolled or
+// highlighted view where it is.
+Item {
+    id: page
+    property var model: []
+    property bool showEventOrigin: false
+    property int highlightIndex: -1
+    property int oldestEntryY: 0
+    readonly property int rowHeight: 18
+    readonly property int count: model ? model.length : 0
+    readonly property int rowsShown: Math.max(0, Math.floor(height / rowHeight)) + 2
+    readonly property int firstShown: Math.max(0, Math.floor((oldestEntryY - height) / rowHeight))
+    readonly property alias scrollValue: scrollBar.value
+
+    clip: true
+
+    onModelChanged: eventOccurred()
+
+    // Read from the model itself: these run from onModelChanged, before the
+    // bindings on the new model have been brought up to date.
+    function entries() { return model ? model.length : 0 }
+    function span() { return rowHeight * Math.max(0, entries() - 1) }
+    function placeFromValue(bound) {
+        oldestEntryY = Math.max((1 - scrollBar.value) * span(), Math.min(span(), bound))
+    }
+    function forceViewToLatest() {
+        scrollBar.value = 0
+        oldestEntryY = span()
+    }
+    function eventOccurred() {
+        if (!scrollBar.pressed && highlightIndex === -1) {
+            forceViewToLatest()
+            return
+        }
+        scrollBar.value = span() > 0 ? 1 - oldestEntryY / span() : 0
+    }
+    function forceViewToLatestErrorOrNotification(isError) {
+        var found = 0
+        var count = entries()
+        for (var i = count - 1; i >= 0; --i) {
+            var item = model[i]
+            if (!item.old && (isError ? item.error : item.notification)) {
+                found = i
+                break
+            }
+        }
+        // Nothing matches: the oldest entry is highlighted.
+        highlightIndex = found
+        scrollBar.value = count > 1 ? 1 - found / (count - 1) : 0
+        placeFromValue(height)
+    }
+
+    Rectangle {
+        objectName: "highlightBar"
+        visible: page.highlightIndex !== -1
+        x: 0
+        width: page.width - scrollBar.width
+        height: page.rowHeight
+        y: page.oldestEntryY - page.rowHeight * page.highlightIndex
+        color: "#505050"
+    }
+
+    Repeater {
+        model: page.rowsShown
+        Item {
+            readonly property int entry: page.firstShown + index
+            readonly property var item: (entry >= 0 && entry < page.count) ? page.model[entry] : null
+            visible: item !== null
+            x: 0
+            y: page.oldestEntryY - page.rowHeight * entry
+            width: page.width - scrollBar.width
+            height: page.rowHeight
+            Image {
+                id: icon
+                width: 18; height: 18
+                source: !parent.item ? ""
+                        : parent.item.level === 1 ? "qrc:/Notification_Icon.png"
+                        : (parent.item.level === 2 || parent.item.level === 4) ? "qrc:/Error_Icon.png" : ""
+            }
+            Text {
+                objectName: "eventText"
+                anchors.left: icon.right
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                readonly property var item: parent.item
+                color: !item ? "white" : item.old ? "grey" : item.error ? "red" : "white"
+                text: !item ? "" : " " + Qt.formatDate(item.date, Qt.locale().dateFormat(Locale.ShortFormat)) + " "
+                      + Qt.formatTime(item.date, Qt.locale().timeFormat(Locale.ShortFormat))
+                      + (page.showEventOrigin ? (item.isUnitEvent ? ": [UNIT] " : ": [MNGR] ") : ": ")
+                      + item.text
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: page.highlightIndex = page.highlightIndex === parent.entry ? -1 : parent.entry
+            }
+        }
+    }
+
+    // Under the rows: clicks go to the rows, wheel turns come through.
+    MouseArea {
+        z: -1
+        anchors.fill: parent
+        anchors.rightMargin: scrollBar.width
+        acceptedButtons: Qt.NoButton
+        onWheel: scrollBar.wheelAdjust(wheel.angleDelta.y > 0 ? 100 : -100)
+    }
+
+    TamarindScrollBar {
+        id: scrollBar
+        objectName: "scrollBar"
+        width: 40
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        onMoved: page.placeFromValue(page.height - page.rowHeight)
+        onClickedAbove: {
+            if (page.entries() === 0)
+                return
+            value = Math.max(0, value - 20 / page.entries())
+            page.placeFromValue(page.height)
+        }
+        onClickedBelow: {
+            if (page.entries() === 0)
+                return
+            value = Math.min(1, value + 20 / page.entries())
+            page.placeFromValue(page.height - page.rowHeight)
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import TamarindComponents 1.0
+
+// The unit page's Logs tab: the combined, the manager's and the unit's log,
+// one shown at a time, with export and clear.
+Item {
+    id: tab
+    property var unitForm: null
+    property int chosen: 0
+    readonly property var views: [combinedLog, localLog, unitLog]
+
+    function jump(isError) {
+        chosen = (systemManager.connectedToUnit && !systemManager.isRunningOffline) ? 0 : 1
+        views[chosen].forceViewToLatestErrorOrNotification(isError)
+    }
+
+    Connections {
+        target: systemManager
+        function onLocalEventOccurred() {
+            combinedLog.eventOccurred()
+            localLog.eventOccurred()
+        }
+        function onUnitEventOccurred() {
+            combinedLog.eventOccurred()
+            unitLog.eventOccurred()
+        }
+        function onOldEventsSuppressed() {
+            for (var i = 0; i < tab.views.length; ++i) {
+                tab.views[i].highlightIndex = -1
+                tab.views[i].forceViewToLatest()
+            }
+        }
+        function onForceViewToLatestError() { tab.jump(true) }
+        function onForceViewToLatestNotification() { tab.jump(false) }
+    }
+
+    Row {
+        id: header
+        x: 16; y: 8
+        spacing: 12
+        Text { text: " System Event Logs"; color: "white"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+        RadioButton {
+            objectName: "combinedChoice"
+            text: "Combined Log"
+            checked: tab.chosen === 0
+            onToggled: if (checked) tab.chosen = 0
+        }
+        RadioButton {
+            objectName: "localChoice"
+            text: "System Manager Log"
+            checked: tab.chosen === 1
+            onToggled: if (checked) tab.chosen = 1
+        }
+        RadioButton {
+            objectName: "unitChoice"
+            text: "Connected Unit Log"
+            checked: tab.chosen === 2
+            onToggled: if (checked) tab.chosen = 2
+        }
+        TamarindButton {
+            width: 120; height: 36
+            text: "Export Logs"
+            onClicked: if (tab.unitForm) tab.unitForm.openFileDialog(0)
+        }
+        TamarindButton {
+            objectName: "clearLogsButton"
+            width: 120; height: 36
+            text: "Clear Logs"
+            onClicked: clearConfirm.open()
+        }
+    }
+
+    Item {
+        anchors.top: header.bottom
+        anchors.topMargin: 8
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        EventLog {
+            id: combinedLog
+            objectName: "combinedLog"
+            anchors.fill: parent
+            visible: tab.chosen === 0
+            showEventOrigin: true
+            model: systemManager.eventLogCombined
+        }
+        EventLog {
+            id: localLog
+            objectName: "localLog"
+            anchors.fill: parent
+            visible: tab.chosen === 1
+            model: systemManager.eventLogLocal
+        }
+        EventLog {
+            id: unitLog
+            objectName: "unitLog"
+            anchors.fill: parent
+            visible: tab.chosen === 2
+            model: systemManager.eventLogUnit
+        }
+    }
+
+    TamarindConfirmDialog {
+        id: clearConfirm
+        objectName: "clearConfirm"
+        messageText: "Clear logs?"
+        onOk: systemManager.suppressOldEvents()
+    }
+}

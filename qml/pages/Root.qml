@@ -1,0 +1,301 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtQuick.Window 2.15
+import TamarindComponents 1.0
+import "qrc:/qml"
+import "qrc:/placeholders"
+
+// The main window: five top-level pages on a tab bar, the status bar, the
+// message dialog, the busy overlay and the time-sync question.
+ApplicationWindow {
+    id: window
+    signal rootCompleted()
+
+    title: "ZRM System Manager"
+    width: 1024
+    height: 768
+    minimumWidth: 900
+    minimumHeight: 750
+    Material.theme: Material.Dark
+    Material.accent: TamarindEnums.tintBright
+    Material.background: "black"
+    color: "black"
+
+    readonly property int sideMargin: 16
+    readonly property int midColumnMargin: 16
+    readonly property real columnWidth: (width - 2 * sideMargin - 2 * midColumnMargin) / 3
+    property alias mainTabBarIndex: tabBar.currentIndex
+    property alias statusOrLogTabBarIndex: unitForm.tabBarIndex
+    property bool pendingOpenSystemManagerDialog: false
+    property bool pendingOpenConfirmSyncTime: false
+    property bool timeMismatchDetected: false
+    readonly property bool isPrimaryWindow: true
+    property var childWindow: null
+    property var ipcPopoutWindows: []
+    property bool isClosing: false
+
+    readonly property bool hasConfigPermission: systemManager.connectedToUnit && systemManager.currentUserPermissions
+                                               ? systemManager.currentUserPermissions.hasPermission(0) : false
+
+    function mainWindowWidth() { return window.width }
+    function mainWindowHeight() { return window.height }
+    function mapToMainWindow(item, x, y) { return item.mapToItem(window.contentItem, x, y) }
+    function jumpToInputStrip(whichInput, whichTab) {
+        tabBar.currentIndex = 3
+        if (typeof channelForm.showInputStrip === "function")
+            channelForm.showInputStrip(whichInput, whichTab)
+    }
+    function jumpToZoneStrip(whichZone, whichTab) {
+        tabBar.currentIndex = 3
+        if (typeof channelForm.showZoneStrip === "function")
+            channelForm.showZoneStrip(whichZone, whichTab)
+    }
+    function openZonesConfig() { configureForm.openZonesConfig() }
+    function removePopoutWindowFromList(win) {
+        if (isClosing)
+            return
+        var list = ipcPopoutWindows.slice()
+        var i = list.indexOf(win)
+        if (i >= 0) {
+            list.splice(i, 1)
+            ipcPopoutWindows = list
+        }
+    }
+    function openSystemManagerDialog() {
+        if (systemManager.isBusy)
+            pendingOpenSystemManagerDialog = true
+        else
+            messageDialog.open()
+    }
+    function openConfirmSyncTime() {
+        if (systemManager.isBusy)
+            pendingOpenConfirmSyncTime = true
+        else
+            syncTimeDialog.open()
+    }
+    function busyOverlayClosed() {
+        if (pendingOpenSystemManagerDialog)
+            messageDialog.open()
+        else if (pendingOpenConfirmSyncTime)
+            syncTimeDialog.open()
+        pendingOpenSystemManagerDialog = false
+        pendingOpenConfirmSyncTime = false
+    }
+    // For tests: the window's own dialogs.
+    function findMessageDialog() { return messageDialog }
+    function findSyncDialog() { return syncTimeDialog }
+
+    function showLogs() {
+        tabBar.currentIndex = 0
+        unitForm.tabBarIndex = 1
+    }
+
+    Component.onCompleted: rootCompleted()
+
+    onClosing: {
+        isClosing = true
+        if (childWindow)
+            childWindow.close()
+        for (var i = 0; i < ipcPopoutWindows.length; ++i)
+            ipcPopoutWindows[i].close()
+    }
+
+    background: Rectangle {
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: TamarindEnums.gradientTop }
+            GradientStop { position: Math.min(1, (tabBar.height + 44) / Math.max(1, window.height)); color: TamarindEnums.gradientTop }
+            GradientStop { position: 1.0; color: TamarindEnums.gradientBottom }
+        }
+    }
+
+    Connections {
+        target: systemManager
+        function onShowMainDialogSignal(dialogMessage, jumpToUnitTab) {
+            messageText.text = dialogMessage
+            window.openSystemManagerDialog()
+            if (jumpToUnitTab) {
+                tabBar.currentIndex = 0
+                unitForm.tabBarIndex = 0
+            }
+        }
+        function onIsBusyChanged() {
+            if (systemManager.isBusy)
+                busyOverlay.open()
+            else
+                busyOverlay.close()
+        }
+        function onUnitTimeSyncNeededSignal() {
+            window.timeMismatchDetected = true
+            window.openConfirmSyncTime()
+        }
+        function onForceViewToLatestError() { window.showLogs() }
+        function onForceViewToLatestNotification() { window.showLogs() }
+        function onJumpToZonesConfigSignal() { configureForm.openZonesConfig() }
+    }
+
+    TamarindTabBar {
+        id: tabBar
+        objectName: "mainTabBar"
+        width: parent.width
+        font.pixelSize: 17
+        TabButton { objectName: "connectionTab"; text: "Connection" }
+        TabButton { objectName: "configureTab"; text: "Configure"; enabled: window.hasConfigPermission }
+        TabButton { objectName: "manageTab"; text: "Manage"; enabled: systemManager.connectedToUnit }
+        TabButton { objectName: "channelsTab"; text: "Channels"; enabled: systemManager.connectedToUnit }
+        TabButton { objectName: "assignTab"; text: "Assign"; enabled: systemManager.connectedToUnit }
+    }
+
+    Item {
+        id: pages
+        anchors.top: tabBar.bottom
+        anchors.bottom: logoBar.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+
+        UnitForm {
+            id: unitForm
+            objectName: "unitForm"
+            anchors.fill: parent
+            visible: tabBar.currentIndex === 0
+            focus: visible
+            // Without a unit the keys stay here: no other tab may be reached.
+            Keys.onPressed: if (!systemManager.connectedToUnit) event.accepted = true
+        }
+        ConfigureForm {
+            id: configureForm
+            objectName: "configureForm"
+            anchors.fill: parent
+            visible: tabBar.currentIndex === 1
+            gridSelection: sharedSelection
+        }
+        ManageForm {
+            anchors.fill: parent
+            visible: tabBar.currentIndex === 2
+        }
+        ChannelForm {
+            id: channelForm
+            anchors.fill: parent
+            visible: tabBar.currentIndex === 3
+        }
+        OverviewForm {
+            anchors.fill: parent
+            visible: tabBar.currentIndex === 4
+        }
+        GridSelectionTabs { id: sharedSelection }
+    }
+
+    LogoBar {
+        id: logoBar
+        objectName: "logoBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        window: window
+    }
+
+    TamarindPopup {
+        id: messageDialog
+        objectName: "messageDialog"
+        modal: true
+        dim: true
+        parent: Overlay.overlay
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        width: Math.max(300, messageText.implicitWidth + 60)
+        height: messageText.implicitHeight + 110
+        background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
+        Text {
+            id: messageText
+            objectName: "messageText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 10
+            width: Math.min(implicitWidth, 700)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+            font.pixelSize: 18
+            horizontalAlignment: Text.AlignHCenter
+        }
+        TamarindButton {
+            objectName: "messageOK"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            width: 100; height: 40
+            text: "OK"
+            onClicked: messageDialog.close()
+        }
+    }
+
+    Popup {
+        id: busyOverlay
+        objectName: "busyOverlay"
+        parent: Overlay.overlay
+        width: parent.width
+        height: parent.height
+        modal: true
+        dim: false
+        closePolicy: Popup.NoAutoClose
+        enter: null
+        exit: null
+        background: Rectangle { color: "#88FFFFFF" }
+        onClosed: window.busyOverlayClosed()
+        AnimatedImage {
+            id: busyAnimation
+            anchors.centerIn: parent
+            width: 100; height: 100
+            source: "qrc:/BusyAnim.gif"
+            playing: false
+        }
+        Timer {
+            interval: 500
+            repeat: true
+            running: systemManager.isBusy
+            onTriggered: busyAnimation.currentFrame = (busyAnimation.currentFrame + 1) % Math.max(1, busyAnimation.frameCount)
+        }
+        Connections {
+            target: systemManager
+            function onIsBusyChanged() { busyAnimation.currentFrame = 0 }
+        }
+    }
+
+    TamarindPopup {
+        id: syncTimeDialog
+        objectName: "syncTimeDialog"
+        modal: true
+        dim: true
+        parent: Overlay.overlay
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        height: 250
+        width: syncText.implicitWidth + 50
+        background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
+        readonly property var clock: systemManager.dateTimeManager
+        onOpened: if (clock && window.timeMismatchDetected) clock.liveUpdatesActive = true
+        onClosed: {
+            if (clock)
+                clock.liveUpdatesActive = false
+            window.timeMismatchDetected = false
+        }
+        Text {
+            id: syncText
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 16
+            text: (window.timeMismatchDetected ? "Unit time mismatch detected! Do you want to sync unit time?\n\n"
+                                               : "Confirm sync to local time...\n\n")
+                  + "Local time: " + (syncTimeDialog.clock ? syncTimeDialog.clock.localTimeString : "")
+                  + "\nUnit  time: " + (syncTimeDialog.clock ? syncTimeDialog.clock.unitTimeString : "")
+        }
+        TamarindOKCancel {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            onOk: {
+                systemManager.syncUnitToLocalTime()
+                syncTimeDialog.close()
+            }
+            onCancel: syncTimeDialog.close()
+        }
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick 2.15
+import QtQuick.Controls 1.4 as Controls1
+import QtQuick.Controls 2.15
+import TamarindComponents 1.0
+
+// The unit's clock beside the computer's: step it by an hour, sync it, or
+// set a picked date and time. The unit is asked every 200 ms while shown.
+Item {
+    id: page
+    readonly property var clock: systemManager.dateTimeManager
+    property var rootWindow: null
+
+    implicitWidth: 680
+    implicitHeight: 400
+
+    onVisibleChanged: if (clock) clock.liveUpdatesActive = visible
+    Component.onCompleted: if (clock) clock.liveUpdatesActive = visible
+    onClockChanged: if (clock) clock.liveUpdatesActive = visible
+
+    function twoDigits(n) { return (n < 10 ? "0" : "") + n }
+    function numbers(count) {
+        var list = []
+        for (var i = 0; i < count; ++i)
+            list.push(twoDigits(i))
+        return list
+    }
+
+    Column {
+        spacing: 16
+        Text { text: "Unit Time"; color: "white"; font.pixelSize: 20 }
+        Row {
+            spacing: 30
+            Text {
+                objectName: "localTimeText"
+                text: "Local time: " + (page.clock ? page.clock.localTimeString : "")
+                color: "white"; font.pixelSize: 16
+            }
+            Text {
+                objectName: "unitTimeText"
+                text: "Unit  time: " + (page.clock ? page.clock.unitTimeString : "")
+                color: "white"; font.pixelSize: 16
+            }
+        }
+        Grid {
+            columns: 2
+            spacing: 12
+            TamarindButton {
+                objectName: "minusHourButton"
+                width: 180; height: 40
+                text: "Unit Time -1Hr"
+                onClicked: if (page.clock) page.clock.adjustUnitTimeByHours(-1)
+            }
+            TamarindButton {
+                objectName: "plusHourButton"
+                width: 180; height: 40
+                text: "Unit Time +1Hr"
+                onClicked: if (page.clock) page.clock.adjustUnitTimeByHours(1)
+            }
+            TamarindButton {
+                objectName: "syncButton"
+                width: 180; height: 40
+                text: "Sync Unit Time"
+                onClicked: {
+                    if (page.rootWindow && typeof page.rootWindow.openConfirmSyncTime === "function") {
+                        page.rootWindow.timeMismatchDetected = false
+                        page.rootWindow.openConfirmSyncTime()
+                    }
+                }
+            }
+            TamarindButton {
+                objectName: "editButton"
+                width: 180; height: 40
+                text: "Edit Unit Time"
+                onClicked: editor.open()
+            }
+        }
+    }
+
+    TamarindPopup {
+        id: editor
+        objectName: "timeEditor"
+        parent: Overlay.overlay
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        width: 600; height: 700
+        background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
+        onOpened: {
+            if (!page.clock)
+                return
+            calendar.selectedDate = new Date(page.clock.year, page.clock.month - 1, page.clock.day)
+            hourCombo.currentIndex = page.clock.hour
+            minuteCombo.currentIndex = page.clock.minute
+            secondCombo.currentIndex = page.clock.second
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 12
+            Text { text: "Edit Unit Time"; color: "white"; font.pixelSize: 20 }
+            Controls1.Calendar {
+                id: calendar
+                width: 400; height: 300
+            }
+            Text {
+                text: "Day: " + calendar.selectedDate.getDate() + "   Month: " + (calendar.selectedDate.getMonth() + 1)
+                      + "   Year: " + calendar.selectedDate.getFullYear()
+                color: "white"; font.pixelSize: 16
+            }
+            Row {
+                spacing: 8
+                Text { text: "Time: "; color: "white"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                TamarindComboBox { id: hourCombo; width: 60; height: 36; columns: 6; model: page.numbers(24) }
+                TamarindComboBox { id: minuteCombo; width: 60; height: 36; columns: 10; model: page.numbers(60) }
+                TamarindComboBox { id: secondCombo; width: 60; height: 36; columns: 10; model: page.numbers(60) }
+            }
+            TamarindOKCancel {
+                onOk: {
+                    if (page.clock)
+                        page.clock.setUnitDateTime(calendar.selectedDate.getFullYear(), calendar.selectedDate.getMonth() + 1,
+                                                   calendar.selectedDate.getDate(), hourCombo.currentIndex,
+                                                   minuteCombo.currentIndex, secondCombo.currentIndex)
+                    editor.close()
+                }
+                onCancel: editor.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,131 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The zones and network pop-ups and the firmware-update dialog against a
+// stand-in manager.
+Item {
+    id: root
+    width: 1024
+    height: 768
+
+    StandInManager { id: systemManager }
+
+    ZonesConfig { id: zones }
+    NetworkConfig { id: network }
+    UnitForm { id: unitForm; width: 1000; height: 700 }
+
+    TestCase {
+        name: "ConfigPages"
+        when: windowShown
+
+        function init() {
+            systemManager.calls = []
+        }
+
+        function zeros(n, value) {
+            var l = []
+            for (var i = 0; i < n; ++i)
+                l.push(value)
+            return l
+        }
+
+        function test_zonesUnusedOutputs() {
+            systemManager.numberOfZones = 64
+            systemManager.zonesStereo = zeros(32, false)
+            systemManager.zonesXOver = zeros(64, 0)
+            zones.showZoneConfigPopup()
+            tryCompare(zones, "opened", true)
+            var unused = findChild(zones.contentItem, "unusedText")
+            var ok = findChild(zones.contentItem, "zonesOKCancel")
+            compare(zones.unusedOutputs, 0)
+            verify(ok.okEnabled)
+            verify(unused.text.indexOf("  0") >= 0)
+            verify(Qt.colorEqual(unused.color, "white"))
+
+            // One zone with two ways: two outputs short.
+            systemManager.zonesXOver = [2].concat(zeros(63, 0))
+            zones.close()
+            tryCompare(zones, "visible", false)
+            zones.showZoneConfigPopup()
+            tryCompare(zones, "opened", true)
+            compare(zones.unusedOutputs, -2)
+            verify(Qt.colorEqual(unused.color, "red"))
+            verify(!ok.okEnabled)
+            zones.close()
+            tryCompare(zones, "visible", false)
+        }
+
+        function test_zonesApply() {
+            systemManager.numberOfZones = 12
+            systemManager.zonesStereo = zeros(32, false)
+            systemManager.zonesXOver = [3].concat(zeros(63, 0))
+            zones.showZoneConfigPopup()
+            tryCompare(zones, "opened", true)
+            // 64 - 12 zones - 3 ways.
+            compare(zones.unusedOutputs, 49)
+            var ok = findChild(zones.contentItem, "zonesOKCancel")
+            ok.ok()
+            compare(systemManager.calls, ["setZonesConfig 12 3,0,0,0"])
+            tryCompare(zones, "visible", false)
+        }
+
+        function test_networkCancelKeepsRemembered() {
+            systemManager.connectedToUnit = true
+            systemManager.connectedUnitName = "Foyer"
+            systemManager.connectedUnitIPAddress = "198.18.0.2"
+            systemManager.connectedUnitSubnet = "255.255.255.0"
+            systemManager.connectedUnitGateway = "198.18.0.1"
+            systemManager.connectionStatusChanged()
+            network.open()
+            tryCompare(network, "opened", true)
+            var name = findChild(network.contentItem, "unitNameField")
+            compare(name.text, "Foyer")
+            verify(!network.okEnabled)
+            name.text = "Lobby"
+            verify(network.okEnabled)
+            findChild(network.contentItem, "networkOKCancel").cancel()
+            tryCompare(network, "visible", false)
+            network.open()
+            tryCompare(network, "opened", true)
+            compare(name.text, "Foyer")
+            compare(findChild(network.contentItem, "addressEdit").address, "198.18.0.2")
+            // Applied values are the ones remembered next time.
+            name.text = "Lobby"
+            findChild(network.contentItem, "networkOKCancel").ok()
+            compare(systemManager.calls, ["changeUnitName Lobby", "changeNetworkConfig false 198.18.0.2"])
+            tryCompare(network, "visible", false)
+            network.open()
+            tryCompare(network, "opened", true)
+            compare(name.text, "Lobby")
+            network.close()
+            tryCompare(network, "visible", false)
+            systemManager.connectedToUnit = false
+        }
+
+        function test_updateDialogWithoutUnits() {
+            var updater = { hasPackagedFirmware: true, readyToUpdate: false, updateSuccessful: false, updateFailed: false,
+                            unitBeingUpdatedIsDevMode: false, updateStatus: "", currentUnitFirmwareVersion: "",
+                            currentM4FirmwareVersion: "", uploadedUnitFirmwareVersion: "", uploadedM4FirmwareVersion: "",
+                            updateProgressElapsed: 0 }
+            systemManager.updaterBackend = updater
+            unitForm.openUpdateRequiredDialog("")
+            var dialog = findChild(unitForm, "updateDialog")
+            tryCompare(dialog, "opened", true)
+            var combo = findChild(dialog.contentItem, "unitCombo")
+            compare(combo.noSelectionText, "No Units Detected")
+            verify(!combo.enabled)
+            var ok = findChild(dialog.contentItem, "updateOKCancel")
+            verify(!ok.okEnabled)
+            mouseClick(findChild(dialog.contentItem, "addressChoice"))
+            var address = findChild(dialog.contentItem, "updateAddressField")
+            address.text = "198.18.0"
+            verify(!ok.okEnabled)
+            address.text = "198.18.0.2"
+            verify(ok.okEnabled)
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+            systemManager.updaterBackend = null
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The event-log page with logs of plain objects carrying the fields of an
+// event-log item.
+Item {
+    id: root
+    width: 900
+    height: 600
+
+    StandInManager { id: systemManager }
+
+    function entry(text, level, old) {
+        return { text: text, date: new Date(2026, 0, 2, 3, 4, 5), level: level, error: level === 2 || level === 4,
+                 notification: level === 1, old: !!old, isUnitEvent: false }
+    }
+    function entries(n) {
+        var l = []
+        for (var i = 0; i < n; ++i)
+            l.push(entry("event " + i, 3))
+        return l
+    }
+
+    EventLog { id: log; width: 600; height: 360 }
+
+    TestCase {
+        name: "Logs"
+        when: windowShown
+
+        function init() {
+            log.highlightIndex = -1
+            log.model = entries(100)
+        }
+
+        function test_newEntryFollowsTheNewest() {
+            compare(log.oldestEntryY, 18 * 99)
+            log.model = entries(101)
+            compare(log.oldestEntryY, 18 * 100)
+            compare(log.scrollValue, 0)
+        }
+
+        function test_newEntryKeepsAHighlightedViewInPlace() {
+            log.highlightIndex = 50
+            var before = log.oldestEntryY
+            log.model = entries(101)
+            compare(log.oldestEntryY, before)
+            compare(log.highlightIndex, 50)
+        }
+
+        function test_newEntryKeepsAScrolledViewInPlace() {
+            var bar = findChild(log, "scrollBar")
+            mousePress(bar, bar.width / 2, 17)
+            mouseMove(bar, bar.width / 2, 200)
+            mouseRelease(bar, bar.width / 2, 200)
+            verify(log.scrollValue > 0)
+            var before = log.oldestEntryY
+            // While the bar is not held and nothing is highlighted the view
+            // follows; a highlight keeps it.
+            log.highlightIndex = 10
+            log.model = entries(101)
+            compare(log.oldestEntryY, before)
+        }
+
+        function test_jumpSkipsOldErrors() {
+            var l = entries(10)
+            l[3] = entry("current error", 2)
+            l[7] = entry("old error", 2, true)
+            l[8] = entry("notice", 1)
+            log.model = l
+            log.forceViewToLatestErrorOrNotification(true)
+            compare(log.highlightIndex, 3)
+            compare(log.scrollValue, 1 - 3 / 9)
+            log.forceViewToLatestErrorOrNotification(false)
+            compare(log.highlightIndex, 8)
+        }
+
+        function test_jumpWithoutMatchAndOneEntry() {
+            log.model = entries(5)
+            log.forceViewToLatestErrorOrNotification(true)
+            compare(log.highlightIndex, 0)
+            log.model = [entry("only", 2)]
+            log.forceViewToLatestErrorOrNotification(true)
+            compare(log.highlightIndex, 0)
+            compare(log.scrollValue, 0)
+        }
+
+        function test_clickTogglesTheHighlight() {
+            log.model = entries(3)
+            mouseClick(log, 100, log.oldestEntryY + 9)
+            compare(log.highlightIndex, 0)
+            mouseClick(log, 100, log.oldestEntryY + 9)
+            compare(log.highlightIndex, -1)
+        }
+
+        function test_plainText() {
+            log.model = [entry("<b>x</b>", 3)]
+            var text = findChild(log, "eventText")
+            verify(text.text.indexOf("<b>x</b>") >= 0)
+            compare(text.textFormat, Text.PlainText)
+        }
+
+    }
+}

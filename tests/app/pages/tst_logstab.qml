@@ -1,0 +1,62 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The unit page's Logs tab: clearing and the indicator's jump, against a
+// stand-in manager.
+Item {
+    id: root
+    width: 900
+    height: 400
+
+    StandInManager { id: systemManager }
+
+    function entry(text, level, old) {
+        return { text: text, date: new Date(2026, 0, 2, 3, 4, 5), level: level, error: level === 2 || level === 4,
+                 notification: level === 1, old: !!old, isUnitEvent: false }
+    }
+    function entries(n) {
+        var l = []
+        for (var i = 0; i < n; ++i)
+            l.push(entry("event " + i, 3))
+        return l
+    }
+
+    LogsTab { id: tab; width: 900; height: 400 }
+
+    TestCase {
+        name: "LogsTab"
+        when: windowShown
+
+        function test_clearLogsDropsEveryHighlight() {
+            systemManager.eventLogCombined = entries(20)
+            systemManager.eventLogLocal = entries(20)
+            systemManager.eventLogUnit = entries(20)
+            var logs = [findChild(tab, "combinedLog"), findChild(tab, "localLog"), findChild(tab, "unitLog")]
+            for (var i = 0; i < 3; ++i)
+                logs[i].highlightIndex = 4
+            findChild(tab, "clearLogsButton").clicked()
+            var confirm = findChild(tab, "clearConfirm")
+            tryCompare(confirm, "opened", true)
+            compare(confirm.messageText, "Clear logs?")
+            confirm.ok()
+            compare(systemManager.calls, ["suppressOldEvents"])
+            for (i = 0; i < 3; ++i) {
+                compare(logs[i].highlightIndex, -1)
+                compare(logs[i].scrollValue, 0)
+            }
+        }
+
+        function test_offlineJumpShowsTheManagersLog() {
+            systemManager.connectedToUnit = true
+            systemManager.isRunningOffline = true
+            tab.chosen = 2
+            systemManager.forceViewToLatestError()
+            compare(tab.chosen, 1)
+            systemManager.isRunningOffline = false
+            systemManager.forceViewToLatestNotification()
+            compare(tab.chosen, 0)
+            systemManager.connectedToUnit = false
+        }
+    }
+}

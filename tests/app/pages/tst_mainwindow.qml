@@ -1,0 +1,59 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The main window's message dialog, busy overlay and time-sync question,
+// and plain unit names, against a stand-in manager.
+Item {
+    id: root
+
+    StandInManager { id: systemManager }
+
+    Root { id: window; visible: true }
+
+    TestCase {
+        name: "MainWindow"
+        when: windowShown
+
+        function dialog(name) { return findChild(window.contentItem.parent, name) || findChild(window, name) }
+
+        function test_messageWhileBusyWaitsForTheOverlay() {
+            var message = window.findMessageDialog()
+            systemManager.isBusy = true
+            systemManager.isBusyChanged()
+            systemManager.showMainDialogSignal("Restored", false)
+            verify(!message.visible)
+            systemManager.isBusy = false
+            tryCompare(message, "visible", true)
+            message.close()
+            tryCompare(message, "visible", false)
+        }
+
+        function test_messageWinsOverAPendingTimeSync() {
+            var message = window.findMessageDialog()
+            var sync = window.findSyncDialog()
+            systemManager.isBusy = true
+            systemManager.unitTimeSyncNeededSignal()
+            systemManager.showMainDialogSignal("Done", false)
+            verify(!message.visible && !sync.visible)
+            systemManager.isBusy = false
+            tryCompare(message, "visible", true)
+            wait(50)
+            verify(!sync.visible)
+            message.close()
+            tryCompare(message, "visible", false)
+        }
+
+        function test_unitNameIsPlainText() {
+            systemManager.connectedUnitName = "<b>Unit</b>"
+            systemManager.connectedToUnit = true
+            var status = findChild(window.contentItem, "connectedToText")
+            compare(status.text, "Connected To '<b>Unit</b>'")
+            compare(status.textFormat, Text.PlainText)
+            var bar = findChild(window.contentItem, "connectionText")
+            compare(bar.text, "Connected to <b>Unit</b>")
+            compare(bar.textFormat, Text.PlainText)
+            systemManager.connectedToUnit = false
+        }
+    }
+}

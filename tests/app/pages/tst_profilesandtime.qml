@@ -1,0 +1,148 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The profiles page and the unit time page against stand-ins of the
+// profile mirror and the date and time manager.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    StandInManager {
+        id: systemManager
+        userProfileManager: profileManager
+        dateTimeManager: clock
+    }
+
+    QtObject {
+        id: adminProfile
+        property string userName: "Admin"
+        property bool isAdmin: true
+        property bool isActive: true
+        property string comment: ""
+        function hasPermission(which) { return true }
+    }
+    QtObject {
+        id: userProfile
+        property string userName: "Op"
+        property bool isAdmin: false
+        property bool isActive: true
+        property string comment: ""
+        function hasPermission(which) { return false }
+    }
+    QtObject {
+        id: profileManager
+        property var currentUserProfile: adminProfile
+        property var userProfiles: profiles
+        property bool passwordAnswer: false
+        property int passwordCalls: 0
+        function changeUserPassword(id, current, next) { ++passwordCalls; return passwordAnswer }
+        function textForPermission(which) { return "Configuration" }
+        function changeComment(id, comment) {}
+        function setPermissions(id, list) {}
+        function setUserActive(id, password, active) { return true }
+    }
+    ListModel {
+        id: profiles
+        ListElement { userName: "Admin"; isActive: true; isAdmin: true; comment: "" }
+        ListElement { userName: "<i>Op</i>"; isActive: true; isAdmin: false; comment: "" }
+    }
+    QtObject {
+        id: clock
+        property bool liveUpdatesActive: false
+        property int changes: 0
+        property var adjustments: []
+        property string localTimeString: "Sat Jan 2 03:04:05 2026"
+        property string unitTimeString: "Sat Jan 2 03:04:05 2026"
+        property int year: 2026
+        property int month: 1
+        property int day: 2
+        property int hour: 3
+        property int minute: 4
+        property int second: 5
+        onLiveUpdatesActiveChanged: ++changes
+        function adjustUnitTimeByHours(h) { var a = adjustments.slice(); a.push(h); adjustments = a }
+        function setUnitDateTime(y, mo, d, h, mi, s) {}
+    }
+
+    UserProfileManagement { id: profilePage; width: 900; height: 500 }
+    UnitTimeManagement { id: timePage; y: 520; width: 680; height: 180; visible: false }
+
+    TestCase {
+        name: "ProfilesAndTime"
+        when: windowShown
+
+        function test_profilesForTheAdminOnly() {
+            verify(profilePage.visible)
+            profileManager.currentUserProfile = userProfile
+            verify(!profilePage.visible)
+            profileManager.currentUserProfile = adminProfile
+            verify(profilePage.visible)
+        }
+
+        function test_passwordsMustMatch() {
+            mouseClick(findChild(profilePage, "changePasswordButton"))
+            var dialog = findChild(profilePage, "passwordDialog")
+            tryCompare(dialog, "opened", true)
+            var ok = findChild(dialog.contentItem, "passwordOKCancel")
+            var mismatch = findChild(dialog.contentItem, "mismatchText")
+            findChild(dialog.contentItem, "newPasswordField").text = "abc"
+            findChild(dialog.contentItem, "repeatPasswordField").text = "abd"
+            verify(mismatch.visible)
+            compare(mismatch.text, "Passwords must match")
+            verify(!ok.okEnabled)
+            findChild(dialog.contentItem, "repeatPasswordField").text = "abc"
+            verify(!mismatch.visible)
+            verify(ok.okEnabled)
+
+            profileManager.passwordAnswer = false
+            ok.ok()
+            compare(profileManager.passwordCalls, 1)
+            var failure = findChild(dialog.contentItem, "failureText")
+            verify(failure.visible)
+            compare(failure.text, "Failed to change password (admin password incorrect)")
+            verify(dialog.visible)
+            // The fields never keep a password.
+            compare(findChild(dialog.contentItem, "newPasswordField").text, "")
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_profileNamesArePlainText() {
+            var list = findChild(profilePage, "profileList")
+            verify(list)
+            var found = false
+            function search(item) {
+                for (var i = 0; i < item.children.length; ++i) {
+                    var c = item.children[i]
+                    if (c.text !== undefined && String(c.text).indexOf("<i>Op</i>") >= 0) {
+                        compare(c.textFormat, Text.PlainText)
+                        found = true
+                    }
+                    search(c)
+                }
+            }
+            search(list.listView.contentItem)
+            verify(found)
+        }
+
+        function test_liveUpdatesFollowVisibility() {
+            clock.changes = 0
+            timePage.visible = true
+            timePage.visible = true
+            compare(clock.changes, 1)
+            verify(clock.liveUpdatesActive)
+            timePage.visible = false
+            compare(clock.changes, 2)
+            timePage.visible = true
+        }
+
+        function test_plusOneHour() {
+            timePage.visible = true
+            mouseClick(findChild(timePage, "plusHourButton"))
+            mouseClick(findChild(timePage, "minusHourButton"))
+            compare(clock.adjustments, [1, -1])
+        }
+    }
+}

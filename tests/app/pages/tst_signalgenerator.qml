@@ -1,0 +1,89 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The signal generator page, by mouse and keys, on its real backend and the
+// unit's own generators; a listener linked by bare name to generators 1 and
+// 2 sees what they report.
+Item {
+    id: root
+    width: 900
+    height: 600
+
+    QtObject {
+        id: systemManager
+        property var signalGeneratorBackend: null
+        signal forceCloseAllPopups()
+    }
+
+    Loader { id: loader; anchors.fill: parent; active: false; sourceComponent: SignalGenerator {} }
+
+    SignalSpy { id: indexChanges; signalName: "indexChanged" }
+
+    TestCase {
+        name: "SignalGenerator"
+        when: windowShown
+
+        function initTestCase() {
+            systemManager.signalGeneratorBackend = pageSupport.signalGeneratorBackend()
+            indexChanges.target = systemManager.signalGeneratorBackend
+            loader.active = true
+            pageSupport.settle()
+            pageSupport.takeListened(0)
+            pageSupport.takeListened(1)
+        }
+
+        function choose(comboName, entry) {
+            var combo = findChild(loader.item, comboName)
+            mouseClick(combo)
+            tryVerify(function() { return combo.comboPopup && combo.comboPopup.opened })
+            var grid = findChild(combo.comboPopup.contentItem, "comboGrid")
+            mouseClick(grid.children[entry])
+            tryVerify(function() { return !combo.comboPopup.visible })
+        }
+
+        function settleTicks(n) {
+            for (var i = 0; i < n; ++i)
+                pageSupport.tick()
+        }
+
+        function test_1_whiteNoise() {
+            choose("typeCombo", 1)
+            settleTicks(2)
+            compare(pageSupport.takeListened(0), [[1]])
+        }
+
+        function test_2_gainTypedIn() {
+            var edit = findChild(loader.item, "gainEdit")
+            mouseClick(edit, edit.width / 2, 10)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Minus)
+            keyClick(Qt.Key_2)
+            keyClick(Qt.Key_0)
+            keyClick(Qt.Key_Return)
+            settleTicks(2)
+            // -20 dB as a GAIN word.
+            compare(pageSupport.takeListened(1), [[0x6C, 0x00]])
+        }
+
+        function test_3_secondGenerator() {
+            compare(pageSupport.repeaterSubscribers(5448), 1)
+            compare(pageSupport.repeaterSubscribers(5449), 0)
+            choose("generatorCombo", 1)
+            settleTicks(2)
+            compare(indexChanges.count, 1)
+            compare(systemManager.signalGeneratorBackend.index, 1)
+            compare(pageSupport.repeaterSubscribers(5448), 0)
+            compare(pageSupport.repeaterSubscribers(5449), 1)
+            // The hub now drives generator 2.
+            choose("typeCombo", 2)
+            settleTicks(2)
+            compare(pageSupport.takeListened(2), [[2]])
+            compare(pageSupport.takeListened(0), [])
+            // Choosing 2 again changes nothing.
+            choose("generatorCombo", 1)
+            settleTicks(2)
+            compare(indexChanges.count, 1)
+        }
+    }
+}

@@ -1,0 +1,302 @@
+// Runs the QML tests of the application's pages (the tst_*.qml files of the
+// pages folder). Most give the pages a stand-in manager of their own; the
+// meter ballistics page runs on its real backend and the application's
+// metering repeater, made here as "pageSupport".
+#include "AudioTestSupport.h"
+#include "TBNetTestSupport.h"
+#include "audio/cFPGAMonitorProc.h"
+#include "audio/cAudioPlaybackBackend.h"
+#include "audio/cChromaticMeter.h"
+#include "audio/cChromaticMeterBackend.h"
+#include "audio/cMeteringBallisticsBackend.h"
+#include "audio/cPlaybackManager.h"
+#include "audio/cSignalGeneratorBackend.h"
+#include "audio/cSignalGeneratorDriver.h"
+#include "audio/cUSBDriverFDSP.h"
+#include "audio/cUSBManager.h"
+#include "cNonVolatileStorageManager.h"
+#include "cSystemBuilder.h"
+#include "cMeteringRepeaterBase.h"
+#include "cQMLFactoryImageProvider.h"
+#include "cThemeColours.h"
+#include "cUISettings.h"
+#include "shell/RegisterMetaTypes.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+std::atomic<int> gWarnings{0};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        ++gWarnings;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+} // namespace
+
+class cPageTestSupport : public QObject
+{
+    Q_OBJECT
+public:
+    ~cPageTestSupport() override { Shutdown(); }
+
+    void Prepare(QQmlEngine* engine)
+    {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            Q_INIT_RESOURCE(main);
+            QCoreApplication::setOrganizationName(QStringLiteral("Tollan & Brisk"));
+            RegisterMetaTypes();
+            gThemeColours = new cThemeColours;
+            gUISettings = new cUISettings;
+            mScope = std::make_unique<cRegistryScope>(true);
+        }
+        engine->addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImportPath(QStringLiteral("qrc:/TamarindComponents"));
+        engine->addImportPath(QStringLiteral("qrc:/qml/TBQml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("pageSupport"), this);
+    }
+
+    void Shutdown()
+    {
+        endCountingWarnings();
+        delete mBallistics;
+        mBallistics = nullptr;
+        delete mGeneratorBackend;
+        mGeneratorBackend = nullptr;
+        delete mPlaybackBackend;
+        mPlaybackBackend = nullptr;
+        delete mChromaticBackend;
+        mChromaticBackend = nullptr;
+        mChromaticMeter.reset();
+        mPlaybackListener.reset();
+        mPlaybackManager.reset();
+        mListener.reset();
+        mGenerators.clear();
+        mMonitor.reset();
+        mFDSP.reset();
+        mUSB.reset();
+        mStorage.reset();
+        mRepeater.reset();
+        mMixer.reset();
+        mServices.reset();
+        mScope.reset();
+        delete gThemeColours;
+        gThemeColours = nullptr;
+        delete gUISettings;
+        gUISettings = nullptr;
+    }
+
+    // The ballistics backend on the application's repeater; made once.
+    Q_INVOKABLE QObject* meteringBackend()
+    {
+        if (mBallistics)
+            return mBallistics;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        mServices->SetInputStereo(2);
+        if (!mMixer)
+            mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
+        if (!mRepeater)
+            mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
+                                                                cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
+        mBallistics = new cMeteringBallisticsBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mBallistics, QQmlEngine::CppOwnership);
+        return mBallistics;
+    }
+    // The unit's eight signal generators, as the in-process unit has them
+    // (no device: coefficient writes are dropped), with the page's backend
+    // and a listener linked by bare name to generators 1 and 2 (4096 and
+    // 4098 of each arrive at the listener's 4096/4097 and 4098/4099).
+    Q_INVOKABLE QObject* signalGeneratorBackend()
+    {
+        if (mGeneratorBackend)
+            return mGeneratorBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mMixer)
+            mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
+        if (!mRepeater)
+            mRepeater = std::make_unique<cMeteringRepeaterBase>("SM Meter Repeater", true, "",
+                                                                cMeteringRepeaterBase::NUMBER_OF_PARAMETERS);
+        mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        mUSB = std::make_unique<cUSBManager>(nullptr, "Version 1.1");
+        mFDSP = std::make_unique<cUSBDriverFDSP>(mUSB.get());
+        mMonitor = std::make_unique<cFPGAMonitorProc>(mFDSP.get());
+        for (UBYTE i = 0; i < 8; ++i)
+            mGenerators.emplace_back(new cSignalGeneratorDriver(mMonitor.get(), *mStorage, i));
+        mListener = std::make_unique<cProbeObject>("SM Test Listener", 4);
+        QueueParameterLink("Signal Generator 01", 0x1000, "SM Test Listener", 0x1000, false, false, false);
+        QueueParameterLink("Signal Generator 01", 0x1002, "SM Test Listener", 0x1001, false, false, false);
+        QueueParameterLink("Signal Generator 02", 0x1000, "SM Test Listener", 0x1002, false, false, false);
+        QueueParameterLink("Signal Generator 02", 0x1002, "SM Test Listener", 0x1003, false, false, false);
+        mGeneratorBackend = new cSignalGeneratorBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mGeneratorBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mGeneratorBackend;
+    }
+    // The unit's Playback Manager on a folder holding tracks 3 ("Chime.wav")
+    // and 7 ("Bell.wav"), the page's backend, and a listener of the
+    // manager's start requests (4102) on its 4096.
+    Q_INVOKABLE QObject* playbackBackend()
+    {
+        if (mPlaybackBackend)
+            return mPlaybackBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mStorage)
+            mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        const QString folder = mDir.filePath("AudioFiles");
+        QDir().mkpath(folder);
+        for (const char* name : {"00003 - Chime.wav", "00007 - Bell.wav"}) {
+            QFile file(folder + "/" + name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(2048, 'a'));
+        }
+        mPlaybackManager = std::make_unique<cPlaybackManager>(*mStorage, folder);
+        mPlaybackListener = std::make_unique<cProbeObject>("SM Playback Listener", 1);
+        QueueParameterLink("Playback Manager", 0x1006, "SM Playback Listener", 0x1000, false, false, false);
+        mPlaybackBackend = new cAudioPlaybackBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mPlaybackBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mPlaybackBackend;
+    }
+    Q_INVOKABLE QVariantList takeStartRequests()
+    {
+        QVariantList taken;
+        if (!mPlaybackListener)
+            return taken;
+        for (const QByteArray& payload : TakeMethod(*mPlaybackListener, PARAMETER_BASE)) {
+            QVariantList bytes;
+            for (char c : payload)
+                bytes << int(UBYTE(c));
+            taken << QVariant(bytes);
+        }
+        return taken;
+    }
+    // The unit's "Chromatic Meter" with its defaults and the page's backend.
+    Q_INVOKABLE QObject* chromaticBackend()
+    {
+        if (mChromaticBackend)
+            return mChromaticBackend;
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        if (!mStorage)
+            mStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("nv"), 1 << 16, true, true);
+        mChromaticMeter = std::make_unique<cChromaticMeter>(*mStorage);
+        mChromaticBackend = new cChromaticMeterBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mChromaticBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mChromaticBackend;
+    }
+    // The unit's colour of a step as [red, green, blue] and its mode.
+    Q_INVOKABLE QVariantList unitStep(int step) const
+    {
+        if (!mChromaticMeter || step < 0 || step > 4)
+            return QVariantList();
+        const sChromaticMeterStep& s = mChromaticMeter->GetStep(step);
+        return QVariantList{int(s.mRed), int(s.mGreen), int(s.mBlue), int(s.mIntensityMode)};
+    }
+    // Subscribers of the unit meter's LED colour (4111).
+    Q_INVOKABLE int ledColourSubscribers() const
+    {
+        return mChromaticMeter ? mChromaticMeter->GetNumberOfInformListItems(0x100F) : -1;
+    }
+    Q_INVOKABLE bool unitSplitMono() const { return mPlaybackManager && mPlaybackManager->GetSplitMono(); }
+    // Payloads the listener got on its parameter index (0-3) since the last
+    // call, as lists of bytes.
+    Q_INVOKABLE QVariantList takeListened(int index)
+    {
+        QVariantList taken;
+        if (!mListener)
+            return taken;
+        for (const QByteArray& payload : TakeMethod(*mListener, UWORD(PARAMETER_BASE + index))) {
+            QVariantList bytes;
+            for (char c : payload)
+                bytes << int(UBYTE(c));
+            taken << QVariant(bytes);
+        }
+        return taken;
+    }
+    // Subscribers of a parameter of the metering repeater.
+    Q_INVOKABLE int repeaterSubscribers(int parameter) const
+    {
+        return mRepeater ? mRepeater->GetNumberOfInformListItems(UWORD(parameter)) : -1;
+    }
+    Q_INVOKABLE int repeaterAttack() const
+    {
+        return mRepeater ? mRepeater->GetAttack() : -1;
+    }
+    Q_INVOKABLE void setNumberOfZones(int zones)
+    {
+        if (mServices)
+            mServices->SetNumberOfZones(zones);
+    }
+    Q_INVOKABLE void settle() { AudioSettle(); }
+    Q_INVOKABLE void tick() { AudioTick(); }
+    Q_INVOKABLE void beginCountingWarnings()
+    {
+        if (gPreviousHandler)
+            return;
+        gWarnings = 0;
+        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+    }
+    Q_INVOKABLE void endCountingWarnings()
+    {
+        if (!gPreviousHandler)
+            return;
+        qInstallMessageHandler(gPreviousHandler);
+        gPreviousHandler = nullptr;
+    }
+    Q_INVOKABLE int warningCount() const { return gWarnings.load(); }
+
+private:
+    cRecordingLogger mLogger;
+    std::unique_ptr<cRegistryScope> mScope;
+    std::unique_ptr<cFakeAudioServices> mServices;
+    std::unique_ptr<cProbeObject> mMixer;
+    std::unique_ptr<cMeteringRepeaterBase> mRepeater;
+    cMeteringBallisticsBackend* mBallistics = nullptr;
+    QTemporaryDir mDir;
+    std::unique_ptr<cNonVolatileStorageManager> mStorage;
+    std::unique_ptr<cUSBManager> mUSB;
+    std::unique_ptr<cUSBDriverFDSP> mFDSP;
+    std::unique_ptr<cFPGAMonitorProc> mMonitor;
+    std::vector<std::unique_ptr<cSignalGeneratorDriver>> mGenerators;
+    std::unique_ptr<cProbeObject> mListener;
+    cSignalGeneratorBackend* mGeneratorBackend = nullptr;
+    std::unique_ptr<cPlaybackManager> mPlaybackManager;
+    std::unique_ptr<cProbeObject> mPlaybackListener;
+    cAudioPlaybackBackend* mPlaybackBackend = nullptr;
+    std::unique_ptr<cChromaticMeter> mChromaticMeter;
+    cChromaticMeterBackend* mChromaticBackend = nullptr;
+};
+
+class cPagesTestSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) { mSupport.Prepare(engine); }
+    void cleanupTestCase() { mSupport.Shutdown(); }
+
+private:
+    cPageTestSupport mSupport;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(pages, cPagesTestSetup)
+#include "tst_pages.moc"

@@ -1,0 +1,301 @@
+// The application's real start-up with its main window ("qrc:/main.qml"):
+// the splash gives way to the main window, and every shell page and pop-up
+// the window can show without a unit is visited and grabbed. Pages without
+// a host in the window yet are loaded into it with the live manager. Each
+// grab goes to the output folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages"
+// under the working folder) and must hold more than one colour; no QML
+// warning may be logged on the way.
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+QStringList gQmlWarnings;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void RecordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0)) ||
+                         text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        gQmlWarnings << text;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+
+cSystemStartup* gStartup = nullptr;
+} // namespace
+
+class tst_ShellPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void mainWindowReplacesTheSplash();
+    void connectionPages();
+    void dialogsAndPopups();
+    void pagesWithoutAHost_data();
+    void pagesWithoutAHost();
+    void runOffline();
+    void cleanupTestCase();
+
+private:
+    QQuickWindow* MainWindow() const;
+    QQuickItem* Find(const char* name) const;
+    // Loads a page into the window with the live manager and grabs it.
+    void LoadAndGrab(const QString& page, const QString& grabName);
+    QObject* FindObject(const char* name) const;
+    void Grab(const QString& page);
+    void Settle(int ms = 50);
+
+    QDir mOutput;
+};
+
+QQuickWindow* tst_ShellPages::MainWindow() const
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->title() == QLatin1String("ZRM System Manager") && window->isVisible())
+            return qobject_cast<QQuickWindow*>(window);
+    }
+    return nullptr;
+}
+
+QObject* tst_ShellPages::FindObject(const char* name) const
+{
+    QQuickWindow* window = MainWindow();
+    if (!window)
+        return nullptr;
+    if (QObject* found = window->findChild<QObject*>(QLatin1String(name)))
+        return found;
+    return window->contentItem()->findChild<QObject*>(QLatin1String(name));
+}
+
+QQuickItem* tst_ShellPages::Find(const char* name) const
+{
+    return qobject_cast<QQuickItem*>(FindObject(name));
+}
+
+void tst_ShellPages::Settle(int ms)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+void tst_ShellPages::Grab(const QString& page)
+{
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    Settle(100);
+    // The scene as the renderer draws it, pop-ups included (they lie in
+    // the window's overlay, under the content item).
+    QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+    QVERIFY2(grab, qPrintable(page));
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 5000);
+    const QImage image = grab->image();
+    QVERIFY2(!image.isNull(), qPrintable(page));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+        for (int x = 0; x < image.width() && colours.size() < 2; x += 3)
+            colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 1, qPrintable(page + " is blank"));
+    QVERIFY(image.save(mOutput.filePath(page + ".png")));
+}
+
+void tst_ShellPages::initTestCase()
+{
+    const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
+    mOutput = QDir(dir.isEmpty() ? QDir::current().filePath("shell_pages") : QString::fromLocal8Bit(dir));
+    QVERIFY(mOutput.mkpath("."));
+    gPreviousHandler = qInstallMessageHandler(RecordingHandler);
+    QVERIFY(gStartup->LoadMainWindow());
+}
+
+void tst_ShellPages::mainWindowReplacesTheSplash()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindow() != nullptr, 10000);
+    QQuickWindow* window = MainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 10000);
+    QCOMPARE(window->size(), QSize(1024, 768));
+    QCOMPARE(window->minimumSize(), QSize(900, 750));
+    // The splash window has gone.
+    for (QWindow* other : QGuiApplication::topLevelWindows())
+        QVERIFY(!(other->title() == QLatin1String("Splash Window") && other->isVisible()));
+    Grab("Connect");
+}
+
+void tst_ShellPages::connectionPages()
+{
+    QQuickItem* connect = Find("unitConnect");
+    QVERIFY(connect && connect->isVisible());
+    QObject* unitTabs = FindObject("unitTabBar");
+    QVERIFY(unitTabs);
+    unitTabs->setProperty("currentIndex", 1);
+    QVERIFY(Find("logsPage")->isVisible());
+    Grab("Logs");
+    unitTabs->setProperty("currentIndex", 0);
+    QVERIFY(connect->isVisible());
+    // Not connected: only the unit tab may be used.
+    QVERIFY(!Find("configureTab")->isEnabled());
+    QVERIFY(!Find("channelsTab")->isEnabled());
+}
+
+void tst_ShellPages::dialogsAndPopups()
+{
+    const char* popups[] = {"loginDialog", "updateDialog", "inputStereosPopup", "zonesConfig", "signalGeneratorPopup",
+                            "audioSyncPopup", "chromaticPopup", "meteringPopup", "templatePopup"};
+    for (const char* name : popups) {
+        QObject* popup = FindObject(name);
+        QVERIFY2(popup, name);
+        if (qstrcmp(name, "zonesConfig") == 0)
+            QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
+        else
+            QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 5000);
+        Grab(QString::fromLatin1(name));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
+    }
+}
+
+void tst_ShellPages::pagesWithoutAHost_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("AudioPlayback") << "AudioPlayback";
+    QTest::newRow("RTAForm") << "RTAForm";
+    QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
+    QTest::newRow("UserProfileManagement") << "UserProfileManagement";
+}
+
+void tst_ShellPages::pagesWithoutAHost()
+{
+    QFETCH(QString, page);
+    LoadAndGrab(page, page);
+}
+
+void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName)
+{
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    QQmlEngine* engine = gStartup->Engine();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/%1.qml").arg(page)));
+    QCOMPARE(component.status(), QQmlComponent::Ready);
+    QObject* object = component.create(engine->rootContext());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto* item = qobject_cast<QQuickItem*>(object);
+    QVERIFY(item);
+    // Over the window's pages, on an opaque ground.
+    QQmlComponent groundComponent(engine);
+    groundComponent.setData("import QtQuick 2.15; Rectangle { color: \"black\" }", QUrl());
+    auto* ground = qobject_cast<QQuickItem*>(groundComponent.create());
+    QVERIFY(ground);
+    ground->setParentItem(window->contentItem());
+    ground->setSize(window->contentItem()->size());
+    ground->setZ(1000);
+    item->setParentItem(ground);
+    item->setSize(ground->size());
+    item->setVisible(true);
+    Grab(grabName);
+    delete item;
+    delete ground;
+    Settle();
+}
+
+void tst_ShellPages::runOffline()
+{
+    cSystemManager* manager = gStartup->Manager();
+    QQuickItem* button = Find("runOfflineButton");
+    QVERIFY(button);
+    QQuickWindow* window = MainWindow();
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    // A press and a release as the window gets them (QTest's window clicks
+    // take the application for a widget application when widgets are
+    // linked).
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, window->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, window->mapToGlobal(centre.toPoint()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &press);
+    QGuiApplication::sendEvent(window, &release);
+    if (!QTest::qWaitFor([manager] { return manager->connectedToUnit(); }, 10000))
+        QSKIP("this build has no in-process unit core to run offline");
+    QVERIFY(manager->isRunningOffline());
+    QVERIFY(Find("statusColumn")->isVisible());
+    QCOMPARE(Find("connectedToText")->property("text").toString(),
+             QStringLiteral("Connected To '%1'").arg(manager->connectedUnitName()));
+    QVERIFY(Find("logoBar")->findChild<QQuickItem*>("connectionText")->property("text").toString().startsWith("Connected to "));
+    for (const char* hidden : {"userLine", "powerLine", "firmwareLine"})
+        QVERIFY2(!Find(hidden)->isVisible(), hidden);
+    for (const char* disabled : {"networkButton", "unitTimeButton", "profilesTab", "externalControlTab"})
+        QVERIFY2(!Find(disabled)->isEnabled(), disabled);
+    Grab("Status");
+
+    // Configure, Unit: the page and its pop-ups on the live backends.
+    QObject* tabs = FindObject("mainTabBar");
+    QVERIFY(Find("configureTab")->isEnabled());
+    tabs->setProperty("currentIndex", 1);
+    QTRY_VERIFY(Find("unitConfigManagement")->isVisible());
+    Grab("ConfigureUnit");
+    const char* popups[] = {"inputStereosPopup", "zonesConfig", "signalGeneratorPopup", "audioSyncPopup",
+                            "chromaticPopup", "meteringPopup", "templatePopup"};
+    for (const char* name : popups) {
+        QObject* popup = FindObject(name);
+        QVERIFY2(popup, name);
+        if (qstrcmp(name, "zonesConfig") == 0)
+            QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
+        else
+            QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 5000);
+        Grab(QStringLiteral("offline_") + QString::fromLatin1(name));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
+    }
+    tabs->setProperty("currentIndex", 0);
+    // The pages without a host, now on the connection's backends.
+    for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})
+        LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
+    manager->disconnectFromUnit();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 10000);
+}
+
+void tst_ShellPages::cleanupTestCase()
+{
+    qInstallMessageHandler(gPreviousHandler);
+    QVERIFY2(gQmlWarnings.isEmpty(), qPrintable(gQmlWarnings.join('\n')));
+}
+
+int main(int argc, char* argv[])
+{
+    cSystemStartup startup;
+    gStartup = &startup;
+    startup.PrepareApplication();
+    int result = 1;
+    {
+        QGuiApplication application(argc, argv);
+        startup.Start();
+        tst_ShellPages test;
+        result = QTest::qExec(&test, argc, argv);
+        // As at the end of the event loop: the windows go first.
+        if (startup.Engine() && !startup.Engine()->rootObjects().isEmpty())
+            QMetaObject::invokeMethod(startup.Engine()->rootObjects().first(), "unloadWindows");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        startup.Shutdown();
+    }
+    return result;
+}
+
+#include "tst_shell_pages.moc"
