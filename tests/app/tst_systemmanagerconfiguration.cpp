@@ -109,7 +109,10 @@ private slots:
         QCOMPARE(scenes->grids()->at(0)->items()->at(10)->text(), QString("Lobby"));
         QVERIFY(!scenes->grids()->at(0)->items()->at(11)->selectable());
 
-        mManager->audioPlaybackBackend()->SetTracksForTest({{"Intro", 3}, {"Outro", 9}});
+        // The track list as the backend hands it from the syscall thread to the GUI thread.
+        cAudioPlaybackBackend* playback = mManager->audioPlaybackBackend();
+        emit playback->InternalTrackListChangedSignal({{3, "Intro"}, {9, "Outro"}});
+        QTRY_COMPARE(playback->trackList()->count(), 2);
         std::unique_ptr<cGridSelectionTabsBackend> tracks(mManager->createTrackGridSelection(nullptr, 1, 9));
         QCOMPARE(tracks->grids()->at(0)->items()->at(1)->text(), QString("9: Outro"));
 

@@ -188,7 +188,7 @@ public:
     static constexpr int PRIOR_EVENTS_RETRY_MS = 1000;
     // Bound on waiting for the system builder's queue, in wall-clock time:
     // a count of 1 ms sleeps stretches without limit on a loaded machine.
-    static constexpr int BUILDER_WAIT_MS = 3000;
+    static constexpr int BUILDER_WAIT_MS = 10000;
     static constexpr int CHANNELS_LINKING_AT_ONCE = 3;
     static constexpr int HELP_START_TIMEOUT_MS = 30000;
     static constexpr int HELP_FINISH_TIMEOUT_MS = 3000;

@@ -4,7 +4,7 @@
 #include "cSystemManager.h"
 
 #include "cFileLocations.h"
-#include "cMonitoringNetObject.h"
+#include "audio/cMonitoringNetObject.h"
 #include "cParamHub.h"
 #include "shell/cGridSelectionFactory.h"
 #include "shell/cSourceLabels.h"
@@ -160,8 +160,8 @@ cGridSelectionTabsBackend* cSystemManager::createTrackGridSelection(QObject* Res
 {
     QList<cGridSelectionFactory::sTrack> tracks;
     if (mAudioPlaybackBackend)
-        for (const auto& track : mAudioPlaybackBackend->trackList())
-            tracks << cGridSelectionFactory::sTrack{track.mName, track.mUniqueIndex};
+        for (const cAudioPlaybackTrack* track : mAudioPlaybackBackend->trackList()->toList())
+            tracks << cGridSelectionFactory::sTrack{track->name(), track->uniqueIndex()};
     return cGridSelectionFactory::CreateTrackGridSelection(ResultObject, GridID, CurrentUniqueIndex, tracks);
 }
 
