@@ -9,6 +9,7 @@
 //         a value derived from b and the meter's number
 //   3     the next byte: input pair (bits 0-4) turns stereo (bit 7) or mono;
 //         then a tick
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cUSBDevice.h"
@@ -30,10 +31,6 @@
 namespace {
 
 char gFolder[] = "/tmp/fuzz_amm_XXXXXX";
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
 
 // Answers the version request and the AMM meter reads; swallows the rest.
 class cFuzzDevice : public cUSBDevice
@@ -71,13 +68,8 @@ public:
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_amm";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_amm");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
         mUSB.reset(new cUSBManager("/dev/fuzz", "Version 1.1", &mDevice));
@@ -145,12 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (length)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
-        m.mConnectionId = 0;
-        m.mDestination = target.mAMM->GetHandle();
-        m.mSource = 0x7777;
         m.mMethod = method;
-        gRegistryRouter->PostLocalMessage(m);
-        gRegistryRouter->SyscallPoll();
+        fuzz::Deliver(m, target.mAMM->GetHandle());
     }
     return 0;
 }

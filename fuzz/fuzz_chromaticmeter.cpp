@@ -5,6 +5,7 @@
 // Input: records of a method byte (taken from the table), a length byte
 // and that many payload bytes. A record whose method is the status blob
 // gets a version-1 blob of 31 bytes patched with the payload.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cChromaticMeter.h"
 #include "cNonVolatileStorageManager.h"
@@ -22,10 +23,6 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_chromaticmeter_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 const UWORD METHODS[] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008,
                          0x1009, 0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x100F, 0x1010, 0x100,
                          M_ALL_SET_CURRENT_STORE, M_ALL_GET_CURRENT_STORE,
@@ -35,13 +32,8 @@ const UWORD METHODS[] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_chromaticmeter";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_chromaticmeter");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage = new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 12, true, true);
         mMeter = new cChromaticMeter(*mStorage);
@@ -53,12 +45,8 @@ struct sTarget {
 
 void Deliver(cChromaticMeter* meter, cTBNetMessage& m, UWORD method)
 {
-    m.mConnectionId = 0;
-    m.mDestination = meter->GetHandle();
-    m.mSource = 0x7777;
     m.mMethod = method;
-    gRegistryRouter->PostLocalMessage(m);
-    gRegistryRouter->SyscallPoll();
+    fuzz::Deliver(m, meter->GetHandle());
 }
 
 } // namespace

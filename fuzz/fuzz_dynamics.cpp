@@ -6,6 +6,7 @@
 // Input: records. Op byte: op % 7 picks an object, then two method bytes,
 // two length bytes (big-endian) and that many payload bytes. Op & 0x80 also
 // ticks the compressor (its key filter's transition) and the graphic EQ once.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cFPGAMixProc.h"
 #include "audio/cFPGAMixer.h"
@@ -35,10 +36,6 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_dynamics_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, UWORD method)
 {
     cTBNetMessage link(LINK_PAYLOAD_LENGTH);
@@ -59,13 +56,8 @@ void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, U
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_dynamics";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_dynamics");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
@@ -154,12 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
         cNetObject* to = target.Object(op % 7);
-        m.mConnectionId = 0;
-        m.mDestination = to->GetHandle();
-        m.mSource = 0x7777;
         m.mMethod = method;
-        gRegistryRouter->PostLocalMessage(m);
-        gRegistryRouter->SyscallPoll();
+        fuzz::Deliver(m, to->GetHandle());
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 // a design byte, gain, frequency and Q as 8 raw bytes each (any double,
 // NaN and infinities included) and a 4-byte width index. Op & 0x80 also
 // ticks the key filter once.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cFPGAMixProc.h"
@@ -40,10 +41,6 @@ char gFolder[] = "/tmp/fuzz_filterblocks_XXXXXX";
 constexpr double T = 1.0 / 96000.0;
 constexpr double FS = 96000.0;
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 class cRouter : public cSideChainSelectRouter
 {
 public:
@@ -73,13 +70,8 @@ void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, U
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_filterblocks";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_filterblocks");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
@@ -230,12 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(m.GetDataBuffer(), data + at, length);
         at += length;
         cNetObject* to = target.Object(op % 11);
-        m.mConnectionId = 0;
-        m.mDestination = to->GetHandle();
-        m.mSource = 0x7777;
         m.mMethod = method;
-        gRegistryRouter->PostLocalMessage(m);
-        gRegistryRouter->SyscallPoll();
+        fuzz::Deliver(m, to->GetHandle());
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Requests from the network into "Box Identification" over a scratch data
 // folder. Input: a selector byte (which method), then the payload.
-#include "DiskUtilities.h"
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cFileLocations.h"
 #include "cRegistryRouter.h"
@@ -21,22 +21,9 @@ namespace {
 // writes lands there.
 char gHome[] = "/tmp/fuzz_identification_XXXXXX";
 
-void RemoveScratchHome()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(gHome));
-}
-
 __attribute__((constructor(101))) void UseScratchHome()
 {
-    if (!mkdtemp(gHome))
-        abort(); // never write into the real home folder
-    setenv("HOME", gHome, 1);
-    unsetenv("XDG_DATA_HOME");
-    atexit(RemoveScratchHome);
-}
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
+    fuzz::UseScratchHome(gHome);
 }
 
 // Methods the object handles, and a few around them.
@@ -47,11 +34,7 @@ const UWORD METHODS[] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107,
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_identification";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_identification");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mBox = new cKVIdentification(&mGPIO, "Version 1.1", HARDWARE_FAILURE_NONE);
     }

@@ -6,6 +6,7 @@
 // and the scene methods) so they come up often. A first method byte of 0xFF
 // sends the record to a direct output instead, with one of its own methods
 // picked by the second byte.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cAnalogueInput.h"
 #include "audio/cDigitalAttenuator.h"
@@ -30,10 +31,6 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_inputchannel_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 class cSink : public cNetObject
 {
 public:
@@ -42,25 +39,13 @@ public:
     void EntrypointMessage(cTBNetMessage&) override {}
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination, UWORD source)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = source;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_inputchannel";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_inputchannel");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));

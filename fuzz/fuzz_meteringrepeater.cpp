@@ -8,6 +8,7 @@
 // 0-4 the five meter messages, 5-7 status methods 10-12, 8-11 the settings
 // 5627-5630, 12 an input total gain, anything else a method from the next
 // two payload bytes.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cNetObject.h"
 #include "cNonVolatileStorageManager.h"
@@ -26,10 +27,6 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_meteringrepeater_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 class cSink : public cNetObject
 {
 public:
@@ -38,25 +35,13 @@ public:
     void EntrypointMessage(cTBNetMessage&) override {}
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination, UWORD source = 0x7777)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = source;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_meteringrepeater";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_meteringrepeater");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 4096, true, true));
         mRepeater.reset(new cUnitMeteringRepeater("Metering Repeater", "", *mStorage));

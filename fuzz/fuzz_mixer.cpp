@@ -7,6 +7,7 @@
 // many payload bytes. op & 3: 0 a write to the mixer, 1 a write to the
 // configuration, 2 a status blob (length 45921 minus the length byte, zeroed
 // and patched with the payload; op & 4 honours safes), 3 that many ticks.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cFPGAMixProc.h"
 #include "audio/cFPGAMixer.h"
@@ -29,10 +30,6 @@
 namespace {
 
 char gFolder[] = "/tmp/fuzz_mixer_XXXXXX";
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
 
 // Relays as the unit root does: commits at once, re-pairs the mixer.
 class cRelay : public cMixerConfigurationRelay
@@ -62,13 +59,8 @@ public:
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_mixer";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_mixer");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true)); // aligned, as on the unit
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
@@ -97,14 +89,7 @@ struct sTarget {
     cUnitSceneSafesOrRecallFilter mFilters;
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = 0x7777;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 // A valid configuration message from 8 seed bytes, committed at once.
 void Configure(sTarget& t, const uint8_t* seed)

@@ -9,6 +9,7 @@
 // generator status blob patched with the payload, version 1 unless op & 8
 // (then the first payload byte), method 14 with op & 16; with op & 32 the
 // monitor manager clears both buses instead.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cChannelMapper.h"
 #include "audio/cFPGAInputProc.h"
@@ -38,20 +39,11 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_monitorgenerator_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_monitorgenerator";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_monitorgenerator");
+        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 18, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
@@ -81,14 +73,7 @@ struct sTarget {
     std::unique_ptr<cSignalGeneratorDriver> mGenerator;
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = 0x7777;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Messages from the network into a parameter hub holding one driver of each
 // kind, and into a string net object. Input: two bytes that pick the method
 // (around and inside the hub's parameters), then the payload.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -15,18 +16,10 @@
 namespace {
 constexpr UWORD HUB_PARAMETERS = 8;
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 struct sTargets {
     sTargets()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_paramhub";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_paramhub");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
                           false);
         mHub = new cParamHub("SM Fuzz Hub", nullptr, HUB_PARAMETERS);

@@ -1,6 +1,7 @@
 // Patch-table messages from the network into the channel-mapper mirror.
 // Input: one byte that picks the method (around and inside the nine
 // tables), two bytes of an index to read back, then the payload.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cRegistryRouter.h"
 #include "shell/cChannelMapperDiscovery.h"
@@ -12,10 +13,6 @@
 #include <cstdlib>
 
 namespace {
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 class cCountingMirror : public cChannelMapperDiscovery
 {
 public:
@@ -39,11 +36,7 @@ protected:
 struct sTargets {
     sTargets()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_patchtable";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_patchtable");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         cSyscallPollLocker lock;
         mMirror = new cCountingMirror;

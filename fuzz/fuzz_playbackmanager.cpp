@@ -10,7 +10,7 @@
 // (op / 6) x 2000 + the length); 2 a body message of length bytes; 3 a cancel (an empty upload message); 4 a delete of the track id
 // in the first two bytes, or of every track; 5 the end of the connection in
 // the first byte, then 16 ticks per unit of the second.
-#include "DiskUtilities.h"
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cPlaybackManager.h"
 #include "cNonVolatileStorageManager.h"
@@ -33,22 +33,9 @@ namespace {
 // scratch folder before any other initialiser runs.
 char gRoot[] = "/tmp/fuzz_playbackmanager_XXXXXX";
 
-void RemoveScratch()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(gRoot));
-}
-
 __attribute__((constructor(101))) void UseScratchHome()
 {
-    if (!mkdtemp(gRoot))
-        abort();
-    setenv("HOME", gRoot, 1);
-    unsetenv("XDG_DATA_HOME");
-    atexit(RemoveScratch);
-}
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
+    fuzz::UseScratchHome(gRoot);
 }
 
 const UWORD METHODS[] = {0x100, 0x101, 0x102, 0x103, M_ALL_SET_CURRENT_STORE, M_ALL_GET_CURRENT_STORE,
@@ -59,11 +46,7 @@ const UWORD METHODS[] = {0x100, 0x101, 0x102, 0x103, M_ALL_SET_CURRENT_STORE, M_
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_playbackmanager";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_playbackmanager");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mRoot = QString::fromLocal8Bit(gRoot);
         mFolder = mRoot + "/HOME/AudioFiles";

@@ -4,6 +4,7 @@
 // parameters, then the monitoring point, then a method outside both), then
 // the payload. Afterwards the read-outs and the description are taken, so
 // that whatever was stored is also read.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cAudioBackendServices.h"
 #include "audio/cAudioPlaybackBackend.h"
@@ -17,10 +18,6 @@
 #include <cstdio>
 
 namespace {
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 // Offline paths; no channel backends, zones 2 and 3 are ways of zone 0.
 class cFuzzServices : public cAudioBackendServices
 {
@@ -48,11 +45,7 @@ public:
 struct sTargets {
     sTargets()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_playbackmonitoring";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_playbackmonitoring");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         cSyscallPollLocker lock;
         mPlayback = new cAudioPlaybackBackend(mServices);

@@ -9,6 +9,7 @@
 // AEC channel is op / 16); 12 runs length ticks of the delay and the
 // insert and one echo-canceller transfer; 13 assigns the insert (method
 // bits); 14 sets stereo, disabled and safe states; 15 resets every block.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cFPGAInputProc.h"
 #include "audio/cUSBDriverFDSP.h"
@@ -42,20 +43,11 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_processingobjects_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_processingobjects";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_processingobjects");
+        fuzz::MakeScratchFolder(gFolder);
         // No system builder: the links the objects ask for are traced and
         // dropped, so every message goes only where the input sends it.
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
@@ -129,14 +121,7 @@ struct sTarget {
     std::unique_ptr<cAECController> mAEC;
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = 0x7777;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 } // namespace
 

@@ -7,7 +7,7 @@
 // own five-digit prefix), byte 1 a padding length added to every name
 // (0-200 characters), then names separated by NUL bytes. A name that is not
 // one acceptable path component is skipped.
-#include "DiskUtilities.h"
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cPlaybackManager.h"
 #include "cNonVolatileStorageManager.h"
@@ -27,32 +27,15 @@ namespace {
 
 char gRoot[] = "/tmp/fuzz_trackfiles_XXXXXX";
 
-void RemoveScratch()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(gRoot));
-}
-
 __attribute__((constructor(101))) void UseScratchHome()
 {
-    if (!mkdtemp(gRoot))
-        abort();
-    setenv("HOME", gRoot, 1);
-    unsetenv("XDG_DATA_HOME");
-    atexit(RemoveScratch);
-}
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
+    fuzz::UseScratchHome(gRoot);
 }
 
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_trackfiles";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_trackfiles");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mFolder = QString::fromLocal8Bit(gRoot) + "/AudioFiles";
         mStorage = new cNonVolatileStorageManager(QString::fromLocal8Bit(gRoot) + "/nv", 1 << 12, true, true);

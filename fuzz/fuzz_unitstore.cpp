@@ -2,7 +2,7 @@
 // but whose contents are not: every object must range-check what it loads.
 // Input: bytes tiled over every stored item of a freshly built store; the
 // sentinel words stay as the fresh build wrote them.
-#include "DiskUtilities.h"
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
@@ -23,22 +23,9 @@ namespace {
 // before any other initialiser runs, so the unit's files land there.
 char gHome[] = "/tmp/fuzz_unitstore_XXXXXX";
 
-void RemoveScratchHome()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(gHome));
-}
-
 __attribute__((constructor(101))) void UseScratchHome()
 {
-    if (!mkdtemp(gHome))
-        abort(); // never write into the real home folder
-    setenv("HOME", gHome, 1);
-    unsetenv("XDG_DATA_HOME");
-    atexit(RemoveScratchHome);
-}
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
+    fuzz::UseScratchHome(gHome);
 }
 
 void Drain()
@@ -60,11 +47,7 @@ void BuildAndDestroy()
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_unitstore";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
+        mApp = fuzz::StartApplication("fuzz_unitstore");
         // No system builder: what is loaded is under test, not the links,
         // which are refused at once. Their traces go to standard output,
         // which is silenced; libFuzzer reports on standard error.

@@ -11,6 +11,7 @@
 // the method's top bits, zeroed, version 1, patched with the payload (op & 8
 // honours safes); 5 that many ticks; 6 ConfigurePatchBay from the payload;
 // 7 SetSideChainSelect from the payload.
+#include "FuzzSupport.h"
 #include "Syscall.h"
 #include "audio/cChannelMapperUSBDriver.h"
 #include "audio/cChannelMapper.h"
@@ -37,20 +38,11 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_zonemixing_XXXXXX";
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
-
 struct sTarget {
     sTarget()
     {
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz_zonemixing";
-        static char* argv[] = {name, nullptr};
-        mApp = new QCoreApplication(argc, argv);
-        if (!mkdtemp(gFolder))
-            abort();
+        mApp = fuzz::StartApplication("fuzz_zonemixing");
+        fuzz::MakeScratchFolder(gFolder);
         // No system builder: link commands are dropped, as nothing answers.
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 18, true, true));
@@ -77,14 +69,7 @@ struct sTarget {
     cUnitSceneSafesOrRecallFilter mFilters;
 };
 
-void Deliver(cTBNetMessage& message, UWORD destination)
-{
-    message.mConnectionId = 0;
-    message.mDestination = destination;
-    message.mSource = 0x7777;
-    gRegistryRouter->PostLocalMessage(message);
-    gRegistryRouter->SyscallPoll();
-}
+using fuzz::Deliver;
 
 // A valid configuration from 8 seed bytes, told to every object.
 void Configure(sTarget& t, const uint8_t* seed)

@@ -17,3 +17,23 @@ void cOfflineManagerServices::CheckUnitTimeAutoSync()
 {
     mJournal << "check";
 }
+
+QList<bool> Pairs(std::initializer_list<int> stereo)
+{
+    QList<bool> pairs;
+    for (int k = 0; k < 32; ++k)
+        pairs << false;
+    for (int k : stereo)
+        pairs[k] = true;
+    return pairs;
+}
+
+QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
+{
+    QList<int> list;
+    for (int z = 0; z < 64; ++z)
+        list << 0;
+    for (const auto& w : ways)
+        list[w.first] = w.second;
+    return list;
+}

@@ -5,7 +5,11 @@
 
 #include "shell/cSystemManagerServices.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 class cOfflineManagerServices : public cSystemManagerServices
 {
@@ -18,3 +22,11 @@ public:
     // "busy", "idle" and "check", in the order asked.
     QStringList mJournal;
 };
+
+// A mixer configuration's 32 stereo flags (input or zone pairs), the listed
+// pairs stereo.
+QList<bool> Pairs(std::initializer_list<int> stereo);
+
+// A mixer configuration's 64 zone way counts: 0 but for the listed
+// (zone, ways) pairs.
+QList<int> Ways(std::initializer_list<std::pair<int, int>> ways);

@@ -4,6 +4,7 @@
 // was, refused and hostile archives, the restore round trip with its wait
 // for the unit's new structure and for the re-linked PSU status hub, and
 // templates.
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cArchiveManager.h"
 #include "cParamHub.h"
@@ -75,26 +76,6 @@ public:
     cParamHub* mPSUHub = nullptr;
     cConfigurationArchive* mArchive = nullptr;
 };
-
-QList<bool> Pairs(std::initializer_list<int> stereo)
-{
-    QList<bool> pairs;
-    for (int k = 0; k < 32; ++k)
-        pairs << false;
-    for (int k : stereo)
-        pairs[k] = true;
-    return pairs;
-}
-
-QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
-{
-    QList<int> list;
-    for (int z = 0; z < 64; ++z)
-        list << 0;
-    for (const auto& w : ways)
-        list[w.first] = w.second;
-    return list;
-}
 
 QByteArray ReadFile(const QString& path)
 {

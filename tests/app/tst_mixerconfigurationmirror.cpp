@@ -2,6 +2,7 @@
 // unit object: the mix-output map of zones and crossover ways, sending a
 // new structure (and when it keeps the busy state), and Mixer.cfg written
 // and read back.
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -40,26 +41,6 @@ public:
     bool mPending = false;
     bool mBusy = false;
 };
-
-QList<bool> Pairs(std::initializer_list<int> stereo)
-{
-    QList<bool> pairs;
-    for (int k = 0; k < 32; ++k)
-        pairs << false;
-    for (int k : stereo)
-        pairs[k] = true;
-    return pairs;
-}
-
-QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
-{
-    QList<int> list;
-    for (int z = 0; z < 64; ++z)
-        list << 0;
-    for (const auto& w : ways)
-        list[w.first] = w.second;
-    return list;
-}
 
 QByteArray MixerCfg(const QByteArray& inputs, const QByteArray& zonePairs, const QByteArray& zones,
                     const QByteArray& ways)

@@ -2,6 +2,7 @@
 // own start-up, offline against the in-process unit core: save, change the
 // zones, restore (waiting for the unit's rebuild, busy until the end), save
 // again to the same Mixer.cfg, and an archive of another version refused.
+#include "AppTestSupport.h"
 #include "cArchiveManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
@@ -15,26 +16,6 @@
 
 namespace {
 constexpr int WAIT_MS = 30000;
-
-QList<bool> Pairs(std::initializer_list<int> stereo)
-{
-    QList<bool> pairs;
-    for (int k = 0; k < 32; ++k)
-        pairs << false;
-    for (int k : stereo)
-        pairs[k] = true;
-    return pairs;
-}
-
-QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
-{
-    QList<int> list;
-    for (int z = 0; z < 64; ++z)
-        list << 0;
-    for (const auto& w : ways)
-        list[w.first] = w.second;
-    return list;
-}
 
 QByteArray MixerCfgOf(const QString& cfgPath)
 {
