@@ -5,6 +5,7 @@
 #include "DiskUtilities.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
+#include "cNetObject.h"
 #include "cRegistryRouter.h"
 #include "cTBNetMessage.h"
 
@@ -73,6 +74,21 @@ inline void Deliver(cTBNetMessage& message, UWORD destination, UWORD source = 0x
     message.mSource = source;
     gRegistryRouter->PostLocalMessage(message);
     gRegistryRouter->SyscallPoll();
+}
+
+// Makes `subscriber` receive parameter `sourceMethod` of `source` as
+// `method`, as a local add-to-inform-list request.
+inline void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, UWORD method)
+{
+    cTBNetMessage link(LINK_PAYLOAD_LENGTH);
+    link.SetDataBufferUWORD(0, 0);
+    link.SetDataBufferUWORD(subscriber.GetHandle(), 2);
+    link.SetDataBufferUWORD(method, 4);
+    link.SetDataBufferUWORD(sourceMethod, 6);
+    link.SetDataBufferUBYTE(0, 8);
+    link.SetDataBufferUBYTE(0, 9);
+    link.mMethod = M_OBJECT_ADD_TO_INFORM_LIST;
+    Deliver(link, source.GetHandle(), subscriber.GetHandle());
 }
 
 } // namespace fuzz

@@ -36,23 +36,6 @@ namespace {
 
 char gFolder[] = "/tmp/fuzz_dynamics_XXXXXX";
 
-void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, UWORD method)
-{
-    cTBNetMessage link(LINK_PAYLOAD_LENGTH);
-    link.SetDataBufferUWORD(0, 0);
-    link.SetDataBufferUWORD(subscriber.GetHandle(), 2);
-    link.SetDataBufferUWORD(method, 4);
-    link.SetDataBufferUWORD(sourceMethod, 6);
-    link.SetDataBufferUBYTE(0, 8);
-    link.SetDataBufferUBYTE(0, 9);
-    link.mConnectionId = 0;
-    link.mDestination = source.GetHandle();
-    link.mSource = subscriber.GetHandle();
-    link.mMethod = M_OBJECT_ADD_TO_INFORM_LIST;
-    gRegistryRouter->PostLocalMessage(link);
-    gRegistryRouter->SyscallPoll();
-}
-
 struct sTarget {
     sTarget()
     {
@@ -75,10 +58,10 @@ struct sTarget {
         mLimiterInter.reset(new cLimiterIntermediate("Limiter, ZoneChannel 01 - Intermediate", nullptr, nullptr));
         cCompressor& c = *mCompressor->GetCompressor();
         for (UWORD p : {UWORD(0x1000), UWORD(0x1008), UWORD(0x1023), UWORD(0x1029), UWORD(0x102F)})
-            Subscribe(*mCompressorInter, p, c, p);
+            fuzz::Subscribe(*mCompressorInter, p, c, p);
         for (UWORD p : {UWORD(0x1026), UWORD(0x1027), UWORD(0x1028)})
-            Subscribe(c, p, *mCompressorInter, p);
-        Subscribe(*mLimiterInter, 0x1000, *mLimiter->GetLimiter(), 0x1000);
+            fuzz::Subscribe(c, p, *mCompressorInter, p);
+        fuzz::Subscribe(*mLimiterInter, 0x1000, *mLimiter->GetLimiter(), 0x1000);
         // Four zones, inputs 4/5 and zones 2/3 stereo.
         *mConfiguration.mNumberOfZones = 4;
         mConfiguration.mInputStereoPairs[2] = true;
@@ -89,9 +72,9 @@ struct sTarget {
         mGEQ.reset(new cGraphicEQDriver("GEQ, Zone 01", mMix.get(), 43, 183, 184, s, nullptr, false));
         mGEQ->SetRecallFilter(false);
         mGEQInter.reset(new cGraphicEqIntermediate("GEQ, Zone Channel 01 - Intermediate", nullptr, nullptr));
-        Subscribe(*mGEQ->GetUnit(), 0x1001, *mGEQInter, 0x1001);
-        Subscribe(*mGEQ->GetUnit(), 0x1003, *mGEQInter, 0x1003);
-        Subscribe(*mGEQInter, 0x1021, *mGEQ->GetUnit(), 0x1020);
+        fuzz::Subscribe(*mGEQ->GetUnit(), 0x1001, *mGEQInter, 0x1001);
+        fuzz::Subscribe(*mGEQ->GetUnit(), 0x1003, *mGEQInter, 0x1003);
+        fuzz::Subscribe(*mGEQInter, 0x1021, *mGEQ->GetUnit(), 0x1020);
     }
     cNetObject* Object(int index) const
     {

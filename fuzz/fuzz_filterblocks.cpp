@@ -50,23 +50,6 @@ public:
     }
 };
 
-void Subscribe(cNetObject& source, UWORD sourceMethod, cNetObject& subscriber, UWORD method)
-{
-    cTBNetMessage link(LINK_PAYLOAD_LENGTH);
-    link.SetDataBufferUWORD(0, 0);
-    link.SetDataBufferUWORD(subscriber.GetHandle(), 2);
-    link.SetDataBufferUWORD(method, 4);
-    link.SetDataBufferUWORD(sourceMethod, 6);
-    link.SetDataBufferUBYTE(0, 8);
-    link.SetDataBufferUBYTE(0, 9);
-    link.mConnectionId = 0;
-    link.mDestination = source.GetHandle();
-    link.mSource = subscriber.GetHandle();
-    link.mMethod = M_OBJECT_ADD_TO_INFORM_LIST;
-    gRegistryRouter->PostLocalMessage(link);
-    gRegistryRouter->SyscallPoll();
-}
-
 struct sTarget {
     sTarget()
     {
@@ -99,14 +82,14 @@ struct sTarget {
                                                       nullptr));
         mSelectInter.reset(new cSideChainSelectIntermediate("SC Select", nullptr, nullptr));
         mGateInter.reset(new cGateIntermediate("Gate Input Channel 01 - Intermediate", nullptr, nullptr));
-        Subscribe(*mPEQInter, 0x1000, *mPEQ->GetParametricEQ(), 0x1000);
-        Subscribe(*mPEQ->GetParametricEQ(), 0x1000, *mPEQInter, 0x1000);
-        Subscribe(*mXOver, 0x1003, *mWay0->GetParametricEQ(), 0x1000);
-        Subscribe(*mXOver, 0x1004, *mWay1->GetParametricEQ(), 0x1000);
-        Subscribe(*mSCFInter, 0x1006, *mSCF->GetNetObject(), 0x1006);
-        Subscribe(*mSCF->GetNetObject(), 0x1003, *mSCFInter, 0x1003);
-        Subscribe(*mGateInter, 0x1001, *mGate->GetGate(), 0x1001);
-        Subscribe(*mSelectInter, 0x1000, *mSelect->GetSelect(), 0x1000);
+        fuzz::Subscribe(*mPEQInter, 0x1000, *mPEQ->GetParametricEQ(), 0x1000);
+        fuzz::Subscribe(*mPEQ->GetParametricEQ(), 0x1000, *mPEQInter, 0x1000);
+        fuzz::Subscribe(*mXOver, 0x1003, *mWay0->GetParametricEQ(), 0x1000);
+        fuzz::Subscribe(*mXOver, 0x1004, *mWay1->GetParametricEQ(), 0x1000);
+        fuzz::Subscribe(*mSCFInter, 0x1006, *mSCF->GetNetObject(), 0x1006);
+        fuzz::Subscribe(*mSCF->GetNetObject(), 0x1003, *mSCFInter, 0x1003);
+        fuzz::Subscribe(*mGateInter, 0x1001, *mGate->GetGate(), 0x1001);
+        fuzz::Subscribe(*mSelectInter, 0x1000, *mSelect->GetSelect(), 0x1000);
     }
     cNetObject* Object(int index) const
     {
