@@ -5,6 +5,7 @@
 #include "TBNetTrace.h"
 #include "cInputDriverBase.h"
 #include "cNonVolatileStorageManager.h"
+#include "processing/ProcessingMessages.h"
 
 namespace {
 constexpr UBYTE MUTE_TICKS = 5;
@@ -54,28 +55,16 @@ void cAnalogueInput::LoadDefaults()
 
 void cAnalogueInput::InformWord(UWORD parameter, UWORD value)
 {
-    if (!mInformLists || !mInformLists[parameter - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(2);
-    mMessage.SetDataBufferUWORD(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = parameter;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[parameter - PARAMETER_BASE])
+        nProcessingMessages::InformUWORD(*this, mMessage, parameter, value);
 }
 
 void cAnalogueInput::InformByte(UWORD parameter, UBYTE value)
 {
-    if (!mInformLists || !mInformLists[parameter - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(1);
-    mMessage.SetDataBufferUBYTE(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = parameter;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[parameter - PARAMETER_BASE])
+        nProcessingMessages::InformUBYTE(*this, mMessage, parameter, value);
 }
 
 void cAnalogueInput::InformAll()

@@ -6,6 +6,7 @@
 #include "cFPGAAudioProc.h"
 #include "cNonVolatileStorageManager.h"
 #include "processing/cCoeffLookup.h"
+#include "processing/ProcessingMessages.h"
 
 namespace {
 SWORD SaturatingGainSum(int a, int b)
@@ -70,28 +71,16 @@ void cDigitalAttenuator::Refresh()
 
 void cDigitalAttenuator::InformWord(UWORD parameter, UWORD value)
 {
-    if (!mInformLists || !mInformLists[parameter - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(2);
-    mMessage.SetDataBufferUWORD(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = parameter;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[parameter - PARAMETER_BASE])
+        nProcessingMessages::InformUWORD(*this, mMessage, parameter, value);
 }
 
 void cDigitalAttenuator::InformByte(UWORD parameter, UBYTE value)
 {
-    if (!mInformLists || !mInformLists[parameter - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(1);
-    mMessage.SetDataBufferUBYTE(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = parameter;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[parameter - PARAMETER_BASE])
+        nProcessingMessages::InformUBYTE(*this, mMessage, parameter, value);
 }
 
 void cDigitalAttenuator::InformObjectsOfNewSettings()

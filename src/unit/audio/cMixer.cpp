@@ -8,6 +8,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "processing/ProcessingMessages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -773,28 +774,16 @@ UWORD cMixer::GainToWord(GAIN gain)
 
 void cMixer::InformWord(UWORD method, UWORD value)
 {
-    if (!mInformLists || !mInformLists[method - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(2);
-    mMessage.SetDataBufferUWORD(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = method;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[method - PARAMETER_BASE])
+        nProcessingMessages::InformUWORD(*this, mMessage, method, value);
 }
 
 void cMixer::InformByte(UWORD method, UBYTE value)
 {
-    if (!mInformLists || !mInformLists[method - PARAMETER_BASE])
-        return;
-    mMessage.SetLength(1);
-    mMessage.SetDataBufferUBYTE(value, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = method;
-    InformOtherObjects(mMessage);
+    // Nothing is built for a parameter nobody subscribes to.
+    if (mInformLists && mInformLists[method - PARAMETER_BASE])
+        nProcessingMessages::InformUBYTE(*this, mMessage, method, value);
 }
 
 void cMixer::InformCrosspointGroups(int input, int mix)
