@@ -7,8 +7,19 @@
 // 26348 and 26476, wall controllers from 26604, 8 GPIO interfaces from
 // 26700, the channel mapper at 26828, the unit-wide items from 26831 and 64
 // noise compensators from 26850: 26914 flags in all.
+//
+// Message form: one byte per flag (0 clear, 1 set) in flag order, except
+// that the send flags of an input or zone section travel interleaved per
+// destination zone (level, on, mute of zone 0, then of zone 1, ...), while
+// the records keep them grouped by family (levels, then ons, then mutes).
+// Stream form: version byte 1, then the message form, then the end marker
+// 0xBA. Plain values; no locking.
 
 #include "TBNetTypes.h"
+
+class QIODevice;
+class cMixerConfigurationBase;
+class cTBNetMessage;
 
 struct sInputSceneSafeRecallFilter {
     enum eFlag {
@@ -32,6 +43,8 @@ struct sInputSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sInputSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    // The stereo-image flag counts only for the first input of a stereo pair.
+    bool AreAnyFiltersSet(bool firstOfStereoPair) const;
 };
 
 struct sMixSceneSafeRecallFilter {
@@ -57,6 +70,7 @@ struct sMixSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sMixSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    bool AreAnyFiltersSet() const;
 };
 
 struct sGroupSceneSafeRecallFilter {
@@ -64,6 +78,7 @@ struct sGroupSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sGroupSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    bool AreAnyFiltersSet() const;
 };
 
 struct sIPControllersSceneSafeRecallFilter {
@@ -71,6 +86,7 @@ struct sIPControllersSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sIPControllersSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    bool AreAnyFiltersSet() const;
 };
 
 struct sGPIOControllerSceneSafeRecallFilter {
@@ -78,6 +94,7 @@ struct sGPIOControllerSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sGPIOControllerSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    bool AreAnyFiltersSet() const;
 };
 
 struct sChannelMapperSceneSafeRecallFilter {
@@ -102,6 +119,7 @@ struct sOtherSceneSafeRecallFilter {
     bool mFlags[NUMBER_OF_FLAGS];
     sOtherSceneSafeRecallFilter() { Reset(); }
     void Reset();
+    bool AreAnyFiltersSet() const;
 };
 
 class cUnitSceneSafesOrRecallFilter
@@ -115,11 +133,61 @@ public:
     static constexpr int NUMBER_OF_GPIO_CONTROLLERS = 8;
     static constexpr int NUMBER_OF_ANC = 64;
     static constexpr int NUMBER_OF_FLAGS = 26914;
+    static constexpr UBYTE STREAM_VERSION = 1;
+    static constexpr UBYTE STREAM_END_MARKER = 0xBA;
+    // The stream block after the version byte: the flags and the marker.
+    static constexpr int STREAM_BLOCK_LENGTH = NUMBER_OF_FLAGS + 1;
 
     cUnitSceneSafesOrRecallFilter() { Reset(); }
     virtual ~cUnitSceneSafesOrRecallFilter();
 
     void Reset();
+
+    // True when a flag that matters in this configuration is set: inputs
+    // (a stereo pair once, by its first input), the configured zones (a
+    // stereo pair once), then every section that does not depend on it.
+    bool AreAnyFiltersSet(const cMixerConfigurationBase& configuration) const;
+
+    static int GetMessageLength() { return NUMBER_OF_FLAGS; }
+
+    // Writers put their part at offset and advance it; they return false,
+    // writing nothing, when the message is too short for the part (size the
+    // message first). Readers take their part from offset and advance it;
+    // a payload too short for the part is refused with a trace, leaving the
+    // set and offset unchanged. A byte other than 0 or 1 reads as set.
+    bool AddSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddInputSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddMixSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddGroupSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddUnitMicPreSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddTandemIOSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddPortBIOSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddIPControllerSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddGPIOControllerSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddChannelMapperSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddOtherSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+    bool AddANCSceneSafesOrRecallFilterToTBNetMessage(cTBNetMessage& message, int& offset) const;
+
+    bool GetSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetInputSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetMixSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetGroupSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetUnitMicPreSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetTandemIOSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetPortBIOSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetIPControllerSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetGPIOControllerSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetChannelMapperSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetOtherSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+    bool GetANCSceneSafesOrRecallFilterFromTBNetMessage(const cTBNetMessage& message, int& offset);
+
+    // The stream form. Write returns true when every byte was written.
+    // Read returns true when the stream stood at the end of the block
+    // afterwards, so a following block may be read: a wrong version or a
+    // stream ending inside the block is traced and leaves the set as it was
+    // (false); a wrong end marker is traced and the flags read stand (true).
+    bool Write(QIODevice& device) const;
+    bool Read(QIODevice& device);
 
     sInputSceneSafeRecallFilter mInputs[NUMBER_OF_INPUTS];
     sMixSceneSafeRecallFilter mZones[NUMBER_OF_ZONES];
@@ -133,3 +201,6 @@ public:
     sOtherSceneSafeRecallFilter mOther;
     bool mANC[NUMBER_OF_ANC];
 };
+
+QIODevice& operator<<(QIODevice& device, const cUnitSceneSafesOrRecallFilter& filter);
+QIODevice& operator>>(QIODevice& device, cUnitSceneSafesOrRecallFilter& filter);

@@ -1,18 +1,8 @@
 #include "cUnitSceneManager.h"
 
-#include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cNonVolatileStorageManager.h"
 #include "Syscall.h"
-
-#include <QDir>
-
-cUnitSceneStorageManager::cUnitSceneStorageManager()
-{
-    QDir().mkpath(cFileLocations::ScenesDirectory());
-}
-
-cUnitSceneStorageManager::~cUnitSceneStorageManager() = default;
 
 cUnitSceneManager::cUnitSceneManager(const char* name, cKVBox*, cUnitSceneStorageManager*,
                                      cNonVolatileStorageManager& storage, cMixerConfigurationBase&)

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the unit's scene side: the scene storage, "Unit Scene
-// Manager" and "Unit Scene Manager Intermediate". The manager registers
-// with its 12 parameters (4096 the scene number, so links to it succeed)
+// Stand-ins for the unit's scene side: "Unit Scene Manager" and "Unit
+// Scene Manager Intermediate". The manager registers with its 12
+// parameters (4096 the scene number, so links to it succeed)
 // and claims its power-up scene block; the intermediate answers a capture
 // of the current settings at once, since no scene is captured yet, so a
 // mixer-configuration change still commits. Recalls only note the call.
@@ -12,14 +12,7 @@
 class cKVBox;
 class cMixerConfigurationBase;
 class cNonVolatileStorageManager;
-
-class cUnitSceneStorageManager
-{
-public:
-    // Creates the scenes folder when it is missing.
-    cUnitSceneStorageManager();
-    virtual ~cUnitSceneStorageManager();
-};
+class cUnitSceneStorageManager;
 
 class cUnitSceneManager : public cNetObject
 {

@@ -22,6 +22,7 @@
 #include "cUpdateUploader.h"
 #include "controllers/cGPIOUSBDriver.h"
 #include "processing/cAEC16ModuleDriver.h"
+#include "scenes/cUnitSceneStorageManager.h"
 #include "system/cDateTimeManager.h"
 #include "system/cEthernetSwitchSetup.h"
 #include "system/cKVIdentification.h"

@@ -1,0 +1,47 @@
+#pragma once
+// The unit's scene storage: one file per scene in the scenes folder of the
+// file locations, "Scene <n + 1>.dat", holding the scene's stream form.
+// Scenes 0-499, 501 (the transfer self-test) and 0xFFFC (the copy buffer)
+// are stored; the update base, undo and current-settings scenes live only
+// in memory. A save goes through a temporary file renamed over the old
+// one, so a failed save leaves the previous file whole. Each call opens,
+// uses and closes its file; called on the dispatch thread only.
+
+#include "cSceneStorageManagerBase.h"
+
+#include <QString>
+
+class QIODevice;
+
+class cUnitSceneStorageManager : public cSceneStorageManagerBase
+{
+public:
+    static constexpr UWORD NUMBER_OF_USER_SCENES = 500;
+    static constexpr UWORD TRANSFER_TEST_SCENE = 501;
+    static constexpr UWORD UPDATE_BASE_SCENE = 0xFFFB;
+    static constexpr UWORD COPY_BUFFER_SCENE = 0xFFFC;
+    static constexpr UWORD UNDO_SCENE = 0xFFFD;
+    static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
+
+    // Creates the scenes folder when it is missing.
+    cUnitSceneStorageManager();
+    ~cUnitSceneStorageManager() override;
+
+    // The file of a scene: the folder, "Scene ", scene + 1, ".dat".
+    static QString SceneFilePath(UWORD scene);
+
+    bool SaveScene(UWORD scene, const cScene& source) override;
+    // An absent file resets the scene and gives false; otherwise true, the
+    // scene read as far as its stream allows.
+    bool LoadScene(UWORD scene, cScene& destination) override;
+    // Reads only the scene version and the header block (327 bytes).
+    bool LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
+    // A missing file is no error.
+    void DeleteScene(UWORD scene) override;
+
+    // The scene stream of an open device.
+    static void LoadScene(QIODevice& device, cScene& destination);
+    // The version byte and header of a scene stream on an open device; a
+    // version other than 1 is traced and resets the header.
+    static void LoadSceneHeader(UWORD scene, QIODevice& device, cSceneHeader& header);
+};

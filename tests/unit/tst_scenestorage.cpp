@@ -1,0 +1,336 @@
+// The unit's scene storage: one file per scene in a scratch scenes folder,
+// what is and is not stored, and what a failed save leaves behind.
+#include "TBNetTestSupport.h"
+#include "cFileLocations.h"
+#include "cScene.h"
+#include "scenes/cUnitSceneStorageManager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+void MakeScene(cUnitScene& scene, const char* name, ULONG length)
+{
+    scene.mHeader.SetName(name);
+    scene.mHeader.SetDescription("stored by the test");
+    scene.mHeader.mHasData = length > 0;
+    scene.mFilter.mZones[1].mFlags[sMixSceneSafeRecallFilter::LEVEL] = false;
+    QVERIFY(scene.mData.SetLength(length));
+    for (ULONG i = 0; i < length; ++i)
+        scene.mData.GetBuffer()[i] = UBYTE(i * 13 + 1);
+}
+
+bool SameScene(const cUnitScene& a, const cUnitScene& b)
+{
+    QByteArray x;
+    QByteArray y;
+    QBuffer bx(&x);
+    QBuffer by(&y);
+    bx.open(QIODevice::WriteOnly);
+    by.open(QIODevice::WriteOnly);
+    bx << a;
+    by << b;
+    return x == y;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Restores the file-size limit and the signal it raises.
+class cFileSizeLimit
+{
+public:
+    explicit cFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~cFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld;
+    void (*mOldHandler)(int);
+};
+} // namespace
+
+class tst_SceneStorage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void storedScenes_data();
+    void storedScenes();
+    void scenesNotStored_data();
+    void scenesNotStored();
+    void absentScenesReadEmpty();
+    void headerOfAnotherVersion();
+    void headerReadStopsBeforeTheData();
+    void deleting();
+    void removedFolderIsMadeAgain();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> mRoot;
+    std::unique_ptr<cUnitSceneStorageManager> mStorage;
+};
+
+void tst_SceneStorage::initTestCase()
+{
+    mRoot.reset(new QTemporaryDir());
+    QVERIFY(mRoot->isValid());
+    cFileLocations::SetUnitDataRoot(mRoot->path());
+}
+
+void tst_SceneStorage::init()
+{
+    QDir(cFileLocations::ScenesDirectory()).removeRecursively();
+    mStorage.reset(new cUnitSceneStorageManager());
+    QVERIFY(QDir(cFileLocations::ScenesDirectory()).exists());
+}
+
+void tst_SceneStorage::storedScenes_data()
+{
+    QTest::addColumn<int>("scene");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("first") << 0 << "Scene 1.dat";
+    QTest::newRow("last user scene") << 499 << "Scene 500.dat";
+    QTest::newRow("transfer test") << 501 << "Scene 502.dat";
+    QTest::newRow("copy buffer") << 0xFFFC << "Scene 65533.dat";
+}
+
+void tst_SceneStorage::storedScenes()
+{
+    QFETCH(int, scene);
+    QFETCH(QString, file);
+    cRecordingLogger logger;
+    const QString path = cFileLocations::ScenesDirectory() + file;
+    QCOMPARE(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)), path);
+
+    cUnitScene stored;
+    MakeScene(stored, "Stored", 1234);
+    QVERIFY(mStorage->SaveScene(UWORD(scene), stored));
+    QCOMPARE(QDir(cFileLocations::ScenesDirectory()).entryList(QDir::Files), QStringList{file});
+    QCOMPARE(QFileInfo(path).size(), qint64(27249 + 1234));
+
+    cUnitScene loaded;
+    QVERIFY(mStorage->LoadScene(UWORD(scene), loaded));
+    QVERIFY(SameScene(loaded, stored));
+    cSceneHeader header;
+    QVERIFY(mStorage->LoadSceneHeader(UWORD(scene), header));
+    QVERIFY(header == stored.mHeader);
+
+    // A second save replaces the file.
+    MakeScene(stored, "Again", 0);
+    QVERIFY(mStorage->SaveScene(UWORD(scene), stored));
+    QCOMPARE(QFileInfo(path).size(), qint64(27249));
+    QVERIFY(mStorage->LoadScene(UWORD(scene), loaded));
+    QVERIFY(SameScene(loaded, stored));
+    QVERIFY(logger.Records().empty());
+}
+
+void tst_SceneStorage::scenesNotStored_data()
+{
+    QTest::addColumn<int>("scene");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("update base") << 0xFFFB << false;
+    QTest::newRow("undo") << 0xFFFD << false;
+    QTest::newRow("current settings") << 0xFFFE << false;
+    QTest::newRow("500") << 500 << true;
+    QTest::newRow("502") << 502 << true;
+    QTest::newRow("none") << 0xFFFF << true;
+}
+
+void tst_SceneStorage::scenesNotStored()
+{
+    QFETCH(int, scene);
+    QFETCH(bool, traced);
+    cRecordingLogger logger;
+    cUnitScene stored;
+    MakeScene(stored, "Nowhere", 10);
+    QVERIFY(!mStorage->SaveScene(UWORD(scene), stored));
+    QVERIFY(QDir(cFileLocations::ScenesDirectory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (traced) {
+        QCOMPARE(int(logger.Records().size()), 1);
+        QVERIFY(logger.Contains(
+            QString("SaveScene called with unhandled scene number: %1").arg(scene).toStdString()));
+    } else {
+        QVERIFY(logger.Records().empty());
+    }
+}
+
+void tst_SceneStorage::absentScenesReadEmpty()
+{
+    cRecordingLogger logger;
+    cUnitScene scene;
+    MakeScene(scene, "Leftover", 50);
+    scene.mFilter.mANC[0] = false;
+    QVERIFY(!mStorage->LoadScene(7, scene));
+    QVERIFY(SameScene(scene, cUnitScene()));
+    QCOMPARE(scene.mData.GetLength(), ULONG(0));
+    QVERIFY(scene.mFilter.mANC[0]);
+
+    cSceneHeader header;
+    header.SetName("Leftover");
+    QVERIFY(!mStorage->LoadSceneHeader(7, header));
+    QVERIFY(header == cSceneHeader());
+    QVERIFY(logger.Records().empty());
+}
+
+void tst_SceneStorage::headerOfAnotherVersion()
+{
+    cUnitScene stored;
+    MakeScene(stored, "Versioned", 5);
+    QVERIFY(mStorage->SaveScene(3, stored));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(3);
+    QByteArray bytes = ReadFile(path);
+    bytes[0] = '\0';
+    QVERIFY(WriteFile(path, bytes));
+
+    cRecordingLogger logger;
+    cSceneHeader header;
+    header.SetName("Leftover");
+    QVERIFY(mStorage->LoadSceneHeader(3, header));
+    QVERIFY(header == cSceneHeader());
+    QCOMPARE(logger.Count("Invalid Scene Version: 0"), 1);
+    QCOMPARE(int(logger.Records().size()), 1);
+
+    // An empty file is no scene either.
+    logger.Clear();
+    QVERIFY(WriteFile(path, QByteArray()));
+    header.SetName("Leftover");
+    QVERIFY(mStorage->LoadSceneHeader(3, header));
+    QVERIFY(header == cSceneHeader());
+    QCOMPARE(int(logger.Records().size()), 1);
+}
+
+void tst_SceneStorage::headerReadStopsBeforeTheData()
+{
+    cUnitScene stored;
+    MakeScene(stored, "Listed", 100);
+    QVERIFY(mStorage->SaveScene(9, stored));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(9);
+    // Everything after the header is garbage.
+    QByteArray bytes = ReadFile(path).left(327);
+    bytes += QByteArray(5000, '\xFF');
+    QVERIFY(WriteFile(path, bytes));
+
+    cRecordingLogger logger;
+    cSceneHeader header;
+    QVERIFY(mStorage->LoadSceneHeader(9, header));
+    QVERIFY(header == stored.mHeader);
+    QVERIFY(logger.Records().empty());
+
+    // Only the scene version and the header block are read.
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    mStorage->LoadSceneHeader(9, device, header);
+    QCOMPARE(device.pos(), qint64(327));
+}
+
+void tst_SceneStorage::deleting()
+{
+    cRecordingLogger logger;
+    mStorage->DeleteScene(42);
+    QVERIFY(logger.Records().empty());
+
+    cUnitScene stored;
+    MakeScene(stored, "Doomed", 1);
+    QVERIFY(mStorage->SaveScene(42, stored));
+    QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
+    mStorage->DeleteScene(42);
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
+    cUnitScene loaded;
+    QVERIFY(!mStorage->LoadScene(42, loaded));
+    QVERIFY(logger.Records().empty());
+}
+
+void tst_SceneStorage::removedFolderIsMadeAgain()
+{
+    QVERIFY(QDir(cFileLocations::ScenesDirectory()).removeRecursively());
+    cUnitScene stored;
+    MakeScene(stored, "Phoenix", 20);
+    QVERIFY(mStorage->SaveScene(11, stored));
+    cUnitScene loaded;
+    QVERIFY(mStorage->LoadScene(11, loaded));
+    QVERIFY(SameScene(loaded, stored));
+}
+
+void tst_SceneStorage::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("read-only folder") << true << "Could not open file";
+    QTest::newRow("disk full") << false << "Could not write file";
+}
+
+void tst_SceneStorage::failedSaveKeepsTheOldFile()
+{
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, trace);
+    cUnitScene old;
+    MakeScene(old, "Old", 300);
+    QVERIFY(mStorage->SaveScene(5, old));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(5);
+    const QByteArray before = ReadFile(path);
+    QCOMPARE(before.size(), 27249 + 300);
+    const QString folder = cFileLocations::ScenesDirectory();
+
+    cUnitScene replacement;
+    MakeScene(replacement, "New", 200000);
+    cRecordingLogger logger;
+    bool saved = true;
+    if (readOnlyFolder) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        // A privileged process writes through the folder's mode bits.
+        QFile probe(folder + "probe");
+        const bool privileged = probe.open(QIODevice::WriteOnly);
+        if (privileged)
+            probe.remove();
+        if (!privileged)
+            saved = mStorage->SaveScene(5, replacement);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (privileged)
+            QSKIP("running with the right to write into read-only folders");
+    } else {
+        // Writes stop once the file passes 64 KiB, as on a full disk.
+        cFileSizeLimit limit(64 * 1024);
+        saved = mStorage->SaveScene(5, replacement);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(int(logger.Records().size()), 1);
+    QVERIFY2(logger.Contains(trace.toStdString()), logger.Records().front().mText.c_str());
+    QCOMPARE(ReadFile(path), before);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Scene 6.dat"});
+}
+
+QTEST_GUILESS_MAIN(tst_SceneStorage)
+#include "tst_scenestorage.moc"
