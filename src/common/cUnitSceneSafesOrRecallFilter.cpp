@@ -8,6 +8,8 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 template <typename T, size_t N>
 static void SetAll(T (&flags)[N])
@@ -116,30 +118,24 @@ namespace
 {
 using tFilter = cUnitSceneSafesOrRecallFilter;
 
-// Counts bytes other than 0 and 1 taken while reading one part or the
-// whole set, so that a hostile block costs one trace, not one per flag.
+// The reading cursor of the byte form. Any non-zero byte sets its flag.
 struct sTaker {
     const UBYTE* mIn;
-    int mOdd = 0;
-    bool Take()
-    {
-        const UBYTE b = *mIn++;
-        if (b > 1)
-            ++mOdd;
-        return b != 0;
-    }
 };
 
 template <size_t N> void PutFlags(const bool (&flags)[N], UBYTE*& out)
 {
-    for (bool f : flags)
-        *out++ = f ? 1 : 0;
+    for (size_t i = 0; i < N; ++i)
+        out[i] = flags[i] ? 1 : 0;
+    out += N;
 }
 
 template <size_t N> void TakeFlags(bool (&flags)[N], sTaker& in)
 {
-    for (bool& f : flags)
-        f = in.Take();
+    const UBYTE* bytes = in.mIn;
+    for (size_t i = 0; i < N; ++i)
+        flags[i] = bytes[i] != 0;
+    in.mIn += N;
 }
 
 constexpr int SEND_ZONES = 64;
@@ -148,24 +144,31 @@ constexpr int SEND_ZONES = 64;
 // send level, on and mute flags together.
 template <typename tSection> void PutSendSection(const tSection& section, UBYTE*& out)
 {
+    const bool* flags = section.mFlags;
     for (int f = 0; f < tSection::SEND_LEVEL; ++f)
-        *out++ = section.mFlags[f] ? 1 : 0;
+        out[f] = flags[f] ? 1 : 0;
+    UBYTE* sends = out + tSection::SEND_LEVEL;
     for (int z = 0; z < SEND_ZONES; ++z) {
-        *out++ = section.mFlags[tSection::SEND_LEVEL + z] ? 1 : 0;
-        *out++ = section.mFlags[tSection::SEND_ON + z] ? 1 : 0;
-        *out++ = section.mFlags[tSection::SEND_MUTE + z] ? 1 : 0;
+        sends[3 * z] = flags[tSection::SEND_LEVEL + z] ? 1 : 0;
+        sends[3 * z + 1] = flags[tSection::SEND_ON + z] ? 1 : 0;
+        sends[3 * z + 2] = flags[tSection::SEND_MUTE + z] ? 1 : 0;
     }
+    out += tSection::NUMBER_OF_FLAGS;
 }
 
 template <typename tSection> void TakeSendSection(tSection& section, sTaker& in)
 {
+    const UBYTE* bytes = in.mIn;
+    bool* flags = section.mFlags;
     for (int f = 0; f < tSection::SEND_LEVEL; ++f)
-        section.mFlags[f] = in.Take();
+        flags[f] = bytes[f] != 0;
+    const UBYTE* sends = bytes + tSection::SEND_LEVEL;
     for (int z = 0; z < SEND_ZONES; ++z) {
-        section.mFlags[tSection::SEND_LEVEL + z] = in.Take();
-        section.mFlags[tSection::SEND_ON + z] = in.Take();
-        section.mFlags[tSection::SEND_MUTE + z] = in.Take();
+        flags[tSection::SEND_LEVEL + z] = sends[3 * z] != 0;
+        flags[tSection::SEND_ON + z] = sends[3 * z + 1] != 0;
+        flags[tSection::SEND_MUTE + z] = sends[3 * z + 2] != 0;
     }
+    in.mIn += tSection::NUMBER_OF_FLAGS;
 }
 
 static_assert(sInputSceneSafeRecallFilter::SEND_LEVEL + 3 * SEND_ZONES
@@ -274,12 +277,30 @@ void PutParts(const tFilter& filter, int first, int last, UBYTE* out)
         PARTS[p].mPut(filter, out);
 }
 
+// Returns the number of bytes other than 0 and 1 taken, so that a hostile
+// block costs one trace, not one per flag.
 int TakeParts(tFilter& filter, int first, int last, const UBYTE* in)
 {
+    const int length = PartsLength(first, last);
+    // Bytes other than 0 and 1 are rare: look for any, eight at a time,
+    // and count them only when there are some.
+    uint64_t high = 0;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, in + i, sizeof word);
+        high |= word & 0xFEFEFEFEFEFEFEFEull;
+    }
+    for (; i < length; ++i)
+        high |= in[i] & 0xFE;
+    int odd = 0;
+    if (high != 0)
+        for (i = 0; i < length; ++i)
+            odd += in[i] > 1 ? 1 : 0;
     sTaker taker{in};
     for (int p = first; p <= last; ++p)
         PARTS[p].mTake(filter, taker);
-    return taker.mOdd;
+    return odd;
 }
 
 bool AddParts(const tFilter& filter, int first, int last, cTBNetMessage& message, int& offset)
