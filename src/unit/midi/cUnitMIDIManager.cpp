@@ -47,9 +47,6 @@ inline UBYTE NameByte(char c)
 }
 } // namespace
 
-constexpr UBYTE cUnitMIDIManager::MANUFACTURER_ID[3];
-constexpr UBYTE cUnitMIDIManager::MODEL_ID[2];
-
 cUnitMIDIManager::cUnitMIDIManager(const char* name, cMixer* mixer, cMixMixer* mixMixer, cPlaybackManager* playback,
                                    cMIDISoftControlManager* softControls, cMixerConfigurationBase& configuration,
                                    cAudioCoreDM* audioCore)
