@@ -1,14 +1,14 @@
-// MIDI byte streams from outside: random bytes in random tick-sized pieces
+// MIDI byte streams from outside: random bytes in random tick-sized chunks
 // go into a plain stream object's port parser and, as byte-stream messages,
 // into "MIDI Manager" on a real mixer and zone mix matrix. The two are
 // linked as a TCP MIDI connection is, so batches passed on from the port are
 // walked by the map and the map's relays and reports are walked back.
 // Everything is built once per run.
 //
-// Input: records of a control byte and a piece. Control bit 7: the piece
+// Input: records of a control byte and a chunk. Control bit 7: the chunk
 // is a stream message to the map (bit 6 picks parameter 1), else it is
 // handed to the port, which the next tick drains 1024 bytes at a time.
-// Bits 0-5: the piece length, code + 1 up to 32, then (code - 31) x 128 up
+// Bits 0-5: the chunk length, code + 1 up to 32, then (code - 31) x 128 up
 // to 4096, cut at the end of the input. After every record both objects
 // tick.
 #include "FuzzSupport.h"
@@ -114,16 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t length = code < 32 ? size_t(code + 1) : size_t(code - 31) * 128;
         if (length > size - at)
             length = size - at;
-        const uint8_t* piece = data + at;
+        const uint8_t* chunk = data + at;
         at += length;
         if (control & 0x80) {
             cTBNetMessage m{UWORD(length)};
             if (length)
-                std::memcpy(m.GetDataBuffer(), piece, length);
+                std::memcpy(m.GetDataBuffer(), chunk, length);
             m.mMethod = (control & 0x40) ? 0x1001 : 0x1000;
             fuzz::Deliver(m, target.mMap->GetHandle());
         } else {
-            target.mPort.mIncoming.append(reinterpret_cast<const char*>(piece), int(length));
+            target.mPort.mIncoming.append(reinterpret_cast<const char*>(chunk), int(length));
         }
         target.Tick();
     }

@@ -329,6 +329,13 @@ void tst_UnitMIDI::steps()
     QVERIFY(!Map()->ProcessControlChange(0, 6, 64, true));
     QVERIFY(Map()->ProcessControlChange(0, 38, 5, true));
     QVERIFY(!Map()->ProcessControlChange(0, 7, 5, true));
+    // The port and the streams keep their own NRPN numbers.
+    QVERIFY(Map()->ProcessControlChange(0, 99, 9, false));
+    QVERIFY(Map()->ProcessControlChange(0, 98, 0x17, false));
+    QVERIFY(Map()->ProcessControlChange(0, 98, 0x30, true));
+    QVERIFY(!Map()->ProcessControlChange(0, 6, 64, true));
+    QVERIFY(Map()->ProcessControlChange(0, 6, 64, false));
+    Tick();
 
     // A step on input 5 of the stereo pair 4/5 moves input 4, and the mixer
     // sets the pair.
