@@ -10,3 +10,8 @@ cMIDISoftControlManager::~cMIDISoftControlManager()
 {
     Unregister();
 }
+
+void cMIDISoftControlManager::MIDISoftControlRxed(UBYTE number)
+{
+    nStandInCalls::Record("MIDI Soft Control Manager: MIDISoftControlRxed " + std::to_string(int(number)));
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for "MIDI Soft Control Manager": registers with its 20 setting
 // parameters and claims the real block (begin sentinel, twenty 72-byte
-// settings, end sentinel). Makes no soft control.
+// settings, end sentinel). Makes no soft control; a MIDI soft-control
+// press is only noted.
 
 #include "StandInSupport.h"
 #include "cNetObject.h"
@@ -18,6 +19,10 @@ public:
 
     cMIDISoftControlManager(const char* name, cNonVolatileStorageManager& storage);
     ~cMIDISoftControlManager() override;
+
+    // Notes "MIDI Soft Control Manager: MIDISoftControlRxed <number>" in
+    // the stand-ins' call record.
+    void MIDISoftControlRxed(UBYTE number);
 
 private:
     sFramedBlock mBlock;

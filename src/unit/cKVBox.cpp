@@ -13,7 +13,7 @@
 #include "cLariatStatusManager.h"
 #include "cLevelSensingSoftSwitches.h"
 #include "cNonVolatileStorageManager.h"
-#include "cSceneCustomMIDI.h"
+#include "midi/cSceneCustomMIDI.h"
 #include "cScheduledEventManager.h"
 #include "cSystemBuilder.h"
 #include "cTCPMidiServerThread.h"

@@ -11,7 +11,7 @@
 #include "audio/cUSBManager.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 
 #include <QTemporaryDir>
@@ -445,18 +445,43 @@ void tst_Mixer::zoneLevelSafe()
 void tst_Mixer::midiForwardingAndHooks()
 {
     sFixture f;
+    f.Gain(0x7000 + 4, -2560);
     cUnitMIDIManager midi("MIDI Manager", f.mMixer, nullptr, nullptr, nullptr, f.mConfiguration, nullptr);
-    f.mMixer->SetUnitMIDIManager(&midi);
-    QCOMPARE(int(midi.mCalls.size()), 64 + 8 + 4096 + 32); // the stashes: zones only up to 8
-    midi.mCalls.clear();
+    cProbeObject client("MIDI Client");
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, midi.GetHandle(), 0, client.GetHandle(), 0x1000, 0x1000,
+                                0, 0));
+    // The reports the map sends for what the mixer forwards.
+    auto reports = [&client]() {
+        QList<QByteArray> out;
+        for (const cTBNetMessage& m : client.mReceived)
+            if (m.mMethod == 0x1000)
+                out << QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        client.mReceived.clear();
+        return out;
+    };
+    const auto v = [](int gain) { return int(cUnitMIDIManager::CCValueToMIDIByte(GainToUWORD(GAIN(gain)))); };
+
+    // Attaching filled the map's gain stash: a step starts from input 4's level.
+    cTBNetMessage step(7);
+    const UBYTE stepBytes[7] = {0xB0, 99, 4, 98, 0x20, 6, 127};
+    std::memcpy(step.GetDataBuffer(), stepBytes, sizeof stepBytes);
+    step.mConnectionId = 0;
+    step.mDestination = midi.GetHandle();
+    step.mSource = client.GetHandle();
+    step.mMethod = 0x1000;
+    PostAndPoll(step);
+    midi.ActionTick();
+    Poll();
+    QCOMPARE(int(f.mMixer->GetInputAttributes(4).mGain.mTargetGain),
+             int(UWORDToGain(cUnitMIDIManager::MIDIByteToCCValue(UBYTE(v(-2560) + 1)))));
+    QVERIFY(reports().isEmpty());
+
     f.Gain(0x7100 + 2, -256);
     f.Gain(0x7100 + 20, -256); // a crossover-way level is not forwarded
     f.Byte(0x7280 + 1, 1);
-    QVERIFY(midi.mCalls == (std::vector<cUnitMIDIManager::sCall>{{"SendZoneMainGain", 2, -1, GainToUWORD(-256)},
-                                                                 {"SendGroupMute", 1, -1, 1}}));
+    QCOMPARE(reports(), (QList<QByteArray>{Bytes({0xB1, 99, 2, 98, 0x17, 6, v(-256)}), Bytes({0x92, 1, 127, 1, 0})}));
     // A set hook on a right half acts on the left half and is informed,
     // without anything sent back.
-    midi.mCalls.clear();
     f.mConfiguration.mInputStereoPairs[2] = true;
     f.mMixer->InputStereoChanged(2);
     f.Subscribe(0x7000 + 4);
@@ -465,9 +490,10 @@ void tst_Mixer::midiForwardingAndHooks()
     QCOMPARE(int(f.mMixer->GetInputAttributes(4).mGain.mCurrentGain), -100);
     QCOMPARE(int(f.mMixer->GetInputAttributes(5).mGain.mCurrentGain), -100);
     QCOMPARE(f.Informed(0x7000 + 4), QList<int>{GainToUWORD(-100)});
-    QVERIFY(midi.mCalls.empty());
+    QVERIFY(reports().isEmpty());
     f.mMixer->MIDIGetInputGain(4);
-    QVERIFY((midi.mCalls.back() == cUnitMIDIManager::sCall{"SendInputMainGain", 4, -1, GainToUWORD(-100)}));
+    Poll();
+    QCOMPARE(reports(), (QList<QByteArray>{Bytes({0xB0, 99, 4, 98, 0x17, 6, v(-100)})}));
 }
 
 void tst_Mixer::driverWords()

@@ -8,7 +8,7 @@
 #include "audio/cMixerDriver.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 
 #include <QTemporaryDir>
@@ -297,26 +297,54 @@ void tst_MixMixer::freshBlobAndSyncUp()
 void tst_MixMixer::midi()
 {
     sFixture f(4);
-    cMixerConfiguration configuration;
-    cUnitMIDIManager midi("MIDI Manager", nullptr, f.mMixer, nullptr, nullptr, configuration, nullptr);
-    f.mMixer->SetUnitMIDIManager(&midi);
-    QCOMPARE(int(midi.mCalls.size()), 4096);
-    midi.mCalls.clear();
+    f.Gain(UWORD(0x2000 + X(1, 2)), -2560);
+    cUnitMIDIManager midi("MIDI Manager", nullptr, f.mMixer, nullptr, nullptr, f.mConfiguration, nullptr);
+    cProbeObject client("MIDI Client");
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, midi.GetHandle(), 0, client.GetHandle(), 0x1000, 0x1000,
+                                0, 0));
+    auto reports = [&client]() {
+        QList<QByteArray> out;
+        for (const cTBNetMessage& m : client.mReceived)
+            if (m.mMethod == 0x1000)
+                out << QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        client.mReceived.clear();
+        return out;
+    };
+    const auto v = [](int gain) { return int(cUnitMIDIManager::CCValueToMIDIByte(GainToUWORD(GAIN(gain)))); };
+    const QByteArray head = Bytes({0xF0, cUnitMIDIManager::MANUFACTURER_ID[0], cUnitMIDIManager::MANUFACTURER_ID[1],
+                                   cUnitMIDIManager::MANUFACTURER_ID[2], 0x50, 0x12, 0x01, 0x00});
+
+    // Attaching filled the map's send stash: a send step on zone 1 to 2
+    // starts from the mixer's level.
+    const QByteArray step = head + Bytes({1, 4, 1, 1, 2, 127, 0xF7});
+    cTBNetMessage m(UWORD(step.size()));
+    std::memcpy(m.GetDataBuffer(), step.constData(), size_t(step.size()));
+    m.mConnectionId = 0;
+    m.mDestination = midi.GetHandle();
+    m.mSource = client.GetHandle();
+    m.mMethod = 0x1000;
+    PostAndPoll(m);
+    midi.ActionTick();
+    Poll();
+    QCOMPARE(int(f.mMixer->GetSendGain(1, 2).mTargetGain),
+             int(UWORDToGain(cUnitMIDIManager::MIDIByteToCCValue(UBYTE(v(-2560) + 1)))));
+    QVERIFY(reports().isEmpty());
+
     f.Gain(UWORD(0x2000 + X(1, 2)), -512);
     f.Byte(UWORD(0x4000 + X(1, 2)), 1);
-    const std::vector<cUnitMIDIManager::sCall> sent{{"SendMixSendGain", 1, 2, GainToUWORD(-512)},
-                                                    {"SendMixSendMute", 1, 2, 1}};
-    QVERIFY(midi.mCalls == sent);
+    QCOMPARE(reports(), (QList<QByteArray>{head + Bytes({1, 2, 1, 1, 2, v(-512), 0xF7}),
+                                           head + Bytes({1, 3, 1, 1, 2, 127, 0xF7})}));
 
     // A hook on a right half lands on the left and is not sent back.
     f.mConfiguration.mZoneStereoPairs[1] = true;
     f.mDriver->ZoneStereoChanged(1);
-    midi.mCalls.clear();
     f.mMixer->MIDISetZoneSendGain(0, 3, GainToUWORD(-768));
+    Poll();
     QCOMPARE(int(f.mMixer->GetSendGain(0, 2).mCurrentGain), -768);
-    QVERIFY(midi.mCalls.empty());
+    QVERIFY(reports().isEmpty());
     f.mMixer->MIDIGetZoneSendGain(0, 2);
-    QVERIFY(midi.mCalls.back() == (cUnitMIDIManager::sCall{"SendMixSendGain", 0, 2, GainToUWORD(-768)}));
+    Poll();
+    QCOMPARE(reports(), (QList<QByteArray>{head + Bytes({1, 2, 0, 1, 2, v(-768), 0xF7})}));
 }
 
 QTEST_GUILESS_MAIN(tst_MixMixer)

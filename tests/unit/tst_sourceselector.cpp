@@ -7,7 +7,7 @@
 #include "audio/cSourceSelectorController.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,6 +163,9 @@ void tst_SourceSelector::presetsAndScenes()
     sFixture f;
     cMixerConfiguration configuration;
     cUnitMIDIManager midi("MIDI Manager", nullptr, nullptr, nullptr, nullptr, configuration, nullptr);
+    cProbeObject client("MIDI Client");
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, midi.GetHandle(), 0, client.GetHandle(), 0x1000, 0x1000,
+                                0, 0));
     f.mSelector->SetUnitMIDIManager(&midi);
     f.List({{0, 4}, {2, 12}, {2, 30}});
     f.Select(0);
@@ -177,8 +180,16 @@ void tst_SourceSelector::presetsAndScenes()
             recalled = true;
         }
     QVERIFY(recalled);
-    QVERIFY(midi.mCalls.back() == (cUnitMIDIManager::sCall{"NewSource", 2, 1, 0}));
-    QCOMPARE(midi.mNames.back(), std::string("Source1"));
+    // The map reports the choice: selector 2, entry 1, its colour and name
+    // (then the recall of the preset's scene).
+    QByteArray report;
+    for (const cTBNetMessage& m : client.mReceived)
+        if (m.GetLength() > 0 && m.GetDataBufferUBYTE(0) == 0xF0)
+            report = QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+    QCOMPARE(report,
+             Bytes({0xF0, cUnitMIDIManager::MANUFACTURER_ID[0], cUnitMIDIManager::MANUFACTURER_ID[1],
+                    cUnitMIDIManager::MANUFACTURER_ID[2], 0x50, 0x12, 0x01, 0x00, 0, 8, 2, 1, 0})
+                 + QByteArray("Source1") + Bytes({0xF7}));
 
     // A scene recalled elsewhere selects its preset entry, levels untouched.
     f.mSceneManager.Change(0, 30);

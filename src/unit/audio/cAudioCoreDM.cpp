@@ -31,7 +31,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cPortBPlusManager.h"
 #include "cSystemBuilder.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 #include "cUnitMeteringRepeater.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "processing/cAECController.h"

@@ -5,7 +5,7 @@
 #include "TBNetTrace.h"
 #include "cMixerDriver.h"
 #include "cNonVolatileStorageManager.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 
 #include <cstring>
@@ -475,9 +475,11 @@ void cMixMixer::SyncMIDIStashes()
 {
     if (!mUnitMIDIManager)
         return;
+    // The send levels, as MIDI sets and reports them; the final gains fold
+    // in the mute, the on flag and the stereo cut.
     for (int from = 0; from < ZONES; ++from)
         for (int to = 0; to < ZONES; ++to)
-            mUnitMIDIManager->SyncMixSendGain(UBYTE(from), UBYTE(to), GainToUWORD(mRawGains[from][to]));
+            mUnitMIDIManager->SyncMixSendGain(UBYTE(from), UBYTE(to), GainToUWORD(mSendGain[from][to].mTargetGain));
 }
 
 void cMixMixer::MIDISetZoneSendGain(UBYTE from, UBYTE to, UWORD gain)

@@ -6,7 +6,7 @@
 #include "cMixerDriver.h"
 #include "processing/cMultiPriorityDucker.h"
 #include "cNonVolatileStorageManager.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "processing/ProcessingMessages.h"
 

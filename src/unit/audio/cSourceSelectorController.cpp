@@ -5,7 +5,7 @@
 #include "TBNetTrace.h"
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
-#include "cUnitMIDIManager.h"
+#include "midi/cUnitMIDIManager.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,143 @@
+#pragma once
+// A MIDI byte stream joined to the object network.
+//
+// Parameters 0 and 1 carry MIDI byte streams: the payload of a message with
+// method 0x1000 or 0x1001 is a run of MIDI bytes that may use running
+// status.
+//
+// From the port (ActionTick): at most 1024 bytes a tick are assembled into
+// messages with running status and each complete message is offered to its
+// hook; what no hook takes is appended, status byte first, to one batch that
+// is informed on parameter 0 at the end of the tick (real-time bytes leave
+// at once, one byte each). A batch never reaches 35000 bytes: it is sent
+// first.
+//
+// From linked objects (EntrypointMessage, parameters 0 and 1): the payload
+// is walked with the same hooks, what no hook takes is written to the port
+// as it stood, and the message is informed on to every other subscriber of
+// that parameter (never back to its sender).
+//
+// Both readers stay inside their buffers: the port's count is clamped to
+// the receive buffer, the walk never reads past the payload, and a System
+// Exclusive message that fills its 1024-byte buffer is abandoned.
+//
+// Threads: everything runs on the syscall thread; only the disabled flag is
+// written from another thread (the port's, when its connection is gone).
+
+#include "cNetObject.h"
+
+#include <atomic>
+#include <vector>
+
+class cAbstractMIDISendReceiver;
+
+class cMIDIManager : public cNetObject
+{
+public:
+    static constexpr int BUFFER_SIZE = 1024;
+    static constexpr int PASS_ON_LIMIT = 35000;
+    static constexpr int PASS_ON_START_CAPACITY = 2048;
+    static constexpr UWORD STREAM_PARAMETER = PARAMETER_BASE;     // 0x1000
+    static constexpr UWORD STREAM_PARAMETER_2 = PARAMETER_BASE + 1; // 0x1001
+
+    // What gathering a System Exclusive message from a stream came to.
+    enum eSysexResult {
+        SYSEX_TAKEN,       // F7 reached, the hook took the message
+        SYSEX_NOT_TAKEN,   // F7 reached, the hook did not take it
+        SYSEX_INTERRUPTED, // another status byte came first; left unconsumed
+        SYSEX_END,         // the payload ended first
+        SYSEX_TOO_LONG     // the buffer filled first; the rest up to the next status byte was skipped
+    };
+
+    // port may be null (the unit's map has none). The object is on the tick
+    // list, not on the tock list.
+    cMIDIManager(const char* name, cAbstractMIDISendReceiver* port, UWORD numberOfParameters = 2);
+    ~cMIDIManager() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+
+    // The port parser: one byte from the port.
+    virtual void ProcessMessage(UBYTE data);
+
+    // Hooks, offered each complete message; true means taken. Channels are
+    // the status byte's low four bits; data bytes are below 0x80.
+    virtual bool ProcessNoteOff(UBYTE channel, UBYTE note, UBYTE velocity);
+    virtual bool ProcessNoteOn(UBYTE channel, UBYTE note, UBYTE velocity);
+    virtual bool ProcessPolyphonicKeyPressure(UBYTE channel, UBYTE note, UBYTE pressure);
+    virtual bool ProcessControlChange(UBYTE channel, UBYTE controller, UBYTE value, bool fromStream);
+    virtual bool ProcessProgramChange(UBYTE program);
+    virtual bool ProcessChannelPressure(UBYTE channel, UBYTE pressure);
+    virtual bool ProcessPitchChange(UBYTE channel, UBYTE fine, UBYTE coarse);
+    virtual bool ProcessMTCQFrame(UBYTE data);
+    virtual bool ProcessSongPositionPointer(UBYTE fine, UBYTE coarse);
+    virtual bool ProcessSongSelect(UBYTE song);
+    virtual bool TuneRequest();
+    virtual bool SystemRealtime(UBYTE status);
+    // The message in the System Exclusive buffer (GetSysexLength bytes,
+    // F0 to F7).
+    virtual bool ProcessSysex();
+    // The system common message in the assembly buffer (F1, F2, F3, F6).
+    virtual bool ProcessSysCommon();
+    virtual void TxMIDIData(const UBYTE* data, UWORD length);
+    // The stream walk of one byte-stream message.
+    virtual void OffNodeMessage(const cTBNetMessage& message);
+    virtual bool MIDIChannelIsValid(UBYTE status);
+
+    UBYTE GetMIDIChannel(UBYTE status) const { return UBYTE(status & 0x0F); }
+    bool MIDIChannelIsBaseChannel(UBYTE status) const { return GetMIDIChannel(status) == mBaseChannel; }
+    // Length of a system common message, status byte included: F1 2, F2 3,
+    // F3 2, F6 1, anything else 0.
+    static UBYTE GetExpectedSysCommonLength(UBYTE status);
+
+    // Informs length bytes on parameter 0 as one message of this object's.
+    void SendOffNodeMessage(const UBYTE* data, UWORD length);
+    // Appends the assembled message to the batch passed on.
+    void EchoOffNodeMessage();
+    // Gathers the System Exclusive message that starts with the F0 at
+    // position into the System Exclusive buffer; position ends past what was
+    // consumed (F7 included, an interrupting status byte not).
+    eSysexResult ProcessSystemExclusive(const cTBNetMessage& message, int& position);
+
+    // Set from the port's thread when its connection is gone: from then on
+    // ticks and walks do nothing.
+    void SetDisabled(bool disabled) { mDisabled.store(disabled); }
+    bool IsDisabled() const { return mDisabled.load(); }
+
+    UBYTE GetBaseChannel() const { return mBaseChannel; }
+    const UBYTE* GetSysexBuffer() const { return mSysex; }
+    UWORD GetSysexLength() const { return mSysexLength; }
+
+protected:
+    // Appends n bytes to the batch; sends the batch first when it would
+    // reach PASS_ON_LIMIT.
+    void PassOn(const UBYTE* data, int n);
+    // Informs the batch, if it holds anything, and empties it.
+    void FlushPassOn();
+
+    UBYTE mBaseChannel = 0;
+    // The message being assembled; byte 0 is the running status (0 none).
+    UBYTE mAssembly[BUFFER_SIZE] = {};
+    UBYTE mSysex[BUFFER_SIZE] = {};
+    UWORD mSysexLength = 0;
+    UBYTE mReceive[BUFFER_SIZE] = {};
+    cAbstractMIDISendReceiver* mPort;
+    bool mInSysex = false;
+    UWORD mCount = 0;
+    cTBNetMessage mPassOnMessage;
+    std::vector<UBYTE> mPassOn;
+    bool mInSysCommon = false;
+    UBYTE mExpectedLength = 0;
+    std::atomic<bool> mDisabled{false};
+    // Reports and real-time bytes.
+    cTBNetMessage mMessage;
+
+private:
+    // Offers the complete channel message in the assembly buffer.
+    void OfferChannelMessage();
+    // Offers a channel message (status, then one or two data bytes); true
+    // when taken.
+    bool OfferChannel(UBYTE status, UBYTE first, UBYTE second, bool fromStream);
+    static int ChannelMessageLength(UBYTE status);
+    void ReportInvalidStatus(UBYTE status);
+};
