@@ -173,8 +173,8 @@ void cConfigManager::ReplyToGetRunnerConfig(cTBNetMessage& message)
     std::set<int> held;
     for (int i = 0; i < count; ++i)
         held.insert(message.GetDataBufferUWORD(3 + 2 * i));
-    const std::string userName =
-        UserName(mAuthenticationLookup.at(std::make_pair(message.mConnectionId, message.mSource)));
+    const auto login = mAuthenticationLookup.find(std::make_pair(message.mConnectionId, message.mSource));
+    const std::string userName = UserName(login->second); // present: checked above
     mReplyWorkerThread->AddRunnerReplyToQueue(answer, deviceType, userName, held);
     AddRunnerToInformList(message.mConnectionId, message.mSource, deviceType, userName);
 }

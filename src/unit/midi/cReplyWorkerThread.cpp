@@ -302,10 +302,12 @@ void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
     int index = 0;
     auto append = [&](const QByteArray& bytes) {
         pending.append(bytes);
-        while (pending.size() >= CHUNK_SIZE && index < lastIndex) {
-            SendConfigDataMessage(item.mMessage, pending.left(CHUNK_SIZE), index++, int(lastIndex));
-            pending.remove(0, CHUNK_SIZE);
+        int sent = 0;
+        while (pending.size() - sent >= CHUNK_SIZE && index < lastIndex) {
+            SendConfigDataMessage(item.mMessage, pending.mid(sent, CHUNK_SIZE), index++, int(lastIndex));
+            sent += CHUNK_SIZE;
         }
+        pending.remove(0, sent);
     };
     append(beginning);
     for (const auto& line : resourceLines) {
