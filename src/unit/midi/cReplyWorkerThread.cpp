@@ -22,10 +22,15 @@ const char* const LAYOUT_ONE_LINE_PATTERN = R"re([\s]*<Layout .*/>)re";
 const char* const LAYOUT_START_PATTERN = R"re([\s]*<Layout )re";
 const char* const LAYOUT_END_PATTERN = R"re([\s]*</Layout>)re";
 const char* const WIDGET_PATTERN = R"re([\s]*<Widget .*>)re";
-const char* const RESOURCE_PATTERN = R"re([\s]*<Resource id="([0-9]*)")re";
-const char* const RESOURCE_ID_PATTERN = R"re(resourceId="([0-9]*)")re";
-const char* const OFF_IMAGE_ID_PATTERN = R"re(offImageResourceId="([0-9]*)")re";
-const char* const ON_IMAGE_ID_PATTERN = R"re(onImageResourceId="([0-9]*)")re";
+// The id tests, each a literal followed by a decimal capture and a double
+// quote ([\s]*<Resource id="([0-9]*)", resourceId="([0-9]*)",
+// offImageResourceId="([0-9]*)", onImageResourceId="([0-9]*)"), are matched
+// on the line's bytes: the leftmost match gives the same capture as a
+// regular-expression search, without turning long resource lines into text.
+const char* const RESOURCE_PREFIX = "<Resource id=\"";
+const char* const RESOURCE_ID_PREFIX = "resourceId=\"";
+const char* const OFF_IMAGE_ID_PREFIX = "offImageResourceId=\"";
+const char* const ON_IMAGE_ID_PREFIX = "onImageResourceId=\"";
 // One item of a "scenes" list: a number, a range "N-M", or a quoted
 // wildcard pattern of a scene name.
 const char* const SCENE_ITEM_PATTERN =
@@ -41,17 +46,25 @@ bool LineMatches(const char* pattern, const QByteArray& line)
     return expression.indexIn(QString::fromUtf8(line)) >= 0;
 }
 
-// The first capture of pattern in line, as an int; false when the pattern
-// is not found. found tells whether the pattern was there at all.
-bool CapturedInt(const char* pattern, const QString& line, int& value, bool& found)
+// The digits of the leftmost `prefix` digits `"` in line, as an int; false
+// when there is none or the digits are no int. found tells whether there was
+// such a match at all (its digits may be empty).
+bool CapturedInt(const char* prefix, const QByteArray& line, int& value, bool& found)
 {
-    QRegExp expression(QString::fromLatin1(pattern), Qt::CaseSensitive, QRegExp::RegExp2);
-    found = expression.indexIn(line) >= 0;
-    if (!found)
-        return false;
-    bool ok = false;
-    value = expression.cap(1).toInt(&ok, 10);
-    return ok;
+    const int prefixLength = int(std::strlen(prefix));
+    for (int at = line.indexOf(prefix); at >= 0; at = line.indexOf(prefix, at + 1)) {
+        int end = at + prefixLength;
+        while (end < line.size() && line.at(end) >= '0' && line.at(end) <= '9')
+            ++end;
+        if (end < line.size() && line.at(end) == '"') {
+            found = true;
+            bool ok = false;
+            value = line.mid(at + prefixLength, end - at - prefixLength).toInt(&ok, 10);
+            return ok;
+        }
+    }
+    found = false;
+    return false;
 }
 
 int AttributeInt(const QXmlStreamAttribute& attribute)
@@ -61,9 +74,50 @@ int AttributeInt(const QXmlStreamAttribute& attribute)
 }
 } // namespace
 
-QByteArray ReadConfigLine(QFile& file)
+cConfigLineReader::cConfigLineReader(QFile& file)
+    : mFile(file)
+    , mBlockStart(file.pos())
 {
-    QByteArray line = file.readLine();
+}
+
+bool cConfigLineReader::Fill()
+{
+    mBlockStart += mBlock.size();
+    mBlock = mFile.read(BLOCK_SIZE);
+    mOffset = 0;
+    return !mBlock.isEmpty();
+}
+
+bool cConfigLineReader::AtEnd()
+{
+    return mOffset >= mBlock.size() && !Fill();
+}
+
+void cConfigLineReader::Seek(qint64 position)
+{
+    if (position >= mBlockStart && position <= mBlockStart + mBlock.size()) {
+        mOffset = int(position - mBlockStart);
+        return;
+    }
+    mFile.seek(position);
+    mBlock.clear();
+    mBlockStart = position;
+    mOffset = 0;
+}
+
+QByteArray cConfigLineReader::ReadLine()
+{
+    QByteArray line;
+    while (mOffset < mBlock.size() || Fill()) {
+        const int lineFeed = mBlock.indexOf('\n', mOffset);
+        if (lineFeed >= 0) {
+            line.append(mBlock.constData() + mOffset, lineFeed + 1 - mOffset);
+            mOffset = lineFeed + 1;
+            break;
+        }
+        line.append(mBlock.constData() + mOffset, mBlock.size() - mOffset);
+        mOffset = mBlock.size();
+    }
     const int zero = line.indexOf('\0');
     if (zero >= 0) {
         const bool hadLineFeed = line.endsWith('\n');
@@ -273,8 +327,9 @@ void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
         return;
     }
 
-    const QByteArray header = GetDataUpToLayouts(file);
-    sLayoutSelection selection = GetLayoutData(file, item.mDeviceType, item.mUserName);
+    cConfigLineReader reader(file);
+    const QByteArray header = GetDataUpToLayouts(reader);
+    sLayoutSelection selection = GetLayoutData(reader, item.mDeviceType, item.mUserName);
     for (int held : item.mResourceIds)
         selection.mResourceIds.erase(held);
 
@@ -286,7 +341,7 @@ void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
     const QByteArray beginning = header + selection.mLayoutsPart + RESOURCES_START;
     const QByteArray end(RESOURCES_END_AND_ROOT_END);
     std::vector<std::pair<qint64, int>> resourceLines;
-    const qint64 resourceLength = GetResourceSeekPositionsAndLength(file, selection.mResourceIds, resourceLines);
+    const qint64 resourceLength = GetResourceSeekPositionsAndLength(reader, selection.mResourceIds, resourceLines);
 
     // T counts bytes, so multi-byte UTF-8 text announces the right last index.
     const qint64 total = qint64(beginning.size()) + resourceLength + qint64(end.size());
@@ -311,10 +366,10 @@ void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
     };
     append(beginning);
     for (const auto& line : resourceLines) {
-        file.seek(line.first);
+        reader.Seek(line.first);
         // Read back under the same file lock as the scan; the length is the
         // one announced in any case.
-        append(ReadConfigLine(file).leftJustified(line.second, ' ', true));
+        append(reader.ReadLine().leftJustified(line.second, ' ', true));
     }
     append(end);
     SendConfigDataMessage(item.mMessage, pending, index, int(lastIndex));
@@ -336,14 +391,14 @@ void cReplyWorkerThread::SendSceneChange(sSceneChangedQueueItem& item)
     }
 }
 
-QByteArray cReplyWorkerThread::GetDataUpToLayouts(QFile& file)
+QByteArray cReplyWorkerThread::GetDataUpToLayouts(cConfigLineReader& file)
 {
     QByteArray header;
-    while (!file.atEnd()) {
-        const qint64 position = file.pos();
-        const QByteArray line = ReadConfigLine(file);
+    while (!file.AtEnd()) {
+        const qint64 position = file.Pos();
+        const QByteArray line = file.ReadLine();
         if (LineMatches(LAYOUTS_START_PATTERN, line)) {
-            file.seek(position);
+            file.Seek(position);
             break;
         }
         header.append(line);
@@ -351,13 +406,13 @@ QByteArray cReplyWorkerThread::GetDataUpToLayouts(QFile& file)
     return header;
 }
 
-cReplyWorkerThread::sLayoutSelection cReplyWorkerThread::GetLayoutData(QFile& file, UBYTE deviceType,
+cReplyWorkerThread::sLayoutSelection cReplyWorkerThread::GetLayoutData(cConfigLineReader& file, UBYTE deviceType,
                                                                      const std::string& userName)
 {
     sLayoutSelection selection;
-    if (file.atEnd())
+    if (file.AtEnd())
         return selection;
-    const QByteArray start = ReadConfigLine(file);
+    const QByteArray start = file.ReadLine();
     selection.mLayoutsPart.append(start);
     if (LineMatches(LAYOUTS_EMPTY_PATTERN, start))
         return selection;
@@ -365,9 +420,9 @@ cReplyWorkerThread::sLayoutSelection cReplyWorkerThread::GetLayoutData(QFile& fi
     int layoutIndex = 0;
     bool orientationOne = false;
     bool orientationTwo = false;
-    while (!file.atEnd()) {
-        const qint64 position = file.pos();
-        const QByteArray line = ReadConfigLine(file);
+    while (!file.AtEnd()) {
+        const qint64 position = file.Pos();
+        const QByteArray line = file.ReadLine();
         if (LineMatches(LAYOUTS_END_PATTERN, line)) {
             selection.mLayoutsPart.append(line);
             return selection;
@@ -377,8 +432,8 @@ cReplyWorkerThread::sLayoutSelection cReplyWorkerThread::GetLayoutData(QFile& fi
             layout = line;
         } else if (LineMatches(LAYOUT_START_PATTERN, line)) {
             layout = line;
-            while (!file.atEnd()) {
-                const QByteArray inner = ReadConfigLine(file);
+            while (!file.AtEnd()) {
+                const QByteArray inner = file.ReadLine();
                 layout.append(inner);
                 if (LineMatches(LAYOUT_END_PATTERN, inner))
                     break;
@@ -386,7 +441,7 @@ cReplyWorkerThread::sLayoutSelection cReplyWorkerThread::GetLayoutData(QFile& fi
         } else {
             // Not part of a layout: the selection ends here, and the
             // resource scan starts at this line.
-            file.seek(position);
+            file.Seek(position);
             return selection;
         }
 
@@ -508,34 +563,32 @@ bool cReplyWorkerThread::SceneInSceneString(const QString& sceneList, int sceneN
 void cReplyWorkerThread::AppendResourceIds(const QByteArray& layout, std::set<int>& ids)
 {
     const QList<QByteArray> lines = layout.split('\n');
-    for (const QByteArray& bytes : lines) {
-        const QString line = QString::fromUtf8(bytes);
-        QRegExp widget(QString::fromLatin1(WIDGET_PATTERN), Qt::CaseSensitive, QRegExp::RegExp2);
-        if (widget.indexIn(line) < 0)
+    for (const QByteArray& line : lines) {
+        if (!LineMatches(WIDGET_PATTERN, line))
             continue;
         int id = 0;
         bool found = false;
-        if (CapturedInt(RESOURCE_ID_PATTERN, line, id, found))
+        if (CapturedInt(RESOURCE_ID_PREFIX, line, id, found))
             ids.insert(id);
         if (found)
             continue; // a plain resource id hides the image ids of the line
-        if (CapturedInt(OFF_IMAGE_ID_PATTERN, line, id, found))
+        if (CapturedInt(OFF_IMAGE_ID_PREFIX, line, id, found))
             ids.insert(id);
-        if (CapturedInt(ON_IMAGE_ID_PATTERN, line, id, found))
+        if (CapturedInt(ON_IMAGE_ID_PREFIX, line, id, found))
             ids.insert(id);
     }
 }
 
-qint64 cReplyWorkerThread::GetResourceSeekPositionsAndLength(QFile& file, std::set<int> wanted,
+qint64 cReplyWorkerThread::GetResourceSeekPositionsAndLength(cConfigLineReader& file, std::set<int> wanted,
                                                              std::vector<std::pair<qint64, int>>& positions)
 {
     qint64 total = 0;
-    while (!file.atEnd() && !wanted.empty()) {
-        const qint64 position = file.pos();
-        const QByteArray line = ReadConfigLine(file);
+    while (!file.AtEnd() && !wanted.empty()) {
+        const qint64 position = file.Pos();
+        const QByteArray line = file.ReadLine();
         int id = 0;
         bool found = false;
-        if (!CapturedInt(RESOURCE_PATTERN, QString::fromUtf8(line), id, found))
+        if (!CapturedInt(RESOURCE_PREFIX, line, id, found))
             continue;
         if (wanted.erase(id) == 0)
             continue; // not wanted, or taken already
@@ -555,8 +608,9 @@ std::vector<int> cReplyWorkerThread::GetMatchingLayoutIndices(const sRunnerInfor
         TRACE_ERR("Could not open custom controller config file");
         return {};
     }
-    GetDataUpToLayouts(file);
-    return GetLayoutData(file, runner.mDeviceType, runner.mUserName).mIndices;
+    cConfigLineReader reader(file);
+    GetDataUpToLayouts(reader);
+    return GetLayoutData(reader, runner.mDeviceType, runner.mUserName).mIndices;
 }
 
 std::vector<int> cReplyWorkerThread::GetCurrentLayoutIndices(UWORD connectionId, UWORD handle) const

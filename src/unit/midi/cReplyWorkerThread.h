@@ -62,6 +62,8 @@ struct sSceneChangedQueueItem : sQueueItem {
     UWORD mSourceHandle = 0;
 };
 
+class cConfigLineReader;
+
 class cReplyWorkerThread : public QThread
 {
 public:
@@ -111,12 +113,12 @@ private:
     void SendRunnerConfigData(sReplyQueueItem& item);
     void SendSceneChange(sSceneChangedQueueItem& item);
 
-    QByteArray GetDataUpToLayouts(QFile& file);
-    sLayoutSelection GetLayoutData(QFile& file, UBYTE deviceType, const std::string& userName);
+    QByteArray GetDataUpToLayouts(cConfigLineReader& file);
+    sLayoutSelection GetLayoutData(cConfigLineReader& file, UBYTE deviceType, const std::string& userName);
     bool DoesLayoutDataMatch(const QByteArray& layout, UBYTE deviceType, const std::string& userName,
                              int& orientation);
     void AppendResourceIds(const QByteArray& layout, std::set<int>& ids);
-    qint64 GetResourceSeekPositionsAndLength(QFile& file, std::set<int> wanted,
+    qint64 GetResourceSeekPositionsAndLength(cConfigLineReader& file, std::set<int> wanted,
                                              std::vector<std::pair<qint64, int>>& positions);
     std::vector<int> GetMatchingLayoutIndices(const sRunnerInformItem& runner);
     std::vector<int> GetCurrentLayoutIndices(UWORD connectionId, UWORD handle) const;
@@ -138,7 +140,26 @@ private:
     std::multimap<std::pair<UWORD, UWORD>, int> mRunnerLayoutIndices;
 };
 
-// One line of the configuration file as the unit treats it: the bytes up to
-// the first zero byte, with the line feed kept when the line had one.
-QByteArray ReadConfigLine(QFile& file);
+// Reads the configuration file line by line through a block buffer of its
+// own, so a long resource line costs one copy; positions are file offsets.
+class cConfigLineReader
+{
+public:
+    explicit cConfigLineReader(QFile& file);
+    bool AtEnd();
+    qint64 Pos() const { return mBlockStart + mOffset; }
+    void Seek(qint64 position);
+    // One line as the unit treats it: the bytes up to the first zero byte,
+    // with the line feed kept when the line had one.
+    QByteArray ReadLine();
+
+private:
+    bool Fill();
+
+    static constexpr int BLOCK_SIZE = 65536;
+    QFile& mFile;
+    QByteArray mBlock;
+    int mOffset = 0;
+    qint64 mBlockStart = 0;
+};
 } // namespace CustomController
