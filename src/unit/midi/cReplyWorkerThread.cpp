@@ -108,20 +108,23 @@ void cConfigLineReader::Seek(qint64 position)
 QByteArray cConfigLineReader::ReadLine()
 {
     QByteArray line;
+    // memchr: long resource lines are scanned twice, for the line feed and
+    // for a zero byte.
     while (mOffset < mBlock.size() || Fill()) {
-        const int lineFeed = mBlock.indexOf('\n', mOffset);
-        if (lineFeed >= 0) {
-            line.append(mBlock.constData() + mOffset, lineFeed + 1 - mOffset);
-            mOffset = lineFeed + 1;
+        const char* begin = mBlock.constData() + mOffset;
+        const size_t left = size_t(mBlock.size() - mOffset);
+        if (const void* lineFeed = std::memchr(begin, '\n', left)) {
+            const int length = int(static_cast<const char*>(lineFeed) - begin) + 1;
+            line.append(begin, length);
+            mOffset += length;
             break;
         }
-        line.append(mBlock.constData() + mOffset, mBlock.size() - mOffset);
+        line.append(begin, int(left));
         mOffset = mBlock.size();
     }
-    const int zero = line.indexOf('\0');
-    if (zero >= 0) {
+    if (const void* zero = std::memchr(line.constData(), '\0', size_t(line.size()))) {
         const bool hadLineFeed = line.endsWith('\n');
-        line.truncate(zero);
+        line.truncate(int(static_cast<const char*>(zero) - line.constData()));
         if (hadLineFeed)
             line.append('\n');
     }
