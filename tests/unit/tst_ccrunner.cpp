@@ -372,13 +372,13 @@ void tst_CCRunner::chunksCountBytes()
     } else if (size == 0) {
         f.Write(QByteArray());
     } else {
-        // The header is copied unchanged: a comment there pads the runner's
-        // document to the size wanted. "\xc3\xa9" is one character, two bytes.
+        // The selected layout's name pads the runner's document to the size
+        // wanted. "\xc3\xa9" is one character, two bytes.
         const QByteArray unit = multiByte ? QByteArray("\xc3\xa9") : QByteArray("x");
         auto make = [&](int bytes) {
             const QByteArray padding = unit.repeated(bytes / unit.size()) + QByteArray(bytes % unit.size(), 'x');
-            return Config({Layout("A", "desktop=\"1\" " + EVERYONE, {"resourceId=\"1\""})}, {Resource(1, 20000)},
-                          "  <!-- " + padding + " -->\n");
+            return Config({Layout("A" + padding, "desktop=\"1\" " + EVERYONE, {"resourceId=\"1\""})},
+                          {Resource(1, 20000)});
         };
         f.Write(make(0));
         const int base = f.RunnerDocument(*f.mRunner, 0, "Alice").mBytes.size();
