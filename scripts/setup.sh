@@ -39,6 +39,7 @@ zlib1g-dev
 libbenchmark-dev
 iproute2
 util-linux
+libxml2-utils
 "
 
 missing=""

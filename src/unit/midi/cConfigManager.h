@@ -1,0 +1,156 @@
+#pragma once
+// The custom-controller configuration server: one net object that keeps the
+// configuration file ("CustomControllerConfig" XML), takes uploads of it in
+// chunks (committed by renaming a temporary file), lets controller apps
+// (runners) log in and download a document cut to their device type, user
+// and the current scene, and tells them of configuration updates, scene
+// changes and mapping changes of the request paths they subscribed to.
+//
+// Abstract: a derived class supplies user accounts, scene names and the
+// meaning of request paths. Reading, filtering and chunking the file run on
+// the reply worker thread this object owns.
+//
+// Requests (payload big-endian):
+//   256 runner document: UBYTE device type; UWORD n; n UWORD held resource ids
+//   257 whole file: empty
+//   258 upload chunk: UWORD index; UWORD last index; bytes
+//   259 request path: ULONG request id; path, zero-terminated
+//   260 login: user-name hash, zero-terminated; password hash, zero-terminated
+//   261 forget request path: path, zero-terminated
+//   262 register as sync client
+// Parameter 0 takes the scene last recalled, parameter 1 a scene whose
+// header changed.
+//
+// Every call runs on the syscall thread.
+
+#include "cNetObject.h"
+#include "cReplyWorkerThread.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace CustomController
+{
+struct sParamChangeInformItem {
+    UWORD mConnectionId = 0;
+    UWORD mHandle = 0;
+    std::string mRequest;
+    bool operator<(const sParamChangeInformItem& other) const
+    {
+        if (mConnectionId != other.mConnectionId)
+            return mConnectionId < other.mConnectionId;
+        if (mHandle != other.mHandle)
+            return mHandle < other.mHandle;
+        return mRequest < other.mRequest; // byte-wise
+    }
+};
+
+enum eStatusCodes : UWORD {
+    STATUS_OK = 0,
+    STATUS_FILE_ERROR = 1,
+    STATUS_SEQUENCE_ERROR = 2,
+    STATUS_NOT_AUTHENTICATED = 3,
+    STATUS_BUSY = 4
+};
+
+class cConfigManager : public cNetObject
+{
+public:
+    enum eMethods : UWORD {
+        M_GET_RUNNER_CONFIG = 0x100,
+        M_GET_FULL_CONFIG = 0x101,
+        M_STORE_CONFIG = 0x102,
+        M_REQUEST_NAME_PARAM = 0x103,
+        M_AUTHENTICATE = 0x104,
+        M_FORGET_NAME_PARAM = 0x105,
+        M_ADD_SYNC_CLIENT = 0x106
+    };
+    enum eReplies : UWORD {
+        M_UPLOAD_STATUS = 256,
+        M_NAME_PARAM_ANSWER = 257,
+        M_NAME_PARAM_CHANGE = 258,
+        M_CONFIG_UPDATED = 259,
+        M_SCENE_CHANGED = 260,
+        M_UPLOAD_PROGRESS = 261
+    };
+    using tNameParamList = std::list<std::pair<std::string, UWORD>>;
+
+    cConfigManager(const std::string& name, UWORD currentSceneNumber, UWORD numberOfScenes,
+                   const QString& configFilePath);
+    ~cConfigManager() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+
+    // The login hash of some text: Base64 (88 characters) of its original
+    // Keccak-512 digest (not SHA3-512).
+    static QByteArray LoginHash(const std::string& text);
+
+    void SendNameParamChangeMessage(const sParamChangeInformItem& item, UWORD status,
+                                    const tNameParamList& pairs);
+    QString ConfigFileTempFilename() const { return mConfigFilePath + QStringLiteral("_tmp"); }
+    bool ValidateObjectName(const std::string&) const { return true; }
+
+protected:
+    virtual void GetNetObjectNameAndParameter(const std::string& request, UWORD& status,
+                                              tNameParamList& pairs) = 0;
+    virtual std::string UserName(UWORD userId) = 0;
+    virtual std::string UserPassword(UWORD userId) = 0;
+    virtual bool UserHasPassword(UWORD userId) = 0;
+    virtual bool UserIsActive(UWORD userId) = 0;
+    virtual int NumberOfUserProfiles() const = 0;
+    virtual std::string GetSceneName(UWORD scene) const = 0;
+
+    void ReplyToGetRunnerConfig(cTBNetMessage& message);
+    void ReplyToGetFullConfig(cTBNetMessage& message);
+    void StoreConfig(cTBNetMessage& message);
+    void ReplyToRequestNameParam(cTBNetMessage& message);
+    void Authenticate(cTBNetMessage& message);
+    void ForgetNameParam(cTBNetMessage& message);
+    void AddSyncClient(cTBNetMessage& message);
+    void LastSceneRecalledChanged(cTBNetMessage& message);
+    void SceneHeaderChanged(cTBNetMessage& message);
+
+    void SendStatusMessage(eStatusCodes code, const cTBNetMessage& request);
+    void SendUploadProgressMessage(const cTBNetMessage& request, UWORD index, UWORD lastIndex);
+    bool CreateTempFile();
+    bool CommitTempFile();
+    // The finished upload read through once before it replaces the file:
+    // well-formed, no document type declaration, root "CustomControllerConfig".
+    bool TempFileIsAcceptable();
+    void DiscardTempFile();
+
+    void AddRunnerToInformList(UWORD connectionId, UWORD handle, UBYTE deviceType, const std::string& userName);
+    void RemoveRunnerFromInformList(UWORD connectionId);
+    void AddSyncClientToInformList(UWORD connectionId, UWORD handle);
+    void RemoveSyncClientFromInformList(UWORD connectionId);
+    void AddToParameterChangeInformList(UWORD connectionId, UWORD handle, const std::string& request);
+    void RemoveConnectionFromParameterChangeInformList(UWORD connectionId);
+    void RemoveConnectionFromAuthenticationLookup(UWORD connectionId);
+    bool Authenticated(UWORD connectionId, UWORD handle) const;
+    void InformRunnersOfConfigUpdate();
+    void InformSyncClientsOfConfigUpdate(UWORD connectionId, UWORD handle);
+    void PassSceneToWorker();
+
+    UWORD mCurrentSceneNumber;
+    cReplyWorkerThread* mReplyWorkerThread = nullptr;
+    QFile mTempFile;
+    std::set<sParamChangeInformItem> mParamChangeInformList;
+    std::list<sRunnerInformItem> mRunnerInformList;
+    std::list<std::pair<UWORD, UWORD>> mSyncClientInformList;
+    std::map<std::pair<UWORD, UWORD>, UWORD> mAuthenticationLookup;
+    std::string mCurrentSceneName;
+    QString mConfigFilePath;
+    UWORD mUploadConnectionId = INVALID_CONNECTION;
+    bool mSceneChangePending = false;
+    UBYTE mSceneChangeTickCount = 0;
+};
+} // namespace CustomController

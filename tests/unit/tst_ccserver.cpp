@@ -1,0 +1,672 @@
+// The custom-controller configuration server, reached by net objects over
+// two loopback TBNet connections to a server of this process bound to a
+// free port: logins, uploads, runner lists, request-path subscriptions and
+// scene notices. A small derived server supplies fixed users, scene names
+// and request paths.
+#include "TBNetTestSupport.h"
+#include "cNetworkConnection.h"
+#include "cTBNetTCPServer.h"
+#include "midi/cConfigManager.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace CustomController;
+
+namespace {
+
+constexpr int WAIT_MS = 60000;
+
+struct sUser {
+    std::string mName;
+    std::string mPassword;
+    bool mHasPassword;
+    bool mActive;
+};
+
+// Users: 0 Admin/secret, 1 Guest without password, 2 and 3 both Twin/same,
+// 4 Dormant (inactive), 5 Bob/pass.
+class cTestServer : public cConfigManager
+{
+public:
+    cTestServer(UWORD scene, const QString& path)
+        : cConfigManager("CC Test Server", scene, 500, path)
+    {
+    }
+
+    std::vector<sUser> mUsers = {{"Admin", "secret", true, true}, {"Guest", "", false, true},
+                                 {"Twin", "same", true, true},    {"Twin", "same", true, true},
+                                 {"Dormant", "x", true, false},   {"Bob", "pass", true, true}};
+    std::map<UWORD, std::string> mSceneNames = {{1, "One"}, {3, "Intro 2"}, {4, "Four"}};
+    std::vector<UWORD> mSceneNameCalls;
+    std::vector<std::string> mResolved;
+
+    // The user a handle is logged in as on any connection, or -1.
+    int LoggedInUser(UWORD handle) const
+    {
+        for (const auto& entry : mAuthenticationLookup)
+            if (entry.first.second == handle)
+                return entry.second;
+        return -1;
+    }
+    std::vector<sParamChangeInformItem> Subscriptions() const
+    {
+        return std::vector<sParamChangeInformItem>(mParamChangeInformList.begin(), mParamChangeInformList.end());
+    }
+    std::list<sRunnerInformItem> Runners() const { return mRunnerInformList; }
+    cReplyWorkerThread* Worker() const { return mReplyWorkerThread; }
+
+protected:
+    void GetNetObjectNameAndParameter(const std::string& request, UWORD& status, tNameParamList& pairs) override
+    {
+        mResolved.push_back(request);
+        status = 0;
+        pairs = {{"Mixer", 0x1000}, {"Input Channel 01", 0x1003}};
+    }
+    std::string UserName(UWORD id) override { return mUsers.at(id).mName; }
+    std::string UserPassword(UWORD id) override { return mUsers.at(id).mPassword; }
+    bool UserHasPassword(UWORD id) override { return mUsers.at(id).mHasPassword; }
+    bool UserIsActive(UWORD id) override { return mUsers.at(id).mActive; }
+    int NumberOfUserProfiles() const override { return int(mUsers.size()); }
+    std::string GetSceneName(UWORD scene) const override
+    {
+        const_cast<cTestServer*>(this)->mSceneNameCalls.push_back(scene);
+        const auto it = mSceneNames.find(scene);
+        return it == mSceneNames.end() ? std::string() : it->second;
+    }
+};
+
+QByteArray Hash(const std::string& text)
+{
+    return cConfigManager::LoginHash(text);
+}
+
+QByteArray LoginPayload(const QByteArray& name, const QByteArray& password)
+{
+    return name + '\0' + password + '\0';
+}
+
+QByteArray Chunk(int index, int last, const QByteArray& bytes)
+{
+    QByteArray payload;
+    payload.append(char(index >> 8)).append(char(index)).append(char(last >> 8)).append(char(last));
+    return payload + bytes;
+}
+
+QByteArray PathRequest(quint32 id, const QByteArray& path)
+{
+    QByteArray payload;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        payload.append(char(id >> shift));
+    return payload + path + '\0';
+}
+
+const QByteArray GOOD_CONFIG = "<?xml version=\"1.0\"?>\n<CustomControllerConfig>\n  <Layouts>\n"
+                               "    <Layout name=\"A\" desktop=\"1\" allUsers=\"1\" allScenes=\"1\"/>\n"
+                               "  </Layouts>\n  <Resources>\n  </Resources>\n</CustomControllerConfig>\n";
+
+// What a sender saw, as "method" or "method:word" for status and progress.
+QStringList Seen(const std::vector<cTBNetMessage>& messages)
+{
+    QStringList seen;
+    for (const cTBNetMessage& m : messages) {
+        if (m.mMethod == cConfigManager::M_UPLOAD_STATUS && m.GetLength() == 2)
+            seen << QString("256:%1").arg(m.GetDataBufferUWORD(0));
+        else if (m.mMethod == cConfigManager::M_UPLOAD_PROGRESS && m.GetLength() == 4)
+            seen << QString("261:%1,%2").arg(m.GetDataBufferUWORD(0)).arg(m.GetDataBufferUWORD(2));
+        else
+            seen << QString::number(m.mMethod);
+    }
+    return seen;
+}
+
+class cServerFixture
+{
+public:
+    explicit cServerFixture(UWORD scene = 0)
+        : mNetwork(mRuntime)
+    {
+        QVERIFY(mDir.isValid());
+        mPath = mDir.filePath("CustomControllerConfig.xml");
+        // Two loopback addresses on one port give two connections.
+        mFirst.reset(new cTBNetTCPServer(nullptr, 0, QHostAddress("127.0.0.1")));
+        QVERIFY(mFirst->isListening());
+        mSecond.reset(new cTBNetTCPServer(nullptr, mFirst->serverPort(), QHostAddress("127.0.0.2")));
+        QVERIFY(mSecond->isListening());
+        mNetwork.Network()->SetTCPPort(mFirst->serverPort());
+        {
+            cSyscallPollLocker lock;
+            mServer.reset(new cTestServer(scene, mPath));
+            mU.reset(new cProbeObject("CC Uploader", 0));
+            mV.reset(new cProbeObject("CC Other", 0));
+            mW.reset(new cProbeObject("CC Third", 0));
+        }
+        mRuntime.Start(false); // ticks are given by hand
+        mA = mNetwork.Network()->OutgoingRemoteConnection("127.0.0.1");
+        mB = mNetwork.Network()->OutgoingRemoteConnection("127.0.0.2");
+        QVERIFY(mA != INVALID_CONNECTION && mB != INVALID_CONNECTION);
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork.Network()->GetNumberOfConnections()), 4, WAIT_MS);
+    }
+    ~cServerFixture()
+    {
+        mRuntime.Stop();
+        cSyscallPollLocker lock;
+        mU.reset();
+        mV.reset();
+        mW.reset();
+        mServer.reset();
+    }
+
+    void Send(cProbeObject& from, UWORD connection, UWORD method, const QByteArray& payload = QByteArray())
+    {
+        cTBNetMessage message{UWORD(payload.size())};
+        if (!payload.isEmpty())
+            std::memcpy(message.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        message.mConnectionId = connection;
+        message.mDestination = mServer->GetHandle();
+        message.mSource = from.GetHandle();
+        message.mMethod = method;
+        SyscallSendMessage(message);
+    }
+    std::vector<cTBNetMessage> Received(cProbeObject& probe)
+    {
+        cSyscallPollLocker lock;
+        return probe.mReceived;
+    }
+    QStringList SeenBy(cProbeObject& probe) { return Seen(Received(probe)); }
+    void Clear(cProbeObject& probe)
+    {
+        cSyscallPollLocker lock;
+        probe.mReceived.clear();
+    }
+    // Sends a request and waits until `count` messages in all reached the
+    // probe.
+    bool WaitFor(cProbeObject& probe, int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (int(Received(probe).size()) < count && timer.elapsed() < WAIT_MS)
+            QTest::qWait(2);
+        return int(Received(probe).size()) >= count;
+    }
+    // A login whose answer marks that everything sent before it on the
+    // same connection was handled.
+    void Barrier(cProbeObject& probe, UWORD connection, const std::string& user = "Guest")
+    {
+        const int before = int(Received(probe).size());
+        Send(probe, connection, cConfigManager::M_AUTHENTICATE, LoginPayload(Hash(user), "x"));
+        QVERIFY(WaitFor(probe, before + 1));
+    }
+    bool Login(cProbeObject& probe, UWORD connection, const std::string& user, const std::string& password)
+    {
+        const int before = int(Received(probe).size());
+        Send(probe, connection, cConfigManager::M_AUTHENTICATE, LoginPayload(Hash(user), Hash(password)));
+        if (!WaitFor(probe, before + 1))
+            return false;
+        return Received(probe).back().mMethod == M_REPLY_OK;
+    }
+    void WriteConfig(const QByteArray& bytes)
+    {
+        QFile file(mPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray ReadConfig() const
+    {
+        QFile file(mPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    template <typename T> T Locked(const std::function<T()>& read)
+    {
+        cSyscallPollLocker lock;
+        return read();
+    }
+    void Tick(int count)
+    {
+        cSyscallPollLocker lock;
+        for (int i = 0; i < count; ++i)
+            mServer->ActionTick();
+    }
+    void Parameter(UWORD index, UWORD value)
+    {
+        cTBNetMessage message(2);
+        message.SetDataBufferUWORD(value, 0);
+        message.mConnectionId = LOCAL_CONNECTION;
+        message.mDestination = mServer->GetHandle();
+        message.mSource = 0x7777;
+        message.mMethod = UWORD(PARAMETER_BASE + index);
+        cSyscallPollLocker lock;
+        mServer->EntrypointMessage(message);
+    }
+
+    cRecordingLogger mLogger;
+    QTemporaryDir mDir;
+    QString mPath;
+    cRuntimeScope mRuntime;
+    cNetworkScope mNetwork;
+    std::unique_ptr<cTBNetTCPServer> mFirst;
+    std::unique_ptr<cTBNetTCPServer> mSecond;
+    std::unique_ptr<cTestServer> mServer;
+    // Senders: U usually uploads; V and W are other runners or clients.
+    std::unique_ptr<cProbeObject> mU;
+    std::unique_ptr<cProbeObject> mV;
+    std::unique_ptr<cProbeObject> mW;
+    UWORD mA = INVALID_CONNECTION;
+    UWORD mB = INVALID_CONNECTION;
+};
+
+} // namespace
+
+class tst_CCServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keccakGoldenRow();
+    void logins_data();
+    void logins();
+    void loginIsKeptOrReplaced();
+    void uploadInformsRunnersButNotTheUploader();
+    void uploadBusyAndSequence();
+    void uploadFromAnotherConnectionIsDropped();
+    void uploaderConnectionEndDeletesTempFile();
+    void refusedDocumentsKeepTheOldFile_data();
+    void refusedDocumentsKeepTheOldFile();
+    void requestPathsAndSubscriptions();
+    void runnerKeepsItsFirstRequest();
+    void sceneNoticesAreDebounced();
+    void sceneHeaderChanges();
+};
+
+void tst_CCServer::keccakGoldenRow()
+{
+    const QByteArray hash = Hash("");
+    QCOMPARE(hash.size(), 88);
+    // The original Keccak-512 of no bytes, not SHA3-512's a6 9f 73 cc.
+    QCOMPARE(QByteArray::fromBase64(hash).left(4).toHex(), QByteArray("0eab42de"));
+}
+
+void tst_CCServer::logins_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("user");
+    QTest::newRow("right name and password") << LoginPayload(Hash("Admin"), Hash("secret")) << 2 << 0;
+    QTest::newRow("wrong password") << LoginPayload(Hash("Admin"), Hash("Secret")) << 3 << -1;
+    QTest::newRow("no password: any password hash") << LoginPayload(Hash("Guest"), "anything") << 2 << 1;
+    QTest::newRow("wrong name hash, right password") << LoginPayload(Hash("admin"), Hash("secret")) << 3 << -1;
+    QTest::newRow("two users of one name: lower id") << LoginPayload(Hash("Twin"), Hash("same")) << 2 << 2;
+    QTest::newRow("inactive user") << LoginPayload(Hash("Dormant"), Hash("x")) << 3 << -1;
+    QTest::newRow("SHA3 hashes are not taken")
+        << LoginPayload(QCryptographicHash::hash("Admin", QCryptographicHash::Sha3_512).toBase64(),
+                        QCryptographicHash::hash("secret", QCryptographicHash::Sha3_512).toBase64())
+        << 3 << -1;
+    QTest::newRow("empty payload") << QByteArray() << 3 << -1;
+    QTest::newRow("name hash without its zero") << Hash("Guest") << 3 << -1;
+    QTest::newRow("password hash without its zero") << Hash("Guest") + '\0' + "abc" << 3 << -1;
+}
+
+void tst_CCServer::logins()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, method);
+    QFETCH(int, user);
+    cServerFixture f;
+    f.Send(*f.mU, f.mA, cConfigManager::M_AUTHENTICATE, payload);
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    const std::vector<cTBNetMessage> received = f.Received(*f.mU);
+    QCOMPARE(int(received.size()), 1);
+    QCOMPARE(int(received[0].mMethod), method);
+    QCOMPARE(int(received[0].GetLength()), 0);
+    QCOMPARE(received[0].mSource, f.mServer->GetHandle());
+    QCOMPARE(f.Locked<int>([&] { return f.mServer->LoggedInUser(f.mU->GetHandle()); }), user);
+    // Hashes never reach the log.
+    for (const auto& record : f.mLogger.Records())
+        QVERIFY(!QByteArray::fromStdString(record.mText).contains(Hash("Guest").left(20)));
+}
+
+void tst_CCServer::loginIsKeptOrReplaced()
+{
+    cServerFixture f;
+    auto user = [&] { return f.Locked<int>([&] { return f.mServer->LoggedInUser(f.mU->GetHandle()); }); };
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QCOMPARE(user(), 0);
+    QVERIFY(!f.Login(*f.mU, f.mA, "Admin", "wrong"));
+    QCOMPARE(user(), 0);
+    QVERIFY(f.Login(*f.mU, f.mA, "Bob", "pass"));
+    QCOMPARE(user(), 5);
+}
+
+void tst_CCServer::uploadInformsRunnersButNotTheUploader()
+{
+    cServerFixture f;
+    std::unique_ptr<cProbeObject> shared;
+    {
+        cSyscallPollLocker lock;
+        shared.reset(new cProbeObject("CC Same Connection", 0));
+    }
+    // Without a login, no upload.
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, GOOD_CONFIG));
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    QCOMPARE(f.SeenBy(*f.mU), QStringList{"256:3"});
+    f.Clear(*f.mU);
+
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mU, f.mB, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    QVERIFY(f.Login(*f.mW, f.mB, "Guest", ""));
+    QVERIFY(f.Login(*shared, f.mA, "Guest", ""));
+    // V is a runner; W a sync client elsewhere; `shared` a sync client on
+    // the uploader's connection; U itself a sync client on the other
+    // connection (the uploader's handle).
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
+    f.Send(*f.mW, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
+    f.Send(*shared, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
+    f.Send(*f.mU, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
+    f.Barrier(*f.mW, f.mB);
+    f.Barrier(*shared, f.mA);
+    QVERIFY(f.WaitFor(*f.mV, 2)); // its login and the empty document
+    f.Clear(*f.mU);
+    f.Clear(*f.mV);
+    f.Clear(*f.mW);
+    f.Clear(*shared);
+
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, GOOD_CONFIG));
+    QVERIFY(f.WaitFor(*f.mU, 2));
+    QVERIFY(f.WaitFor(*f.mV, 1));
+    QVERIFY(f.WaitFor(*f.mW, 1));
+    f.Barrier(*shared, f.mA);
+    f.Barrier(*f.mU, f.mB);
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0", "2"}));
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"259"});
+    QCOMPARE(f.SeenBy(*f.mW), QStringList{"259"});
+    QCOMPARE(f.SeenBy(*shared), QStringList{"2"});
+    QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
+    QVERIFY(!QFile::exists(f.mPath + "_tmp"));
+
+    // An empty upload commits an empty file.
+    f.Clear(*f.mU);
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, QByteArray()));
+    QVERIFY(f.WaitFor(*f.mU, 2));
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0"}));
+    QCOMPARE(f.ReadConfig(), QByteArray());
+
+    // A chunk too short for its indices is dropped with a trace.
+    f.Clear(*f.mU);
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, QByteArray("\0\0\0", 3));
+    f.Barrier(*f.mU, f.mA);
+    QCOMPARE(f.SeenBy(*f.mU), QStringList{"2"});
+    QVERIFY(f.mLogger.Contains("Unexpected message size"));
+
+    cSyscallPollLocker lock;
+    shared.reset();
+}
+
+void tst_CCServer::uploadBusyAndSequence()
+{
+    cServerFixture f;
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Clear(*f.mU);
+    f.Clear(*f.mV);
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<CustomControllerConfig>"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<busy/>"));
+    QVERIFY(f.WaitFor(*f.mU, 2));
+    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<other/>"));
+    QVERIFY(f.WaitFor(*f.mV, 1));
+    // Above the last index: written, refused, and the upload stays open.
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(7, 2, "<late/>"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 2, "<a/>"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(2, 2, "</CustomControllerConfig>"));
+    QVERIFY(f.WaitFor(*f.mU, 6));
+    QVERIFY(f.WaitFor(*f.mV, 1));
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,2", "256:4", "256:2", "261:1,2", "261:2,2", "256:0"}));
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"256:4"});
+    QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig><late/><a/></CustomControllerConfig>"));
+    QVERIFY(f.mLogger.Contains("Unexpected sequence number 7 2"));
+}
+
+void tst_CCServer::uploadFromAnotherConnectionIsDropped()
+{
+    cServerFixture f;
+    f.WriteConfig(GOOD_CONFIG);
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Clear(*f.mU);
+    f.Clear(*f.mV);
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "<intruder/></CustomControllerConfig>"));
+    f.Barrier(*f.mV, f.mB);
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"2"});
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "</CustomControllerConfig>"));
+    QVERIFY(f.WaitFor(*f.mU, 3));
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,1", "261:1,1", "256:0"}));
+    QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig></CustomControllerConfig>"));
+}
+
+void tst_CCServer::uploaderConnectionEndDeletesTempFile()
+{
+    cServerFixture f;
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(1, "mix/0"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
+    QVERIFY(f.WaitFor(*f.mU, 3));
+    QVERIFY(QFile::exists(f.mPath + "_tmp"));
+    QCOMPARE(f.Locked<int>([&] { return int(f.mServer->Subscriptions().size()); }), 1);
+
+    f.mNetwork.Network()->DisconnectConnectionID(f.mA);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(f.mPath + "_tmp"), WAIT_MS);
+    // Its login and subscription went with it, and the upload is free.
+    QTRY_COMPARE_WITH_TIMEOUT(f.Locked<int>([&] { return f.mServer->LoggedInUser(f.mU->GetHandle()); }), -1,
+                              WAIT_MS);
+    QCOMPARE(f.Locked<int>([&] { return int(f.mServer->Subscriptions().size()); }), 0);
+    f.Clear(*f.mV);
+    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, GOOD_CONFIG));
+    QVERIFY(f.WaitFor(*f.mV, 2));
+    QCOMPARE(f.SeenBy(*f.mV), (QStringList{"261:0,0", "256:0"}));
+}
+
+void tst_CCServer::refusedDocumentsKeepTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("not well-formed") << QByteArray("<CustomControllerConfig><Layouts></CustomControllerConfig>");
+    QTest::newRow("entity-laden DTD") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE CustomControllerConfig [\n <!ENTITY a \"aaaaaaaaaa\">\n"
+        " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n]>\n<CustomControllerConfig>&b;</CustomControllerConfig>\n");
+    QTest::newRow("another root") << QByteArray("<Config><Layouts/></Config>");
+    QTest::newRow("text only") << QByteArray("hello");
+}
+
+void tst_CCServer::refusedDocumentsKeepTheOldFile()
+{
+    QFETCH(QByteArray, document);
+    cServerFixture f;
+    f.WriteConfig(GOOD_CONFIG);
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
+    QVERIFY(f.WaitFor(*f.mV, 2));
+    f.Clear(*f.mU);
+    f.Clear(*f.mV);
+    const int half = document.size() / 2;
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, document.left(half)));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, document.mid(half)));
+    QVERIFY(f.WaitFor(*f.mU, 3));
+    f.Barrier(*f.mV, f.mB);
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,1", "261:1,1", "256:1"}));
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"2"}); // no 259
+    QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
+    QVERIFY(!QFile::exists(f.mPath + "_tmp"));
+}
+
+void tst_CCServer::requestPathsAndSubscriptions()
+{
+    cServerFixture f;
+    auto subscriptions = [&] {
+        return f.Locked<QStringList>([&] {
+            QStringList list;
+            for (const sParamChangeInformItem& item : f.mServer->Subscriptions())
+                list << QString("%1 %2").arg(item.mHandle).arg(QString::fromStdString(item.mRequest));
+            return list;
+        });
+    };
+    // Without a login: status 1, one empty pair, nothing resolved or kept.
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(0x01020304, "mix/0"));
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    {
+        const cTBNetMessage answer = f.Received(*f.mU).back();
+        QCOMPARE(int(answer.mMethod), int(cConfigManager::M_NAME_PARAM_ANSWER));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(answer.GetDataBuffer()), answer.GetLength()),
+                 QByteArray("\x01\x02\x03\x04\0\x01\0\x01\0\0\0", 11));
+    }
+    QCOMPARE(subscriptions(), QStringList{});
+    QVERIFY(f.Locked<bool>([&] { return f.mServer->mResolved.empty(); }));
+    // A sync client without a login is ignored too.
+    f.Send(*f.mU, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
+
+    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
+    f.Clear(*f.mU);
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(7, "mix/0"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(8, "mix/1"));
+    QVERIFY(f.WaitFor(*f.mU, 2));
+    {
+        const cTBNetMessage answer = f.Received(*f.mU).front();
+        QCOMPARE(int(answer.mMethod), int(cConfigManager::M_NAME_PARAM_ANSWER));
+        // 8 + ("Mixer" + 3) + ("Input Channel 01" + 3)
+        QCOMPARE(int(answer.GetLength()), 8 + 8 + 19);
+        QCOMPARE(answer.GetDataBufferULONG(0), ULONG(7));
+        QCOMPARE(int(answer.GetDataBufferUWORD(6)), 2);
+        QCOMPARE(QByteArray(answer.GetBoundedString(8)), QByteArray("Mixer"));
+        QCOMPARE(int(answer.GetDataBufferUWORD(14)), 0x1000);
+        QCOMPARE(QByteArray(answer.GetBoundedString(16)), QByteArray("Input Channel 01"));
+        QCOMPARE(int(answer.GetDataBufferUWORD(33)), 0x1003);
+    }
+    const QString u = QString::number(f.mU->GetHandle());
+    QCOMPARE(subscriptions(), (QStringList{u + " mix/0", u + " mix/1"}));
+
+    // A mapping change reaches the subscriber.
+    f.Clear(*f.mU);
+    {
+        cSyscallPollLocker lock;
+        f.mServer->SendNameParamChangeMessage(f.mServer->Subscriptions().front(), 0, {{"Zone", 0x1002}});
+    }
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    {
+        const cTBNetMessage change = f.Received(*f.mU).back();
+        QCOMPARE(int(change.mMethod), int(cConfigManager::M_NAME_PARAM_CHANGE));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(change.GetDataBuffer()), change.GetLength()),
+                 QByteArray("mix/0\0\0\0\0\x01Zone\0\x10\x02", 17));
+    }
+
+    // Forgetting removes exactly the path named; malformed requests are
+    // traced and dropped.
+    f.Clear(*f.mU);
+    f.Send(*f.mU, f.mA, cConfigManager::M_FORGET_NAME_PARAM, QByteArray("mix/0\0", 6));
+    f.Send(*f.mU, f.mA, cConfigManager::M_FORGET_NAME_PARAM, QByteArray("mix/1"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(9, "mix/2").chopped(1));
+    f.Send(*f.mU, f.mA, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(9, "mix/2") + "junk");
+    f.Barrier(*f.mU, f.mA, "Admin");
+    QCOMPARE(f.SeenBy(*f.mU), QStringList{"3"});
+    QCOMPARE(subscriptions(), QStringList{u + " mix/1"});
+    QVERIFY(f.mLogger.Contains("Unexpected message size"));
+}
+
+void tst_CCServer::runnerKeepsItsFirstRequest()
+{
+    cServerFixture f;
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Clear(*f.mV);
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\x01\0\x01\0\x05", 5));
+    // Wrong lengths are refused.
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\x01\0\x02\0\x05", 5));
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\x01\0", 2));
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_FULL_CONFIG, QByteArray("x"));
+    QVERIFY(f.WaitFor(*f.mV, 5));
+    // The refusals come from the syscall thread, the documents from the
+    // reply thread: their order is not fixed.
+    QStringList seen = f.SeenBy(*f.mV);
+    seen.sort();
+    QCOMPARE(seen, (QStringList{"2", "2", "3", "3", "3"}));
+    const std::list<sRunnerInformItem> runners = f.Locked<std::list<sRunnerInformItem>>([&] {
+        return f.mServer->Runners();
+    });
+    QCOMPARE(int(runners.size()), 1);
+    QCOMPARE(int(runners.front().mDeviceType), 0);
+    QCOMPARE(runners.front().mUserName, std::string("Bob"));
+    QCOMPARE(runners.front().mHandle, f.mV->GetHandle());
+}
+
+void tst_CCServer::sceneNoticesAreDebounced()
+{
+    cServerFixture f(1);
+    auto nameCalls = [&] {
+        return f.Locked<std::vector<UWORD>>([&] { return f.mServer->mSceneNameCalls; });
+    };
+    f.Parameter(0, 3);
+    f.Tick(20);
+    f.Parameter(0, 4);
+    f.Tick(20);
+    f.Parameter(0, 3);
+    f.Tick(50);
+    QCOMPARE(nameCalls(), std::vector<UWORD>{});
+    f.Tick(1);
+    QCOMPARE(nameCalls(), std::vector<UWORD>{3});
+    QCOMPARE(f.mServer->Worker()->GetCurrentSceneNumber(), UWORD(3));
+    QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("Intro 2"));
+    // The current scene again passes nothing.
+    f.Parameter(0, 3);
+    f.Tick(120);
+    QCOMPARE(nameCalls(), std::vector<UWORD>{3});
+}
+
+void tst_CCServer::sceneHeaderChanges()
+{
+    cServerFixture f(1);
+    // A runner whose record is empty (no file yet) and for whom a layout
+    // matches now: every scene change that reaches the worker notifies it.
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
+    QVERIFY(f.WaitFor(*f.mV, 2));
+    f.WriteConfig(GOOD_CONFIG);
+    f.Clear(*f.mV);
+    auto notices = [&] {
+        // A whole-file request queued behind any change marks its end.
+        const int before = int(f.Received(*f.mV).size());
+        f.Send(*f.mV, f.mB, cConfigManager::M_GET_FULL_CONFIG);
+        f.WaitFor(*f.mV, before + 1);
+        int count = 0;
+        for (const cTBNetMessage& m : f.Received(*f.mV))
+            count += m.mMethod == cConfigManager::M_SCENE_CHANGED;
+        f.Clear(*f.mV);
+        return count;
+    };
+
+    f.Parameter(1, 4); // not the current scene
+    QCOMPARE(notices(), 0);
+    QVERIFY(f.Locked<bool>([&] { return f.mServer->mSceneNameCalls.empty(); }));
+
+    f.Parameter(1, 1); // current scene, new name "One"
+    QCOMPARE(notices(), 1);
+    QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("One"));
+
+    f.Parameter(1, 1); // name kept
+    QCOMPARE(notices(), 0);
+
+    {
+        cSyscallPollLocker lock;
+        f.mServer->mSceneNames[1] = "Renamed";
+    }
+    f.Parameter(1, 1);
+    QCOMPARE(notices(), 1);
+    QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("Renamed"));
+}
+
+QTEST_MAIN(tst_CCServer)
+#include "tst_ccserver.moc"
