@@ -37,8 +37,9 @@ class cFuzzDevice : public cUSBDevice
 public:
     size_t Write(const UBYTE* data, size_t count) override
     {
+        static const char version[12] = "Version 1.1";
         if (count >= 3 && data[2] == 0x01)
-            mBytes.insert(mBytes.end(), "Version 1.1", "Version 1.1" + 12);
+            mBytes.insert(mBytes.end(), version, version + sizeof version);
         return count;
     }
     bool Flush() override { return true; }

@@ -240,7 +240,6 @@ private:
     int mTransactionCount = 0;
     int mDiscoveryTick = 0;
     int mStatusTick = 0;
-    int mStatusIndex = 0;
     int mPollTick = 0;
     int mPollInterval = POLL_INTERVAL;
     UBYTE mPendingReceiveCount = 0;
