@@ -370,7 +370,10 @@ void tst_LariatProtocol::buildersFromAnotherThread()
     while (!done)
         f.Ticks(1);
     builder.join();
-    f.Ticks(2);
+    // Unanswered status requests are retried, each retry holding the queue
+    // for 8 ticks: run until everything is sent and given up.
+    for (int i = 0; i < 5000 && (f.Manager().GetQueueLength() > 0 || f.Manager().GetAwaitingReplyCount() > 0); ++i)
+        f.Ticks(1);
     QCOMPARE(f.SentWithCommand(LARIAT_CHANNEL_NAMES), 300);
     QCOMPARE(f.logger.Count("mLariatMessageQueue is full"), 0);
     QCOMPARE(f.Manager().GetQueueLength(), size_t(0));
