@@ -1,0 +1,274 @@
+// The option slot: start-up byte for byte over the fake device, the card
+// driver made for each id, the slot without a device, "Option Card
+// Discovery" and "Port B Socket Type".
+#include "StandInSupport.h"
+#include "TBNetTestSupport.h"
+#include "UnitTestSupport.h"
+#include "audio/cUSBManager.h"
+#include "cNonVolatileStorageManager.h"
+#include "cRegistryRouter.h"
+#include "expansion/cOptionCardDiscoveryNetObject.h"
+#include "expansion/cOptionCardDriverBase.h"
+#include "expansion/cPortBPlusManager.h"
+#include "expansion/cPortBSocketType.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+// Answers the slot control read (bus 40) with controlByte, 0 and the card
+// register read (bus 83) with cardByte; write-only transfers get nothing.
+void AnswerSlot(cFakeUSBDevice& device, int controlByte, int cardByte)
+{
+    device.mResponder = [=](const QByteArray& p) -> QByteArray {
+        if (p.size() < 10 || UBYTE(p[2]) != 0x02 || (UBYTE(p[8]) & 0x01))
+            return QByteArray();
+        if (UBYTE(p[7]) == 40)
+            return Bytes({controlByte, 0});
+        if (UBYTE(p[7]) == 83)
+            return Bytes({cardByte});
+        return QByteArray();
+    };
+}
+
+std::unique_ptr<cPortBPlusManager> MakeSlot(cUSBManager& usb, cPortBSocketType* types = nullptr)
+{
+    return std::unique_ptr<cPortBPlusManager>(new cPortBPlusManager(&usb, 40, 77, 83, 41, 56, types, nullptr));
+}
+
+// The value a new subscriber of parameter 0x1000 of object is sent.
+int SyncedValue(cNetObject& object, UWORD parameter = PARAMETER_BASE)
+{
+    cProbeObject probe("Sync Probe", 4);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, object.GetHandle(), 0, probe.GetHandle(), PARAMETER_BASE,
+                                parameter, 0, 1));
+    for (const cTBNetMessage& m : probe.mReceived)
+        if (m.mMethod == PARAMETER_BASE && m.GetLength() >= 1)
+            return m.GetDataBufferUBYTE(0);
+    return -1;
+}
+
+const QByteArray CONTROL_READ = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x18, 0, 0x70, 0xF0});
+const QByteArray ASSERT = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x19, 0, 0x70, 0xF3});
+const QByteArray RELEASE = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x19, 0, 0x73, 0x63});
+const QByteArray ENABLE_OUTPUTS = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x19, 0, 0x63, 0x63});
+const QByteArray CARD_READ = Bytes({0, 0x0B, 2, 0, 0, 0, 1, 0x53, 0x18, 0, 0});
+const QByteArray STARTUP_PIN_LOW = Bytes({0, 5, 0x0B, 0x38, 0});
+const QByteArray STARTUP_PIN_HIGH = Bytes({0, 5, 0x0B, 0x38, 1});
+const QByteArray SLOT_PIN_LOW = Bytes({0, 5, 0x0B, 0x4D, 0});
+const QByteArray SLOT_PIN_HIGH = Bytes({0, 5, 0x0B, 0x4D, 1});
+} // namespace
+
+class tst_PortBSlot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { nStandInCalls::Clear(); }
+    void emptySlotStartsUpByteForByte();
+    void cardIds_data();
+    void cardIds();
+    void withoutDevice();
+    void discoveryRefusesSets();
+    void socketTypes();
+};
+
+void tst_PortBSlot::emptySlotStartsUpByteForByte()
+{
+    cRecordingLogger logger;
+    cRegistryScope registry;
+    cFakeUSBDevice device;
+    AnswerSlot(device, 0x0B, 0xFF);
+    cUSBManager usb("/dev/fake", "Version 1.1", &device);
+    device.ClearPackets();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        std::unique_ptr<cPortBPlusManager> slot = MakeSlot(usb);
+        // The slot is held asserted for 100 ms.
+        QVERIFY(timer.elapsed() >= 100);
+        QCOMPARE(device.Packets(), (QList<QByteArray>{STARTUP_PIN_LOW, CONTROL_READ, SLOT_PIN_LOW, ASSERT, RELEASE,
+                                                      CARD_READ, STARTUP_PIN_HIGH}));
+        QCOMPARE(slot->GetMaskByte(), UBYTE(3));
+        QCOMPARE(slot->GetControlHighBits(), UBYTE(0x08));
+        QCOMPARE(slot->GetCardID(), UBYTE(0x3F));
+        QVERIFY(!slot->GetCardDriver());
+        QCOMPARE(slot->GetHardwareFailure(), ULONG(0));
+        QVERIFY(!slot->IsSPITransactionAllowed());
+        QCOMPARE(SyncedValue(*slot->GetDiscoveryObject()), 63);
+        // Start-up is over: later kicks write nothing.
+        device.ClearPackets();
+        usb.KickerTick();
+        QVERIFY(device.Packets().isEmpty());
+        QVERIFY(nStandInCalls::Calls().empty());
+    }
+    QCOMPARE(device.Packets(), (QList<QByteArray>{SLOT_PIN_HIGH}));
+    QCOMPARE(usb.GetNumberOfDrivers(), UBYTE(0));
+    QVERIFY(logger.Records().empty());
+}
+
+void tst_PortBSlot::cardIds_data()
+{
+    QTest::addColumn<int>("cardByte");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("trace");
+
+    const QStringList none;
+    QTest::newRow("E5 Dante 128") << 0xE5
+                                  << QStringList{"Port B Dante: made 128 channels, register 83, card 41, no switch, "
+                                                 "socket types",
+                                                 "Port B Dante: SetupCard"}
+                                  << QString();
+    QTest::newRow("24 Dante 64") << 0x24
+                                 << QStringList{"Port B Dante: made 64 channels, register 83, card 41, no switch, "
+                                                "socket types",
+                                                "Port B Dante: SetupCard"}
+                                 << QString();
+    QTest::newRow("21 Waves") << 0x21
+                              << QStringList{"Port B Waves3: made, register 83, card 41, no switch",
+                                             "Port B Waves3: SetupCard"}
+                              << QString();
+    QTest::newRow("A3 Waves V2") << 0xA3
+                                 << QStringList{"Port B Waves3: made, register 83, card 41, no switch",
+                                                "Port B Waves3: SetupCard"}
+                                 << QString();
+    QTest::newRow("28 Tandem") << 0x28
+                               << QStringList{"Port B TANDEM Status: made, register 83, card 41",
+                                              "Port B TANDEM Status: SetupCard"}
+                               << QString();
+    QTest::newRow("2A MADI") << 0x2A
+                             << QStringList{"Port B MADI Mk2 Status: made, register 83, card 41",
+                                            "Port B MADI Mk2 Status: SetupCard"}
+                             << QString();
+    QTest::newRow("20 unsupported") << 0x20 << none << QString("Card type not supported");
+    QTest::newRow("22 unsupported") << 0x22 << none << QString("Card type not supported");
+    QTest::newRow("26 invalid") << 0x26 << none << QString("Invalid mOptionCardId = 0x26");
+    QTest::newRow("E7 invalid") << 0xE7 << none << QString("Invalid mOptionCardId = 0x27");
+    QTest::newRow("29 invalid") << 0x29 << none << QString("Invalid mOptionCardId = 0x29");
+}
+
+void tst_PortBSlot::cardIds()
+{
+    QFETCH(int, cardByte);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, trace);
+    cRecordingLogger logger;
+    cRegistryScope registry;
+    cFakeUSBDevice device;
+    AnswerSlot(device, 0x0B, cardByte);
+    cUSBManager usb("/dev/fake", "Version 1.1", &device);
+    device.ClearPackets();
+    cPortBSocketType types("Port B Socket Type");
+    std::unique_ptr<cPortBPlusManager> slot = MakeSlot(usb, &types);
+
+    const UBYTE id = UBYTE(cardByte & 0x3F);
+    QCOMPARE(slot->GetCardID(), id);
+    QCOMPARE(SyncedValue(*slot->GetDiscoveryObject()), int(id));
+    const std::vector<std::string> made = nStandInCalls::Calls();
+    QCOMPARE(int(made.size()), calls.size());
+    for (int i = 0; i < calls.size(); ++i)
+        QCOMPARE(QString::fromStdString(made[size_t(i)]), calls[i]);
+
+    QList<QByteArray> expected{STARTUP_PIN_LOW, CONTROL_READ, SLOT_PIN_LOW, ASSERT, RELEASE, CARD_READ};
+    if (!calls.isEmpty())
+        expected << ENABLE_OUTPUTS;
+    expected << STARTUP_PIN_HIGH;
+    QCOMPARE(device.Packets(), expected);
+    QCOMPARE(slot->GetCardDriver() != nullptr, !calls.isEmpty());
+    if (trace.isEmpty())
+        QVERIFY(logger.Records().empty());
+    else
+        QCOMPARE(logger.Count(trace.toStdString()), 1);
+
+    // What the audio core hands on reaches the card driver.
+    nStandInCalls::Clear();
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
+    slot->CreateNetObjects(storage);
+    slot->SetRecallFilter(true);
+    if (!calls.isEmpty()) {
+        const std::string prefix = calls.first().section(':', 0, 0).toStdString();
+        QCOMPARE(nStandInCalls::Calls(),
+                 (std::vector<std::string>{prefix + ": CreateNetObjects", prefix + ": SetRecallFilter 1"}));
+    } else {
+        QVERIFY(nStandInCalls::Calls().empty());
+    }
+}
+
+void tst_PortBSlot::withoutDevice()
+{
+    cRecordingLogger logger;
+    cRegistryScope registry;
+    cUSBManager usb(nullptr, "Version 1.1");
+    std::unique_ptr<cPortBPlusManager> slot = MakeSlot(usb);
+    QCOMPARE(slot->GetCardID(), UBYTE(0));
+    QCOMPARE(slot->GetMaskByte(), UBYTE(0));
+    QVERIFY(!slot->GetCardDriver());
+    QCOMPARE(slot->GetHardwareFailure(), ULONG(0));
+    QCOMPARE(SyncedValue(*slot->GetDiscoveryObject()), 0);
+    QVERIFY(nStandInCalls::Calls().empty());
+    QVERIFY(logger.Records().empty());
+}
+
+void tst_PortBSlot::discoveryRefusesSets()
+{
+    cRecordingLogger logger;
+    cRegistryScope registry;
+    cOptionCardDiscoveryNetObject discovery("Option Card Discovery", 0x25);
+    cTBNetMessage set(1);
+    set.SetDataBufferUBYTE(0x21, 0);
+    set.mConnectionId = 0;
+    set.mDestination = discovery.GetHandle();
+    set.mSource = INVALID_HANDLE;
+    set.mMethod = PARAMETER_BASE;
+    PostAndPoll(set);
+    QCOMPARE(logger.Count("Option Card ID cannot be set"), 1);
+    QCOMPARE(discovery.GetCardId(), UBYTE(0x25));
+    QCOMPARE(SyncedValue(discovery), 0x25);
+}
+
+void tst_PortBSlot::socketTypes()
+{
+    cRecordingLogger logger;
+    cRegistryScope registry;
+    cPortBSocketType types("Port B Socket Type");
+    cProbeObject writer("Writer", 4);
+    cProbeObject listener("Listener", 4);
+    for (cProbeObject* probe : {&writer, &listener})
+        PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, types.GetHandle(), 0, probe->GetHandle(),
+                                    PARAMETER_BASE, PARAMETER_BASE + 4, 0, 0));
+    auto informs = [](const cProbeObject& probe) {
+        QList<int> values;
+        for (const cTBNetMessage& m : probe.mReceived)
+            if (m.mMethod == PARAMETER_BASE)
+                values << m.GetDataBufferUBYTE(0);
+        return values;
+    };
+
+    types.SetInputSocketType(128, INPUT_SOCKET_ANALOGUE);
+    QCOMPARE(logger.Count("Out-of-range ChannelNumber = 128"), 1);
+
+    types.SetInputSocketType(4, INPUT_SOCKET_ANALOGUE);
+    types.SetInputSocketType(4, INPUT_SOCKET_ANALOGUE);
+    Poll();
+    QCOMPARE(informs(listener), QList<int>{2});
+    QCOMPARE(types.GetSocketType(4), ULONG(INPUT_SOCKET_ANALOGUE));
+
+    // A client's write is stored and informed to everyone but the writer.
+    cTBNetMessage write(1);
+    write.SetDataBufferUBYTE(INPUT_SOCKET_DIGITAL, 0);
+    write.mConnectionId = 0;
+    write.mDestination = types.GetHandle();
+    write.mSource = writer.GetHandle();
+    write.mMethod = PARAMETER_BASE + 4;
+    PostAndPoll(write);
+    QCOMPARE(types.GetSocketType(4), ULONG(INPUT_SOCKET_DIGITAL));
+    QCOMPARE(informs(listener), (QList<int>{2, 1}));
+    QCOMPARE(informs(writer), QList<int>{2});
+    QCOMPARE(SyncedValue(types, PARAMETER_BASE + 4), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_PortBSlot)
+#include "tst_portbslot.moc"
