@@ -147,6 +147,27 @@ private slots:
         QVERIFY(blue);
     }
 
+    void verticalTextReadsTopToBottom()
+    {
+        cTextDisplay display(QStringLiteral("LOW"), cFontManager::Instance()->mBlackTextStyle);
+        display.SetTextOrientation(Qt::Vertical);
+        display.resize(40, 120);
+        const QImage image = Render(display);
+        image.save(QDir::temp().filePath("textdisplay-vertical.png"));
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (IsDark(image.pixel(x, y)))
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(ink.height() > 2 * ink.width());
+        // Turned clockwise, the first letter's stem (the L's) lies across
+        // the top of the ink; turned the other way the W would be there.
+        int stem = 0;
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            stem += IsDark(image.pixel(x, ink.top())) || IsDark(image.pixel(x, ink.top() + 1)) ? 1 : 0;
+        QVERIFY2(stem * 10 >= ink.width() * 7, qPrintable(QString::number(stem)));
+    }
+
     void sizeHintsFollowTheText()
     {
         cTextDisplay display(QStringLiteral("Hi"), cFontManager::Instance()->mBlackTextStyle);
