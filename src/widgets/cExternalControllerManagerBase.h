@@ -23,7 +23,7 @@ class cExternalControllerManagerBase : public QObject
 {
     Q_OBJECT
 public:
-    enum eControlType {
+    enum eControlType : int {
         ABSOLUTE_CONTROL = 0, // control value <-> controller 0x1000, synced
         DELTA_CONTROL = 1,    // control value <-> controller 0x1004, not synced
     };

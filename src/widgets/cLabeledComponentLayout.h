@@ -7,7 +7,7 @@
 #include <QLayout>
 
 // Where a label stands relative to its component.
-enum eLabelAlignment {
+enum eLabelAlignment : int {
     LABEL_ABOVE = 0,
     LABEL_BELOW = 1,
 };

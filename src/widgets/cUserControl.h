@@ -30,7 +30,7 @@ class cUserControl : public cSingleTouchWidget
                    SetMouseReleaseRedirect)
 
 public:
-    enum eContinuousControllerType {
+    enum eContinuousControllerType : int {
         DELTA = 0,
         LINEAR = 1,
         NON_LINEAR = 2,
