@@ -51,19 +51,22 @@ struct sTargets {
         mApp = new QApplication(argc, argv);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT,
                           false);
-        mWrappers[0] = new cUserControlDriverWrapper(&TBCC_NO_UNITS, &mControls[0], "Fuzz Delta", 0,
+        // Widgets only once the application object exists.
+        for (cFuzzControl*& control : mControls)
+            control = new cFuzzControl;
+        mWrappers[0] = new cUserControlDriverWrapper(&TBCC_NO_UNITS, mControls[0], "Fuzz Delta", 0,
                                                      20, false, nullptr, cUserControl::DELTA);
-        mWrappers[1] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, &mControls[1], "Fuzz Linear",
+        mWrappers[1] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, mControls[1], "Fuzz Linear",
                                                      0x4000, 0x8C00, true, nullptr,
                                                      cUserControl::LINEAR);
-        mWrappers[2] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, &mControls[2],
+        mWrappers[2] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, mControls[2],
                                                      "Fuzz Delayed", 0, 0xFFFF, true, nullptr,
                                                      cUserControl::DELAYED_DELTA);
-        mWrappers[3] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, &mControls[3],
+        mWrappers[3] = new cUserControlDriverWrapper(&TBCC_GAIN_DB_1DP, mControls[3],
                                                      "Fuzz Stepped", &STEP_TABLE, nullptr);
     }
     QApplication* mApp;
-    cFuzzControl mControls[TARGETS];
+    cFuzzControl* mControls[TARGETS];
     cUserControlDriverWrapper* mWrappers[TARGETS];
 };
 
