@@ -1,9 +1,9 @@
 #pragma once
 // Painting helpers shared by the graphics factory and the widget library.
-// Every helper is static and keeps no state; all but Update run on any
-// thread (the factory calls them on the QML image-loading thread). Update
-// touches a widget: it is built with the widget library and belongs on the
-// GUI thread.
+// Every helper is static and keeps no state and runs on any thread (the
+// factory calls them on the QML image-loading thread). Update, built with
+// the widget library, checks and repaints on the widget's own thread; the
+// widget must not be deleted while the call is being made.
 
 #include <QColor>
 #include <QImage>
@@ -70,7 +70,8 @@ public:
     static void DrawEyeBrowOutline(QPainterPath& path, QSize size, double angle, double top);
 
     // Repaints a shown widget with a valid geometry when updates are allowed.
-    // Defined by the widget library.
+    // Any thread: the checks and the repaint are queued to the widget's
+    // thread (done at once on it). Defined by the widget library.
     static void Update(QWidget* widget);
     static bool mAllowUpdates;
 

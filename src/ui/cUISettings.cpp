@@ -7,8 +7,10 @@
 
 cUISettings* gUISettings = nullptr;
 
-cUISettings::cUISettings()
-    : QObject(nullptr), mEnableDisplayAsConnected(true), mListboxBackGroundColour(nPalette::BLACK)
+cUISettings::cUISettings(bool enableDisplayAsConnected)
+    : QObject(nullptr)
+    , mEnableDisplayAsConnected(enableDisplayAsConnected)
+    , mListboxBackGroundColour(nPalette::BLACK)
 {
 }
 

@@ -16,7 +16,9 @@ class cUISettings : public QObject
     Q_PROPERTY(QColor listboxBackGroundColour MEMBER mListboxBackGroundColour CONSTANT)
 
 public:
-    cUISettings();
+    // The application keeps the connected highlight on; the widget tests
+    // also run with it off.
+    explicit cUISettings(bool enableDisplayAsConnected = true);
 
     // gUISettings; null, with the error trace "gUISettings is NULL", before
     // main made it.

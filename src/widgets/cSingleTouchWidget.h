@@ -2,8 +2,9 @@
 // A widget that follows one touch point at a time and turns it into
 // Begin/Update/EndGesture calls. GUI thread.
 //
-// Base: QWidget until the settings layer's squishable widget is available;
-// only the typedef below changes then.
+// Base: the squishable widget, so touch controls carry dynamic object names.
+
+#include "cSquishableWidget.h"
 
 #include <QList>
 #include <QPoint>
@@ -11,7 +12,7 @@
 
 class QTouchEvent;
 
-typedef QWidget cSingleTouchWidgetBase;
+typedef cSquishableWidget cSingleTouchWidgetBase;
 
 class cSingleTouchWidget : public cSingleTouchWidgetBase
 {

@@ -2,6 +2,8 @@
 
 #include "GraphicsColours.h"
 #include "TBNetTrace.h"
+#include "cLabeledComponent.h"
+#include "cTextDisplay.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -49,6 +51,63 @@ QString cUIUtility::GetKeyboardButtonLabel(unsigned keyCode)
             "Keyboard");
     TRACE_ERR("%d is an unknown key Id", static_cast<int>(keyCode));
     return QString();
+}
+
+cLabeledComponent* cUIUtility::Label(QWidget* widget, QString text, const sFontStyle& style)
+{
+    if (!widget)
+        return nullptr;
+    auto* labelled = new cLabeledComponent(widget->parentWidget());
+    labelled->setGeometry(widget->geometry());
+    labelled->Init(text, style, widget, 2, LABEL_ABOVE);
+    return labelled;
+}
+
+cLabeledComponent* cUIUtility::Label(QWidget* widget, QString text, const sFontStyle& style,
+                                     QSize size)
+{
+    if (!widget)
+        return nullptr;
+    widget->setFixedSize(size);
+    return Label(widget, text, style);
+}
+
+void cUIUtility::LayoutTwinTextDisplays(QRect area, cTextDisplay* first, cTextDisplay* second,
+                                        eAlignment alignment)
+{
+    const QSize firstSize = first ? first->sizeHint() : QSize(0, 0);
+    const QSize secondSize = second ? second->sizeHint() : QSize(0, 0);
+    const int width = firstSize.width() + secondSize.width();
+    int x = 0;
+    switch (alignment) {
+    case ALIGN_LEFT:
+        x = area.left();
+        break;
+    case ALIGN_CENTRE:
+        x = area.left() + (area.width() - width) / 2;
+        break;
+    case ALIGN_RIGHT:
+        x = area.left() + area.width() - width;
+        break;
+    default:
+        TRACE_ERR("Unhandled enum value");
+        break;
+    }
+    const int centredHeight = first ? firstSize.height() : secondSize.height();
+    int firstY = area.top() + (area.height() - centredHeight) / 2;
+    int secondY = firstY;
+    if (first && second) {
+        const int firstAscent = first->GetAscent();
+        const int secondAscent = second->GetAscent();
+        if (firstAscent < secondAscent)
+            firstY += secondAscent - firstAscent;
+        else
+            secondY += firstAscent - secondAscent;
+    }
+    if (first)
+        first->setGeometry(QRect(QPoint(x, firstY), firstSize));
+    if (second)
+        second->setGeometry(QRect(QPoint(x + firstSize.width(), secondY), secondSize));
 }
 
 bool cUIUtility::IsNearBounds(QRect rect, const QPoint& point, int margin)

@@ -7,8 +7,12 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+struct sFontStyle;
+class cLabeledComponent;
+class cTextDisplay;
 class QMouseEvent;
 class QObject;
 class QTouchEvent;
@@ -36,6 +40,21 @@ public:
     static QString PadNumberString(QString number, int width, bool truncate);
 
     static QString GetKeyboardButtonLabel(unsigned keyCode);
+
+    // A labelled component made in the widget's place: a child of the
+    // widget's parent at the widget's geometry, with the text above the
+    // widget (spacing 2). The second form first fixes the widget's size.
+    static cLabeledComponent* Label(QWidget* widget, QString text, const sFontStyle& style);
+    static cLabeledComponent* Label(QWidget* widget, QString text, const sFontStyle& style,
+                                    QSize size);
+
+    // Places two text displays side by side, each at its size hint, on one
+    // text baseline: the first is centred vertically in area and the one of
+    // the smaller ascent moves down by the difference. The pair starts at
+    // area's left edge, is centred, or ends at its right edge. A null
+    // display is not placed.
+    static void LayoutTwinTextDisplays(QRect area, cTextDisplay* first, cTextDisplay* second,
+                                       eAlignment alignment);
 
     static bool IsNearBounds(QRect rect, const QPoint& point, int margin);
     static bool IsNearBounds(QWidget* widget, QMouseEvent* event);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -155,6 +156,26 @@ private slots:
         cDrawingUtility::mAllowUpdates = true;
         cDrawingUtility::Update(&widget);
         QTRY_VERIFY(widget.mPaints > 0);
+    }
+
+    void updateFromAnotherThreadRunsOnTheWidgetsThread()
+    {
+        cPaintCounter widget;
+        widget.resize(20, 20);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTRY_VERIFY(widget.mPaints > 0);
+        widget.mPaints = 0;
+        // The other thread only posts; visibility and geometry are checked
+        // on the widget's thread, which meanwhile changes them.
+        std::thread other([&widget] {
+            for (int i = 0; i < 200; ++i)
+                cDrawingUtility::Update(&widget);
+        });
+        for (int i = 0; i < 200; ++i)
+            widget.resize(20 + i % 3, 20);
+        other.join();
+        QTRY_VERIFY_WITH_TIMEOUT(widget.mPaints > 0, 60000);
     }
 };
 
