@@ -183,6 +183,18 @@ bool Subscribe(sRawClient& client, UWORD object)
     return client.Received().contains(Hex("00 08 00 00 F7"));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
 // Resident bytes of this process.
 qint64 ResidentBytes()
 {
@@ -490,8 +502,11 @@ void tst_TCPServer::peerThatStopsReadingIsClosedAtItsCap()
     QCOMPARE(f.Connections(), 1);
     QVERIFY(reader.Connected());
     QVERIFY(!f.Journal().contains("disconnected 1"));
-    QVERIFY2(residentPeak - residentBefore < CAP + 16 * 1024 * 1024,
-             qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
+    // A sanitizer's shadow memory grows with every allocation: resident size
+    // tells nothing there.
+    if (!SANITIZED_BUILD)
+        QVERIFY2(residentPeak - residentBefore < CAP + 16 * 1024 * 1024,
+                 qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
 }
 
 QTEST_MAIN(tst_TCPServer)
