@@ -52,11 +52,27 @@ private:
     std::vector<std::thread> mThreads;
 };
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
+// 100 in a row; a sanitizer build, which makes each several times slower,
+// checks the memory and threads of 20. ZRM_OFFLINE_CYCLES sets another count.
 int Cycles()
 {
     bool ok = false;
     const int cycles = qEnvironmentVariableIntValue("ZRM_OFFLINE_CYCLES", &ok);
-    return ok && cycles > 0 ? cycles : 100;
+    if (ok && cycles > 0)
+        return cycles;
+    return SANITIZED_BUILD ? 20 : 100;
 }
 } // namespace
 
@@ -128,6 +144,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // The cycles run longer than QtTest's five minutes per test function on
+    // a slow machine; the test's own waits bound each step.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
     cSystemStartup startup;
     startup.PrepareApplication();
     QGuiApplication app(argc, argv);
