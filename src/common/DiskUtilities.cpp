@@ -5,14 +5,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
+
+#include <sys/statvfs.h>
+
+bool DetermineDiskSpace(const QString& path, qint64& totalBytes, qint64& availableBytes)
+{
+    if (path.isEmpty())
+        return false;
+    struct statvfs volume {};
+    if (statvfs(QFile::encodeName(path).constData(), &volume) != 0)
+        return false;
+    // Blocks are counted in fragments of f_frsize bytes; f_bavail leaves out
+    // what only the superuser may use.
+    const qint64 fragment = qint64(volume.f_frsize ? volume.f_frsize : volume.f_bsize);
+    totalBytes = qint64(volume.f_blocks) * fragment;
+    availableBytes = qint64(volume.f_bavail) * fragment;
+    return true;
+}
 
 qint64 DetermineFreeDiskSpace(const QString& path)
 {
-    QStorageInfo storage(path);
-    if (!storage.isValid() || !storage.isReady())
+    qint64 total = 0;
+    qint64 available = 0;
+    if (!DetermineDiskSpace(path, total, available))
         return -1;
-    return storage.bytesAvailable();
+    return available;
 }
 
 namespace {

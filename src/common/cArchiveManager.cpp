@@ -28,12 +28,15 @@ constexpr int FILE_TYPE_REGULAR = 0x8000;
 constexpr int FILE_TYPE_LINK = 0xA000;
 constexpr int FILE_TYPE_DIRECTORY = 0x4000;
 
-// Owner, permissions, times, ACLs and file flags, plus the two checks that
-// keep every write below the output folder: no ".." in a path and no write
-// through a symbolic link on the way.
-constexpr int EXTRACT_FLAGS = ARCHIVE_EXTRACT_OWNER | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME
-    | ARCHIVE_EXTRACT_ACL | ARCHIVE_EXTRACT_FFLAGS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+// Times only, plus the two checks that keep every write below the output
+// folder: no ".." in a path and no write through a symbolic link on the
+// way. Owners, permission bits, ACLs and file flags from an archive are not
+// restored: an archive comes from outside.
+constexpr int EXTRACT_FLAGS = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
     | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
+// Modes given to what is extracted, before the umask.
+constexpr mode_t EXTRACTED_FILE_MODE = 0666;
+constexpr mode_t EXTRACTED_FOLDER_MODE = 0777;
 
 bool ArchivePathFits(const QByteArray& path)
 {
@@ -281,7 +284,8 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
     return !error;
 }
 
-bool cArchiveManager::Extract(const QString& archivePath, const QString& outputDirectory)
+bool cArchiveManager::Extract(const QString& archivePath, const QString& outputDirectory,
+                              qint64 maxTotalBytes)
 {
     const QByteArray path = archivePath.toLocal8Bit();
     if (!ArchivePathFits(path))
@@ -306,6 +310,7 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
         return false;
     }
 
+    qint64 totalBytes = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         int result = archive_read_next_header(reader, &entry);
@@ -330,6 +335,18 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
             TRACE_ERR("Refused archive entry '%s' that is not a file or folder", rawName);
             return false;
         }
+        if (type == AE_IFREG) {
+            // A file whose size the header does not give could write any
+            // amount; sizes are checked before the data is read.
+            const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : -1;
+            if (size < 0 || size > maxTotalBytes - totalBytes) {
+                TRACE_ERR("Refused archive entry '%s': the archive holds more than %lld bytes",
+                          rawName, static_cast<long long>(maxTotalBytes));
+                return false;
+            }
+            totalBytes += size;
+        }
+        archive_entry_set_perm(entry, type == AE_IFDIR ? EXTRACTED_FOLDER_MODE : EXTRACTED_FILE_MODE);
 
         const QByteArray target = (root + QLatin1Char('/') + name).toLocal8Bit();
         archive_entry_set_pathname(entry, target.constData());

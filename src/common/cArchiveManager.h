@@ -5,8 +5,12 @@
 // Extraction is confined to its output folder: it never changes the
 // working directory, refuses entry names that are absolute or climb with
 // "..", writes only regular files and folders, and lets libarchive refuse
-// to write through a symbolic link. Callers extract into a private
-// temporary folder.
+// to write through a symbolic link. Extracted files and folders get this
+// process's ordinary modes (read/write, folders searchable, less the umask):
+// owners, set-user-id and set-group-id bits, execute bits, ACLs and file
+// flags in the archive are not restored. An archive whose entries add up to
+// more than the cap is refused before its data is written. Callers extract
+// into a private temporary folder.
 //
 // Stateless; any thread. Failures are traced and answered with false.
 
@@ -27,6 +31,13 @@ class cArchiveManager
 public:
     enum eCompressionType { COMPRESSION_NONE = 0, COMPRESSION_BZIP2 = 1, COMPRESSION_GZIP = 2 };
 
+    // The largest archive this application writes is a configuration
+    // archive: 500 scene files plus the current settings, each at most a
+    // 326-byte header, 26,914 bytes of recall filters, a 4-byte length and
+    // 399,999 bytes of scene data (about 214 MB together), and small text
+    // files. 512 MiB leaves more than twice that.
+    static constexpr qint64 MAX_EXTRACTED_BYTES = qint64(512) * 1024 * 1024;
+
     cArchiveManager() = delete;
 
     // Everything below inputDirectory (not the folder's own entry, no
@@ -45,8 +56,11 @@ public:
                         const QStringList& archiveFilePaths, const QString& archivePath,
                         eCompressionType compression, cArchiveProgressListener* listener = nullptr);
     // Extracts into outputDirectory (created when missing). False at the
-    // first unsafe entry, which is traced; what came before it stays.
-    static bool Extract(const QString& archivePath, const QString& outputDirectory);
+    // first unsafe entry, which is traced; what came before it stays. The
+    // entries' sizes are added up as their headers are read: the entry that
+    // would pass maxTotalBytes is refused before any of its data is written.
+    static bool Extract(const QString& archivePath, const QString& outputDirectory,
+                        qint64 maxTotalBytes = MAX_EXTRACTED_BYTES);
     // Entry names of an archive (Latin-1).
     static QStringList GetFileList(const QString& archivePath);
 

@@ -17,6 +17,7 @@ class tst_EventLogClient : public QObject
 private slots:
     void deliversOnceAndInOrder_data();
     void deliversOnceAndInOrder();
+    void eventsHeldForAnAbsentReplyAreCapped();
     void archiveParts();
     void mirrorsServerAcrossRemoveAll();
 };
@@ -129,6 +130,38 @@ void tst_EventLogClient::deliversOnceAndInOrder()
     }
     QCOMPARE(seen, delivered);
     QVERIFY(client.PriorEventsComplete());
+}
+
+// A server that never answers the prior-event request: the client holds the
+// newest events up to its cap and says once that it drops the rest; a late
+// reply then delivers exactly those, in order.
+void tst_EventLogClient::eventsHeldForAnAbsentReplyAreCapped()
+{
+    constexpr int CAP = cEventLogClient::MAX_PENDING_EVENTS;
+    constexpr int EXTRA = 25;
+    cRegistryScope registry;
+    cRecordingLogger traces;
+    cEventLogClient client("Client");
+    client.LinkToServer("Event Log Server", true, false);
+    QList<int> seen;
+    connect(&client, &cEventLogClient::EventOccurred, this,
+            [&seen](const sTraceEvent& e) { seen << int(e.mSequence); });
+
+    for (int n = 0; n < CAP + EXTRA; ++n) {
+        cTBNetMessage message = Step("N:" + QString::number(n));
+        client.EntrypointMessage(message);
+    }
+    QCOMPARE(client.PendingEventCount(), CAP);
+    QCOMPARE(traces.Count("the oldest are dropped"), 1);
+    QVERIFY(seen.isEmpty());
+
+    cTBNetMessage reply = Step("P1:");
+    client.EntrypointMessage(reply);
+    QCOMPARE(client.PendingEventCount(), 0);
+    QCOMPARE(seen.size(), CAP);
+    QCOMPARE(seen.first(), EXTRA);
+    QCOMPARE(seen.last(), CAP + EXTRA - 1);
+    QVERIFY(traces.Contains(QString("%1 new events dropped").arg(EXTRA).toStdString()));
 }
 
 void tst_EventLogClient::archiveParts()

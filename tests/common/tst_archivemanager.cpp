@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class tst_ArchiveManager : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,10 @@ private slots:
     void emptyFolderGivesEmptyArchive();
     void hostileArchivesStayInTheirFolder_data();
     void hostileArchivesStayInTheirFolder();
+    void privilegedModesAreNotRestored();
+    void sizeCap_data();
+    void sizeCap();
+    void declaredHugeEntryIsRefusedBeforeItsData();
 };
 
 static void WriteFile(const QString& path, const QByteArray& data)
@@ -174,6 +180,61 @@ void tst_ArchiveManager::hostileArchivesStayInTheirFolder()
     QVERIFY(!QFileInfo::exists("/tmp/zrm-absolute-escape"));
     for (const QString& inside : Tree(work.filePath("jail")))
         QVERIFY2(!QFileInfo(work.filePath("jail/" + inside)).isSymLink(), qPrintable(inside));
+}
+
+// A file with set-user-id, set-group-id and execute bits and a sticky
+// folder come out with this process's ordinary modes.
+void tst_ArchiveManager::privilegedModesAreNotRestored()
+{
+    const QString archive = QFINDTESTDATA("data/archives/setuid.tar");
+    QVERIFY(!archive.isEmpty());
+    QTemporaryDir work;
+    QVERIFY(cArchiveManager::Extract(archive, work.filePath("out")));
+    QCOMPARE(ReadFile(work.filePath("out/archive/tool")), QByteArray("#!/bin/sh\n"));
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat file {};
+    QCOMPARE(stat(QFile::encodeName(work.filePath("out/archive/tool")).constData(), &file), 0);
+    QCOMPARE(int(file.st_mode & 07777), int(0666 & ~mask));
+    struct stat folder {};
+    QCOMPARE(stat(QFile::encodeName(work.filePath("out/archive")).constData(), &folder), 0);
+    QCOMPARE(int(folder.st_mode & 07777), int(0777 & ~mask));
+}
+
+void tst_ArchiveManager::sizeCap_data()
+{
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<bool>("extracted");
+    // Two files of 600 bytes.
+    QTest::newRow("both fit") << qint64(1200) << true;
+    QTest::newRow("the second passes the cap") << qint64(1199) << false;
+    QTest::newRow("the first passes the cap") << qint64(599) << false;
+}
+
+void tst_ArchiveManager::sizeCap()
+{
+    QFETCH(qint64, cap);
+    QFETCH(bool, extracted);
+    QTemporaryDir work;
+    WriteFile(work.filePath("in/archive/a.dat"), QByteArray(600, 'a'));
+    WriteFile(work.filePath("in/archive/b.dat"), QByteArray(600, 'b'));
+    QVERIFY(cArchiveManager::ArchiveDirectory(work.filePath("in/archive"), work.filePath("t.tar"),
+                                              cArchiveManager::COMPRESSION_GZIP));
+    QCOMPARE(cArchiveManager::Extract(work.filePath("t.tar.gz"), work.filePath("out"), cap), extracted);
+    qint64 total = 0;
+    cArchiveManager::GetRecursiveFilePathList(work.filePath("out"), total);
+    QVERIFY(total <= cap);
+}
+
+// The header declares 4 GiB: refused at the header, nothing of it written.
+void tst_ArchiveManager::declaredHugeEntryIsRefusedBeforeItsData()
+{
+    const QString archive = QFINDTESTDATA("data/archives/oversized.tar");
+    QVERIFY(!archive.isEmpty());
+    QTemporaryDir work;
+    QVERIFY(!cArchiveManager::Extract(archive, work.filePath("out")));
+    QVERIFY(!QFileInfo::exists(work.filePath("out/archive/Mixer.cfg")));
 }
 
 QTEST_GUILESS_MAIN(tst_ArchiveManager)

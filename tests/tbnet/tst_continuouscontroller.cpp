@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 
@@ -109,6 +110,7 @@ private slots:
     void deltaFromTheNetworkReachesDriver();
     void linkOperationsQueueTheirCommands_data();
     void linkOperationsQueueTheirCommands();
+    void rangeReadWhileAppliedOnTheSyscallThread();
 };
 
 void tst_ContinuousController::firstTickInformsNothing()
@@ -489,6 +491,52 @@ void tst_ContinuousController::linkOperationsQueueTheirCommands()
     QCOMPARE(head.mRemove, true);
     QCOMPARE(head.mBidirect, bidirectional);
     QCOMPARE(head.mDataGram, false);
+}
+
+// Range messages applied on the syscall thread while this thread reads the
+// range and posts values: every read is one whole range (never an old
+// minimum with a new maximum), and the run is clean under TSan.
+void tst_ContinuousController::rangeReadWhileAppliedOnTheSyscallThread()
+{
+    constexpr int MESSAGES = 4000;
+    cRuntimeScope runtime;
+    auto* driver = new cTestDriver("Fader", 0, 1000);
+    const UWORD handle = driver->NetObject()->GetHandle();
+    runtime.Start(false);
+
+    int torn = 0;
+    for (int i = 0; i < MESSAGES; ++i) {
+        const bool odd = (i & 1) != 0;
+        cTBNetMessage range(5);
+        range.SetDataBufferUWORD(odd ? 300 : 100, 0);
+        range.SetDataBufferUWORD(odd ? 900 : 200, 2);
+        range.SetDataBufferUBYTE(odd ? 0xFF : 0, 4);
+        range.mConnectionId = LOCAL_CONNECTION;
+        range.mDestination = handle;
+        range.mSource = INVALID_HANDLE;
+        range.mMethod = M_CONTINUOUS_CONTROLLER_RANGE;
+        SyscallSendMessage(range);
+
+        const cContinuousControllerDriver::sRange seen = driver->GetRangeSnapshot();
+        const bool whole = (seen.mMinimum == 0 && seen.mMaximum == 1000 && !seen.mLevelType)
+                           || (seen.mMinimum == 100 && seen.mMaximum == 200 && !seen.mLevelType)
+                           || (seen.mMinimum == 300 && seen.mMaximum == 900 && seen.mLevelType);
+        if (!whole || seen.mRange != UWORD(seen.mMaximum - seen.mMinimum))
+            ++torn;
+        (void)driver->GetFloatForUWORD(500);
+        // Posting clamps on this thread (and traces a value outside).
+        if (i % 100 == 0)
+            driver->PostContinuousControllerValue(150);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(SyscallGetNumberOfMessagesInBuffer(), ULONG(0), 60000);
+    QCOMPARE(torn, 0);
+
+    // The lock waits for the delivery in hand: the last range stands.
+    cSyscallPollLocker lock;
+    QCOMPARE(int(driver->GetMinimum()), 300);
+    QCOMPARE(int(driver->GetMaximum()), 900);
+    QVERIFY(driver->IsLevelType());
+    delete driver;
 }
 
 QTEST_GUILESS_MAIN(tst_ContinuousController)

@@ -7,7 +7,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 // Counts the builder's look-up answers.
@@ -97,6 +100,42 @@ public:
     std::function<void()> mAction;
 };
 
+// The syscall thread's own CPU time in nanoseconds, read there by a message
+// to a trigger object.
+qint64 SyscallThreadCPUTime(const cTrigger& clock, std::atomic<qint64>& reading)
+{
+    reading = -1;
+    cTBNetMessage message;
+    message.mConnectionId = LOCAL_CONNECTION;
+    message.mDestination = clock.GetHandle();
+    message.mMethod = NON_PARAMETER_BASE;
+    SyscallSendMessage(message);
+    QElapsedTimer waited;
+    waited.start();
+    while (reading.load() < 0 && waited.elapsed() < 60000)
+        QTest::qWait(5);
+    return reading.load();
+}
+
+qint64 ThisThreadCPUTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Posts one tick by hand and waits until everything it set off is done.
+void TickAndDrain()
+{
+    cTBNetMessage tick;
+    tick.mConnectionId = LOCAL_CONNECTION;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    SyscallSendMessage(tick);
+    QTRY_COMPARE_WITH_TIMEOUT(SyscallGetNumberOfMessagesInBuffer(), ULONG(0), 60000);
+    cSyscallPollLocker wait; // the delivery in hand ends first
+}
+
 cTBNetMessage RemoteFound(UWORD handle, UWORD connectionId, UWORD found)
 {
     cTBNetMessage m(2);
@@ -125,6 +164,7 @@ private slots:
     void staleLocalReplyAfterLostConnectionIsDropped();
     void sourceCreatedLaterIsLinkedAfterOneReport();
     void linksFromAnotherThreadAreMadeInQueueOrder();
+    void absentEndIsSoughtOnTicksWithTheThreadIdle();
 };
 
 void tst_SystemBuilder::builderIsHandleOne()
@@ -385,6 +425,65 @@ void tst_SystemBuilder::linksFromAnotherThreadAreMadeInQueueOrder()
     QCOMPARE(gSystemBuilder->GetNumberOfRequestedLinks(), ULONG(LINKS));
     delete source;
     delete destination;
+}
+
+// A link whose source does not exist: the builder looks again once a tick,
+// so the syscall thread stays idle; the link behind waits; "Can't find" is
+// traced once and a reminder naming both paths while it waits; once the
+// source exists both links are made, in order, on the next tick.
+void tst_SystemBuilder::absentEndIsSoughtOnTicksWithTheThreadIdle()
+{
+    cRuntimeScope runtime;
+    cRecordingLogger logger;
+    gSystemBuilder->SetReminderInterval(std::chrono::milliseconds(200));
+    auto* destination = new cProbeObject("Destination");
+    auto* early = new cProbeObject("Early");
+    std::atomic<qint64> reading{-1};
+    auto* clock = new cTrigger([&reading]() { reading = ThisThreadCPUTime(); });
+    runtime.Start();
+    gSystemBuilder->AddLinkCommandToList(Command("Later", 0x1000, "Destination", 0x1000), false);
+    gSystemBuilder->AddLinkCommandToList(Command("Early", 0x1000, "Destination", 0x1001), false);
+    QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->IsWaitingForEnd(), 60000);
+
+    // Two seconds of ticks: well under 5 % of a core (a find after every
+    // answer kept it at 100 %).
+    const qint64 before = SyscallThreadCPUTime(*clock, reading);
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < 2000)
+        QTest::qWait(50);
+    const qint64 after = SyscallThreadCPUTime(*clock, reading);
+    const qint64 windowNs = window.elapsed() * 1000000;
+    QVERIFY(before >= 0 && after >= before);
+    QVERIFY2(after - before < windowNs / 20,
+             qPrintable(QString("syscall thread used %1 ms in %2 ms").arg((after - before) / 1000000).arg(windowNs / 1000000)));
+    QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(0));
+    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("still waiting: mSourcePath = Later, mDestinationPath = Destination"),
+                             60000);
+
+    // Ticks by hand from here: the source appears, and one tick links both.
+    SyscallSetStartTicks(false);
+    QTRY_COMPARE_WITH_TIMEOUT(SyscallGetNumberOfMessagesInBuffer(), ULONG(0), 60000);
+    cProbeObject* later = nullptr;
+    {
+        cSyscallPollLocker lock;
+        later = new cProbeObject("Later");
+    }
+    for (int tick = 0; tick < 2 && gSystemBuilder->GetNumberOfMadeLinks() < 2; ++tick)
+        TickAndDrain();
+    QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(2));
+    QVERIFY(!gSystemBuilder->IsBusy());
+    QCOMPARE(logger.Count("Can't find = \"Later\""), 1);
+
+    cSyscallPollLocker lock;
+    const auto notices = WithMethod(destination->mReceived, M_OBJECT_ADD_TO_DELETE_LIST);
+    QCOMPARE(notices.size(), size_t(2));
+    QCOMPARE(notices[0].mSource, later->GetHandle());
+    QCOMPARE(notices[1].mSource, early->GetHandle());
+    delete later;
+    delete early;
+    delete destination;
+    delete clock;
 }
 
 QTEST_GUILESS_MAIN(tst_SystemBuilder)

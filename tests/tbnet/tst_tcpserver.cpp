@@ -12,6 +12,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <QFile>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -163,6 +166,45 @@ bool Greet(sRawClient& client)
     return client.HelloAckPort() != 0;
 }
 
+// Subscribes the client's handle 0x21 to parameter 0 of object over the
+// stream and waits for the delete-list request that answers it.
+bool Subscribe(sRawClient& client, UWORD object)
+{
+    ULONG size = 0;
+    UBYTE* frame = cConnectionBaseQt::PackageMessage(
+        MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, object, 0, 0x21, PARAMETER_BASE, PARAMETER_BASE, 0, 0),
+        size);
+    client.Send(QByteArray(reinterpret_cast<const char*>(frame), int(size)));
+    delete[] frame;
+    QElapsedTimer timer;
+    timer.start();
+    while (!client.Received().contains(Hex("00 08 00 00 F7")) && timer.elapsed() < 60000)
+        QTest::qWait(5);
+    return client.Received().contains(Hex("00 08 00 00 F7"));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
+// Resident bytes of this process.
+qint64 ResidentBytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+}
+
 } // namespace
 
 class tst_TCPServer : public QObject
@@ -181,6 +223,7 @@ private slots:
     void keepAliveEverySecond();
     void datagramSubscriptionUsesUdpOnly_data();
     void datagramSubscriptionUsesUdpOnly();
+    void peerThatStopsReadingIsClosedAtItsCap();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -406,6 +449,64 @@ void tst_TCPServer::keepAliveEverySecond()
         QTRY_VERIFY_WITH_TIMEOUT(client.mUdp.hasPendingDatagrams(), 2500);
         QCOMPARE(client.ReadDatagram(), Hex("E0 00 01 03 E7"));
     }
+}
+
+// Two subscribers of one parameter while it changes 100,000 times (51 MB
+// to each): one
+// reads (its socket is drained as bytes come), the other stops reading. The
+// one that stops is closed once it owes more than its cap, and this
+// process does not grow beyond the cap; the reader gets every change and
+// stays connected.
+void tst_TCPServer::peerThatStopsReadingIsClosedAtItsCap()
+{
+    constexpr int CHANGES = 100000;
+    constexpr int BATCH = 1000;
+    constexpr int PAYLOAD = 500;
+    constexpr qint64 CAP = cConnectionBaseQt::DEFAULT_MAX_PENDING_TRANSMIT_BYTES;
+    sServerFixture f;
+    sRawClient reader(f.Port());
+    QVERIFY(Greet(reader));
+    sRawClient stalled(f.Port());
+    QVERIFY(Greet(stalled));
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 2, 60000);
+    const UWORD probe = f.mProbe->GetHandle();
+    QVERIFY(Subscribe(reader, probe));
+    QVERIFY(Subscribe(stalled, probe));
+    // From here the stalled client takes nothing more off its socket.
+    stalled.mTcp.setReadBufferSize(1);
+    reader.mReceived.clear();
+    qint64 readerBytes = 0;
+    QObject::connect(&reader.mTcp, &QTcpSocket::readyRead,
+                     [&reader, &readerBytes]() { readerBytes += reader.mTcp.readAll().size(); });
+
+    const qint64 residentBefore = ResidentBytes();
+    qint64 residentPeak = residentBefore;
+    cTBNetMessage change(PAYLOAD);
+    change.mSource = probe;
+    change.mMethod = PARAMETER_BASE;
+    for (int sent = 0; sent < CHANGES; sent += BATCH) {
+        {
+            cSyscallPollLocker lock;
+            for (int i = 0; i < BATCH; ++i) {
+                change.SetDataBufferUWORD(UWORD(sent + i), 0);
+                f.mProbe->InformOtherObjects(change);
+            }
+        }
+        QTest::qWait(1);
+        residentPeak = std::max(residentPeak, ResidentBytes());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("disconnected 2"), 60000);
+    QVERIFY(f.mLogger.Contains("Connection 2 owes its peer"));
+    // Every change reaches the reader as one frame of 12 bytes and the payload.
+    QTRY_COMPARE_WITH_TIMEOUT(readerBytes, qint64(CHANGES) * (12 + PAYLOAD), 60000);
+    QCOMPARE(f.Connections(), 1);
+    QVERIFY(reader.Connected());
+    QVERIFY(!f.Journal().contains("disconnected 1"));
+    // A sanitizer's shadow memory grows with every allocation: resident size
+    // tells nothing there.
+    if (!SANITIZED_BUILD)
+        QVERIFY2(residentPeak - residentBefore < CAP + 16 * 1024 * 1024,
+                 qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
 }
 
 QTEST_MAIN(tst_TCPServer)

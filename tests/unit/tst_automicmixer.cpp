@@ -314,6 +314,7 @@ void tst_AutoMicMixer::statusBlob()
     blob = BlobWith(blob, 1 + 3, Byte(0)); // input 3 off
     blob = BlobWith(blob, 82 + 2 * 40, Word(9));
     blob = BlobWith(blob, 1 + 9, Byte(1));
+    blob = BlobWith(blob, 65, Word(4)); // the first AMM solos its own input 4
     a.Send(M_ALL_SET_CURRENT_STORE, blob);
     QCOMPARE(int(*a.mAMM->GetSyscallMembers().mHoldTime), 150);
     QCOMPARE(a.Status(), blob);
@@ -355,6 +356,12 @@ void tst_AutoMicMixer::badBlobs_data()
     QTest::newRow("step 11") << 422 << Word(0x80B0);
     QTest::newRow("step negative") << 422 << Word(0x7FF0);
     QTest::newRow("on without slot") << 1 + 20 << Byte(1);
+    // Inputs 3 and 4 sit in the first AMM's slots; two AMMs are in use.
+    QTest::newRow("solo of another AMM's input") << 65 + 2 << Word(3);
+    QTest::newRow("solo of an input in no slot") << 65 << Word(7);
+    QTest::newRow("solo 64") << 65 << Word(64);
+    QTest::newRow("solo -2") << 65 << Word(0xFFFE);
+    QTest::newRow("solo in an AMM not in use") << 65 + 2 * 2 << Word(3);
 }
 
 void tst_AutoMicMixer::badBlobs()

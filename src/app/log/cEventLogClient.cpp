@@ -162,6 +162,12 @@ void cEventLogClient::ProcessEvent(const cTBNetMessage& message)
         if (TakeIfNewer(event.mSequence))
             emit EventOccurred(event);
     } else {
+        if (mPendingEvents.size() >= MAX_PENDING_EVENTS) {
+            mPendingEvents.removeFirst();
+            if (mDroppedPendingEvents++ == 0)
+                TRACE_ERR("%s: prior events not answered and %d new events held; the oldest are dropped",
+                          GetName(), MAX_PENDING_EVENTS);
+        }
         mPendingEvents.append(event);
     }
 }
@@ -203,6 +209,10 @@ void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
     emit PriorEventsOccurred(kept, complete);
 
     if (complete) {
+        if (mDroppedPendingEvents > 0)
+            TRACE_ERR("%s: %lu new events dropped while the prior events were awaited", GetName(),
+                      static_cast<unsigned long>(mDroppedPendingEvents));
+        mDroppedPendingEvents = 0;
         const QList<sTraceEvent> pending = mPendingEvents;
         mPendingEvents.clear();
         for (const sTraceEvent& event : pending)

@@ -25,6 +25,10 @@ class cEventLogClient : public QObject, public cNetObject
 {
     Q_OBJECT
 public:
+    // New events held while the prior-event reply is awaited: a server that
+    // never answers cannot grow the application beyond this many.
+    static constexpr int MAX_PENDING_EVENTS = 10000;
+
     explicit cEventLogClient(const char* name);
     ~cEventLogClient() override;
 
@@ -45,6 +49,8 @@ public:
     void UnregisterAndDeleteLater();
 
     bool PriorEventsComplete() const { return mPriorEventsComplete.load(); }
+    // Syscall thread (or the dispatch lock held).
+    int PendingEventCount() const { return mPendingEvents.size(); }
 
     void EntrypointMessage(cTBNetMessage& message) override;
 
@@ -71,6 +77,8 @@ private:
     std::atomic<bool> mPriorEventsComplete{false};
     bool mSkipOldEvents = false;
     QList<sTraceEvent> mPendingEvents;
+    // Held events dropped (oldest first) for the cap since the last reply.
+    ULONG mDroppedPendingEvents = 0;
     bool mHasLastSequence = false;
     SLONG mLastSequence = 0;
 

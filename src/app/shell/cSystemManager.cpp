@@ -465,11 +465,16 @@ void cSystemManager::ConnectToUnitInternal(const QString& unitName, const QStrin
     emit connectionStatusChanged();
     SetIsBusy(true);
 
+    // Connected before the dispatch lock is released: the enquiry runs on
+    // the syscall thread from the moment the object exists, and against the
+    // in-process unit it can end before this thread runs again. A signal
+    // emitted before the connection would be lost, and the connection would
+    // stay "connecting" for good.
     SyscallMessagesPollLock();
     mDiscoveryObject = new cDiscoveryObject(mKVBox ? QString() : unitName, -1);
-    SyscallMessagesPollUnLock();
     connect(mDiscoveryObject, &cDiscoveryObject::InitialEnquiryCompleteSignal, this,
             &cSystemManager::InitialEnquiryCompleteSlot);
+    SyscallMessagesPollUnLock();
 }
 
 void cSystemManager::InitialEnquiryCompleteSlot()
@@ -497,9 +502,10 @@ void cSystemManager::InitialEnquiryCompleteSlot()
         mMixerConfiguration =
             new cSystemManagerMixerConfigurationDiscovery(*this, ConnectedUnitPath("Mixer Configuration"));
         mUserProfileManager = new cUIUserProfileManager(*this);
-        SyscallMessagesPollUnLock();
+        // Before the lock goes, for the same reason as the discovery object.
         connect(mUserProfileManager, &cUIUserProfileManager::InitialInquiryCompleteSignal, this,
                 &cSystemManager::UserProfilesReceivedSlot);
+        SyscallMessagesPollUnLock();
         return;
     }
 
@@ -604,10 +610,27 @@ QString cSystemManager::disconnectFromUnitConfirm() const
 
 void cSystemManager::WaitForSystemBuilder()
 {
+    // Called only as a connection ends. A head waiting for an absent end
+    // will not be linked by waiting: its end belongs to this connection's
+    // unit or backends, which are going.
     QElapsedTimer waited;
     waited.start();
-    while (gSystemBuilder && gSystemBuilder->IsBusy() && waited.elapsed() < BUILDER_WAIT_MS)
+    while (gSystemBuilder && gSystemBuilder->IsBusy() && !gSystemBuilder->IsWaitingForEnd()
+           && waited.elapsed() < BUILDER_WAIT_MS)
         Wait(1);
+    if (!gSystemBuilder || !gSystemBuilder->IsBusy())
+        return;
+    // What is still queued would outlive the objects it names: a link to a
+    // backend that the next connection makes again only after its own first
+    // links would wait for it for good, and that connection with it.
+    SyscallMessagesPollLock();
+    if (gSystemBuilder->IsBusy()) {
+        TRACE_ERR("%d links of the ending connection not made; dropped",
+                  int(gSystemBuilder->GetNumberOfQueuedCommands()));
+        gSystemBuilder->ReportCurrentLinkAsAnError();
+        gSystemBuilder->AbortAllLinksAndExitbusy();
+    }
+    SyscallMessagesPollUnLock();
 }
 
 void cSystemManager::ClearPendingForcedLinks()

@@ -165,8 +165,10 @@ void cContinuousController::UpdateNewObject(UWORD connectionId, UWORD handle,
 
 void cContinuousController::PostContinuousControllerValue(UWORD value)
 {
-    const UWORD minimum = mDriver->GetMinimum();
-    const UWORD maximum = mDriver->GetMaximum();
+    // Any thread: one snapshot, so minimum and maximum belong together.
+    const cContinuousControllerDriver::sRange range = mDriver->GetRangeSnapshot();
+    const UWORD minimum = range.mMinimum;
+    const UWORD maximum = range.mMaximum;
     UWORD posted = value;
     if (value > maximum || value < minimum || maximum < minimum) {
         TRACE_ERR("PostCCValue provided out of range value. Min:%d, Max:%d, Val:%d, \"%s\"",
@@ -221,11 +223,8 @@ void cContinuousController::PostContinuousControllerRangeAndValue(UWORD minimum,
 cContinuousControllerDriver::cContinuousControllerDriver(const char* name, UWORD minimum,
                                                          UWORD maximum, bool levelType,
                                                          bool createObject)
-    : mMinimum(minimum)
-    , mMaximum(maximum)
-    , mLevelType(levelType)
 {
-    ComputeRange();
+    StoreRange(minimum, maximum, levelType);
     if (name && createObject)
         mNetObject = new cContinuousController(name, this, 4);
 }
@@ -235,18 +234,26 @@ cContinuousControllerDriver::~cContinuousControllerDriver()
     DestroyAudioObject();
 }
 
-void cContinuousControllerDriver::ComputeRange()
+void cContinuousControllerDriver::StoreRange(UWORD minimum, UWORD maximum, bool levelType)
 {
-    mRange = mMaximum > mMinimum ? UWORD(mMaximum - mMinimum) : 0;
+    mRangeWord.store(uint64_t(minimum) | uint64_t(maximum) << 16 | uint64_t(levelType ? 1 : 0) << 32);
+}
+
+cContinuousControllerDriver::sRange cContinuousControllerDriver::GetRangeSnapshot() const
+{
+    const uint64_t word = mRangeWord.load();
+    sRange range;
+    range.mMinimum = UWORD(word);
+    range.mMaximum = UWORD(word >> 16);
+    range.mRange = range.mMaximum > range.mMinimum ? UWORD(range.mMaximum - range.mMinimum) : 0;
+    range.mLevelType = (word >> 32 & 1) != 0;
+    return range;
 }
 
 void cContinuousControllerDriver::WriteControllerRange(UWORD minimum, UWORD maximum,
                                                        bool levelType)
 {
-    mMinimum = minimum;
-    mMaximum = maximum;
-    mLevelType = levelType;
-    ComputeRange();
+    StoreRange(minimum, maximum, levelType);
 }
 
 void cContinuousControllerDriver::WriteControllerFaderNULL(bool faderNull)
@@ -305,33 +312,43 @@ void cContinuousControllerDriver::PostContinuousControllerRangeAndValue(UWORD mi
         TRACE_ERR("Audio object not created!");
 }
 
+namespace {
+UWORD Clamp(const cContinuousControllerDriver::sRange& range, int value)
+{
+    if (value > int(range.mMaximum))
+        return range.mMaximum;
+    if (value < int(range.mMinimum))
+        return range.mMinimum;
+    return UWORD(value);
+}
+} // namespace
+
 UWORD cContinuousControllerDriver::ClampValue(int value) const
 {
-    if (value > int(mMaximum))
-        return mMaximum;
-    if (value < int(mMinimum))
-        return mMinimum;
-    return UWORD(value);
+    return Clamp(GetRangeSnapshot(), value);
 }
 
 UWORD cContinuousControllerDriver::EncodeLevelTypeValue(const UWORD& value) const
 {
-    return mLevelType && value == mMinimum ? UWORD(0) : value;
+    const sRange range = GetRangeSnapshot();
+    return range.mLevelType && value == range.mMinimum ? UWORD(0) : value;
 }
 
 UWORD cContinuousControllerDriver::DecodeLevelTypeValue(const UWORD& value) const
 {
-    return mLevelType && value == 0 ? mMinimum : value;
+    const sRange range = GetRangeSnapshot();
+    return range.mLevelType && value == 0 ? range.mMinimum : value;
 }
 
 float cContinuousControllerDriver::GetFloatForUWORD(UWORD value) const
 {
-    const UWORD clamped = ClampValue(value);
-    if (mRange == 0)
+    const sRange range = GetRangeSnapshot();
+    const UWORD clamped = Clamp(range, value);
+    if (range.mRange == 0)
         return 0.0f;
-    if (mLevelType && clamped == 0)
+    if (range.mLevelType && clamped == 0)
         return 0.0f;
-    return float(clamped - mMinimum) / float(mRange);
+    return float(clamped - range.mMinimum) / float(range.mRange);
 }
 
 UWORD cContinuousControllerDriver::GetUWORDForFloat(float value) const
@@ -340,7 +357,8 @@ UWORD cContinuousControllerDriver::GetUWORDForFloat(float value) const
     float f = value >= 0.0f ? value : 0.0f;
     if (f > 1.0f)
         f = 1.0f;
-    if (mLevelType && f <= 0.0f)
+    const sRange range = GetRangeSnapshot();
+    if (range.mLevelType && f <= 0.0f)
         return 0;
-    return UWORD(int(float(mMinimum) + roundf(float(mRange) * f)));
+    return UWORD(int(float(range.mMinimum) + roundf(float(range.mRange) * f)));
 }

@@ -17,6 +17,9 @@
 #include "cAudioDriver.h"
 #include "cNetObject.h"
 
+#include <atomic>
+#include <cstdint>
+
 class cContinuousControllerDriver;
 
 // Parameter numbers of a continuous controller.
@@ -93,10 +96,21 @@ public:
     float GetFloatForUWORD(UWORD value) const;
     UWORD GetUWORDForFloat(float value) const;
 
-    UWORD GetMinimum() const { return mMinimum; }
-    UWORD GetMaximum() const { return mMaximum; }
-    UWORD GetRange() const { return mRange; }
-    bool IsLevelType() const { return mLevelType; }
+    // The range is written on the syscall thread (a range message) and read
+    // on the GUI thread and by the posting threads: the four values travel
+    // as one atomic word, so a reader sees one range whole, never a mix of
+    // an old minimum and a new maximum.
+    struct sRange {
+        UWORD mMinimum;
+        UWORD mMaximum;
+        UWORD mRange; // maximum - minimum, 0 when the maximum is not above the minimum
+        bool mLevelType;
+    };
+    sRange GetRangeSnapshot() const;
+    UWORD GetMinimum() const { return GetRangeSnapshot().mMinimum; }
+    UWORD GetMaximum() const { return GetRangeSnapshot().mMaximum; }
+    UWORD GetRange() const { return GetRangeSnapshot().mRange; }
+    bool IsLevelType() const { return GetRangeSnapshot().mLevelType; }
     bool GetFaderNULL() const { return mFaderNull; }
     cContinuousController* NetObject() const
     {
@@ -107,12 +121,11 @@ protected:
     // The net object's name, or null (traced) without one.
     const char* OwnName() const;
 
-    UWORD mMinimum;
-    UWORD mMaximum;
-    UWORD mRange = 0;
-    bool mLevelType;
-    bool mFaderNull = false;
+    std::atomic<bool> mFaderNull{false};
 
 private:
-    void ComputeRange();
+    void StoreRange(UWORD minimum, UWORD maximum, bool levelType);
+
+    // Bits 0-15 minimum, 16-31 maximum, 32 level type.
+    std::atomic<uint64_t> mRangeWord{0};
 };

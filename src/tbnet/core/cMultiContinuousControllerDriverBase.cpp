@@ -41,7 +41,7 @@ void cMultiCCDriverChild::SetRange(UWORD minimum, UWORD maximum, bool levelType)
 
 void cMultiCCDriverChild::CalculateRotaryScaleFactor()
 {
-    const double factor = double(mRange) / 256.0 * 3.0 + 0.5;
+    const double factor = double(GetRange()) / 256.0 * 3.0 + 0.5;
     UWORD scale = UWORD(int(factor));
     if (scale == 0)
         scale = 1;

@@ -68,7 +68,7 @@ cSystemBuilder::cSystemBuilder(
     const char* name, UWORD numberOfParameters, UWORD cacheSize,
     cConnectionTerminatedBehaviourDelegate::eConnectionTerminatedBehaviour behaviour,
     cConnectionTerminatedBehaviourDelegate* delegate)
-    : cSeekObject(name, numberOfParameters, false, cacheSize)
+    : cSeekObject(name, numberOfParameters, true, cacheSize)
     , mBehaviour(behaviour)
     , mDelegate(delegate)
     , mRemoteHandleCache(cacheSize > 0 ? new cObjectHandleCache(cacheSize) : nullptr)
@@ -179,6 +179,7 @@ void cSystemBuilder::ProcessEvent(eSystemBuilderEvent event, UWORD connectionId,
                 mTail = nullptr;
             delete done;
             mReported = false;
+            mRetryPending = false;
             if (!mHead) {
                 ExitBusy();
                 return;
@@ -262,6 +263,7 @@ void cSystemBuilder::DropHead(bool callCallback)
     --mQueued;
     ++mMade;
     mReported = false;
+    mRetryPending = false;
     // Off the queue first: the callback may queue or abort commands.
     if (callCallback && head->mCommand.mLinkFailedCallback)
         head->mCommand.mLinkFailedCallback(&head->mCommand);
@@ -281,10 +283,15 @@ void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD 
             TRACE_ERR("Can't find = \"%s\"", path);
             ReportCurrentLinkAsAnError();
             mReported = true;
+            mLastReminder = std::chrono::steady_clock::now();
         }
         if (!mHead->mCommand.mRemove) {
-            // The same end is sought again at once.
-            ProcessEvent(EVENT_NOT_FOUND, connectionId, handle);
+            // The same end is sought again on the next tick, not at once: an
+            // end that appears later is linked within two ticks, and the
+            // syscall thread stays idle while it waits.
+            mRetryPending = true;
+            mRetryConnectionId = connectionId;
+            mRetryHandle = handle;
             return;
         }
     }
@@ -351,6 +358,7 @@ void cSystemBuilder::AbortAllLinksAndExitbusy()
     ExitBusy();
     AbandonSeek();
     mReported = false;
+    mRetryPending = false;
     mTerminatedConnections.clear();
 }
 
@@ -389,8 +397,35 @@ void cSystemBuilder::EntrypointMessage(cTBNetMessage& message)
     cSeekObject::EntrypointMessage(message);
 }
 
+// Syscall thread, under the dispatch lock (the tick walk): the list mutex
+// comes after it.
 void cSystemBuilder::ActionTick()
 {
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (!mRetryPending)
+        return;
+    mRetryPending = false;
+    if (!mHead)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastReminder >= mReminderInterval) {
+        mLastReminder = now;
+        TRACE_ERR("System builder still waiting: mSourcePath = %s, mDestinationPath = %s",
+                  mHead->mCommand.mSourcePath, mHead->mCommand.mDestinationPath);
+    }
+    ProcessEvent(EVENT_NOT_FOUND, mRetryConnectionId, mRetryHandle);
+}
+
+bool cSystemBuilder::IsWaitingForEnd()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mRetryPending;
+}
+
+void cSystemBuilder::SetReminderInterval(std::chrono::milliseconds interval)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    mReminderInterval = interval;
 }
 
 void cSystemBuilder::ClearObjectCache(UWORD connectionId)
@@ -471,8 +506,17 @@ void cSystemBuilder::TraceState()
     ReportCurrentLinkAsAnError();
 }
 
+void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
+{
+    if (!command)
+        return;
+    TRACE_ERR("%s \"%s\" to \"%s\" not made: an end is absent",
+              command->mRemove ? "Unlink" : "Link", command->mSourcePath, command->mDestinationPath);
+}
+
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
-                        UWORD destinationParameter, bool sync, bool remove, bool bidirect)
+                        UWORD destinationParameter, bool sync, bool remove, bool bidirect,
+                        const tLinkFailedCallback& linkFailed)
 {
     if (!sourcePath || !destinationPath)
         return false;
@@ -488,6 +532,7 @@ bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const cha
     command.mDestinationParameter = destinationParameter;
     command.mSync = sync;
     command.mRemove = remove;
+    command.mLinkFailedCallback = linkFailed;
     gSystemBuilder->AddLinkCommandToList(command, bidirect);
     return true;
 }

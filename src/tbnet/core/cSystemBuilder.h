@@ -7,8 +7,10 @@
 // Bidirect the reverse one to the destination.
 //
 // An end that cannot be found is reported once per command and sought again
-// until it exists (subscriptions), or the command is dropped (removals) or
-// handed to its link-failed callback. When a connection ends, commands at
+// on the next action tick until it exists (subscriptions), or the command is
+// dropped (removals) or handed to its link-failed callback. While the head
+// waits so, a reminder naming both paths is traced every ten seconds; the
+// tick does nothing else here. When a connection ends, commands at
 // the head of the queue that name its unit are dropped, or the whole queue
 // is aborted, as the connection-terminated behaviour says.
 //
@@ -19,6 +21,7 @@
 #include "cConnectionTerminatedBehaviourDelegate.h"
 #include "cSeekObject.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -94,6 +97,11 @@ public:
     ULONG GetNumberOfRequestedLinks();
     ULONG GetNumberOfMadeLinks();
     UINT GetState();
+    // Whether the head waits for the next tick to seek its end again.
+    bool IsWaitingForEnd();
+    // How often a waiting head is traced again; ten seconds unless a test
+    // shortens it.
+    void SetReminderInterval(std::chrono::milliseconds interval);
     const cObjectHandleCache* RemoteCache() const { return mRemoteHandleCache; }
 
     // The busy state, counters and head command for the pools-full report.
@@ -129,9 +137,24 @@ private:
     bool mBusy = false;
     ULONG mRequested = 0;
     ULONG mMade = 0;
+    // The head's end was not found: sought again on the next tick with the
+    // connection id and handle of the not-found event.
+    bool mRetryPending = false;
+    UWORD mRetryConnectionId = INVALID_CONNECTION;
+    UWORD mRetryHandle = INVALID_HANDLE;
+    std::chrono::steady_clock::time_point mLastReminder;
+    std::chrono::milliseconds mReminderInterval{10000};
 };
+
+// The link-failed callback of a link whose end may legitimately be absent
+// (an expander's or option card's object, a unit's object after its
+// connection ended, a right half removed by pairing): the link is traced
+// and dropped instead of holding up the links behind it. Captures nothing,
+// so the command may outlive whoever queued it.
+void TraceAndDropUnmadeLink(sParameterLinkingCommand* command);
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
 // False, traced, when there is no builder or a path does not fit.
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
-                        UWORD destinationParameter, bool sync, bool remove, bool bidirect);
+                        UWORD destinationParameter, bool sync, bool remove, bool bidirect,
+                        const tLinkFailedCallback& linkFailed = tLinkFailedCallback());

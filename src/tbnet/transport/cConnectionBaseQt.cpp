@@ -5,7 +5,9 @@
 #include <mutex>
 #include <cstring>
 
-cConnectionBaseQt::cConnectionBaseQt()
+cConnectionBaseQt::cConnectionBaseQt(qint64 maxPendingTransmitBytes)
+    : mMaxPendingTransmitBytes(maxPendingTransmitBytes > 0 ? maxPendingTransmitBytes
+                                                           : DEFAULT_MAX_PENDING_TRANSMIT_BYTES)
 {
     connect(this, &cConnectionBaseQt::Send, this, &cConnectionBaseQt::Transmit,
             Qt::QueuedConnection);
@@ -17,6 +19,7 @@ cConnectionBaseQt::~cConnectionBaseQt()
     for (auto& item : mTransmitQueue)
         delete[] item.first;
     mTransmitQueue.clear();
+    mTransmitQueueBytes = 0;
 }
 
 UBYTE* cConnectionBaseQt::PackageMessage(const cTBNetMessage& message, ULONG& size)
@@ -84,13 +87,40 @@ bool cConnectionBaseQt::AddMessageToTransmitQueue(const UBYTE* payload, UWORD le
 void cConnectionBaseQt::Queue(UBYTE* frame, ULONG size)
 {
     bool first = false;
+    bool overflowNow = false;
+    qint64 pending = 0;
     {
         std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
-        mTransmitQueue.emplace_back(frame, size);
-        first = mTransmitQueue.size() == 1;
+        if (mTransmitOverflowed) {
+            delete[] frame;
+            return;
+        }
+        pending = mTransmitQueueBytes + mWriterPendingBytes.load() + qint64(size);
+        if (pending > mMaxPendingTransmitBytes) {
+            delete[] frame;
+            mTransmitOverflowed = true;
+            overflowNow = true;
+        } else {
+            mTransmitQueue.emplace_back(frame, size);
+            mTransmitQueueBytes += qint64(size);
+            first = mTransmitQueue.size() == 1;
+        }
     }
-    if (first)
+    if (overflowNow)
+        TRACE_ERR("Connection %d owes its peer %lld bytes, more than %lld: it is closed",
+                  int(mConnectionId), static_cast<long long>(pending),
+                  static_cast<long long>(mMaxPendingTransmitBytes));
+    if (first || overflowNow)
         emit Send();
+}
+
+void cConnectionBaseQt::MarkTransmitOverflow(qint64 pending)
+{
+    if (mTransmitOverflowed.exchange(true))
+        return;
+    TRACE_ERR("Connection %d owes its peer %lld bytes, more than %lld: it is closed",
+              int(mConnectionId), static_cast<long long>(pending),
+              static_cast<long long>(mMaxPendingTransmitBytes));
 }
 
 bool cConnectionBaseQt::GetNextTransmitQueueItem(sTransmitItem& item)
@@ -99,7 +129,14 @@ bool cConnectionBaseQt::GetNextTransmitQueueItem(sTransmitItem& item)
         return false;
     item = mTransmitQueue.front();
     mTransmitQueue.pop_front();
+    mTransmitQueueBytes -= qint64(item.second);
     return true;
+}
+
+qint64 cConnectionBaseQt::GetTransmitQueueBytes()
+{
+    std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
+    return mTransmitQueueBytes;
 }
 
 size_t cConnectionBaseQt::GetTransmitQueueSize()

@@ -5,6 +5,11 @@
 // only when the queue goes from empty to one frame: a Transmit() pass drains
 // the whole queue, frames queued meanwhile included.
 //
+// The bytes owed to the peer (frames queued here plus what the connection's
+// own writer holds) are capped: a frame that would pass the cap is dropped
+// and the connection told once, through TransmitOverflowed(), so a peer
+// that stops reading cannot grow this process without limit.
+//
 // Lock order: the queue mutex is the last lock of the program's order
 // (dispatch lock, system builder, connection table, transmit queue).
 
@@ -14,6 +19,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <utility>
 
@@ -23,8 +29,15 @@ class cConnectionBaseQt : public QObject, public cConnectionBase
 public:
     using sTransmitItem = std::pair<UBYTE*, ULONG>;
 
-    cConnectionBaseQt();
+    // A few MB: far more than a burst of informs to a reading peer needs.
+    static constexpr qint64 DEFAULT_MAX_PENDING_TRANSMIT_BYTES = 4 * 1024 * 1024;
+
+    explicit cConnectionBaseQt(qint64 maxPendingTransmitBytes = DEFAULT_MAX_PENDING_TRANSMIT_BYTES);
     ~cConnectionBaseQt() override;
+
+    qint64 GetMaxPendingTransmitBytes() const { return mMaxPendingTransmitBytes; }
+    // Set once a frame was dropped for the cap; the connection then ends.
+    bool HasTransmitOverflowed() const { return mTransmitOverflowed; }
 
     // Each frames into a new buffer and queues it; false (with a trace, and
     // nothing queued) when the message or payload is too long to frame.
@@ -37,6 +50,8 @@ public:
     void LockTransmitQueue() { mTransmitQueueMutex.lock(); }
     void UnlockTransmitQueue() { mTransmitQueueMutex.unlock(); }
     size_t GetTransmitQueueSize();
+    // Bytes of the frames in the queue.
+    qint64 GetTransmitQueueBytes();
 
     // E0 00 03 42 59 45 E7.
     static QByteArray GetByeMessage();
@@ -52,9 +67,21 @@ signals:
 public slots:
     virtual void Transmit() = 0;
 
+protected:
+    // The writer found more than the cap owed: marks the overflow, traced
+    // once. On the writer's thread.
+    void MarkTransmitOverflow(qint64 pending);
+    // Bytes the writer holds besides the queue (a socket's write buffer),
+    // kept by the writer's thread for Queue() on the senders' threads.
+    void SetWriterPendingBytes(qint64 bytes) { mWriterPendingBytes = bytes; }
+
 private:
     void Queue(UBYTE* frame, ULONG size);
 
     std::deque<sTransmitItem> mTransmitQueue;
     std::mutex mTransmitQueueMutex;
+    const qint64 mMaxPendingTransmitBytes;
+    qint64 mTransmitQueueBytes = 0;
+    std::atomic<bool> mTransmitOverflowed{false};
+    std::atomic<qint64> mWriterPendingBytes{0};
 };

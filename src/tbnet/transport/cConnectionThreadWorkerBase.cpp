@@ -114,6 +114,16 @@ void cConnectionThreadWorkerBase::InitTCPConnection(cTCPConnection* connection)
     }
     connect(connection, &cTCPConnection::TCPConnectionDisconnected, this,
             &cConnectionThreadWorkerBase::CallDisconnectedSlot, Qt::QueuedConnection);
+    connect(connection, &cTCPConnection::TransmitCapExceeded, this,
+            &cConnectionThreadWorkerBase::TransmitCapExceededSlot, Qt::DirectConnection);
+}
+
+void cConnectionThreadWorkerBase::TransmitCapExceededSlot()
+{
+    if (cTCPConnection* tcp = TCP())
+        tcp->SetSocketFailed();
+    RecordSocketError(int(QAbstractSocket::SocketResourceError));
+    emit CallDisconnectedSignal();
 }
 
 void cConnectionThreadWorkerBase::InitUDPConnection(cUDPConnection* connection)

@@ -60,6 +60,9 @@ signals:
 
 public slots:
     void CallDisconnectedSlot();
+    // The peer owes too much (it stopped reading): ended as on a socket
+    // error.
+    void TransmitCapExceededSlot();
 
 protected:
     void InitTCPConnection(cTCPConnection* connection);

@@ -4,11 +4,17 @@
 
 #include <QTcpSocket>
 
-cTCPConnection::cTCPConnection(QTcpSocket& socket, UWORD connectionId)
-    : mSocket(socket)
+cTCPConnection::cTCPConnection(QTcpSocket& socket, UWORD connectionId,
+                               qint64 maxPendingTransmitBytes)
+    : cConnectionBaseQt(maxPendingTransmitBytes)
+    , mSocket(socket)
 {
     mConnectionId = connectionId;
     connect(&mSocket, &QTcpSocket::readyRead, this, &cTCPConnection::Receive);
+    // What the socket still holds counts against the cap until the kernel
+    // takes it.
+    connect(&mSocket, &QTcpSocket::bytesWritten, this,
+            [this](qint64) { SetWriterPendingBytes(mSocket.bytesToWrite()); });
 }
 
 cTCPConnection::~cTCPConnection()
@@ -63,6 +69,10 @@ void cTCPConnection::Transmit()
 {
     if (mSocketFailed || !mSocket.isOpen())
         return;
+    if (HasTransmitOverflowed()) {
+        EndForOverflow();
+        return;
+    }
     LockTransmitQueue();
     sTransmitItem item;
     while (GetNextTransmitQueueItem(item)) {
@@ -82,7 +92,27 @@ void cTCPConnection::Transmit()
             break; // the frames behind stay queued; this connection writes no more
         ++mFramesSent;
     }
+    const qint64 owed = mSocket.bytesToWrite();
+    SetWriterPendingBytes(owed);
+    if (owed > GetMaxPendingTransmitBytes())
+        MarkTransmitOverflow(owed);
     UnlockTransmitQueue();
+    if (HasTransmitOverflowed())
+        EndForOverflow();
+}
+
+void cTCPConnection::EndForOverflow()
+{
+    if (mOverflowReported)
+        return;
+    mOverflowReported = true;
+    mSocketFailed = true;
+    LockTransmitQueue();
+    sTransmitItem item;
+    while (GetNextTransmitQueueItem(item))
+        delete[] item.first;
+    UnlockTransmitQueue();
+    emit TransmitCapExceeded();
 }
 
 void cTCPConnection::TBNetMessageReceived(cTBNetMessage& message)

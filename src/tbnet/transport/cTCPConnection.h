@@ -17,7 +17,8 @@ public:
     static constexpr int RECEIVE_CHUNK = 256;
     static constexpr int BYE_WRITE_TIMEOUT_MS = 30000;
 
-    cTCPConnection(QTcpSocket& socket, UWORD connectionId);
+    cTCPConnection(QTcpSocket& socket, UWORD connectionId,
+                   qint64 maxPendingTransmitBytes = DEFAULT_MAX_PENDING_TRANSMIT_BYTES);
     ~cTCPConnection() override;
 
     void SendMessage(const cTBNetMessage& message) override;
@@ -44,15 +45,21 @@ signals:
     void HelloReceived(ushort RemoteUDPPort);
     void HelloAckReceived(ushort RemoteUDPPort);
     void SignalByeSent();
+    // More than the cap is owed to the peer: the worker ends the connection
+    // as on a socket error. Once, on the connection's thread.
+    void TransmitCapExceeded();
 
 public slots:
     void Transmit() override;
     void Receive();
 
 private:
+    void EndForOverflow();
+
     QTcpSocket& mSocket;
     // Read by the threads that queue frames.
     std::atomic<bool> mSendingStopped{false};
     bool mByeReceived = false;
     bool mSocketFailed = false;
+    bool mOverflowReported = false;
 };

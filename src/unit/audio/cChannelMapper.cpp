@@ -570,6 +570,8 @@ void cChannelMapper::LinkMicPreToZerodB(const sAudioSource& source, bool remove)
         command.mDestinationParameter = link[1];
         command.mSync = true;
         command.mRemove = remove;
+        // A Port B or Tandem input exists only with its card or expander.
+        command.mLinkFailedCallback = TraceAndDropUnmadeLink;
         gSystemBuilder->AddLinkCommandToList(command, false);
     }
 }

@@ -9,7 +9,6 @@
 #include "cTBNetFileTransfer.h"
 
 #include <QFile>
-#include <QStorageInfo>
 
 #include <cstring>
 #include <limits>
@@ -139,14 +138,14 @@ bool cPlaybackManager::PackTrackList(cTBNetMessage& message) const
 void cPlaybackManager::RefreshDiskUsage()
 {
     const QString folder = mAudioFolder.absolutePath();
-    const qint64 available = DetermineFreeDiskSpace(folder);
-    const QStorageInfo volume(folder);
-    if (available < 0 || !volume.isValid()) {
+    qint64 total = 0;
+    qint64 available = 0;
+    if (!DetermineDiskSpace(folder, total, available)) {
         TRACE_ERR("Disk usage of %s could not be read", folder.toLocal8Bit().constData());
         return;
     }
     mKilobytesFree = Kilobytes(available);
-    mKilobytesUsed = Kilobytes(volume.bytesTotal() - available);
+    mKilobytesUsed = Kilobytes(total - available);
 }
 
 void cPlaybackManager::PrepareInform(UWORD method)

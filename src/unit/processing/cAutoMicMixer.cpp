@@ -572,6 +572,7 @@ bool cAutoMicMixer::AreSettingsValid(const sCrossThreadMembers& m, const char* n
         return false;
     }
     bool seen[INPUTS] = {};
+    int slotOf[INPUTS] = {};
     for (int s = 0; s < SLOTS; ++s) {
         const UWORD x = m.mAMMChannels[s];
         if (x == EMPTY_SLOT)
@@ -585,12 +586,27 @@ bool cAutoMicMixer::AreSettingsValid(const sCrossThreadMembers& m, const char* n
             return false;
         }
         seen[x] = true;
+        slotOf[x] = s;
     }
     for (int i = 0; i < INPUTS; ++i)
         if (m.mActiveIPs[i] && !seen[i]) {
             TRACE_ERR("%s: settings refused, input %d on without a slot", name, i);
             return false;
         }
+    // A solo is -1 or an input in one of its own AMM's slots (AMM k holds
+    // slots k * c to k * c + c - 1): any other value would index the tables
+    // out of range or solo an input of another AMM.
+    const int perAMM = SLOTS / n;
+    for (int k = 0; k < MAX_AMMS; ++k) {
+        const SWORD solo = m.mSoloChannel[k];
+        if (solo == -1)
+            continue;
+        if (k >= n || solo < 0 || solo >= INPUTS || !seen[solo] || slotOf[solo] / perAMM != k) {
+            TRACE_ERR("%s: settings refused, solo %d of AMM %d names none of its inputs", name,
+                      int(solo), k + 1);
+            return false;
+        }
+    }
     return true;
 }
 

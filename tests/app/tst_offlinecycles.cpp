@@ -1,0 +1,164 @@
+// Offline connections made and ended over and over on the application's own
+// start-up while every core is kept busy: each connection completes (or
+// ends with an error the user sees), and none is left "connecting".
+#include "AppTestSupport.h"
+#include "Syscall.h"
+#include "cSystemBuilder.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr int WAIT_MS = 60000;
+
+// One spinning thread per core. It stops when destroyed, and on its own
+// after a bound, so a test that dies cannot leave the machine busy.
+class cCPUBurner
+{
+public:
+    explicit cCPUBurner(std::chrono::minutes bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+            mThreads.emplace_back([this, deadline]() {
+                unsigned long spins = 0;
+                while (!mStop.load(std::memory_order_relaxed)) {
+                    ++spins;
+                    if ((spins & 0xFFFFF) == 0 && std::chrono::steady_clock::now() > deadline)
+                        return;
+                }
+            });
+    }
+    ~cCPUBurner()
+    {
+        mStop = true;
+        for (std::thread& t : mThreads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::vector<std::thread> mThreads;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
+// 100 in a row; a sanitizer build, which makes each several times slower,
+// checks the memory and threads of 20. ZRM_OFFLINE_CYCLES sets another count.
+int Cycles()
+{
+    bool ok = false;
+    const int cycles = qEnvironmentVariableIntValue("ZRM_OFFLINE_CYCLES", &ok);
+    if (ok && cycles > 0)
+        return cycles;
+    return SANITIZED_BUILD ? 20 : 100;
+}
+} // namespace
+
+class tst_OfflineCycles : public QObject
+{
+    Q_OBJECT
+public:
+    explicit tst_OfflineCycles(cSystemStartup& startup) : mStartup(startup) {}
+
+private:
+    cSystemManager* Manager() const { return mStartup.Manager(); }
+    cSystemStartup& mStartup;
+
+private slots:
+    // A link of one connection still queued when it ends, waiting for an
+    // end that never comes, must not hold up the next connection's links.
+    void leftoverLinkDoesNotHoldTheNextConnection()
+    {
+        cSystemManager* m = Manager();
+        QVERIFY(m);
+        m->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(m->connectedToUnit(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        {
+            cSyscallPollLocker lock;
+            QVERIFY(QueueParameterLink("Absent End", PARAMETER_BASE, "SM Mixer Hub", PARAMETER_BASE, true,
+                                       false, false));
+            QVERIFY(QueueParameterLink("Mixer", PARAMETER_BASE, "SM Mixer Hub", PARAMETER_BASE, true, false,
+                                       false));
+        }
+        m->disconnectFromUnit();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->connectedToUnit() && !m->isRunningOffline(), WAIT_MS);
+        QVERIFY(!gSystemBuilder->IsBusy());
+
+        m->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->connectingToUnit(), WAIT_MS);
+        QVERIFY(m->connectedToUnit());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        m->disconnectFromUnit();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->connectedToUnit() && !m->isRunningOffline(), WAIT_MS);
+    }
+
+    void connectAndDisconnectUnderLoad()
+    {
+        cSystemManager* m = Manager();
+        QVERIFY(m);
+        QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
+        const int cycles = Cycles();
+        qint64 slowest = 0;
+        cCPUBurner burner(std::chrono::minutes(30));
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            QElapsedTimer took;
+            took.start();
+            m->runOffline();
+            QTRY_VERIFY2_WITH_TIMEOUT(!m->connectingToUnit(),
+                                      qPrintable(QString("cycle %1 still connecting").arg(cycle)), WAIT_MS);
+            QVERIFY2(m->connectedToUnit(), qPrintable(QString("cycle %1 did not connect: %2")
+                                                          .arg(cycle)
+                                                          .arg(dialogs.isEmpty() ? QString()
+                                                                                 : dialogs.last().at(0).toString())));
+            QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+            slowest = std::max(slowest, took.elapsed());
+            m->disconnectFromUnit();
+            QTRY_VERIFY_WITH_TIMEOUT(!m->connectedToUnit() && !m->isRunningOffline(), WAIT_MS);
+        }
+        qInfo("%d offline cycles, slowest connection %lld ms", cycles, static_cast<long long>(slowest));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The cycles run longer than QtTest's five minutes per test function on
+    // a slow machine; the test's own waits bound each step.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    QGuiApplication app(argc, argv);
+    startup.Start();
+    int result = 0;
+    {
+        tst_OfflineCycles test(startup);
+        result = QTest::qExec(&test, argc, argv);
+    }
+    startup.Shutdown();
+    return result;
+}
+
+#include "tst_offlinecycles.moc"
