@@ -10,7 +10,7 @@
 
 cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
-                                          int channel, int way)
+                                          int channel, int way, bool assign)
 {
     // The channel backends name theirs "Input" or "Zone"; a zone's second
     // PEQs (the GEQ form's) need names of their own beside them.
@@ -27,7 +27,8 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
     std::snprintf(seekName, sizeof seekName, "SM PEQ INTERFACE %s %02d", kind, channel + 1);
     cSyscallPollLocker lock;
     auto* peq = new cPEQBandDriverInterface(nullptr, manager, seekName, location, channel, way);
-    peq->CreateAssignments();
+    if (assign)
+        peq->CreateAssignments();
     return peq;
 }
 
@@ -128,6 +129,16 @@ QList<int> cPEQObserver::received(int param) const
     for (const auto& message : mMessages)
         if (message.first == param && message.second.size() >= 2)
             values << ((UBYTE(message.second.at(0)) << 8) | UBYTE(message.second.at(1)));
+    return values;
+}
+
+QList<int> cPEQObserver::receivedUBYTE(int param) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    QList<int> values;
+    for (const auto& message : mMessages)
+        if (message.first == param && message.second.size() == 1)
+            values << UBYTE(message.second.at(0));
     return values;
 }
 

@@ -16,11 +16,12 @@
 
 class cSystemManager;
 
-// Made under the dispatch lock, its hub pointed at the unit and the PEQ
-// object sought. Owned by the caller; delete it under the dispatch lock.
+// Made under the dispatch lock and, unless told otherwise, its hub pointed
+// at the unit and the PEQ object sought. Owned by the caller; delete it
+// under the dispatch lock.
 cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
-                                          int channel, int way);
+                                          int channel, int way, bool assign = true);
 
 class cPEQObserver : public QObject, public cNetObject
 {
@@ -48,6 +49,8 @@ public:
     Q_INVOKABLE int statusReplies() const;
     // UWORD values of the parameter messages received for param, in order.
     Q_INVOKABLE QList<int> received(int param) const;
+    // The same for one-byte parameters.
+    Q_INVOKABLE QList<int> receivedUBYTE(int param) const;
     // A band's record in a PEQ block's status blob: [gain, frequency, Q,
     // type, bypass], empty while there is no blob.
     Q_INVOKABLE QList<int> bandRecord(int band) const;

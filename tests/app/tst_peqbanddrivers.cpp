@@ -52,12 +52,23 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(mObserver->statusReplies() > before, WAIT_MS); }();
         return mObserver->lastStatus();
     }
-    // Waits for the interface's hub to hold the unit's values (the drivers
-    // start at 0; the Sync answers bring the band frequencies).
-    void WaitLinked(cPEQBandDriverInterface& peq)
+    // An interface whose hub holds the unit's values: its links are queued
+    // in parameter order, so the answer on the last one (band 8's width
+    // range) means every link is made. Then the PEQ object is found.
+    tInterface MakeLinked(cPEQBandDriverInterface::ePEQLocation location, int channel, int way)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(peq.GetFreq(0) != 0 && peq.GetFreq(7) != 0, WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(peq.PEQHandle() != INVALID_HANDLE, WAIT_MS);
+        tInterface peq(MakePEQInterface(*Manager(), location, channel, way, false));
+        QSignalSpy linked(peq->Hub(), &cParamHub::firstMessageReceivedSignal);
+        peq->Hub()->RequestSignalOnFirstMessage(4157);
+        {
+            cSyscallPollLocker lock;
+            peq->CreateAssignments();
+        }
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(linked.count(), 1, WAIT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(peq->PEQHandle() != INVALID_HANDLE, WAIT_MS);
+        }();
+        return peq;
     }
 
 private slots:
@@ -71,10 +82,10 @@ private slots:
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>();
         }
-        mInput.reset(MakePEQInterface(*Manager(), cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 0, -1));
         for (int b = 0; b < 8; ++b)
             mObserver->subscribe(INPUT_01, 4102 + b);
-        WaitLinked(*mInput);
+        mInput = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 0, -1);
+        QVERIFY(mInput->PEQHandle() != INVALID_HANDLE);
     }
     void cleanupTestCase()
     {
@@ -109,24 +120,20 @@ private slots:
         cZoneChannelBackend* zone = m->zoneChannelBackend(3);
         QVERIFY(zone);
         zone->SetStereoForTest(false, false, 3);
-        tInterface way(MakePEQInterface(*m, cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 3, 1));
+        tInterface way = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 3, 1);
         QCOMPARE(QByteArray(way->Hub()->GetName()), QByteArray("SM PEQ HUB ZN SEC XO 02 04"));
         QCOMPARE(way->IntermediateName(), QByteArray("Second Parametric EQ,, XOver 04 Way 02 - Intermediate"));
         QCOMPARE(way->PEQObjectName(), QByteArray("GEQ-PEQ, XOver Zone 04 Way 02 - 03"));
-        QTRY_VERIFY_WITH_TIMEOUT(way->PEQHandle() != INVALID_HANDLE, WAIT_MS);
         QCOMPARE(int(way->PEQHandle()), mObserver->handleOf("GEQ-PEQ, XOver Zone 04 Way 02 - 03"));
-        // The way's drivers follow its intermediate.
-        WaitLinked(*way);
 
-        tInterface zonePEQ(MakePEQInterface(*m, cPEQBandDriverInterface::PEQ_LOCATION_ZONE, 3, -1));
+        tInterface zonePEQ = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_ZONE, 3, -1);
         QCOMPARE(QByteArray(zonePEQ->Hub()->GetName()), QByteArray("SM PEQ HUB ZN 04"));
         QCOMPARE(zonePEQ->IntermediateName(), QByteArray("Parametric EQ, Zone Channel 04 - Intermediate"));
         QCOMPARE(zonePEQ->PEQObjectName(), QByteArray("Parametric EQ, Zone 04"));
-        tInterface second(MakePEQInterface(*m, cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 3, -1));
+        tInterface second = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 3, -1);
         QCOMPARE(QByteArray(second->Hub()->GetName()), QByteArray("SM PEQ HUB ZN SEC 04"));
         QCOMPARE(second->PEQObjectName(), QByteArray("GEQ-PEQ, Zone 04"));
-        WaitLinked(*zonePEQ);
-        WaitLinked(*second);
+        QCOMPARE(int(second->PEQHandle()), mObserver->handleOf("GEQ-PEQ, Zone 04"));
     }
 
     void edgeCases_data()
@@ -179,6 +186,8 @@ private slots:
             QCOMPARE(ranges.last().at(1).value<UWORD>(), UWORD(0x5A00));
             QCOMPARE(ranges.last().at(2).value<UWORD>(), UWORD(0x6A00));
         } else if (edge == "+20 dB") {
+            // From another value, whatever the unit kept from an earlier run.
+            peq.SetBandGain(1, GAIN(-6 * 256));
             peq.SetBandGain(1, GAIN(20 * 256));
             QCOMPARE(peq.GetGain(1), GAIN(15 * 256));
             QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4102 + 1).contains(0x8F00), WAIT_MS);
@@ -214,6 +223,7 @@ private slots:
         } else if (edge == "reset unfound") {
             // Neither before its look-up nor after a failed one does a
             // reset go anywhere; the block keeps its state.
+            peq.SetBandGain(5, 0);
             peq.SetBandGain(5, GAIN(3 * 256));
             QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4102 + 5).contains(0x8300), WAIT_MS);
             const QByteArray changed = Status(INPUT_01_PEQ);
@@ -233,9 +243,8 @@ private slots:
     {
         // Zone 6 has no crossover: its way intermediates do not exist.
         tInterface missing(MakePEQInterface(*Manager(), cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 5, 2));
-        tInterface later(MakePEQInterface(*Manager(), cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 1, -1));
         // The links queued behind the missing ones are made.
-        WaitLinked(*later);
+        tInterface later = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 1, -1);
         QCOMPARE(missing->PEQHandle(), INVALID_HANDLE);
         missing->reset();
         later->SetBandGain(0, GAIN(256));
