@@ -220,6 +220,14 @@ private slots:
         QCOMPARE(texts, QStringList({"50", "100", "200", "500", "1k", "2k", "5k", "10k", "12", "6",
                                      "0", "6", "12"}));
         QCOMPARE(g.ScaleTexts().at(10)->position(), QPointF(0.0, 163.0));
+
+        // Lines left of the gain labels' margin go, and a hidden 100 Hz
+        // line still starts the next decade: 1 kHz and 10 kHz stay major.
+        g.setYScaleMargin(200.0f);
+        const QList<double> shown = Lines(g.svgPathDataScaleMajor()->painterPath(), true);
+        QCOMPARE(shown, majorX.mid(1));
+        for (double x : Lines(g.svgPathDataScaleMinor()->painterPath(), true))
+            QVERIFY(x >= 200.0);
     }
 
     void mappings_data()
