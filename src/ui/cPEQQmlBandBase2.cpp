@@ -80,7 +80,8 @@ void cPEQQmlBandBase2::setFrequencyRangeMax(double hertz)
 void cPEQQmlBandBase2::setGainRangeMin(double dB)
 {
     const double value = dB * 256.0;
-    if (value == double(mGainMin))
+    // NaN from QML has no GAIN.
+    if (value == double(mGainMin) || std::isnan(value))
         return;
     mGainMin = GAIN(std::trunc(std::clamp(value, -32768.0, 32767.0)));
     emit gainRangeMinChanged();
@@ -89,7 +90,8 @@ void cPEQQmlBandBase2::setGainRangeMin(double dB)
 void cPEQQmlBandBase2::setGainRangeMax(double dB)
 {
     const double value = dB * 256.0;
-    if (value == double(mGainMax))
+    // NaN from QML has no GAIN.
+    if (value == double(mGainMax) || std::isnan(value))
         return;
     mGainMax = GAIN(std::trunc(std::clamp(value, -32768.0, 32767.0)));
     emit gainRangeMaxChanged();

@@ -551,6 +551,8 @@ private slots:
         QCOMPARE(curve.count(), 0);
         QVERIFY(QQmlProperty::write(band, "gainRangeMax", 10));
         QCOMPARE(QQmlProperty::read(band, "gainRangeMax").toDouble(), 10.0);
+        QQmlProperty::write(band, "gainRangeMax", qQNaN());
+        QCOMPARE(QQmlProperty::read(band, "gainRangeMax").toDouble(), 10.0);
         QVERIFY(QQmlProperty::write(band, "gainRangeMin", -7.5));
         QCOMPARE(QQmlProperty::read(band, "gainRangeMin").toDouble(), -7.5);
     }
