@@ -23,6 +23,7 @@ qml-module-qtquick-templates2
 qml-module-qtgraphicaleffects
 qml-module-qtquick-window2
 qml-module-qtquick-layouts
+qml-module-qtquick-shapes
 qml-module-qttest
 qml-module-qtquick-dialogs
 qml-module-qtquick-controls

@@ -348,6 +348,21 @@ void cParamHub::SetSyncForParam(UWORD param, bool sync)
     mSyncBytes[size_t(index)] = BoolToUBYTE(sync);
 }
 
+void cParamHub::SetDropFailedLinks(bool drop)
+{
+    if (!drop) {
+        mLinkCommand.mLinkFailedCallback = nullptr;
+        return;
+    }
+    // Runs on the syscall thread inside the builder; the command is only
+    // read, and the builder drops it afterwards.
+    mLinkCommand.mLinkFailedCallback = [](sParameterLinkingCommand* command) {
+        TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
+                  int(command->mSourceParameter), command->mDestinationPath,
+                  int(command->mDestinationParameter));
+    };
+}
+
 void cParamHub::RequestSignalOnFirstMessage(UWORD method)
 {
     mFirstMessageMethod.store(method, std::memory_order_relaxed);

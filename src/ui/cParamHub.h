@@ -73,6 +73,11 @@ public:
     void RefreshLink(UWORD param);
     void ClearParam(UWORD param);
     void SetSyncForParam(UWORD param, bool sync);
+    // Off by default: a link end that cannot be found is sought again until
+    // it exists. On: the link is traced and dropped instead, so that links
+    // queued behind it (to objects a configuration change removed, say) are
+    // still made. Applies to links queued from now on.
+    void SetDropFailedLinks(bool drop);
 
     // One firstMessageReceivedSignal for the next message to that method
     // (0: any hub parameter), however often it is armed before.

@@ -176,6 +176,7 @@ void tst_ShellPages::pagesWithoutAHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
+    QTest::newRow("PEQForm") << "PEQForm";
     QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";

@@ -19,6 +19,10 @@
 #include "cChannelStatusBackend.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
+#include "PEQGraphTypes.h"
+#include "editors/cPEQBandDriverInterface.h"
+#include "editors/cPEQBandDrivers.h"
+#include "processing/nPEQ.h"
 
 #include <QPainterPath>
 #include <QQmlEngine>
@@ -127,6 +131,11 @@ void RegisterEditorTypes()
     qRegisterMetaType<cLibraryManager*>("cLibraryManager*");
     qmlRegisterUncreatableType<cCopyResetBackend>("TamarindEnums", 1, 0, "ChannelCopyResetMode",
                                                   QStringLiteral("Not creatable as it is an enum type"));
+    RegisterPEQGraphTypes();
+    qRegisterMetaType<cPEQBandDriverInterface*>("cPEQBandDriverInterface*");
+    qRegisterMetaType<cPEQBandDrivers*>("cPEQBandDrivers*");
+    qmlRegisterUncreatableMetaObject(nPEQ::staticMetaObject, "TamarindEnums", 1, 0, "PEQTypes",
+                                     QStringLiteral("PEQ Enum definitions only"));
 }
 
 // Subsystem 9: scenes.

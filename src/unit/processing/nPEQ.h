@@ -4,7 +4,10 @@
 
 #include "TBNetTypes.h"
 
+#include <QObject>
+
 namespace nPEQ {
+Q_NAMESPACE
 enum eParametricEqType : UBYTE {
     PEQ_BELL = 0,
     PEQ_BELL_CONSTANT_Q = 1,
@@ -26,4 +29,5 @@ enum eParametricEqType : UBYTE {
     PEQ_LOW_CONTOUR = 17,
     PEQ_HIGH_CONTOUR = 18
 };
+Q_ENUM_NS(eParametricEqType)
 } // namespace nPEQ
