@@ -364,6 +364,7 @@ Item {
             spacing: 12
             Text { text: "Update Unit Firmware"; color: "white"; font.pixelSize: 20 }
             Text {
+                objectName: "confirmVersions"
                 visible: form.updater ? form.updater.readyToUpdate : false
                 text: form.updater ? "Current Unit Firmware: " + form.updater.currentUnitFirmwareVersion + "  LPC: "
                                      + form.updater.currentM4FirmwareVersion + "\nNew Unit Firmware: "
@@ -377,8 +378,14 @@ Item {
                 textFormat: Text.PlainText
                 color: "white"; font.pixelSize: 14
             }
-            Text { text: "NOTE: unit will restart during process."; color: "white"; font.pixelSize: 14 }
+            Text {
+                objectName: "restartNote"
+                visible: form.updater ? form.updater.readyToUpdate : false
+                text: "NOTE: unit will restart during process."
+                color: "white"; font.pixelSize: 14
+            }
             TamarindOKCancel {
+                objectName: "confirmOKCancel"
                 okEnabled: form.updater ? form.updater.readyToUpdate : false
                 onOk: {
                     confirmUpdateDialog.confirmed = true
@@ -407,16 +414,19 @@ Item {
             anchors.centerIn: parent
             spacing: 12
             Text {
+                objectName: "progressTitle"
                 text: !progressDialog.done ? "Update being applied - please wait (may take up to 3 minutes)"
                       : form.updater.updateSuccessful ? "Update Completed" : "Update Failed"
                 color: "white"; font.pixelSize: 16
             }
             Text {
-                visible: !progressDialog.done
+                objectName: "progressDots"
+                visible: !progressDialog.done && progressDialog.elapsed < 180
                 text: ".".repeat(progressDialog.elapsed % 5 + 2)
                 color: "white"; font.pixelSize: 20
             }
             Text {
+                objectName: "timedOutText"
                 visible: !progressDialog.done && progressDialog.elapsed >= 180
                 text: "Timed out while waiting for response from unit"
                 color: "red"; font.pixelSize: 14
@@ -427,13 +437,24 @@ Item {
                 color: "white"; font.pixelSize: 14
             }
             Text {
+                objectName: "outcomeVersions"
+                visible: progressDialog.done
+                text: form.updater ? "Current Unit Firmware: " + form.updater.currentUnitFirmwareVersion + "  LPC: "
+                                     + form.updater.currentM4FirmwareVersion : ""
+                textFormat: Text.PlainText
+                color: "white"; font.pixelSize: 14
+            }
+            Text {
+                objectName: "failureDetails"
                 visible: progressDialog.done && form.updater && form.updater.updateFailed
                 text: form.updater ? "Uploaded Unit Firmware was: " + form.updater.uploadedUnitFirmwareVersion
+                                     + "  LPC: " + form.updater.uploadedM4FirmwareVersion
                                      + "\n" + form.updater.updateStatus : ""
                 textFormat: Text.PlainText
                 color: "white"; font.pixelSize: 14
             }
             TamarindButton {
+                objectName: "progressClose"
                 width: 120; height: 40
                 text: "Close"
                 onClicked: {
@@ -448,6 +469,7 @@ Item {
 
     TamarindConfirmDialog {
         id: closeAnywayDialog
+        objectName: "closeAnywayDialog"
         messageText: "Note: units being updated report success/failure after reboot - closing this window means you will not see that report.\nClose anyway?"
         onOk: progressDialog.close()
     }

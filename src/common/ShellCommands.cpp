@@ -1,6 +1,10 @@
 #include "ShellCommands.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> gRunShellCommandCalls{0};
 
 const char* const UNSUPPORTED = "RunShellCommand only supported on Linux";
 
@@ -19,7 +23,13 @@ bool Unsupported(int* exitCode, QString* output, QString* errorOutput)
 
 bool RunShellCommand(const QString&, int* exitCode, QString* output, QString* errorOutput, bool, int)
 {
+    ++gRunShellCommandCalls;
     return Unsupported(exitCode, output, errorOutput);
+}
+
+int RunShellCommandCallCount()
+{
+    return gRunShellCommandCalls.load();
 }
 
 bool CheckShellCommand(int, bool)

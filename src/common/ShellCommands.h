@@ -9,6 +9,9 @@
 // the pointers that are not null.
 bool RunShellCommand(const QString& command, int* exitCode = nullptr, QString* output = nullptr,
                      QString* errorOutput = nullptr, bool background = false, int commandNumber = 0);
+// How many times RunShellCommand was asked to run a command in this
+// process; lets tests check that a path never reaches the shell.
+int RunShellCommandCallCount();
 // Whether the numbered background command has ended.
 bool CheckShellCommand(int commandNumber, bool remove = false);
 // Exit code and outputs of the numbered background command.

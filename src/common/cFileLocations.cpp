@@ -22,6 +22,7 @@ struct sLocations {
     QString mUserLibraryDirectory;
     QString mNetworkSettingsDirectory;
     QString mHomeDirectory;
+    QString mUnitHomeDirectory;
 };
 
 // The folder that holds the packaged resources: "Resources" beside the
@@ -77,6 +78,8 @@ sLocations BuildLocations()
     l.mUserLibraryDirectory = JoinFolders(
         support, {company, brand, QStringLiteral("ZRM"), QStringLiteral("Libraries")});
     l.mNetworkSettingsDirectory = l.mDataDirectory;
+    l.mUnitHomeDirectory = JoinFolders(support, {company, brand, productFolder, QStringLiteral("Home"),
+                                                 QStringLiteral("Unit")});
     l.mHomeDirectory = QDir::toNativeSeparators(QDir::homePath());
     return l;
 }
@@ -103,6 +106,7 @@ void cFileLocations::SetUnitDataRoot(const QString& root)
     l.mDataDirectory = JoinFolders(base, {QStringLiteral("Data"), QStringLiteral("Unit")});
     l.mPersistentDataDirectory = JoinFolders(base, {QStringLiteral("PersistentData"), QStringLiteral("Unit")});
     l.mNetworkSettingsDirectory = l.mDataDirectory;
+    l.mUnitHomeDirectory = JoinFolders(base, {QStringLiteral("Home"), QStringLiteral("Unit")});
 }
 
 QString cFileLocations::DataDirectory() { return Locations().mDataDirectory; }
@@ -242,3 +246,20 @@ QString cFileLocations::WCG8FirmwareVersionPath()
 {
     return Locations().mPackagedFirmwareDirectory + QStringLiteral("WCG8FirmwareVersion.txt");
 }
+
+QString cFileLocations::PackagedUnitFirmwarePath()
+{
+    return Locations().mPackagedFirmwareDirectory + QStringLiteral("Firmware.tar.xz");
+}
+
+QString cFileLocations::PackagedUnitFirmwareVersionPath()
+{
+    return Locations().mPackagedFirmwareDirectory + QStringLiteral("TamarindUnitVersion");
+}
+
+QString cFileLocations::PackagedM4FirmwareVersionPath()
+{
+    return Locations().mPackagedFirmwareDirectory + QStringLiteral("TamarindM4Version");
+}
+
+QString cFileLocations::UnitHomeDirectory() { return Locations().mUnitHomeDirectory; }

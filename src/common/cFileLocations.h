@@ -20,8 +20,8 @@ class cFileLocations
 public:
     cFileLocations() = delete;
 
-    // Roots the unit's data and persistent-data folders in root ("Data/Unit"
-    // and "PersistentData/Unit" inside it). For a headless unit host; call
+    // Roots the unit's data, persistent-data and home folders in root
+    // ("Data/Unit", "PersistentData/Unit" and "Home/Unit" inside it). For a headless unit host; call
     // it before any other thread reads a location and before the unit is
     // built, since the getters take no lock.
     static void SetUnitDataRoot(const QString& root);
@@ -59,4 +59,16 @@ public:
     static QString WC8FirmwareVersionPath();
     static QString WC1FirmwareVersionPath();
     static QString WCG8FirmwareVersionPath();
+
+    // The unit firmware package that comes with the application and the
+    // version texts beside it.
+    static QString PackagedUnitFirmwarePath();
+    static QString PackagedUnitFirmwareVersionPath();
+    static QString PackagedM4FirmwareVersionPath();
+
+    // The in-process unit's home folder, where a firmware upload, its
+    // unpacked folder and the update markers live ("Home" beside the unit's
+    // data folders, so SetUnitDataRoot confines it too). Ends with the
+    // separator.
+    static QString UnitHomeDirectory();
 };

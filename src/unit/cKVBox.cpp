@@ -19,7 +19,7 @@
 #include "cTCPMidiServerThread.h"
 #include "cUnitSceneManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
-#include "cUpdateUploader.h"
+#include "expansion/cUpdateUploader.h"
 #include "controllers/cGPIOUSBDriver.h"
 #include "processing/cAEC16ModuleDriver.h"
 #include "scenes/cUnitSceneStorageManager.h"

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
 
 void cOfflineManagerServices::SetConnectedUnitPath(char* destination, const char* objectName)
@@ -36,4 +38,36 @@ QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
     for (const auto& w : ways)
         list[w.first] = w.second;
     return list;
+}
+
+cUnitHost::cUnitHost(const QString& program, const QString& dataRoot)
+{
+    mProcess.setProcessChannelMode(QProcess::SeparateChannels);
+    mProcess.start(program, {"serve", "--port", "0", "--data", dataRoot});
+    QElapsedTimer timer;
+    timer.start();
+    while (mPort == 0 && timer.elapsed() < 30000 && mProcess.waitForReadyRead(1000)) {
+        while (mProcess.canReadLine()) {
+            const QByteArray line = mProcess.readLine().trimmed();
+            if (line.startsWith("READY\t"))
+                mPort = quint16(line.mid(6).toUInt());
+        }
+    }
+}
+
+cUnitHost::~cUnitHost()
+{
+    if (mProcess.state() != QProcess::NotRunning) {
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(10000)) {
+            mProcess.kill();
+            mProcess.waitForFinished();
+        }
+    }
+}
+
+void cUnitHost::Kill()
+{
+    mProcess.kill();
+    mProcess.waitForFinished();
 }

@@ -6,6 +6,7 @@
 #include "shell/cSystemManagerServices.h"
 
 #include <QList>
+#include <QProcess>
 #include <QStringList>
 
 #include <initializer_list>
@@ -30,3 +31,19 @@ QList<bool> Pairs(std::initializer_list<int> stereo);
 // A mixer configuration's 64 zone way counts: 0 but for the listed
 // (zone, ways) pairs.
 QList<int> Ways(std::initializer_list<std::pair<int, int>> ways);
+
+// A headless unit host child ("zrm-host serve") on loopback, serving on a
+// free port with its data below dataRoot; terminated (then killed) when
+// destroyed. Port() is 0 when it did not come up.
+class cUnitHost
+{
+public:
+    cUnitHost(const QString& program, const QString& dataRoot);
+    ~cUnitHost();
+    void Kill();
+    quint16 Port() const { return mPort; }
+
+private:
+    QProcess mProcess;
+    quint16 mPort = 0;
+};

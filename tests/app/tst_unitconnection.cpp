@@ -2,6 +2,7 @@
 // ("zrm-host serve") on loopback whose profile 1 ("User 002") is the active
 // user "Op" with the value of "op-pass". The login, the unit's event log,
 // the recent units, the disconnection and the loss of the unit.
+#include "AppTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "cDiscoveryObject.h"
@@ -26,46 +27,6 @@
 namespace
 {
 constexpr int CONNECT_TIMEOUT_MS = 60000;
-
-// The unit host child, serving on a free port.
-class cUnitHost
-{
-public:
-    explicit cUnitHost(const QString& dataRoot)
-    {
-        mProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--data", dataRoot});
-        QElapsedTimer timer;
-        timer.start();
-        while (mPort == 0 && timer.elapsed() < 30000 && mProcess.waitForReadyRead(1000)) {
-            while (mProcess.canReadLine()) {
-                const QByteArray line = mProcess.readLine().trimmed();
-                if (line.startsWith("READY\t"))
-                    mPort = quint16(line.mid(6).toUInt());
-            }
-        }
-    }
-    ~cUnitHost()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.terminate();
-            if (!mProcess.waitForFinished(10000)) {
-                mProcess.kill();
-                mProcess.waitForFinished();
-            }
-        }
-    }
-    void Kill()
-    {
-        mProcess.kill();
-        mProcess.waitForFinished();
-    }
-    quint16 Port() const { return mPort; }
-
-private:
-    QProcess mProcess;
-    quint16 mPort = 0;
-};
 } // namespace
 
 class tst_UnitConnection : public QObject
@@ -129,7 +90,7 @@ private slots:
 
     void init()
     {
-        mHost.reset(new cUnitHost(mData.path()));
+        mHost.reset(new cUnitHost(ZRM_HOST_PROGRAM, mData.path()));
         QVERIFY(mHost->Port() != 0);
         mNetwork->Network()->SetTCPPort(mHost->Port());
         mManager.reset(new cSystemManager(0));

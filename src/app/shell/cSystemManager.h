@@ -46,7 +46,7 @@
 #include "cSceneManagerBackend.h"
 #include "cScheduledEventsManagerBackend.h"
 #include "audio/cSignalGeneratorBackend.h"
-#include "cUpdaterBackend.h"
+#include "expansion/cUpdaterBackend.h"
 #include "cXOverGraphBackend.h"
 #include "cZoneChannelBackend.h"
 #include "cZoneInputCrossBackend.h"

@@ -127,5 +127,92 @@ Item {
             tryCompare(dialog, "visible", false)
             systemManager.updaterBackend = null
         }
+
+        // The three update dialogs on a stand-in backend: choose, confirm,
+        // progress with its close question, and the outcome.
+        QtObject {
+            id: fakeUpdater
+            property bool hasPackagedFirmware: true
+            property bool readyToUpdate: false
+            property bool updateSuccessful: false
+            property bool updateFailed: false
+            property bool unitBeingUpdatedIsDevMode: false
+            property string updateStatus: "Connecting to Unit..."
+            property string currentUnitFirmwareVersion: ""
+            property string currentM4FirmwareVersion: ""
+            property string uploadedUnitFirmwareVersion: ""
+            property string uploadedM4FirmwareVersion: ""
+            property int updateProgressElapsed: 0
+            property var calls: []
+            function uploadPackagedFirmware(unit, password) { calls = calls.concat(["packaged " + unit + " " + password]) }
+            function uploadFirmware(unit, url, password) { calls = calls.concat(["file " + unit]) }
+            function confirmUpdate() { calls = calls.concat(["confirm"]) }
+            function cancelUpdate() { calls = calls.concat(["cancel"]) }
+        }
+
+        function test_updateDialogsChooseConfirmProgress() {
+            systemManager.updaterBackend = fakeUpdater
+            unitForm.openUpdateRequiredDialog("")
+            var choose = findChild(unitForm, "updateDialog")
+            tryCompare(choose, "opened", true)
+            mouseClick(findChild(choose.contentItem, "addressChoice"))
+            findChild(choose.contentItem, "updateAddressField").text = "198.18.0.2"
+            findChild(choose.contentItem, "updatePasswordField").text = "letmein"
+            var update = findChild(findChild(choose.contentItem, "updateOKCancel"), "okButton")
+            verify(update.enabled)
+            mouseClick(update)
+            compare(fakeUpdater.calls, ["packaged 198.18.0.2 letmein"])
+            tryCompare(choose, "visible", false)
+
+            var confirm = findChild(unitForm, "confirmUpdateDialog")
+            tryCompare(confirm, "opened", true)
+            var ok = findChild(findChild(confirm.contentItem, "confirmOKCancel"), "okButton")
+            verify(!ok.enabled)
+            verify(!findChild(confirm.contentItem, "restartNote").visible)
+            fakeUpdater.currentUnitFirmwareVersion = "V1.03 - Rev. 62957"
+            fakeUpdater.currentM4FirmwareVersion = "Unknown"
+            fakeUpdater.uploadedUnitFirmwareVersion = "V1.04 - Rev. 1"
+            fakeUpdater.uploadedM4FirmwareVersion = "M4 2.0"
+            fakeUpdater.updateStatus = "Press OK to proceed with update"
+            fakeUpdater.readyToUpdate = true
+            verify(ok.enabled)
+            verify(findChild(confirm.contentItem, "restartNote").visible)
+            compare(findChild(confirm.contentItem, "confirmVersions").text,
+                    "Current Unit Firmware: V1.03 - Rev. 62957  LPC: Unknown\nNew Unit Firmware: V1.04 - Rev. 1  LPC: M4 2.0")
+            mouseClick(ok)
+            compare(fakeUpdater.calls, ["packaged 198.18.0.2 letmein", "confirm"])
+            tryCompare(confirm, "visible", false)
+
+            var progress = findChild(unitForm, "progressDialog")
+            tryCompare(progress, "opened", true)
+            compare(findChild(progress.contentItem, "progressTitle").text,
+                    "Update being applied - please wait (may take up to 3 minutes)")
+            fakeUpdater.updateProgressElapsed = 7
+            compare(findChild(progress.contentItem, "progressDots").text, "....")
+            // Closing early asks first; declining keeps the dialog.
+            mouseClick(findChild(progress.contentItem, "progressClose"))
+            var question = findChild(unitForm, "closeAnywayDialog")
+            tryCompare(question, "opened", true)
+            question.cancel()
+            question.close()
+            tryCompare(question, "visible", false)
+            verify(progress.visible)
+            fakeUpdater.updateProgressElapsed = 181
+            verify(!findChild(progress.contentItem, "progressDots").visible)
+            verify(findChild(progress.contentItem, "timedOutText").visible)
+
+            fakeUpdater.updateStatus = "Unit did not reboot - manual reboot required (0)"
+            fakeUpdater.updateFailed = true
+            compare(findChild(progress.contentItem, "progressTitle").text, "Update Failed")
+            compare(findChild(progress.contentItem, "outcomeVersions").text,
+                    "Current Unit Firmware: V1.03 - Rev. 62957  LPC: Unknown")
+            compare(findChild(progress.contentItem, "failureDetails").text,
+                    "Uploaded Unit Firmware was: V1.04 - Rev. 1  LPC: M4 2.0\nUnit did not reboot - manual reboot required (0)")
+            // After the outcome Close closes at once.
+            mouseClick(findChild(progress.contentItem, "progressClose"))
+            tryCompare(progress, "visible", false)
+            compare(fakeUpdater.calls, ["packaged 198.18.0.2 letmein", "confirm"])
+            systemManager.updaterBackend = null
+        }
     }
 }

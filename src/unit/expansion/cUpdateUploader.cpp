@@ -1,0 +1,348 @@
+#include "cUpdateUploader.h"
+
+#include "FirmwareStaging.h"
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cFileLocations.h"
+#include "cTBNetFileTransfer.h"
+#include "cUserProfile.h"
+#include "system/cUserProfileManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+const char* const cUpdateUploader::UNIT_FIRMWARE_VERSION = "V1.03 - Rev. 62957";
+const char* const cUpdateUploader::PACKAGE_NAME = "Firmware.tar.xz";
+const char* const cUpdateUploader::MARKER_FILES[3] = {".update_requested", ".dsp_update_on_boot_requested",
+                                                      ".reboot_required"};
+
+namespace
+{
+const char* const FIRMWARE_FOLDER = "Firmware";
+const char* const UNIT_VERSION_FILE = "Firmware/TamarindUnitVersion";
+const char* const LPC_VERSION_FILE = "Firmware/TamarindM4Version";
+
+// The first line of a version file, without its line end; false when the
+// file cannot be opened. Only the first 256 bytes are looked at.
+bool ReadFirstLine(const QString& path, QString* line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.readLine(256);
+    while (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    *line = QString::fromLatin1(text);
+    return true;
+}
+
+// Appends text as Latin-1 with its terminating zero.
+void AppendText(QByteArray& payload, const QString& text)
+{
+    payload.append(text.toLatin1());
+    payload.append('\0');
+}
+} // namespace
+
+cUpdateUploader::cUpdateUploader(const char* microcontrollerVersion, cUserProfileManager* profiles)
+    : cNetObject("Update Uploader", NUMBER_OF_PARAMETERS, true, false)
+    , mUserProfiles(profiles)
+{
+    std::memset(mLPCVersion, 0, sizeof(mLPCVersion));
+    if (microcontrollerVersion)
+        std::strncpy(mLPCVersion, microcontrollerVersion, VERSION_LENGTH);
+}
+
+cUpdateUploader::~cUpdateUploader()
+{
+    Unregister();
+    if (mFileTransfer)
+        AbandonTransfer();
+}
+
+QString cUpdateUploader::HomeFolder()
+{
+    return cFileLocations::UnitHomeDirectory();
+}
+
+// Uploads land here under whatever name their header carries (one path
+// component, checked by the transfer); only the finished file moves to
+// "Firmware.tar.xz".
+QString cUpdateUploader::UploadFolder()
+{
+    return QDir(HomeFolder()).filePath(QStringLiteral(".upload"));
+}
+
+void cUpdateUploader::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_CONFIRM: BeginUpdate(message); return;
+    case M_CANCEL: CancelUpdate(); return;
+    case M_UPLOAD: UploadChunk(message); return;
+    case M_ADMIN_CHECK: CheckAdminAuthorisation(message); return;
+    default: cNetObject::EntrypointMessage(message); return;
+    }
+}
+
+bool cUpdateUploader::FromUploader(const cTBNetMessage& message) const
+{
+    return mUploadConnectionId != INVALID_CONNECTION && message.mConnectionId == mUploadConnectionId;
+}
+
+void cUpdateUploader::UploadChunk(cTBNetMessage& message)
+{
+    if (mFileTransfer && (message.mConnectionId != mUploadConnectionId || message.mSource != mUploadSource)) {
+        // Two uploads would interleave into one file.
+        TRACE_ERR("Firmware upload chunk from another sender refused while an upload runs");
+        SendReply(message, false);
+        return;
+    }
+    if (!mFileTransfer) {
+        mCheckWaitTicks = 0;
+        ClearFirmwareFiles();
+        QDir().mkpath(UploadFolder());
+        QFile::setPermissions(UploadFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        mFileTransfer.reset(cTBNetFileTransfer::Construct());
+        mUploadConnectionId = message.mConnectionId;
+        mUploadSource = message.mSource;
+        mAdminAuthorised = false;
+        mCheckReceived = false;
+        mReadyReported = false;
+        TRACE_HISTORY("Firmware Upload beginning...");
+    }
+
+    QString name;
+    const bool accepted = mFileTransfer->UnpackMessage(message, QDir(UploadFolder()), QString(), &name);
+    SendReply(message, accepted);
+    if (!accepted) {
+        // The sender stops at a refusal; a later upload starts afresh.
+        AbandonTransfer();
+        return;
+    }
+    if (!mFileTransfer->IsComplete())
+        return;
+
+    mFileTransfer.reset();
+    // An empty message cancels the transfer and leaves no file.
+    const QStringList received = QDir(UploadFolder()).entryList(QDir::Files | QDir::Hidden);
+    bool uploaded = received.size() == 1;
+    if (uploaded) {
+        const QString package = QDir(HomeFolder()).filePath(QLatin1String(PACKAGE_NAME));
+        QFile::remove(package);
+        uploaded = QFile::rename(QDir(UploadFolder()).filePath(received.first()), package);
+    }
+    QDir(UploadFolder()).removeRecursively();
+
+    if (uploaded && !mCheckReceived) {
+        mCheckWaitTicks = CHECK_WAIT_TICKS;
+        return;
+    }
+    ExtractAndNotify(uploaded);
+}
+
+void cUpdateUploader::ActionTick()
+{
+    if (mCheckWaitTicks <= 0)
+        return;
+    if (--mCheckWaitTicks == 0)
+        ExtractAndNotify(true);
+}
+
+void cUpdateUploader::CheckAdminAuthorisation(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, 4)) {
+        TRACE_ERR("Administrator check of %d bytes ignored", int(message.GetLength()));
+        return;
+    }
+    const bool fromUploader = FromUploader(message);
+    const cUserProfile administrator = mUserProfiles ? mUserProfiles->GetUserProfile(0) : cUserProfile();
+    const bool correct = mUserProfiles && message.GetDataBufferULONG(0) == administrator.mPasswordValue;
+    if (!correct)
+        InformText(M_ERROR, QByteArray("Incorrect Admin password", 25));
+    if (!fromUploader) {
+        TRACE_ERR("Administrator check from a connection that is not uploading ignored");
+        return;
+    }
+    mCheckReceived = true;
+    if (correct)
+        mAdminAuthorised = true;
+    if (mCheckWaitTicks > 0) {
+        mCheckWaitTicks = 0;
+        ExtractAndNotify(true);
+    }
+}
+
+void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
+{
+    mReadyReported = false;
+    const QDir home(HomeFolder());
+    const QString firmwareFolder = home.filePath(QLatin1String(FIRMWARE_FOLDER));
+    QString error = QStringLiteral("Error: ");
+    QString newUnitVersion;
+    QString newLPCVersion;
+    bool success = false;
+
+    if (!uploadSucceeded) {
+        error += QStringLiteral("File upload error");
+        TRACE_HISTORY("Firmware Upload error");
+    } else if (!mAdminAuthorised) {
+        error += QStringLiteral("Authentication Error");
+        TRACE_HISTORY("Firmware update halted - incorrect admin password received from SystemManager");
+    } else if (QFileInfo::exists(firmwareFolder) && !QDir(firmwareFolder).removeRecursively()) {
+        error += QStringLiteral("Could not remove old firmware folder ");
+        TRACE_HISTORY("Firmware Upload failed - Could not remove old firmware folder");
+    } else {
+        int status = 0;
+        QString statusText;
+        const bool extracted = nFirmwareStaging::StageFirmwarePackage(home.filePath(QLatin1String(PACKAGE_NAME)),
+                                                                      home.path(), &status, &statusText);
+        if (!extracted) {
+            const QString simplified = statusText.simplified();
+            error += QStringLiteral("Could not extract firmware %1 %2").arg(status).arg(simplified);
+            TRACE_ERR("Firmware upload - Extract failed %d %s", status, simplified.toLocal8Bit().constData());
+        }
+        if (!QFileInfo(firmwareFolder).isDir()) {
+            error += QStringLiteral("Could not extract firmware ");
+            TRACE_ERR("Firmware upload failed - Could not extract firmware");
+        } else if (extracted) {
+            const bool unitRead = ReadFirstLine(home.filePath(QLatin1String(UNIT_VERSION_FILE)), &newUnitVersion);
+            if (!unitRead) {
+                error += QStringLiteral("Could not locate Unit version file ");
+                TRACE_ERR("Firmware upload failed - Could not locate Unit version file");
+            }
+            const bool lpcRead = ReadFirstLine(home.filePath(QLatin1String(LPC_VERSION_FILE)), &newLPCVersion);
+            if (!lpcRead) {
+                error += QStringLiteral("Could not locate LPC version file ");
+                TRACE_ERR("Firmware upload failed - Could not locate LPC version file");
+            }
+            success = unitRead && lpcRead;
+        }
+    }
+
+    if (!success) {
+        InformText(M_ERROR, error.toLatin1().append('\0'));
+        return;
+    }
+    const QString currentLPC = QString::fromLatin1(mLPCVersion);
+    const QByteArray current = QByteArray(UNIT_FIRMWARE_VERSION);
+    TRACE_HISTORY("Firmware update: Current Unit Firmware version %s", current.constData());
+    TRACE_HISTORY("Firmware update: Current LPC version %s", mLPCVersion);
+    TRACE_HISTORY("Firmware update: New Unit Firmware version %s", newUnitVersion.toLatin1().constData());
+    TRACE_HISTORY("Firmware update: New LPC version %s", newLPCVersion.toLatin1().constData());
+    TRACE_HISTORY("Firmware upload complete - Waiting for confirmation to continue with update");
+    QByteArray payload;
+    AppendText(payload, QString::fromLatin1(current));
+    AppendText(payload, currentLPC);
+    AppendText(payload, newUnitVersion);
+    AppendText(payload, newLPCVersion);
+    mReadyReported = true;
+    InformText(M_READY, payload);
+}
+
+void cUpdateUploader::BeginUpdate(const cTBNetMessage& message)
+{
+    const bool allowed = FromUploader(message) && mAdminAuthorised && mReadyReported && !mFileTransfer;
+    mAdminAuthorised = false;
+    if (!allowed) {
+        TRACE_HISTORY("Firmware update confirmation refused: no authorised, unpacked upload from this connection");
+        InformText(M_ERROR, QByteArray("Error: Authentication Error", 28));
+        return;
+    }
+    mReadyReported = false;
+    TRACE_HISTORY("Firmware update confirmed, starting update...");
+    const QDir home(HomeFolder());
+    for (const char* marker : MARKER_FILES) {
+        QFile file(home.filePath(QLatin1String(marker)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            TRACE_ERR("Could not create %s", marker);
+        file.close();
+    }
+}
+
+void cUpdateUploader::CancelUpdate()
+{
+    TRACE_HISTORY("Firmware update cancelled...");
+    if (mFileTransfer)
+        AbandonTransfer();
+    mCheckWaitTicks = 0;
+    ClearFirmwareFiles();
+    mAdminAuthorised = false;
+    mReadyReported = false;
+}
+
+void cUpdateUploader::ClearFirmwareFiles()
+{
+    const QDir home(HomeFolder());
+    QDir(home.filePath(QLatin1String(FIRMWARE_FOLDER))).removeRecursively();
+    QFile::remove(home.filePath(QLatin1String(PACKAGE_NAME)));
+}
+
+void cUpdateUploader::AbandonTransfer()
+{
+    mFileTransfer.reset();
+    QDir(UploadFolder()).removeRecursively();
+}
+
+void cUpdateUploader::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    if (mFileTransfer && connectionId == mUploadConnectionId) {
+        TRACE_HISTORY("Firmware Upload error");
+        AbandonTransfer();
+        mUploadConnectionId = INVALID_CONNECTION;
+    } else if (connectionId == mUploadConnectionId) {
+        // Nobody is left to confirm or to send the check.
+        mCheckWaitTicks = 0;
+        mAdminAuthorised = false;
+        mReadyReported = false;
+        mUploadConnectionId = INVALID_CONNECTION;
+    }
+    cNetObject::ConnectionTerminated(connectionId, lostComms);
+}
+
+void cUpdateUploader::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod)
+{
+    if (sourceMethod != M_STATUS) {
+        cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    const bool rebootRequired =
+        QFileInfo::exists(QDir(HomeFolder()).filePath(QLatin1String(MARKER_FILES[2])));
+    QByteArray payload;
+    payload.append(char(mUpdateResultCode));
+    payload.append(char(rebootRequired ? 1 : 0));
+    AppendText(payload, QString::fromLatin1(UNIT_FIRMWARE_VERSION));
+    AppendText(payload, QString::fromLatin1(mLPCVersion));
+    AppendText(payload, QString());
+    payload.append('\0');
+    mMessage.SetLength(UWORD(payload.size()));
+    std::memcpy(mMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    mMessage.mConnectionId = connectionId;
+    mMessage.mDestination = handle;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = destinationMethod;
+    SyscallSendMessage(mMessage);
+}
+
+void cUpdateUploader::SendReply(const cTBNetMessage& message, bool accepted)
+{
+    mSystemMessage.SetLength(0);
+    mSystemMessage.mConnectionId = message.mConnectionId;
+    mSystemMessage.mDestination = message.mSource;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = accepted ? M_REPLY_OK : M_REPLY_FAIL;
+    SyscallSendMessage(mSystemMessage);
+}
+
+void cUpdateUploader::InformText(UWORD method, const QByteArray& payload)
+{
+    mMessage.SetLength(UWORD(payload.size()));
+    std::memcpy(mMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = method;
+    InformOtherObjects(mMessage);
+}

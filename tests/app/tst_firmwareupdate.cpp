@@ -1,0 +1,325 @@
+// The firmware update backend against a headless unit host child on
+// loopback: connecting, uploading with the administrator check, the ready
+// versions, confirmation, the reconnection after the (desktop: missing)
+// restart and its report, and the fallback on the announced version when no
+// report comes. The backend's one-second ticks are driven by the test.
+#include "../unit/FirmwarePackage.h"
+#include "AppTestSupport.h"
+#include "TBNetTestSupport.h"
+#include "Syscall.h"
+#include "cEncryption.h"
+#include "cEventLogServer.h"
+#include "cFileLocations.h"
+#include "cMultiUnitFinder.h"
+#include "cNetworkConnection.h"
+#include "cTBNetTCPServer.h"
+#include "cUserProfile.h"
+#include "expansion/cUpdaterBackend.h"
+#include "shell/RegisterMetaTypes.h"
+#include "shell/cSystemManager.h"
+#include "system/cUserProfileManager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+constexpr int NETWORK_TIMEOUT_MS = 120000;
+const QString OWN_VERSION = QStringLiteral("V1.03 - Rev. 62957");
+
+QByteArray Announcement(const QString& name, const QString& revision)
+{
+    const QString information =
+        QStringLiteral("{\"V\":[\"1\",\"0\",\"3\"], \"N\":\"Unit\", \"REV\":\"%1\"}").arg(revision);
+    QByteArray datagram("TB_UFV2");
+    datagram.append('\0').append("Tamarind Find").append('\0');
+    datagram.append(name.toLatin1()).append('\0').append(information.toLatin1()).append('\0');
+    return datagram;
+}
+} // namespace
+
+class tst_FirmwareUpdate : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mData;
+    QTemporaryDir mPackages;
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cRuntimeScope> mRuntime;
+    std::unique_ptr<cNetworkScope> mNetwork;
+    cEventLogServer* mLocalServer = nullptr;
+    std::unique_ptr<cUnitHost> mHost;
+    std::unique_ptr<cSystemManager> mManager;
+    cUpdaterBackend* mBackend = nullptr;
+    QStringList mStatuses;
+
+    QString UnitHome() const { return mData.path() + "/Home/Unit/"; }
+    QUrl Package(const QString& name, const QList<sPackageEntry>& entries)
+    {
+        const QString path = mPackages.filePath(name);
+        if (!WriteFirmwarePackage(path, entries))
+            qWarning("could not write %s", qPrintable(name));
+        return QUrl::fromLocalFile(path);
+    }
+    // Uploads a package carrying these versions and waits until the unit
+    // is ready; false when it is not.
+    bool UploadUntilReady(const QByteArray& unitVersion, const QByteArray& m4Version)
+    {
+        mBackend->uploadFirmware("127.0.0.1", Package("p.tar.xz", GoodPackage(unitVersion, m4Version)), "letmein");
+        return QTest::qWaitFor([this]() { return mBackend->finishedUpload(); }, NETWORK_TIMEOUT_MS)
+               && mBackend->readyToUpdate();
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            mBackend->ProgressTick();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mData.isValid() && mPackages.isValid());
+        cFileLocations::SetUnitDataRoot(mData.path());
+        RegisterMetaTypes();
+        // The child reads the administrator's profile from the same root.
+        QDir().mkpath(cFileLocations::UserProfilesDirectory());
+        cUserProfile admin = cUserProfileManager::GetDefaultUserProfile(0);
+        admin.mPasswordValue = cEncryption::EncryptPasswordText("letmein");
+        QVERIFY(cUserProfileManager::WriteUserProfile(cUserProfileManager::GetUserProfileFilePath(0), admin));
+
+        mLogger.reset(new cRecordingLogger);
+        mRuntime.reset(new cRuntimeScope);
+        mNetwork.reset(new cNetworkScope(*mRuntime, true));
+        {
+            cSyscallPollLocker lock;
+            mLocalServer = new cEventLogServer("Event Log Server");
+        }
+        mRuntime->Start();
+        gMultiUnitFinder = new cMultiUnitFinder(nullptr, 0, 0, false);
+        gMultiUnitFinder->StartFindingUnits(QStringLiteral("Tamarind Find"), false);
+    }
+
+    void init()
+    {
+        mHost.reset(new cUnitHost(ZRM_HOST_PROGRAM, mData.path()));
+        QVERIFY(mHost->Port() != 0);
+        mNetwork->Network()->SetTCPPort(mHost->Port());
+        mManager.reset(new cSystemManager(0));
+        mBackend = mManager->updaterBackend();
+        QVERIFY(mBackend);
+        mBackend->SetProgressTimerEnabled(false);
+        mStatuses.clear();
+        connect(mBackend, &cUpdaterBackend::updateStatusChanged, this,
+                [this]() { mStatuses << mBackend->updateStatus(); });
+    }
+
+    void cleanup()
+    {
+        mManager.reset();
+        mBackend = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mHost.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, NETWORK_TIMEOUT_MS);
+        QDir(UnitHome()).removeRecursively();
+    }
+
+    void cleanupTestCase()
+    {
+        gMultiUnitFinder->StopFindingAllUnits();
+        delete gMultiUnitFinder;
+        gMultiUnitFinder = nullptr;
+        {
+            cSyscallPollLocker lock;
+            delete mLocalServer;
+        }
+        mNetwork.reset();
+        mRuntime.reset();
+    }
+
+    void withoutPackagedFirmware()
+    {
+        QVERIFY(!mBackend->hasPackagedFirmware());
+        QCOMPARE(mBackend->packagedUnitFirmwareVersion(), QString("Unknown"));
+        QCOMPARE(mBackend->packagedM4FirmwareVersion(), QString("Unknown"));
+        QVERIFY(!mBackend->unitBeingUpdatedIsDevMode());
+    }
+
+    void cannotConnect_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("name failing the check") << "Lobby/Mixer";
+        QTest::newRow("address nobody answers") << "127.0.0.1";
+    }
+    void cannotConnect()
+    {
+        QFETCH(QString, unit);
+        if (unit == "127.0.0.1")
+            mHost->Kill();
+        mBackend->uploadFirmware(unit, Package("p.tar.xz", GoodPackage()), "letmein");
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), QString("Unable to update (Could not connect to unit)"),
+                                  NETWORK_TIMEOUT_MS);
+        QVERIFY(mBackend->finishedUpload());
+        QVERIFY(!mBackend->readyToUpdate());
+        QVERIFY(mBackend->updateFailed());
+    }
+
+    void wrongPasswordIsRefusedAndFilesGo()
+    {
+        mBackend->uploadFirmware("127.0.0.1", Package("p.tar.xz", GoodPackage()), "guess");
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), QString("Unable to update (Incorrect Admin password)"),
+                                  NETWORK_TIMEOUT_MS);
+        QVERIFY(mStatuses.contains("Connecting to Unit..."));
+        QVERIFY(!mBackend->readyToUpdate());
+        QVERIFY(mBackend->updateFailed());
+        // The refusal cancelled the upload on the unit.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(UnitHome() + "Firmware.tar.xz"), NETWORK_TIMEOUT_MS);
+        QVERIFY(!QFileInfo::exists(UnitHome() + "Firmware"));
+    }
+
+    void readyConfirmAndNoRestart()
+    {
+        QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));
+        QVERIFY(mStatuses.contains("Extracting firmware..."));
+        QCOMPARE(mBackend->updateStatus(), QString("Press OK to proceed with update"));
+        QCOMPARE(mBackend->currentUnitFirmwareVersion(), OWN_VERSION);
+        QVERIFY(!mBackend->currentM4FirmwareVersion().isEmpty());
+        QCOMPARE(mBackend->uploadedUnitFirmwareVersion(), QString("V1.04 - Rev. 1"));
+        QCOMPARE(mBackend->uploadedM4FirmwareVersion(), QString("M4 2.0"));
+
+        mBackend->confirmUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnitHome() + ".reboot_required"), NETWORK_TIMEOUT_MS);
+        QVERIFY(QFileInfo::exists(UnitHome() + ".update_requested"));
+        QVERIFY(QFileInfo::exists(UnitHome() + ".dsp_update_on_boot_requested"));
+        Ticks(59);
+        QCOMPARE(mBackend->updateProgressElapsed(), 59);
+        QVERIFY(!mBackend->updateSuccessful() && !mBackend->updateFailed());
+        Ticks(1);
+        QTRY_VERIFY_WITH_TIMEOUT(mBackend->updateFailed(), NETWORK_TIMEOUT_MS);
+        QCOMPARE(mBackend->updateStatus(), QString("Unit did not reboot - manual reboot required (0)"));
+        QVERIFY(!mBackend->updateSuccessful());
+    }
+
+    void reportAfterRestart_data()
+    {
+        QTest::addColumn<QByteArray>("unitVersion");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("the unit's own versions") << OWN_VERSION.toLatin1() << QString();
+        QTest::newRow("another version") << QByteArray("V1.04 - Rev. 1") << QString("Failed to update (0)");
+    }
+    void reportAfterRestart()
+    {
+        QFETCH(QByteArray, unitVersion);
+        QFETCH(QString, status);
+        // The unit's current microcontroller version, so only the unit
+        // version can differ.
+        QVERIFY(UploadUntilReady(unitVersion, "probe"));
+        const QByteArray m4 = mBackend->currentM4FirmwareVersion().toLatin1();
+        mBackend->cancelUpdate();
+        QVERIFY(UploadUntilReady(unitVersion, m4));
+
+        mBackend->confirmUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnitHome() + ".reboot_required"), NETWORK_TIMEOUT_MS);
+        // As the unit's system would after installing.
+        QVERIFY(QFile::remove(UnitHome() + ".reboot_required"));
+        Ticks(60);
+        QTRY_VERIFY_WITH_TIMEOUT(mBackend->updateSuccessful() || mBackend->updateFailed(), NETWORK_TIMEOUT_MS);
+        QCOMPARE(mBackend->updateFailed(), !status.isEmpty());
+        QCOMPARE(mBackend->updateStatus(), status);
+        QCOMPARE(mBackend->currentUnitFirmwareVersion(), OWN_VERSION);
+    }
+
+    void fallbackComparesTheAnnouncedVersion_data()
+    {
+        QTest::addColumn<QString>("announcedRevision");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("announced version equals the upload") << " - Rev. 62957" << true;
+        QTest::newRow("announced version differs") << " - Rev. 62958" << false;
+        QTest::newRow("no announcement") << QString() << false;
+    }
+    void fallbackComparesTheAnnouncedVersion()
+    {
+        QFETCH(QString, announcedRevision);
+        QFETCH(bool, success);
+        QVERIFY(UploadUntilReady(OWN_VERSION.toLatin1(), "M4 2.0"));
+        mBackend->confirmUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnitHome() + ".reboot_required"), NETWORK_TIMEOUT_MS);
+
+        // After the "restart" the address answers with an identification
+        // only: no "Update Uploader", so no status report ever comes.
+        mHost.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, NETWORK_TIMEOUT_MS);
+        std::unique_ptr<cTBNetTCPServer> server;
+        std::unique_ptr<cIdentificationStandIn> identification;
+        {
+            cSyscallPollLocker lock;
+            identification.reset(new cIdentificationStandIn);
+            server.reset(new cTBNetTCPServer(nullptr, 0, QHostAddress(QHostAddress::LocalHost)));
+        }
+        QVERIFY(server->serverPort() != 0);
+        mNetwork->Network()->SetTCPPort(server->serverPort());
+        if (!announcedRevision.isNull())
+            gMultiUnitFinder->AnnouncementReceived(Announcement("127.0.0.1", announcedRevision),
+                                                   QHostAddress(QHostAddress::LocalHost));
+
+        Ticks(60);
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->CompletionCountdown(), cUpdaterBackend::REPORT_WAIT_SECONDS,
+                                  NETWORK_TIMEOUT_MS);
+        Ticks(cUpdaterBackend::REPORT_WAIT_SECONDS - 1);
+        QVERIFY(!mBackend->updateSuccessful() && !mBackend->updateFailed());
+        Ticks(1);
+        QCOMPARE(mBackend->updateSuccessful(), success);
+        QCOMPARE(mBackend->updateFailed(), !success);
+        // Success leaves the status line as it was.
+        QCOMPARE(mBackend->updateStatus() == QString("Failed to update (0)"), !success);
+
+        mManager.reset();
+        mBackend = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Both ends of the connection to ourselves go before the server.
+        mNetwork->Network()->DisconnectFromHost(std::string("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, NETWORK_TIMEOUT_MS);
+        {
+            cSyscallPollLocker lock;
+            server.reset();
+            identification.reset();
+        }
+        gMultiUnitFinder->StopFindingAllUnits();
+        gMultiUnitFinder->StartFindingUnits(QStringLiteral("Tamarind Find"), false);
+    }
+
+    void cancelAfterConfirmSendsNothing()
+    {
+        QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));
+        mBackend->confirmUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnitHome() + ".reboot_required"), NETWORK_TIMEOUT_MS);
+        // The links went with the confirmation: nobody hears a cancel now.
+        QTRY_COMPARE_WITH_TIMEOUT(int(mBackend->GetNumberOfInformListItems(0x1001)), 0, NETWORK_TIMEOUT_MS);
+        mBackend->cancelUpdate();
+        QVERIFY(!mBackend->updateFailed());
+        QVERIFY(QFileInfo::exists(UnitHome() + "Firmware.tar.xz"));
+        QVERIFY(QFileInfo::exists(UnitHome() + "Firmware"));
+    }
+
+    void statusOfProgress_data()
+    {
+        QTest::addColumn<float>("progress");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("half") << 0.5f << "Uploading... 50%";
+        QTest::newRow("one message of three") << float(1.0 / 3.0) << "Uploading... 33%";
+        QTest::newRow("just under the end") << 0.99f << "Uploading... 99%";
+        QTest::newRow("above 99 %") << 0.995f << "Extracting firmware...";
+    }
+    void statusOfProgress()
+    {
+        QFETCH(float, progress);
+        QFETCH(QString, status);
+        QCOMPARE(cUpdaterBackend::StatusForProgress(progress), status);
+    }
+};
+
+QTEST_MAIN(tst_FirmwareUpdate)
+#include "tst_firmwareupdate.moc"

@@ -1,0 +1,460 @@
+// "Update Uploader": a firmware package uploaded with file-transfer messages,
+// the administrator check bound to the uploading connection, the unpacking
+// into a staging folder (nothing is ever run), the markers written on
+// confirmation and the status report after a restart; hostile packages.
+#include "FirmwarePackage.h"
+#include "ShellCommands.h"
+#include "TBNetTestSupport.h"
+#include "cEncryption.h"
+#include "cFileLocations.h"
+#include "cTBNetFileTransfer.h"
+#include "cUserProfile.h"
+#include "expansion/FirmwareStaging.h"
+#include "expansion/cUpdateUploader.h"
+#include "system/cUserProfileManager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<sPackageEntry>)
+
+namespace
+{
+constexpr UWORD OWN_CONNECTION = 0;
+constexpr UWORD OTHER_CONNECTION = 7;
+const ULONG ADMIN_VALUE = cEncryption::EncryptPasswordText("letmein");
+
+QByteArray Ulong(ULONG value)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((value >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+// Every path below root with its size (folders as -1), for "nothing else
+// changed" checks.
+QStringList Listing(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        out << QDir(root).relativeFilePath(info.filePath()) + QLatin1Char('=')
+                   + QString::number(info.isDir() && !info.isSymLink() ? -1 : info.size());
+    }
+    out.sort();
+    return out;
+}
+
+struct sUploader {
+    cRegistryScope mRegistry;
+    cUserProfileManager mProfiles{false};
+    cUpdateUploader mUploader{"Unknown", &mProfiles};
+    cProbeObject mSender{"Sender", 4};
+    cProbeObject mListener{"Listener", 8};
+
+    sUploader()
+    {
+        cUserProfile admin = mProfiles.GetUserProfile(0);
+        admin.mPasswordValue = ADMIN_VALUE;
+        mProfiles.SetUserProfile(admin, 0);
+        for (UWORD p : {UWORD(3), UWORD(4)})
+            PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, mUploader.GetHandle(), 0, mListener.GetHandle(),
+                                        UWORD(PARAMETER_BASE + p), UWORD(PARAMETER_BASE + p), 0, 0));
+    }
+
+    int Send(UWORD method, const QByteArray& payload, UWORD connection = OWN_CONNECTION)
+    {
+        cTBNetMessage m(UWORD(payload.size()));
+        if (!payload.isEmpty())
+            std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        return Send(m, method, connection);
+    }
+    int Send(cTBNetMessage m, UWORD method, UWORD connection = OWN_CONNECTION)
+    {
+        mSender.mReceived.clear();
+        m.mConnectionId = connection;
+        m.mDestination = mUploader.GetHandle();
+        m.mSource = mSender.GetHandle();
+        m.mMethod = method;
+        PostAndPoll(m);
+        for (const cTBNetMessage& r : mSender.mReceived)
+            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+                return r.mMethod;
+        return -1;
+    }
+    void Check(ULONG value, UWORD connection = OWN_CONNECTION)
+    {
+        Send(cUpdateUploader::M_ADMIN_CHECK, Ulong(value), connection);
+    }
+    // Uploads the file at path; check (when set) goes after the first
+    // message, as the application sends it. Answers the reply methods.
+    QList<int> Upload(const QString& path, const std::function<void()>& afterFirst = nullptr,
+                      UWORD connection = OWN_CONNECTION)
+    {
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        QList<int> replies;
+        cTBNetMessage m;
+        while (transfer && transfer->PackMessage(m)) {
+            replies << Send(m, cUpdateUploader::M_UPLOAD, connection);
+            if (replies.size() == 1 && afterFirst)
+                afterFirst();
+        }
+        return replies;
+    }
+    // Informed texts: "ready:<four texts joined by |>" or the error text.
+    QStringList Reports()
+    {
+        Poll();
+        QStringList out;
+        for (const cTBNetMessage& m : mListener.mReceived) {
+            if (m.mMethod == cUpdateUploader::M_READY) {
+                QStringList texts;
+                const QByteArray payload(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+                for (const QByteArray& t : payload.split('\0').mid(0, 4))
+                    texts << QString::fromLatin1(t);
+                out << QStringLiteral("ready:") + texts.join(QLatin1Char('|'));
+            } else if (m.mMethod == cUpdateUploader::M_ERROR) {
+                const char* text = m.GetBoundedString(0);
+                out << QString::fromLatin1(text ? text : "<unterminated>");
+            }
+        }
+        mListener.mReceived.clear();
+        return out;
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            mUploader.ActionTick();
+    }
+    // Links (with sync) parameter 6 to the listener's parameter
+    // destination, a new one each time, so each link brings a report.
+    QByteArray StatusReport(UWORD destination)
+    {
+        mListener.mReceived.clear();
+        PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, mUploader.GetHandle(), 0, mListener.GetHandle(),
+                                    destination, cUpdateUploader::M_STATUS, 0, 1));
+        for (const cTBNetMessage& m : mListener.mReceived)
+            if (m.mMethod == destination)
+                return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        return "<none>";
+    }
+};
+
+QString Home()
+{
+    return cFileLocations::UnitHomeDirectory();
+}
+
+bool HomeHas(const char* name)
+{
+    return QFileInfo::exists(QDir(Home()).filePath(QLatin1String(name)));
+}
+
+bool AnyMarker()
+{
+    return HomeHas(".update_requested") || HomeHas(".dsp_update_on_boot_requested") || HomeHas(".reboot_required");
+}
+
+const QString READY = QStringLiteral("ready:V1.03 - Rev. 62957|Unknown|V1.04 - Rev. 1|M4 2.0");
+} // namespace
+
+class tst_UpdateUploader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mRoot;
+    QTemporaryDir mPackages;
+    QString mGood;
+
+    QString Package(const QString& name, const QList<sPackageEntry>& entries)
+    {
+        const QString path = mPackages.filePath(name);
+        if (!WriteFirmwarePackage(path, entries))
+            qWarning("could not write %s", qPrintable(name));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mRoot.isValid() && mPackages.isValid());
+        cFileLocations::SetUnitDataRoot(mRoot.path());
+        QVERIFY(Home().startsWith(mRoot.path()));
+        mGood = Package("good.tar.xz", GoodPackage());
+    }
+
+    void init() { QDir(mRoot.path()).removeRecursively(); QDir().mkpath(mRoot.path()); }
+
+    void goodUploadReadiesAndConfirmWritesMarkers()
+    {
+        sUploader u;
+        const QList<int> replies = u.Upload(mGood, [&]() { u.Check(ADMIN_VALUE); });
+        QVERIFY(replies.size() > 1);
+        QVERIFY(!replies.contains(M_REPLY_FAIL));
+        QCOMPARE(u.Reports(), QStringList{READY});
+        QVERIFY(HomeHas("Firmware.tar.xz"));
+        QVERIFY(HomeHas("Firmware/TamarindUnitVersion"));
+        QCOMPARE(QByteArray(u.StatusReport(PARAMETER_BASE + 6).mid(0, 2)), QByteArray("\0\0", 2));
+
+        u.Send(cUpdateUploader::M_CONFIRM, QByteArray());
+        QVERIFY(HomeHas(".update_requested"));
+        QVERIFY(HomeHas(".dsp_update_on_boot_requested"));
+        QVERIFY(HomeHas(".reboot_required"));
+        QCOMPARE(u.StatusReport(PARAMETER_BASE + 7),
+                 QByteArray("\0\1V1.03 - Rev. 62957\0Unknown\0\0\0", 31));
+        // The flag went with the confirmation.
+        QFile::remove(QDir(Home()).filePath(".update_requested"));
+        u.Send(cUpdateUploader::M_CONFIRM, QByteArray());
+        QVERIFY(!HomeHas(".update_requested"));
+        QCOMPARE(u.Reports(), QStringList{"Error: Authentication Error"});
+    }
+
+    void checkAfterTheLastChunkStillCounts()
+    {
+        // A one-message package finishes before the application's check.
+        sUploader u;
+        u.Upload(Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
+        QVERIFY(u.Reports().isEmpty());
+        u.Check(ADMIN_VALUE);
+        QCOMPARE(u.Reports(), QStringList{READY});
+
+        sUploader late;
+        late.Upload(Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
+        late.Ticks(cUpdateUploader::CHECK_WAIT_TICKS);
+        QCOMPARE(late.Reports(), QStringList{"Error: Authentication Error"});
+    }
+
+    void refusedAuthorisation_data()
+    {
+        QTest::addColumn<int>("check");
+        QTest::newRow("wrong password") << 1;
+        QTest::newRow("no check") << 0;
+        QTest::newRow("right password from another connection") << 2;
+    }
+    void refusedAuthorisation()
+    {
+        QFETCH(int, check);
+        sUploader u;
+        QStringList early;
+        u.Upload(mGood, [&]() {
+            if (check == 1)
+                u.Check(ADMIN_VALUE + 1);
+            if (check == 2)
+                u.Check(ADMIN_VALUE, OTHER_CONNECTION);
+            early = u.Reports();
+        });
+        u.Ticks(cUpdateUploader::CHECK_WAIT_TICKS);
+        QCOMPARE(early, check == 1 ? QStringList{"Incorrect Admin password"} : QStringList());
+        QCOMPARE(u.Reports(), QStringList{"Error: Authentication Error"});
+        u.Send(cUpdateUploader::M_CONFIRM, QByteArray());
+        QVERIFY(!AnyMarker());
+    }
+
+    void confirmNeedsTheUploadersConnection()
+    {
+        sUploader u;
+        u.Upload(mGood, [&]() { u.Check(ADMIN_VALUE); });
+        QCOMPARE(u.Reports(), QStringList{READY});
+        u.Send(cUpdateUploader::M_CONFIRM, QByteArray(), OTHER_CONNECTION);
+        QVERIFY(!AnyMarker());
+
+        sUploader none;
+        none.Send(cUpdateUploader::M_CONFIRM, QByteArray());
+        QVERIFY(!AnyMarker());
+        QCOMPARE(none.Reports(), QStringList{"Error: Authentication Error"});
+    }
+
+    void failedUnpacking_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("no LPC version file") << QByteArray("no-m4") << "Error: Could not locate LPC version file ";
+        QTest::newRow("corrupt archive") << QByteArray("corrupt") << "Error: Could not extract firmware ";
+    }
+    void failedUnpacking()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, report);
+        QString path;
+        if (contents == "no-m4") {
+            path = Package("nom4.tar.xz", GoodPackage("V1.04 - Rev. 1", QByteArray()));
+        } else {
+            path = mPackages.filePath("corrupt.tar.xz");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QFile good(mGood);
+            QVERIFY(good.open(QIODevice::ReadOnly));
+            QByteArray bytes = good.readAll();
+            bytes.truncate(bytes.size() / 2);
+            f.write(bytes);
+        }
+        sUploader u;
+        u.Upload(path, [&]() { u.Check(ADMIN_VALUE); });
+        const QStringList reports = u.Reports();
+        QCOMPARE(reports.size(), 1);
+        if (contents == "corrupt") {
+            // Both texts: the failed extraction with its status, then the
+            // missing folder.
+            QVERIFY2(reports.first().startsWith("Error: Could not extract firmware -"), qPrintable(reports.first()));
+            QVERIFY(reports.first().endsWith("Could not extract firmware "));
+            QVERIFY(!HomeHas("Firmware"));
+        } else {
+            QCOMPARE(reports.first(), report);
+        }
+    }
+
+    void secondUploadAndCancelClearFirst()
+    {
+        sUploader u;
+        u.Upload(mGood, [&]() { u.Check(ADMIN_VALUE); });
+        QVERIFY(HomeHas("Firmware/image.bin"));
+        // The next upload starts by clearing the old folder and archive.
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(mGood));
+        cTBNetMessage m;
+        QVERIFY(transfer->PackMessage(m));
+        QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
+        QVERIFY(!HomeHas("Firmware"));
+        QVERIFY(!HomeHas("Firmware.tar.xz"));
+        // Cancel mid-upload deletes the partial archive; the next chunk of
+        // that upload starts a new transfer, is no header and is refused.
+        u.Send(cUpdateUploader::M_CANCEL, QByteArray());
+        QCOMPARE(Listing(Home()), QStringList());
+        QVERIFY(transfer->PackMessage(m));
+        QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_FAIL));
+        QCOMPARE(Listing(Home()), QStringList());
+    }
+
+    void otherSenderCannotJoinAnUpload()
+    {
+        sUploader u;
+        cProbeObject intruder("Intruder", 4);
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(mGood));
+        cTBNetMessage m;
+        QVERIFY(transfer->PackMessage(m));
+        QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
+        QVERIFY(transfer->PackMessage(m));
+        cTBNetMessage foreign = m;
+        foreign.mConnectionId = OWN_CONNECTION;
+        foreign.mDestination = u.mUploader.GetHandle();
+        foreign.mSource = intruder.GetHandle();
+        foreign.mMethod = cUpdateUploader::M_UPLOAD;
+        PostAndPoll(foreign);
+        QCOMPARE(intruder.mReceived.size(), size_t(1));
+        QCOMPARE(int(intruder.mReceived.front().mMethod), int(M_REPLY_FAIL));
+        // The upload itself goes on.
+        QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
+    }
+
+    void hostilePackages_data()
+    {
+        QTest::addColumn<QList<sPackageEntry>>("entries");
+        const QList<sPackageEntry> good = GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0);
+        const QByteArray outside = QFile::encodeName(mRoot.path() + "/victim");
+        QTest::newRow("climbing name") << (good + QList<sPackageEntry>{PackageFile("../x", "x")});
+        QTest::newRow("climbing below Firmware") << (good + QList<sPackageEntry>{PackageFile("Firmware/../../x", "x")});
+        QTest::newRow("absolute name") << (good + QList<sPackageEntry>{PackageFile(outside, "x")});
+        QTest::newRow("symlink then through it")
+            << (good + QList<sPackageEntry>{PackageEntry("Firmware/l", sPackageEntry::SYMLINK, "/"),
+                                            PackageFile("Firmware/l/x", "x")});
+        QTest::newRow("hard link")
+            << (good + QList<sPackageEntry>{PackageEntry("Firmware/h", sPackageEntry::HARDLINK,
+                                                         "Firmware/TamarindUnitVersion")});
+        QTest::newRow("fifo") << (good + QList<sPackageEntry>{PackageEntry("Firmware/f", sPackageEntry::FIFO)});
+        QTest::newRow("device") << (good + QList<sPackageEntry>{PackageEntry("Firmware/d", sPackageEntry::DEVICE)});
+        QTest::newRow("top-level markers")
+            << (good + QList<sPackageEntry>{PackageFile(".update_requested", ""), PackageFile(".reboot_required", "")});
+        QTest::newRow("set-user-id file")
+            << (good + QList<sPackageEntry>{PackageFile("Firmware/suid", "x", 04755)});
+    }
+    void hostilePackages()
+    {
+        QFETCH(QList<sPackageEntry>, entries);
+        const QString path = Package("hostile.tar.xz", entries);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        sUploader u;
+        QFile victim(mRoot.path() + "/victim");
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("keep");
+        victim.close();
+        const QStringList before = Listing(mRoot.path());
+        const int shellCalls = RunShellCommandCallCount();
+
+        u.Upload(path, [&]() { u.Check(ADMIN_VALUE); });
+        const QStringList reports = u.Reports();
+        QCOMPARE(reports.size(), 1);
+        if (tag == "set-user-id file") {
+            // Staged without the bit.
+            QCOMPARE(reports.first(), READY);
+            QFileInfo suid(QDir(Home()).filePath("Firmware/suid"));
+            QVERIFY(suid.exists());
+            struct stat info;
+            QCOMPARE(::stat(QFile::encodeName(suid.filePath()).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07000), 0);
+        } else {
+            QVERIFY2(reports.first().startsWith("Error: Could not extract firmware "), qPrintable(reports.first()));
+            QVERIFY(reports.first().endsWith("Could not extract firmware "));
+            QCOMPARE(QDir(Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                     QStringList{"Firmware.tar.xz"});
+            QStringList after = Listing(mRoot.path());
+            after.removeAll(QStringLiteral("Home=-1"));
+            after.removeAll(QStringLiteral("Home/Unit=-1"));
+            after.removeAll(QStringLiteral("Home/Unit/Firmware.tar.xz=%1").arg(QFileInfo(path).size()));
+            QCOMPARE(after, before);
+        }
+        QCOMPARE(RunShellCommandCallCount(), shellCalls);
+    }
+
+    void unsafeHeaderNameRefused()
+    {
+        sUploader u;
+        const QString path = mPackages.filePath("Firmware.tar.xz");
+        QVERIFY(WriteFirmwarePackage(path, GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        cTBNetMessage m;
+        QVERIFY(transfer->PackMessage(m));
+        // Rewrite the header's name "Firmware.tar.xz" as "../Firmware.tar.xz".
+        const int headerLength = m.GetDataBufferUWORD(0);
+        QByteArray bytes(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        bytes.insert(8, "../");
+        cTBNetMessage hostile(UWORD(bytes.size()));
+        std::memcpy(hostile.GetDataBuffer(), bytes.constData(), size_t(bytes.size()));
+        hostile.SetDataBufferUWORD(UWORD(headerLength + 3), 0);
+        const QStringList before = Listing(mRoot.path());
+        QCOMPARE(u.Send(hostile, cUpdateUploader::M_UPLOAD), int(M_REPLY_FAIL));
+        QStringList after = Listing(mRoot.path());
+        after.removeAll(QStringLiteral("Home=-1"));
+        after.removeAll(QStringLiteral("Home/Unit=-1"));
+        QCOMPARE(after, before);
+    }
+
+    void entryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("normalised");
+        QTest::newRow("folder") << "Firmware/" << "Firmware";
+        QTest::newRow("dot prefix") << "./Firmware/a" << "Firmware/a";
+        QTest::newRow("inner dot") << "Firmware/./a//b" << "Firmware/a/b";
+        QTest::newRow("outside") << "Other/a" << "";
+        QTest::newRow("climbing") << "Firmware/../a" << "";
+        QTest::newRow("absolute") << "/Firmware/a" << "";
+        QTest::newRow("prefix only") << "Firmwarex/a" << "";
+    }
+    void entryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, normalised);
+        QCOMPARE(nFirmwareStaging::NormalisedPackageEntryName(name), normalised);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UpdateUploader)
+#include "tst_updateuploader.moc"
