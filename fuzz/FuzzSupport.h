@@ -1,8 +1,7 @@
 // Set-up shared by the fuzz targets that run unit objects in-process: the
-// silenced application object, scratch folders and message delivery.
+// silenced application object, the scratch folder and message delivery.
 #pragma once
 
-#include "DiskUtilities.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "cNetObject.h"
@@ -33,36 +32,21 @@ inline QCoreApplication* StartApplication(const char* name)
     return new QCoreApplication(argc, argv);
 }
 
-// Turns the mkdtemp pattern `folder` into a fresh folder; aborts when it
-// cannot, so nothing is ever written outside a scratch folder.
-inline void MakeScratchFolder(char* folder)
-{
-    if (!mkdtemp(folder))
-        abort();
-}
+// The process's own scratch folder (absolute), made by FuzzSetup.cpp before
+// any other initialiser runs; it is also HOME, TMPDIR and the working
+// folder, and is removed at exit.
+const char* ScratchFolder();
 
-inline char*& ScratchHome()
+// A subscription an input asks for with the registry (handle 0) as the
+// subscriber would have the block send the registry's own requests (the
+// message-pool dump among them) as informs: the subscriber goes to a handle
+// nobody holds instead. Payload: word 0, subscriber handle, method, source
+// method, two flag bytes.
+inline void KeepAwayFromRegistry(cTBNetMessage& message)
 {
-    static char* home = nullptr;
-    return home;
-}
-
-inline void RemoveScratchHome()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(ScratchHome()));
-}
-
-// File locations read HOME during static initialisation: call from a
-// constructor(101) function of the target so HOME points at the fresh folder
-// `folder` (a mkdtemp pattern) before any other initialiser runs. The folder
-// is removed at exit.
-inline void UseScratchHome(char* folder)
-{
-    MakeScratchFolder(folder);
-    setenv("HOME", folder, 1);
-    unsetenv("XDG_DATA_HOME");
-    ScratchHome() = folder;
-    atexit(RemoveScratchHome);
+    if (message.mMethod == M_OBJECT_ADD_TO_INFORM_LIST && message.GetLength() >= 4
+        && message.GetDataBufferUWORD(2) == REGISTRY_HANDLE)
+        message.SetDataBufferUWORD(0x7776, 2);
 }
 
 // Posts `message` (method already set) to `destination` as a local message
@@ -72,6 +56,7 @@ inline void Deliver(cTBNetMessage& message, UWORD destination, UWORD source = 0x
     message.mConnectionId = 0;
     message.mDestination = destination;
     message.mSource = source;
+    KeepAwayFromRegistry(message);
     gRegistryRouter->PostLocalMessage(message);
     gRegistryRouter->SyscallPoll();
 }
