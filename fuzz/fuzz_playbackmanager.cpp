@@ -87,7 +87,7 @@ void SendHeader(sTarget& t, const uint8_t* name, size_t nameLength, ULONG size, 
 }
 
 // Aborts when anything but the storage file and plain files directly in
-// the audio folder exists below the scratch root.
+// the audio folder exists below the scratch root (also HOME and TMPDIR).
 void CheckConfined(const sTarget& t)
 {
     QDirIterator it(t.mRoot, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -96,6 +96,9 @@ void CheckConfined(const sTarget& t)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
+        // The scratch folder's own link for the message-pool dump.
+        if (path == t.mRoot + "/Messpools.txt")
+            continue;
         if (path == t.mRoot + "/nv" || path == t.mRoot + "/HOME" || path == t.mFolder)
             continue;
         if (!path.startsWith(prefix) || path.mid(prefix.size()).contains('/') || !info.isFile()
