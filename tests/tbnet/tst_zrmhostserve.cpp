@@ -249,12 +249,12 @@ void tst_ZrmHostServe::rawClientReadsSubscribesAndChangesTheConfiguration()
     client.Subscribe(mixer, inputLevel, OUR_SUBSCRIBER, 0x1000);
     QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
                         frame));
-    const UWORD level = UWORD(0x8000 - 10 * 256);
+    constexpr UWORD level = UWORD(0x8000 - 10 * 256);
     QByteArray set;
     PutWord(set, level);
     client.Send(mixer, OUR_SETTER, inputLevel, set);
     QVERIFY(client.Next(
-        [level](const sFrame& f) {
+        [](const sFrame& f) {
             return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000 && f.mData.size() >= 2
                    && Word(f.mData, 0) == level;
         },
