@@ -32,13 +32,22 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
+} // namespace
+
+void fuzz::RemoveTree(const char* path)
+{
+    nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+namespace {
+
 // Runs after the static destructors of everything initialised later (a
 // target's store flushing on destruction included). A forked child leaves
 // the folder to its parent.
 void RemoveScratch()
 {
     if (gScratch[0] && getpid() == gOwner)
-        nftw(gScratch, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        fuzz::RemoveTree(gScratch);
 }
 
 __attribute__((constructor(101))) void EnterScratch()

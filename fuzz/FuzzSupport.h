@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -36,6 +37,34 @@ inline QCoreApplication* StartApplication(const char* name)
 // any other initialiser runs; it is also HOME, TMPDIR and the working
 // folder, and is removed at exit.
 const char* ScratchFolder();
+
+// Removes the folder `path` and everything below it (links not followed).
+void RemoveTree(const char* path);
+
+// Older form, for targets that still name a folder of their own: turns the
+// mkdtemp pattern `folder` into a fresh folder, removed at exit; aborts when
+// it cannot. New targets use ScratchFolder().
+inline void MakeScratchFolder(char* folder)
+{
+    if (!mkdtemp(folder))
+        abort();
+    static std::vector<char*> folders;
+    if (folders.empty())
+        atexit([] {
+            for (char* f : folders)
+                RemoveTree(f);
+        });
+    folders.push_back(folder);
+}
+
+// Older form: MakeScratchFolder, then HOME points there (call from a
+// constructor(101) function). New targets need nothing: HOME is the
+// scratch folder already.
+inline void UseScratchHome(char* folder)
+{
+    MakeScratchFolder(folder);
+    setenv("HOME", folder, 1);
+}
 
 // A subscription an input asks for with the registry (handle 0) as the
 // subscriber would have the block send the registry's own requests (the
