@@ -1,5 +1,55 @@
 # Build helpers shared by every folder.
 #
+# Precompiled headers (ZRM_PCH, on by default): each library builds its own
+# from the Qt and standard headers most of its files include (set next to
+# the library, zrm_precompile), and every test program of a folder reuses
+# one header built for that folder (QtTest and the Qt modules below it).
+# Headers of our own never go into them, so adding or changing a file
+# rebuilds no more than it would without. A source whose compile options
+# differ from its target's (COMPILE_OPTIONS source property, such as
+# -ffp-contract=off) is left out of the shared header automatically; to
+# leave out any other file, set its SKIP_PRECOMPILE_HEADERS source property.
+option(ZRM_PCH "Build with precompiled headers" ON)
+
+# zrm_precompile(<target> <headers...>)
+#   The library's precompiled header, when ZRM_PCH is on.
+function(zrm_precompile target)
+    get_target_property(type ${target} TYPE)
+    if(ZRM_PCH AND NOT type STREQUAL "INTERFACE_LIBRARY")
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+        zrm_defer_pch_check()
+    endif()
+endfunction()
+
+# Sources whose own compile options differ from their target's take no
+# precompiled header (a header built with other options is refused). The
+# check runs once at the end of the folder, after every source property of
+# the folder is set.
+function(zrm_defer_pch_check)
+    get_property(deferred DIRECTORY PROPERTY ZRM_PCH_CHECK_DEFERRED)
+    if(NOT deferred)
+        set_property(DIRECTORY PROPERTY ZRM_PCH_CHECK_DEFERRED ON)
+        cmake_language(DEFER CALL zrm_skip_pch_for_special_sources)
+    endif()
+endfunction()
+
+function(zrm_skip_pch_for_special_sources)
+    get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        foreach(src IN LISTS sources)
+            get_source_file_property(options "${src}" COMPILE_OPTIONS)
+            if(options)
+                set_source_files_properties("${src}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
 # zrm_add_library(<target> DIRS <folders...> [LINK <targets...>] [EXCLUDE <regex...>])
 #   One static library from every .cpp/.h below the named folders. A folder
 #   without sources yet still yields a target (an INTERFACE one), so the layer
@@ -60,12 +110,28 @@ function(zrm_add_tests)
         list(APPEND link ${support_target})
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(ZRM_PCH)
+        # One precompiled header for the folder's test programs, built by a
+        # small object library with the same usage requirements.
+        set(pch_target "zrm_test_pch_${folder}")
+        set(anchor "${CMAKE_CURRENT_BINARY_DIR}/${pch_target}.cpp")
+        file(CONFIGURE OUTPUT "${anchor}" CONTENT "// Builds the test programs' precompiled header.\n")
+        add_library(${pch_target} OBJECT "${anchor}")
+        target_link_libraries(${pch_target} PRIVATE ${link})
+        target_precompile_headers(${pch_target} PRIVATE <QtTest> <QObject> <QString> <QByteArray>
+                                  <QStringList> <QVariant> <QSignalSpy> <QTemporaryDir> <memory>
+                                  <vector> <string> <mutex> <atomic>)
+        zrm_defer_pch_check()
+    endif()
     foreach(src IN LISTS tests)
         get_filename_component(name "${src}" NAME_WE)
         string(REGEX REPLACE "^tst_" "" topic "${name}")
         set(exe "${folder}_${name}")
         add_executable(${exe} ${src})
         target_link_libraries(${exe} PRIVATE ${link})
+        if(ZRM_PCH)
+            target_precompile_headers(${exe} REUSE_FROM ${pch_target})
+        endif()
         # Each program gets a scratch home and temporary folder of its own:
         # file locations read HOME during static initialisation, so it must
         # be set before the program starts, and no test may touch the

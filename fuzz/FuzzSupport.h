@@ -1,8 +1,7 @@
 // Set-up shared by the fuzz targets that run unit objects in-process: the
-// silenced application object, scratch folders and message delivery.
+// silenced application object, the scratch folder and message delivery.
 #pragma once
 
-#include "DiskUtilities.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "cNetObject.h"
@@ -14,6 +13,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -33,36 +33,49 @@ inline QCoreApplication* StartApplication(const char* name)
     return new QCoreApplication(argc, argv);
 }
 
-// Turns the mkdtemp pattern `folder` into a fresh folder; aborts when it
-// cannot, so nothing is ever written outside a scratch folder.
+// The process's own scratch folder (absolute), made by FuzzSetup.cpp before
+// any other initialiser runs; it is also HOME, TMPDIR and the working
+// folder, and is removed at exit.
+const char* ScratchFolder();
+
+// Removes the folder `path` and everything below it (links not followed).
+void RemoveTree(const char* path);
+
+// Older form, for targets that still name a folder of their own: turns the
+// mkdtemp pattern `folder` into a fresh folder, removed at exit; aborts when
+// it cannot. New targets use ScratchFolder().
 inline void MakeScratchFolder(char* folder)
 {
     if (!mkdtemp(folder))
         abort();
+    static std::vector<char*> folders;
+    if (folders.empty())
+        atexit([] {
+            for (char* f : folders)
+                RemoveTree(f);
+        });
+    folders.push_back(folder);
 }
 
-inline char*& ScratchHome()
-{
-    static char* home = nullptr;
-    return home;
-}
-
-inline void RemoveScratchHome()
-{
-    RecursivelyRemoveDirectory(QString::fromLocal8Bit(ScratchHome()));
-}
-
-// File locations read HOME during static initialisation: call from a
-// constructor(101) function of the target so HOME points at the fresh folder
-// `folder` (a mkdtemp pattern) before any other initialiser runs. The folder
-// is removed at exit.
+// Older form: MakeScratchFolder, then HOME points there (call from a
+// constructor(101) function). New targets need nothing: HOME is the
+// scratch folder already.
 inline void UseScratchHome(char* folder)
 {
     MakeScratchFolder(folder);
     setenv("HOME", folder, 1);
-    unsetenv("XDG_DATA_HOME");
-    ScratchHome() = folder;
-    atexit(RemoveScratchHome);
+}
+
+// A subscription an input asks for with the registry (handle 0) as the
+// subscriber would have the block send the registry's own requests (the
+// message-pool dump among them) as informs: the subscriber goes to a handle
+// nobody holds instead. Payload: word 0, subscriber handle, method, source
+// method, two flag bytes.
+inline void KeepAwayFromRegistry(cTBNetMessage& message)
+{
+    if (message.mMethod == M_OBJECT_ADD_TO_INFORM_LIST && message.GetLength() >= 4
+        && message.GetDataBufferUWORD(2) == REGISTRY_HANDLE)
+        message.SetDataBufferUWORD(0x7776, 2);
 }
 
 // Posts `message` (method already set) to `destination` as a local message
@@ -72,6 +85,7 @@ inline void Deliver(cTBNetMessage& message, UWORD destination, UWORD source = 0x
     message.mConnectionId = 0;
     message.mDestination = destination;
     message.mSource = source;
+    KeepAwayFromRegistry(message);
     gRegistryRouter->PostLocalMessage(message);
     gRegistryRouter->SyscallPoll();
 }

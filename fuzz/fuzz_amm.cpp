@@ -30,8 +30,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_amm_XXXXXX";
-
 // Answers the version request and the AMM meter reads; swallows the rest.
 class cFuzzDevice : public cUSBDevice
 {
@@ -69,9 +67,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_amm");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 16, true, true));
         mUSB.reset(new cUSBManager("/dev/fuzz", "Version 1.1", &mDevice));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mInput.reset(new cFPGAInputProc(mFDSP.get()));

@@ -21,8 +21,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_chromaticmeter_XXXXXX";
-
 const UWORD METHODS[] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008,
                          0x1009, 0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x100F, 0x1010, 0x100,
                          M_ALL_SET_CURRENT_STORE, M_ALL_GET_CURRENT_STORE,
@@ -33,9 +31,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_chromaticmeter");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage = new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 12, true, true);
+        mStorage = new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 12, true, true);
         mMeter = new cChromaticMeter(*mStorage);
     }
     QCoreApplication* mApp;

@@ -34,15 +34,12 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_dynamics_XXXXXX";
-
 struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_dynamics");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 20, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mMix.reset(new cFPGAMixProc(mFDSP.get()));

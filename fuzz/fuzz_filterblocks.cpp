@@ -37,7 +37,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_filterblocks_XXXXXX";
 constexpr double T = 1.0 / 96000.0;
 constexpr double FS = 96000.0;
 
@@ -54,9 +53,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_filterblocks");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 20, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mInput.reset(new cFPGAInputProc(mFDSP.get()));

@@ -16,16 +16,6 @@
 
 namespace {
 
-// File locations read HOME during static initialisation: point it at a
-// fresh folder before any other initialiser runs, so every file the object
-// writes lands there.
-char gHome[] = "/tmp/fuzz_identification_XXXXXX";
-
-__attribute__((constructor(101))) void UseScratchHome()
-{
-    fuzz::UseScratchHome(gHome);
-}
-
 // Methods the object handles, and a few around them.
 const UWORD METHODS[] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x108, 0x109, 0x10A,
                          0x10B, 0x1002, 0x1003, 0x1005, 0x1006, 0x1007, M_ALL_SET_CURRENT_STORE,
@@ -57,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     message.mDestination = target.mBox->GetHandle();
     message.mSource = 0x7777;
     message.mMethod = METHODS[data[0] % (sizeof METHODS / sizeof METHODS[0])];
+    fuzz::KeepAwayFromRegistry(message);
     gRegistryRouter->PostLocalMessage(message);
     gRegistryRouter->SyscallPoll();
     if (strnlen(target.mBox->GetUnitName(), 32) > 16 || strnlen(target.mBox->GetIPAddress(), 32) > 15)

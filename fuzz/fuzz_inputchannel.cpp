@@ -29,8 +29,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_inputchannel_XXXXXX";
-
 class cSink : public cNetObject
 {
 public:
@@ -45,9 +43,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_inputchannel");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 16, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mInput.reset(new cFPGAInputProc(mFDSP.get()));

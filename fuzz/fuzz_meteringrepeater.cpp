@@ -25,8 +25,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_meteringrepeater_XXXXXX";
-
 class cSink : public cNetObject
 {
 public:
@@ -41,9 +39,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_meteringrepeater");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 4096, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 4096, true, true));
         mRepeater.reset(new cUnitMeteringRepeater("Metering Repeater", "", *mStorage));
         mSink.reset(new cSink);
         const UWORD watched[] = {0x1000, 0x1001, 0x1002, 0x1006, 0x1007, 4104, 4552, 4680, 4743, 5127,

@@ -29,8 +29,6 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_mixer_XXXXXX";
-
 // Relays as the unit root does: commits at once, re-pairs the mixer.
 class cRelay : public cMixerConfigurationRelay
 {
@@ -60,9 +58,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_mixer");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 20, true, true)); // aligned, as on the unit
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 20, true, true)); // aligned, as on the unit
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mFPGAMixer.reset(new cFPGAMixer(mFDSP.get()));

@@ -37,15 +37,12 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_monitorgenerator_XXXXXX";
-
 struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_monitorgenerator");
-        fuzz::MakeScratchFolder(gFolder);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 18, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 18, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mMixer.reset(new cFPGAMixer(mFDSP.get()));

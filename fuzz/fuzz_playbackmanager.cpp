@@ -29,15 +29,6 @@
 
 namespace {
 
-// File locations read HOME during static initialisation: point it at the
-// scratch folder before any other initialiser runs.
-char gRoot[] = "/tmp/fuzz_playbackmanager_XXXXXX";
-
-__attribute__((constructor(101))) void UseScratchHome()
-{
-    fuzz::UseScratchHome(gRoot);
-}
-
 const UWORD METHODS[] = {0x100, 0x101, 0x102, 0x103, M_ALL_SET_CURRENT_STORE, M_ALL_GET_CURRENT_STORE,
                          M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED, M_OBJECT_ADD_TO_INFORM_LIST,
                          M_OBJECT_REMOVE_FROM_INFORM_LIST, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004,
@@ -48,7 +39,7 @@ struct sTarget {
     {
         mApp = fuzz::StartApplication("fuzz_playbackmanager");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mRoot = QString::fromLocal8Bit(gRoot);
+        mRoot = QString::fromLocal8Bit(fuzz::ScratchFolder());
         mFolder = mRoot + "/HOME/AudioFiles";
         mStorage = new cNonVolatileStorageManager(mRoot + "/nv", 1 << 12, true, true);
         mManager = new cPlaybackManager(*mStorage, mFolder);
@@ -69,6 +60,7 @@ void Deliver(sTarget& t, UWORD method, const uint8_t* data, size_t length, UWORD
     m.mDestination = t.mManager->GetHandle();
     m.mSource = 0x7777;
     m.mMethod = method;
+    fuzz::KeepAwayFromRegistry(m);
     gRegistryRouter->PostLocalMessage(m);
     gRegistryRouter->SyscallPoll();
 }
@@ -95,7 +87,7 @@ void SendHeader(sTarget& t, const uint8_t* name, size_t nameLength, ULONG size, 
 }
 
 // Aborts when anything but the storage file and plain files directly in
-// the audio folder exists below the scratch root.
+// the audio folder exists below the scratch root (also HOME and TMPDIR).
 void CheckConfined(const sTarget& t)
 {
     QDirIterator it(t.mRoot, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -104,6 +96,9 @@ void CheckConfined(const sTarget& t)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
+        // The scratch folder's own link for the message-pool dump.
+        if (path == t.mRoot + "/Messpools.txt")
+            continue;
         if (path == t.mRoot + "/nv" || path == t.mRoot + "/HOME" || path == t.mFolder)
             continue;
         if (!path.startsWith(prefix) || path.mid(prefix.size()).contains('/') || !info.isFile()

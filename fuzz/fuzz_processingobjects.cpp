@@ -41,17 +41,14 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_processingobjects_XXXXXX";
-
 struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_processingobjects");
-        fuzz::MakeScratchFolder(gFolder);
         // No system builder: the links the objects ask for are traced and
         // dropped, so every message goes only where the input sends it.
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 16, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mFDSP.reset(new cUSBDriverFDSP(mUSB.get()));
         mInputProc.reset(new cFPGAInputProc(mFDSP.get()));

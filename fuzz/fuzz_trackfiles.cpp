@@ -25,20 +25,14 @@
 
 namespace {
 
-char gRoot[] = "/tmp/fuzz_trackfiles_XXXXXX";
-
-__attribute__((constructor(101))) void UseScratchHome()
-{
-    fuzz::UseScratchHome(gRoot);
-}
-
 struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_trackfiles");
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mFolder = QString::fromLocal8Bit(gRoot) + "/AudioFiles";
-        mStorage = new cNonVolatileStorageManager(QString::fromLocal8Bit(gRoot) + "/nv", 1 << 12, true, true);
+        const QString root = QString::fromLocal8Bit(fuzz::ScratchFolder());
+        mFolder = root + "/AudioFiles";
+        mStorage = new cNonVolatileStorageManager(root + "/nv", 1 << 12, true, true);
         mManager = new cPlaybackManager(*mStorage, mFolder);
     }
     QCoreApplication* mApp;

@@ -19,15 +19,6 @@
 
 namespace {
 
-// File locations read HOME during static initialisation: a fresh folder
-// before any other initialiser runs, so the unit's files land there.
-char gHome[] = "/tmp/fuzz_unitstore_XXXXXX";
-
-__attribute__((constructor(101))) void UseScratchHome()
-{
-    fuzz::UseScratchHome(gHome);
-}
-
 void Drain()
 {
     for (int i = 0; i < 2000 && gRegistryRouter->GetNumberOfMessagesInBuffer() != 0; ++i)
@@ -49,11 +40,9 @@ struct sTarget {
     {
         mApp = fuzz::StartApplication("fuzz_unitstore");
         // No system builder: what is loaded is under test, not the links,
-        // which are refused at once. Their traces go to standard output,
-        // which is silenced; libFuzzer reports on standard error.
+        // which are refused at once (their traces go to the silenced
+        // standard output).
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        if (!freopen("/dev/null", "w", stdout))
-            abort();
         // A fresh store: every object writes its sentinels and defaults.
         BuildAndDestroy();
         QFile file(cFileLocations::NonVolatileFilePath());

@@ -36,16 +36,13 @@
 
 namespace {
 
-char gFolder[] = "/tmp/fuzz_zonemixing_XXXXXX";
-
 struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_zonemixing");
-        fuzz::MakeScratchFolder(gFolder);
         // No system builder: link commands are dropped, as nothing answers.
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
-        mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 18, true, true));
+        mStorage.reset(new cNonVolatileStorageManager(QString(fuzz::ScratchFolder()) + "/nv", 1 << 18, true, true));
         mUSB.reset(new cUSBManager(nullptr, "Version 1.1", nullptr));
         mMixMixer.reset(new cMixMixerDriver(*mStorage, nullptr, mConfiguration));
         mChannelMap.reset(new cChannelMapperUSBDriver(mUSB.get(), *mStorage, mConfiguration, nullptr));

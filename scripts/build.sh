@@ -5,6 +5,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 # Paths below the checkout are hashed relative to it, so several checkouts share cached objects.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# The precompiled headers are hashed by their contents and defines; without
+# this ccache would not cache the files that use them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 [ $# -gt 0 ] && shift
 cmake -S "$here" -B "$build" -G Ninja "$@"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}

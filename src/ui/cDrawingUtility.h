@@ -20,7 +20,8 @@ class cDrawingUtility
 {
 public:
     // Quadrants of a circle on screen (y grows downwards).
-    enum eEllipseSector {
+    // A fixed type: a caller's stray value stays a value the draw calls can refuse.
+    enum eEllipseSector : int {
         SECTOR_TOP_LEFT = 0,
         SECTOR_TOP_RIGHT = 1,
         SECTOR_BOTTOM_RIGHT = 2,

@@ -46,7 +46,7 @@ cUnitHost::cUnitHost(const QString& program, const QString& dataRoot)
     mProcess.start(program, {"serve", "--port", "0", "--data", dataRoot});
     QElapsedTimer timer;
     timer.start();
-    while (mPort == 0 && timer.elapsed() < 30000 && mProcess.waitForReadyRead(1000)) {
+    while (mPort == 0 && timer.elapsed() < 60000 && mProcess.waitForReadyRead(1000)) {
         while (mProcess.canReadLine()) {
             const QByteArray line = mProcess.readLine().trimmed();
             if (line.startsWith("READY\t"))

@@ -27,7 +27,7 @@
 #include <memory>
 
 namespace {
-constexpr int WAIT_MS = 15000;
+constexpr int WAIT_MS = 60000;
 
 // The manager object's part in a save or restore.
 class cArchiveHost : public cConfigurationArchiveHost, public cMixerConfigurationListener
@@ -125,7 +125,7 @@ QByteArray Tar(const QStringList& arguments)
 {
     QProcess tar;
     tar.start("tar", arguments);
-    if (!tar.waitForFinished(30000) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
+    if (!tar.waitForFinished(60000) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
         return QByteArray();
     return tar.readAllStandardOutput();
 }

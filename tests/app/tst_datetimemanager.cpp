@@ -185,7 +185,7 @@ void tst_DateTimeManager::liveUpdates()
     QCOMPARE(changed.count(), 1);
     QVERIFY(view.liveUpdatesActive());
     // The timer asks again.
-    QTRY_VERIFY_WITH_TIMEOUT((Poll(), unit.mMethods.count(257) >= 2), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((Poll(), unit.mMethods.count(257) >= 2), 60000);
     view.setLiveUpdatesActive(false);
     QCOMPARE(changed.count(), 2);
 }

@@ -248,7 +248,7 @@ void tst_EventLogClient::mirrorsServerAcrossRemoveAll()
     connect(client, &cEventLogClient::EventLogsCleared, this, [&seen] { seen << "cleared"; });
     runtime.Start();
     client->LinkToServer("Event Log Server", true, true);
-    QTRY_VERIFY_WITH_TIMEOUT(client->PriorEventsComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->PriorEventsComplete(), 60000);
     QCOMPARE(seen, QStringList({"before 0#0", "before 1#1"}));
 
     // With ticks held back, the event before the clear, the clear and the
@@ -257,11 +257,11 @@ void tst_EventLogClient::mirrorsServerAcrossRemoveAll()
     QSignalSpy cleared(&logger, &cBaseEventLogger::EventLogsCleared);
     logger.EventLoggerReportHistory("old 2");
     client->RemoveAllEvents();
-    QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 60000);
     logger.EventLoggerReportHistory("fresh");
     QCoreApplication::sendPostedEvents();
     SyscallSetStartTicks(true);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last() == "fresh#1", 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last() == "fresh#1", 60000);
     const QString removed = "Removed 0 dump files from " + QDir(work.filePath("logs")).absolutePath();
     QCOMPARE(seen.mid(2), QStringList({"old 2#2", "cleared", removed + "#0", "fresh#1"}));
 

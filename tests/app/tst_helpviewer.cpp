@@ -79,7 +79,7 @@ private slots:
         QSignalSpy dialogs(manager, &cSystemManager::showMainDialogSignal);
         manager->showHelp("Contents");
         manager->showHelp("Contents; rm -rf /");
-        QTRY_COMPARE_WITH_TIMEOUT(Count(LogLines(mLog), "IN "), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Count(LogLines(mLog), "IN "), 2, 60000);
         const QStringList lines = LogLines(mLog);
         const QStringList expectedArguments{"ARG -collectionFile",
                                             "ARG " + cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc",

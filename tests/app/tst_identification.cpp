@@ -104,7 +104,7 @@ private slots:
         manager.connectToUnit("127.0.0.1", "Nobody", "");
         QVERIFY(manager.connectingToUnit());
         QVERIFY(manager.isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count(), 1, 60000);
         QCOMPARE(dialogs.at(0).at(0).toString(), dialog);
         QCOMPARE(dialogs.at(0).at(1).toBool(), true);
         QCOMPARE(manager.ConnectionState(), int(cSystemManager::NOT_CONNECTED));

@@ -15,7 +15,7 @@
 #include <QtTest>
 
 namespace {
-constexpr int WAIT_MS = 30000;
+constexpr int WAIT_MS = 60000;
 
 QByteArray MixerCfgOf(const QString& cfgPath)
 {

@@ -105,7 +105,7 @@ void tst_ShellPages::Grab(const QString& page)
     QVERIFY2(grab, qPrintable(page));
     bool ready = false;
     connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(ready, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
     const QImage image = grab->image();
     QVERIFY2(!image.isNull(), qPrintable(page));
     QSet<QRgb> colours;
@@ -127,9 +127,9 @@ void tst_ShellPages::initTestCase()
 
 void tst_ShellPages::mainWindowReplacesTheSplash()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(MainWindow() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindow() != nullptr, 60000);
     QQuickWindow* window = MainWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 60000);
     QCOMPARE(window->size(), QSize(1024, 768));
     QCOMPARE(window->minimumSize(), QSize(900, 750));
     // The splash window has gone.
@@ -165,10 +165,10 @@ void tst_ShellPages::dialogsAndPopups()
             QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
         else
             QMetaObject::invokeMethod(popup, "open");
-        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
         Grab(QString::fromLatin1(name));
         QMetaObject::invokeMethod(popup, "close");
-        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
 }
 
@@ -232,7 +232,7 @@ void tst_ShellPages::runOffline()
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QGuiApplication::sendEvent(window, &press);
     QGuiApplication::sendEvent(window, &release);
-    if (!QTest::qWaitFor([manager] { return manager->connectedToUnit(); }, 10000))
+    if (!QTest::qWaitFor([manager] { return manager->connectedToUnit(); }, 60000))
         QSKIP("this build has no in-process unit core to run offline");
     QVERIFY(manager->isRunningOffline());
     QVERIFY(Find("statusColumn")->isVisible());
@@ -260,17 +260,17 @@ void tst_ShellPages::runOffline()
             QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
         else
             QMetaObject::invokeMethod(popup, "open");
-        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
         Grab(QStringLiteral("offline_") + QString::fromLatin1(name));
         QMetaObject::invokeMethod(popup, "close");
-        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     manager->disconnectFromUnit();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }
 
 void tst_ShellPages::cleanupTestCase()

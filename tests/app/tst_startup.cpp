@@ -52,19 +52,19 @@ sRun Run(const QString& program, const QStringList& arguments, bool stopAfterBoo
     QProcess process;
     process.setProcessEnvironment(HeadlessEnvironment(home.path()));
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(60000))
         return run;
     QByteArray errors;
     if (stopAfterBoot) {
         QElapsedTimer timer;
         timer.start();
-        while (!errors.contains("Booted in") && timer.elapsed() < 30000 && process.state() == QProcess::Running) {
+        while (!errors.contains("Booted in") && timer.elapsed() < 60000 && process.state() == QProcess::Running) {
             process.waitForReadyRead(200);
             errors += process.readAllStandardError();
         }
         process.terminate();
     }
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(90000)) {
         process.kill();
         process.waitForFinished();
         return run;

@@ -104,7 +104,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mHost.reset();
         // The table lets go of the unit's connection once its thread ends.
-        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, 60000);
     }
 
     void cleanupTestCase()
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!unitName.isEmpty());
         QCOMPARE(QString(mManager->ConnectedUnitPath("Mixer")), QString("127.0.0.1/Mixer"));
         QVERIFY(mManager->UnitEventLogClient());
-        QTRY_VERIFY_WITH_TIMEOUT(mManager->UnitEventLogClient()->PriorEventsComplete(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mManager->UnitEventLogClient()->PriorEventsComplete(), 60000);
         // Reached by address: the recent units stay as they were.
         QCOMPARE(mManager->lastConnectedUnits(), recentBefore);
         QCOMPARE(mManager->connectedUnitIPAddress().isEmpty(), false);
@@ -136,7 +136,9 @@ private slots:
         // Twice: one disconnection and one dialog.
         mManager->disconnectFromUnit();
         mManager->disconnectFromUnit();
-        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs(), QStringList{"Disconnected from " + unitName}, 60000);
+        // A second dialog would follow at once: a short grace shows there is none.
         QTest::qWait(200);
         QCOMPARE(Dialogs(), QStringList{"Disconnected from " + unitName});
         QVERIFY(!mManager->UnitEventLogClient());
@@ -162,7 +164,7 @@ private slots:
     {
         QVERIFY(ConnectAs("Op", "op-pass"));
         mHost->Kill();
-        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 60000);
         QCOMPARE(Dialogs().size(), 1);
         QVERIFY(Dialogs().first().startsWith("Disconnected from ") || Dialogs().first().startsWith("Lost connection to "));
         QVERIFY(!mManager->ioGrid());

@@ -74,7 +74,7 @@ void tst_ArchiveManager::writesFolderAndExtractsIt()
 
     QProcess tar;
     tar.start("tar", {"tzf", written});
-    QVERIFY(tar.waitForFinished(30000));
+    QVERIFY(tar.waitForFinished(60000));
     QCOMPARE(tar.exitCode(), 0);
     QStringList names = QString::fromLocal8Bit(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     names.sort();

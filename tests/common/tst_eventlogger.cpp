@@ -53,10 +53,10 @@ void tst_EventLogger::twoThreadsKeepTheirOrder()
     QThread* b = QThread::create(report, "b");
     a->start();
     b->start();
-    QVERIFY(a->wait(30000) && b->wait(30000));
+    QVERIFY(a->wait(60000) && b->wait(60000));
     delete a;
     delete b;
-    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2 * PER_THREAD, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2 * PER_THREAD, 60000);
 
     int next[2] = {0, 0};
     for (int i = 0; i < received.size(); ++i) {
@@ -134,12 +134,12 @@ void tst_EventLogger::removeAllRestartsNumbering()
     logger->EventLoggerReportHistory("before 0");
     logger->EventLoggerReportHistory("before 1");
     logger->PermanentlyRemoveAllLogs();
-    QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 60000);
     // The clean-up's own "Removed ... dump files" diagnostic is the first
     // event of the new numbering.
     logger->EventLoggerReportHistory("after");
     QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && QByteArray(received.last().mText) == "after",
-                             30000);
+                             60000);
     QList<QByteArray> afterClear;
     for (const sTraceEvent& e : received)
         if (afterClear.size() || QByteArray(e.mText).startsWith("Removed "))
@@ -187,7 +187,7 @@ void tst_EventLogger::errorTraceOnSyscallThreadReachesMainLogFile()
             };
         }
         runtime.Start();
-        QTRY_COMPARE_WITH_TIMEOUT(int(traced), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(traced), 1, 60000);
         runtime.Stop();
         {
             cSyscallPollLocker lock;

@@ -137,7 +137,7 @@ void tst_ActionTick::realTimerDeliversTicks()
     cRuntimeScope runtime;
     auto* counter = new cTickCounter(runtime.mTickDriver);
     runtime.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(counter->mTicks.load() >= 25, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(counter->mTicks.load() >= 25, 60000);
     QVERIFY(counter->mMostInFlight.load() <= 2);
 
     cSyscallPollLocker lock;

@@ -118,7 +118,7 @@ void tst_Discovery::announcements()
     // in, everything before it has been judged.
     SendFrom("127.0.0.1", finder.GetListenerPort(), Announcement("Tamarind Find", "Marker", QByteArray(1, '\0')));
     QTRY_VERIFY_WITH_TIMEOUT(!finder.GetHostAddressByUnitName("Tamarind Find", "Marker").isNull(),
-                             5000);
+                             60000);
 
     QStringList got;
     for (const auto& args : spy) {
@@ -232,7 +232,7 @@ void tst_Discovery::findMeAnswersOnlyTheBareString()
             }
             return answers.size() >= (answered ? 2 : 1);
         }(),
-        5000);
+        60000);
     QCoreApplication::processEvents();
     QCOMPARE(answers.size(), answered ? 2 : 1);
     QCOMPARE(answers.first(), QByteArray("Unit 7", 7));
@@ -255,7 +255,7 @@ void tst_Discovery::announcementCrossesTheVethPair()
     QSignalSpy found(&finder, &cMultiUnitFinder::UnitFound);
     cFindMe findMe("Tamarind Find", "Unit 9", "V1.03", nullptr, false, 0, finder.GetListenerPort());
     findMe.TimerFired();
-    QTRY_VERIFY_WITH_TIMEOUT(found.count() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(found.count() >= 1, 60000);
     const sUnit u = found.at(0).at(0).value<sUnit>();
     QCOMPARE(u.mName, QString("Unit 9"));
     QCOMPARE(u.mInformation, QString("V1.03"));
@@ -271,7 +271,7 @@ void tst_Discovery::broadcasterCollectsAnswers()
     finder.StartFindingUnits("WC 8 Find", true);
     QSignalSpy found(&finder, &cMultiUnitFinder::UnitFound);
     finder.TimerFired(); // broadcasts the find
-    QTRY_VERIFY_WITH_TIMEOUT((finder.TimerFired(), found.count() >= 1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((finder.TimerFired(), found.count() >= 1), 60000);
     const sUnit u = found.at(0).at(0).value<sUnit>();
     QCOMPARE(u.mName, QString("Wall 3"));
     QCOMPARE(u.mFindString, QString("WC 8 Find"));

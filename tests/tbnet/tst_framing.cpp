@@ -184,7 +184,7 @@ void tst_Framing::burstIsOneSendAndOnePass()
     connection.SendMessage(Message(1, 6, 0x12, 0x1004, Hex("01")));
     QCOMPARE(sends.count(), 1);
     QCOMPARE(connection.mPasses, 0); // written on the owner's event loop
-    QTRY_COMPARE_WITH_TIMEOUT(connection.mPasses, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(connection.mPasses, 1, 60000);
     QCOMPARE(connection.mWritten, Hex(EXAMPLE) + cConnectionBaseQt::GetByeMessage()
                                       + Hex("F0 00 01 00 06 00 12 10 04 00 01 01 F7"));
     QCoreApplication::processEvents();

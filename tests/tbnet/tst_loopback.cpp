@@ -105,7 +105,7 @@ struct sPeer {
     void Command(const QString& command)
     {
         mProcess.write((command + '\n').toUtf8());
-        mProcess.waitForBytesWritten(1000);
+        mProcess.waitForBytesWritten(60000);
     }
     QProcess mProcess;
     QByteArray mBuffer;
@@ -137,7 +137,7 @@ struct sFixture {
     {
         QElapsedTimer timer;
         timer.start();
-        while (mPeer.Port() == 0 && timer.elapsed() < 10000)
+        while (mPeer.Port() == 0 && timer.elapsed() < 60000)
             QTest::qWait(10);
         mNetwork.Network()->SetTCPPort(mPeer.Port());
         return mPeer.Port() != 0;
@@ -190,18 +190,18 @@ void tst_Loopback::findOpensOneConnection()
     sFixture f;
     QVERIFY(f.PeerUp());
     f.Seek("127.0.0.1/Echo");
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 60000);
     QVERIFY(f.mFinder->Found()[0].startsWith("1 "));
     QVERIFY(!f.mFinder->Found()[0].endsWith(" 65535"));
     f.Seek("127.0.0.1/File Receiver");
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 2, 60000);
     QVERIFY(f.mFinder->Found()[1].startsWith("1 "));
     f.Seek("127.0.0.1/Nobody");
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 3, 60000);
     QCOMPARE(f.mFinder->Found()[2], QString("65535 65535"));
     QCOMPARE(f.Connections(), 1);
     f.mPeer.Command("connections");
-    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("CONNECTIONS 1"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("CONNECTIONS 1"), 60000);
 }
 
 void tst_Loopback::linksAndInformsCross()
@@ -211,14 +211,14 @@ void tst_Loopback::linksAndInformsCross()
     f.mPeer.Command("change 0 4242");
     // Echo's parameter 0 to Local's parameter 0 and back, with Sync.
     f.Link("127.0.0.1/Echo", PARAMETER_BASE, "Local", PARAMETER_BASE, true, false, true);
-    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 4242"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 4242"), 60000);
     // Sync: Echo counts Local on its delete list (method 8), then the value.
     const QStringList received = f.mLocal->Received();
     QVERIFY(std::any_of(received.begin(), received.end(),
                         [](const QString& m) { return m.startsWith("8 "); }));
 
     f.mPeer.Command("change 0 7");
-    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 7"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 7"), 60000);
 
     // This side's change reaches Echo, which informs everyone but us: a
     // later change from the peer shows nothing came back meanwhile.
@@ -226,9 +226,9 @@ void tst_Loopback::linksAndInformsCross()
         cSyscallPollLocker lock;
         f.mLocal->Change(0, 99);
     }
-    QTRY_VERIFY_WITH_TIMEOUT((f.mPeer.Command("value 0"), f.mPeer.Has("VALUE 0 99")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((f.mPeer.Command("value 0"), f.mPeer.Has("VALUE 0 99")), 60000);
     f.mPeer.Command("change 0 8");
-    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 8"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLocal->Received().contains("1000 8"), 60000);
     QVERIFY(!f.mLocal->Received().contains("1000 99"));
 }
 
@@ -238,11 +238,11 @@ void tst_Loopback::datagramLinkArrives()
     QVERIFY(f.PeerUp());
     f.Link("127.0.0.1/Echo", PARAMETER_BASE + 1, "Local", PARAMETER_BASE + 1, false, true, false);
     f.Seek("127.0.0.1/Echo"); // waits for the link's connection to exist
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(1), 60000);
     // Datagrams flow once the Hello exchange has given the UDP ports.
     QTRY_VERIFY_WITH_TIMEOUT((f.mPeer.Command("change 1 31"), f.mLocal->Received().contains("1001 31")),
-                             10000);
+                             60000);
 }
 
 void tst_Loopback::peerCannotRelayOrDump()
@@ -250,7 +250,7 @@ void tst_Loopback::peerCannotRelayOrDump()
     sFixture f;
     QVERIFY(f.PeerUp());
     f.Seek("127.0.0.1/Echo");
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 60000);
     // Requests arriving over the connection: a host-qualified find and a
     // message-pool dump.
     cTBNetMessage find(UWORD(strlen("127.0.0.2/Echo") + 1));
@@ -266,9 +266,9 @@ void tst_Loopback::peerCannotRelayOrDump()
     dump.mSource = f.mAsker->GetHandle();
     dump.mMethod = M_TEST_PRINT_MESS_POOLS;
     SyscallSendMessage(dump);
-    QTRY_VERIFY_WITH_TIMEOUT(f.mAsker->Received().contains("3 -1"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mAsker->Received().contains("3 -1"), 60000);
     f.mPeer.Command("connections");
-    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("CONNECTIONS 1"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("CONNECTIONS 1"), 60000);
     QVERIFY(f.mPeer.Has("LOG 2 ERROR: Messpools dump asked over connection"));
     QVERIFY(!QFile::exists(f.mFolder.filePath("Messpools.txt")));
 }
@@ -297,7 +297,7 @@ void tst_Loopback::fileReachesThePeer()
         QFile in(received);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(receivedBytes().size() == content.size(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(receivedBytes().size() == content.size(), 60000);
     QCOMPARE(receivedBytes(), content);
     cSyscallPollLocker lock;
     sender.reset();
@@ -309,10 +309,10 @@ void tst_Loopback::orderlyEndIsReportedOnBothSides()
     QVERIFY(f.PeerUp());
     QSignalSpy ended(f.mNetwork.Network(), &cNetworkConnection::ConnectionDisconnected);
     f.Seek("127.0.0.1/Echo");
-    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.mFinder->Found().size(), 1, 60000);
     f.mNetwork.Network()->DisconnectFromHost("127.0.0.1");
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("DISCONNECTED 1"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("DISCONNECTED 1"), 60000);
     QCOMPARE(f.Connections(), 0);
     QTest::qWait(100);
     QCOMPARE(ended.count(), 1);

@@ -99,7 +99,7 @@ void tst_Syscall::pollLockIsRecursive()
         SyscallMessagesPollUnLock();
         return true;
     });
-    QCOMPARE(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     QVERIFY(other.get());
 }
 

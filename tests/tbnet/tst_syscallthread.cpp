@@ -135,8 +135,8 @@ void tst_SyscallThread::everyPostIsDeliveredWithoutAnotherPost()
     for (long i = 0; i < ROUNDS; ++i) {
         cTBNetMessage m = SinkMessage(handle, 0, i);
         SyscallSendMessage(m);
-        if (!sink->WaitFor(before + i + 1, std::chrono::seconds(1)))
-            QFAIL(qPrintable(QString("post %1 not delivered within 1 s").arg(i)));
+        if (!sink->WaitFor(before + i + 1, std::chrono::seconds(60)))
+            QFAIL(qPrintable(QString("post %1 not delivered within 60 s").arg(i)));
     }
     QCOMPARE(sink->mOutOfOrder.load(), 0);
 
@@ -158,7 +158,7 @@ void tst_SyscallThread::stoppingMidBurstLeavesTheRestUndelivered()
             SyscallSendMessage(m);
         }
         runtime.Start(false);
-        QVERIFY(sink->WaitFor(10, std::chrono::seconds(10)));
+        QVERIFY(sink->WaitFor(10, std::chrono::seconds(60)));
         // Stopping ends delivery after the message in hand; a full drain
         // would take BURST x 200 us.
         runtime.Stop();
@@ -185,7 +185,7 @@ void tst_SyscallThread::stoppingAbortsPendingLinks()
     command.mDestinationParameter = PARAMETER_BASE;
     gSystemBuilder->AddLinkCommandToList(command, false);
     gSystemBuilder->AddLinkCommandToList(command, false);
-    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find"), 60000);
 
     runtime.Stop();
     QVERIFY(!gSystemBuilder->IsBusy());
@@ -203,7 +203,7 @@ void tst_SyscallThread::runtimeStartsAndStopsRepeatedly()
         runtime.Start();
         cTBNetMessage m = SinkMessage(handle, 0, 0);
         SyscallSendMessage(m);
-        QVERIFY(sink->WaitFor(1, std::chrono::seconds(10)));
+        QVERIFY(sink->WaitFor(1, std::chrono::seconds(60)));
         cSyscallPollLocker lock;
         delete sink;
     }

@@ -378,7 +378,7 @@ void tst_SystemBuilder::sourceCreatedLaterIsLinkedAfterOneReport()
     runtime.Start();
     gSystemBuilder->AddLinkCommandToList(Command("Later", 0x1000, "Destination", 0x1000), false);
     gSystemBuilder->AddLinkCommandToList(Command("Early", 0x1000, "Destination", 0x1001), false);
-    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find = \"Later\""), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(logger.Contains("Can't find = \"Later\""), 60000);
     QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(0));
 
     cProbeObject* later = nullptr;
@@ -386,8 +386,8 @@ void tst_SystemBuilder::sourceCreatedLaterIsLinkedAfterOneReport()
         cSyscallPollLocker lock;
         later = new cProbeObject("Later");
     }
-    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(2), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(2), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 60000);
     QCOMPARE(logger.Count("Can't find = \"Later\""), 1);
 
     cSyscallPollLocker lock;

@@ -60,7 +60,7 @@ void tst_ThreadController::timerMadeInInitOnThreadFiresOnWorkerThread()
     sWorkerLog log;
     auto* controller = new cThreadController(QThread::NormalPriority);
     controller->SetThreadWorkerAndStartThread(new cTimerWorker(log));
-    QTRY_VERIFY_WITH_TIMEOUT(log.mTimerEvents.load() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.mTimerEvents.load() >= 3, 60000);
 
     QThread* workerThread = controller->Thread();
     QVERIFY(workerThread != QThread::currentThread());
@@ -78,7 +78,7 @@ void tst_ThreadController::destructorReturnsAfterThreadEndedAndWorkerDeleted()
     QObject::connect(
         thread, &QThread::finished, thread, [&finished]() { ++finished; }, Qt::DirectConnection);
     controller->SetThreadWorkerAndStartThread(new cTimerWorker(log));
-    QTRY_VERIFY_WITH_TIMEOUT(log.mInitThread.load() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.mInitThread.load() != nullptr, 60000);
     QVERIFY(!log.mDestroyed);
 
     delete controller;

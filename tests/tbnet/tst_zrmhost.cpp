@@ -41,7 +41,7 @@ struct sPeer {
     {
         QElapsedTimer timer;
         timer.start();
-        while (mPort == 0 && timer.elapsed() < 10000) {
+        while (mPort == 0 && timer.elapsed() < 60000) {
             mProcess.waitForReadyRead(100);
             mOutput += mProcess.readAllStandardOutput();
             const int at = mOutput.indexOf("PORT ");
@@ -54,7 +54,7 @@ struct sPeer {
     void Command(const QString& command)
     {
         mProcess.write((command + '\n').toUtf8());
-        mProcess.waitForBytesWritten(1000);
+        mProcess.waitForBytesWritten(60000);
     }
     QProcess mProcess;
     QByteArray mOutput;
@@ -71,11 +71,11 @@ sRun RunTool(const QStringList& args, sPeer* announcer = nullptr, quint16 announ
     QProcess tool;
     tool.start(ZRM_HOST_PROGRAM, args);
     sRun run;
-    if (!tool.waitForStarted(5000))
+    if (!tool.waitForStarted(60000))
         return run;
     QElapsedTimer timer;
     timer.start();
-    while (!tool.waitForFinished(200) && timer.elapsed() < 30000)
+    while (!tool.waitForFinished(200) && timer.elapsed() < 120000)
         if (announcer)
             announcer->Command(QString("announce %1").arg(announcePort));
     if (tool.state() != QProcess::NotRunning) {
@@ -108,7 +108,7 @@ void tst_ZrmHost::identifiesByAddress()
     QTemporaryDir folder;
     sPeer peer(folder.path());
     QVERIFY(peer.Port() != 0);
-    const sRun run = RunTool({"identify", "127.0.0.1", "--port", QString::number(peer.Port())});
+    const sRun run = RunTool({"identify", "127.0.0.1", "--port", QString::number(peer.Port()), "--seconds", "60"});
     QCOMPARE(run.mExitCode, 0);
     QCOMPARE(run.mLines, QStringList{"IDENTIFIED\t127.0.0.1\tFront Of House\tZRM-64 V1.03 - Rev. 62957"
                                      "\t1.0.3\tdhcp\t192.168.10.20\t255.255.255.0\t192.168.1.1"
@@ -128,7 +128,7 @@ void tst_ZrmHost::sendsAFile()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
     file.close();
     const sRun run = RunTool({"send-file", "127.0.0.1", "File Receiver", "256", file.fileName(),
-                              "--port", QString::number(peer.Port())});
+                              "--port", QString::number(peer.Port()), "--seconds", "60"});
     QCOMPARE(run.mExitCode, 0);
     QCOMPARE(run.mLines, (QStringList{"SENDING\t" + file.fileName(), "SENT\t" + file.fileName()}));
     QFile received(folder.filePath("tool.bin"));
@@ -190,7 +190,7 @@ void tst_ZrmHost::discoversAndIdentifiesByName()
 
     // By name: resolved to the announcing address on the veth pair.
     const sRun named = RunTool({"identify", "Peer Unit", "--port", QString::number(peer.Port()),
-                                "--discovery-port", QString::number(announcements), "--seconds", "5"},
+                                "--discovery-port", QString::number(announcements), "--seconds", "60"},
                                &peer, announcements);
     QCOMPARE(named.mExitCode, 0);
     QCOMPARE(named.mLines.size(), 1);

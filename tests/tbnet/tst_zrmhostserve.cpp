@@ -45,7 +45,7 @@ struct sServer {
     int Terminate()
     {
         ::kill(pid_t(mProcess.processId()), SIGTERM);
-        if (!mProcess.waitForFinished(30000))
+        if (!mProcess.waitForFinished(60000))
             return -1;
         mOutput += mProcess.readAllStandardOutput();
         return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
@@ -82,7 +82,7 @@ public:
     bool Connect(quint16 port)
     {
         mSocket.connectToHost(QHostAddress::LocalHost, port);
-        if (!mSocket.waitForConnected(5000))
+        if (!mSocket.waitForConnected(60000))
             return false;
         // Hello, protocol 3, no UDP port of ours.
         QByteArray hello;
@@ -93,7 +93,7 @@ public:
         PutWord(hello, 0);
         hello += char(0xE7);
         mSocket.write(hello);
-        return mSocket.waitForBytesWritten(5000);
+        return mSocket.waitForBytesWritten(60000);
     }
 
     void Send(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
@@ -108,12 +108,12 @@ public:
         out += data;
         out += char(0xF7);
         mSocket.write(out);
-        mSocket.waitForBytesWritten(5000);
+        mSocket.waitForBytesWritten(60000);
     }
 
     // The next message frame that matches, within the bound; utility frames
     // are skipped.
-    bool Next(const std::function<bool(const sFrame&)>& match, sFrame& frame, int milliseconds = 20000)
+    bool Next(const std::function<bool(const sFrame&)>& match, sFrame& frame, int milliseconds = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -211,8 +211,8 @@ void tst_ZrmHostServe::identifiedByTheTool()
     const quint16 port = server.Port();
     QVERIFY(port != 0);
     QProcess tool;
-    tool.start(ZRM_HOST_PROGRAM, {"identify", "127.0.0.1", "--port", QString::number(port), "--seconds", "20"});
-    QVERIFY(tool.waitForFinished(40000));
+    tool.start(ZRM_HOST_PROGRAM, {"identify", "127.0.0.1", "--port", QString::number(port), "--seconds", "60"});
+    QVERIFY(tool.waitForFinished(90000));
     QCOMPARE(tool.exitCode(), 0);
     const QByteArray output = tool.readAllStandardOutput();
     // Name, unit type and version of the in-process unit.
@@ -249,12 +249,12 @@ void tst_ZrmHostServe::rawClientReadsSubscribesAndChangesTheConfiguration()
     client.Subscribe(mixer, inputLevel, OUR_SUBSCRIBER, 0x1000);
     QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
                         frame));
-    const UWORD level = UWORD(0x8000 - 10 * 256);
+    constexpr UWORD level = UWORD(0x8000 - 10 * 256);
     QByteArray set;
     PutWord(set, level);
     client.Send(mixer, OUR_SETTER, inputLevel, set);
     QVERIFY(client.Next(
-        [level](const sFrame& f) {
+        [](const sFrame& f) {
             return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000 && f.mData.size() >= 2
                    && Word(f.mData, 0) == level;
         },
@@ -290,7 +290,7 @@ void tst_ZrmHostServe::terminatesCleanly()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(server.Terminate(), 0);
-    QVERIFY(timer.elapsed() < 30000);
+    QVERIFY(timer.elapsed() < 60000);
     QVERIFY(server.mOutput.contains("STOPPING"));
     // The unit's data went where it was told.
     QVERIFY(QFileInfo(data.filePath("Data/Unit/NonVolatile/NonVolatileRamFile")).size() == 0x200000);

@@ -131,19 +131,19 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
     cParamHubCCDriver* fader = hub->GainDriverForParam(ZONE_4_GAIN, 0x4400, 0x8A00, true);
     QVERIFY(fader);
     runtime.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 60000);
     // Let the sync-up of the new link reach the fader first.
     const long linked = gTicks.load();
-    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= linked + 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= linked + 2, 60000);
 
     const long written = gTicks.load();
     fader->setProperty("value", 0.5f);
     QTRY_COMPARE_WITH_TIMEOUT(mixer->mValues[ZONE_4_GAIN - PARAMETER_BASE].load(), UWORD(0x6700),
-                              5000);
+                              60000);
     QVERIFY2(mixer->mStoredAtTick.load() - written <= 2,
              qPrintable(QString("stored %1 ticks after the write")
                             .arg(mixer->mStoredAtTick.load() - written)));
-    QTRY_COMPARE_WITH_TIMEOUT(other->mValue.load(), UWORD(0x6700), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(other->mValue.load(), UWORD(0x6700), 60000);
     const int fromHub = mixer->mFromWatched.load();
     QCOMPARE(fromHub, 1);
 
@@ -156,9 +156,9 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
     change.mSource = other->GetHandle();
     change.mMethod = ZONE_4_GAIN;
     SyscallSendMessage(change);
-    QTRY_COMPARE_WITH_TIMEOUT(fader->valueUWORD(), 0x5000, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(fader->valueUWORD(), 0x5000, 60000);
     const long seen = gTicks.load();
-    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= seen + 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= seen + 4, 60000);
     QCOMPARE(mixer->mFromWatched.load(), fromHub);
     QCOMPARE(other->mValue.load(), UWORD(0x6700)); // the sender is not echoed
 

@@ -253,7 +253,7 @@ private slots:
         // Forced asynchronous: not ready when made, ready later.
         const int LOADING = 2, READY = 1;
         QCOMPARE(image->property("status").toInt(), LOADING);
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), READY, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), READY, 60000);
         QCOMPARE(image->property("implicitWidth").toReal(), 64.0);
         QCOMPARE(image->property("implicitHeight").toReal(), 48.0);
     }

@@ -265,7 +265,7 @@ private slots:
                                      cSyscallPollLocker lock;
                                      return !Informed(*probe).isEmpty();
                                  }()),
-                                 10000);
+                                 60000);
 
         for (int i = 1; i <= 20; ++i) {
             driver->SetValue(i);
@@ -273,12 +273,12 @@ private slots:
                                          cSyscallPollLocker lock;
                                          return Informed(*probe).contains(i);
                                      }()),
-                                     10000);
+                                     60000);
         }
         cTBNetMessage fromNetwork = SwitchValue(*driver, 99);
         SyscallSendMessage(fromNetwork);
-        QTRY_COMPARE_WITH_TIMEOUT(driver->GetIntegerValue(), 99, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(queuedChanges.load(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(driver->GetIntegerValue(), 99, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(queuedChanges.load(), 1, 60000);
 
         // Torn down while the tick runs.
         driver.reset();

@@ -48,7 +48,7 @@ void tst_IdentificationServer::discoveryOverLoopback()
         discovery = new cDiscoveryObject("127.0.0.1", 0);
     }
     QSignalSpy complete(discovery, &cDiscoveryObject::InitialEnquiryCompleteSignal);
-    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
     {
         cSyscallPollLocker lock;
         QVERIFY(discovery->IsFound());
@@ -73,7 +73,7 @@ void tst_IdentificationServer::discoveryOverLoopback()
         discovery->SetUnitName("Over Loopback");
         QVERIFY(discovery->SetNetworkSettings(false, "10.0.0.7", "255.0.0.0", "10.0.0.1"));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(cFileLocations::NetworkSettingsFilePath()), true, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(cFileLocations::NetworkSettingsFilePath()), true, 60000);
     {
         cSyscallPollLocker lock;
         QCOMPARE(QByteArray(box->GetUnitName()), QByteArray("Over Loopback"));

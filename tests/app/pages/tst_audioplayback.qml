@@ -55,7 +55,7 @@ Item {
             list.currentIndex = 1
             findChild(loader.item, "deleteButton").clicked()
             var confirm = findChild(loader.item, "deleteOneDialog")
-            tryCompare(confirm, "opened", true)
+            tryCompare(confirm, "opened", true, 60000)
             compare(confirm.messageText, "Delete track?")
             confirm.ok()
             pageSupport.settle()

@@ -31,11 +31,11 @@ Item {
             button.clicked()
             var child = window.childWindow
             verify(child)
-            tryCompare(child, "visible", true)
+            tryCompare(child, "visible", true, 60000)
             // Only one: the button has gone.
             verify(!button.visible)
             window.close()
-            tryVerify(function() { return window.childWindow === null })
+            tryVerify(function() { return window.childWindow === null }, 60000)
             verify(!window.visible)
         }
     }

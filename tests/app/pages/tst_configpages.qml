@@ -35,7 +35,7 @@ Item {
             systemManager.zonesStereo = zeros(32, false)
             systemManager.zonesXOver = zeros(64, 0)
             zones.showZoneConfigPopup()
-            tryCompare(zones, "opened", true)
+            tryCompare(zones, "opened", true, 60000)
             var unused = findChild(zones.contentItem, "unusedText")
             var ok = findChild(zones.contentItem, "zonesOKCancel")
             compare(zones.unusedOutputs, 0)
@@ -46,14 +46,14 @@ Item {
             // One zone with two ways: two outputs short.
             systemManager.zonesXOver = [2].concat(zeros(63, 0))
             zones.close()
-            tryCompare(zones, "visible", false)
+            tryCompare(zones, "visible", false, 60000)
             zones.showZoneConfigPopup()
-            tryCompare(zones, "opened", true)
+            tryCompare(zones, "opened", true, 60000)
             compare(zones.unusedOutputs, -2)
             verify(Qt.colorEqual(unused.color, "red"))
             verify(!ok.okEnabled)
             zones.close()
-            tryCompare(zones, "visible", false)
+            tryCompare(zones, "visible", false, 60000)
         }
 
         function test_zonesApply() {
@@ -61,13 +61,13 @@ Item {
             systemManager.zonesStereo = zeros(32, false)
             systemManager.zonesXOver = [3].concat(zeros(63, 0))
             zones.showZoneConfigPopup()
-            tryCompare(zones, "opened", true)
+            tryCompare(zones, "opened", true, 60000)
             // 64 - 12 zones - 3 ways.
             compare(zones.unusedOutputs, 49)
             var ok = findChild(zones.contentItem, "zonesOKCancel")
             ok.ok()
             compare(systemManager.calls, ["setZonesConfig 12 3,0,0,0"])
-            tryCompare(zones, "visible", false)
+            tryCompare(zones, "visible", false, 60000)
         }
 
         function test_networkCancelKeepsRemembered() {
@@ -78,28 +78,28 @@ Item {
             systemManager.connectedUnitGateway = "198.18.0.1"
             systemManager.connectionStatusChanged()
             network.open()
-            tryCompare(network, "opened", true)
+            tryCompare(network, "opened", true, 60000)
             var name = findChild(network.contentItem, "unitNameField")
             compare(name.text, "Foyer")
             verify(!network.okEnabled)
             name.text = "Lobby"
             verify(network.okEnabled)
             findChild(network.contentItem, "networkOKCancel").cancel()
-            tryCompare(network, "visible", false)
+            tryCompare(network, "visible", false, 60000)
             network.open()
-            tryCompare(network, "opened", true)
+            tryCompare(network, "opened", true, 60000)
             compare(name.text, "Foyer")
             compare(findChild(network.contentItem, "addressEdit").address, "198.18.0.2")
             // Applied values are the ones remembered next time.
             name.text = "Lobby"
             findChild(network.contentItem, "networkOKCancel").ok()
             compare(systemManager.calls, ["changeUnitName Lobby", "changeNetworkConfig false 198.18.0.2"])
-            tryCompare(network, "visible", false)
+            tryCompare(network, "visible", false, 60000)
             network.open()
-            tryCompare(network, "opened", true)
+            tryCompare(network, "opened", true, 60000)
             compare(name.text, "Lobby")
             network.close()
-            tryCompare(network, "visible", false)
+            tryCompare(network, "visible", false, 60000)
             systemManager.connectedToUnit = false
         }
 
@@ -111,7 +111,7 @@ Item {
             systemManager.updaterBackend = updater
             unitForm.openUpdateRequiredDialog("")
             var dialog = findChild(unitForm, "updateDialog")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 60000)
             var combo = findChild(dialog.contentItem, "unitCombo")
             compare(combo.noSelectionText, "No Units Detected")
             verify(!combo.enabled)
@@ -124,7 +124,7 @@ Item {
             address.text = "198.18.0.2"
             verify(ok.okEnabled)
             dialog.close()
-            tryCompare(dialog, "visible", false)
+            tryCompare(dialog, "visible", false, 60000)
             systemManager.updaterBackend = null
         }
 

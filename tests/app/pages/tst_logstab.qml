@@ -37,7 +37,7 @@ Item {
                 logs[i].highlightIndex = 4
             findChild(tab, "clearLogsButton").clicked()
             var confirm = findChild(tab, "clearConfirm")
-            tryCompare(confirm, "opened", true)
+            tryCompare(confirm, "opened", true, 60000)
             compare(confirm.messageText, "Clear logs?")
             confirm.ok()
             compare(systemManager.calls, ["suppressOldEvents"])

@@ -24,9 +24,9 @@ Item {
             systemManager.showMainDialogSignal("Restored", false)
             verify(!message.visible)
             systemManager.isBusy = false
-            tryCompare(message, "visible", true)
+            tryCompare(message, "visible", true, 60000)
             message.close()
-            tryCompare(message, "visible", false)
+            tryCompare(message, "visible", false, 60000)
         }
 
         function test_messageWinsOverAPendingTimeSync() {
@@ -37,11 +37,11 @@ Item {
             systemManager.showMainDialogSignal("Done", false)
             verify(!message.visible && !sync.visible)
             systemManager.isBusy = false
-            tryCompare(message, "visible", true)
+            tryCompare(message, "visible", true, 60000)
             wait(50)
             verify(!sync.visible)
             message.close()
-            tryCompare(message, "visible", false)
+            tryCompare(message, "visible", false, 60000)
         }
 
         function test_unitNameIsPlainText() {

@@ -33,7 +33,7 @@ Item {
             pageSupport.settle()
             var backend = systemManager.meteringBallisticsBackend
             // The hub drivers follow the repeater once linked.
-            tryVerify(function() { pageSupport.settle(); return backend.attackDriver.networkValue === 0x8000 + 10240 }, 3000)
+            tryVerify(function() { pageSupport.settle(); return backend.attackDriver.networkValue === 0x8000 + 10240 }, 60000)
             compare(valueText("attackEdit"), "5.00 ms")
             compare(valueText("releaseEdit"), "133 ms")
             compare(valueText("peakHoldEdit"), "500 ms")

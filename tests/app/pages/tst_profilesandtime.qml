@@ -84,7 +84,7 @@ Item {
         function test_passwordsMustMatch() {
             mouseClick(findChild(profilePage, "changePasswordButton"))
             var dialog = findChild(profilePage, "passwordDialog")
-            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "opened", true, 60000)
             var ok = findChild(dialog.contentItem, "passwordOKCancel")
             var mismatch = findChild(dialog.contentItem, "mismatchText")
             findChild(dialog.contentItem, "newPasswordField").text = "abc"
@@ -106,7 +106,7 @@ Item {
             // The fields never keep a password.
             compare(findChild(dialog.contentItem, "newPasswordField").text, "")
             dialog.close()
-            tryCompare(dialog, "visible", false)
+            tryCompare(dialog, "visible", false, 60000)
         }
 
         function test_profileNamesArePlainText() {

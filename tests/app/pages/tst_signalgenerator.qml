@@ -36,10 +36,10 @@ Item {
         function choose(comboName, entry) {
             var combo = findChild(loader.item, comboName)
             mouseClick(combo)
-            tryVerify(function() { return combo.comboPopup && combo.comboPopup.opened })
+            tryVerify(function() { return combo.comboPopup && combo.comboPopup.opened }, 60000)
             var grid = findChild(combo.comboPopup.contentItem, "comboGrid")
             mouseClick(grid.children[entry])
-            tryVerify(function() { return !combo.comboPopup.visible })
+            tryVerify(function() { return !combo.comboPopup.visible }, 60000)
         }
 
         function settleTicks(n) {

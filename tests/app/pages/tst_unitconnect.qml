@@ -47,17 +47,17 @@ Item {
             mouseClick(button)
             var update = findChild(unitForm, "updateDialog")
             var login = findChild(unitForm, "loginDialog")
-            tryCompare(update, "opened", true)
+            tryCompare(update, "opened", true, 60000)
             verify(!login.visible)
             update.close()
-            tryCompare(update, "visible", false)
+            tryCompare(update, "visible", false, 60000)
             systemManager.availableRecentUnits = systemManager.emptyUnits
         }
 
         function test_loginSendsToTheManager() {
             unitForm.openLoginDialog("Foyer")
             var login = findChild(unitForm, "loginDialog")
-            tryCompare(login, "opened", true)
+            tryCompare(login, "opened", true, 60000)
             compare(findChild(login.contentItem, "loginTitle").text, "Connect to Foyer")
             var password = findChild(login.contentItem, "passwordField")
             compare(password.echoMode, TextInput.Password)
@@ -65,7 +65,7 @@ Item {
             password.accepted()
             compare(systemManager.calls, ["connectToUnit Foyer Admin"])
             compare(password.text, "")
-            tryCompare(login, "visible", false)
+            tryCompare(login, "visible", false, 60000)
         }
     }
 }

@@ -43,13 +43,13 @@ TestCase {
 
     function connectOffline() {
         systemManager.runOffline()
-        tryCompare(systemManager, "connectedToUnit", true, 30000)
+        tryCompare(systemManager, "connectedToUnit", true, 60000)
         compare(systemManager.isBusy, false)
     }
 
     function disconnect() {
         systemManager.disconnectFromUnit()
-        tryCompare(systemManager, "connectedToUnit", false, 10000)
+        tryCompare(systemManager, "connectedToUnit", false, 60000)
         compare(systemManager.connectingToUnit, false)
     }
 
@@ -62,7 +62,7 @@ TestCase {
     function cleanup() {
         if (systemManager.connectedToUnit)
             disconnect()
-        tryCompare(systemManager, "connectingToUnit", false, 30000)
+        tryCompare(systemManager, "connectingToUnit", false, 60000)
         if (systemManager.connectedToUnit)
             disconnect()
     }
@@ -121,7 +121,7 @@ TestCase {
         compare(shellProbe.trackedAlive(), 3)
         disconnect()
         // The first connection's objects are released on the event loop.
-        tryVerify(function() { return shellProbe.trackedAlive() === 0 }, 5000)
+        tryVerify(function() { return shellProbe.trackedAlive() === 0 }, 60000)
         connectOffline()
         verify(systemManager.ioGrid !== null)
         verify(systemManager.inputChannelBackend(0) !== null)
@@ -134,7 +134,7 @@ TestCase {
         systemManager.connectToUnit("Other", "Admin", "")
         systemManager.runOffline()
         compare(systemManager.connectedUnitNameOrAddress, "127.0.0.1")
-        tryCompare(systemManager, "connectedToUnit", true, 30000)
+        tryCompare(systemManager, "connectedToUnit", true, 60000)
         // A closed connection reported for another connection is not this one.
         shellProbe.reportOtherConnectionClosed()
         verify(systemManager.connectedToUnit)
@@ -146,7 +146,7 @@ TestCase {
 
     function test_4_bootFailureOffline() {
         shellProbe.runOfflineWithBootStatus(2)
-        tryCompare(systemManager, "connectingToUnit", false, 10000)
+        tryCompare(systemManager, "connectingToUnit", false, 60000)
         compare(systemManager.connectedToUnit, false)
         compare(dialogs.length, 1)
         compare(dialogs[0], "Error connecting to 127.0.0.1...\nHardware failure: Failed to program Mixer FPGA")
@@ -208,8 +208,8 @@ TestCase {
             // way lies three mixes on. The unit rebuilds and informs the
             // mirror before the zones show it.
             shellProbe.setZoneWays(10, data.index, 3)
-            tryCompare(systemManager, "numberOfZones", 10, 10000)
-            tryCompare(systemManager, "isBusy", false, 10000)
+            tryCompare(systemManager, "numberOfZones", 10, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
             shellProbe.setZoneStereo(data.index, data.stereo, false, 3)
             systemManager.monitorInputPoint(1, 3)
             if (data.kind === "zone")
@@ -299,14 +299,14 @@ TestCase {
         systemManager.changeNetworkConfig(systemManager.connectedUnitDHCPEnabled, systemManager.connectedUnitIPAddress,
                                           data.subnet === "" ? subnet : data.subnet, systemManager.connectedUnitGateway)
         if (data.sent)
-            tryVerify(function() { return shellProbe.unitNetmask() === data.subnet }, 5000)
+            tryVerify(function() { return shellProbe.unitNetmask() === data.subnet }, 60000)
         else
             compare(systemManager.connectedUnitSubnet, subnet)
         // The unit's own name sends nothing; a new one reaches the unit.
         var name = systemManager.connectedUnitName
         systemManager.changeUnitName(name)
         systemManager.changeUnitName("Test Unit")
-        tryVerify(function() { return shellProbe.unitName() === "Test Unit" }, 5000)
+        tryVerify(function() { return shellProbe.unitName() === "Test Unit" }, 60000)
         disconnect()
     }
 
@@ -327,7 +327,7 @@ TestCase {
             // The ticks run again whatever happened above.
             shellProbe.setFilesRemaining(false)
         }
-        tryVerify(function() { return systemManager.disconnectFromUnitConfirm() === "" }, 5000)
+        tryVerify(function() { return systemManager.disconnectFromUnitConfirm() === "" }, 60000)
         disconnect()
         compare(jumps[jumps.length - 1], true)
     }

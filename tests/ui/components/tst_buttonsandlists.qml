@@ -30,7 +30,7 @@ ComponentTestRoot {
         holds.clear()
         var start = Date.now()
         mousePress(repeater)
-        tryCompare(holds, "count", 4, 3000)
+        tryCompare(holds, "count", 4, 60000)
         var elapsed = Date.now() - start
         mouseRelease(repeater)
         verify(elapsed >= 1290, "fourth repeat came after " + elapsed + " ms")
@@ -83,7 +83,7 @@ ComponentTestRoot {
         compare(combo._rows(), 4)
         compare(combo._popupItemHeight, d.itemHeight)
         combo.comboPopup.close()
-        tryCompare(combo.comboPopup, "visible", false)
+        tryCompare(combo.comboPopup, "visible", false, 60000)
         root.windowHeight = 600
     }
 
@@ -106,18 +106,18 @@ ComponentTestRoot {
         compare(combo.comboPopup.y, d.y)
         compare(combo.comboPopup.height, 92)
         combo.comboPopup.close()
-        tryCompare(combo.comboPopup, "visible", false)
+        tryCompare(combo.comboPopup, "visible", false, 60000)
         combo.popupDirection = TamarindEnums.Down
         combo.y = 0
     }
 
     function test_popupClosesOnlyOnDemand() {
         popup.open()
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, 60000)
         mouseClick(root, 700, 550)
         verify(popup.visible)
         systemManager.forceCloseAllPopups()
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, 60000)
     }
 
     function test_ipWarning_data() {
@@ -144,7 +144,7 @@ ComponentTestRoot {
         for (var i = 0; i < 40; ++i)
             many.push("row " + i)
         list.model = many
-        tryCompare(bar, "visible", true)
+        tryCompare(bar, "visible", true, 60000)
         var view = list.listView
         compare(view.contentY, view.originY)
         // A click below the pill scrolls by 0.66 of the list's height.

@@ -35,7 +35,7 @@ ComponentTestRoot {
         for (var key in extra)
             d[key] = extra[key]
         popup.openSelection(testSupport.makeSelection(d, result))
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, 60000)
     }
     function find(name) {
         var found = findChild(popup.contentItem, name)
@@ -50,7 +50,7 @@ ComponentTestRoot {
     }
     function cleanup() {
         popup.close()
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, 60000)
     }
 
     function test_singleModeReportsAtOnce() {
@@ -62,7 +62,7 @@ ComponentTestRoot {
         verify(popup.visible)
         mouseClick(find("cell2"))
         compare(result.calls, [["chosen", 9, 2, 102]])
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, 60000)
     }
 
     function test_changedOnlyReportsOnlyChanges() {
@@ -96,9 +96,9 @@ ComponentTestRoot {
         mouseClick(find("selectionOk"))
         compare(result.calls.length, 0)
         verify(popup.visible)
-        tryCompare(find("refusal"), "visible", true)
+        tryCompare(find("refusal"), "visible", true, 60000)
         mouseClick(find("refusalClose"))
-        tryCompare(find("refusal"), "visible", false)
+        tryCompare(find("refusal"), "visible", false, 60000)
         verify(find("toggle0").value)
         result.refusalText = ""
         mouseClick(find("selectionOk"))
@@ -110,16 +110,16 @@ ComponentTestRoot {
         open(0, { mayNeedConfirm: true })
         mouseClick(find("cell4"))
         var confirmation = find("confirmation")
-        tryCompare(confirmation, "visible", true)
+        tryCompare(confirmation, "visible", true, 60000)
         mouseClick(findChild(confirmation.contentItem, "cancelButton"))
-        tryCompare(confirmation, "visible", false)
+        tryCompare(confirmation, "visible", false, 60000)
         verify(popup.visible)
         compare(result.calls.length, 0)
         mouseClick(find("cell4"))
-        tryCompare(confirmation, "visible", true)
+        tryCompare(confirmation, "visible", true, 60000)
         mouseClick(findChild(confirmation.contentItem, "okButton"))
         compare(result.calls, [["chosen", 9, 4, 104]])
-        tryCompare(popup, "visible", false)
+        tryCompare(popup, "visible", false, 60000)
     }
 
     function test_rowBoxesCountVisibleSelectableItems() {
@@ -145,7 +145,7 @@ ComponentTestRoot {
             gridType: 4, mode: 1, initialTab: 1,
             grids: [{ title: "First", columns: 2, items: items },
                     { title: "Second", columns: 2, items: [{ text: "c", param1: 3 }] }] }, result))
-        tryCompare(popup, "opened", true)
+        tryCompare(popup, "opened", true, 60000)
         verify(find("tabBar").visible)
         verify(!find("grid0").visible)
         verify(find("grid1").visible)

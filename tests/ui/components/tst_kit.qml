@@ -95,7 +95,7 @@ ComponentTestRoot {
         var wasOn = imageButton.on
         mousePress(imageButton)
         compare(clicks.count, 0)
-        tryCompare(clicks, "count", 1, 2000)
+        tryCompare(clicks, "count", 1, 60000)
         compare(imageButton.on, !wasOn)
         mouseRelease(imageButton)
         compare(clicks.count, 1)

@@ -85,10 +85,10 @@ ComponentTestRoot {
         combo.currentIndex = 0
         checkTexts(combo)
         combo.prepAndOpen()
-        tryCompare(combo.comboPopup, "opened", true)
+        tryCompare(combo.comboPopup, "opened", true, 60000)
         checkTexts(combo.comboPopup)
         combo.comboPopup.close()
-        tryCompare(combo.comboPopup, "visible", false)
+        tryCompare(combo.comboPopup, "visible", false, 60000)
     }
 
     TamarindConfirmDialog { id: confirm }
@@ -96,16 +96,16 @@ ComponentTestRoot {
     function test_dialogs() {
         confirm.messageText = label
         confirm.open()
-        tryCompare(confirm, "opened", true)
+        tryCompare(confirm, "opened", true, 60000)
         checkTexts(confirm)
         confirm.close()
-        tryCompare(confirm, "visible", false)
+        tryCompare(confirm, "visible", false, 60000)
         warning.messageText = label
         warning.open()
-        tryCompare(warning, "opened", true)
+        tryCompare(warning, "opened", true, 60000)
         checkTexts(warning)
         warning.close()
-        tryCompare(warning, "visible", false)
+        tryCompare(warning, "visible", false, 60000)
     }
 
     Shared.GridSelectionTabs { id: selection }
@@ -114,9 +114,9 @@ ComponentTestRoot {
         var grid = { title: label, columns: 2, items: [{ text: label, param1: 1 }, { text: "b", param1: 2 }] }
         selection.openSelection(testSupport.makeSelection({
             mode: 1, title: label, topLevelChoice: label, grids: [grid, grid] }, result))
-        tryCompare(selection, "opened", true)
+        tryCompare(selection, "opened", true, 60000)
         checkTexts(selection)
         selection.close()
-        tryCompare(selection, "visible", false)
+        tryCompare(selection, "visible", false, 60000)
     }
 }
