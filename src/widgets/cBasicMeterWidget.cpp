@@ -90,9 +90,21 @@ void cBasicMeterWidget::CallUpdateRect(QRect DirtyRect)
 {
     if (!mAllowUpdates.load(std::memory_order_relaxed) || DirtyRect.isEmpty())
         return;
-    if (!isVisible() || isHidden())
+    if (!mShown.load(std::memory_order_relaxed))
         return;
     emit UpdateThisRect(DirtyRect);
+}
+
+void cBasicMeterWidget::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    mShown.store(isVisible(), std::memory_order_relaxed);
+}
+
+void cBasicMeterWidget::hideEvent(QHideEvent* Event)
+{
+    QWidget::hideEvent(Event);
+    mShown.store(false, std::memory_order_relaxed);
 }
 
 void cBasicMeterWidget::UpdateRect(QRect DirtyRect)

@@ -54,6 +54,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private slots:
     void UpdateRect(QRect DirtyRect);
@@ -72,4 +74,8 @@ private:
     bool mFillFromLowEnd = true;
     eAlignment mAlignment = METER_VERTICAL;
     std::atomic<bool> mDisconnected{true};
+    // Whether the bar is shown, kept by its show and hide events so that a
+    // driver thread can test it without reading the widget's own state,
+    // which the GUI thread writes while painting.
+    std::atomic<bool> mShown{false};
 };
