@@ -1,6 +1,6 @@
 // A meter's repaint cost: 10000 level changes on a 20 x 300 meter painted
 // offscreen, repainting only the band each change touches against
-// repainting the whole bar for the same changes.
+// repainting the whole meter (background and bar) for the same changes.
 
 #include "cMeterWidget.h"
 
@@ -20,7 +20,7 @@ SWORD LevelAt(int i)
     return SWORD(-60 + (i * 7) % 61);
 }
 
-void Run(benchmark::State& state, bool wholeBar)
+void Run(benchmark::State& state, bool wholeWidget)
 {
     cMeterWidget meter;
     meter.resize(20, 300);
@@ -28,13 +28,12 @@ void Run(benchmark::State& state, bool wholeBar)
     meter.SetConnected(true);
     meter.show();
     QApplication::processEvents();
-    cBasicMeterWidget* bar = meter.GetBar();
     for (auto _ : state) {
         for (int i = 0; i < CHANGES; ++i) {
             const SWORD level = LevelAt(i);
             meter.NewMeterValueLog(level, level);
-            if (wholeBar)
-                bar->update();
+            if (wholeWidget)
+                meter.update();
             // Delivers the queued repaint and paints it now.
             QApplication::processEvents();
         }
@@ -47,7 +46,7 @@ void BandRepaint(benchmark::State& state)
     Run(state, false);
 }
 
-void WholeBarRepaint(benchmark::State& state)
+void WholeWidgetRepaint(benchmark::State& state)
 {
     Run(state, true);
 }
@@ -55,7 +54,7 @@ void WholeBarRepaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BandRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(WholeBarRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WholeWidgetRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

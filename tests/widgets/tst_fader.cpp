@@ -285,8 +285,10 @@ private slots:
             fader.RequestUpdate();
             done = true;
         });
+        // The GUI thread paints while the driver moves the knob; the queued
+        // repaint and image requests are delivered once it is joined.
         while (!done)
-            QCoreApplication::processEvents();
+            RenderAlone(&fader);
         driver.join();
         QTRY_COMPARE_WITH_TIMEOUT(painter->mFaderBuilds, builds + 1, 60000);
         QCOMPARE(fader.GetFaderBounds().top(), 0);

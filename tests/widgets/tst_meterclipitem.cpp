@@ -4,6 +4,8 @@
 #include "TBNetTestSupport.h"
 #include "cMeterClipItem.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSGGeometryNode>
 #include <QtTest>
 
@@ -169,6 +171,28 @@ private slots:
         QCOMPARE(QPointF(p.x, p.y), QPointF(3, 4));
         QCOMPARE(int(p.a), 0);
         QCOMPARE(int(p.b), 3);
+    }
+
+    void fromQml()
+    {
+        // The application registers no QML type for the item: a user does.
+        qmlRegisterType<cMeterClipItem>("ZrmTest", 1, 0, "MeterClipItem");
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.0\nimport ZrmTest 1.0\n"
+                          "MeterClipItem { width: 10; height: 100; clipHeight: 30;"
+                          " radius: -2; invertY: true; color: \"red\" }",
+                          QUrl());
+        QScopedPointer<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* item = qobject_cast<cMeterClipItem*>(object.data());
+        QVERIFY(item);
+        QCOMPARE(item->radius(), 0.0f);
+        QVERIFY(item->invertY());
+        QCOMPARE(item->color(), QColor(Qt::red));
+        QSGGeometry geometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0);
+        item->RecalculateGeometry(&geometry);
+        QCOMPARE(Points(geometry), (QList<QPointF>{{0, 70}, {10, 70}, {0, 100}, {10, 100}}));
     }
 
     void paintNodes()

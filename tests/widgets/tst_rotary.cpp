@@ -254,9 +254,12 @@ private slots:
                 rotary.UpdateToPos(float(i) / 1000.0f);
             done = true;
         });
+        // The GUI thread paints while the driver moves the knob; the queued
+        // repaints are delivered once the driver is joined.
         while (!done)
-            QCoreApplication::processEvents();
+            RenderAlone(&rotary);
         driver.join();
+        QCoreApplication::processEvents();
         QCOMPARE(rotary.GetAngle(), 315);
         QCOMPARE(rotary.GetCurrentPos(), 1.0f);
         QCoreApplication::processEvents();
