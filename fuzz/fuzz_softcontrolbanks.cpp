@@ -35,7 +35,7 @@ struct sTarget {
     {
         mApp = fuzz::StartApplication("fuzz_softcontrolbanks");
         fuzz::MakeScratchFolder(gFolder);
-        InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
+        InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, true);
         mStorage.reset(new cNonVolatileStorageManager(QString(gFolder) + "/nv", 1 << 16, true, true));
         mGPIO.reset(new cGPIOManager("GPIO Manager", *mStorage));
         mMIDI.reset(new cMIDISoftControlManager("MIDI Soft Control Manager", *mStorage));

@@ -823,8 +823,15 @@ void tst_SoftControls::midiBank()
     QCOMPARE(levels.last(), 0x8200);
     QVERIFY(static_cast<cLevelSoftControl*>(bank->GetObject(0, 2))->IsRamping());
 
-    bank->MIDISoftControlRxed(20); // nothing
+    bank->MIDISoftControlRxed(0);
+    bank->MIDISoftControlRxed(20); // no such switch: nothing
     Poll();
+    QCOMPARE(Informed(0x7081), QList<int>{0});
+    Tick();
+    mWatcher->mReceived.clear();
+    bank->MIDISoftControlRxed(20);
+    Poll();
+    QVERIFY(mWatcher->mReceived.empty());
     for (int i = 0; i < 4; ++i)
         Write("MIDI Soft Control Manager", UWORD(0x1000 + i), Bytes({0}));
 }
@@ -913,6 +920,14 @@ void tst_SoftControls::levelSensingSwitchesAMute()
     QCOMPARE(Informed(0x101F), QList<int>{1});
     Write("Mixer", 0x7183, QByteArray(1, 0));
     QCOMPARE(Informed(0x101F), QList<int>{0});
+
+    // A paging LED here has no switch to follow: it is made and stays off.
+    Write("level Sensing Soft Switch Manager", 0x1016, Packed(Paging(1, {1})));
+    Settle();
+    cSoftControl* paging = bank->GetObject(cLevelSensingSoftSwitches::SENSING_TABLE, 2);
+    QVERIFY(paging);
+    QCOMPARE(int(paging->GetLEDColour()), int(LED_OFF));
+    QCOMPARE(Packed(bank->GetSetting(cLevelSensingSoftSwitches::SENSING_TABLE, 2)), Packed(Paging(1, {1})));
 }
 
 void tst_SoftControls::levelSensingStatusAndSync()

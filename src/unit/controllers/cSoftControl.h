@@ -17,6 +17,8 @@
 
 #include <string>
 
+struct sParameterLinkingCommand;
+
 // A controller LED colour, one UBYTE on the wire.
 enum eRGBLEDColours : UBYTE {
     LED_OFF = 0,
@@ -45,7 +47,7 @@ public:
     // Set on every link a soft control queues: traces and lets the builder
     // drop the command, so a missing target never holds up later links. It
     // captures nothing because the command may outlive the soft control.
-    static void LinkFailedCallback(struct sParameterLinkingCommand* command);
+    static void LinkFailedCallback(sParameterLinkingCommand* command);
 
 protected:
     // Queues one link (Remove false) with LinkFailedCallback.
