@@ -19,7 +19,7 @@
 #include "audio/cMixer.h"
 #include "audio/cMixerDriver.h"
 #include "audio/cUSBManager.h"
-#include "cMIDISoftControlManager.h"
+#include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"

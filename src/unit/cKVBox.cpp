@@ -11,7 +11,7 @@
 #include "cEmbeddedPatchRecall.h"
 #include "cFileLocations.h"
 #include "cLariatStatusManager.h"
-#include "cLevelSensingSoftSwitches.h"
+#include "controllers/cLevelSensingSoftSwitches.h"
 #include "cNonVolatileStorageManager.h"
 #include "midi/cSceneCustomMIDI.h"
 #include "cScheduledEventManager.h"

@@ -3,7 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cUSBManager.h"
-#include "cGPIOManager.h"
+#include "controllers/cGPIOManager.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
 #include "controllers/cGPIOUSBDriver.h"
@@ -90,8 +90,10 @@ void tst_GPIO::withoutDevice()
     cGPIOUSBDriver gpio(&manager, storage);
     gpio.SetGPOState(0, true);
     manager.KickerTick();
-    QVERIFY(gpio.GetSwitchState(0)); // the input byte stays 0: active
-    QVERIFY(gpio.GetSwitchState(1));
+    // No exchange answers: the input byte stays inactive, so nothing is
+    // pressed.
+    QVERIFY(!gpio.GetSwitchState(0));
+    QVERIFY(!gpio.GetSwitchState(1));
     QCOMPARE(gpio.GetOutputByte(), UBYTE(1));
 }
 

@@ -5,7 +5,6 @@
 // stored, answered and played into the map on recall. Two stream objects
 // stand for TCP MIDI connections, linked both ways on parameters 0 and 1.
 #include "ParameterEncodings.h"
-#include "StandInSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -16,6 +15,7 @@
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cRegistryRouter.h"
+#include "cSoftControlSetting.h"
 #include "cSystemBuilder.h"
 #include "midi/cSceneCustomMIDI.h"
 #include "midi/cUnitMIDIManager.h"
@@ -463,12 +463,20 @@ void tst_UnitMIDI::sysexCommandsReachTheirTargets()
     QCOMPARE(Informed(send), QList<int>{Cc(71)});
     QCOMPARE(Informed(zoneSend), QList<int>{Cc(89)});
 
-    // The soft control reaches its manager with its number.
-    nStandInCalls::Clear();
+    // The soft control reaches its manager with its number: soft control 5
+    // mutes input 13.
+    cSoftControlSetting mute;
+    mute.SetMuteData(cSoftControlSetting::INPUT_MUTE, {12, 0, cSoftControlSetting::SET_MUTE_ON, false});
+    cTBNetMessage packed;
+    mute.SetLengthAndPackMessage(packed);
+    Write("Mixer", 0x708C, QByteArray(1, 0));
+    Write("MIDI Soft Control Manager", 0x1005, Payload(packed));
+    Settle();
+    Watch("Mixer", 0x708C);
     Stream(head + Bytes({2, 7, 5, 0xF7}));
-    const std::vector<std::string> calls = nStandInCalls::Calls();
-    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("MIDI Soft Control Manager: MIDISoftControlRxed 5")),
-             1L);
+    QCOMPARE(Informed(0x708C), QList<int>{1});
+    Write("MIDI Soft Control Manager", 0x1005, QByteArray(1, 0));
+    Settle();
 
     // A source selector with two entries selects the second and reports it.
     QByteArray list(80, 0);

@@ -27,7 +27,7 @@
 #include "cIPCtlrManagerHolderBase.h"
 #include "cPortBPlusLariatDriver.h"
 #include "cSBDriver.h"
-#include "cMIDISoftControlManager.h"
+#include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "expansion/cPortBPlusManager.h"

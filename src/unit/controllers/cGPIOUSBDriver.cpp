@@ -2,7 +2,7 @@
 
 #include "ParameterEncodings.h"
 #include "audio/cUSBManager.h"
-#include "cGPIOManager.h"
+#include "controllers/cGPIOManager.h"
 
 #include <cstdio>
 

@@ -73,7 +73,9 @@ private:
     void WriteExchange();
 
     UBYTE mState = STATE_FIRST_EXCHANGE;
-    std::atomic<UBYTE> mInputByte{0};
+    // Inactive (all bits 1) until an exchange returns the port's byte, so a
+    // unit without its device never presses its inputs.
+    std::atomic<UBYTE> mInputByte{0xFF};
     std::atomic<UBYTE> mOutputByte{0};
     cGPIOSwitchDriver* mInputs[NUMBER_OF_INPUTS] = {};
     cGPODriver* mOutputs[NUMBER_OF_OUTPUTS] = {};

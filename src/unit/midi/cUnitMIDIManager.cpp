@@ -6,7 +6,7 @@
 #include "audio/cMixMixer.h"
 #include "audio/cMixer.h"
 #include "audio/cPlaybackManager.h"
-#include "cMIDISoftControlManager.h"
+#include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
 #include "cSystemBuilder.h"
 
