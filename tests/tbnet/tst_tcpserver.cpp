@@ -492,7 +492,12 @@ void tst_TCPServer::peerThatStopsReadingIsClosedAtItsCap()
                 f.mProbe->InformOtherObjects(change);
             }
         }
-        QTest::qWait(1);
+        // The writer keeps pace with the reading client, as a real peer's
+        // reading would let it: on a loaded machine an unpaced burst could
+        // leave even a reading client more than its cap behind. The
+        // stalled client falls further behind with every batch.
+        const qint64 informed = qint64(sent + BATCH) * (12 + PAYLOAD);
+        QTRY_VERIFY_WITH_TIMEOUT(informed - readerBytes < CAP / 2, 60000);
         residentPeak = std::max(residentPeak, ResidentBytes());
     }
     QTRY_VERIFY_WITH_TIMEOUT(f.Journal().contains("disconnected 2"), 60000);
