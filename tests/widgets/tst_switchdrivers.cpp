@@ -242,6 +242,7 @@ private slots:
         QStringList journal;
         connect(&box, &cComboBoxWidget::UserControl, &box,
                 [&journal](bool open) { journal << (open ? "open" : "closed"); });
+        RenderWidget(box).save(QDir::temp().filePath("combobox.png"));
         QSignalSpy indices(&box, SIGNAL(currentIndexChanged(int)));
         box.showPopup();
         box.hidePopup();

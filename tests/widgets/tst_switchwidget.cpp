@@ -409,6 +409,27 @@ private slots:
         QVERIFY(PaintedRect(pressed).right() < PaintedRect(on).right());
     }
 
+    // The label is drawn over the face, which stays as it was around it.
+    void labelOverTheFace()
+    {
+        cSwitchWidget plain;
+        plain.resize(80, 40);
+        plain.SetState(1);
+        cSwitchWidget labelled;
+        labelled.resize(80, 40);
+        const sFontStyle& style = cFontManager::Instance()->mWhiteTextStyle;
+        labelled.SetFonts(style, style);
+        labelled.SetLabelText("Mute");
+        labelled.SetAlignment(Qt::AlignCenter);
+        labelled.SetState(1);
+        const QImage without = RenderWidget(plain);
+        const QImage with = RenderWidget(labelled);
+        with.save(QDir::temp().filePath("switch-labelled.png"));
+        QVERIFY(with != without);
+        QCOMPARE(with.pixel(40, 36), without.pixel(40, 36));
+        QCOMPARE(with.pixel(4, 20), without.pixel(4, 20));
+    }
+
 private:
     cWidgetGlobals* mGlobals = nullptr;
 };
