@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QWidget;
+
 class cSwitchImages
 {
 public:
@@ -27,6 +29,18 @@ public:
     // Stores a copy; overwriting a non-null image is traced and done. A state
     // or display state out of range is traced and ignored.
     void SetPixmap(UBYTE stateIndex, eDisplayState displayState, const QImage& image);
+
+    // Loads the file (format from its contents) and stores it as SetPixmap
+    // does. Built with the widget library.
+    void SetPixmapFromFile(UBYTE stateIndex, eDisplayState displayState, const char* filePath);
+
+    // Draws the image of (stateIndex, displayState) scaled into the widget
+    // less the insets; a null image draws nothing. An invalid call (no
+    // widget, state or display state out of range) is traced and draws
+    // nothing. Inside the widget's paint event. Built with the widget
+    // library.
+    void Paint(QWidget* widget, UBYTE stateIndex, eDisplayState displayState, int top, int right,
+               int bottom, int left) const;
 
     // Copies; a null image for a state out of range.
     QImage GetUpPixmap(UBYTE stateIndex) const;
