@@ -2,6 +2,7 @@
 // start-up while every core is kept busy: each connection completes (or
 // ends with an error the user sees), and none is left "connecting".
 #include "AppTestSupport.h"
+#include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
@@ -51,18 +52,6 @@ private:
     std::atomic<bool> mStop{false};
     std::vector<std::thread> mThreads;
 };
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_BUILD = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED_BUILD = true;
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
 
 // 100 in a row; a sanitizer build, which makes each several times slower,
 // checks the memory and threads of 20. ZRM_OFFLINE_CYCLES sets another count.

@@ -18,6 +18,20 @@
 #include <string>
 #include <vector>
 
+// Whether this is an ASan or TSan build (gcc or clang), where every step is
+// several times slower and resident size tells nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
 class cRecordingLogger : public cEventLogger
 {
 public:

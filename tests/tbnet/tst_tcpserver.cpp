@@ -183,18 +183,6 @@ bool Subscribe(sRawClient& client, UWORD object)
     return client.Received().contains(Hex("00 08 00 00 F7"));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_BUILD = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED_BUILD = true;
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
-
 // Resident bytes of this process.
 qint64 ResidentBytes()
 {
