@@ -63,6 +63,14 @@ Item {
             bands[1].peqTypeValue = 0
             bands[1].gainDriver.valueUWORD = 0x8000
             bands[1].frequencyDriver.valueUWORD = 30000
+            // Every other band well to the left of band 1's handle and the
+            // drag's path: a fresh unit's defaults may put another band's
+            // handle on top of band 1's.
+            for (var other = 0; other < bands.length; ++other) {
+                if (other === 1)
+                    continue
+                bands[other].frequencyDriver.valueUWORD = 12000 + 200 * other
+            }
             tryCompare(form.bandList[1], "type", 0, 60000)
             tryCompare(form.bandList[1].graphDragPoint, "y", 150.5, 60000)
             tryCompare(form.bandList[1].graphDragPoint, "x", Math.round((30000 - fMin) * pixelWidth / (fMax - fMin)), 60000)
