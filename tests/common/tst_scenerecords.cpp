@@ -57,8 +57,8 @@ void MakeBeforeScene(cUnitScene& scene)
 
 bool SameFilters(const cUnitSceneSafesOrRecallFilter& a, const cUnitSceneSafesOrRecallFilter& b)
 {
-    cTBNetMessage ma(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS));
-    cTBNetMessage mb(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS));
+    cTBNetMessage ma{UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS)};
+    cTBNetMessage mb{UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS)};
     int oa = 0;
     int ob = 0;
     a.AddSceneSafesOrRecallFilterToTBNetMessage(ma, oa);
