@@ -221,12 +221,14 @@ private slots:
     void checkAfterTheLastChunkStillCounts()
     {
         // A one-message package finishes before the application's check.
-        sUploader u;
-        u.Upload(Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
-        QVERIFY(u.Reports().isEmpty());
-        u.Check(ADMIN_VALUE);
-        QCOMPARE(u.Reports(), QStringList{READY});
-
+        {
+            sUploader u;
+            u.Upload(Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
+            QVERIFY(u.Reports().isEmpty());
+            u.Check(ADMIN_VALUE);
+            QCOMPARE(u.Reports(), QStringList{READY});
+        }
+        // One unit at a time: each fixture makes the process's registry.
         sUploader late;
         late.Upload(Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0)));
         late.Ticks(cUpdateUploader::CHECK_WAIT_TICKS);
@@ -261,12 +263,13 @@ private slots:
 
     void confirmNeedsTheUploadersConnection()
     {
-        sUploader u;
-        u.Upload(mGood, [&]() { u.Check(ADMIN_VALUE); });
-        QCOMPARE(u.Reports(), QStringList{READY});
-        u.Send(cUpdateUploader::M_CONFIRM, QByteArray(), OTHER_CONNECTION);
-        QVERIFY(!AnyMarker());
-
+        {
+            sUploader u;
+            u.Upload(mGood, [&]() { u.Check(ADMIN_VALUE); });
+            QCOMPARE(u.Reports(), QStringList{READY});
+            u.Send(cUpdateUploader::M_CONFIRM, QByteArray(), OTHER_CONNECTION);
+            QVERIFY(!AnyMarker());
+        }
         sUploader none;
         none.Send(cUpdateUploader::M_CONFIRM, QByteArray());
         QVERIFY(!AnyMarker());
