@@ -131,6 +131,11 @@ function(zrm_add_tests)
         target_link_libraries(${exe} PRIVATE ${link})
         if(ZRM_PCH)
             target_precompile_headers(${exe} REUSE_FROM ${pch_target})
+            # A test includes its own moc output, so the generated
+            # mocs_compilation.cpp is empty; with the header it would take a
+            # second per program to compile nothing.
+            set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp"
+                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         endif()
         # Each program gets a scratch home and temporary folder of its own:
         # file locations read HOME during static initialisation, so it must

@@ -301,11 +301,14 @@ bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor)
     auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort);
     connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
             &cNetworkConnection::ConnectionThreadHasDisconnected);
-    controller->Start();
     if (const QCoreApplication* app = QCoreApplication::instance())
         if (controller->thread() != app->thread())
             controller->moveToThread(app->thread());
+    // In the table before its thread starts: the peer's first frame can be
+    // read and answered at once, and an answer to a connection missing from
+    // the table is dropped.
     SetConnectionThreadAtIndex(controller, UWORD(id - 1));
+    controller->Start();
     return true;
 }
 
