@@ -34,7 +34,7 @@ constexpr sModel WC1_MODEL = {1, 2, 0, 0};
 } // namespace
 
 cIPCtlrManagerHolderBase::cIPCtlrManagerHolderBase(const char* name, cNonVolatileStorageManager& storage)
-    : cNetObject(name, NUMBER_OF_PARAMETERS, false, false)
+    : cSceneStandInObject(name, NUMBER_OF_PARAMETERS, false, false)
 {
     const struct {
         int mCount;

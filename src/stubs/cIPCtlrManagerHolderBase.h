@@ -16,7 +16,7 @@ class cNonVolatileStorageManager;
 struct sIPControllersSceneSafeRecallFilter;
 struct sGPIOControllerSceneSafeRecallFilter;
 
-class cIPCtlrManagerHolderBase : public cNetObject
+class cIPCtlrManagerHolderBase : public cSceneStandInObject
 {
 public:
     static constexpr UWORD NUMBER_OF_PARAMETERS = 209;
