@@ -995,6 +995,13 @@ void cSceneManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
                  nullptr);
 }
 
+bool cSceneManager::TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle)
+{
+    const bool cached = cSeekObject::TryCacheFind(path, connectionId, handle);
+    ++(cached ? mCachedFinds : mRegistryFinds);
+    return cached;
+}
+
 // ---------------------------------------------------------------------------
 // Header edits and downloads
 

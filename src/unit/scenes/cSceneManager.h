@@ -136,6 +136,8 @@ public:
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                          UWORD sourceMethod) override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    // Counts the look-ups the handle cache answers and those it sends on.
+    bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle) override;
 
     void ProcessEvent(ULONG event, const cTBNetMessage* message);
     void SceneRecall(UWORD scene);
@@ -153,6 +155,8 @@ public:
     UBYTE GetUpdateScope() const { return mUpdateScope; }
     bool IsUpdateRunning() const { return mUpdateRunning; }
     bool IsIdle() const { return mState == STATE_IDLE; }
+    ULONG GetCachedFinds() const { return mCachedFinds; }
+    ULONG GetRegistryFinds() const { return mRegistryFinds; }
 
     // The object names whose records a store keeps, in their order.
     static bool IsKeptOnStore(const char* name);
@@ -251,6 +255,8 @@ protected:
     std::deque<UWORD> mRecallQueue;
     std::vector<UWORD> mUpdateList;
     ULONG mAnnouncedActions = 0;
+    ULONG mCachedFinds = 0;
+    ULONG mRegistryFinds = 0;
     int mTickCounter = 0;
     cTBNetMessage mMessage;
     // Object downloads read a stored scene here.
