@@ -119,3 +119,8 @@ bool cIPCtlrManagerHolderBase::GetGPIOSafe(int slot, int flag) const
 {
     return slot >= 0 && slot < NUMBER_OF_WCGPIO && flag >= 0 && flag < 16 && mGPIOSafe[slot][flag];
 }
+
+void cIPCtlrManagerHolderBase::NewSceneHeader(UWORD)
+{
+    nStandInCalls::Record("IP Controller Holder: NewSceneHeader");
+}

@@ -38,6 +38,8 @@ public:
         return index >= 0 && index < NUMBER_OF_WALL_CONTROLLERS && mWallControllerSafe[index];
     }
     bool GetGPIOSafe(int slot, int flag) const;
+    // A scene header changed: only noted.
+    void NewSceneHeader(UWORD scene);
 
 private:
     void ClaimSlot(cNonVolatileStorageManager& storage);

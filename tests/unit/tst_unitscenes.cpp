@@ -10,7 +10,10 @@
 #include "audio/cMixer.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
+#include "StandInSupport.h"
+#include "cIPCtlrManagerHolderBase.h"
 #include "cMainframeSceneHeaderGetter.h"
+#include "controllers/cIPCtlrMainframeSceneHeaderGetter.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
 #include "cSceneUploaderDownloader.h"
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -870,8 +874,25 @@ void tst_UnitScenes::headerGetter()
     PostAndPoll(Message(getter->GetHandle(), mClient->GetHandle(), OK, Header("Intruder")));
     QVERIFY(getter->mScenes.isEmpty());
     QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Twice"));
+    {
+        cSyscallPollLocker lock;
+        getter.reset();
+    }
+
+    // The controllers' cache hands every header to the holder.
+    nStandInCalls::Clear();
+    std::unique_ptr<cIPCtlrMainframeSceneHeaderGetter> controllers;
+    {
+        cSyscallPollLocker lock;
+        controllers.reset(new cIPCtlrMainframeSceneHeaderGetter(
+            "Controller Header Getter", "", dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"))));
+    }
+    Settle();
+    QVERIFY(controllers->IsFillComplete());
+    const std::vector<std::string> calls = nStandInCalls::Calls();
+    QCOMPARE(int(std::count(calls.begin(), calls.end(), std::string("IP Controller Holder: NewSceneHeader"))), 500);
     cSyscallPollLocker lock;
-    getter.reset();
+    controllers.reset();
 }
 
 void tst_UnitScenes::hostileRequests_data()
