@@ -868,6 +868,8 @@ void tst_UnitScenes::headerGetter()
     Send(268, Word(7) + QByteArray("Twice\0", 6));
     QCOMPARE(getter->mScenes, (QList<UWORD>{7, 7}));
     QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Twice"));
+    QCOMPARE(Manager()->GetSceneName(7), std::string("Twice"));
+    QCOMPARE(Manager()->GetSceneName(8), std::string());
 
     // A reply from another object is ignored.
     getter->mScenes.clear();

@@ -350,7 +350,7 @@ void cUnitSceneManager::NewMixerConfiguration(bool)
     ClearObjectCache(INVALID_CONNECTION);
 }
 
-std::string cUnitSceneManager::GetSceneName(UWORD scene)
+std::string cUnitSceneManager::GetSceneName(UWORD scene) const
 {
     cSyscallPollLocker lock;
     if (scene == mCurrentSceneNumber)

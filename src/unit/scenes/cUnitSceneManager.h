@@ -52,7 +52,7 @@ public:
     void NewMixerConfiguration(bool flag);
     // The loaded header's name for the loaded scene, else the stored one
     // (empty for an absent scene).
-    std::string GetSceneName(UWORD scene);
+    std::string GetSceneName(UWORD scene) const;
 
     UWORD GetPowerupScene() const { return *mPowerupScene; }
     UWORD GetCurrentScene() const { return mLastRecalledScene; }
