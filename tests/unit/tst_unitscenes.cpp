@@ -763,6 +763,7 @@ void tst_UnitScenes::configurationChangeGivesUp()
     // An object on the capture list that never answers keeps the manager
     // busy for good.
     cProbeObject silent("WC6 Manager 01", 1);
+    Subscribe(0x1007);
     Post(258, Word(41));
     Settle();
     QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
@@ -776,6 +777,11 @@ void tst_UnitScenes::configurationChangeGivesUp()
     for (int tick = 0; tick < cSceneManagerIntermediate::GIVE_UP_TICKS + 5; ++tick)
         PostAndPoll(Message(REGISTRY_HANDLE, 0, M_REG_TICK, QByteArray()));
     QVERIFY(mLogger->Contains("Mixer configuration change abandoned"));
+    // The waiting actions were announced (4103) at the first tick.
+    const QList<QByteArray> counts = Got(0x1007);
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.first().size(), 4);
+    QVERIFY(counts.first() != QByteArray(4, 0));
     QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 8);
     const QList<QByteArray> informed = Got(0x1000);
     QVERIFY(!informed.isEmpty());
