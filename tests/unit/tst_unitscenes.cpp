@@ -420,11 +420,16 @@ void tst_UnitScenes::refusalsWhileStoring()
     Post(258, Word(5));
     Post(257, Word(5) + QByteArray("Mixer\0", 6));
     Post(256, Word(6) + QByteArray("Mixer\0", 6));
+    Subscribe(0x1004);
     Settle();
     QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 1, Event:  3, OldmState: 1"));
     QVERIFY(mLogger->Contains("M_REPLY_FAIL in ADD_OBJECT_TO_SCENE_ACTION for Port B Digital Input, Number 01"));
     QCOMPARE(Got(FAIL).size(), 1);
     QCOMPARE(Got(OK).size(), 2);
+    // Both scenes report their headers: the add its new scene, the store
+    // its own scene although the add loaded another meanwhile.
+    QVERIFY(Words(0x1004).contains(5));
+    QVERIFY(Words(0x1004).contains(6));
     QVERIFY(StoredData(5).indexOf(QByteArray("Mixer\0", 6)) >= 0);
     QVERIFY(StoredData(6).startsWith(Word(0)) == false);
     QCOMPARE(StoredData(6).mid(2, 6), QByteArray("Mixer\0", 6));

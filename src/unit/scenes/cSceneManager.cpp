@@ -568,11 +568,17 @@ void cSceneManager::CheckActionQueue()
         mModified = false;
     }
     if (finishing) {
+        // A store answers for its own scene, even when an add queued behind
+        // it loaded another one meanwhile.
+        const UWORD answered = mStoringAll ? mBatchScene : loaded;
+        if (answered != loaded)
+            saved = mBatchSaved;
         mStoringAll = false;
         mUpdateRunning = false;
-        if (!IsMemoryScene(loaded)) {
+        mBatchScene = NO_SCENE;
+        if (!IsMemoryScene(answered)) {
             SendReply(mStoredRequesterConnection, mStoredRequesterHandle, saved ? M_REPLY_OK : M_REPLY_FAIL);
-            InformHeaderChanged(loaded);
+            InformHeaderChanged(answered);
         }
     }
     mState = STATE_IDLE;
@@ -645,6 +651,8 @@ void cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
 void cSceneManager::StoreAllObjects(UWORD scene)
 {
     mStoringAll = true;
+    mBatchScene = scene;
+    mBatchSaved = true;
     UpdatemScene(scene);
     if (mCurrent->mHeader.mLocked) {
         mStoringAll = false;

@@ -236,6 +236,10 @@ protected:
     UWORD mStoredRequesterConnection = INVALID_CONNECTION;
     UWORD mStoredRequesterHandle = INVALID_HANDLE;
     bool mStoringAll = false;
+    // The scene a store of all objects fills, and whether its file was
+    // written when another scene was loaded before the store ended.
+    UWORD mBatchScene = NO_SCENE;
+    bool mBatchSaved = true;
     bool mUpdateRunning = false;
     bool mRecallAnnounce = false;
     bool mPreRecallPending = false;

@@ -399,9 +399,12 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
         case CURRENT_SETTINGS_SCENE:
         case NO_SCENE:
             break;
-        default:
-            SavemScene();
+        default: {
+            const bool saved = SavemScene();
+            if (mCurrentSceneNumber == mBatchScene)
+                mBatchSaved = saved;
             break;
+        }
         }
     }
     switch (scene) {
