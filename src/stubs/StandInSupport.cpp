@@ -1,5 +1,6 @@
 #include "StandInSupport.h"
 
+#include "Syscall.h"
 #include "cNonVolatileStorageManager.h"
 
 #include <cstring>
@@ -47,4 +48,25 @@ void nStandInCalls::Clear()
 {
     std::lock_guard<std::mutex> lock(gCallsMutex);
     gCalls.clear();
+}
+
+void cSceneStandInObject::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_ALL_GET_CURRENT_STORE: {
+        cTBNetMessage reply(0);
+        reply.mConnectionId = message.mConnectionId;
+        reply.mDestination = message.mSource;
+        reply.mSource = mHandle;
+        reply.mMethod = M_REPLY_FAIL;
+        SyscallSendMessage(reply);
+        return;
+    }
+    case M_ALL_SET_CURRENT_STORE:
+    case M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED:
+        return;
+    default:
+        cNetObject::EntrypointMessage(message);
+        return;
+    }
 }

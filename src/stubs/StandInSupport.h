@@ -6,6 +6,7 @@
 // can be checked.
 
 #include "TBNetTypes.h"
+#include "cNetObject.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -35,3 +36,14 @@ void Record(const std::string& entry);
 std::vector<std::string> Calls();
 void Clear();
 } // namespace nStandInCalls
+
+// Base of the stand-ins that a scene store asks for their status: a status
+// read (method 11) is answered M_REPLY_FAIL, so the store traces and skips
+// the object instead of waiting for an answer that never comes; statuses
+// handed back on a recall (methods 10 and 14) are ignored.
+class cSceneStandInObject : public cNetObject
+{
+public:
+    using cNetObject::cNetObject;
+    void EntrypointMessage(cTBNetMessage& message) override;
+};

@@ -1,7 +1,7 @@
 #include "cCustomIPSend.h"
 
 cCustomIPSend::cCustomIPSend(const char* name)
-    : cNetObject(name, 1, false, false)
+    : cSceneStandInObject(name, 1, false, false)
 {
 }
 

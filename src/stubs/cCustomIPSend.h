@@ -2,9 +2,10 @@
 // Stand-in for "Custom IP Send": registers under its name and sends
 // nothing. It keeps nothing in non-volatile storage.
 
+#include "StandInSupport.h"
 #include "cNetObject.h"
 
-class cCustomIPSend : public cNetObject
+class cCustomIPSend : public cSceneStandInObject
 {
 public:
     explicit cCustomIPSend(const char* name);

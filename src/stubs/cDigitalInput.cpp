@@ -1,7 +1,7 @@
 #include "cDigitalInput.h"
 
 cDigitalInput::cDigitalInput(cNonVolatileStorageManager& storage, UWORD pair, const char* name)
-    : cNetObject(name, 1, false, false)
+    : cSceneStandInObject(name, 1, false, false)
     , mBlock(ClaimFramedBlock(storage, SENTINEL_BEGINNING, {sizeof(UBYTE)}, SENTINEL_END))
     , mPair(pair)
 {

@@ -7,7 +7,7 @@
 
 class cNonVolatileStorageManager;
 
-class cDigitalInput : public cNetObject
+class cDigitalInput : public cSceneStandInObject
 {
 public:
     static constexpr UWORD SENTINEL_BEGINNING = 44016;

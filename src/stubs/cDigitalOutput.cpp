@@ -3,7 +3,7 @@
 #include <cstring>
 
 cDigitalOutput::cDigitalOutput(cNonVolatileStorageManager& storage, UWORD pair, const char* name)
-    : cNetObject(name, 1, false, false)
+    : cSceneStandInObject(name, 1, false, false)
     , mBlock(ClaimFramedBlock(storage, SENTINEL_BEGINNING, {sizeof(ULONG)}, SENTINEL_END))
     , mPair(pair)
 {

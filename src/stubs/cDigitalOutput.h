@@ -7,7 +7,7 @@
 
 class cNonVolatileStorageManager;
 
-class cDigitalOutput : public cNetObject
+class cDigitalOutput : public cSceneStandInObject
 {
 public:
     static constexpr UWORD SENTINEL_BEGINNING = 44016;

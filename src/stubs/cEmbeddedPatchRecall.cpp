@@ -1,7 +1,7 @@
 #include "cEmbeddedPatchRecall.h"
 
 cEmbeddedPatchRecall::cEmbeddedPatchRecall(cKVIdentification& identification)
-    : cNetObject("Embedded Scene Recall", 1, false, false)
+    : cSceneStandInObject("Embedded Scene Recall", 1, false, false)
     , mIdentification(identification)
 {
 }

@@ -2,11 +2,12 @@
 // Stand-in for "Embedded Scene Recall": registers under its name and keeps
 // the identification object it is given. Recalls nothing on other units.
 
+#include "StandInSupport.h"
 #include "cNetObject.h"
 
 class cKVIdentification;
 
-class cEmbeddedPatchRecall : public cNetObject
+class cEmbeddedPatchRecall : public cSceneStandInObject
 {
 public:
     explicit cEmbeddedPatchRecall(cKVIdentification& identification);

@@ -34,7 +34,7 @@ constexpr sModel WC1_MODEL = {1, 2, 0, 0};
 } // namespace
 
 cIPCtlrManagerHolderBase::cIPCtlrManagerHolderBase(const char* name, cNonVolatileStorageManager& storage)
-    : cNetObject(name, NUMBER_OF_PARAMETERS, false, false)
+    : cSceneStandInObject(name, NUMBER_OF_PARAMETERS, false, false)
 {
     const struct {
         int mCount;
@@ -118,4 +118,9 @@ void cIPCtlrManagerHolderBase::SetRecallFilters(int gpioSlot, const sGPIOControl
 bool cIPCtlrManagerHolderBase::GetGPIOSafe(int slot, int flag) const
 {
     return slot >= 0 && slot < NUMBER_OF_WCGPIO && flag >= 0 && flag < 16 && mGPIOSafe[slot][flag];
+}
+
+void cIPCtlrManagerHolderBase::NewSceneHeader(UWORD)
+{
+    nStandInCalls::Record("IP Controller Holder: NewSceneHeader");
 }

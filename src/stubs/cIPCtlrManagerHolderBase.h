@@ -16,7 +16,7 @@ class cNonVolatileStorageManager;
 struct sIPControllersSceneSafeRecallFilter;
 struct sGPIOControllerSceneSafeRecallFilter;
 
-class cIPCtlrManagerHolderBase : public cNetObject
+class cIPCtlrManagerHolderBase : public cSceneStandInObject
 {
 public:
     static constexpr UWORD NUMBER_OF_PARAMETERS = 209;
@@ -38,6 +38,8 @@ public:
         return index >= 0 && index < NUMBER_OF_WALL_CONTROLLERS && mWallControllerSafe[index];
     }
     bool GetGPIOSafe(int slot, int flag) const;
+    // A scene header changed: only noted.
+    void NewSceneHeader(UWORD scene);
 
 private:
     void ClaimSlot(cNonVolatileStorageManager& storage);

@@ -9,7 +9,7 @@
 
 class cNonVolatileStorageManager;
 
-class cScheduledEventManager : public cNetObject
+class cScheduledEventManager : public cSceneStandInObject
 {
 public:
     static constexpr UWORD NUMBER_OF_PARAMETERS = 52;

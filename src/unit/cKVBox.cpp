@@ -17,11 +17,12 @@
 #include "cScheduledEventManager.h"
 #include "cSystemBuilder.h"
 #include "cTCPMidiServerThread.h"
-#include "cUnitSceneManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "expansion/cUpdateUploader.h"
 #include "controllers/cGPIOUSBDriver.h"
 #include "processing/cAEC16ModuleDriver.h"
+#include "scenes/cSceneManagerIntermediate.h"
+#include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
 #include "system/cDateTimeManager.h"
 #include "system/cEthernetSwitchSetup.h"
@@ -224,6 +225,12 @@ void cKVBox::CurrentSettingsStored(bool flag)
         mAudioCore->MixerConfigAboutToChange();
     if (mMixerConfiguration)
         mMixerConfiguration->CurrentSettingsStored(flag);
+}
+
+void cKVBox::CurrentSettingsNotStored()
+{
+    if (mMixerConfiguration)
+        mMixerConfiguration->AbandonPendingChange();
 }
 
 void cKVBox::MixerConfigChanged(bool flag)

@@ -83,6 +83,9 @@ public:
     void MixerConfigAboutToChange() override;
     void CurrentSettingsStored(bool flag) override;
     void MixerConfigChanged(bool flag) override;
+    // The current settings could not be captured: the pending configuration
+    // change is dropped and the unchanged configuration informed.
+    void CurrentSettingsNotStored();
     void InputStereoChanged(UBYTE pair) override;
     void ZoneStereoChanged(UBYTE pair) override;
     void SetRecallFilters(const cUnitSceneSafesOrRecallFilter& filters);

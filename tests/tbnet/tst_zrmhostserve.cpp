@@ -4,6 +4,7 @@
 
 #include "TBNetTypes.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
@@ -201,6 +202,7 @@ class tst_ZrmHostServe : public QObject
 private slots:
     void identifiedByTheTool();
     void rawClientReadsSubscribesAndChangesTheConfiguration();
+    void rawClientStoresAndDownloadsAScene();
     void terminatesCleanly();
 };
 
@@ -279,6 +281,64 @@ void tst_ZrmHostServe::rawClientReadsSubscribesAndChangesTheConfiguration()
         frame));
     // The unit is still whole and answering after the rebuild.
     QVERIFY(client.Find("Parametric EQ, Unused Mix 41", OUR_SUBSCRIBER) != INVALID_HANDLE);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::rawClientStoresAndDownloadsAScene()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient client;
+    QVERIFY(client.Connect(port));
+    const UWORD scenes = client.Find("Unit Scene Manager", OUR_SUBSCRIBER);
+    QVERIFY(scenes != INVALID_HANDLE);
+
+    // Store scene 4 (request 258): one OK once the file is written.
+    QByteArray four;
+    PutWord(four, 4);
+    client.Send(scenes, OUR_SUBSCRIBER, 258, four);
+    sFrame frame;
+    QVERIFY(client.Next(
+        [](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+        },
+        frame));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+
+    // Download (261): header, recall filters, length, then the slices.
+    client.Send(scenes, OUR_SUBSCRIBER, 261, four);
+    const auto reply = [](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == M_REPLY_OK; };
+    QVERIFY(client.Next(reply, frame));
+    QCOMPARE(frame.mData.size(), 326);
+    QCOMPARE(frame.mData.left(9), QByteArray("Preset 5\0", 9));
+    QVERIFY(client.Next(reply, frame));
+    QCOMPARE(frame.mData.size(), 26914);
+    QVERIFY(client.Next(reply, frame));
+    QCOMPARE(frame.mData.size(), 4);
+    const int length = int(Word(frame.mData, 0)) << 16 | Word(frame.mData, 2);
+    QVERIFY(length > 0);
+    QByteArray slices;
+    while (slices.size() < length) {
+        QVERIFY(client.Next(reply, frame));
+        QVERIFY(frame.mData.size() <= 35000 && !frame.mData.isEmpty());
+        slices += frame.mData;
+    }
+    QCOMPARE(slices.size(), length);
+
+    // The same bytes as the data block of "Scene 5.dat": after the version,
+    // the header (326), the filters (26,916), the data version and length.
+    QString path;
+    QDirIterator files(data.path(), {"Scene 5.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    if (files.hasNext())
+        path = files.next();
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QCOMPARE(stored.size(), 27249 + length);
+    QCOMPARE(stored.mid(1 + 326 + 26916 + 5, length), slices);
     QCOMPARE(server.Terminate(), 0);
 }
 

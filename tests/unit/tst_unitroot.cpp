@@ -352,19 +352,21 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
     nStandInCalls::Clear();
 
     Send("Mixer Configuration", 0x1000, Configuration(40, {}));
+    // The change commits once the current settings are back from the scene
+    // manager; the root relays it to the custom-controller side last.
+    for (int i = 0; i < 50 && !Find("Parametric EQ, Unused Mix 41"); ++i)
+        Settle();
 
     const std::vector<std::string> calls = nStandInCalls::Calls();
-    const std::vector<std::string> expected = {"Unit Scene Manager Intermediate: StoreCurrentSettings",
-                                               "Unit Scene Manager: NewMixerConfiguration false",
-                                               "Unit Scene Manager Intermediate: RestoreCurrentSettings",
-                                               "Custom Controller: NewZoneConfiguration"};
+    const std::vector<std::string> expected = {"Custom Controller: NewZoneConfiguration"};
     QCOMPARE(calls, expected);
     QCOMPARE(storage->GetNextFreeOffset(), allocator);
     QVERIFY(Find("Parametric EQ, Zone 40"));
     QVERIFY(Find("Parametric EQ, Unused Mix 41"));
     QVERIFY(!Find("Parametric EQ, Zone 41"));
-    // Zones start from their defaults; a spare mix channel keeps its blocks.
-    QCOMPARE(delay("Mix Delay, Zone 01")->GetDelay(), defaultDelay);
+    // Zone 01's settings are carried across the change; a spare mix channel
+    // keeps its blocks.
+    QCOMPARE(delay("Mix Delay, Zone 01")->GetDelay(), UWORD(defaultDelay + 1000));
     QCOMPARE(delay("Mix Delay, Unused Mix 53")->GetDelay(), UWORD(defaultDelay + 2000));
 }
 

@@ -117,6 +117,8 @@ public:
     }
     cSBDriver* GetTandemDriver() const { return mSBDriver; }
     cPortBPlusLariatDriver* GetPortBDriver() const { return mPortBDriver; }
+    // The option slot, whose card driver may carry a net object of its own.
+    cPortBPlusManager* GetPortBManager() const { return mPortBManager; }
     cNameColourManager* GetNameColourManager(int index) const
     {
         return index >= 0 && index < 4 ? mNameColourManagers[index] : nullptr;

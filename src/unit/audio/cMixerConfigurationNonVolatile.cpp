@@ -142,6 +142,14 @@ void cMixerConfigurationNonVolatile::CurrentSettingsStored(bool flag)
     InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(flag);
 }
 
+void cMixerConfigurationNonVolatile::AbandonPendingChange()
+{
+    mPendingNumberOfZones = *mNumberOfZones;
+    std::memcpy(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES);
+    std::memcpy(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS);
+    InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
+}
+
 void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
 {
     mMessage.SetLength(MESSAGE_LENGTH);

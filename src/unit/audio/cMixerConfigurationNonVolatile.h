@@ -59,6 +59,10 @@ public:
     // Commits the pending configuration, tells the root, informs byte 97 = flag.
     void CurrentSettingsStored(bool flag);
     void InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(bool flag);
+    // Drops the change waiting for the current settings and informs the
+    // configuration as it stands, so that subscribers waiting for the
+    // change see it end.
+    void AbandonPendingChange();
     // Stores a differing flag and tells the root; informs nobody.
     void SetInputStereoPair(UBYTE pair, bool stereo);
     // 52 zones, all mono, no crossovers.

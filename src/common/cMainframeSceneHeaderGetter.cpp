@@ -1,0 +1,143 @@
+#include "cMainframeSceneHeaderGetter.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cSystemBuilder.h"
+
+cMainframeSceneHeaderGetter::cMainframeSceneHeaderGetter(const char* name, const char* unitPrefix)
+    : cSeekObject(name, 1, false, 0)
+    , mPath(std::string(unitPrefix ? unitPrefix : "") + "Unit Scene Manager")
+{
+    CreateAssignments();
+    SeekObject(mPath.c_str());
+}
+
+cMainframeSceneHeaderGetter::~cMainframeSceneHeaderGetter()
+{
+    Unregister();
+}
+
+void cMainframeSceneHeaderGetter::CreateAssignments()
+{
+    if (!gSystemBuilder)
+        return;
+    sParameterLinkingCommand command;
+    command.SetSourcePath(mPath.c_str());
+    command.SetDestinationPath(mName);
+    command.mSourceParameter = HEADER_CHANGED_PARAMETER;
+    command.mDestinationParameter = PARAMETER_BASE;
+    // An absent scene manager must not hold the builder's queue: the link
+    // is dropped with a trace.
+    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
+        TRACE_ERR("Scene header link from %s dropped", failed->mSourcePath);
+    };
+    gSystemBuilder->AddLinkCommandToList(command, false);
+}
+
+void cMainframeSceneHeaderGetter::FoundObject(const char*, UWORD connectionId, UWORD handle)
+{
+    mManagerConnection = connectionId;
+    mManagerHandle = handle;
+    if (connectionId == INVALID_CONNECTION || handle == INVALID_HANDLE)
+        return;
+    mSeekingManager = false;
+    RequestSceneHeader(mNextScene);
+}
+
+void cMainframeSceneHeaderGetter::SceneHeaderRxed(UWORD)
+{
+}
+
+void cMainframeSceneHeaderGetter::RequestSceneHeader(UWORD scene)
+{
+    mRequest.SetLength(2);
+    mRequest.SetDataBufferUWORD(scene, 0);
+    mRequest.mConnectionId = mManagerConnection;
+    mRequest.mDestination = mManagerHandle;
+    mRequest.mSource = mHandle;
+    mRequest.mMethod = HEADER_REQUEST_METHOD;
+    SyscallSendMessage(mRequest);
+}
+
+void cMainframeSceneHeaderGetter::StoreSceneHeader(const cTBNetMessage& answer)
+{
+    if (answer.GetLength() != cSceneHeader::MESSAGE_LENGTH) {
+        TRACE_ERR("%s: header answer of %d bytes taken as failed; header traffic stops", mName,
+                  int(answer.GetLength()));
+        mStopped = true;
+        return;
+    }
+    if (mNextScene < NUMBER_OF_SCENES) {
+        const UWORD scene = mNextScene;
+        mHeaders[scene].UnpackTBNetMessage(answer);
+        SceneHeaderRxed(scene);
+        ++mNextScene;
+        if (mNextScene < NUMBER_OF_SCENES)
+            RequestSceneHeader(mNextScene);
+        else if (!mChanged.empty())
+            RequestSceneHeader(mChanged.front());
+        return;
+    }
+    if (mChanged.empty())
+        return;
+    const UWORD scene = mChanged.front();
+    mHeaders[scene].UnpackTBNetMessage(answer);
+    SceneHeaderRxed(scene);
+    mChanged.pop_front();
+    if (!mChanged.empty())
+        RequestSceneHeader(mChanged.front());
+}
+
+void cMainframeSceneHeaderGetter::SceneHeaderChanged(const cTBNetMessage& report)
+{
+    if (!report.HasBytes(0, 2)) {
+        TRACE_ERR("%s: header change report of %d bytes dropped", mName, int(report.GetLength()));
+        return;
+    }
+    const UWORD scene = report.GetDataBufferUWORD(0);
+    if (scene >= NUMBER_OF_SCENES) {
+        TRACE_ERR("SceneHeaderChanged invalid Scene: %d", int(scene));
+        return;
+    }
+    const bool wasEmpty = mChanged.empty();
+    mChanged.push_back(scene);
+    if (wasEmpty && IsFillComplete() && !mSeekingManager && !mStopped)
+        RequestSceneHeader(scene);
+}
+
+const cSceneHeader* cMainframeSceneHeaderGetter::GetSceneHeader(UWORD scene) const
+{
+    return scene < NUMBER_OF_SCENES ? &mHeaders[scene] : nullptr;
+}
+
+void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case PARAMETER_BASE:
+        SceneHeaderChanged(message);
+        return;
+    case M_REPLY_OK:
+    case M_REPLY_FAIL:
+        if (IsSeeking()) {
+            cSeekObject::EntrypointMessage(message);
+            return;
+        }
+        if (mSeekingManager || message.mConnectionId != mManagerConnection || message.mSource != mManagerHandle) {
+            TRACE_ERR("%s: reply %d from handle %d on connection %d ignored", mName, int(message.mMethod),
+                      int(message.mSource), int(message.mConnectionId));
+            return;
+        }
+        if (mStopped)
+            return;
+        if (message.mMethod == M_REPLY_FAIL) {
+            // Not retried: the traffic stops here.
+            mStopped = true;
+            return;
+        }
+        StoreSceneHeader(message);
+        return;
+    default:
+        cSeekObject::EntrypointMessage(message);
+        return;
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Keeps the 500 scene headers of a "Unit Scene Manager" at hand: finds the
+// manager (the local one, or another unit's when given a prefix "name/"),
+// fetches the headers of scenes 0-499 one after the other (request 260),
+// then fetches each scene the manager reports changed on its parameter
+// 0x1004, which is linked to this object's 0x1000. One request is
+// outstanding at a time; changes reported during the fill wait in a queue
+// and are served after scene 499.
+//
+// Only answers from the found manager (connection and handle) count; an
+// answer that is not a 326-byte header counts as a failed request, which
+// stops the header traffic (no retry). Derived objects hear of each header
+// through SceneHeaderRxed.
+//
+// Syscall thread only; GetSceneHeader is called on the same thread.
+
+#include "cSceneHeader.h"
+#include "cSeekObject.h"
+
+#include <deque>
+#include <string>
+
+class cMainframeSceneHeaderGetter : public cSeekObject
+{
+public:
+    static constexpr UWORD NUMBER_OF_SCENES = 500;
+    static constexpr UWORD HEADER_REQUEST_METHOD = 260;
+    static constexpr UWORD HEADER_CHANGED_PARAMETER = PARAMETER_BASE + 4;
+
+    cMainframeSceneHeaderGetter(const char* name, const char* unitPrefix);
+    ~cMainframeSceneHeaderGetter() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    virtual void SceneHeaderRxed(UWORD scene);
+
+    void CreateAssignments();
+    void RequestSceneHeader(UWORD scene);
+    void StoreSceneHeader(const cTBNetMessage& answer);
+    void SceneHeaderChanged(const cTBNetMessage& report);
+    // Null for scene 500 and above.
+    const cSceneHeader* GetSceneHeader(UWORD scene) const;
+
+    bool IsFillComplete() const { return mNextScene >= NUMBER_OF_SCENES; }
+    UWORD GetNextScene() const { return mNextScene; }
+    size_t GetQueuedChanges() const { return mChanged.size(); }
+    bool IsStopped() const { return mStopped; }
+
+private:
+    cSceneHeader mHeaders[NUMBER_OF_SCENES];
+    bool mSeekingManager = true;
+    UWORD mManagerConnection = INVALID_CONNECTION;
+    UWORD mManagerHandle = INVALID_HANDLE;
+    UWORD mNextScene = 0;
+    std::deque<UWORD> mChanged;
+    std::string mPath;
+    // A failed request stops the traffic; later reports only queue.
+    bool mStopped = false;
+    cTBNetMessage mRequest;
+};

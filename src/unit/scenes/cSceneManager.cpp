@@ -1,0 +1,1390 @@
+#include "cSceneManager.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cScene.h"
+#include "cSceneStorageManagerBase.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// Actions of the state table.
+enum eFsmAction : ULONG {
+    A0 = 0,  // nothing
+    A1 = 1,  // refuse
+    A2 = 2,  // send the head action to the found object
+    A3 = 3,  // queue an add (256)
+    A5 = 5,  // remove objects from scenes (257)
+    A6 = 6,  // recall finished
+    A7 = 7,  // pre-recall work
+    A8 = 8,  // start walking the scene data
+    A9 = 9,  // set the found object's status
+    A10 = 10, // head action's object not found
+    A11 = 11, // recalled object not found
+    A12 = 12, // check the action queue
+    A13 = 13, // object refused the head action
+    A14 = 14  // object accepted the head action
+};
+
+const char* const KEPT_ON_STORE[] = {"Embedded Scene Recall", "Scene Custom MIDI", "Custom IP Send",
+                                     "Playback Manager"};
+
+ULONG ReadULONG(const UBYTE* p)
+{
+    return (ULONG(p[0]) << 24) | (ULONG(p[1]) << 16) | (ULONG(p[2]) << 8) | ULONG(p[3]);
+}
+} // namespace
+
+// States: 0 idle, 1 finding the head action's object, 2 waiting for its
+// answer, 3 recall starting, 4 recall running. Events: 0 refused, 1
+// accepted, 2 request 256, 3 request 257, 4 recall, 5 continue.
+const ULONG cSceneManager::FSM[NUMBER_OF_STATES][NUMBER_OF_EVENTS][2] = {
+    {{0, A1}, {0, A1}, {0, A3}, {0, A5}, {3, A7}, {0, A12}},
+    {{0, A10}, {2, A2}, {1, A3}, {1, A1}, {1, A1}, {1, A0}},
+    {{0, A13}, {0, A14}, {2, A3}, {2, A1}, {2, A1}, {2, A0}},
+    {{3, A1}, {3, A9}, {3, A1}, {3, A1}, {3, A1}, {4, A8}},
+    {{4, A11}, {4, A9}, {4, A1}, {4, A1}, {4, A1}, {0, A6}},
+};
+
+cSceneManager::cSceneManager(const char* name, cSceneStorageManagerBase* storage, cScene* current,
+                             cScene* upload, UWORD cacheSize)
+    : cSeekObject(name, NUMBER_OF_PARAMETERS, true, cacheSize)
+    , mStorage(storage)
+    , mCurrent(current)
+    , mUploadScene(upload)
+{
+}
+
+cSceneManager::~cSceneManager()
+{
+    Unregister();
+}
+
+bool cSceneManager::IsKeptOnStore(const char* name)
+{
+    for (const char* kept : KEPT_ON_STORE)
+        if (std::strcmp(name, kept) == 0)
+            return true;
+    return false;
+}
+
+bool cSceneManager::ReadRecord(const cSceneData& data, ULONG offset, const char*& name, const UBYTE*& status,
+                               ULONG& statusLength, ULONG& next)
+{
+    const ULONG length = data.GetLength();
+    if (offset + 2 > length || offset + 2 < offset)
+        return false;
+    const UBYTE* p = data.GetBuffer() + offset;
+    const ULONG recordLength = (ULONG(p[0]) << 8) | p[1];
+    if (recordLength == 0 || offset + 2 + recordLength > length)
+        return false;
+    const void* nul = std::memchr(p + 2, 0, recordLength);
+    if (!nul)
+        return false;
+    name = reinterpret_cast<const char*>(p + 2);
+    const ULONG nameBytes = ULONG(static_cast<const UBYTE*>(nul) - (p + 2)) + 1;
+    status = p + 2 + nameBytes;
+    statusLength = recordLength - nameBytes;
+    next = offset + 2 + recordLength;
+    return true;
+}
+
+long cSceneManager::FindRecord(const cSceneData& data, const char* name, ULONG offset)
+{
+    const char* recordName;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    while (ReadRecord(data, offset, recordName, status, statusLength, next)) {
+        if (std::strcmp(recordName, name) == 0)
+            return long(offset);
+        offset = next;
+    }
+    return -1;
+}
+
+bool cSceneManager::RemoveRecords(cSceneData& data, const char* name)
+{
+    bool removed = false;
+    ULONG offset = 0;
+    const char* recordName;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    while (ReadRecord(data, offset, recordName, status, statusLength, next)) {
+        if (std::strcmp(recordName, name) != 0) {
+            offset = next;
+            continue;
+        }
+        UBYTE* buffer = data.GetBuffer();
+        const ULONG length = data.GetLength();
+        std::memmove(buffer + offset, buffer + next, length - next);
+        data.SetLength(length - (next - offset));
+        removed = true;
+    }
+    return removed;
+}
+
+bool cSceneManager::DoPreRecallWork()
+{
+    return false;
+}
+
+void cSceneManager::ContinuePreRecallWork()
+{
+}
+
+void cSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage&)
+{
+}
+
+void cSceneManager::SendReply(UWORD connectionId, UWORD handle, UWORD method)
+{
+    SendReply(connectionId, handle, method, nullptr, 0);
+}
+
+void cSceneManager::SendReply(UWORD connectionId, UWORD handle, UWORD method, const UBYTE* payload, ULONG length)
+{
+    if (connectionId == INVALID_CONNECTION || handle == INVALID_HANDLE)
+        return;
+    mMessage.SetLength(UWORD(length));
+    if (length)
+        std::memcpy(mMessage.GetDataBuffer(), payload, length);
+    mMessage.mConnectionId = connectionId;
+    mMessage.mDestination = handle;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = method;
+    SyscallSendMessage(mMessage);
+}
+
+void cSceneManager::InformParameter(UWORD method, UWORD value)
+{
+    mMessage.SetLength(2);
+    mMessage.SetDataBufferUWORD(value, 0);
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = method;
+    InformOtherObjects(mMessage);
+}
+
+void cSceneManager::InformHeaderChanged(UWORD scene)
+{
+    if (scene == UPDATE_BASE_SCENE || scene == UNDO_SCENE || scene == CURRENT_SETTINGS_SCENE)
+        return;
+    InformParameter(P_HEADER_CHANGED, scene);
+}
+
+void cSceneManager::InformScope()
+{
+    for (UWORD method : {UWORD(P_UPDATE_SCOPE), UWORD(P_UPDATE_SCOPE_2)}) {
+        mMessage.SetLength(1);
+        mMessage.SetDataBufferUBYTE(mUpdateScope, 0);
+        mMessage.mConnectionId = INVALID_CONNECTION;
+        mMessage.mDestination = INVALID_HANDLE;
+        mMessage.mSource = mHandle;
+        mMessage.mMethod = method;
+        InformOtherObjects(mMessage);
+    }
+}
+
+void cSceneManager::ReadHeader(UWORD scene, cSceneHeader& header)
+{
+    if (scene == mCurrentSceneNumber)
+        header = mCurrent->mHeader;
+    else
+        mStorage->LoadSceneHeader(scene, header);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void cSceneManager::EntrypointMessage(cTBNetMessage& message)
+{
+    const UWORD method = message.mMethod;
+    if (method == M_REPLY_OK || method == M_REPLY_FAIL) {
+        // The awaited object's answer to the head action: local, from the
+        // handle that was found.
+        if (mState == STATE_WAITING && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mFoundHandle
+            && !IsSeeking()) {
+            ProcessEvent(method == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED, &message);
+            return;
+        }
+        // The transfer self-test's download comes back from this object.
+        if (mLoopbackTest && method == M_REPLY_OK && message.mConnectionId == LOCAL_CONNECTION
+            && message.mSource == mHandle) {
+            UploadBlock(message);
+            return;
+        }
+        if (IsSeeking()) {
+            cSeekObject::EntrypointMessage(message);
+            return;
+        }
+        TRACE_ERR("%s: reply %d from handle %d on connection %d ignored: none awaited", mName, int(method),
+                  int(message.mSource), int(message.mConnectionId));
+        return;
+    }
+    if (method >= M_ADD_OBJECT && method <= M_FORGET_PREVIOUS) {
+        HandleRequest(message);
+        return;
+    }
+    if (method >= PARAMETER_BASE && method < PARAMETER_BASE + NUMBER_OF_PARAMETERS) {
+        HandleParameter(message);
+        return;
+    }
+    cSeekObject::EntrypointMessage(message);
+}
+
+void cSceneManager::HandleParameter(cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, 2)) {
+        TRACE_ERR("%s: parameter %d of %d bytes dropped", mName, int(message.mMethod - PARAMETER_BASE),
+                  int(message.GetLength()));
+        return;
+    }
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    switch (message.mMethod) {
+    case P_RECALL:
+        mRecallAnnounce = true;
+        if (scene != CURRENT_SETTINGS_SCENE && mState == STATE_IDLE) {
+            ClearStoredRequester();
+            StoreAllObjects(UNDO_SCENE);
+        }
+        SceneRecall(scene);
+        InformOtherObjects(message);
+        break;
+    case P_RECALL_NO_UNDO:
+        mLastNoUndoScene = scene;
+        InformParameter(P_LAST_NO_UNDO_SCENE, scene);
+        SceneRecall(scene);
+        InformOtherObjects(message);
+        break;
+    case P_RECALL_COMPLETE:
+        InformOtherObjects(message);
+        break;
+    default:
+        TRACE_ERR("%s: parameter %d is not written", mName, int(message.mMethod - PARAMETER_BASE));
+        break;
+    }
+}
+
+void cSceneManager::HandleRequest(cTBNetMessage& message)
+{
+    const UWORD connection = message.mConnectionId;
+    const UWORD sender = message.mSource;
+    const UWORD method = message.mMethod;
+    const auto fail = [&] { SendReply(connection, sender, M_REPLY_FAIL); };
+    const auto shortRequest = [&](bool answer) {
+        TRACE_ERR("%s: request %d of %d bytes is too short", mName, int(method), int(message.GetLength()));
+        if (answer)
+            fail();
+    };
+
+    switch (method) {
+    case M_ADD_OBJECT: {
+        const char* name = message.HasBytes(0, 3) ? message.GetBoundedString(2) : nullptr;
+        if (!name || std::strlen(name) > size_t(MAX_OBJECT_NAME_LENGTH) || !*name) {
+            TRACE_ERR("%s: object name of request 256 refused", mName);
+            fail();
+            return;
+        }
+        ProcessEvent(EVENT_ADD_OBJECT, &message);
+        return;
+    }
+    case M_REMOVE_OBJECTS:
+        ProcessEvent(EVENT_REMOVE_OBJECTS, &message);
+        return;
+    case M_STORE:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(true);
+        if (mState != STATE_IDLE) {
+            fail();
+            return;
+        }
+        mStoredRequesterConnection = connection;
+        mStoredRequesterHandle = sender;
+        StoreAllObjects(message.GetDataBufferUWORD(0));
+        return;
+    case M_DELETE:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(true);
+        DeleteSceneRequest(message);
+        return;
+    case M_GET_HEADER:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(true);
+        HeaderDownload(message);
+        return;
+    case M_DOWNLOAD_SCENE:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(true);
+        SceneDownload(message);
+        return;
+    case M_DOWNLOAD_OBJECT:
+        ObjectDownload(message);
+        return;
+    case M_UPLOAD_START:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(false);
+        UploadStart(message.GetDataBufferUWORD(0));
+        return;
+    case M_UPLOAD_BLOCK:
+        UploadBlock(message);
+        return;
+    case M_COPY:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(false);
+        CopyScene(message);
+        return;
+    case M_PASTE:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(false);
+        PasteScene(message);
+        return;
+    case M_REMOVE_EMBEDDED_RECALL:
+        if (!message.HasBytes(0, 4))
+            return shortRequest(false);
+        RemoveEmbeddedSceneRecall(message);
+        return;
+    case M_SET_NAME:
+    case M_SET_DESCRIPTION:
+        if (!message.HasBytes(0, 2))
+            return shortRequest(true);
+        SetTextRequest(message, method == M_SET_NAME);
+        return;
+    case M_SET_LOCKED: {
+        if (!message.HasBytes(0, 3))
+            return shortRequest(false);
+        const UWORD scene = message.GetDataBufferUWORD(0);
+        SceneSetLocked(scene, message.GetDataBufferUBYTE(2) != 0);
+        InformHeaderChanged(scene);
+        return;
+    }
+    case M_UNDO:
+        Undo();
+        return;
+    case M_TRANSFER_TEST:
+        TransferTest();
+        return;
+    case M_UPDATE_RELATIVE:
+    case M_UPDATE_ABSOLUTE:
+        if (!message.HasBytes(0, 1))
+            return shortRequest(false);
+        if (message.GetDataBufferUBYTE(0))
+            mUpdateMode = method == M_UPDATE_RELATIVE ? UPDATE_RELATIVE : UPDATE_ABSOLUTE;
+        else
+            mUpdateMode = UPDATE_NONE;
+        return;
+    case M_SCOPE_MANUAL:
+    case M_SCOPE_AUTOMATIC:
+        if (!message.HasBytes(0, 1))
+            return shortRequest(true);
+        SetUpdateScope(message, method == M_SCOPE_AUTOMATIC);
+        return;
+    case M_APPLY_UPDATE:
+        ApplySceneUpdate(message);
+        return;
+    case M_CANCEL_UPDATE:
+        CancelSceneUpdate(connection, sender, true);
+        return;
+    case M_FORGET_PREVIOUS:
+        mPreviousRecalledScene = NO_SCENE;
+        return;
+    default:
+        // 271, 272 and 275 belong to the unit object.
+        cSeekObject::EntrypointMessage(message);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// State machine
+
+void cSceneManager::ProcessEvent(ULONG event, const cTBNetMessage* message)
+{
+    if (event >= NUMBER_OF_EVENTS) {
+        TRACE_ERR("Unknown Scene Manager Event");
+        return;
+    }
+    const ULONG oldState = mState;
+    mState = FSM[oldState][event][0];
+    const ULONG action = FSM[oldState][event][1];
+    if (action == A1)
+        Refuse(event, oldState, message);
+    else
+        RunAction(action, message);
+}
+
+void cSceneManager::Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message)
+{
+    TRACE_ERR("cSceneManager Error - Cannot do this operation, mState: %d, Event:  %d, OldmState: %d", int(mState),
+              int(event), int(oldState));
+    // A refused request is answered to its own sender; the store or update
+    // running meanwhile keeps its requester for its own answer.
+    if (message && (event == EVENT_ADD_OBJECT || event == EVENT_REMOVE_OBJECTS))
+        SendReply(message->mConnectionId, message->mSource, M_REPLY_FAIL);
+    else if (IsStoredRequesterValid())
+        SendReply(mStoredRequesterConnection, mStoredRequesterHandle, M_REPLY_FAIL);
+}
+
+void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
+{
+    switch (action) {
+    case A0:
+        return;
+    case A2:
+        SendHeadAction();
+        return;
+    case A3:
+        if (message)
+            QueueAddObject(*message);
+        return;
+    case A5:
+        if (message) {
+            RemoveObjectsFromScenes(*message);
+            SendReply(message->mConnectionId, message->mSource, M_REPLY_OK);
+        }
+        return;
+    case A6:
+        CheckRecallQueue();
+        return;
+    case A7:
+        mPreRecallPending = DoPreRecallWork();
+        if (!mPreRecallPending)
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+        return;
+    case A8:
+        FindRecallRecord();
+        return;
+    case A9:
+        SetFoundObjectStatus();
+        return;
+    case A10:
+        if (!mActionQueue.empty()) {
+            const sSceneObjectInfo& head = mActionQueue.front();
+            // Tracking and automatic-update actions go to every object of
+            // the list; one missing object is no answer to the client.
+            if ((mStoringAll && head.partOfBatch) || head.action == sSceneObjectInfo::START_TRACKING
+                || head.action == sSceneObjectInfo::STOP_TRACKING
+                || head.action == sSceneObjectInfo::AUTO_SCENE_UPDATE)
+                TRACE_ERR("Object could not be found - %s", head.objectName);
+            else
+                SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
+        }
+        DropHeadAction();
+        CheckActionQueue();
+        return;
+    case A11:
+        SkipRecallRecord();
+        return;
+    case A12:
+        CheckActionQueue();
+        return;
+    case A13:
+        if (!mActionQueue.empty()) {
+            const sSceneObjectInfo& head = mActionQueue.front();
+            switch (head.action) {
+            case sSceneObjectInfo::ADD_OBJECT_TO_SCENE:
+                TRACE_ERR("M_REPLY_FAIL in ADD_OBJECT_TO_SCENE_ACTION for %s", head.objectName);
+                break;
+            case sSceneObjectInfo::MANUAL_SCENE_UPDATE:
+                TRACE_ERR("Manual Scene Update M_REPLY_FAIL for %s", head.objectName);
+                break;
+            case sSceneObjectInfo::START_TRACKING:
+            case sSceneObjectInfo::STOP_TRACKING:
+                TRACE("Auto Start / Stop reply received");
+                break;
+            default:
+                break;
+            }
+        }
+        DropHeadAction();
+        CheckActionQueue();
+        return;
+    case A14:
+        if (!mActionQueue.empty() && message) {
+            const ULONG headAction = mActionQueue.front().action;
+            if (headAction == sSceneObjectInfo::START_TRACKING || headAction == sSceneObjectInfo::STOP_TRACKING)
+                TRACE("Auto Start / Stop reply received");
+            else
+                AddReplyToScene(*message);
+        }
+        DropHeadAction();
+        CheckActionQueue();
+        return;
+    default:
+        TRACE_ERR("Unknown Scene Manager Action");
+        return;
+    }
+}
+
+void cSceneManager::DropHeadAction()
+{
+    if (!mActionQueue.empty())
+        mActionQueue.pop_front();
+}
+
+void cSceneManager::CheckActionQueue()
+{
+    if (!mActionQueue.empty()) {
+        const sSceneObjectInfo& head = mActionQueue.front();
+        if (head.sceneNumber != NO_SCENE)
+            UpdatemScene(head.sceneNumber);
+        mState = STATE_FINDING;
+        std::memcpy(mSeekName, head.objectName, sizeof(mSeekName));
+        if (SeekObject(mSeekName)) {
+            // Only one look-up runs at a time, and the machine starts none
+            // outside this state; stay finding until that one answers.
+            TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
+        }
+        return;
+    }
+
+    const bool finishing = mStoringAll || mUpdateRunning;
+    if (mUpdateRunning) {
+        mUpdateMode = UPDATE_NONE;
+        mUpdateScope = SCOPE_NONE;
+        InformScope();
+    }
+    const UWORD loaded = mCurrentSceneNumber;
+    // The scene is saved before the client hears the store ended, so the
+    // answer says whether it was kept.
+    bool saved = true;
+    if (mModified) {
+        switch (loaded) {
+        case UNDO_SCENE:
+            CopymSceneToUndoScene();
+            break;
+        case CURRENT_SETTINGS_SCENE:
+            SendCurrentSettings();
+            break;
+        case UPDATE_BASE_SCENE:
+            CopymSceneToUpdateScene();
+            break;
+        default:
+            saved = SavemScene();
+            break;
+        }
+        mModified = false;
+    }
+    if (finishing) {
+        // A store answers for its own scene, even when an add queued behind
+        // it loaded another one meanwhile.
+        const UWORD answered = mStoringAll ? mBatchScene : loaded;
+        if (answered != loaded)
+            saved = mBatchSaved;
+        mStoringAll = false;
+        mUpdateRunning = false;
+        mBatchScene = NO_SCENE;
+        if (!IsMemoryScene(answered)) {
+            SendReply(mStoredRequesterConnection, mStoredRequesterHandle, saved ? M_REPLY_OK : M_REPLY_FAIL);
+            InformHeaderChanged(answered);
+        }
+    }
+    mState = STATE_IDLE;
+    CheckRecallQueue();
+}
+
+void cSceneManager::CheckRecallQueue()
+{
+    if (mState != STATE_IDLE)
+        return;
+    if (!mRecallQueue.empty()) {
+        const UWORD scene = mRecallQueue.front();
+        mRecallQueue.pop_front();
+        StartRecall(scene);
+        return;
+    }
+    if (mRecallAnnounce) {
+        mRecallAnnounce = false;
+        InformParameter(P_RECALL_COMPLETE, mCurrentSceneNumber);
+    }
+    // Actions queued while a recall ran (a cancelled update) start now.
+    if (!mActionQueue.empty())
+        CheckActionQueue();
+}
+
+void cSceneManager::QueueAddObject(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    const char* name = message.GetBoundedString(2);
+    cSceneHeader header;
+    ReadHeader(scene, header);
+    if (header.mLocked) {
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    sSceneObjectInfo info;
+    info.replyConnection = message.mConnectionId;
+    info.replyHandle = message.mSource;
+    info.sceneNumber = scene;
+    std::strncpy(info.objectName, name, MAX_OBJECT_NAME_LENGTH);
+    info.action = sSceneObjectInfo::ADD_OBJECT_TO_SCENE;
+    mActionQueue.push_back(info);
+    if (mState == STATE_IDLE)
+        ProcessEvent(EVENT_CONTINUE, nullptr);
+}
+
+void cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
+{
+    int offset = 0;
+    while (message.HasBytes(offset, 3)) {
+        const UWORD scene = message.GetDataBufferUWORD(offset);
+        const char* name = message.GetBoundedString(offset + 2);
+        if (!name)
+            break;
+        offset += 2 + int(std::strlen(name)) + 1;
+        UpdatemScene(scene);
+        if (!RemoveRecords(mCurrent->mData, name))
+            continue;
+        mModified = true;
+        if (mCurrent->mData.GetLength() == 0) {
+            ResetmScene();
+            mStorage->DeleteScene(scene);
+            // Nothing is left to save: the deleted file must not come back.
+            mModified = false;
+            InformHeaderChanged(scene);
+        }
+    }
+}
+
+void cSceneManager::StoreAllObjects(UWORD scene)
+{
+    mStoringAll = true;
+    mBatchScene = scene;
+    mBatchSaved = true;
+    UpdatemScene(scene);
+    if (mCurrent->mHeader.mLocked) {
+        mStoringAll = false;
+        if (IsStoredRequesterValid())
+            SendReply(mStoredRequesterConnection, mStoredRequesterHandle, M_REPLY_FAIL);
+        return;
+    }
+    // Keep the records a store does not capture, in their order.
+    cSceneData& data = mCurrent->mData;
+    UBYTE* buffer = data.GetBuffer();
+    ULONG offset = 0, write = 0;
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    while (ReadRecord(data, offset, name, status, statusLength, next)) {
+        if (IsKeptOnStore(name)) {
+            if (write != offset)
+                std::memmove(buffer + write, buffer + offset, next - offset);
+            write += next - offset;
+        }
+        offset = next;
+    }
+    data.SetLength(write);
+    mModified = true;
+
+    sSceneObjectInfo objectTemplate;
+    objectTemplate.replyConnection = mStoredRequesterConnection;
+    objectTemplate.replyHandle = mStoredRequesterHandle;
+    objectTemplate.sceneNumber = scene;
+    objectTemplate.action = sSceneObjectInfo::ADD_OBJECT_TO_SCENE;
+    objectTemplate.partOfBatch = true;
+    AddAllObjectsToSceneQueue(objectTemplate);
+    if (mState == STATE_IDLE)
+        ProcessEvent(EVENT_CONTINUE, nullptr);
+}
+
+void cSceneManager::SendHeadAction()
+{
+    if (mActionQueue.empty()) {
+        CheckActionQueue();
+        return;
+    }
+    const sSceneObjectInfo head = mActionQueue.front();
+    mActionMessage.mConnectionId = LOCAL_CONNECTION;
+    mActionMessage.mDestination = mFoundHandle;
+    mActionMessage.mSource = mHandle;
+    switch (head.action) {
+    case sSceneObjectInfo::ADD_OBJECT_TO_SCENE:
+        mActionMessage.SetLength(0);
+        mActionMessage.mMethod = M_ALL_GET_CURRENT_STORE;
+        break;
+    case sSceneObjectInfo::START_TRACKING:
+    case sSceneObjectInfo::STOP_TRACKING:
+        // The answer would only be traced, and an object that cannot track
+        // never answers: the queue goes on without waiting for it.
+        mActionMessage.SetLength(1);
+        mActionMessage.SetDataBufferUBYTE(head.action == sSceneObjectInfo::START_TRACKING ? 1 : 0, 0);
+        mActionMessage.mMethod = M_CURRENT_STORE_TRACKING_CHANGES;
+        SyscallSendMessage(mActionMessage);
+        DropHeadAction();
+        CheckActionQueue();
+        return;
+    case sSceneObjectInfo::MANUAL_SCENE_UPDATE:
+    case sSceneObjectInfo::AUTO_SCENE_UPDATE: {
+        if (mUpdateMode == UPDATE_NONE) {
+            TRACE_ERR("Incorrect eSceneUpdateMode in Auto Scope Update Stop");
+            DropHeadAction();
+            CheckActionQueue();
+            return;
+        }
+        std::vector<UBYTE> payload;
+        UWORD method = M_ALL_ABSOLUTE_UPDATE_CURRENT_STORE;
+        if (mUpdateMode == UPDATE_RELATIVE && head.relativeUpdate) {
+            std::vector<UBYTE> base;
+            if (!StatusFromScene(UPDATE_BASE_SCENE, head.objectName, base)
+                || !StatusFromScene(head.sceneNumber, head.objectName, payload)) {
+                DropHeadAction();
+                CheckActionQueue();
+                return;
+            }
+            payload.insert(payload.begin(), base.begin(), base.end());
+            method = M_ALL_RELATIVE_UPDATE_CURRENT_STORE;
+        } else if (head.sendStatusOnUpdate) {
+            if (!StatusFromScene(head.sceneNumber, head.objectName, payload)) {
+                DropHeadAction();
+                CheckActionQueue();
+                return;
+            }
+        }
+        if (payload.size() > 0xFFFF) {
+            TRACE_ERR("%s: update of %s too long for one message", mName, head.objectName);
+            DropHeadAction();
+            CheckActionQueue();
+            return;
+        }
+        mActionMessage.SetLength(UWORD(payload.size()));
+        if (!payload.empty())
+            std::memcpy(mActionMessage.GetDataBuffer(), payload.data(), payload.size());
+        mActionMessage.mMethod = method;
+        break;
+    }
+    default:
+        TRACE_ERR("Unknown Scene Manager Action");
+        DropHeadAction();
+        CheckActionQueue();
+        return;
+    }
+    SyscallSendMessage(mActionMessage);
+}
+
+bool cSceneManager::StatusFromScene(UWORD scene, const char* name, std::vector<UBYTE>& status)
+{
+    UpdatemScene(scene);
+    const long at = FindRecord(mCurrent->mData, name);
+    if (at < 0)
+        return false;
+    const char* recordName;
+    const UBYTE* bytes;
+    ULONG length, next;
+    ReadRecord(mCurrent->mData, ULONG(at), recordName, bytes, length, next);
+    status.assign(bytes, bytes + length);
+    return true;
+}
+
+void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
+{
+    const sSceneObjectInfo head = mActionQueue.front();
+    // Another request may have loaded a different scene while the object
+    // was answering.
+    if (head.sceneNumber != NO_SCENE && mCurrentSceneNumber != head.sceneNumber)
+        UpdatemScene(head.sceneNumber);
+    // One answer covers a whole store or update; an add a client queued
+    // meanwhile is answered on its own.
+    const bool requesterAnswersLater = head.partOfBatch && (mStoringAll || mUpdateRunning)
+        && head.replyConnection == mStoredRequesterConnection && head.replyHandle == mStoredRequesterHandle;
+    cSceneData& data = mCurrent->mData;
+    cSceneHeader& header = mCurrent->mHeader;
+    const ULONG nameBytes = ULONG(std::strlen(head.objectName)) + 1;
+    const ULONG statusLength = reply.GetLength();
+    const ULONG recordLength = nameBytes + statusLength;
+    const bool embedded = std::strcmp(head.objectName, EMBEDDED_RECALL_NAME) == 0;
+    const auto refuse = [&](ULONG size) {
+        TRACE_ERR("Scene exceeds maximum size, mSceneSceneNumber = %d, Size: %d", int(mCurrentSceneNumber),
+                  int(size));
+        if (!requesterAnswersLater)
+            SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
+    };
+    if (recordLength > 0xFFFF) {
+        refuse(data.GetLength() + 2 + recordLength);
+        return;
+    }
+
+    if (!(mStoringAll && head.partOfBatch) && !embedded) {
+        const long at = FindRecord(data, head.objectName);
+        if (at >= 0) {
+            const char* name;
+            const UBYTE* status;
+            ULONG oldStatusLength, next;
+            ReadRecord(data, ULONG(at), name, status, oldStatusLength, next);
+            const ULONG newLength = data.GetLength() - oldStatusLength + statusLength;
+            if (newLength > cSceneData::MAX_LENGTH) {
+                refuse(newLength);
+                return;
+            }
+            UBYTE* buffer = data.GetBuffer();
+            const ULONG statusAt = ULONG(at) + 2 + nameBytes;
+            std::memmove(buffer + statusAt + statusLength, buffer + next, data.GetLength() - next);
+            if (statusLength)
+                std::memcpy(buffer + statusAt, reply.GetDataBuffer(), statusLength);
+            buffer[at] = UBYTE(recordLength >> 8);
+            buffer[at + 1] = UBYTE(recordLength);
+            data.SetLength(newLength);
+            mModified = true;
+            if (!requesterAnswersLater)
+                SendReply(head.replyConnection, head.replyHandle, M_REPLY_OK);
+            return;
+        }
+    }
+
+    const ULONG oldLength = data.GetLength();
+    const ULONG newLength = oldLength + 2 + recordLength;
+    if (newLength > cSceneData::MAX_LENGTH) {
+        refuse(newLength);
+        return;
+    }
+    UBYTE* buffer = data.GetBuffer();
+    buffer[oldLength] = UBYTE(recordLength >> 8);
+    buffer[oldLength + 1] = UBYTE(recordLength);
+    std::memcpy(buffer + oldLength + 2, head.objectName, nameBytes);
+    if (statusLength)
+        std::memcpy(buffer + oldLength + 2 + nameBytes, reply.GetDataBuffer(), statusLength);
+    data.SetLength(newLength);
+    mModified = true;
+    bool headerChanged = false;
+    if (!header.mHasData) {
+        header.mHasData = true;
+        headerChanged = true;
+    }
+    if (header.GetName()[0] == 0) {
+        char name[cSceneHeader::NAME_LENGTH + 1];
+        std::snprintf(name, sizeof(name), "Preset %d", int(mCurrentSceneNumber) + 1);
+        header.SetName(name);
+        headerChanged = true;
+    }
+    if (embedded && !header.mHasEmbeddedRecall) {
+        header.mHasEmbeddedRecall = true;
+        headerChanged = true;
+    }
+    if (requesterAnswersLater)
+        return;
+    if (headerChanged)
+        InformHeaderChanged(mCurrentSceneNumber);
+    SendReply(head.replyConnection, head.replyHandle, M_REPLY_OK);
+}
+
+// ---------------------------------------------------------------------------
+// Recall
+
+void cSceneManager::SceneRecall(UWORD scene)
+{
+    if (scene != CURRENT_SETTINGS_SCENE) {
+        mPreviousRecalledScene = mLastRecalledScene;
+        mLastRecalledScene = scene;
+        InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
+    }
+    if (mState != STATE_IDLE) {
+        mRecallQueue.push_back(scene);
+        return;
+    }
+    StartRecall(scene);
+}
+
+void cSceneManager::StartRecall(UWORD scene)
+{
+    // An empty scene ends at once; the queue behind it goes on in turn.
+    for (;;) {
+        if (scene < NUMBER_OF_USER_SCENES)
+            InformParameter(P_RECALL_STARTING, scene);
+        if (scene != CURRENT_SETTINGS_SCENE)
+            LogRecallScene(scene);
+        UpdatemScene(scene);
+        if (mCurrent->mData.GetLength() != 0)
+            break;
+        InformParameter(P_RECALL_COMPLETE, mCurrentSceneNumber);
+        if (mRecallQueue.empty()) {
+            mRecallAnnounce = false;
+            if (!mActionQueue.empty())
+                CheckActionQueue();
+            return;
+        }
+        scene = mRecallQueue.front();
+        mRecallQueue.pop_front();
+    }
+    SetRecallFilters();
+    mReadPosition = 0;
+    ProcessEvent(EVENT_RECALL, nullptr);
+}
+
+void cSceneManager::FindRecallRecord()
+{
+    const cSceneData& data = mCurrent->mData;
+    for (;;) {
+        if (mReadPosition >= data.GetLength()) {
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+            return;
+        }
+        const char* name;
+        const UBYTE* status;
+        ULONG statusLength, next;
+        if (!ReadRecord(data, mReadPosition, name, status, statusLength, next)) {
+            TRACE_ERR("%s: scene %d has a damaged record at %d; recall ends there", mName,
+                      int(mCurrentSceneNumber), int(mReadPosition));
+            mReadPosition = data.GetLength();
+            continue;
+        }
+        if (std::strlen(name) > size_t(MAX_OBJECT_NAME_LENGTH) || !*name) {
+            mReadPosition = next;
+            continue;
+        }
+        std::strcpy(mSeekName, name);
+        if (SeekObject(mSeekName))
+            TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
+        return;
+    }
+}
+
+void cSceneManager::SkipRecallRecord()
+{
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    if (ReadRecord(mCurrent->mData, mReadPosition, name, status, statusLength, next))
+        mReadPosition = next;
+    else
+        mReadPosition = mCurrent->mData.GetLength();
+    FindRecallRecord();
+}
+
+void cSceneManager::SetFoundObjectStatus()
+{
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    if (ReadRecord(mCurrent->mData, mReadPosition, name, status, statusLength, next)) {
+        const bool full = mCurrentSceneNumber == UNDO_SCENE || mCurrentSceneNumber == CURRENT_SETTINGS_SCENE;
+        mActionMessage.SetLength(UWORD(statusLength));
+        if (statusLength)
+            std::memcpy(mActionMessage.GetDataBuffer(), status, statusLength);
+        mActionMessage.mConnectionId = LOCAL_CONNECTION;
+        mActionMessage.mDestination = mFoundHandle;
+        mActionMessage.mSource = mHandle;
+        mActionMessage.mMethod = full ? M_ALL_SET_CURRENT_STORE : M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED;
+        SyscallSendMessage(mActionMessage);
+        mReadPosition = next;
+    } else {
+        mReadPosition = mCurrent->mData.GetLength();
+    }
+    if (mPreRecallPending) {
+        ContinuePreRecallWork();
+        return;
+    }
+    FindRecallRecord();
+}
+
+void cSceneManager::ContinueRecallAfterPreRecallWork()
+{
+    if (mState != STATE_RECALL_STARTING || !mPreRecallPending) {
+        TRACE_ERR("%s: request 275 ignored: no recall waits for pre-recall work", mName);
+        return;
+    }
+    mReadPosition = 0;
+    mPreRecallPending = false;
+    ProcessEvent(EVENT_CONTINUE, nullptr);
+}
+
+void cSceneManager::Undo()
+{
+    SceneRecall(UNDO_SCENE);
+    mLastRecalledScene = mPreviousRecalledScene;
+    InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
+}
+
+void cSceneManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
+{
+    mFoundConnection = connectionId;
+    mFoundHandle = handle;
+    ProcessEvent(handle == INVALID_HANDLE || connectionId == INVALID_CONNECTION ? EVENT_REFUSED : EVENT_ACCEPTED,
+                 nullptr);
+}
+
+bool cSceneManager::TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle)
+{
+    const bool cached = cSeekObject::TryCacheFind(path, connectionId, handle);
+    ++(cached ? mCachedFinds : mRegistryFinds);
+    return cached;
+}
+
+// ---------------------------------------------------------------------------
+// Header edits and downloads
+
+void cSceneManager::HeaderDownload(const cTBNetMessage& message)
+{
+    cSceneHeader header;
+    ReadHeader(message.GetDataBufferUWORD(0), header);
+    header.CreateTBNetMessage(mMessage);
+    mMessage.mConnectionId = message.mConnectionId;
+    mMessage.mDestination = message.mSource;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = M_REPLY_OK;
+    SyscallSendMessage(mMessage);
+}
+
+void cSceneManager::ObjectDownload(const cTBNetMessage& message)
+{
+    const int length = message.GetLength();
+    if (length < 3 || int(message.GetDataBufferUBYTE(2)) > length - 3) {
+        TRACE_ERR("%s: request 262 of %d bytes refused", mName, length);
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    const size_t n = message.GetDataBufferUBYTE(2);
+    const char* wanted = reinterpret_cast<const char*>(message.GetDataBuffer() + 3);
+    DownloadSceneData(scene, mScratchData);
+    ULONG offset = 0;
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    while (ReadRecord(mScratchData, offset, name, status, statusLength, next)) {
+        if (std::strlen(name) == n && std::memcmp(name, wanted, n) == 0) {
+            SendReply(message.mConnectionId, message.mSource, M_REPLY_OK, status, statusLength);
+            return;
+        }
+        offset = next;
+    }
+    SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+}
+
+void cSceneManager::DeleteSceneRequest(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    cSceneHeader header;
+    ReadHeader(scene, header);
+    if (header.mLocked) {
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
+    if (scene == mCurrentSceneNumber) {
+        ResetmScene();
+        mModified = false;
+    }
+    mStorage->DeleteScene(scene);
+    InformHeaderChanged(scene);
+}
+
+void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    // The text ends at its NUL or at the end of the payload, whichever
+    // comes first, then is cut to its field.
+    const int limit = name ? cSceneHeader::NAME_LENGTH : cSceneHeader::DESCRIPTION_LENGTH;
+    char text[cSceneHeader::DESCRIPTION_LENGTH + 1];
+    int length = 0;
+    const UBYTE* bytes = message.GetDataBuffer() + 2;
+    const int available = int(message.GetLength()) - 2;
+    while (length < available && length < limit && bytes[length] != 0) {
+        text[length] = char(bytes[length]);
+        ++length;
+    }
+    text[length] = 0;
+    cSceneHeader header;
+    ReadHeader(scene, header);
+    if (header.mLocked) {
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    if (name)
+        SceneSetName(scene, text);
+    else
+        SceneSetDescription(scene, text);
+    SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
+    InformHeaderChanged(scene);
+}
+
+// ---------------------------------------------------------------------------
+// Upload
+
+void cSceneManager::UploadStart(UWORD scene)
+{
+    mUploadTarget = scene;
+    mUploadStep = 0;
+    mUploadOffset = 0;
+    mUploading = true;
+    if (scene == CURRENT_SETTINGS_SCENE)
+        UpdatemScene(CURRENT_SETTINGS_SCENE);
+}
+
+void cSceneManager::AbortUpload(const char* reason)
+{
+    TRACE_ERR("%s: upload into scene %d abandoned at step %d: %s", mName, int(mUploadTarget), int(mUploadStep),
+              reason);
+    mUploadStep = 0;
+    mUploadOffset = 0;
+    mUploading = false;
+    mLoopbackTest = false;
+}
+
+void cSceneManager::UploadBlock(const cTBNetMessage& message)
+{
+    if (!mUploading) {
+        TRACE_ERR("%s: upload block of %d bytes without an upload", mName, int(message.GetLength()));
+        return;
+    }
+    // The block goes into the upload scene; the target changes only when
+    // the whole scene has arrived.
+    const ULONG length = message.GetLength();
+    switch (mUploadStep) {
+    case 0:
+        if (length != ULONG(cSceneHeader::MESSAGE_LENGTH))
+            return AbortUpload("header block of wrong size");
+        mUploadScene->mHeader.UnpackTBNetMessage(message);
+        mUploadOffset = 0;
+        mUploadStep = 1;
+        return;
+    case 1:
+        if (length != ULONG(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS))
+            return AbortUpload("recall filter block of wrong size");
+        ExtractSceneRecallFilters(message);
+        mUploadStep = 2;
+        return;
+    case 2: {
+        if (length != 4)
+            return AbortUpload("length block of wrong size");
+        const ULONG dataLength = ReadULONG(message.GetDataBuffer());
+        if (dataLength > cSceneData::MAX_LENGTH)
+            return AbortUpload("declared length too long");
+        mUploadScene->mData.SetLength(dataLength);
+        mUploadOffset = 0;
+        mUploadStep = 3;
+        if (dataLength == 0)
+            CompleteUpload();
+        return;
+    }
+    default: {
+        const ULONG dataLength = mUploadScene->mData.GetLength();
+        if (length == 0 || mUploadOffset + length > dataLength)
+            return AbortUpload("slice past the declared length");
+        if (!mUploadScene->mData.UnpackTBNetMessage(message, mUploadOffset))
+            return AbortUpload("slice past the capacity");
+        if (mUploadStep < 0xFF)
+            ++mUploadStep;
+        if (mUploadOffset == dataLength)
+            CompleteUpload();
+        return;
+    }
+    }
+}
+
+void cSceneManager::CompleteUpload()
+{
+    const UWORD target = mUploadTarget;
+    mLoopbackTest = false;
+    mUploading = false;
+    mUploadStep = 0;
+    mUploadOffset = 0;
+    if (target == CURRENT_SETTINGS_SCENE) {
+        CopyUploadSceneToCurrentScene();
+        SceneRecall(CURRENT_SETTINGS_SCENE);
+    } else {
+        SavemUploadScene(target);
+        if (target == mCurrentSceneNumber)
+            CopyUploadSceneToCurrentScene();
+    }
+    InformHeaderChanged(target);
+}
+
+void cSceneManager::TransferTest()
+{
+    mLoopbackTest = true;
+    cTBNetMessage request(2);
+    request.mConnectionId = LOCAL_CONNECTION;
+    request.mDestination = mHandle;
+    request.mSource = mHandle;
+    request.mMethod = M_UPLOAD_START;
+    request.SetDataBufferUWORD(TRANSFER_TEST_SCENE, 0);
+    SyscallSendMessage(request);
+    request.mMethod = M_DOWNLOAD_SCENE;
+    request.SetDataBufferUWORD(0, 0);
+    SyscallSendMessage(request);
+}
+
+// ---------------------------------------------------------------------------
+// Scene update
+
+void cSceneManager::QueueForEveryObject(ULONG action, UWORD scene, UWORD replyConnection, UWORD replyHandle)
+{
+    sSceneObjectInfo objectTemplate;
+    objectTemplate.replyConnection = replyConnection;
+    objectTemplate.replyHandle = replyHandle;
+    objectTemplate.sceneNumber = scene;
+    objectTemplate.action = action;
+    objectTemplate.partOfBatch = true;
+    AddAllObjectsToSceneQueue(objectTemplate);
+}
+
+void cSceneManager::SetUpdateScope(const cTBNetMessage& message, bool automatic)
+{
+    if (mState != STATE_IDLE) {
+        TRACE_ERR("SetAutoSceneUpdateScope in Non Idle State");
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    const bool on = message.GetDataBufferUBYTE(0) != 0;
+    if (!automatic) {
+        mUpdateScope = on ? SCOPE_MANUAL : SCOPE_NONE;
+        mScopeConnection = message.mConnectionId;
+        StoreUpdateSceneBase();
+        InformScope();
+        mUploadStep = 0;
+        return;
+    }
+    mUpdateScope = on ? SCOPE_AUTOMATIC : SCOPE_NONE;
+    QueueForEveryObject(on ? sSceneObjectInfo::START_TRACKING : sSceneObjectInfo::STOP_TRACKING, NO_SCENE,
+                        message.mConnectionId, message.mSource);
+    InformScope();
+    if (mState == STATE_IDLE)
+        ProcessEvent(EVENT_CONTINUE, nullptr);
+    mScopeConnection = message.mConnectionId;
+    mUploadStep = 0;
+    StoreUpdateSceneBase();
+}
+
+void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
+{
+    const UWORD connection = message.mConnectionId;
+    const UWORD sender = message.mSource;
+    if (!message.HasBytes(0, 2) || int(message.GetDataBufferUWORD(0)) > (int(message.GetLength()) - 2) / 2) {
+        TRACE_ERR("%s: request 280 of %d bytes refused", mName, int(message.GetLength()));
+        SendReply(connection, sender, M_REPLY_FAIL);
+        return;
+    }
+    if (mState != STATE_IDLE) {
+        TRACE_ERR("ApplySceneUpdate when not Idle");
+        SendReply(connection, sender, M_REPLY_FAIL);
+        return;
+    }
+    const int count = message.GetDataBufferUWORD(0);
+    if (mUploadStep == 0) {
+        for (int i = 0; i < count; ++i) {
+            const UWORD scene = message.GetDataBufferUWORD(2 + 2 * i);
+            cSceneHeader header;
+            ReadHeader(scene, header);
+            if (!header.mLocked && header.mHasData)
+                mUpdateList.push_back(scene);
+        }
+        mUpdateRunning = true;
+        mStoredRequesterConnection = connection;
+        mStoredRequesterHandle = sender;
+    }
+    switch (mUpdateScope) {
+    case SCOPE_MANUAL:
+        break;
+    case SCOPE_AUTOMATIC:
+        if (mUpdateList.empty()) {
+            mUpdateRunning = false;
+            mUpdateMode = UPDATE_NONE;
+            mUpdateScope = SCOPE_NONE;
+            InformScope();
+            SendReply(mStoredRequesterConnection, mStoredRequesterHandle, M_REPLY_OK);
+        } else {
+            for (UWORD scene : mUpdateList)
+                QueueForEveryObject(sSceneObjectInfo::AUTO_SCENE_UPDATE, scene, connection, sender);
+            mUpdateList.clear();
+        }
+        break;
+    default:
+        TRACE_ERR("ApplySceneUpdate with no Scope");
+        return;
+    }
+    mUpdateScope = SCOPE_NONE;
+    QueueForEveryObject(sSceneObjectInfo::STOP_TRACKING, NO_SCENE, connection, sender);
+    InformScope();
+    if (mState == STATE_IDLE)
+        ProcessEvent(EVENT_CONTINUE, nullptr);
+}
+
+void cSceneManager::CancelSceneUpdate(UWORD connectionId, UWORD handle, bool fromRequest)
+{
+    if (mUpdateScope == SCOPE_AUTOMATIC) {
+        if (mState != STATE_IDLE && fromRequest) {
+            SendReply(connectionId, handle, M_REPLY_FAIL);
+            return;
+        }
+        // A lost client's tracking is stopped even while busy: the stop
+        // actions wait their turn in the queue.
+        mUpdateScope = SCOPE_NONE;
+        QueueForEveryObject(sSceneObjectInfo::STOP_TRACKING, NO_SCENE, connectionId, handle);
+        InformScope();
+        if (mState == STATE_IDLE)
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+    }
+    mUpdateMode = UPDATE_NONE;
+    mUpdateScope = SCOPE_NONE;
+    mScopeConnection = INVALID_CONNECTION;
+    InformScope();
+}
+
+void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    if (connectionId == mScopeConnection && (mUpdateMode != UPDATE_NONE || mUpdateScope != SCOPE_NONE))
+        CancelSceneUpdate(INVALID_CONNECTION, INVALID_HANDLE, false);
+    if (connectionId == mScopeConnection)
+        mScopeConnection = INVALID_CONNECTION;
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters to new subscribers and the action count
+
+void cSceneManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod)
+{
+    cTBNetMessage message;
+    switch (sourceMethod) {
+    case P_RECALL:
+    case P_CURRENT_SCENE:
+        message.SetLength(2);
+        message.SetDataBufferUWORD(mLastRecalledScene, 0);
+        break;
+    case P_LAST_NO_UNDO_SCENE:
+        message.SetLength(2);
+        message.SetDataBufferUWORD(mLastNoUndoScene, 0);
+        break;
+    case P_UPDATE_SCOPE:
+    case P_UPDATE_SCOPE_2:
+        message.SetLength(1);
+        message.SetDataBufferUBYTE(mUpdateScope, 0);
+        break;
+    case P_UPDATE_CAPABILITY:
+        message.SetLength(1);
+        message.SetDataBufferUBYTE(2, 0);
+        break;
+    default:
+        cSeekObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    message.mConnectionId = connectionId;
+    message.mDestination = handle;
+    message.mSource = mHandle;
+    message.mMethod = destinationMethod;
+    SyscallSendMessage(message);
+}
+
+void cSceneManager::ActionTick()
+{
+    const ULONG count = ULONG(mActionQueue.size());
+    bool announce = false;
+    if (mAnnouncedActions == 0) {
+        announce = count != 0;
+        mTickCounter = 0;
+    } else if (++mTickCounter >= 10) {
+        mTickCounter = 0;
+        announce = count != mAnnouncedActions;
+    }
+    if (!announce)
+        return;
+    mAnnouncedActions = count;
+    mMessage.SetLength(4);
+    mMessage.SetDataBufferULONG(count, 0);
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = P_QUEUED_ACTIONS;
+    InformOtherObjects(mMessage);
+}

@@ -1,0 +1,306 @@
+#pragma once
+// The engine of scenes: one scene loaded in memory (the current scene),
+// object statuses captured into it (store) and sent back to their objects
+// (recall), scene transfer, header edits and scene updates. All work on
+// objects goes through one queue of object actions and one table-driven
+// state machine; recalls that arrive while the machine is busy wait in a
+// recall queue. The derived unit object supplies the object list, the
+// scene buffers and the storage hooks.
+//
+// Scene numbers: 0-499 user scenes, 501 the transfer self-test target,
+// 0xFFFB update base, 0xFFFC copy buffer, 0xFFFD undo, 0xFFFE current
+// settings, 0xFFFF none.
+//
+// Parameters (0x1000 + n): 0 recall with undo, 1 power-up scene, 2 recall
+// without undo, 3 recall complete, 4 header changed, 5 current scene, 6 last
+// recall-without-undo scene, 7 queued action count (ULONG), 8 and 9 update
+// scope, 10 update capability, 11 user scene recall starting.
+//
+// Threads: the syscall thread only (messages, find answers, ticks); other
+// threads take the dispatch lock first.
+
+#include "cSceneData.h"
+#include "cSceneHeader.h"
+#include "cSeekObject.h"
+
+#include <deque>
+#include <vector>
+
+class cScene;
+class cSceneStorageManagerBase;
+
+struct sSceneObjectInfo {
+    enum eAction : ULONG {
+        ADD_OBJECT_TO_SCENE = 0,
+        MANUAL_SCENE_UPDATE = 1,
+        START_TRACKING = 2,
+        AUTO_SCENE_UPDATE = 3,
+        STOP_TRACKING = 4
+    };
+    UWORD replyHandle = INVALID_HANDLE;
+    UWORD replyConnection = INVALID_CONNECTION;
+    UWORD sceneNumber = 0xFFFF;
+    char objectName[MAX_OBJECT_NAME_LENGTH + 1] = {};
+    bool sendStatusOnUpdate = false;
+    bool relativeUpdate = false;
+    ULONG action = ADD_OBJECT_TO_SCENE;
+    // Queued for every object by a store or an update, which answers its
+    // requester once at the end (a single add answers itself).
+    bool partOfBatch = false;
+};
+
+class cSceneManager : public cSeekObject
+{
+public:
+    enum eEvent : ULONG {
+        EVENT_REFUSED = 0,
+        EVENT_ACCEPTED = 1,
+        EVENT_ADD_OBJECT = 2,
+        EVENT_REMOVE_OBJECTS = 3,
+        EVENT_RECALL = 4,
+        EVENT_CONTINUE = 5,
+        NUMBER_OF_EVENTS = 6
+    };
+    enum eState : ULONG { STATE_IDLE = 0, STATE_FINDING = 1, STATE_WAITING = 2, STATE_RECALL_STARTING = 3,
+                          STATE_RECALLING = 4, NUMBER_OF_STATES = 5 };
+    enum eSceneUpdateMode : UBYTE { UPDATE_RELATIVE = 0, UPDATE_ABSOLUTE = 1, UPDATE_NONE = 2 };
+    enum eSceneUpdateScope : UBYTE { SCOPE_MANUAL = 0, SCOPE_AUTOMATIC = 1, SCOPE_NONE = 2 };
+
+    static constexpr UWORD NUMBER_OF_PARAMETERS = 12;
+    static constexpr UWORD NUMBER_OF_USER_SCENES = 500;
+    static constexpr UWORD TRANSFER_TEST_SCENE = 501;
+    static constexpr UWORD UPDATE_BASE_SCENE = 0xFFFB;
+    static constexpr UWORD COPY_BUFFER_SCENE = 0xFFFC;
+    static constexpr UWORD UNDO_SCENE = 0xFFFD;
+    static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
+    static constexpr UWORD NO_SCENE = 0xFFFF;
+
+    // Requests.
+    enum eMethod : UWORD {
+        M_ADD_OBJECT = 256,
+        M_REMOVE_OBJECTS = 257,
+        M_STORE = 258,
+        M_DELETE = 259,
+        M_GET_HEADER = 260,
+        M_DOWNLOAD_SCENE = 261,
+        M_DOWNLOAD_OBJECT = 262,
+        M_UPLOAD_START = 263,
+        M_UPLOAD_BLOCK = 264,
+        M_COPY = 265,
+        M_PASTE = 266,
+        M_REMOVE_EMBEDDED_RECALL = 267,
+        M_SET_NAME = 268,
+        M_SET_DESCRIPTION = 269,
+        M_SET_LOCKED = 270,
+        M_GET_RECALL_FILTERS = 271,
+        M_SET_RECALL_FILTERS = 272,
+        M_UNDO = 273,
+        M_TRANSFER_TEST = 274,
+        M_CONTINUE_RECALL = 275,
+        M_UPDATE_RELATIVE = 276,
+        M_UPDATE_ABSOLUTE = 277,
+        M_SCOPE_MANUAL = 278,
+        M_SCOPE_AUTOMATIC = 279,
+        M_APPLY_UPDATE = 280,
+        M_CANCEL_UPDATE = 281,
+        M_FORGET_PREVIOUS = 282
+    };
+    // Parameters as methods.
+    enum eParameter : UWORD {
+        P_RECALL = PARAMETER_BASE + 0,
+        P_POWERUP_SCENE = PARAMETER_BASE + 1,
+        P_RECALL_NO_UNDO = PARAMETER_BASE + 2,
+        P_RECALL_COMPLETE = PARAMETER_BASE + 3,
+        P_HEADER_CHANGED = PARAMETER_BASE + 4,
+        P_CURRENT_SCENE = PARAMETER_BASE + 5,
+        P_LAST_NO_UNDO_SCENE = PARAMETER_BASE + 6,
+        P_QUEUED_ACTIONS = PARAMETER_BASE + 7,
+        P_UPDATE_SCOPE = PARAMETER_BASE + 8,
+        P_UPDATE_SCOPE_2 = PARAMETER_BASE + 9,
+        P_UPDATE_CAPABILITY = PARAMETER_BASE + 10,
+        P_RECALL_STARTING = PARAMETER_BASE + 11
+    };
+
+    // The (next state, action) pairs, state by event.
+    static const ULONG FSM[NUMBER_OF_STATES][NUMBER_OF_EVENTS][2];
+
+    // current and upload: scenes owned by the derived object (they may not
+    // be constructed yet; only their addresses are kept).
+    cSceneManager(const char* name, cSceneStorageManagerBase* storage, cScene* current, cScene* upload,
+                  UWORD cacheSize);
+    ~cSceneManager() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    // Counts the look-ups the handle cache answers and those it sends on.
+    bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle) override;
+
+    void ProcessEvent(ULONG event, const cTBNetMessage* message);
+    void SceneRecall(UWORD scene);
+
+    // Read-outs for tests and the unit root.
+    ULONG GetState() const { return mState; }
+    UWORD GetCurrentSceneNumber() const { return mCurrentSceneNumber; }
+    UWORD GetLastRecalledScene() const { return mLastRecalledScene; }
+    bool IsModified() const { return mModified; }
+    bool IsUploading() const { return mUploading; }
+    UBYTE GetUploadStep() const { return mUploadStep; }
+    size_t GetQueuedActions() const { return mActionQueue.size(); }
+    size_t GetQueuedRecalls() const { return mRecallQueue.size(); }
+    UBYTE GetUpdateMode() const { return mUpdateMode; }
+    UBYTE GetUpdateScope() const { return mUpdateScope; }
+    bool IsUpdateRunning() const { return mUpdateRunning; }
+    bool IsIdle() const { return mState == STATE_IDLE; }
+    ULONG GetCachedFinds() const { return mCachedFinds; }
+    ULONG GetRegistryFinds() const { return mRegistryFinds; }
+
+    // The object names whose records a store keeps, in their order.
+    static bool IsKeptOnStore(const char* name);
+    static constexpr const char* EMBEDDED_RECALL_NAME = "Embedded Scene Recall";
+
+    // Record walking over scene data: true when a whole record starts at
+    // offset (length word, a NUL-terminated name within it); name and
+    // status are then set, next is the following record's offset.
+    static bool ReadRecord(const cSceneData& data, ULONG offset, const char*& name, const UBYTE*& status,
+                           ULONG& statusLength, ULONG& next);
+    // Offset of the first record of name at or after offset, or -1.
+    static long FindRecord(const cSceneData& data, const char* name, ULONG offset = 0);
+    // Removes every record of name; true when any was removed.
+    static bool RemoveRecords(cSceneData& data, const char* name);
+
+protected:
+    // Supplied by the unit object.
+    virtual void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) = 0;
+    virtual void SetRecallFilters() = 0;
+    virtual void UpdatemScene(UWORD scene) = 0;
+    // True when the scene was written.
+    virtual bool SavemScene() = 0;
+    virtual void ResetmScene() = 0;
+    virtual void CopymSceneToUndoScene() = 0;
+    virtual void CopymSceneToUpdateScene() = 0;
+    virtual bool SavemUploadScene(UWORD scene) = 0;
+    virtual bool DoPreRecallWork();
+    virtual void ContinuePreRecallWork();
+    virtual void RemoveEmbeddedSceneRecall(const cTBNetMessage& message);
+    virtual void SceneDownload(const cTBNetMessage& message) = 0;
+    virtual void DownloadSceneData(UWORD scene, cSceneData& data) = 0;
+    virtual void SendCurrentSettings() = 0;
+    virtual void SceneSetName(UWORD scene, const char* name) = 0;
+    virtual void SceneSetDescription(UWORD scene, const char* description) = 0;
+    virtual void SceneSetLocked(UWORD scene, bool locked) = 0;
+    virtual void CopyScene(const cTBNetMessage& message) = 0;
+    virtual void PasteScene(const cTBNetMessage& message) = 0;
+    virtual void ExtractSceneRecallFilters(const cTBNetMessage& message) = 0;
+    virtual void StoreUpdateSceneBase() = 0;
+    virtual void LogRecallScene(UWORD scene) = 0;
+    // Called when the upload scene is complete, before it is saved; the
+    // derived object copies it where it belongs.
+    virtual void CopyUploadSceneToCurrentScene() = 0;
+
+    // Helpers for the derived object.
+    void SendReply(UWORD connectionId, UWORD handle, UWORD method);
+    void SendReply(UWORD connectionId, UWORD handle, UWORD method, const UBYTE* payload, ULONG length);
+    void InformParameter(UWORD method, UWORD value);
+    void InformHeaderChanged(UWORD scene);
+    static bool IsMemoryScene(UWORD scene)
+    {
+        return scene == UPDATE_BASE_SCENE || scene == UNDO_SCENE || scene == CURRENT_SETTINGS_SCENE;
+    }
+    // The header of a scene: the loaded one, else from storage.
+    void ReadHeader(UWORD scene, cSceneHeader& header);
+    void StoreAllObjects(UWORD scene);
+    bool IsStoredRequesterValid() const
+    {
+        return mStoredRequesterHandle != INVALID_HANDLE && mStoredRequesterConnection != INVALID_CONNECTION;
+    }
+    void ClearStoredRequester()
+    {
+        mStoredRequesterConnection = INVALID_CONNECTION;
+        mStoredRequesterHandle = INVALID_HANDLE;
+    }
+    void ContinueRecallAfterPreRecallWork();
+
+    cSceneStorageManagerBase* mStorage;
+    cScene* mCurrent;
+    cScene* mUploadScene;
+    ULONG mState = STATE_IDLE;
+    UWORD mCurrentSceneNumber = NO_SCENE;
+    bool mModified = false;
+    UWORD mLastRecalledScene = NO_SCENE;
+    UWORD mPreviousRecalledScene = NO_SCENE;
+    UWORD mLastNoUndoScene = NO_SCENE;
+    UWORD mStoredRequesterConnection = INVALID_CONNECTION;
+    UWORD mStoredRequesterHandle = INVALID_HANDLE;
+    bool mStoringAll = false;
+    // The scene a store of all objects fills, and whether its file was
+    // written when another scene was loaded before the store ended.
+    UWORD mBatchScene = NO_SCENE;
+    bool mBatchSaved = true;
+    bool mUpdateRunning = false;
+    bool mRecallAnnounce = false;
+    bool mPreRecallPending = false;
+    ULONG mReadPosition = 0;
+    char mSeekName[MAX_OBJECT_NAME_LENGTH + 1] = {};
+    UWORD mFoundConnection = INVALID_CONNECTION;
+    UWORD mFoundHandle = INVALID_HANDLE;
+    UBYTE mUpdateMode = UPDATE_NONE;
+    UBYTE mUpdateScope = SCOPE_NONE;
+    UWORD mScopeConnection = INVALID_CONNECTION;
+    UWORD mUploadTarget = NO_SCENE;
+    UBYTE mUploadStep = 0;
+    ULONG mUploadOffset = 0;
+    bool mUploading = false;
+    bool mLoopbackTest = false;
+    std::deque<sSceneObjectInfo> mActionQueue;
+    std::deque<UWORD> mRecallQueue;
+    std::vector<UWORD> mUpdateList;
+    ULONG mAnnouncedActions = 0;
+    ULONG mCachedFinds = 0;
+    ULONG mRegistryFinds = 0;
+    int mTickCounter = 0;
+    cTBNetMessage mMessage;
+    // Object downloads read a stored scene here.
+    cSceneData mScratchData;
+
+private:
+    void RunAction(ULONG action, const cTBNetMessage* message);
+    void Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message);
+    void SendHeadAction();
+    void QueueAddObject(const cTBNetMessage& message);
+    void RemoveObjectsFromScenes(const cTBNetMessage& message);
+    void CheckActionQueue();
+    void CheckRecallQueue();
+    void StartRecall(UWORD scene);
+    void AddReplyToScene(const cTBNetMessage& reply);
+    void SetFoundObjectStatus();
+    void FindRecallRecord();
+    void SkipRecallRecord();
+    void DropHeadAction();
+
+    void HandleRequest(cTBNetMessage& message);
+    void HandleParameter(cTBNetMessage& message);
+    void HeaderDownload(const cTBNetMessage& message);
+    void ObjectDownload(const cTBNetMessage& message);
+    void DeleteSceneRequest(const cTBNetMessage& message);
+    void SetTextRequest(const cTBNetMessage& message, bool name);
+    void UploadStart(UWORD scene);
+    void UploadBlock(const cTBNetMessage& message);
+    void AbortUpload(const char* reason);
+    void CompleteUpload();
+    void Undo();
+    void TransferTest();
+
+    void SetUpdateScope(const cTBNetMessage& message, bool automatic);
+    void ApplySceneUpdate(const cTBNetMessage& message);
+    void CancelSceneUpdate(UWORD connectionId, UWORD handle, bool fromRequest);
+    void InformScope();
+    void QueueForEveryObject(ULONG action, UWORD scene, UWORD replyConnection, UWORD replyHandle);
+    // The status bytes of name in scene (loaded for the purpose).
+    bool StatusFromScene(UWORD scene, const char* name, std::vector<UBYTE>& status);
+
+    cTBNetMessage mActionMessage;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// "Unit Scene Manager Intermediate": carries the unit's current settings
+// across a mixer-configuration change. Before the change it downloads the
+// current settings (scene 0xFFFE) from "Unit Scene Manager" and holds them;
+// once they are in, the unit root lets the change go on. After the change
+// it uploads them back, which recalls them at once.
+//
+// A manager busy with other work refuses the download: the intermediate
+// asks again every RETRY_TICKS ticks while the manager is idle, for at most
+// GIVE_UP_TICKS ticks; then it logs the failure and the root drops the
+// pending change, so nothing is half-applied.
+//
+// Only replies from the found manager (its connection and handle) count;
+// each download block is size-checked. Syscall thread; other threads take
+// the dispatch lock.
+
+#include "cScene.h"
+#include "cSceneUploaderDownloader.h"
+#include "cSeekObject.h"
+
+class cKVBox;
+
+class cSceneManagerIntermediate : public cSeekObject
+{
+public:
+    static constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
+    static constexpr int RETRY_TICKS = 25;
+    static constexpr int GIVE_UP_TICKS = 500;
+
+    explicit cSceneManagerIntermediate(cKVBox* root);
+    ~cSceneManagerIntermediate() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+
+    void StoreCurrentSettings();
+    void RestoreCurrentSettings();
+
+    bool IsCollecting() const { return mCollecting; }
+    bool IsWaitingToRetry() const { return mRetryPending; }
+    const cUnitScene& HeldScene() const { return mScene; }
+    UWORD GetManagerHandle() const { return mManagerHandle; }
+
+private:
+    void RequestCurrentSettings();
+    void DownloadFailed(const char* reason);
+    void GiveUp();
+
+    cKVBox* mRoot;
+    UWORD mManagerConnection = INVALID_CONNECTION;
+    UWORD mManagerHandle = INVALID_HANDLE;
+    bool mCollecting = false;
+    bool mRetryPending = false;
+    // Set at the first refusal of a download; the give-up time counts from it.
+    bool mRefused = false;
+    int mTicksSinceRefusal = 0;
+    cUnitScene mScene;
+    cSceneUploaderDownloader mTransfer;
+};

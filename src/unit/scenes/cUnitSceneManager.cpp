@@ -1,0 +1,639 @@
+#include "cUnitSceneManager.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "audio/cAudioCoreDM.h"
+#include "cKVBox.h"
+#include "cMixerConfiguration.h"
+#include "cNonVolatileStorageManager.h"
+#include "cSceneUploaderDownloader.h"
+#include "cSystemBuilder.h"
+#include "expansion/cOptionCardDriverBase.h"
+#include "expansion/cPortBPlusManager.h"
+#include "scenes/cUnitSceneStorageManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+struct sObjectRow {
+    int mCount;
+    const char* mName; // "%02d" takes the instance number from 1 when mCount > 1
+    bool mSendStatusOnUpdate;
+    bool mRelativeUpdate;
+};
+
+// Capture order of the unit-wide objects.
+const sObjectRow SYSTEM_TABLE[cUnitSceneManager::SYSTEM_TABLE_ROWS] = {
+    {1, "Channel Mapper", true, false},
+    {1, "Output Socket Polarity", false, false},
+    {12, "Unit Analogue Input, Number %02d", false, false},
+    {128, "Port B Analogue Input, Number %02d", false, false},
+    {64, "Port B Digital Input, Number %02d", false, false},
+    {64, "Port B Digital Output, Number %02d", false, false},
+    {128, "Unit Tandem Analogue Input, Number %02d", false, true},
+    {64, "Unit Tandem Digital Input, Number %02d", false, false},
+    {64, "Unit Tandem Digital Output, Number %02d", false, false},
+    {1, "Mixer", true, false},
+    {64, "Delay, Input Channel %02d", false, false},
+    {64, "Stereo Image Input Channel %02d", false, false},
+    {64, "Digital Attenuator Input Channel %02d", false, false},
+    {64, "Direct Output, Input Channel %02d", false, false},
+    {64, "Gate Input Channel %02d", false, false},
+    {64, "Gate side chain, Input Channel %02d", false, false},
+    {64, "SCF Gate, Input Channel %02d", false, false},
+    {64, "Insert 1, Input Channel %02d", false, false},
+    {64, "Insert 2, Input Channel %02d", false, false},
+    {64, "Parametric EQ, Input Channel %02d", false, false},
+    {64, "Compressor Input Channel %02d", false, false},
+    {64, "Compressor side chain, Input Channel %02d", false, false},
+    {1, "Mix Mixer", true, false},
+    {1, "Input Channel Name Colour Manager", true, false},
+    {1, "Zone Channel Name Colour Manager", true, false},
+    {1, "Group Channel Name Colour Manager", true, false},
+    {1, "XOver Channel Name Colour Manager", true, false},
+    {16, "WC6 Manager %02d", false, false},
+    {16, "WC8 Manager %02d", false, false},
+    {64, "WC1 Manager %02d", false, false},
+    {8, "WCGPIO Manager %02d", true, false},
+    {1, "GPIO Manager", true, false},
+    {64, "Source Select Controller %02d", false, false},
+    {64, "Ambient Noise Compensator %02d", false, false},
+    {1, "Automatic Mic Mixer", false, false},
+    {1, "Multi Priority Ducker", true, false},
+    {1, "level Sensing Soft Switch Manager", true, false},
+};
+
+// Captured only into the current settings.
+const sObjectRow SHOW_TABLE[cUnitSceneManager::SHOW_TABLE_ROWS] = {
+    {1, "Audio Clock Source", false, false},      {1, "Metering Repeater", false, false},
+    {1, "Scheduled Events Manager", false, false}, {8, "Signal Generator %02d", false, false},
+    {1, "Chromatic Meter", false, false},         {1, "Delay Settings", false, false},
+    {1, "IP Controller Holder", false, false},    {1, "Playback Manager", false, false},
+    {1, "Global Direct Outputs", false, false},   {1, "Unit Scene Manager", false, false},
+};
+
+const char* const ZONE_OBJECTS[] = {"Mix Delay, %s",  "Parametric EQ, %s",         "GEQ, %s",
+                                    "GEQ-PEQ, %s",    "Compressor, %s",            "Compressor side chain, %s",
+                                    "Insert, %s",     "Limiter, %s"};
+} // namespace
+
+cUnitSceneManager::cUnitSceneManager(const char* name, cKVBox* root, cUnitSceneStorageManager* sceneStorage,
+                                     cNonVolatileStorageManager& storage, cMixerConfigurationBase& configuration)
+    : cSceneManager(name, sceneStorage, &mScene, &mUpload, HANDLE_CACHE_SIZE)
+    , mRoot(root)
+    , mConfiguration(configuration)
+{
+    // Three single-word blocks, each its own claim.
+    mSentinelBeginning = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    mPowerupScene = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    mSentinelEnd = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
+    if (!storage.AreSentinelsCorrect(mSentinelBeginning, SENTINEL_BEGINNING, mSentinelEnd, SENTINEL_END,
+                                     "Unit Scene Manager")) {
+        *mSentinelBeginning = SENTINEL_BEGINNING;
+        *mPowerupScene = NO_SCENE;
+        *mSentinelEnd = SENTINEL_END;
+    }
+}
+
+cUnitSceneManager::~cUnitSceneManager()
+{
+    Unregister();
+}
+
+// ---------------------------------------------------------------------------
+// The object list
+
+template <typename F> void cUnitSceneManager::ForEachObject(UWORD scene, F&& visit)
+{
+    char name[MAX_OBJECT_NAME_LENGTH + 1];
+    char channel[40];
+    const int zones = std::min(int(mConfiguration.GetNumberOfZones()), 64);
+    for (int z = 1; z <= zones; ++z) {
+        std::snprintf(channel, sizeof(channel), "Zone %02d", z);
+        for (const char* pattern : ZONE_OBJECTS) {
+            std::snprintf(name, sizeof(name), pattern, channel);
+            visit(name, false, false);
+        }
+    }
+    for (int z = 1; z <= zones; ++z) {
+        const int ways = mConfiguration.mXOverWays ? std::min(int(mConfiguration.mXOverWays[z - 1]), 4) : 0;
+        for (int k = 1; k <= ways; ++k) {
+            std::snprintf(channel, sizeof(channel), "XOver Zone %02d Way %02d - %02d", z, k, ways);
+            for (const char* pattern : ZONE_OBJECTS) {
+                std::snprintf(name, sizeof(name), pattern, channel);
+                visit(name, false, false);
+            }
+        }
+    }
+    // The option card's own object, when the fitted card's driver has one.
+    if (mRoot && mRoot->GetAudioCore() && mRoot->GetAudioCore()->GetPortBManager()) {
+        cOptionCardDriverBase* card = mRoot->GetAudioCore()->GetPortBManager()->GetCardDriver();
+        cNetObject* object = card ? card->GetNetObject() : nullptr;
+        if (object && object->GetName())
+            visit(object->GetName(), false, false);
+    }
+    bool sendStatus = false, relative = false;
+    const auto rows = [&](const sObjectRow* table, int count) {
+        for (int r = 0; r < count; ++r) {
+            const sObjectRow& row = table[r];
+            sendStatus = row.mSendStatusOnUpdate;
+            relative = row.mRelativeUpdate;
+            for (int i = 1; i <= row.mCount; ++i) {
+                if (row.mCount == 1)
+                    std::snprintf(name, sizeof(name), "%s", row.mName);
+                else
+                    std::snprintf(name, sizeof(name), row.mName, i);
+                visit(name, sendStatus, relative);
+            }
+        }
+    };
+    rows(SYSTEM_TABLE, SYSTEM_TABLE_ROWS);
+    if (scene != CURRENT_SETTINGS_SCENE)
+        return;
+    // The show table keeps the flags the last system row left.
+    for (const sObjectRow& row : SHOW_TABLE) {
+        for (int i = 1; i <= row.mCount; ++i) {
+            if (row.mCount == 1)
+                std::snprintf(name, sizeof(name), "%s", row.mName);
+            else
+                std::snprintf(name, sizeof(name), row.mName, i);
+            visit(name, sendStatus, relative);
+        }
+    }
+    for (int i = 1; i <= 64; ++i) {
+        std::snprintf(name, sizeof(name), "XOver Levels %02d", i);
+        visit(name, sendStatus, relative);
+    }
+}
+
+std::vector<std::string> cUnitSceneManager::ObjectNames(UWORD scene)
+{
+    std::vector<std::string> names;
+    ForEachObject(scene, [&](const char* name, bool, bool) { names.emplace_back(name); });
+    return names;
+}
+
+void cUnitSceneManager::AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate)
+{
+    ForEachObject(objectTemplate.sceneNumber, [&](const char* name, bool sendStatus, bool relative) {
+        sSceneObjectInfo info = objectTemplate;
+        std::strncpy(info.objectName, name, MAX_OBJECT_NAME_LENGTH);
+        info.objectName[MAX_OBJECT_NAME_LENGTH] = 0;
+        info.sendStatusOnUpdate = sendStatus;
+        info.relativeUpdate = relative;
+        mActionQueue.push_back(info);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void cUnitSceneManager::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_ALL_SET_CURRENT_STORE:
+        if (!message.HasBytes(0, 3)) {
+            TRACE_ERR("%s: status of %d bytes dropped", mName, int(message.GetLength()));
+            return;
+        }
+        if (message.GetDataBufferUBYTE(0) != STATUS_VERSION) {
+            TRACE_ERR("Version number mismatch, Version  = %d", int(message.GetDataBufferUBYTE(0)));
+            return;
+        }
+        if (message.GetDataBufferUWORD(1) != *mPowerupScene) {
+            SetPowerupScene(message.GetDataBufferUWORD(1));
+            InformParameter(P_POWERUP_SCENE, *mPowerupScene);
+        }
+        return;
+    case M_ALL_GET_CURRENT_STORE:
+        SendPowerupStatus(message);
+        return;
+    case M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED:
+        // The power-up scene is not a recallable item.
+        return;
+    case P_POWERUP_SCENE:
+        if (!message.HasBytes(0, 2)) {
+            TRACE_ERR("%s: power-up scene of %d bytes dropped", mName, int(message.GetLength()));
+            return;
+        }
+        SetPowerupScene(message.GetDataBufferUWORD(0));
+        InformOtherObjects(message);
+        return;
+    case M_GET_RECALL_FILTERS:
+        RecallFilterRead(message);
+        return;
+    case M_SET_RECALL_FILTERS:
+        RecallFilterWrite(message);
+        return;
+    case M_CONTINUE_RECALL:
+        ContinueRecallRequest();
+        return;
+    default:
+        cSceneManager::EntrypointMessage(message);
+        return;
+    }
+}
+
+void cUnitSceneManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                                        UWORD sourceMethod)
+{
+    if (sourceMethod != P_POWERUP_SCENE) {
+        cSceneManager::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+        return;
+    }
+    cTBNetMessage message(2);
+    message.SetDataBufferUWORD(*mPowerupScene, 0);
+    message.mConnectionId = connectionId;
+    message.mDestination = handle;
+    message.mSource = mHandle;
+    message.mMethod = destinationMethod;
+    SyscallSendMessage(message);
+}
+
+void cUnitSceneManager::SetPowerupScene(UWORD scene)
+{
+    *mPowerupScene = scene;
+}
+
+void cUnitSceneManager::SendPowerupStatus(const cTBNetMessage& request)
+{
+    UBYTE status[3] = {STATUS_VERSION, UBYTE(*mPowerupScene >> 8), UBYTE(*mPowerupScene & 0xFF)};
+    SendReply(request.mConnectionId, request.mSource, M_REPLY_OK, status, sizeof(status));
+}
+
+void cUnitSceneManager::RecallFilterRead(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, 2)) {
+        TRACE_ERR("%s: request 271 of %d bytes refused", mName, int(message.GetLength()));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    const cUnitScene& source = scene == mCurrentSceneNumber ? mScene : LoadScratch(scene);
+    mMessage.SetLength(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS));
+    int offset = 0;
+    source.mFilter.AddSceneSafesOrRecallFilterToTBNetMessage(mMessage, offset);
+    mMessage.mConnectionId = message.mConnectionId;
+    mMessage.mDestination = message.mSource;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = M_REPLY_OK;
+    SyscallSendMessage(mMessage);
+}
+
+void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
+{
+    if (!message.HasBytes(0, 2 + cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS)) {
+        TRACE_ERR("%s: request 272 of %d bytes dropped", mName, int(message.GetLength()));
+        return;
+    }
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    cUnitScene& target = LoadScratch(scene);
+    int offset = 2;
+    target.mFilter.GetSceneSafesOrRecallFilterFromTBNetMessage(message, offset);
+    const bool any = target.mFilter.AreAnyFiltersSet(mConfiguration);
+    const bool changed = any != target.mHeader.mFiltersSet;
+    target.mHeader.mFiltersSet = any;
+    if (scene == mCurrentSceneNumber) {
+        mScene.mFilter = target.mFilter;
+        mScene.mHeader.mFiltersSet = any;
+    }
+    mStorage->SaveScene(scene, target);
+    if (changed)
+        InformHeaderChanged(scene);
+}
+
+void cUnitSceneManager::ContinueRecallRequest()
+{
+    if (mState != STATE_RECALL_STARTING || !mPreRecallPending) {
+        TRACE_ERR("%s: request 275 ignored: no recall waits for pre-recall work", mName);
+        return;
+    }
+    if (gSystemBuilder && gSystemBuilder->IsBusy()) {
+        ContinuePreRecallWork();
+        return;
+    }
+    ContinueRecallAfterPreRecallWork();
+}
+
+void cUnitSceneManager::ContinuePreRecallWork()
+{
+    cTBNetMessage request(0);
+    request.mConnectionId = LOCAL_CONNECTION;
+    request.mDestination = mHandle;
+    request.mSource = mHandle;
+    request.mMethod = M_CONTINUE_RECALL;
+    SyscallSendMessage(request);
+}
+
+// ---------------------------------------------------------------------------
+// Calls from the unit root and the custom-controller server
+
+void cUnitSceneManager::RecallPowerupScene()
+{
+    cSyscallPollLocker lock;
+    const UWORD scene = *mPowerupScene;
+    if (scene == NO_SCENE)
+        return;
+    if (mState == STATE_IDLE) {
+        ClearStoredRequester();
+        StoreAllObjects(UNDO_SCENE);
+    }
+    SceneRecall(scene);
+}
+
+void cUnitSceneManager::NewMixerConfiguration(bool)
+{
+    cSyscallPollLocker lock;
+    ClearObjectCache(INVALID_CONNECTION);
+}
+
+std::string cUnitSceneManager::GetSceneName(UWORD scene) const
+{
+    cSyscallPollLocker lock;
+    if (scene == mCurrentSceneNumber)
+        return mScene.mHeader.GetName();
+    cSceneHeader header;
+    mStorage->LoadSceneHeader(scene, header);
+    return header.GetName();
+}
+
+// ---------------------------------------------------------------------------
+// Scene buffers
+
+void cUnitSceneManager::CopySceneContents(cUnitScene& to, const cUnitScene& from)
+{
+    to.mHeader = from.mHeader;
+    to.mData.Copy(from.mData);
+    to.mFilter = from.mFilter;
+}
+
+cUnitScene& cUnitSceneManager::LoadScratch(UWORD scene)
+{
+    mStorage->LoadScene(scene, mScratch);
+    return mScratch;
+}
+
+void cUnitSceneManager::SetRecallFilters()
+{
+    if (mRoot)
+        mRoot->SetRecallFilters(mScene.mFilter);
+}
+
+void cUnitSceneManager::UpdatemScene(UWORD scene)
+{
+    if (scene == mCurrentSceneNumber)
+        return;
+    if (mModified) {
+        // A scene in memory goes back to its own buffer; a stored one to
+        // its file.
+        switch (mCurrentSceneNumber) {
+        case UNDO_SCENE:
+            CopymSceneToUndoScene();
+            break;
+        case UPDATE_BASE_SCENE:
+            CopymSceneToUpdateScene();
+            break;
+        case CURRENT_SETTINGS_SCENE:
+        case NO_SCENE:
+            break;
+        default: {
+            const bool saved = SavemScene();
+            if (mCurrentSceneNumber == mBatchScene)
+                mBatchSaved = saved;
+            break;
+        }
+        }
+    }
+    switch (scene) {
+    case UPDATE_BASE_SCENE:
+        CopySceneContents(mScene, mUpdateBase);
+        break;
+    case UNDO_SCENE:
+        CopySceneContents(mScene, mUndoScene);
+        break;
+    case CURRENT_SETTINGS_SCENE:
+        mLastRecalledScene = NO_SCENE;
+        InformParameter(P_CURRENT_SCENE, NO_SCENE);
+        if (mUploadedCurrentSettings) {
+            CopySceneContents(mScene, mUpload);
+            mUploadedCurrentSettings = false;
+        } else {
+            mScene.Reset();
+        }
+        break;
+    default:
+        mStorage->LoadScene(scene, mScene);
+        break;
+    }
+    mCurrentSceneNumber = scene;
+    mModified = false;
+}
+
+bool cUnitSceneManager::SavemScene()
+{
+    return mStorage->SaveScene(mCurrentSceneNumber, mScene);
+}
+
+void cUnitSceneManager::ResetmScene()
+{
+    mScene.Reset();
+}
+
+void cUnitSceneManager::CopymSceneToUndoScene()
+{
+    CopySceneContents(mUndoScene, mScene);
+}
+
+void cUnitSceneManager::CopymSceneToUpdateScene()
+{
+    CopySceneContents(mUpdateBase, mScene);
+}
+
+bool cUnitSceneManager::SavemUploadScene(UWORD scene)
+{
+    return mStorage->SaveScene(scene, mUpload);
+}
+
+void cUnitSceneManager::CopyUploadSceneToCurrentScene()
+{
+    if (mUploadTarget == CURRENT_SETTINGS_SCENE && mCurrentSceneNumber != CURRENT_SETTINGS_SCENE) {
+        // Loaded by the recall that follows.
+        mUploadedCurrentSettings = true;
+        return;
+    }
+    CopySceneContents(mScene, mUpload);
+    mModified = false;
+}
+
+void cUnitSceneManager::ExtractSceneRecallFilters(const cTBNetMessage& message)
+{
+    int offset = 0;
+    mUpload.mFilter.GetSceneSafesOrRecallFilterFromTBNetMessage(message, offset);
+}
+
+void cUnitSceneManager::StoreUpdateSceneBase()
+{
+    mUpdateBase.Reset();
+    if (mCurrentSceneNumber == UPDATE_BASE_SCENE)
+        mCurrentSceneNumber = NO_SCENE;
+    if (mUpdateScope == SCOPE_AUTOMATIC) {
+        ClearStoredRequester();
+        StoreAllObjects(UPDATE_BASE_SCENE);
+    } else if (mUpdateScope == SCOPE_MANUAL && mLastRecalledScene != NO_SCENE) {
+        mStorage->LoadScene(mLastRecalledScene, mUpdateBase);
+    }
+}
+
+void cUnitSceneManager::LogRecallScene(UWORD scene)
+{
+    if (scene < NUMBER_OF_USER_SCENES)
+        TRACE_HISTORY("Preset Recall: %d", int(scene) + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Downloads, copy, paste and header edits
+
+void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    if (scene < NUMBER_OF_USER_SCENES) {
+        if (scene == mCurrentSceneNumber && mModified) {
+            SavemScene();
+            mModified = false;
+        }
+        cUnitScene& source = LoadScratch(scene);
+        cSceneUploaderDownloader::SendSceneReplies(source, message.mConnectionId, message.mSource, mHandle,
+                                                   mMessage);
+        return;
+    }
+    if (scene == CURRENT_SETTINGS_SCENE) {
+        if (mState != STATE_IDLE) {
+            SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+            return;
+        }
+        mStoredRequesterConnection = message.mConnectionId;
+        mStoredRequesterHandle = message.mSource;
+        StoreAllObjects(CURRENT_SETTINGS_SCENE);
+        return;
+    }
+    TRACE("%s: download of scene %d not served", mName, int(scene));
+}
+
+void cUnitSceneManager::DownloadSceneData(UWORD scene, cSceneData& data)
+{
+    mStorage->LoadScene(scene, mScratch);
+    data.Copy(mScratch.mData);
+}
+
+void cUnitSceneManager::SendCurrentSettings()
+{
+    cSceneUploaderDownloader::SendSceneReplies(mScene, mStoredRequesterConnection, mStoredRequesterHandle, mHandle,
+                                               mMessage);
+    mScene.Reset();
+}
+
+void cUnitSceneManager::SceneSetName(UWORD scene, const char* name)
+{
+    cUnitScene& target = LoadScratch(scene);
+    target.mHeader.SetName(name);
+    if (scene == mCurrentSceneNumber)
+        mScene.mHeader.SetName(name);
+    mStorage->SaveScene(scene, target);
+}
+
+void cUnitSceneManager::SceneSetDescription(UWORD scene, const char* description)
+{
+    cUnitScene& target = LoadScratch(scene);
+    target.mHeader.SetDescription(description);
+    if (scene == mCurrentSceneNumber)
+        mScene.mHeader.SetDescription(description);
+    mStorage->SaveScene(scene, target);
+}
+
+void cUnitSceneManager::SceneSetLocked(UWORD scene, bool locked)
+{
+    cUnitScene& target = LoadScratch(scene);
+    target.mHeader.mLocked = locked;
+    if (scene == mCurrentSceneNumber)
+        mScene.mHeader.mLocked = locked;
+    mStorage->SaveScene(scene, target);
+}
+
+void cUnitSceneManager::CopyScene(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    mStorage->SaveScene(COPY_BUFFER_SCENE, LoadScratch(scene));
+}
+
+void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    cUnitScene& target = LoadScratch(scene);
+    mStorage->LoadScene(COPY_BUFFER_SCENE, mScratch2);
+    cUnitScene& copy = mScratch2;
+    if (target.mHeader.GetName()[0] != 0) {
+        copy.mHeader.SetName(target.mHeader.GetName());
+    } else {
+        char name[cSceneHeader::NAME_LENGTH + 1];
+        std::snprintf(name, sizeof(name), "Scene %d", int(scene) + 1);
+        copy.mHeader.SetName(name);
+    }
+    copy.mHeader.SetDescription(target.mHeader.GetDescription());
+    RemoveRecords(copy.mData, EMBEDDED_RECALL_NAME);
+    copy.mHeader.mHasEmbeddedRecall = false;
+    mStorage->SaveScene(scene, copy);
+    if (scene == mCurrentSceneNumber) {
+        mStorage->LoadScene(scene, mScene);
+        mModified = false;
+    }
+    InformHeaderChanged(scene);
+}
+
+void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
+{
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    const UWORD index = message.GetDataBufferUWORD(2);
+    if (scene >= NUMBER_OF_USER_SCENES)
+        return;
+    const bool loaded = scene == mCurrentSceneNumber;
+    cUnitScene& host = loaded ? mScene : LoadScratch(scene);
+    cSceneData& data = host.mData;
+    ULONG offset = 0;
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    int seen = 0, remaining = 0;
+    bool removed = false;
+    while (ReadRecord(data, offset, name, status, statusLength, next)) {
+        if (std::strcmp(name, EMBEDDED_RECALL_NAME) != 0) {
+            offset = next;
+            continue;
+        }
+        if (!removed && seen == int(index)) {
+            UBYTE* buffer = data.GetBuffer();
+            const ULONG length = data.GetLength();
+            std::memmove(buffer + offset, buffer + next, length - next);
+            data.SetLength(length - (next - offset));
+            removed = true;
+            ++seen;
+            continue;
+        }
+        ++seen;
+        ++remaining;
+        offset = next;
+    }
+    if (!removed)
+        TRACE_ERR("Ask to remove embedded recall that doesn't exist - EmbeddedRecallNumber = %d", int(index));
+    if (remaining == 0 && removed) {
+        host.mHeader.mHasEmbeddedRecall = false;
+        InformHeaderChanged(scene);
+    }
+    mStorage->SaveScene(scene, host);
+    if (loaded) {
+        mCurrentSceneNumber = NO_SCENE;
+        mModified = false;
+    }
+}

@@ -1,0 +1,975 @@
+// The unit scene manager on the in-process unit, driven by a probe client:
+// store and recall through the recall filters, undo, the power-up scene,
+// the capture list, copy and paste, embedded-recall removal, downloads,
+// uploads and the transfer self-test, scene update, the current settings
+// across a configuration change, the scene-header cache, and hostile
+// requests.
+
+#include "Syscall.h"
+#include "TBNetTestSupport.h"
+#include "audio/cMixer.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "StandInSupport.h"
+#include "cIPCtlrManagerHolderBase.h"
+#include "cMainframeSceneHeaderGetter.h"
+#include "controllers/cIPCtlrMainframeSceneHeaderGetter.h"
+#include "cNonVolatileStorageManager.h"
+#include "cRegistryRouter.h"
+#include "cSceneUploaderDownloader.h"
+#include "cSystemBuilder.h"
+#include "processing/cDelay.h"
+#include "scenes/cSceneManagerIntermediate.h"
+#include "scenes/cUnitSceneManager.h"
+#include "scenes/cUnitSceneStorageManager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr UWORD OK = M_REPLY_OK;
+constexpr UWORD FAIL = M_REPLY_FAIL;
+constexpr int FILTERS = cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS;
+// Scene file bytes around the data: version, header, filters, data framing.
+constexpr qint64 FILE_OVERHEAD = 1 + 326 + 26916 + 6;
+
+cNetObject* Find(const char* name)
+{
+    return gRegistryRouter->FindObjectByName(name);
+}
+
+void Settle()
+{
+    Poll();
+    for (int i = 0; i < 20000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
+        Poll();
+    Poll();
+}
+
+QByteArray Word(int value)
+{
+    return QByteArray() + char((value >> 8) & 0xFF) + char(value & 0xFF);
+}
+
+QByteArray Long(ULONG value)
+{
+    return Word(int(value >> 16)) + Word(int(value & 0xFFFF));
+}
+
+QByteArray Payload(const cTBNetMessage& m)
+{
+    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+}
+
+cTBNetMessage Message(UWORD to, UWORD from, UWORD method, const QByteArray& payload)
+{
+    cTBNetMessage m{UWORD(payload.size())};
+    if (!payload.isEmpty())
+        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    m.mConnectionId = 0;
+    m.mDestination = to;
+    m.mSource = from;
+    m.mMethod = method;
+    return m;
+}
+
+// One scene record: length word, name with NUL, status.
+QByteArray Record(const char* name, const QByteArray& status)
+{
+    const QByteArray body = QByteArray(name) + '\0' + status;
+    return Word(body.size()) + body;
+}
+
+// A scene header in message form.
+QByteArray Header(const char* name, bool locked = false, bool hasData = true, bool embedded = false)
+{
+    cSceneHeader h;
+    h.SetName(name);
+    h.mLocked = locked;
+    h.mHasData = hasData;
+    h.mHasEmbeddedRecall = embedded;
+    cTBNetMessage m;
+    h.CreateTBNetMessage(m);
+    return Payload(m);
+}
+} // namespace
+
+class tst_UnitScenes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void storeAndRecallHonourSafes();
+    void quickRecallsRunInOrderAfterTheUndoStore();
+    void emptySceneRecallTouchesNothing();
+    void refusalsWhileStoring();
+    void lockedSceneRefusesEdits();
+    void storeKeepsRecordsAheadAndNamesTheScene();
+    void undoRestoresTheSceneBeforeTheRecall();
+    void captureList();
+    void currentSettingsStoreCompletes();
+    void powerupSceneSurvivesRestart();
+    void damagedSentinelsMeanNoPowerupScene();
+    void pasteAndEmbeddedRecallRemoval();
+    void downloadsAndFilterWrites();
+    void transferBlocks();
+    void transferSelfTest();
+    void configurationChangeCarriesTheSettings();
+    void configurationChangeWaitsForAStore();
+    void configurationChangeGivesUp();
+    void sceneUpdate();
+    void headerGetter();
+    void hostileRequests_data();
+    void hostileRequests();
+
+private:
+    void Build();
+    void Destroy();
+    cUnitSceneManager* Manager() const { return mBox->GetUnitSceneManager(); }
+    UWORD ManagerHandle() const { return Manager()->GetHandle(); }
+    // Sends from the client and delivers everything that follows.
+    void Send(UWORD method, const QByteArray& payload = QByteArray());
+    void SendTo(const char* object, UWORD method, const QByteArray& payload);
+    // Queues without delivering.
+    void Post(UWORD method, const QByteArray& payload = QByteArray());
+    void Subscribe(UWORD method);
+    // Payloads the client received on method, in order; cleared by Clear.
+    QList<QByteArray> Got(UWORD method) const;
+    QList<UWORD> Words(UWORD method) const;
+    void Clear() { mClient->mReceived.clear(); }
+    // A parameter's current value, read as a new subscriber would get it.
+    QByteArray Read(const char* object, UWORD parameter);
+    void SetInputLevel(int input, int value) { SendTo("Mixer", UWORD(0x7000 + input), Word(value)); }
+    int InputLevel(int input);
+    // A whole scene uploaded from the client.
+    void Upload(UWORD scene, const QByteArray& header, const QByteArray& data,
+                const QByteArray& filters = QByteArray(FILTERS, 1));
+    QByteArray StoredData(UWORD scene);
+    // A store, then a recall filter set with nothing safe.
+    void StoreUnfiltered(UWORD scene);
+    void Configure(int zones, bool atOnce = true);
+
+    std::unique_ptr<QTemporaryDir> mData;
+    std::unique_ptr<cRegistryScope> mScope;
+    std::unique_ptr<cKVBox> mBox;
+    std::unique_ptr<cProbeObject> mClient;
+    std::unique_ptr<cRecordingLogger> mLogger;
+};
+
+void tst_UnitScenes::initTestCase()
+{
+    mData.reset(new QTemporaryDir());
+    QVERIFY(mData->isValid());
+    cFileLocations::SetUnitDataRoot(mData->path());
+}
+
+void tst_UnitScenes::init()
+{
+    QDir(cFileLocations::DataDirectory()).removeRecursively();
+    QDir(cFileLocations::PersistentDataDirectory()).removeRecursively();
+    mLogger.reset(new cRecordingLogger());
+    mScope.reset(new cRegistryScope(true));
+    Build();
+}
+
+void tst_UnitScenes::cleanup()
+{
+    Destroy();
+    mScope.reset();
+    mLogger.reset();
+}
+
+void tst_UnitScenes::Build()
+{
+    {
+        cSyscallPollLocker lock;
+        mBox.reset(new cKVBox(nullptr));
+        mClient.reset(new cProbeObject("Scene Test Client", 16));
+    }
+    Settle();
+}
+
+void tst_UnitScenes::Destroy()
+{
+    cSyscallPollLocker lock;
+    mClient.reset();
+    mBox.reset();
+    Settle();
+}
+
+void tst_UnitScenes::Post(UWORD method, const QByteArray& payload)
+{
+    gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), mClient->GetHandle(), method, payload));
+}
+
+void tst_UnitScenes::Send(UWORD method, const QByteArray& payload)
+{
+    Post(method, payload);
+    Settle();
+}
+
+void tst_UnitScenes::SendTo(const char* object, UWORD method, const QByteArray& payload)
+{
+    cNetObject* target = Find(object);
+    QVERIFY2(target, object);
+    PostAndPoll(Message(target->GetHandle(), mClient->GetHandle(), method, payload));
+}
+
+void tst_UnitScenes::Subscribe(UWORD method)
+{
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, ManagerHandle(), 0, mClient->GetHandle(), method,
+                                method, 0, 0));
+}
+
+QList<QByteArray> tst_UnitScenes::Got(UWORD method) const
+{
+    QList<QByteArray> out;
+    for (const cTBNetMessage& m : mClient->mReceived)
+        if (m.mMethod == method)
+            out << Payload(m);
+    return out;
+}
+
+QList<UWORD> tst_UnitScenes::Words(UWORD method) const
+{
+    QList<UWORD> out;
+    for (const QByteArray& p : Got(method))
+        if (p.size() >= 2)
+            out << UWORD((UBYTE(p[0]) << 8) | UBYTE(p[1]));
+    return out;
+}
+
+QByteArray tst_UnitScenes::Read(const char* object, UWORD parameter)
+{
+    cNetObject* target = Find(object);
+    if (!target)
+        return QByteArray();
+    const size_t before = mClient->mReceived.size();
+    {
+        cSyscallPollLocker lock;
+        target->UpdateNewObject(0, mClient->GetHandle(), 0x1FFF, parameter);
+    }
+    Poll();
+    for (size_t i = before; i < mClient->mReceived.size(); ++i)
+        if (mClient->mReceived[i].mMethod == 0x1FFF) {
+            const QByteArray value = Payload(mClient->mReceived[i]);
+            mClient->mReceived.erase(mClient->mReceived.begin() + long(i));
+            return value;
+        }
+    return QByteArray();
+}
+
+int tst_UnitScenes::InputLevel(int input)
+{
+    const QByteArray value = Read("Mixer", UWORD(0x7000 + input));
+    return value.size() >= 2 ? (UBYTE(value[0]) << 8) | UBYTE(value[1]) : -1;
+}
+
+void tst_UnitScenes::Upload(UWORD scene, const QByteArray& header, const QByteArray& data, const QByteArray& filters)
+{
+    Post(263, Word(scene));
+    Post(264, header);
+    Post(264, filters);
+    Post(264, Long(ULONG(data.size())));
+    for (int offset = 0; offset < data.size(); offset += 35000)
+        Post(264, data.mid(offset, 35000));
+    Settle();
+}
+
+QByteArray tst_UnitScenes::StoredData(UWORD scene)
+{
+    cUnitScene stored;
+    cUnitSceneStorageManager().LoadScene(scene, stored);
+    return QByteArray(reinterpret_cast<const char*>(stored.mData.GetBuffer()), int(stored.mData.GetLength()));
+}
+
+void tst_UnitScenes::StoreUnfiltered(UWORD scene)
+{
+    Send(258, Word(scene));
+    Send(272, Word(scene) + QByteArray(FILTERS, 0));
+}
+
+void tst_UnitScenes::Configure(int zones, bool atOnce)
+{
+    QByteArray m(98, 0);
+    m[0] = char(zones);
+    m[97] = char(atOnce ? 1 : 0);
+    SendTo("Mixer Configuration", 0x1000, m);
+    Settle();
+}
+
+// ---------------------------------------------------------------------------
+
+void tst_UnitScenes::storeAndRecallHonourSafes()
+{
+    for (UWORD p : {0x1003, 0x1004, 0x1005})
+        Subscribe(p);
+    SetInputLevel(0, 0x8000);
+    SetInputLevel(1, 0x8000);
+
+    Clear();
+    Send(258, Word(0));
+    QCOMPARE(Got(OK).size(), 1);
+    QVERIFY(Got(FAIL).isEmpty());
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    const QByteArray data = StoredData(0);
+    QCOMPARE(QFileInfo(cUnitSceneStorageManager::SceneFilePath(0)).size(), FILE_OVERHEAD + data.size());
+    QCOMPARE(QFileInfo(cUnitSceneStorageManager::SceneFilePath(0)).fileName(), QStringLiteral("Scene 1.dat"));
+    // Records in capture order; no show object in a user scene.
+    QVERIFY(data.indexOf("Mix Delay, Zone 01") >= 0);
+    QVERIFY(data.indexOf("Mix Delay, Zone 01") < data.indexOf(QByteArray("Channel Mapper")));
+    QVERIFY(data.indexOf(QByteArray("Channel Mapper")) < data.indexOf(QByteArray("Mixer\0", 6)));
+    QVERIFY(data.indexOf(QByteArray("Mixer\0", 6)) < data.indexOf(QByteArray("Source Select Controller 01")));
+    QCOMPARE(data.indexOf("XOver Levels"), -1);
+    QCOMPARE(data.indexOf("Metering Repeater"), -1);
+    QCOMPARE(Words(0x1004), QList<UWORD>{0});
+
+    // Input 2's level is safe in scene 0.
+    QByteArray filters(FILTERS, 0);
+    filters[210] = 1;
+    Clear();
+    Send(272, Word(0) + filters);
+    QCOMPARE(Words(0x1004), QList<UWORD>{0});
+    Clear();
+    Send(271, Word(0));
+    QCOMPARE(Got(OK), QList<QByteArray>{filters});
+    Clear();
+    Send(260, Word(0));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(int(Got(OK)[0][324]), 1); // filtersSet
+    QCOMPARE(Got(OK)[0].left(9), QByteArray("Preset 1\0", 9));
+
+    SetInputLevel(0, 0x7000);
+    SetInputLevel(1, 0x7000);
+    Clear();
+    Post(0x1000, Word(0));
+    Poll();
+    // 4101 moves at once; 4099 comes last, after the undo store and recall.
+    QVERIFY(!Words(0x1005).isEmpty());
+    QCOMPARE(Words(0x1005).first(), UWORD(0));
+    Settle();
+    QCOMPARE(InputLevel(0), 0x8000);
+    QCOMPARE(InputLevel(1), 0x7000);
+    QCOMPARE(Words(0x1003), QList<UWORD>{0});
+    QCOMPARE(mClient->mReceived.back().mMethod, UWORD(0x1003));
+
+    Clear();
+    Send(273);
+    QCOMPARE(InputLevel(0), 0x7000);
+    QCOMPARE(Words(0x1005), (QList<UWORD>{0xFFFD, 0}));
+    QCOMPARE(Manager()->GetCurrentScene(), UWORD(0));
+}
+
+void tst_UnitScenes::quickRecallsRunInOrderAfterTheUndoStore()
+{
+    for (UWORD p : {0x1003, 0x1005, 0x100B})
+        Subscribe(p);
+    for (int s = 1; s <= 3; ++s) {
+        SetInputLevel(0, 0x8000 + s);
+        StoreUnfiltered(UWORD(s));
+    }
+    SetInputLevel(0, 0x7000);
+    Clear();
+    mLogger->Clear();
+    for (int s = 1; s <= 3; ++s)
+        Post(0x1000, Word(s));
+    Poll();
+    QCOMPARE(Words(0x1005), (QList<UWORD>{1, 2, 3}));
+    QCOMPARE(Words(0x100B), (QList<UWORD>{1, 2, 3}));
+    QCOMPARE(Words(0x1003), QList<UWORD>{3});
+    QCOMPARE(mLogger->Count("Preset Recall: "), 3);
+    QVERIFY(mLogger->Contains("Preset Recall: 2"));
+    QVERIFY(mLogger->Contains("Preset Recall: 4"));
+    QCOMPARE(InputLevel(0), 0x8003);
+    // The undo store ran first: it holds the level from before the recalls.
+    Send(273);
+    QCOMPARE(InputLevel(0), 0x7000);
+}
+
+void tst_UnitScenes::emptySceneRecallTouchesNothing()
+{
+    Subscribe(0x1003);
+    SetInputLevel(0, 0x7000);
+    Clear();
+    Send(0x1002, Word(42));
+    QCOMPARE(Words(0x1003), QList<UWORD>{42});
+    QCOMPARE(InputLevel(0), 0x7000);
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
+}
+
+void tst_UnitScenes::refusalsWhileStoring()
+{
+    // 257 during a store is refused; 256 waits its turn; an object that
+    // answers FAIL is skipped and the store still succeeds.
+    Send(258, Word(5));
+    Clear();
+    mLogger->Clear();
+    Post(258, Word(5));
+    Post(257, Word(5) + QByteArray("Mixer\0", 6));
+    Post(256, Word(6) + QByteArray("Mixer\0", 6));
+    Subscribe(0x1004);
+    Settle();
+    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 1, Event:  3, OldmState: 1"));
+    QVERIFY(mLogger->Contains("M_REPLY_FAIL in ADD_OBJECT_TO_SCENE_ACTION for Port B Digital Input, Number 01"));
+    QCOMPARE(Got(FAIL).size(), 1);
+    QCOMPARE(Got(OK).size(), 2);
+    // Both scenes report their headers: the add its new scene, the store
+    // its own scene although the add loaded another meanwhile.
+    QVERIFY(Words(0x1004).contains(5));
+    QVERIFY(Words(0x1004).contains(6));
+    QVERIFY(StoredData(5).indexOf(QByteArray("Mixer\0", 6)) >= 0);
+    QVERIFY(StoredData(6).startsWith(Word(0)) == false);
+    QCOMPARE(StoredData(6).mid(2, 6), QByteArray("Mixer\0", 6));
+
+    // 256 replaces the record in place.
+    const int length = StoredData(6).size();
+    SetInputLevel(0, 0x7100);
+    Clear();
+    Send(256, Word(6) + QByteArray("Mixer\0", 6));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(StoredData(6).size(), length);
+}
+
+void tst_UnitScenes::lockedSceneRefusesEdits()
+{
+    Send(258, Word(8));
+    const QByteArray before = StoredData(8);
+    Send(270, Word(8) + QByteArray(1, 1));
+    SetInputLevel(0, 0x7123);
+    for (const QByteArray& request :
+         {Word(8), Word(8) + QByteArray("Mixer\0", 6), Word(8) + QByteArray("New\0", 4)}) {
+        Clear();
+        Send(request.size() == 2 ? 258 : request.startsWith(Word(8) + "Mixer") ? 256 : 268, request);
+        QCOMPARE(Got(FAIL).size(), 1);
+    }
+    Clear();
+    Send(259, Word(8));
+    QCOMPARE(Got(FAIL).size(), 1);
+    QCOMPARE(StoredData(8), before);
+    Send(270, Word(8) + QByteArray(1, 0));
+    Clear();
+    Send(259, Word(8));
+    QCOMPARE(Got(OK).size(), 1);
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(8)));
+}
+
+void tst_UnitScenes::storeKeepsRecordsAheadAndNamesTheScene()
+{
+    const QByteArray kept = Record("Custom IP Send", "ip") + Record("Mixer", "old") + Record("Scene Custom MIDI", "m");
+    Upload(3, Header(""), kept);
+    QCOMPARE(StoredData(3), kept);
+    Send(258, Word(3));
+    const QByteArray data = StoredData(3);
+    QVERIFY(data.startsWith(Record("Custom IP Send", "ip") + Record("Scene Custom MIDI", "m")));
+    QVERIFY(data.indexOf(Record("Mixer", "old")) < 0);
+    Clear();
+    Send(260, Word(3));
+    QCOMPARE(Got(OK)[0].left(9), QByteArray("Preset 4\0", 9));
+}
+
+void tst_UnitScenes::undoRestoresTheSceneBeforeTheRecall()
+{
+    Subscribe(0x1005);
+    SetInputLevel(0, 0x8003);
+    StoreUnfiltered(3);
+    SetInputLevel(0, 0x8007);
+    StoreUnfiltered(7);
+    Send(0x1000, Word(3));
+    SetInputLevel(0, 0x7777);
+    Send(0x1000, Word(7));
+    QCOMPARE(InputLevel(0), 0x8007);
+    Clear();
+    Send(273);
+    QCOMPARE(InputLevel(0), 0x7777);
+    QCOMPARE(Words(0x1005).last(), UWORD(7));
+}
+
+void tst_UnitScenes::captureList()
+{
+    QByteArray m(98, 0);
+    m[0] = 2;
+    m[1] = 3;
+    m[97] = 1;
+    SendTo("Mixer Configuration", 0x1000, m);
+    Settle();
+    const std::vector<std::string> names = Manager()->ObjectNames(0);
+    QCOMPARE(int(names.size()), 16 + 24 + 1536);
+    QCOMPARE(names[0], std::string("Mix Delay, Zone 01"));
+    QCOMPARE(names[15], std::string("Limiter, Zone 02"));
+    QCOMPARE(names[16], std::string("Mix Delay, XOver Zone 01 Way 01 - 03"));
+    QCOMPARE(names[39], std::string("Limiter, XOver Zone 01 Way 03 - 03"));
+    QCOMPARE(names[40], std::string("Channel Mapper"));
+    QCOMPARE(names.back(), std::string("level Sensing Soft Switch Manager"));
+    const std::vector<std::string> current = Manager()->ObjectNames(0xFFFE);
+    QCOMPARE(int(current.size()), int(names.size()) + 17 + 64);
+    QCOMPARE(current[names.size()], std::string("Audio Clock Source"));
+    QCOMPARE(current[names.size() + 16], std::string("Unit Scene Manager"));
+    QCOMPARE(current.back(), std::string("XOver Levels 64"));
+}
+
+void tst_UnitScenes::currentSettingsStoreCompletes()
+{
+    Clear();
+    Send(261, Word(0xFFFE));
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    const QList<QByteArray> blocks = Got(OK);
+    QVERIFY(blocks.size() >= 4);
+    QCOMPARE(blocks[0].size(), 326);
+    QCOMPARE(blocks[1].size(), FILTERS);
+    QCOMPARE(blocks[2].size(), 4);
+    QByteArray data;
+    for (int i = 3; i < blocks.size(); ++i) {
+        QVERIFY(blocks[i].size() <= 35000);
+        data += blocks[i];
+    }
+    QCOMPARE(ULONG(data.size()), (ULONG(UBYTE(blocks[2][0])) << 24) | (ULONG(UBYTE(blocks[2][1])) << 16)
+                                     | (ULONG(UBYTE(blocks[2][2])) << 8) | ULONG(UBYTE(blocks[2][3])));
+    QVERIFY(data.indexOf("XOver Levels 64") >= 0);
+    QVERIFY(data.indexOf(Record("Unit Scene Manager", QByteArray(1, 1) + Word(0xFFFF))) >= 0);
+}
+
+void tst_UnitScenes::powerupSceneSurvivesRestart()
+{
+    Subscribe(0x1001);
+    SetInputLevel(0, 0x8011);
+    StoreUnfiltered(11);
+    Clear();
+    Send(0x1001, Word(11));
+    QCOMPARE(Manager()->GetPowerupScene(), UWORD(11));
+    // Method 10 informs only a change.
+    Send(10, QByteArray(1, 1) + Word(11));
+    QVERIFY(Words(0x1001).isEmpty());
+    Send(10, QByteArray(1, 2) + Word(12));
+    QVERIFY(mLogger->Contains("Version number mismatch, Version  = 2"));
+    QCOMPARE(Manager()->GetPowerupScene(), UWORD(11));
+    SetInputLevel(0, 0x7011);
+
+    Destroy();
+    Build();
+    QCOMPARE(Manager()->GetPowerupScene(), UWORD(11));
+    QCOMPARE(Manager()->GetCurrentScene(), UWORD(11));
+    QCOMPARE(InputLevel(0), 0x8011);
+    // The undo store ran before the recall.
+    QVERIFY(Manager()->UndoScene().mData.GetLength() > 0);
+}
+
+void tst_UnitScenes::damagedSentinelsMeanNoPowerupScene()
+{
+    SetInputLevel(0, 0x8011);
+    Send(258, Word(11));
+    Send(0x1001, Word(11));
+    qint64 from = 0, to = 0;
+    for (const cKVBox::sLayoutMark& mark : mBox->GetLayoutMarks()) {
+        if (std::strcmp(mark.mStep, "unit scene manager") == 0)
+            to = mark.mOffset;
+        else if (!to)
+            from = mark.mOffset;
+    }
+    QVERIFY(to > from);
+    Destroy();
+    QFile file(cFileLocations::NonVolatileFilePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const UWORD sentinel = cUnitSceneManager::SENTINEL_BEGINNING;
+    const int at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&sentinel), 2), int(from));
+    QVERIFY(at >= 0 && at < to);
+    file.seek(at);
+    file.write(QByteArray(2, 0));
+    file.close();
+
+    Build();
+    QCOMPARE(Manager()->GetPowerupScene(), UWORD(0xFFFF));
+    QCOMPARE(Manager()->GetCurrentScene(), UWORD(0xFFFF));
+}
+
+void tst_UnitScenes::pasteAndEmbeddedRecallRemoval()
+{
+    Subscribe(0x1004);
+    const QByteArray body = Record("Embedded Scene Recall", "e1") + Record("Mixer", "x")
+        + Record("Embedded Scene Recall", "e2");
+    Upload(20, Header("Source", false, true, true), body);
+    // Paste onto an unnamed scene with a description of its own.
+    Upload(21, Header(""), Record("Mixer", "y"));
+    Send(269, Word(21) + QByteArray("Kept words\0", 11));
+    Send(265, Word(20));
+    Clear();
+    Send(266, Word(21));
+    QCOMPARE(Words(0x1004), QList<UWORD>{21});
+    Send(260, Word(21));
+    const QByteArray header = Got(OK).last();
+    QCOMPARE(header.left(9), QByteArray("Scene 22\0", 9));
+    QCOMPARE(header.mid(21, 11), QByteArray("Kept words\0", 11));
+    QCOMPARE(int(header[325]), 0);
+    QCOMPARE(StoredData(21), Record("Mixer", "x"));
+
+    // Index 1 of two: the flag stays; the last one clears it.
+    Clear();
+    Send(267, Word(20) + Word(1));
+    QCOMPARE(StoredData(20), Record("Embedded Scene Recall", "e1") + Record("Mixer", "x"));
+    QVERIFY(Words(0x1004).isEmpty());
+    Send(267, Word(20) + Word(5));
+    QVERIFY(mLogger->Contains("Ask to remove embedded recall that doesn't exist - EmbeddedRecallNumber = 5"));
+    Send(267, Word(20) + Word(0));
+    QCOMPARE(Words(0x1004), QList<UWORD>{20});
+    Clear();
+    Send(260, Word(20));
+    QCOMPARE(int(Got(OK).last()[325]), 0);
+}
+
+void tst_UnitScenes::downloadsAndFilterWrites()
+{
+    Subscribe(0x1004);
+    Clear();
+    Send(261, Word(600));
+    QVERIFY(mClient->mReceived.empty());
+
+    // An absent scene: empty header, every filter set, length 0.
+    Send(261, Word(30));
+    QCOMPARE(Got(OK).size(), 3);
+    QCOMPARE(Got(OK)[1], QByteArray(FILTERS, 1));
+    QCOMPARE(Got(OK)[2], Long(0));
+
+    // The current settings are refused while busy.
+    Clear();
+    Post(258, Word(30));
+    Post(261, Word(0xFFFE));
+    Settle();
+    QCOMPARE(Got(FAIL).size(), 1);
+    QCOMPARE(Got(OK).size(), 1);
+
+    QByteArray some(FILTERS, 0);
+    some[300] = 1;
+    Send(272, Word(30) + some);
+    Clear();
+    Send(272, Word(30) + QByteArray(FILTERS, 0));
+    QCOMPARE(Words(0x1004), QList<UWORD>{30});
+    Send(260, Word(30));
+    QCOMPARE(int(Got(OK).last()[324]), 0);
+
+    // Object download: exactly the record's status, FAIL when absent.
+    Upload(31, Header("x"), Record("Mixer", "abc") + Record("Mix", "de"));
+    Clear();
+    Send(262, Word(31) + QByteArray(1, 3) + "Mix");
+    Send(262, Word(31) + QByteArray(1, 4) + "Mixe");
+    QCOMPARE(Got(OK), QList<QByteArray>{"de"});
+    QCOMPARE(Got(FAIL).size(), 1);
+}
+
+void tst_UnitScenes::transferBlocks()
+{
+    cProbeObject target("Upload Target", 1);
+    cUnitScene scene;
+    cSceneUploaderDownloader transfer(scene);
+    transfer.SendScene(0, target.GetHandle(), 9);
+    Poll();
+    QCOMPARE(int(target.mReceived.size()), 4);
+    QCOMPARE(target.mReceived[0].mMethod, UWORD(263));
+    QCOMPARE(Payload(target.mReceived[0]), Word(9));
+    QCOMPARE(target.mReceived[3].mMethod, UWORD(264));
+    QCOMPARE(Payload(target.mReceived[3]), Long(0));
+
+    target.mReceived.clear();
+    scene.mData.SetLength(70001);
+    transfer.SendScene(0, target.GetHandle(), 9);
+    Poll();
+    QCOMPARE(int(target.mReceived.size()), 7);
+    QCOMPARE(int(target.mReceived[4].GetLength()), 35000);
+    QCOMPARE(int(target.mReceived[5].GetLength()), 35000);
+    QCOMPARE(int(target.mReceived[6].GetLength()), 1);
+
+    // The download side is complete after the length for an empty scene.
+    cUnitScene received;
+    cSceneUploaderDownloader download(received);
+    download.NewScene();
+    QVERIFY(!download.SceneGotInfo(Message(0, 0, OK, Header("Down"))));
+    QVERIFY(!download.SceneGotInfo(Message(0, 0, OK, QByteArray(FILTERS, 0))));
+    QVERIFY(download.SceneGotInfo(Message(0, 0, OK, Long(0))));
+    QCOMPARE(received.mHeader.Name(), QStringLiteral("Down"));
+    // A wrong-sized block abandons the download.
+    download.NewScene();
+    QVERIFY(!download.SceneGotInfo(Message(0, 0, OK, QByteArray(100, 0))));
+    QVERIFY(download.IsAbandoned());
+}
+
+void tst_UnitScenes::transferSelfTest()
+{
+    Subscribe(0x1004);
+    SetInputLevel(0, 0x8123);
+    Send(258, Word(0));
+    Clear();
+    Send(274);
+    QVERIFY(Words(0x1004).contains(501));
+    QVERIFY(QFile::exists(cFileLocations::ScenesDirectory() + "Scene 502.dat"));
+    QCOMPARE(StoredData(501), StoredData(0));
+    QVERIFY(!Manager()->IsUploading());
+}
+
+void tst_UnitScenes::configurationChangeCarriesTheSettings()
+{
+    Configure(8);
+    const auto delay = [](int zone) {
+        return dynamic_cast<cDelay*>(Find(qPrintable(QStringLiteral("Mix Delay, Zone %1").arg(zone, 2, 10, QChar('0')))));
+    };
+    QVERIFY(delay(1) && delay(8));
+    const UWORD base = delay(1)->GetDelay();
+    {
+        cSyscallPollLocker lock;
+        for (int z = 1; z <= 8; ++z)
+            delay(z)->SetDelay(UWORD(base + 100 * z));
+    }
+    mLogger->Clear();
+    Configure(4, false);
+    for (int i = 0; i < 10 && Manager()->GetState() != cSceneManager::STATE_IDLE; ++i)
+        Settle();
+    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 4);
+    QVERIFY(!Find("Mix Delay, Zone 05"));
+    for (int z = 1; z <= 4; ++z)
+        QCOMPARE(delay(z)->GetDelay(), UWORD(base + 100 * z));
+    QVERIFY(!mLogger->Contains("Mixer configuration change abandoned"));
+}
+
+void tst_UnitScenes::configurationChangeWaitsForAStore()
+{
+    Configure(8);
+    Post(258, Word(40));
+    QByteArray m(98, 0);
+    m[0] = 6;
+    gRegistryRouter->PostLocalMessage(
+        Message(Find("Mixer Configuration")->GetHandle(), mClient->GetHandle(), 0x1000, m));
+    Settle();
+    cSceneManagerIntermediate* intermediate =
+        dynamic_cast<cSceneManagerIntermediate*>(Find("Unit Scene Manager Intermediate"));
+    QVERIFY(intermediate);
+    QVERIFY(intermediate->IsWaitingToRetry());
+    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 8);
+    for (int tick = 0; tick < 30; ++tick)
+        PostAndPoll(Message(REGISTRY_HANDLE, 0, M_REG_TICK, QByteArray()));
+    Settle();
+    QVERIFY(!intermediate->IsCollecting());
+    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 6);
+}
+
+void tst_UnitScenes::configurationChangeGivesUp()
+{
+    Configure(8);
+    // An object on the capture list that never answers keeps the manager
+    // busy for good.
+    cProbeObject silent("WC6 Manager 01", 1);
+    Subscribe(0x1007);
+    Post(258, Word(41));
+    Settle();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, Find("Mixer Configuration")->GetHandle(), 0,
+                                mClient->GetHandle(), 0x1000, 0x1000, 0, 0));
+    Clear();
+    QByteArray m(98, 0);
+    m[0] = 6;
+    gRegistryRouter->PostLocalMessage(Message(Find("Mixer Configuration")->GetHandle(), INVALID_HANDLE, 0x1000, m));
+    Settle();
+    for (int tick = 0; tick < cSceneManagerIntermediate::GIVE_UP_TICKS + 5; ++tick)
+        PostAndPoll(Message(REGISTRY_HANDLE, 0, M_REG_TICK, QByteArray()));
+    QVERIFY(mLogger->Contains("Mixer configuration change abandoned"));
+    // The waiting actions were announced (4103) at the first tick.
+    const QList<QByteArray> counts = Got(0x1007);
+    QVERIFY(!counts.isEmpty());
+    QCOMPARE(counts.first().size(), 4);
+    QVERIFY(counts.first() != QByteArray(4, 0));
+    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 8);
+    const QList<QByteArray> informed = Got(0x1000);
+    QVERIFY(!informed.isEmpty());
+    QCOMPARE(int(informed.last()[0]), 8);
+    QVERIFY(Find("Mix Delay, Zone 08"));
+    // Unblock the store so the unit tears down cleanly.
+    PostAndPoll(Message(ManagerHandle(), silent.GetHandle(), FAIL, QByteArray()));
+    Settle();
+}
+
+void tst_UnitScenes::sceneUpdate()
+{
+    for (UWORD p : {0x1008, 0x1009})
+        Subscribe(p);
+    // Automatic scope with only locked or empty scenes: OK, back to none,
+    // every object told to stop.
+    Send(258, Word(50));
+    Send(270, Word(50) + QByteArray(1, 1));
+    Send(277, QByteArray(1, 1));
+    Clear();
+    Send(279, QByteArray(1, 1));
+    QCOMPARE(Got(0x1008).first(), QByteArray(1, 1));
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_AUTOMATIC));
+    Clear();
+    Send(280, Word(2) + Word(50) + Word(51));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_NONE));
+    QCOMPARE(Manager()->GetUpdateMode(), UBYTE(cSceneManager::UPDATE_NONE));
+    QCOMPARE(Got(0x1009).last(), QByteArray(1, 2));
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+
+    // No scope: traced, running, no OK yet.
+    Clear();
+    mLogger->Clear();
+    Send(280, Word(1) + Word(50));
+    QVERIFY(mLogger->Contains("ApplySceneUpdate with no Scope"));
+    QVERIFY(Manager()->IsUpdateRunning());
+    QVERIFY(Got(OK).isEmpty());
+    Send(256, Word(52) + QByteArray("Mixer\0", 6));
+    QVERIFY(!Manager()->IsUpdateRunning());
+
+    // The client that set the automatic scope goes away.
+    Send(279, QByteArray(1, 1));
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_AUTOMATIC));
+    {
+        cSyscallPollLocker lock;
+        Manager()->ConnectionTerminated(0, true);
+    }
+    Settle();
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_NONE));
+    QCOMPARE(Manager()->GetUpdateMode(), UBYTE(cSceneManager::UPDATE_NONE));
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    QCOMPARE(Manager()->GetQueuedActions(), size_t(0));
+}
+
+namespace
+{
+class cCountingGetter : public cMainframeSceneHeaderGetter
+{
+public:
+    using cMainframeSceneHeaderGetter::cMainframeSceneHeaderGetter;
+    void SceneHeaderRxed(UWORD scene) override { mScenes << scene; }
+    QList<UWORD> mScenes;
+};
+} // namespace
+
+void tst_UnitScenes::headerGetter()
+{
+    Send(268, Word(7) + QByteArray("Seven\0", 6));
+    Send(268, Word(499) + QByteArray("Last\0", 5));
+    std::unique_ptr<cCountingGetter> getter;
+    {
+        cSyscallPollLocker lock;
+        getter.reset(new cCountingGetter("Scene Header Getter", ""));
+    }
+    // A change report during the fill is served after scene 499.
+    gRegistryRouter->PostLocalMessage(Message(getter->GetHandle(), ManagerHandle(), 0x1000, Word(7)));
+    Settle();
+    QVERIFY(getter->IsFillComplete());
+    QCOMPARE(getter->mScenes.size(), 501);
+    QCOMPARE(getter->mScenes[7], UWORD(7));
+    QCOMPARE(getter->mScenes.last(), UWORD(7));
+    QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Seven"));
+    QCOMPARE(getter->GetSceneHeader(499)->Name(), QStringLiteral("Last"));
+    QVERIFY(getter->GetSceneHeader(500) == nullptr);
+
+    // Two reports for one scene, through the link: two fetches.
+    getter->mScenes.clear();
+    Send(268, Word(7) + QByteArray("Again\0", 6));
+    Send(268, Word(7) + QByteArray("Twice\0", 6));
+    QCOMPARE(getter->mScenes, (QList<UWORD>{7, 7}));
+    QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Twice"));
+    QCOMPARE(Manager()->GetSceneName(7), std::string("Twice"));
+    QCOMPARE(Manager()->GetSceneName(8), std::string());
+
+    // A reply from another object is ignored.
+    getter->mScenes.clear();
+    PostAndPoll(Message(getter->GetHandle(), mClient->GetHandle(), OK, Header("Intruder")));
+    QVERIFY(getter->mScenes.isEmpty());
+    QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Twice"));
+    {
+        cSyscallPollLocker lock;
+        getter.reset();
+    }
+
+    // The controllers' cache hands every header to the holder.
+    nStandInCalls::Clear();
+    std::unique_ptr<cIPCtlrMainframeSceneHeaderGetter> controllers;
+    {
+        cSyscallPollLocker lock;
+        controllers.reset(new cIPCtlrMainframeSceneHeaderGetter(
+            "Controller Header Getter", "", dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"))));
+    }
+    Settle();
+    QVERIFY(controllers->IsFillComplete());
+    const std::vector<std::string> calls = nStandInCalls::Calls();
+    QCOMPARE(int(std::count(calls.begin(), calls.end(), std::string("IP Controller Holder: NewSceneHeader"))), 500);
+    cSyscallPollLocker lock;
+    controllers.reset();
+}
+
+void tst_UnitScenes::hostileRequests_data()
+{
+    QTest::addColumn<QList<QByteArray>>("upload");   // 264 blocks after 263 9
+    QTest::addColumn<UWORD>("method");                // then one request
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("fails");                   // FAIL answers expected
+    const QByteArray header = Header("Hostile");
+    const QByteArray filters(FILTERS, 1);
+    QTest::newRow("declared length too long") << QList<QByteArray>{header, filters, Long(500000)} << UWORD(260)
+                                              << Word(9) << 0;
+    QTest::newRow("slice past the length") << QList<QByteArray>{header, filters, Long(10), QByteArray(11, 'x')}
+                                           << UWORD(260) << Word(9) << 0;
+    QTest::newRow("short header block") << QList<QByteArray>{QByteArray(100, 'h'), filters, Long(0)} << UWORD(260)
+                                        << Word(9) << 0;
+    QTest::newRow("short filter write") << QList<QByteArray>{} << UWORD(272) << (Word(9) + QByteArray(100, 0))
+                                        << 0;
+    QTest::newRow("70-character name") << QList<QByteArray>{} << UWORD(256)
+                                       << (Word(9) + QByteArray(70, 'n') + '\0') << 1;
+    QTest::newRow("name without end") << QList<QByteArray>{} << UWORD(256) << (Word(9) + QByteArray("Mixer")) << 1;
+    QTest::newRow("object name past payload") << QList<QByteArray>{} << UWORD(262)
+                                              << (Word(9) + QByteArray(1, 10) + "Mix") << 1;
+    QTest::newRow("update list past payload") << QList<QByteArray>{} << UWORD(280) << (Word(5) + Word(9)) << 1;
+    QTest::newRow("short lock") << QList<QByteArray>{} << UWORD(270) << Word(9) << 0;
+    QTest::newRow("short store") << QList<QByteArray>{} << UWORD(258) << QByteArray(1, 0) << 1;
+    QTest::newRow("removal cut short") << QList<QByteArray>{} << UWORD(257) << (Word(9) + "Mix") << 0;
+}
+
+void tst_UnitScenes::hostileRequests()
+{
+    QFETCH(QList<QByteArray>, upload);
+    QFETCH(UWORD, method);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, fails);
+    SetInputLevel(0, 0x8009);
+    Send(258, Word(9));
+    const QByteArray before = StoredData(9);
+    Clear();
+    if (!upload.isEmpty())
+        Post(263, Word(9));
+    for (const QByteArray& block : upload)
+        Post(264, block);
+    Post(method, payload);
+    Settle();
+    QCOMPARE(Got(FAIL).size(), fails);
+    QCOMPARE(StoredData(9), before);
+    QVERIFY(!Manager()->IsUploading());
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    // The manager still answers.
+    Clear();
+    Send(260, Word(9));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(Got(OK)[0].left(10), QByteArray("Preset 10\0", 10));
+
+    // A foreign answer during a store is not taken for the awaited one.
+    Clear();
+    mLogger->Clear();
+    Post(258, Word(9));
+    Post(OK, QByteArray("forged"));
+    Settle();
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(StoredData(9).indexOf("forged"), -1);
+}
+
+QTEST_MAIN(tst_UnitScenes)
+#include "tst_unitscenes.moc"
