@@ -41,7 +41,7 @@ public:
 
 struct sPortFixture {
     sPortFixture()
-        : storage(dir.filePath("nv"), 4096, false, false)
+        : storage(dir.filePath("nv"), 4096, false, true)
     {
         Build();
     }
@@ -109,9 +109,10 @@ void tst_DigitalPorts::freshStoreAndRestart()
     QVERIFY(!f.input->GetSRCBypass());
     QCOMPARE(f.output->GetSampleRate(), ULONG(3));
     QCOMPARE(f.driver.mCalls, (QStringList{"b5=0", "r5=3"}));
-    // Sentinels 44016 and 47634 around each value (little-endian words).
-    QCOMPARE(f.Stored(0, 5), Bytes({0xF0, 0xAB, 0, 0x12, 0xBA}));
-    QCOMPARE(f.Stored(5, 8), Bytes({0xF0, 0xAB, 3, 0, 0, 0, 0x12, 0xBA}));
+    // Sentinels 44016 and 47634 around each value (little-endian words;
+    // every claim starts on a multiple of 8).
+    QCOMPARE(f.Stored(0, 2) + f.Stored(8, 1) + f.Stored(16, 2), Bytes({0xF0, 0xAB, 0, 0x12, 0xBA}));
+    QCOMPARE(f.Stored(24, 2) + f.Stored(32, 4) + f.Stored(40, 2), Bytes({0xF0, 0xAB, 3, 0, 0, 0, 0x12, 0xBA}));
     // Values survive a restart over the same store and reach the driver at
     // once.
     f.Send(*f.input, cDigitalInput::PARAMETER_SRC_BYPASS, Bytes({1}));

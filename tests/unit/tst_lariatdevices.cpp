@@ -539,7 +539,7 @@ void tst_LariatDevices::firmwareUpdate()
     f.Ticks(50);
     QCOMPARE(WithCommand(f.link.Sent(), LARIAT_ENTER_UPDATE_MODE).size(), 1);
     // Runs to the end: every message is confirmed at once.
-    for (int i = 0; i < 5000 && WithCommand(f.link.Sent(), LARIAT_UPDATE_DATA).size() < 29066; ++i) {
+    for (int i = 0; i < 5000 && f.Manager().GetManagerUpdateState() != cLariatDeviceManager::UPDATE_IDLE; ++i) {
         f.Ticks(1);
         if (i % 100 == 0)
             publish();
