@@ -1,8 +1,8 @@
 #include "cLariatLinkDriverStandIn.h"
 
 #include "TBNetTrace.h"
-#include "cDigitalInput.h"
-#include "cDigitalOutput.h"
+#include "expansion/cDigitalInput.h"
+#include "expansion/cDigitalOutput.h"
 
 #include <cstdio>
 
@@ -46,9 +46,9 @@ void cLariatLinkDriverStandIn::CreateInputsAndOutputs(cNonVolatileStorageManager
         mInputs[i] = new cAnalogueInput(storage, this, UWORD(i), name);
         if ((i & 1) == 0) {
             FormatName(name, digitalInputFormat, i / 2 + 1);
-            mDigitalInputs[i / 2] = new cDigitalInput(storage, UWORD(i / 2), name);
+            mDigitalInputs[i / 2] = new cDigitalInput(storage, this, UWORD(i / 2), name);
             FormatName(name, digitalOutputFormat, i / 2 + 1);
-            mDigitalOutputs[i / 2] = new cDigitalOutput(storage, UWORD(i / 2), name);
+            mDigitalOutputs[i / 2] = new cDigitalOutput(storage, this, UWORD(i / 2), name);
         }
     }
 }
@@ -82,7 +82,12 @@ cAnalogueInput* cLariatLinkDriverStandIn::GetAnalogueInput(UWORD input) const
     return mInputs[input];
 }
 
-cNetObject* cLariatLinkDriverStandIn::GetDigitalInput(UWORD pair) const
+void cLariatLinkDriverStandIn::SetSampleRate(UWORD pair, eDigitalOutputSampleRate rate)
+{
+    cLariatDriverBase::SetSampleRate(pair, rate);
+}
+
+cDigitalInput* cLariatLinkDriverStandIn::GetDigitalInput(UWORD pair) const
 {
     if (pair >= NUMBER_OF_PAIRS) {
         TRACE_ERR("Invalid Port Number %d", int(pair));
@@ -98,12 +103,6 @@ cDigitalOutput* cLariatLinkDriverStandIn::GetDigitalOutput(UWORD pair) const
         return nullptr;
     }
     return mDigitalOutputs[pair];
-}
-
-void cLariatLinkDriverStandIn::SetDigitalInputRecallFilter(UWORD pair, bool safe)
-{
-    if (pair < NUMBER_OF_PAIRS && mDigitalInputs[pair])
-        mDigitalInputs[pair]->SetRecallFilter(safe);
 }
 
 void cLariatLinkDriverStandIn::SetHardwareOffline(bool offline)

@@ -1,5 +1,5 @@
 #pragma once
-// What the two link-driver stand-ins share: the real driver base (status
+// The link-driver stand-in of the option slot: the real driver base (status
 // object first, so its block lands where it always did) with the 128
 // mic-pre inputs and the 64 digital input and 64 digital output pairs in
 // the real drivers' order (input i; for even i digital input i/2, then
@@ -8,12 +8,13 @@
 
 #include "audio/cAnalogueInput.h"
 #include "audio/cInputDriverBase.h"
+#include "audio/cOutputDriverBase.h"
 #include "expansion/cLariatDriverBase.h"
 
 class cDigitalInput;
 class cDigitalOutput;
 
-class cLariatLinkDriverStandIn : public cInputDriverBase, public cLariatDriverBase
+class cLariatLinkDriverStandIn : public cInputDriverBase, public cOutputDriverBase, public cLariatDriverBase
 {
 public:
     ~cLariatLinkDriverStandIn() override;
@@ -25,12 +26,12 @@ public:
     void SetPad(UWORD input, bool on) override;
     void SetPhPwr(UWORD input, bool on) override;
     void SetSRCBypass(UWORD pair, bool bypass) override;
+    void SetSampleRate(UWORD pair, eDigitalOutputSampleRate rate) override;
     cAnalogueInput* GetAnalogueInput(UWORD input) const override;
-    cNetObject* GetDigitalInput(UWORD pair) const override;
-    cDigitalOutput* GetDigitalOutput(UWORD pair) const;
+    cDigitalInput* GetDigitalInput(UWORD pair) const override;
+    cDigitalOutput* GetDigitalOutput(UWORD pair) const override;
 
     using cInputDriverBase::SetAnalogueInputRecallFilter;
-    void SetDigitalInputRecallFilter(UWORD pair, bool safe);
     void SetHardwareOffline(bool offline);
 
 protected:

@@ -51,8 +51,14 @@ QByteArray cVirtualLink::Respond(const QByteArray& packet)
     case 2: { // block read
         const int n = spi[1] + 1;
         const int address = spi[2] | (spi[3] << 8);
-        if (address != mReceiveRegister + 1 || writeOnly)
+        if (writeOnly)
             break;
+        if (address != mReceiveRegister + 1) {
+            const QByteArray data = mRegisterData.value(address);
+            for (int i = 0; i < n && i < data.size() && 4 + i < back.size(); ++i)
+                back[4 + i] = data[i];
+            break;
+        }
         mBlockReads.append(n);
         if (mServeRawRead) {
             mServeRawRead = false;
@@ -69,8 +75,13 @@ QByteArray cVirtualLink::Respond(const QByteArray& packet)
     case 3: { // block write
         const int n = spi[1] + 1;
         const int address = spi[2] | (spi[3] << 8);
-        if (address == mTransmitRegister && 4 + n <= count)
-            mSent.append(QByteArray(reinterpret_cast<const char*>(spi + 4), n));
+        if (address == mTransmitRegister && 4 + n <= count) {
+            const QByteArray message(reinterpret_cast<const char*>(spi + 4), n);
+            mSent.append(message);
+            if (mResponder)
+                for (const QByteArray& answer : mResponder(message))
+                    mMessages.push_back(answer);
+        }
         break;
     }
     default: break;
@@ -82,6 +93,12 @@ void cVirtualLink::QueueMessage(const QByteArray& wireBytes)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mMessages.push_back(wireBytes);
+}
+
+int cVirtualLink::PendingMessages() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return int(mMessages.size());
 }
 
 void cVirtualLink::QueueReceiveCount(UBYTE count)
@@ -118,6 +135,19 @@ QList<QPair<int, int>> cVirtualLink::RegisterWrites() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mRegisterWrites;
+}
+
+void cVirtualLink::SetRegisterData(int address, const QByteArray& data)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRegisterData[address] = data;
+}
+
+void cVirtualLink::SetMessageRegisters(UWORD transmitRegister, UWORD receiveRegister)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTransmitRegister = transmitRegister;
+    mReceiveRegister = receiveRegister;
 }
 
 QByteArray LariatMessage(int destination, int sequence, int command, const QByteArray& payload)

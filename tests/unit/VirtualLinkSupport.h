@@ -10,12 +10,18 @@
 // queued message (0 when none). A block read after a raw count answers
 // zeros with byte 3 holding the count of the first queued message (the
 // next receive count); a block read after a message count answers the
-// message (four leading zeros, then its bytes) and drops it.
+// message (four leading zeros, then its bytes) and drops it. Block reads
+// of other registers answer the bytes set for that register (zeros when
+// none). A responder, when set, sees every message written to the transmit
+// buffer and may queue the devices' answers.
 
 #include "UnitTestSupport.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+
+#include <functional>
 
 #include <deque>
 #include <mutex>
@@ -31,6 +37,8 @@ public:
 
     // A device message: its wire bytes, count byte first.
     void QueueMessage(const QByteArray& wireBytes);
+    // Device messages not read yet.
+    int PendingMessages() const;
     // A raw receive count, served before any message count.
     void QueueReceiveCount(UBYTE count);
 
@@ -42,6 +50,13 @@ public:
     int CountReads() const;
     // Single-register writes, as (address, value).
     QList<QPair<int, int>> RegisterWrites() const;
+    // What block reads of address answer from then on (data bytes only).
+    void SetRegisterData(int address, const QByteArray& data);
+    // Changes the message buffers (a driver switching to other registers).
+    void SetMessageRegisters(UWORD transmitRegister, UWORD receiveRegister);
+    // Called (under the link's lock) with each message written; the device
+    // messages it answers are queued.
+    std::function<QList<QByteArray>(const QByteArray& message)> mResponder;
 
 private:
     UBYTE mBusAddress;
@@ -55,6 +70,7 @@ private:
     QList<int> mBlockReads;
     int mCountReads = 0;
     QList<QPair<int, int>> mRegisterWrites;
+    QMap<int, QByteArray> mRegisterData;
 };
 
 // A Tandem-link message's wire bytes: count = number of bytes after byte 0.

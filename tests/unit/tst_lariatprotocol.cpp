@@ -183,7 +183,9 @@ void tst_LariatProtocol::retriesAndHoldOff()
         f.Manager().AddMessageToQueue(f.Request(0, 2), false);
         f.Ticks(200);
         QCOMPARE(f.SentWithCommand(LARIAT_SET_DEVICE_CONFIG), 3);
-        QCOMPARE(f.Manager().GetAwaitingReplyCount(), size_t(0));
+        // (The discovery cycle's broadcasts come and go beside it.)
+        for (const sLariatMessage& m : f.Manager().GetAwaitingReply())
+            QCOMPARE(int(m.Command()), int(LARIAT_DISCOVERY));
     }
     // A retry goes to the back of the queue, its last attempt to the front.
     {

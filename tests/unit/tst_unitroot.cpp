@@ -17,6 +17,7 @@
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "expansion/cDigitalInput.h"
 #include "processing/cAmbientNoiseCompensator.h"
 #include "processing/cDelay.h"
 #include "system/cKVIdentification.h"
@@ -120,6 +121,7 @@ private slots:
     void rightZoneCompensatorDisabled();
     void zonePairStereoWithCrossovers();
     void rightInputTakesTheLeftRecallFilter();
+    void tandemDigitalInputRecallFilter();
     void chromaticMeterLinks();
     void restartKeepsWhatWasStored();
     void teardownRestoresTheRegistry();
@@ -477,6 +479,29 @@ void tst_UnitRoot::rightInputTakesTheLeftRecallFilter()
     QVERIFY(names->GetChannelRecallFilter(0));
     QVERIFY(names->GetChannelRecallFilter(1));
     QVERIFY(!names->GetChannelRecallFilter(2));
+}
+
+// The audio core's recall-filter walk reaches the Tandem port's digital
+// input pairs through the input driver base: input 6 is pair 3 ("Number 04").
+void tst_UnitRoot::tandemDigitalInputRecallFilter()
+{
+    Build();
+    cUnitSceneSafesOrRecallFilter filters;
+    for (bool& safe : filters.mTandemIO)
+        safe = false;
+    filters.mTandemIO[6] = true;
+    {
+        cSyscallPollLocker lock;
+        mBox->SetRecallFilters(filters);
+    }
+    Send("Unit Tandem Digital Input, Number 04", M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED, QByteArray("\x01\x01", 2));
+    Send("Unit Tandem Digital Input, Number 03", M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED, QByteArray("\x01\x01", 2));
+    auto* safe = dynamic_cast<cDigitalInput*>(Find("Unit Tandem Digital Input, Number 04"));
+    auto* free = dynamic_cast<cDigitalInput*>(Find("Unit Tandem Digital Input, Number 03"));
+    QVERIFY(safe && free);
+    QVERIFY(safe->GetRecallFilter());
+    QVERIFY(!safe->GetSRCBypass());
+    QVERIFY(free->GetSRCBypass());
 }
 
 void tst_UnitRoot::chromaticMeterLinks()

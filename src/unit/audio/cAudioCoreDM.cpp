@@ -26,12 +26,12 @@
 #include "audio/cZerodBInput.h"
 #include "cIPCtlrManagerHolderBase.h"
 #include "cPortBPlusLariatDriver.h"
-#include "cSBDriver.h"
 #include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "expansion/cPortBPlusManager.h"
 #include "expansion/cPortBSocketType.h"
+#include "expansion/cSBDriver.h"
 #include "cSystemBuilder.h"
 #include "midi/cUnitMIDIManager.h"
 #include "cUnitMeteringRepeater.h"
@@ -266,6 +266,12 @@ void cAudioCoreDM::DestroyAudioCoreObjects()
     DeleteAndClear(mMeteringDriver);
     DeleteAndClear(mMonitorManagerDriver);
     DeleteAndClear(mMicPreDriver);
+    // The Tandem-port driver applies trims to the mapper from the exchange
+    // loop: it leaves the poll table and lets go of the mapper first.
+    if (mSBDriver) {
+        mSBDriver->RemoveDriver();
+        mSBDriver->SetChannelMapper(nullptr);
+    }
     DeleteAndClear(mChannelMapperDriver);
     DeleteAndClear(mSignalGenerators);
     DeleteAndClear(mMixMixerDriver);

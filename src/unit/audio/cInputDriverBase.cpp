@@ -1,11 +1,18 @@
 #include "cInputDriverBase.h"
 
 #include "cAnalogueInput.h"
+#include "expansion/cDigitalInput.h"
 
 void cInputDriverBase::SetAnalogueInputRecallFilter(UWORD input, bool safe)
 {
     if (cAnalogueInput* a = GetAnalogueInput(input))
         a->SetRecallFilter(safe);
+}
+
+void cInputDriverBase::SetDigitalInputRecallFilter(UWORD pair, bool safe)
+{
+    if (cDigitalInput* d = GetDigitalInput(pair))
+        d->SetRecallFilter(safe);
 }
 
 void cInputDriverBase::MIDISetGain(UWORD input, GAIN gain)

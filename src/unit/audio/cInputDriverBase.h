@@ -6,7 +6,7 @@
 #include "TBNetTypes.h"
 
 class cAnalogueInput;
-class cNetObject;
+class cDigitalInput;
 
 class cInputDriverBase
 {
@@ -19,9 +19,11 @@ public:
     virtual void UnMuteInput(UWORD) {}
     virtual void SetSRCBypass(UWORD, bool) {}
     virtual cAnalogueInput* GetAnalogueInput(UWORD input) const = 0;
-    virtual cNetObject* GetDigitalInput(UWORD) const { return nullptr; }
+    virtual cDigitalInput* GetDigitalInput(UWORD) const { return nullptr; }
 
     void SetAnalogueInputRecallFilter(UWORD input, bool safe);
+    // The recall-filter flag of the pair's digital input object, if any.
+    void SetDigitalInputRecallFilter(UWORD pair, bool safe);
     void MIDISetGain(UWORD input, GAIN gain);
     void MIDISetPad(UWORD input, bool on);
     void MIDISetPhPwr(UWORD input, bool on);

@@ -57,6 +57,9 @@ public:
 
     cUSBDevice* GetDevice() const { return mDevice; }
     bool HasDevice() const { return mDevice != nullptr; }
+    // A device handed in at construction (a test's), not a device file
+    // opened by path.
+    bool IsDeviceInjected() const { return mDevice != nullptr && !mOwnedDevice; }
     bool GetHardwareFailure() const { return mHardwareFailure; }
     bool GetTransferFailed() const { return mTransferFailed; }
     const char* GetVersion() const { return mVersion; }

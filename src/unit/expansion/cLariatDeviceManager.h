@@ -13,13 +13,16 @@
 // Threads: the transaction work (SetupUSBMessageIfRequired,
 // ProcessLariatReturnBytes) runs inside the USB manager's exchange loop;
 // the builders also run from message dispatch through the driver's setters.
-// The queue and the awaiting-reply list each have a recursive mutex. Lock
-// order: the driver's mic-pre mutex, then the list mutex, then the queue
-// mutex. The counters of the transaction side are touched only inside the
-// exchange loop.
+// The queue and the awaiting-reply list each have a recursive mutex. The
+// device slot table (and the update state) is guarded by the driver's
+// mic-pre mutex, which every path takes first. Lock order: the driver's
+// mic-pre mutex, then the list mutex, then the queue mutex; nothing calls
+// into the driver while holding the list or queue mutex. The counters of
+// the transaction side are touched only inside the exchange loop.
 
 #include "TBNetTypes.h"
 #include "sLineBayDevice.h"
+#include "sLineBayFirmware.h"
 
 #include <cstdint>
 #include <deque>
@@ -122,6 +125,22 @@ public:
     static constexpr UBYTE MAX_RECEIVE_COUNT = 25;
     static constexpr UBYTE FLUSH_RECEIVER = 0xFF;
     static constexpr UBYTE BROADCAST = 0xFF;
+    static constexpr SLONG AGE_STEP_MS = 1000;
+    static constexpr SLONG AGE_LIMIT_MS = 10000;
+    static constexpr int UPDATE_BLOCK = 16;
+    // The data phase keeps at most this many messages waiting and queued.
+    static constexpr size_t UPDATE_WINDOW = 5;
+    static constexpr SLONG ENTER_UPDATE_TIMEOUT = 30000;
+    static constexpr SLONG UPDATE_DATA_TIMEOUT = 800;
+    static constexpr UBYTE CONFIG_RETRIES = 7;
+
+    // The manager's side of a firmware update.
+    enum eManagerUpdateState : SLONG {
+        UPDATE_IDLE = 0,
+        UPDATE_ENTERING = 1,
+        UPDATE_SENDING = 2,
+        UPDATE_ALL_QUEUED = 3
+    };
 
     cLariatDeviceManager();
     ~cLariatDeviceManager();
@@ -170,10 +189,16 @@ public:
     bool IsDigitalInput(UBYTE port) const;
     bool PortHasDigitalAssistance(UBYTE port) const;
     bool IsDeluxeMicPre(UBYTE port) const;
-    // Card index (0-3) of an input port on its device, or -1.
+    // Card index (0-3) of an input port on its device, or -1 (also for a
+    // product without cards, such as a hub).
     int GetCardIndexForInputPort(const sDiscoveredSnakeDevice& device, UBYTE port) const;
+    UBYTE GetRivetCardNumber(UBYTE port) const;
     // Update state 3 of a slot back to 0; another state is traced.
     void ResetUpdateState(UBYTE id);
+    // Marks the slot changed for the status object.
+    void LoadOfflineLariatDevice(UBYTE id);
+    bool NewLariatDeviceAllowed() const;
+    bool NewRivetDeviceAllowed() const;
 
     // Configuration messages of the device side. They act only on present
     // devices; devices are admitted by discovery.
@@ -181,7 +206,30 @@ public:
     void AddRivetMicPreMessage(UBYTE port);
     void AddSRCBypassMessage(UBYTE port);
     void AddDigitalOutputSampleRateMessage(UBYTE port);
+    void AddLineOutMessage(UBYTE port);
+    void AddIOCardTypeMessage(UBYTE id, bool typeTwo);
+    void AddConfigMessage(UBYTE id, UBYTE key, UBYTE value);
+    // The mic-pre bytes of a card after its card byte (message byte 4).
+    void PackLariatMicPreMessage(sLariatMessage& message, UBYTE port, UBYTE card, UBYTE inputsPerCard) const;
+    void PackLariatDeluxeMicPreMessage(sLariatMessage& message, UBYTE port, UBYTE card) const;
+    static UBYTE GetDigitalOutputRateUBYTEFromEnum(ULONG rate);
+    void ConfigureNewCard(UBYTE id, UBYTE cardIndex, UBYTE cardType);
+    void SetupDeviceAtPosition(UBYTE id);
     void DisconnectDevice(UBYTE slot, UBYTE reason);
+    void LinkDown();
+
+    // Firmware update ------------------------------------------------------
+    // The descriptor of a product, or null; a placeholder image counts as
+    // none unless the link runs on an injected device.
+    const sLineBayFirmware* GetFirmware(const sLineBayDevice* product) const;
+    void AddEnterUpdateMessage(UBYTE slot);
+    void AddUpdateDataMessage();
+    void CancelUpdate();
+    SLONG GetManagerUpdateState() const;
+    UBYTE GetUpdateSlot() const;
+    ULONG GetUpdateTimeout() const;
+    ULONG GetUpdateBytesLeft() const;
+    int GetPollInterval() const { return mPollInterval; }
 
     // Inspection ----------------------------------------------------------
     size_t GetQueueLength() const;
@@ -197,6 +245,7 @@ public:
     bool IsGigabitMode() const { return mGigabit; }
     void SetGigabitMode(bool gigabit) { mGigabit = gigabit; }
     bool IsRedundantMode() const { return mRedundant; }
+    uint64_t GetMACMemory(int entry) const;
     bool IsNameSendingEnabled() const { return mNamesEnabled; }
 
 protected:
@@ -215,6 +264,14 @@ protected:
     void SendMENames();
 
 private:
+    // The slot table's lock: the driver's mic-pre mutex.
+    std::unique_lock<std::recursive_mutex> LockDevices() const;
+    void TellStatus(UBYTE slot);
+    bool IsUpdating() const { return mManagerUpdateState != UPDATE_IDLE; }
+    // Which slot a discovery reply goes to, or -1 (dropped).
+    int AdmitDiscoveryReply(const UBYTE* bytes);
+    void SetPortNumberStarts(sDiscoveredSnakeDevice& device, UBYTE slot);
+    void ReportEvent(const char* text) const;
     void AgeAwaitingReplies();
     // A message with the next sequence number, count, destination and
     // command set, reply expected with the default time-out.
@@ -247,5 +304,24 @@ private:
     bool mFlushReceiver = false;
     sLariatMessage mReceived;
 
+    int mStatusIndex = 0;
+    // The redundant answer of the previous tick.
+    bool mWasRedundant = false;
+    mutable std::recursive_mutex mOwnDeviceMutex;
+
     sDiscoveredSnakeDevice mDevices[NUMBER_OF_SLOTS];
+    // Entry 0 the MAC admitted last in this discovery cycle, 1-9 the one
+    // before.
+    uint64_t mMACMemory[NUMBER_OF_SLOTS] = {};
+    bool mKeepUpdate[NUMBER_OF_SLOTS] = {};
+
+    // Firmware update; guarded with the slot table.
+    SLONG mManagerUpdateState = UPDATE_IDLE;
+    UBYTE mUpdateSlot = 0;
+    SLONG mUpdateStartTick = 0;
+    ULONG mUpdateTimeout = DEFAULT_UPDATE_TIMEOUT_MS;
+    const UBYTE* mUpdateImage = nullptr;
+    ULONG mUpdateSize = 0;
+    ULONG mUpdateStartAddress = 0;
+    ULONG mUpdateBytesLeft = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "SPITransfer.h"
 #include "TBNetTrace.h"
+#include "audio/cUSBManager.h"
 #include "cLariatDeviceManager.h"
 #include "cLariatNetObject.h"
 
@@ -114,6 +115,11 @@ UBYTE cLariatDriverBase::GetConfigValue12()
 
 void cLariatDriverBase::NewDeviceStatus(const sDiscoveredSnakeDevice&)
 {
+}
+
+bool cLariatDriverBase::IsDeviceInjected() const
+{
+    return mUSBManager && mUSBManager->IsDeviceInjected();
 }
 
 sMicPreLookup cLariatDriverBase::GetLariatMicPreLookup(GAIN gain)

@@ -20,6 +20,7 @@
 // exchange loop. Lock order: mic-pre mutex, then the device manager's list
 // mutex, then its queue mutex.
 
+#include "audio/cOutputDriverBase.h"
 #include "audio/cUSBDriverBase.h"
 #include "sLineBayDevice.h"
 
@@ -32,14 +33,6 @@ class cNonVolatileStorageManager;
 struct sLariatMessage;
 
 enum eSnakeProtocol : ULONG { SNAKE_GIGABIT = 0, SNAKE_LARIAT = 1, SNAKE_RIVET = 2, SNAKE_NONE = 3 };
-
-// Rate code of a digital output pair as the devices take it.
-enum eDigitalOutputSampleRate : ULONG {
-    OUTPUT_RATE_0 = 0,
-    OUTPUT_RATE_1 = 1,
-    OUTPUT_RATE_2 = 2,
-    OUTPUT_RATE_3 = 3
-};
 
 // Low 16 bits the device gain code, high 16 bits the trim (1/256 dB) the
 // digital path adds.
@@ -132,6 +125,12 @@ public:
     cLariatDeviceManager* GetDeviceManager() const { return mDeviceManager; }
     cLariatNetObject* GetLariatNetObject() const { return mLariatNetObject; }
     cAudioCoreDM* GetAudioCore() const { return mAudioCore; }
+    // Also guards the device manager's slot table: outermost in the lock
+    // order, so the exchange loop and message dispatch take it first.
+    std::recursive_mutex& MicPreMutex() const { return mMicPreMutex; }
+    // The link runs on a device handed in by a test rather than a device
+    // file: only then may placeholder firmware images be sent.
+    bool IsDeviceInjected() const;
 
 protected:
     // Writes a register command of dataCount data bytes (or bytes to read).

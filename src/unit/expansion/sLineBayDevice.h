@@ -61,7 +61,10 @@ enum eLariatCardType : UBYTE {
 };
 const char* GetCardDescriptionString(UBYTE cardType);
 
-// Product families (a product type above 12 belongs to none).
+// Product families of the device manager (a product type above 12 belongs
+// to none). These count the dual masters 10 and 11 in as Lariat and Rivet
+// devices, as discovery and the mic-pre paths need; a status display that
+// leaves the dual masters out keeps forms of its own.
 bool IsLariatDevice(ULONG productType);
 bool IsRivetDevice(ULONG productType);
 bool IsHubDevice(ULONG productType);
