@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
+import QtQuick.Window 2.15
 import TamarindComponents 1.0
 
 // The unit-wide settings: a grid of buttons, each opening a pop-up.
@@ -205,7 +206,12 @@ Item {
         id: unitTimePopup
         objectName: "unitTimePopup"
         width: 700; height: 450
-        UnitTimeManagement { anchors.fill: parent; anchors.margins: 20; visible: unitTimePopup.visible }
+        UnitTimeManagement {
+            anchors.fill: parent; anchors.margins: 20
+            visible: unitTimePopup.visible
+            // The main window owns the sync question.
+            rootWindow: page.Window.window
+        }
     }
 
     // ----------------------------------------------------- template config

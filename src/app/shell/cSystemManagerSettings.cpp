@@ -348,6 +348,12 @@ void cSystemManager::showHelp(QString)
         showMainDialog(QString::fromLatin1(HELP_VIEWER_MISSING_MESSAGE), false);
         return;
     }
+    // Without its collection the viewer starts and exits at once, showing
+    // nothing.
+    if (!QFileInfo::exists(HelpCollectionFile())) {
+        showMainDialog(QString::fromLatin1(HELP_COLLECTION_MISSING_MESSAGE).arg(HelpCollectionFile()), false);
+        return;
+    }
     if (!StartQtAssistant())
         return;
     mHelpViewer->write("SetSource qthelp://com.tollanbrisk.zrm.help/doc/Contents.htm\n");
