@@ -103,6 +103,36 @@ Item {
             systemManager.connectedToUnit = false
         }
 
+        function test_networkFieldsShowWholeAddresses_data() {
+            return [
+                { tag: "typical", address: "192.168.1.90", subnet: "255.255.255.0", gateway: "192.168.1.1" },
+                { tag: "widest", address: "255.255.255.255", subnet: "255.255.255.255", gateway: "255.255.255.255" },
+            ]
+        }
+
+        // A set address that does not fit scrolls its field to the end and
+        // loses its first digits from view.
+        function test_networkFieldsShowWholeAddresses(data) {
+            systemManager.connectedToUnit = true
+            systemManager.connectedUnitIPAddress = data.address
+            systemManager.connectedUnitSubnet = data.subnet
+            systemManager.connectedUnitGateway = data.gateway
+            systemManager.connectionStatusChanged()
+            network.open()
+            tryCompare(network, "opened", true, 60000)
+            var fields = { addressEdit: data.address, subnetEdit: data.subnet, gatewayEdit: data.gateway }
+            for (var name in fields) {
+                var input = findChild(findChild(network.contentItem, name), "addressInput")
+                compare(input.text, fields[name])
+                verify(input.contentWidth <= input.width,
+                       name + ": " + input.contentWidth + " wide in " + input.width)
+                compare(input.positionToRectangle(0).x, 0)
+            }
+            network.close()
+            tryCompare(network, "visible", false, 60000)
+            systemManager.connectedToUnit = false
+        }
+
         function test_updateDialogWithoutUnits() {
             var updater = { hasPackagedFirmware: true, readyToUpdate: false, updateSuccessful: false, updateFailed: false,
                             unitBeingUpdatedIsDevMode: false, updateStatus: "", currentUnitFirmwareVersion: "",

@@ -42,6 +42,8 @@ Item {
         function changeComment(id, comment) {}
         function setPermissions(id, list) {}
         function setUserActive(id, password, active) { return true }
+        function changeUserName(id, password, name) { return true }
+        function verifyNewUserName(id, name) { return true }
     }
     ListModel {
         id: profiles
@@ -97,11 +99,10 @@ Item {
             verify(ok.okEnabled)
 
             profileManager.passwordAnswer = false
+            systemManager.calls = []
             ok.ok()
             compare(profileManager.passwordCalls, 1)
-            var failure = findChild(dialog.contentItem, "failureText")
-            verify(failure.visible)
-            compare(failure.text, "Failed to change password (admin password incorrect)")
+            compare(systemManager.calls, ["showMainDialog Failed to change password (admin password incorrect)"])
             verify(dialog.visible)
             // The fields never keep a password.
             compare(findChild(dialog.contentItem, "newPasswordField").text, "")
