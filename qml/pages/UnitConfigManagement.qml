@@ -225,8 +225,16 @@ Item {
             Text { text: "Restore Template Config"; color: "white"; font.pixelSize: 18 }
             TamarindListBox {
                 id: templateList
+                objectName: "templateList"
                 width: 300; height: 200
                 model: systemManager.templateConfigList
+                Text {
+                    objectName: "noTemplatesText"
+                    anchors.centerIn: parent
+                    visible: templateList.listView.count === 0
+                    text: "No templates available"
+                    color: "white"; font.pixelSize: 15
+                }
                 delegate: Item {
                     width: templateList.itemWidth
                     height: 26
@@ -236,9 +244,10 @@ Item {
             }
             TamarindButton {
                 width: 120; height: 36
+                objectName: "restoreTemplateButton"
                 text: "Restore"
                 borderRectColour: "#00A800"
-                enabled: templateList.currentIndex >= 0
+                enabled: templateList.currentIndex >= 0 && templateList.listView.count > 0
                 onClicked: {
                     if (typeof systemManager.restoreTemplateConfig === "function")
                         systemManager.restoreTemplateConfig(templateList.currentIndex)

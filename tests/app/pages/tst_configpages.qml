@@ -14,6 +14,7 @@ Item {
     ZonesConfig { id: zones }
     NetworkConfig { id: network }
     UnitForm { id: unitForm; width: 1000; height: 700 }
+    UnitConfigManagement { id: unitConfig; width: 1000; height: 700; visible: false }
 
     TestCase {
         name: "ConfigPages"
@@ -131,6 +132,26 @@ Item {
             network.close()
             tryCompare(network, "visible", false, 60000)
             systemManager.connectedToUnit = false
+        }
+
+        function test_templateList() {
+            var popup = findChild(unitConfig, "templatePopup")
+            systemManager.templateConfigList = []
+            popup.open()
+            tryCompare(popup, "opened", true, 60000)
+            var none = findChild(popup.contentItem, "noTemplatesText")
+            var restore = findChild(popup.contentItem, "restoreTemplateButton")
+            verify(none.visible)
+            compare(none.text, "No templates available")
+            verify(!restore.enabled)
+            systemManager.templateConfigList = ["Factory Default.cfg"]
+            verify(!none.visible)
+            var list = findChild(popup.contentItem, "templateList")
+            list.currentIndex = 0
+            verify(restore.enabled)
+            popup.close()
+            tryCompare(popup, "visible", false, 60000)
+            systemManager.templateConfigList = []
         }
 
         function test_updateDialogWithoutUnits() {
