@@ -45,6 +45,14 @@ Item {
             width: 180; height: 40
             text: "Audio Sync"
             onClicked: audioSync.open()
+            // The lock state, with the pop-up's icon.
+            Image {
+                objectName: "audioSyncLockIcon"
+                anchors.right: parent.right; anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24; height: 24
+                source: audioSync.lockIcon
+            }
         }
         TamarindButton { objectName: "chromaticMeterButton"; width: 180; height: 40; text: "Chromatic Meter"; onClicked: chromaticPopup.open() }
         TamarindButton { objectName: "meteringButton"; width: 180; height: 40; text: "Metering Ballistics"; onClicked: meteringPopup.open() }
@@ -68,7 +76,12 @@ Item {
         title: "Select name for config save"
         nameFilters: ["Configuration files (*.cfg)"]
         selectExisting: false
+        // Large enough for the filter line; in the documents folder, made
+        // when missing (a fresh account would list the working folder).
+        width: 820; height: 560
         folder: shortcuts.documents
+        onVisibleChanged: if (visible && typeof systemManager.documentsFolder === "function")
+                              folder = systemManager.documentsFolder()
         onAccepted: if (typeof systemManager.writeConfig === "function") systemManager.writeConfig(fileUrl)
     }
     FileDialog {
@@ -76,7 +89,12 @@ Item {
         title: "Select config file to restore"
         nameFilters: ["Configuration files (*.cfg)"]
         selectExisting: true
+        // Large enough for the filter line; in the documents folder, made
+        // when missing (a fresh account would list the working folder).
+        width: 820; height: 560
         folder: shortcuts.documents
+        onVisibleChanged: if (visible && typeof systemManager.documentsFolder === "function")
+                              folder = systemManager.documentsFolder()
         onAccepted: if (typeof systemManager.restoreConfig === "function") systemManager.restoreConfig(fileUrl)
     }
 
@@ -163,6 +181,7 @@ Item {
         width: 460; height: 300
         readonly property var selector: systemManager.clockSourceSelectorDriver
         readonly property bool locked: systemManager.audioSyncLockDriver ? systemManager.audioSyncLockDriver.value : false
+        readonly property string lockIcon: locked ? "qrc:/Icons/Tick.png" : "qrc:/Icons/Tick_Red.png"
         Column {
             anchors.centerIn: parent
             spacing: 10
@@ -181,7 +200,7 @@ Item {
             Row {
                 spacing: 10
                 Text { text: "Audio Sync Lock"; color: "white"; font.pixelSize: 16 }
-                Image { width: 24; height: 24; source: audioSync.locked ? "qrc:/Icons/Tick.png" : "qrc:/Icons/Tick_Red.png" }
+                Image { objectName: "audioSyncPopupIcon"; width: 24; height: 24; source: audioSync.lockIcon }
             }
         }
     }

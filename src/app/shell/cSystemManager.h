@@ -392,6 +392,9 @@ public:
     // The monitoring object of the connection (for the main window's
     // shut-down): clears the monitor point.
     Q_INVOKABLE void monitorClear();
+    // The user's documents folder, made when it does not exist yet, where
+    // the file dialogs open (a fresh account has none).
+    Q_INVOKABLE QUrl documentsFolder() const;
 
 public slots:
     void connectToUnit(QString UnitName, QString UserName, QString Password);

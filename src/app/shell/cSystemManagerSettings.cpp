@@ -9,7 +9,9 @@
 #include "cFileLocations.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -318,6 +320,18 @@ QString cSystemManager::convertMIDIOrCustomIPToQString(QList<int> Bytes) const
         text += QStringLiteral("%1").arg(Bytes[i] & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
     }
     return text;
+}
+
+QUrl cSystemManager::documentsFolder() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (!QDir().mkpath(folder)) {
+        TRACE_ERR("Documents folder %s cannot be made", qPrintable(folder));
+        folder = QDir::homePath();
+    }
+    return QUrl::fromLocalFile(folder);
 }
 
 // ---------------------------------------------------------------- help

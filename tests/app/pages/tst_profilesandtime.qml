@@ -64,7 +64,13 @@ Item {
         property int minute: 4
         property int second: 5
         onLiveUpdatesActiveChanged: ++changes
-        function adjustUnitTimeByHours(h) { var a = adjustments.slice(); a.push(h); adjustments = a }
+        // A unit whose clock follows (or ignores) the requests.
+        property bool follows: false
+        function adjustUnitTimeByHours(h) {
+            var a = adjustments.slice(); a.push(h); adjustments = a
+            if (follows)
+                hour = (hour + h + 24) % 24
+        }
         function setUnitDateTime(y, mo, d, h, mi, s) {}
     }
 
@@ -141,9 +147,33 @@ Item {
 
         function test_plusOneHour() {
             timePage.visible = true
+            clock.adjustments = []
             mouseClick(findChild(timePage, "plusHourButton"))
             mouseClick(findChild(timePage, "minusHourButton"))
             compare(clock.adjustments, [1, -1])
+        }
+
+        function test_hourResult_data() {
+            return [
+                { tag: "clock follows", follows: true, result: "Unit time changed" },
+                { tag: "clock cannot be set", follows: false,
+                  result: "The unit kept its time: its clock cannot be set from this computer" },
+            ]
+        }
+
+        // The user learns whether the unit's clock took the new time.
+        function test_hourResult(data) {
+            timePage.visible = true
+            clock.follows = data.follows
+            clock.hour = 3
+            var result = findChild(timePage, "timeChangeResult")
+            mouseClick(findChild(timePage, "plusHourButton"))
+            compare(result.text, "")
+            tryCompare(result, "text", data.result, 60000)
+            verify(result.visible)
+            clock.follows = false
+            clock.hour = 3
+            timePage.visible = false
         }
     }
 }
