@@ -14,10 +14,30 @@ TamarindPopup {
     readonly property bool singleMode: model ? model.isSingleSelectionMode : true
     property var _pendingReport: null
 
-    width: model ? model.width : 200
-    height: (model ? model.height : 200) + 30
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? (parent.height - height) / 2 : 0
+    // The frame holds the largest grid below the tab header whatever the
+    // backend's own figures say.
+    readonly property bool hasTabs: model !== null && model.grids.count >= 2
+    readonly property real gridTop: hasTabs ? tabBar.y + tabBar.height + 8 : 46
+    property real largestGridWidth: 0
+    property real largestGridHeight: 0
+    function measureGrids() {
+        var w = 0
+        var h = 0
+        for (var i = 0; i < grids.count; ++i) {
+            var grid = grids.itemAt(i)
+            if (grid) {
+                w = Math.max(w, grid.width)
+                h = Math.max(h, grid.height)
+            }
+        }
+        largestGridWidth = w
+        largestGridHeight = h
+    }
+
+    width: Math.max(model ? model.width : 200, largestGridWidth + 20)
+    height: Math.max((model ? model.height : 200) + 30, gridTop + largestGridHeight + 10)
+    x: parent ? Math.max(0, (parent.width - width) / 2) : 0
+    y: parent ? Math.max(0, (parent.height - height) / 2) : 0
     padding: 0
 
     background: Rectangle {
@@ -236,11 +256,16 @@ TamarindPopup {
     }
 
     Repeater {
+        id: grids
         model: selection.model ? selection.model.grids : null
+        onItemAdded: selection.measureGrids()
+        onItemRemoved: selection.measureGrids()
         GridSelection {
             objectName: "grid" + index
             x: 10
-            y: (selection.model && selection.model.grids.count >= 2) ? 90 : 46
+            y: selection.gridTop
+            onWidthChanged: selection.measureGrids()
+            onHeightChanged: selection.measureGrids()
             visible: index === selection.currentTab || (selection.model && selection.model.grids.count < 2)
             gridObject: qtObject
             isSingleSelection: selection.singleMode

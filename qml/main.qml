@@ -64,9 +64,11 @@ Item {
 
     Loader {
         id: splashLoader
+        objectName: "splashLoader"
         active: systemManager.showSplashScreen
         sourceComponent: Window {
             id: splash
+            objectName: "splash"
             title: "Splash Window"
             flags: Qt.SplashScreen
             modality: Qt.ApplicationModal
@@ -75,7 +77,19 @@ Item {
             height: splashImage.sourceSize.height > 0 ? splashImage.sourceSize.height : 300
             x: (Screen.width - width) / 2
             y: (Screen.height - height) / 2
-            visible: true
+            // The main window loads on this thread and holds it for a while:
+            // it starts only once the splash has been drawn, or the splash
+            // would never be seen.
+            property bool drawn: false
+            property bool timerDone: false
+            function loadMainWindow() {
+                if (drawn && timerDone)
+                    rootLoader.active = true
+            }
+            onFrameSwapped: if (!drawn) { drawn = true; loadMainWindow() }
+            // A window made by a loader outside any window is not shown by
+            // its visible property: it is shown here.
+            Component.onCompleted: show()
             Image {
                 id: splashImage
                 source: "qrc:/Splash.png"
@@ -84,7 +98,7 @@ Item {
             Timer {
                 interval: 100
                 running: true
-                onTriggered: rootLoader.active = true
+                onTriggered: { splash.timerDone = true; splash.loadMainWindow() }
             }
         }
     }

@@ -17,6 +17,10 @@ if [ "$(id -u)" -eq 0 ]; then nonet="unshare -n"; else nonet="unshare -rn"; fi
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
     ZRM_TEST_OUTPUT_DIR="$output" $nonet "$build/tests/app/app_tst_shell_pages"
 
+# The main window closed on the X server while a connection is being made.
+xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+    $nonet "$build/tests/app/app_tst_startup" closedWhileConnecting
+
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
     NONET="$nonet" ZRM="$build/src/app/zrm" sh -c '

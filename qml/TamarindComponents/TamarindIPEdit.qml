@@ -23,18 +23,22 @@ Row {
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter
     }
+    // Wide enough for "255.255.255.255" whole: a narrower field scrolls a
+    // set address to its end and shows "2.168.1.90" for "192.168.1.90".
     Rectangle {
-        width: 120
+        width: 150
         height: 30
         color: TamarindEnums.background
         border.color: "white"
         TextInput {
             id: input
+            objectName: "addressInput"
             anchors.fill: parent
             anchors.margins: 4
             maximumLength: 15
             color: "white"
             clip: true
+            font.pixelSize: 14
             selectByMouse: true
             selectionColor: TamarindEnums.selectedTextBackground
             selectedTextColor: TamarindEnums.selectedTextColour

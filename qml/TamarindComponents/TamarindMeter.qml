@@ -16,6 +16,7 @@ Item {
     property string backgroundImage: "qrc:/DefaultMeterBackground.png"
     property string foregroundGradImage: "qrc:/DefaultMeterForegroundGrad.png"
     property string backgroundGradImage: "qrc:/DefaultMeterBackgroundGrad.png"
+    // The dB marks and their labels (left of the bar).
     property bool showGradations: false
     property bool labelScale: false
     property bool scaleMarker: labelScale
@@ -94,7 +95,8 @@ Item {
         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
     }
     Repeater {
-        model: (meter.scaleMarker || meter.scaleMarker60) ? (meter.scaleMarker ? meter._scale60 : meter._normalScale) : []
+        model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)
+               ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
         Rectangle {
             y: meter.markFraction(modelData[0]) * meter.height
             width: meter.width
@@ -103,7 +105,7 @@ Item {
         }
     }
     Repeater {
-        model: meter.labelScale ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+        model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
         Text {
             textFormat: Text.PlainText
             text: modelData[1]

@@ -8,6 +8,11 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnEscape
 
+    // The dark theme's own dimming is a light grey that washes the window
+    // out; the window behind darkens instead.
+    Overlay.modal: Rectangle { color: "#a0000000" }
+    Overlay.modeless: Rectangle { color: "#60000000" }
+
     Connections {
         target: (typeof systemManager !== "undefined") ? systemManager : null
         ignoreUnknownSignals: true

@@ -238,6 +238,8 @@ Item {
         selectMultiple: true
         selectExisting: true
         nameFilters: ["Audio files (*.wav *.mp3 *.flac)", "All files (*.*)"]
+        // Large enough for the filter line.
+        width: 820; height: 560
         folder: shortcuts.home
         onAccepted: if (page.interfaceObject) page.interfaceObject.uploadFiles(fileUrls)
     }

@@ -23,16 +23,20 @@ Item {
         function onConnectionStatusChanged() { tabs.currentIndex = 0 }
     }
 
+    // Every shown tab gets the same width: a tab with a width of its own
+    // keeps it, and the bar shares out only what is left.
     TamarindTabBar {
         id: tabs
         objectName: "configureTabBar"
         width: parent.width
-        TabButton { objectName: "unitConfigTab"; text: "Unit" }
-        TabButton { text: "Controllers" }
-        TabButton { text: "Tandem" }
-        TabButton { text: "I/O Port" }
-        TabButton { objectName: "profilesTab"; text: "Profiles"; enabled: !form.offline; visible: !form.offline; width: visible ? implicitWidth : 0 }
-        TabButton { objectName: "externalControlTab"; text: "External Control"; enabled: !form.offline; visible: !form.offline; width: visible ? implicitWidth : 0 }
+        readonly property int shownTabs: form.offline ? 4 : 6
+        readonly property real tabWidth: (width - spacing * (shownTabs - 1)) / shownTabs
+        TabButton { objectName: "unitConfigTab"; text: "Unit"; width: tabs.tabWidth }
+        TabButton { text: "Controllers"; width: tabs.tabWidth }
+        TabButton { text: "Tandem"; width: tabs.tabWidth }
+        TabButton { text: "I/O Port"; width: tabs.tabWidth }
+        TabButton { objectName: "profilesTab"; text: "Profiles"; enabled: !form.offline; visible: !form.offline; width: visible ? tabs.tabWidth : 0 }
+        TabButton { objectName: "externalControlTab"; text: "External Control"; enabled: !form.offline; visible: !form.offline; width: visible ? tabs.tabWidth : 0 }
     }
 
     Item {

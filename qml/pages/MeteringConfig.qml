@@ -95,7 +95,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160; height: 40
                 showPopupIndicator: true
-                text: (page.example && page.example.numberedName !== undefined) ? page.example.numberedName : ""
+                // Until channels exist there is no source to choose.
+                text: (page.example && page.example.numberedName !== undefined) ? page.example.numberedName : "Nothing to choose"
                 onClicked: if (page.backend) selection.openSelection(page.backend.createMeterSourceSelection())
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
+import QtQuick.Window 2.15
 import TamarindComponents 1.0
 
 // The unit-wide settings: a grid of buttons, each opening a pop-up.
@@ -44,6 +45,14 @@ Item {
             width: 180; height: 40
             text: "Audio Sync"
             onClicked: audioSync.open()
+            // The lock state, with the pop-up's icon.
+            Image {
+                objectName: "audioSyncLockIcon"
+                anchors.right: parent.right; anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24; height: 24
+                source: audioSync.lockIcon
+            }
         }
         TamarindButton { objectName: "chromaticMeterButton"; width: 180; height: 40; text: "Chromatic Meter"; onClicked: chromaticPopup.open() }
         TamarindButton { objectName: "meteringButton"; width: 180; height: 40; text: "Metering Ballistics"; onClicked: meteringPopup.open() }
@@ -67,7 +76,12 @@ Item {
         title: "Select name for config save"
         nameFilters: ["Configuration files (*.cfg)"]
         selectExisting: false
+        // Large enough for the filter line; in the documents folder, made
+        // when missing (a fresh account would list the working folder).
+        width: 820; height: 560
         folder: shortcuts.documents
+        onVisibleChanged: if (visible && typeof systemManager.documentsFolder === "function")
+                              folder = systemManager.documentsFolder()
         onAccepted: if (typeof systemManager.writeConfig === "function") systemManager.writeConfig(fileUrl)
     }
     FileDialog {
@@ -75,7 +89,12 @@ Item {
         title: "Select config file to restore"
         nameFilters: ["Configuration files (*.cfg)"]
         selectExisting: true
+        // Large enough for the filter line; in the documents folder, made
+        // when missing (a fresh account would list the working folder).
+        width: 820; height: 560
         folder: shortcuts.documents
+        onVisibleChanged: if (visible && typeof systemManager.documentsFolder === "function")
+                              folder = systemManager.documentsFolder()
         onAccepted: if (typeof systemManager.restoreConfig === "function") systemManager.restoreConfig(fileUrl)
     }
 
@@ -162,6 +181,7 @@ Item {
         width: 460; height: 300
         readonly property var selector: systemManager.clockSourceSelectorDriver
         readonly property bool locked: systemManager.audioSyncLockDriver ? systemManager.audioSyncLockDriver.value : false
+        readonly property string lockIcon: locked ? "qrc:/Icons/Tick.png" : "qrc:/Icons/Tick_Red.png"
         Column {
             anchors.centerIn: parent
             spacing: 10
@@ -180,7 +200,7 @@ Item {
             Row {
                 spacing: 10
                 Text { text: "Audio Sync Lock"; color: "white"; font.pixelSize: 16 }
-                Image { width: 24; height: 24; source: audioSync.locked ? "qrc:/Icons/Tick.png" : "qrc:/Icons/Tick_Red.png" }
+                Image { objectName: "audioSyncPopupIcon"; width: 24; height: 24; source: audioSync.lockIcon }
             }
         }
     }
@@ -205,7 +225,12 @@ Item {
         id: unitTimePopup
         objectName: "unitTimePopup"
         width: 700; height: 450
-        UnitTimeManagement { anchors.fill: parent; anchors.margins: 20; visible: unitTimePopup.visible }
+        UnitTimeManagement {
+            anchors.fill: parent; anchors.margins: 20
+            visible: unitTimePopup.visible
+            // The main window owns the sync question.
+            rootWindow: page.Window.window
+        }
     }
 
     // ----------------------------------------------------- template config
@@ -219,8 +244,16 @@ Item {
             Text { text: "Restore Template Config"; color: "white"; font.pixelSize: 18 }
             TamarindListBox {
                 id: templateList
+                objectName: "templateList"
                 width: 300; height: 200
                 model: systemManager.templateConfigList
+                Text {
+                    objectName: "noTemplatesText"
+                    anchors.centerIn: parent
+                    visible: templateList.listView.count === 0
+                    text: "No templates available"
+                    color: "white"; font.pixelSize: 15
+                }
                 delegate: Item {
                     width: templateList.itemWidth
                     height: 26
@@ -230,9 +263,10 @@ Item {
             }
             TamarindButton {
                 width: 120; height: 36
+                objectName: "restoreTemplateButton"
                 text: "Restore"
                 borderRectColour: "#00A800"
-                enabled: templateList.currentIndex >= 0
+                enabled: templateList.currentIndex >= 0 && templateList.listView.count > 0
                 onClicked: {
                     if (typeof systemManager.restoreTemplateConfig === "function")
                         systemManager.restoreTemplateConfig(templateList.currentIndex)

@@ -155,7 +155,12 @@ Item {
 
     FileDialog {
         id: fileDialog
+        // Large enough for the filter line; in the documents folder, made
+        // when missing (a fresh account would list the working folder).
+        width: 820; height: 560
         folder: shortcuts.documents
+        onVisibleChanged: if (visible && typeof systemManager.documentsFolder === "function")
+                              folder = systemManager.documentsFolder()
         onAccepted: {
             switch (form.fileDialogUse) {
             case 0: systemManager.writeEventLogs(fileUrl); break

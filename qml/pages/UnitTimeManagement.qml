@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4 as Controls1
+import QtQuick.Controls.Styles 1.4 as Styles1
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 
@@ -16,6 +17,28 @@ Item {
     onVisibleChanged: if (clock) clock.liveUpdatesActive = visible
     Component.onCompleted: if (clock) clock.liveUpdatesActive = visible
     onClockChanged: if (clock) clock.liveUpdatesActive = visible
+
+    // What the user is told after asking for a new unit time: a unit whose
+    // clock cannot be set (a desktop's in-process or headless unit keeps
+    // the computer's time) answers with its old time.
+    property real expectedUnitTime: 0
+    property string changeResult: ""
+    readonly property int resultDelay: 2000
+    function unitTime() {
+        return clock ? new Date(clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, clock.second).getTime() : 0
+    }
+    function expectUnitTime(ms) {
+        expectedUnitTime = ms + resultDelay
+        changeResult = ""
+        resultTimer.restart()
+    }
+    Timer {
+        id: resultTimer
+        interval: page.resultDelay
+        onTriggered: page.changeResult = Math.abs(page.unitTime() - page.expectedUnitTime) < 30000
+                     ? "Unit time changed"
+                     : "The unit kept its time: its clock cannot be set from this computer"
+    }
 
     function twoDigits(n) { return (n < 10 ? "0" : "") + n }
     function numbers(count) {
@@ -48,13 +71,19 @@ Item {
                 objectName: "minusHourButton"
                 width: 180; height: 40
                 text: "Unit Time -1Hr"
-                onClicked: if (page.clock) page.clock.adjustUnitTimeByHours(-1)
+                onClicked: if (page.clock) {
+                    page.expectUnitTime(page.unitTime() - 3600000)
+                    page.clock.adjustUnitTimeByHours(-1)
+                }
             }
             TamarindButton {
                 objectName: "plusHourButton"
                 width: 180; height: 40
                 text: "Unit Time +1Hr"
-                onClicked: if (page.clock) page.clock.adjustUnitTimeByHours(1)
+                onClicked: if (page.clock) {
+                    page.expectUnitTime(page.unitTime() + 3600000)
+                    page.clock.adjustUnitTimeByHours(1)
+                }
             }
             TamarindButton {
                 objectName: "syncButton"
@@ -73,6 +102,14 @@ Item {
                 text: "Edit Unit Time"
                 onClicked: editor.open()
             }
+        }
+        Text {
+            objectName: "timeChangeResult"
+            width: 640
+            visible: text.length > 0
+            text: page.changeResult
+            wrapMode: Text.WordWrap
+            color: "white"; font.pixelSize: 15
         }
     }
 
@@ -98,7 +135,61 @@ Item {
             Text { text: "Edit Unit Time"; color: "white"; font.pixelSize: 20 }
             Controls1.Calendar {
                 id: calendar
-                width: 400; height: 300
+                objectName: "calendar"
+                width: 400; height: 320
+                // In the application's dark colours; the title bar is tall
+                // enough for the month's name whole.
+                style: Styles1.CalendarStyle {
+                    gridVisible: false
+                    background: Rectangle {
+                        color: TamarindEnums.background
+                        border.color: TamarindEnums.tintMid
+                        radius: 3
+                    }
+                    navigationBar: Item {
+                        height: 44
+                        TamarindButton {
+                            objectName: "previousMonth"
+                            anchors.left: parent.left; anchors.leftMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40; height: 32
+                            text: "<"
+                            onClicked: control.showPreviousMonth()
+                        }
+                        Text {
+                            objectName: "monthTitle"
+                            anchors.centerIn: parent
+                            text: styleData.title
+                            color: "white"; font.pixelSize: 18
+                        }
+                        TamarindButton {
+                            objectName: "nextMonth"
+                            anchors.right: parent.right; anchors.rightMargin: 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40; height: 32
+                            text: ">"
+                            onClicked: control.showNextMonth()
+                        }
+                    }
+                    dayOfWeekDelegate: Item {
+                        implicitHeight: 26
+                        Text {
+                            anchors.centerIn: parent
+                            text: control.__locale.dayName(styleData.dayOfWeek, control.dayOfWeekFormat)
+                            color: TamarindEnums.plainBright; font.pixelSize: 13
+                        }
+                    }
+                    dayDelegate: Rectangle {
+                        color: styleData.selected ? TamarindEnums.tintMid : "transparent"
+                        radius: 3
+                        Text {
+                            anchors.centerIn: parent
+                            text: styleData.date.getDate()
+                            color: styleData.visibleMonth ? "white" : TamarindEnums.plainDark
+                            font.pixelSize: 14
+                        }
+                    }
+                }
             }
             Text {
                 text: "Day: " + calendar.selectedDate.getDate() + "   Month: " + (calendar.selectedDate.getMonth() + 1)
@@ -114,6 +205,10 @@ Item {
             }
             TamarindOKCancel {
                 onOk: {
+                    if (page.clock)
+                        page.expectUnitTime(new Date(calendar.selectedDate.getFullYear(), calendar.selectedDate.getMonth(),
+                                                     calendar.selectedDate.getDate(), hourCombo.currentIndex,
+                                                     minuteCombo.currentIndex, secondCombo.currentIndex).getTime())
                     if (page.clock)
                         page.clock.setUnitDateTime(calendar.selectedDate.getFullYear(), calendar.selectedDate.getMonth() + 1,
                                                    calendar.selectedDate.getDate(), hourCombo.currentIndex,

@@ -61,6 +61,11 @@ private slots:
         viewer.write(FAKE_VIEWER);
         viewer.close();
         viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // An empty collection file stands for the installed help.
+        QDir().mkpath(cFileLocations::HelpFilePath());
+        QFile collection(cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc");
+        QVERIFY(collection.open(QIODevice::WriteOnly));
+        collection.close();
         mLog = mScratch.filePath("viewer.log");
         qputenv("ZRM_FAKE_VIEWER_LOG", mLog.toLocal8Bit());
     }
@@ -68,6 +73,7 @@ private slots:
     void cleanupTestCase()
     {
         QFile::remove(mViewer);
+        QFile::remove(cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mRegistry.reset();
     }
@@ -107,6 +113,25 @@ private slots:
         manager.showHelp("Contents");
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(dialogs.at(0).at(0).toString(), QString(cSystemManager::HELP_VIEWER_MISSING_MESSAGE));
+        QVERIFY(!manager.HelpViewer() || manager.HelpViewer()->state() == QProcess::NotRunning);
+    }
+
+    // A viewer without its collection would start and exit showing nothing:
+    // the user is told instead, and no viewer is started.
+    void noCollection()
+    {
+        const QString collection = cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc";
+        const QString aside = collection + ".aside";
+        QVERIFY(QFile::rename(collection, aside));
+        cSystemManager manager(0);
+        manager.SetHelpViewerPath(mViewer);
+        QSignalSpy dialogs(&manager, &cSystemManager::showMainDialogSignal);
+        manager.showHelp("Contents");
+        QVERIFY(QFile::rename(aside, collection));
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(),
+                 QString(cSystemManager::HELP_COLLECTION_MISSING_MESSAGE).arg(collection));
+        QCOMPARE(dialogs.at(0).at(1).toBool(), false);
         QVERIFY(!manager.HelpViewer() || manager.HelpViewer()->state() == QProcess::NotRunning);
     }
 };

@@ -111,6 +111,16 @@ void tst_MeteringBallistics::selectionGrid()
     QVERIFY(!zones->items()->at(5)->visible());
     QCOMPARE(zones->items()->at(4)->param2(), 1);
     QCOMPARE(zones->items()->at(4)->text(), QString("Zone 5"));
+    QVERIFY(inputs->emptyInfoString().isEmpty());
+    QVERIFY(zones->emptyInfoString().isEmpty());
+
+    // Without zones the grid says there is nothing to choose.
+    cFakeAudioServices noZones(0);
+    cMeteringBallisticsBackend bare(noZones);
+    std::unique_ptr<cGridSelectionTabsBackend> bareTabs(bare.createMeterSourceSelection());
+    QCOMPARE(bareTabs->grids()->at(1)->items()->count(), 0);
+    QCOMPARE(bareTabs->grids()->at(1)->emptyInfoString(), QString("Nothing to choose: no zones yet"));
+    QVERIFY(bareTabs->grids()->at(0)->emptyInfoString().isEmpty());
 }
 
 void tst_MeteringBallistics::exampleFollowsChoiceAndZoneCount_data()

@@ -1,9 +1,11 @@
 // Configuration archives through the manager object on the application's
 // own start-up, offline against the in-process unit core: save, change the
 // zones, restore (waiting for the unit's rebuild, busy until the end), save
-// again to the same Mixer.cfg, and an archive of another version refused.
+// again to the same Mixer.cfg, an archive of another version refused, and
+// the factory-default template the build writes restored from the list.
 #include "AppTestSupport.h"
 #include "cArchiveManager.h"
+#include "cFileLocations.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -105,6 +107,33 @@ private slots:
         QCOMPARE(TempEntries(out.path()), before);
     }
 
+    // The build's factory template is in the list, and restoring it leaves
+    // the unit with the template's mixer configuration, as a file would.
+    void factoryTemplateRestores()
+    {
+        cSystemManager* m = Manager();
+        const int index = m->templateConfigList().indexOf("Factory Default.cfg");
+        QVERIFY2(index >= 0, qPrintable(m->templateConfigList().join(", ")));
+        const QByteArray factory = MixerCfgOf(ZRM_FACTORY_TEMPLATE);
+        QVERIFY(!factory.isEmpty());
+
+        m->setZonesConfig(20, Pairs({2}), Ways({{4, 3}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 20, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+
+        QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
+        m->restoreTemplateConfig(index);
+        QVERIFY(m->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QCOMPARE(dialogs.count(), 0);
+        QVERIFY(m->numberOfZones() != 20);
+
+        QTemporaryDir out;
+        m->writeConfig(QUrl::fromLocalFile(out.filePath("after.cfg")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QCOMPARE(MixerCfgOf(out.filePath("after.cfg")), factory);
+    }
+
     void anotherVersionIsRefused()
     {
         cSystemManager* m = Manager();
@@ -128,6 +157,11 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // The manager lists the templates when it is made: the build's factory
+    // template goes into this program's template folder first.
+    QDir().mkpath(cFileLocations::TemplateShowPath());
+    QFile::remove(cFileLocations::TemplateShowPath() + "Factory Default.cfg");
+    QFile::copy(ZRM_FACTORY_TEMPLATE, cFileLocations::TemplateShowPath() + "Factory Default.cfg");
     cSystemStartup startup;
     startup.PrepareApplication();
     QGuiApplication app(argc, argv);

@@ -44,6 +44,7 @@ class tst_ShellPages : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void splashComesFirst();
     void mainWindowReplacesTheSplash();
     void connectionPages();
     void dialogsAndPopups();
@@ -56,7 +57,7 @@ private:
     QQuickWindow* MainWindow() const;
     QQuickItem* Find(const char* name) const;
     // Loads a page into the window with the live manager and grabs it.
-    void LoadAndGrab(const QString& page, const QString& grabName);
+    void LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups = QStringList());
     QObject* FindObject(const char* name) const;
     void Grab(const QString& page);
     void Settle(int ms = 50);
@@ -125,6 +126,27 @@ void tst_ShellPages::initTestCase()
     QVERIFY(gStartup->LoadMainWindow());
 }
 
+// The splash window shows its picture before the main window has loaded.
+void tst_ShellPages::splashComesFirst()
+{
+    QQuickWindow* splash = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((splash = [] {
+                                 for (QWindow* w : QGuiApplication::topLevelWindows())
+                                     if (w->title() == QLatin1String("Splash Window") && w->isVisible()
+                                         && w->isExposed())
+                                         return qobject_cast<QQuickWindow*>(w);
+                                 return static_cast<QQuickWindow*>(nullptr);
+                             }()) != nullptr,
+                             60000);
+    QCOMPARE(splash->size(), QSize(480, 300));
+    // Its picture is loaded (the picture itself is a resource file; the
+    // window goes too soon for a grab).
+    const QList<QQuickItem*> items = splash->contentItem()->childItems();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->property("source").toUrl(), QUrl("qrc:/Splash.png"));
+    QCOMPARE(items.first()->property("status").toInt(), 1); // Image.Ready
+}
+
 void tst_ShellPages::mainWindowReplacesTheSplash()
 {
     QTRY_VERIFY_WITH_TIMEOUT(MainWindow() != nullptr, 60000);
@@ -188,7 +210,7 @@ void tst_ShellPages::pagesWithoutAHost()
     LoadAndGrab(page, page);
 }
 
-void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName)
+void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups)
 {
     QQuickWindow* window = MainWindow();
     QVERIFY(window);
@@ -211,6 +233,15 @@ void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName)
     item->setSize(ground->size());
     item->setVisible(true);
     Grab(grabName);
+    for (const QString& name : popups) {
+        QObject* popup = item->findChild<QObject*>(name);
+        QVERIFY2(popup, qPrintable(name));
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        Grab(grabName + "_" + name);
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    }
     delete item;
     delete ground;
     Settle();
@@ -267,8 +298,11 @@ void tst_ShellPages::runOffline()
     }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
-    for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})
+    for (const char* page : {"AudioPlayback", "RTAForm"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
+    LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
+    LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
+                {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }

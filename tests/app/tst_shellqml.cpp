@@ -15,6 +15,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "system/cKVIdentification.h"
+#include "system/cUserProfileManager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,6 +52,18 @@ public:
     Q_INVOKABLE QString path(const QString& objectName) const
     {
         return QString::fromLatin1(Manager()->ConnectedUnitPath(objectName.toLatin1().constData()));
+    }
+    // Profile id as the in-process unit stored it: name, comment, active
+    // and the configuration permission.
+    Q_INVOKABLE QVariantMap unitProfile(int id) const
+    {
+        cUserProfile profile;
+        if (!cUserProfileManager::ReadUserProfile(cUserProfileManager::GetUserProfileFilePath(UWORD(id)), profile))
+            return QVariantMap();
+        return QVariantMap{{"name", profile.Name()},
+                           {"comment", profile.Comment()},
+                           {"active", profile.mActive},
+                           {"config", profile.HasPermission(cUserProfile::CONFIG_PERMISSION)}};
     }
     Q_INVOKABLE bool hasUnitEventLogClient() const { return Manager()->UnitEventLogClient() != nullptr; }
     Q_INVOKABLE bool hasUnitCore() const { return Manager()->UnitCore() != nullptr; }

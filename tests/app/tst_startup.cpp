@@ -24,7 +24,9 @@ QProcessEnvironment HeadlessEnvironment(const QString& home)
     environment.remove("XDG_DATA_HOME");
     environment.remove("XDG_CONFIG_HOME");
     environment.remove("XDG_CACHE_HOME");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // On an X server (the Xvfb smoke run) the windows are real ones.
+    if (environment.value("QT_QPA_PLATFORM") != "xcb" || !environment.contains("DISPLAY"))
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QT_QUICK_BACKEND", "software");
     return environment;
 }
@@ -132,6 +134,44 @@ private slots:
         QCOMPARE(BootLines(run.mStderr), bootLines);
         // The full shut-down ran: the logger wrote the launch record at
         // diagnostic level 3 before its thread stopped.
+        QVERIFY2(run.mLog.contains(" :: ZRM SystemManager launched - V1.03 - Rev. 62957 :: 3 :: "),
+                 qPrintable(run.mLog));
+    }
+
+    // The user closes the main window while a connection to an address
+    // that never answers (no route in the test namespace) is being made:
+    // the program quits through its whole shut-down with exit code 0.
+    void closedWhileConnecting()
+    {
+        const QString qml = WriteQml(mQml, "closing.qml",
+                                     "import QtQuick 2.15\n"
+                                     "import \"qrc:/\"\n"
+                                     "Item {\n"
+                                     "    Connections {\n"
+                                     "        target: Qt.application\n"
+                                     "        function onAboutToQuit() { loader.active = false }\n"
+                                     "    }\n"
+                                     "    Loader {\n"
+                                     "        id: loader\n"
+                                     "        sourceComponent: Root {\n"
+                                     "            id: window\n"
+                                     "            Component.onCompleted: {\n"
+                                     "                show()\n"
+                                     "                systemManager.connectToUnit(\"192.0.2.7\", \"Admin\", \"\")\n"
+                                     "            }\n"
+                                     "            Timer {\n"
+                                     "                interval: 500; running: systemManager.isBusy\n"
+                                     "                onTriggered: {\n"
+                                     "                    console.log(\"closing while connecting:\", systemManager.connectingToUnit)\n"
+                                     "                    window.close()\n"
+                                     "                }\n"
+                                     "            }\n"
+                                     "        }\n"
+                                     "    }\n"
+                                     "}\n");
+        const sRun run = Run(ZRM_QML_PROGRAM, {qml});
+        QVERIFY2(run.mStderr.contains("qml: closing while connecting: true"), qPrintable(run.mStderr.join('\n')));
+        QCOMPARE(run.mExitCode, 0);
         QVERIFY2(run.mLog.contains(" :: ZRM SystemManager launched - V1.03 - Rev. 62957 :: 3 :: "),
                  qPrintable(run.mLog));
     }

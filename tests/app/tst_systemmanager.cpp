@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -428,6 +429,19 @@ private slots:
         MakeManager();
         QCOMPARE(mManager->convertMIDIOrCustomIPToQString(bytes), text);
         QCOMPARE(mManager->convertMIDIFromQString(text), bytes);
+    }
+
+    // A fresh account has no documents folder: the file dialogs would list
+    // the working folder, so asking for it makes it.
+    void documentsFolderIsMade()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(documents.startsWith(QDir::homePath()));
+        QDir(documents).removeRecursively();
+        const QUrl folder = mManager->documentsFolder();
+        QCOMPARE(folder, QUrl::fromLocalFile(documents));
+        QVERIFY(QFileInfo(documents).isDir());
+        QCOMPARE(mManager->documentsFolder(), folder);
     }
 
     void accessorsWithoutConnection()

@@ -1,7 +1,8 @@
 // The manager connecting over TCP to a unit: a headless unit host child
 // ("zrm-host serve") on loopback whose profile 1 ("User 002") is the active
 // user "Op" with the value of "op-pass". The login, the unit's event log,
-// the recent units, the disconnection and the loss of the unit.
+// the recent units, the disconnection and the loss of the unit; and an
+// address that does not answer.
 #include "AppTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
@@ -10,6 +11,7 @@
 #include "cEventLogServer.h"
 #include "cFileLocations.h"
 #include "cNetworkConnection.h"
+#include "cSystemBuilder.h"
 #include "cUserProfile.h"
 #include "log/cEventLogClient.h"
 #include "shell/RegisterMetaTypes.h"
@@ -17,6 +19,8 @@
 #include "system/cUserProfileManager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +31,17 @@
 namespace
 {
 constexpr int CONNECT_TIMEOUT_MS = 60000;
+
+qint64 ResidentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 } // namespace
 
 class tst_UnitConnection : public QObject
@@ -158,6 +173,61 @@ private slots:
         QVERIFY(!mManager->userProfileManager());
         QVERIFY(!mManager->DiscoveryObject());
         QVERIFY(!mManager->inputChannelBackend(0));
+    }
+
+    // No route to 192.0.2.7 in the test namespace: each attempt fails at
+    // once, so only the spacing of attempts keeps them from a tight loop.
+    // Tries 100 ms apart, attempts at least 200 ms apart.
+    void unreachableAddress()
+    {
+        cNetworkConnection* network = mNetwork->Network();
+        network->SetOutgoingAttemptSpacing(std::chrono::milliseconds(200));
+        mManager->SetIdentificationRetryTicks(5);
+        mLogger->Clear();
+        const int attemptsBefore = network->GetOutgoingAttempts();
+        const qint64 residentBefore = ResidentKiB();
+        QElapsedTimer elapsed;
+        elapsed.start();
+
+        mManager->connectToUnit("192.0.2.7", "Op", "op-pass");
+        QVERIFY(mManager->connectingToUnit());
+        QVERIFY(mManager->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs(), QStringList{"Unable to connect to 192.0.2.7 (Timed out)"},
+                                  CONNECT_TIMEOUT_MS);
+        const qint64 took = elapsed.elapsed();
+        const int attempts = network->GetOutgoingAttempts() - attemptsBefore;
+        QVERIFY(attempts >= 1);
+        QVERIFY2(attempts <= took / 200 + 1,
+                 qPrintable(QString("%1 attempts in %2 ms").arg(attempts).arg(took)));
+        // Twelve tries, at most one attempt each: three traces per attempt
+        // and a few for the connection itself.
+        QVERIFY2(int(mLogger->Records().size()) <= 3 * 12 + 20,
+                 qPrintable(QString("%1 log entries").arg(mLogger->Records().size())));
+        QVERIFY(!mLogger->Contains("Can't find"));
+        QVERIFY2(ResidentKiB() - residentBefore < 32 * 1024,
+                 qPrintable(QString("grew by %1 KiB").arg(ResidentKiB() - residentBefore)));
+
+        QCOMPARE(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED));
+        QVERIFY(!mManager->isBusy());
+        QCOMPARE(mManager->connectedUnitName(), QString());
+        QCOMPARE(mManager->connectedUnitNameOrAddress(), QString());
+        QVERIFY(!mManager->DiscoveryObject());
+        QVERIFY(!mManager->UnitEventLogClient());
+        QVERIFY(!mManager->MixerConfiguration());
+        QVERIFY(!mManager->userProfileManager());
+        QCOMPARE(int(network->GetNumberOfConnections()), 0);
+        QVERIFY(!gSystemBuilder->IsBusy());
+
+        // Nothing keeps seeking the address once the connection has failed.
+        const int attemptsAtEnd = network->GetOutgoingAttempts();
+        QTest::qWait(600);
+        QCOMPARE(network->GetOutgoingAttempts(), attemptsAtEnd);
+
+        // Another connection afterwards works as ever.
+        network->SetOutgoingAttemptSpacing(std::chrono::milliseconds(OUTGOING_ATTEMPT_SPACING_MS));
+        mManager->SetIdentificationRetryTicks(0);
+        mDialogs->clear();
+        QVERIFY(ConnectAs("Op", "op-pass"));
     }
 
     void unitGoesAway()

@@ -91,6 +91,7 @@ private slots:
     void idsLowestFirstAndLimited();
     void failedAttemptsLeaveNothing_data();
     void failedAttemptsLeaveNothing();
+    void failedHostIsHeldOff();
     void attemptIsBounded();
     void connectsSaysHelloAndIsReused_data();
     void connectsSaysHelloAndIsReused();
@@ -149,6 +150,36 @@ void tst_Connections::failedAttemptsLeaveNothing()
     QCOMPARE(int(f.Network()->GetNumberOfConnections()), 0);
     QCOMPARE(f.Network()->AcquireNextAvaiableConnectionID(), UWORD(1));
     QVERIFY(f.mProbe->Terminated().isEmpty());
+}
+
+// After a failed attempt, finds naming that host fail at once without a new
+// attempt until the spacing has passed; other hosts are not held off.
+void tst_Connections::failedHostIsHeldOff()
+{
+    sFixture f;
+    cNetworkConnection* n = f.Network();
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    n->SetTCPPort(closed.serverPort());
+    closed.close();
+    n->SetOutgoingAttemptSpacing(std::chrono::minutes(10));
+    const int before = n->GetOutgoingAttempts();
+
+    QCOMPARE(NetworkFindConnection("127.0.0.1"), INVALID_CONNECTION);
+    QCOMPARE(n->GetOutgoingAttempts(), before + 1);
+    f.mLogger.Clear();
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(NetworkFindConnection("127.0.0.1"), INVALID_CONNECTION);
+    QCOMPARE(n->GetOutgoingAttempts(), before + 1);
+    QVERIFY(f.mLogger.Records().empty());
+
+    QCOMPARE(NetworkFindConnection("127.0.0.2"), INVALID_CONNECTION);
+    QCOMPARE(n->GetOutgoingAttempts(), before + 2);
+
+    n->SetOutgoingAttemptSpacing(std::chrono::milliseconds(0));
+    QCOMPARE(NetworkFindConnection("127.0.0.1"), INVALID_CONNECTION);
+    QCOMPARE(n->GetOutgoingAttempts(), before + 3);
+    QCOMPARE(int(n->GetNumberOfConnections()), 0);
 }
 
 void tst_Connections::attemptIsBounded()

@@ -102,7 +102,19 @@ cGridSelectionTabsBackend* cMeteringBallisticsBackend::createMeterSourceSelectio
     const sGrid grids[] = {{tr("Inputs"), NUMBER_OF_INPUTS, false},
                            {tr("Zones"), qBound(0, mManager.NumberOfZones(), int(NUMBER_OF_ZONES)), true}};
     for (const sGrid& grid : grids) {
-        cGridSelectionBackend* g = tabs->AddGrid(grid.mTitle, 8, 100, 30, QString(), true);
+        // A grid whose channels have no backends yet says so instead of
+        // showing an empty frame.
+        int shown = 0;
+        for (int i = 0; i < grid.mCount; ++i) {
+            QObject* channel = grid.mZone ? mManager.ZoneChannelBackendObject(i)
+                                          : mManager.InputChannelBackendObject(i);
+            if (channel && !channel->property("isStereoRHS").toBool())
+                ++shown;
+        }
+        cGridSelectionBackend* g =
+            tabs->AddGrid(grid.mTitle, 8, 100, 30,
+                          shown == 0 ? tr("Nothing to choose: no %1 yet").arg(grid.mTitle.toLower()) : QString(),
+                          true);
         const int type = grid.mZone ? CHANNEL_ZONE : CHANNEL_INPUT;
         for (int i = 0; i < grid.mCount; ++i) {
             QObject* channel = grid.mZone ? mManager.ZoneChannelBackendObject(i)

@@ -46,6 +46,28 @@ cEventLogView::cEventLogView(QObject* parent)
     RegisterTraceEventMetaTypes();
     connect(this, &cEventLogView::errorOccurredBeforeStartedSignal, this,
             &cEventLogView::errorOccurredBeforeStartedSlot, Qt::QueuedConnection);
+    mNotifyTimer.setSingleShot(true);
+    mNotifyTimer.setInterval(NOTIFY_INTERVAL_MS);
+    connect(&mNotifyTimer, &QTimer::timeout, this, &cEventLogView::NotifyNow);
+}
+
+void cEventLogView::NotifyLater(bool unit, bool local)
+{
+    mUnitChangePending = mUnitChangePending || unit;
+    mLocalChangePending = mLocalChangePending || local;
+    if (!mNotifyTimer.isActive())
+        mNotifyTimer.start();
+}
+
+void cEventLogView::NotifyNow()
+{
+    if (mUnitChangePending)
+        emit eventLogUnitChanged();
+    if (mLocalChangePending)
+        emit eventLogLocalChanged();
+    if (mUnitChangePending || mLocalChangePending)
+        emit eventLogCombinedChanged();
+    mUnitChangePending = mLocalChangePending = false;
 }
 
 cEventLogView::~cEventLogView() = default;
@@ -71,8 +93,7 @@ void cEventLogView::EventOccurredLocal(sTraceEvent Event)
             emit notificationOccurred();
         emit localEventOccurred();
     }
-    emit eventLogLocalChanged();
-    emit eventLogCombinedChanged();
+    NotifyLater(false, true);
 }
 
 void cEventLogView::EventOccurredUnit(sTraceEvent Event)
@@ -91,8 +112,7 @@ void cEventLogView::EventOccurredUnit(sTraceEvent Event)
             emit notificationOccurred();
         emit unitEventOccurred();
     }
-    emit eventLogUnitChanged();
-    emit eventLogCombinedChanged();
+    NotifyLater(true, false);
 }
 
 void cEventLogView::PriorEventsOccurredLocal(QList<sTraceEvent> Events, bool)

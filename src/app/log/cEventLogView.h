@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class cEventLogClient;
@@ -31,6 +32,10 @@ class cEventLogView : public QObject
 public:
     static constexpr int MAX_ENTRIES = 3000;
     static constexpr int ENTRIES_DROPPED = 500;
+    // New entries are announced together at most this often: the pages
+    // rebuild their whole list on each change, so a burst of entries (a
+    // failing link retried on every tick) is one change, not one per entry.
+    static constexpr int NOTIFY_INTERVAL_MS = 100;
 
     explicit cEventLogView(QObject* parent = nullptr);
     ~cEventLogView() override;
@@ -90,6 +95,13 @@ private slots:
 
 private:
     void Suppress(QList<QObject*>& shown, QList<QObject*>& hidden);
+    // Marks the lists changed and starts the notify timer unless it runs.
+    void NotifyLater(bool unit, bool local);
+    void NotifyNow();
+
+    QTimer mNotifyTimer;
+    bool mUnitChangePending = false;
+    bool mLocalChangePending = false;
 
     QList<QObject*> mEventLogUnit;
     QList<QObject*> mEventLogLocal;

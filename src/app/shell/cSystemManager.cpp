@@ -44,6 +44,8 @@
 const char* const cSystemManager::FIND_STRING = "Tamarind Find";
 const char* const cSystemManager::HELP_VIEWER_MISSING_MESSAGE =
     "The help viewer could not be started.\nInstall the Qt 5 help viewer (qt5-assistant) to read the help.";
+const char* const cSystemManager::HELP_COLLECTION_MISSING_MESSAGE =
+    "The help is not installed on this computer:\n%1 was not found.";
 
 namespace
 {
@@ -472,6 +474,8 @@ void cSystemManager::ConnectToUnitInternal(const QString& unitName, const QStrin
     // stay "connecting" for good.
     SyscallMessagesPollLock();
     mDiscoveryObject = new cDiscoveryObject(mKVBox ? QString() : unitName, -1);
+    if (mIdentificationRetryTicks > 0)
+        mDiscoveryObject->SetRetryTicks(UWORD(qMin(mIdentificationRetryTicks, 0xFFFF)));
     connect(mDiscoveryObject, &cDiscoveryObject::InitialEnquiryCompleteSignal, this,
             &cSystemManager::InitialEnquiryCompleteSlot);
     SyscallMessagesPollUnLock();
@@ -479,7 +483,12 @@ void cSystemManager::ConnectToUnitInternal(const QString& unitName, const QStrin
 
 void cSystemManager::InitialEnquiryCompleteSlot()
 {
-    if (!mDiscoveryObject || mDiscoveryObject->GetState() != cDiscoveryObjectBase::FINISHED) {
+    // A discovery object that gave up after its tries is finished too, but
+    // never found the unit: its boot status is no answer, and taking it for
+    // a hardware failure would link to the absent unit's event log and wait
+    // for its prior events for good.
+    if (!mDiscoveryObject || mDiscoveryObject->GetState() != cDiscoveryObjectBase::FINISHED
+        || !mDiscoveryObject->IsFound()) {
         ConnectionFailed(QStringLiteral("Unable to connect to %1 (Timed out)").arg(mConnectedUnitName));
         return;
     }

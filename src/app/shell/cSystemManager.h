@@ -362,9 +362,14 @@ public:
     bool StartQtAssistant();
     // The viewer program (tests point it at a fake one).
     void SetHelpViewerPath(const QString& path) { mHelpViewerPath = path; }
+    // Ticks between identification tries of the next connection (0: the
+    // discovery object's own); tests shorten them.
+    void SetIdentificationRetryTicks(int ticks) { mIdentificationRetryTicks = ticks; }
     QProcess* HelpViewer() const { return mHelpViewer; }
     static QString HelpCollectionFile();
     static const char* const HELP_VIEWER_MISSING_MESSAGE;
+    // %1: the collection file.
+    static const char* const HELP_COLLECTION_MISSING_MESSAGE;
 
     // Unit settings.
     void CheckUnitTimeAutoSync() override;
@@ -387,6 +392,9 @@ public:
     // The monitoring object of the connection (for the main window's
     // shut-down): clears the monitor point.
     Q_INVOKABLE void monitorClear();
+    // The user's documents folder, made when it does not exist yet, where
+    // the file dialogs open (a fresh account has none).
+    Q_INVOKABLE QUrl documentsFolder() const;
 
 public slots:
     void connectToUnit(QString UnitName, QString UserName, QString Password);
@@ -573,6 +581,7 @@ private:
     cEventLogView* mEventLogView = nullptr;
     cEventLogClient* mLocalEventLogClient = nullptr;
     cEventLogClient* mUnitEventLogClient = nullptr;
+    int mIdentificationRetryTicks = 0;
 
     // Units.
     QStringList mLastConnectedUnits;

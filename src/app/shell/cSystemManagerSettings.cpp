@@ -9,7 +9,9 @@
 #include "cFileLocations.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -320,6 +322,18 @@ QString cSystemManager::convertMIDIOrCustomIPToQString(QList<int> Bytes) const
     return text;
 }
 
+QUrl cSystemManager::documentsFolder() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (!QDir().mkpath(folder)) {
+        TRACE_ERR("Documents folder %s cannot be made", qPrintable(folder));
+        folder = QDir::homePath();
+    }
+    return QUrl::fromLocalFile(folder);
+}
+
 // ---------------------------------------------------------------- help
 
 QString cSystemManager::HelpCollectionFile()
@@ -346,6 +360,12 @@ void cSystemManager::showHelp(QString)
     // collection's start page.
     if (!QFileInfo(mHelpViewerPath).isExecutable()) {
         showMainDialog(QString::fromLatin1(HELP_VIEWER_MISSING_MESSAGE), false);
+        return;
+    }
+    // Without its collection the viewer starts and exits at once, showing
+    // nothing.
+    if (!QFileInfo::exists(HelpCollectionFile())) {
+        showMainDialog(QString::fromLatin1(HELP_COLLECTION_MISSING_MESSAGE).arg(HelpCollectionFile()), false);
         return;
     }
     if (!StartQtAssistant())

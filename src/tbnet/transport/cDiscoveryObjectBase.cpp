@@ -152,10 +152,16 @@ void cDiscoveryObjectBase::ActionTick()
         return;
     }
     if (--mRetryCountdown == 0) {
-        mRetryCountdown = RETRY_TICKS;
+        mRetryCountdown = mRetryTicks;
         ProcessEvent(EVENT_RETRY, mSystemMessage);
         ++mRetryCount;
     }
+}
+
+void cDiscoveryObjectBase::SetRetryTicks(UWORD ticks)
+{
+    mRetryTicks = ticks > 0 ? ticks : RETRY_TICKS;
+    mRetryCountdown = mRetryTicks;
 }
 
 void cDiscoveryObjectBase::FindKVBoxIdentification()

@@ -110,6 +110,9 @@ public:
     bool GetDIPSwitch(int index) const { return index >= 0 && index < 4 && mDIPSwitches[index]; }
 
     static bool IsDottedIPv4(const char* text);
+    // The ticks between tries (RETRY_TICKS unless a test shortens them);
+    // under the dispatch lock.
+    void SetRetryTicks(UWORD ticks);
 
 protected:
     void ProcessEvent(int event, const cTBNetMessage& message);
@@ -120,6 +123,7 @@ private:
     void SendRequest(UWORD method, const UBYTE* payload, UWORD length);
 
     UBYTE mMaximumRetries;
+    UWORD mRetryTicks = RETRY_TICKS;
     UWORD mRetryCountdown = RETRY_TICKS;
     UBYTE mRetryCount = 1;
     UWORD mIdentificationConnectionId = INVALID_CONNECTION;

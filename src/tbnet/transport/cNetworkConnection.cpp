@@ -246,14 +246,45 @@ void cNetworkConnection::SetConnectionThreadAtIndex(cConnectionThreadControllerB
     CheckSlotConsistency(index);
 }
 
+void cNetworkConnection::SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing)
+{
+    std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+    mAttemptSpacing = spacing;
+}
+
+bool cNetworkConnection::IsHeldOff(const std::string& hostName)
+{
+    std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = mFailedAttempts.begin(); it != mFailedAttempts.end();) {
+        if (now - it->second >= mAttemptSpacing)
+            it = mFailedAttempts.erase(it);
+        else
+            ++it;
+    }
+    return mFailedAttempts.count(hostName) != 0;
+}
+
+void cNetworkConnection::RecordFailedAttempt(const std::string& hostName,
+                                             std::chrono::steady_clock::time_point started)
+{
+    std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+    mFailedAttempts[hostName] = started;
+}
+
 UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
 {
+    // Untraced: the failure that started the hold-off was traced.
+    if (IsHeldOff(hostName))
+        return INVALID_CONNECTION;
+    const auto started = std::chrono::steady_clock::now();
     const UWORD id = AcquireNextAvaiableConnectionID();
     if (id == INVALID_CONNECTION) {
         TRACE_DIAG("Outgoing Remote Connection rejected: \"%s\"", hostName.c_str());
         return INVALID_CONNECTION;
     }
     TRACE_DIAG("Outgoing Remote Connection: %d - \"%s\"", int(id), hostName.c_str());
+    ++mOutgoingAttempts;
     auto* controller = new cClientConnectionThreadController(id, hostName, mTCPPort);
     connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
             &cNetworkConnection::ConnectionThreadHasDisconnected);
@@ -289,6 +320,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     TellLostCommsClosed(id);
     ReleaseConnectionID(id);
     delete controller;
+    RecordFailedAttempt(hostName, started);
     return INVALID_CONNECTION;
 }
 

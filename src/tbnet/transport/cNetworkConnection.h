@@ -24,6 +24,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <string>
 
 Q_DECLARE_METATYPE(std::string)
@@ -37,6 +39,12 @@ constexpr quint16 TBNET_DEFAULT_TCP_PORT = 51321;
 constexpr quint16 TBNET_DEFAULT_UDP_BASE_PORT = 51324;
 // A bounded outgoing attempt: a silent address stalls dispatch this long at most.
 constexpr unsigned long OUTGOING_CONNECTION_TIMEOUT_MS = 5000;
+// After a failed attempt to a host, finds naming that host are answered "not
+// found" at once for this long instead of opening another connection: an
+// unreachable address fails in microseconds, and every seeker retrying on
+// its own clock would otherwise make a connection thread and three traces
+// per find.
+constexpr int OUTGOING_ATTEMPT_SPACING_MS = 2000;
 
 class cNetworkConnection : public QObject
 {
@@ -64,6 +72,10 @@ public:
 
     UWORD AcquireNextAvaiableConnectionID();
     virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
+    // The hold-off after a failed outgoing attempt (tests shorten it).
+    void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
+    // Outgoing attempts made (a held-off find is not one), for tests.
+    int GetOutgoingAttempts() const { return mOutgoingAttempts.load(); }
     // False when the socket is not served (no free id); the caller closes it.
     bool IncomingRemoteConnection(qintptr socketDescriptor);
     void SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller, UWORD index);
@@ -109,6 +121,10 @@ protected:
 private:
     void CheckSlotConsistency(UWORD index);
     void TellLostCommsClosed(UWORD connectionId);
+    // True when host failed less than the spacing ago; forgets older failures.
+    bool IsHeldOff(const std::string& hostName);
+    void RecordFailedAttempt(const std::string& hostName,
+                             std::chrono::steady_clock::time_point started);
 
     cConnectionThreadControllerBase* mConnections[MAX_CONNECTIONS] = {};
     UBYTE mAllocated[MAX_CONNECTIONS] = {};
@@ -121,6 +137,12 @@ private:
 
     std::mutex mPendingMutex;
     cClientConnectionThreadController* mPendingClient = nullptr;
+
+    // Start of the last failed attempt per host; taken alone.
+    std::mutex mFailedAttemptsMutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
+    std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
+    std::atomic<int> mOutgoingAttempts{0};
 
     quint16 mTCPPort = TBNET_DEFAULT_TCP_PORT;
     quint16 mUDPBasePort = TBNET_DEFAULT_UDP_BASE_PORT;

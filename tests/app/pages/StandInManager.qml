@@ -78,6 +78,7 @@ QtObject {
     function suppressOldEvents() { record("suppressOldEvents"); oldEventsSuppressed() }
     function writeEventLogs(url) { record("writeEventLogs") }
     function syncUnitToLocalTime() { record("syncUnitToLocalTime") }
+    function showMainDialog(message, jump) { record("showMainDialog " + message); showMainDialogSignal(message, jump) }
     function inputsStereoConfig() { var l = []; for (var i = 0; i < 32; ++i) l.push(false); return l }
     function setInputsStereoConfig(pairs) { record("setInputsStereoConfig") }
     function zonesStereoConfig() { return zonesStereo }

@@ -14,6 +14,7 @@ Item {
     ZonesConfig { id: zones }
     NetworkConfig { id: network }
     UnitForm { id: unitForm; width: 1000; height: 700 }
+    UnitConfigManagement { id: unitConfig; width: 1000; height: 700; visible: false }
 
     TestCase {
         name: "ConfigPages"
@@ -101,6 +102,56 @@ Item {
             network.close()
             tryCompare(network, "visible", false, 60000)
             systemManager.connectedToUnit = false
+        }
+
+        function test_networkFieldsShowWholeAddresses_data() {
+            return [
+                { tag: "typical", address: "192.168.1.90", subnet: "255.255.255.0", gateway: "192.168.1.1" },
+                { tag: "widest", address: "255.255.255.255", subnet: "255.255.255.255", gateway: "255.255.255.255" },
+            ]
+        }
+
+        // A set address that does not fit scrolls its field to the end and
+        // loses its first digits from view.
+        function test_networkFieldsShowWholeAddresses(data) {
+            systemManager.connectedToUnit = true
+            systemManager.connectedUnitIPAddress = data.address
+            systemManager.connectedUnitSubnet = data.subnet
+            systemManager.connectedUnitGateway = data.gateway
+            systemManager.connectionStatusChanged()
+            network.open()
+            tryCompare(network, "opened", true, 60000)
+            var fields = { addressEdit: data.address, subnetEdit: data.subnet, gatewayEdit: data.gateway }
+            for (var name in fields) {
+                var input = findChild(findChild(network.contentItem, name), "addressInput")
+                compare(input.text, fields[name])
+                verify(input.contentWidth <= input.width,
+                       name + ": " + input.contentWidth + " wide in " + input.width)
+                compare(input.positionToRectangle(0).x, 0)
+            }
+            network.close()
+            tryCompare(network, "visible", false, 60000)
+            systemManager.connectedToUnit = false
+        }
+
+        function test_templateList() {
+            var popup = findChild(unitConfig, "templatePopup")
+            systemManager.templateConfigList = []
+            popup.open()
+            tryCompare(popup, "opened", true, 60000)
+            var none = findChild(popup.contentItem, "noTemplatesText")
+            var restore = findChild(popup.contentItem, "restoreTemplateButton")
+            verify(none.visible)
+            compare(none.text, "No templates available")
+            verify(!restore.enabled)
+            systemManager.templateConfigList = ["Factory Default.cfg"]
+            verify(!none.visible)
+            var list = findChild(popup.contentItem, "templateList")
+            list.currentIndex = 0
+            verify(restore.enabled)
+            popup.close()
+            tryCompare(popup, "visible", false, 60000)
+            systemManager.templateConfigList = []
         }
 
         function test_updateDialogWithoutUnits() {

@@ -44,6 +44,25 @@ Item {
             tryCompare(message, "visible", false, 60000)
         }
 
+        // "Sync Unit Time" on the unit time pop-up asks the main window's
+        // question, with no mismatch to report.
+        function test_syncUnitTimeAsks() {
+            var popup = dialog("unitTimePopup")
+            verify(popup)
+            window.timeMismatchDetected = true
+            popup.open()
+            tryCompare(popup, "opened", true, 60000)
+            var sync = window.findSyncDialog()
+            verify(!sync.visible)
+            mouseClick(findChild(popup.contentItem, "syncButton"))
+            tryCompare(sync, "visible", true, 60000)
+            verify(!window.timeMismatchDetected)
+            sync.close()
+            tryCompare(sync, "visible", false, 60000)
+            popup.close()
+            tryCompare(popup, "visible", false, 60000)
+        }
+
         function test_unitNameIsPlainText() {
             systemManager.connectedUnitName = "<b>Unit</b>"
             systemManager.connectedToUnit = true

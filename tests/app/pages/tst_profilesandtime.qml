@@ -42,6 +42,8 @@ Item {
         function changeComment(id, comment) {}
         function setPermissions(id, list) {}
         function setUserActive(id, password, active) { return true }
+        function changeUserName(id, password, name) { return true }
+        function verifyNewUserName(id, name) { return true }
     }
     ListModel {
         id: profiles
@@ -62,7 +64,13 @@ Item {
         property int minute: 4
         property int second: 5
         onLiveUpdatesActiveChanged: ++changes
-        function adjustUnitTimeByHours(h) { var a = adjustments.slice(); a.push(h); adjustments = a }
+        // A unit whose clock follows (or ignores) the requests.
+        property bool follows: false
+        function adjustUnitTimeByHours(h) {
+            var a = adjustments.slice(); a.push(h); adjustments = a
+            if (follows)
+                hour = (hour + h + 24) % 24
+        }
         function setUnitDateTime(y, mo, d, h, mi, s) {}
     }
 
@@ -97,11 +105,10 @@ Item {
             verify(ok.okEnabled)
 
             profileManager.passwordAnswer = false
+            systemManager.calls = []
             ok.ok()
             compare(profileManager.passwordCalls, 1)
-            var failure = findChild(dialog.contentItem, "failureText")
-            verify(failure.visible)
-            compare(failure.text, "Failed to change password (admin password incorrect)")
+            compare(systemManager.calls, ["showMainDialog Failed to change password (admin password incorrect)"])
             verify(dialog.visible)
             // The fields never keep a password.
             compare(findChild(dialog.contentItem, "newPasswordField").text, "")
@@ -140,9 +147,33 @@ Item {
 
         function test_plusOneHour() {
             timePage.visible = true
+            clock.adjustments = []
             mouseClick(findChild(timePage, "plusHourButton"))
             mouseClick(findChild(timePage, "minusHourButton"))
             compare(clock.adjustments, [1, -1])
+        }
+
+        function test_hourResult_data() {
+            return [
+                { tag: "clock follows", follows: true, result: "Unit time changed" },
+                { tag: "clock cannot be set", follows: false,
+                  result: "The unit kept its time: its clock cannot be set from this computer" },
+            ]
+        }
+
+        // The user learns whether the unit's clock took the new time.
+        function test_hourResult(data) {
+            timePage.visible = true
+            clock.follows = data.follows
+            clock.hour = 3
+            var result = findChild(timePage, "timeChangeResult")
+            mouseClick(findChild(timePage, "plusHourButton"))
+            compare(result.text, "")
+            tryCompare(result, "text", data.result, 60000)
+            verify(result.visible)
+            clock.follows = false
+            clock.hour = 3
+            timePage.visible = false
         }
     }
 }

@@ -155,6 +155,33 @@ ComponentTestRoot {
         compare(result.calls, [["chosenList", 4, [2, 3]]])
     }
 
+    function test_gridsInsideTheFrame_data() {
+        var many = []
+        for (var i = 0; i < 64; ++i)
+            many.push({ text: "Zone " + (i + 1), param1: i })
+        return [
+            { tag: "one grid", grids: [{ title: "Zones", columns: 8, items: many }] },
+            { tag: "tabs", grids: [{ title: "Inputs", columns: 8, items: many },
+                                   { title: "Zones", columns: 4, items: many.slice(0, 12) }] },
+        ]
+    }
+
+    // Every grid lies inside the frame and below the tab header.
+    function test_gridsInsideTheFrame(data) {
+        popup.openSelection(testSupport.makeSelection({ gridType: 4, mode: 1, grids: data.grids }, result))
+        tryCompare(popup, "opened", true, 60000)
+        var bar = find("tabBar")
+        for (var g = 0; g < data.grids.length; ++g) {
+            var grid = find("grid" + g)
+            verify(grid.x >= 0 && grid.x + grid.width <= popup.width, "grid " + g + " width")
+            verify(grid.y + grid.height <= popup.height, "grid " + g + " bottom " + (grid.y + grid.height) + " > " + popup.height)
+            if (bar.visible)
+                verify(grid.y >= bar.y + bar.height, "grid " + g + " under the tabs")
+        }
+        popup.close()
+        tryCompare(popup, "visible", false, 60000)
+    }
+
     function test_nullModelOpensNothing() {
         popup.openSelection(null)
         wait(0)
