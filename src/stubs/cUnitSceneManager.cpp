@@ -35,15 +35,27 @@ void cUnitSceneManager::EntrypointMessage(cTBNetMessage& message)
         InformOtherObjects(message);
         return;
     }
+    if (message.mMethod >= PARAMETER_BASE + 4 && message.mMethod <= PARAMETER_BASE + 6 && message.HasBytes(0, 2)) {
+        if (message.mMethod == PARAMETER_BASE + 5)
+            mLastRecalled = message.GetDataBufferUWORD(0);
+        InformOtherObjects(message);
+        return;
+    }
     cNetObject::EntrypointMessage(message);
+}
+
+std::string cUnitSceneManager::GetSceneName(UWORD scene) const
+{
+    const auto it = mSceneNames.find(scene);
+    return it == mSceneNames.end() ? std::string() : it->second;
 }
 
 void cUnitSceneManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                                         UWORD sourceMethod)
 {
-    if (sourceMethod == PARAMETER_BASE) {
+    if (sourceMethod == PARAMETER_BASE || sourceMethod == PARAMETER_BASE + 5) {
         cTBNetMessage reply(2);
-        reply.SetDataBufferUWORD(mCurrentScene, 0);
+        reply.SetDataBufferUWORD(sourceMethod == PARAMETER_BASE ? mCurrentScene : mLastRecalled, 0);
         reply.mConnectionId = connectionId;
         reply.mDestination = handle;
         reply.mSource = mHandle;

@@ -5,9 +5,16 @@
 // and claims its power-up scene block; the intermediate answers a capture
 // of the current settings at once, since no scene is captured yet, so a
 // mixer-configuration change still commits. Recalls only note the call.
+// Scene names come from a table that tests fill; the scene-header (4100),
+// recalled (4101) and recall-asked (4102) parameters pass on whatever a
+// test writes to them, and 4101 answers a sync with the scene last written
+// there (none at first).
 
 #include "StandInSupport.h"
 #include "cNetObject.h"
+
+#include <map>
+#include <string>
 
 class cKVBox;
 class cMixerConfigurationBase;
@@ -35,11 +42,17 @@ public:
     UWORD GetPowerupScene() const { return *mPowerupScene; }
     UWORD GetCurrentScene() const { return mCurrentScene; }
 
+    // The name of scene (0-based); empty when the table has none.
+    std::string GetSceneName(UWORD scene) const;
+    void SetSceneName(UWORD scene, const std::string& name) { mSceneNames[scene] = name; }
+
 private:
     UWORD* mSentinelBeginning;
     UWORD* mPowerupScene;
     UWORD* mSentinelEnd;
     UWORD mCurrentScene = NO_SCENE;
+    UWORD mLastRecalled = NO_SCENE;
+    std::map<UWORD, std::string> mSceneNames;
 };
 
 class cSceneManagerIntermediate : public cNetObject
