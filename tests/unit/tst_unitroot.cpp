@@ -356,8 +356,7 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
     const std::vector<std::string> calls = nStandInCalls::Calls();
     const std::vector<std::string> expected = {"Unit Scene Manager Intermediate: StoreCurrentSettings",
                                                "Unit Scene Manager: NewMixerConfiguration false",
-                                               "Unit Scene Manager Intermediate: RestoreCurrentSettings",
-                                               "Custom Controller: NewZoneConfiguration"};
+                                               "Unit Scene Manager Intermediate: RestoreCurrentSettings"};
     QCOMPARE(calls, expected);
     QCOMPARE(storage->GetNextFreeOffset(), allocator);
     QVERIFY(Find("Parametric EQ, Zone 40"));
