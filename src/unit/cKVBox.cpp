@@ -6,7 +6,7 @@
 #include "audio/cChromaticMeter.h"
 #include "audio/cClockSourceSelectorDriver.h"
 #include "audio/cUSBManager.h"
-#include "cConfigManagerTamarind.h"
+#include "midi/cConfigManagerTamarind.h"
 #include "cCustomIPSend.h"
 #include "cEmbeddedPatchRecall.h"
 #include "cFileLocations.h"

@@ -101,6 +101,8 @@ public:
     cEthernetSwitchSetup* GetEthernetSwitch() const { return mEthernetSwitch; }
     cTCPMidiServerThread* GetTCPMIDIServerThread() const { return mTCPMidiServerThread; }
     cUnitSceneManager* GetUnitSceneManager() const { return mUnitSceneManager; }
+    cUserProfileManager* GetUserProfiles() const { return mUserProfiles; }
+    CustomController::cConfigManagerTamarind* GetCustomControllerConfig() const { return mCustomControllerConfig; }
 
     // The allocator's position after each top-level step of construction,
     // in order, with the step's name (layout checks).

@@ -360,7 +360,9 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
         Settle();
 
     const std::vector<std::string> calls = nStandInCalls::Calls();
-    const std::vector<std::string> expected = {"Custom Controller: NewZoneConfiguration"};
+    // The scene manager and the custom-controller side are real objects now:
+    // no stand-in is called on the way.
+    const std::vector<std::string> expected;
     QCOMPARE(calls, expected);
     QCOMPARE(storage->GetNextFreeOffset(), allocator);
     QVERIFY(Find("Parametric EQ, Zone 40"));

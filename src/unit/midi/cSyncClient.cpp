@@ -1,0 +1,211 @@
+#include "cSyncClient.h"
+
+#include "Syscall.h"
+#include "cConfigManager.h"
+
+#include <cstring>
+#include <utility>
+
+namespace CustomController
+{
+namespace
+{
+constexpr const char* SYNC_USER = "Admin";
+}
+
+cSyncClient::cSyncClient(const char* objectName, std::string localConfigManagerPath,
+                         std::string remoteConfigManagerPath, std::string localPasswordHash,
+                         std::string remotePasswordHash, bool sourceIsRemote)
+    : cSeekObject(objectName, 0, false, 0)
+    , mLocalConfigManagerPath(std::move(localConfigManagerPath))
+    , mRemoteConfigManagerPath(std::move(remoteConfigManagerPath))
+    , mLocalPasswordHash(std::move(localPasswordHash))
+    , mRemotePasswordHash(std::move(remotePasswordHash))
+    , mSourceIsRemote(sourceIsRemote)
+{
+}
+
+cSyncClient::~cSyncClient()
+{
+    Unregister();
+}
+
+bool cSyncClient::Start()
+{
+    mSeekingLocal = true;
+    return SeekObject(mLocalConfigManagerPath.c_str());
+}
+
+std::string cSyncClient::GetHashedString(const QString& text)
+{
+    return cConfigManager::LoginHash(text.toLocal8Bit().toStdString()).toStdString();
+}
+
+void cSyncClient::Address(cTBNetMessage& message, bool remote, UWORD method) const
+{
+    message.mConnectionId = remote ? mRemoteConnectionId : LOCAL_CONNECTION;
+    message.mDestination = remote ? mRemoteHandle : mLocalHandle;
+    message.mSource = mHandle;
+    message.mMethod = method;
+}
+
+cSyncClient::eSide cSyncClient::SideOf(const cTBNetMessage& message) const
+{
+    if (message.mConnectionId == LOCAL_CONNECTION)
+        return mLocalHandle != INVALID_HANDLE && message.mSource == mLocalHandle ? SIDE_LOCAL : SIDE_NONE;
+    if (mRemoteConnectionId != INVALID_CONNECTION && message.mConnectionId == mRemoteConnectionId
+        && message.mSource == mRemoteHandle)
+        return SIDE_REMOTE;
+    return SIDE_NONE;
+}
+
+void cSyncClient::FoundObject(const char*, UWORD connectionId, UWORD handle)
+{
+    if (connectionId == INVALID_CONNECTION || handle == INVALID_HANDLE) {
+        Fail(QStringLiteral("Failed to find %1 config manager")
+                 .arg(mSeekingLocal ? QStringLiteral("local") : QStringLiteral("remote")));
+        return;
+    }
+    if (connectionId == LOCAL_CONNECTION) {
+        mLocalHandle = handle;
+        Authenticate(true);
+        return;
+    }
+    mRemoteConnectionId = connectionId;
+    mRemoteHandle = handle;
+    Authenticate(false);
+}
+
+void cSyncClient::Authenticate(bool local)
+{
+    // Payload: name hash, zero, password hash, zero. The password hash is a
+    // secret: sent as it came, never traced.
+    const std::string name = GetHashedString(QString::fromLatin1(SYNC_USER));
+    const std::string& password = local ? mLocalPasswordHash : mRemotePasswordHash;
+    const size_t length = name.size() + password.size() + 2;
+    if (length > 0xFFFF) {
+        Fail(QStringLiteral("Authentication failed during config sync"));
+        return;
+    }
+    cTBNetMessage message{UWORD(length)};
+    std::memcpy(message.GetDataBuffer(), name.data(), name.size());
+    message.SetDataBufferUBYTE(0, int(name.size()));
+    std::memcpy(message.GetDataBuffer() + name.size() + 1, password.data(), password.size());
+    message.SetDataBufferUBYTE(0, int(length - 1));
+    Address(message, !local, cConfigManager::M_AUTHENTICATE);
+    PendingRequest(!local) = cConfigManager::M_AUTHENTICATE;
+    SyscallSendMessage(message);
+}
+
+void cSyncClient::Authenticated(bool local)
+{
+    SendRequest(cConfigManager::M_ADD_SYNC_CLIENT, !local);
+    PendingRequest(!local) = 0; // 262 is not answered
+    if (local) {
+        mSeekingLocal = false;
+        SeekObject(mRemoteConfigManagerPath.c_str());
+        return;
+    }
+    StartSync();
+}
+
+void cSyncClient::StartSync()
+{
+    mSyncing = true;
+    SendRequest(cConfigManager::M_GET_FULL_CONFIG, mSourceIsRemote);
+}
+
+void cSyncClient::SendRequest(UWORD method, bool remote)
+{
+    cTBNetMessage message(0);
+    Address(message, remote, method);
+    PendingRequest(remote) = method;
+    SyscallSendMessage(message);
+}
+
+void cSyncClient::BounceConfigMessage(cTBNetMessage& message)
+{
+    // The chunk travels on unchanged: UWORD index, UWORD last index, bytes.
+    const bool toRemote = !mSourceIsRemote;
+    Address(message, toRemote, cConfigManager::M_STORE_CONFIG);
+    PendingRequest(toRemote) = cConfigManager::M_STORE_CONFIG;
+    SyscallSendMessage(message);
+}
+
+bool cSyncClient::HandleRequestReply(cTBNetMessage& message)
+{
+    if (message.mMethod != M_REPLY_OK && message.mMethod != M_REPLY_FAIL)
+        return false;
+    const eSide side = SideOf(message);
+    if (side == SIDE_NONE)
+        return false;
+    const bool remote = side == SIDE_REMOTE;
+    UWORD& pending = PendingRequest(remote);
+    if (pending == cConfigManager::M_AUTHENTICATE) {
+        pending = 0;
+        if (message.mMethod == M_REPLY_OK)
+            Authenticated(!remote);
+        else
+            Fail(QStringLiteral("Authentication failed during config sync"));
+        return true;
+    }
+    if (pending == cConfigManager::M_GET_FULL_CONFIG) {
+        if (message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4)) {
+            pending = 0;
+            Fail(QStringLiteral("Failed to download config"));
+            return true;
+        }
+        const UWORD index = message.GetDataBufferUWORD(0);
+        const UWORD lastIndex = message.GetDataBufferUWORD(2);
+        if (index == lastIndex)
+            pending = 0;
+        BounceConfigMessage(message);
+        emit SyncProgress(float(index + 1) / float(lastIndex + 1));
+        return true;
+    }
+    return false;
+}
+
+void cSyncClient::EntrypointMessage(cTBNetMessage& message)
+{
+    if (HandleRequestReply(message))
+        return;
+    const eSide side = SideOf(message);
+    if (side != SIDE_NONE) {
+        switch (message.mMethod) {
+        case cConfigManager::M_UPLOAD_PROGRESS:
+            return;
+        case cConfigManager::M_CONFIG_UPDATED:
+            // The updated server becomes the source of the next copy.
+            mSourceIsRemote = side == SIDE_REMOTE;
+            StartSync();
+            return;
+        case cConfigManager::M_UPLOAD_STATUS:
+            if (!mSyncing)
+                return;
+            mSyncing = false;
+            if (message.HasBytes(0, 2) && message.GetDataBufferUWORD(0) == STATUS_OK)
+                emit SyncSuccessful();
+            else
+                emit SyncFailed(QStringLiteral("Config manager failed to store config"));
+            return;
+        default:
+            break;
+        }
+    }
+    cSeekObject::EntrypointMessage(message);
+}
+
+void cSyncClient::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    if (mSyncing)
+        Fail(QStringLiteral("Connection failed during config sync"));
+}
+
+void cSyncClient::Fail(const QString& reason)
+{
+    mSyncing = false;
+    emit SyncFailed(reason);
+}
+} // namespace CustomController

@@ -1,0 +1,84 @@
+#pragma once
+// Keeps the custom-controller configuration of two configuration servers
+// the same: a local one in this process and a remote one on another unit.
+// It finds both by path, logs in to each as "Admin", registers with each as
+// a sync client (262), copies the whole configuration from the source side
+// to the other by forwarding the chunks of the source's full-configuration
+// reply (257) as upload chunks (258), and copies again from whichever
+// server reports an update (259).
+//
+// The two password hashes are secrets handed in by whoever creates the
+// client (from a setting): sent as they are, never traced or shown. Each
+// must be the login hash of what that server takes as Admin's password.
+//
+// Only messages from the two servers found are taken as answers: connection
+// 0 and the local server's handle, or the remote server's connection and
+// handle. Nothing is traced; every failure is reported by SyncFailed.
+//
+// A net object: every call runs on the syscall thread, and the signals are
+// emitted there (receivers on other threads get them queued).
+
+#include "cSeekObject.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace CustomController
+{
+class cSyncClient : public QObject, public cSeekObject
+{
+    Q_OBJECT
+public:
+    cSyncClient(const char* objectName, std::string localConfigManagerPath, std::string remoteConfigManagerPath,
+                std::string localPasswordHash, std::string remotePasswordHash, bool sourceIsRemote);
+    ~cSyncClient() override;
+
+    // Starts with the look-up of the local server; true when a look-up was
+    // already pending and nothing new started.
+    bool Start();
+
+    // Base64 of the Keccak-512 digest of the text in the local 8-bit
+    // encoding: the login hash the servers compare.
+    static std::string GetHashedString(const QString& text);
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+
+    bool IsSyncing() const { return mSyncing; }
+
+signals:
+    void SyncSuccessful();
+    void SyncFailed(QString Reason);
+    void SyncProgress(float ProgressFraction);
+
+private:
+    enum eSide { SIDE_NONE, SIDE_LOCAL, SIDE_REMOTE };
+
+    eSide SideOf(const cTBNetMessage& message) const;
+    void Authenticate(bool local);
+    void Authenticated(bool local);
+    void StartSync();
+    void SendRequest(UWORD method, bool remote);
+    void BounceConfigMessage(cTBNetMessage& message);
+    bool HandleRequestReply(cTBNetMessage& message);
+    void Fail(const QString& reason);
+    void Address(cTBNetMessage& message, bool remote, UWORD method) const;
+    UWORD& PendingRequest(bool remote) { return remote ? mRemotePendingRequest : mLocalPendingRequest; }
+
+    std::string mLocalConfigManagerPath;
+    std::string mRemoteConfigManagerPath;
+    std::string mLocalPasswordHash;
+    std::string mRemotePasswordHash;
+    bool mSourceIsRemote;
+    bool mSeekingLocal = true;
+    UWORD mRemoteConnectionId = INVALID_CONNECTION;
+    UWORD mRemoteHandle = INVALID_HANDLE;
+    UWORD mLocalHandle = INVALID_HANDLE;
+    UWORD mLocalPendingRequest = 0;
+    UWORD mRemotePendingRequest = 0;
+    bool mSyncing = false;
+};
+} // namespace CustomController
