@@ -23,8 +23,10 @@ Item {
         color: TamarindEnums.formBackground
         radius: TamarindEnums.formBackgroundRadius
         SideChain {
+            objectName: "sideChain"
             anchors.centerIn: parent
             backend: page.backend
+            gridPopup: page.gridPopup
         }
     }
     Rectangle {

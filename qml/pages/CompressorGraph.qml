@@ -149,13 +149,13 @@ Item {
             y: ratioArea.drag.active ? y : curve.ratioDragPoint.y - height / 2
             border.color: root.bypassed ? "#99808080" : "#00ffff"
             color: root.handleColour("00ffff", root.selectedDragPoint === 2)
-            readonly property real top: 10
-            readonly property real bottom: Math.max(top + 1, (graph.height - root.thresholdPixelPos) * (root.backend && root.backend.softKneeDriver.value ? 0.75 : 1))
+            readonly property real dragTop: 10
+            readonly property real dragBottom: Math.max(dragTop + 1, (graph.height - root.thresholdPixelPos) * (root.backend && root.backend.softKneeDriver.value ? 0.75 : 1))
             onYChanged: {
                 if (!ratioArea.drag.active || !root.backend)
                     return
                 var centre = y + height / 2
-                root.backend.ratioDriver.value = Math.max(0, Math.min(1, (centre - top) / (bottom - top)))
+                root.backend.ratioDriver.value = Math.max(0, Math.min(1, (centre - dragTop) / (dragBottom - dragTop)))
             }
             MouseArea {
                 id: ratioArea
@@ -165,8 +165,8 @@ Item {
                 drag.target: ratioHandle
                 drag.axis: Drag.YAxis
                 drag.threshold: 0
-                drag.minimumY: ratioHandle.top - ratioHandle.height / 2
-                drag.maximumY: ratioHandle.bottom - ratioHandle.height / 2
+                drag.minimumY: ratioHandle.dragTop - ratioHandle.height / 2
+                drag.maximumY: ratioHandle.dragBottom - ratioHandle.height / 2
                 onPressed: root.selectedDragPoint = root.selectedDragPoint === 2 ? -1 : 2
                 onReleased: {
                     root.selectedDragPoint = -1

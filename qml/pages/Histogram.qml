@@ -13,8 +13,17 @@ Rectangle {
     color: "transparent"
     border.color: "white"
 
-    Binding { target: histogram.backend; property: "width"; value: histogram.width; when: histogram.backend !== null }
-    Binding { target: histogram.backend; property: "height"; value: histogram.height; when: histogram.backend !== null }
+    // The driver draws at this item's size.
+    function syncSize() {
+        if (backend) {
+            backend.width = width
+            backend.height = height
+        }
+    }
+    onBackendChanged: syncSize()
+    onWidthChanged: syncSize()
+    onHeightChanged: syncSize()
+    Component.onCompleted: syncSize()
 
     Shape {
         anchors.fill: parent

@@ -8,6 +8,8 @@ import TamarindComponents 1.0
 Item {
     id: panel
     property var backend: null
+    // The host page's grid-selection pop-up.
+    property var gridPopup: null
     // Band types (PEQTypes) the buttons switch between.
     readonly property int hpassButt12: 10
     readonly property int lowContour: 17
@@ -41,8 +43,8 @@ Item {
             showPopupIndicator: true
             text: panel.backend ? panel.backend.sideChainSourceString : ""
             onClicked: {
-                if (panel.backend && typeof gridPopup !== "undefined" && gridPopup)
-                    gridPopup.openSelection(panel.backend.createSideChainSelectGrid())
+                if (panel.backend && panel.gridPopup)
+                    panel.gridPopup.openSelection(panel.backend.createSideChainSelectGrid())
             }
         }
         Item { width: 1; height: 20 }
