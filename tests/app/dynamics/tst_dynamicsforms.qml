@@ -101,6 +101,12 @@ Item {
             // Threshold drag: the unit gets the value of the handle's final x.
             var graph = findChild(gateForm, "gateGraph").graph
             var handle = findChild(gateForm, "thresholdHandle")
+            // From -16 dB, well inside the range (the unit keeps its
+            // settings between runs).
+            backend.thresholdDriver.networkValue = 0x7100
+            backend.thresholdDriver.networkValue = 0x7000
+            tryVerify(function() { return lastOf(observer.received(0x1001)) === 0x7000 }, 60000)
+            tryVerify(function() { return Math.abs(handle.x + handle.width / 2 - (0x7000 - 0x8000 - graph.minGraphdB) / graph.dBGraphRange * graph.width) < 0.01 }, 60000)
             var p = centre(handle)
             mousePress(root, p.x, p.y)
             mouseMove(root, p.x - 10, p.y)
