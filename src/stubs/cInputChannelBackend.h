@@ -3,9 +3,10 @@
 // manager object (64, right halves partnered with their left), keeps what
 // the manager sets and reads back; makes no net object and no link. Its
 // links count as made on the first becameVisible and as complete when a
-// test says so.
+// test says so. Its name is the one a test sets (empty otherwise).
 
 #include <QObject>
+#include <QString>
 
 class cSystemManager;
 
@@ -16,6 +17,8 @@ class cInputChannelBackend : public QObject
     Q_PROPERTY(int inputNumber READ InputNumber CONSTANT)
     Q_PROPERTY(bool isStereoLHS READ IsStereoLHS NOTIFY stereoChanged)
     Q_PROPERTY(bool isStereoRHS READ IsStereoRHS NOTIFY stereoChanged)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString numberedName READ numberedName NOTIFY nameChanged)
 public:
     cInputChannelBackend(cSystemManager& manager, int index, cInputChannelBackend* leftPartner)
         : mManager(manager), mIndex(index), mLeftPartner(leftPartner)
@@ -37,6 +40,20 @@ public:
     Q_INVOKABLE void becameVisible(bool) { mLinksMade = true; }
 
     int InputNumber() const { return mIndex; }
+    QString name() const { return mName; }
+    // "n: name", or "n/n+1: name" for the left half of a stereo pair
+    // (numbers from 1).
+    QString numberedName() const
+    {
+        if (mStereoLHS)
+            return QStringLiteral("%1/%2: %3").arg(mIndex + 1).arg(mIndex + 2).arg(mName);
+        return QStringLiteral("%1: %2").arg(mIndex + 1).arg(mName);
+    }
+    void SetNameForTest(const QString& name)
+    {
+        mName = name;
+        emit nameChanged();
+    }
     bool IsStereoLHS() const { return mStereoLHS; }
     bool IsStereoRHS() const { return mStereoRHS; }
     bool AreLinksMade() const { return mLinksMade; }
@@ -52,6 +69,7 @@ public:
 
 signals:
     void stereoChanged();
+    void nameChanged();
 
 private:
     cSystemManager& mManager;
@@ -66,4 +84,5 @@ private:
     int mSourceType = -1;
     int mSourceNumber = -1;
     int mInsertsChanged = 0;
+    QString mName;
 };

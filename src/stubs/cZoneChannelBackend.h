@@ -3,11 +3,14 @@
 // object (64, right halves partnered with their left), keeps what the
 // manager sets and reads back; makes no net object and no link. Its links
 // count as made on the first becameVisible and as complete when a test says
-// so.
+// so. Its name is the one a test sets (empty otherwise); its crossover-levels
+// hub is the one a test sets (null otherwise), never owned here.
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
+class cParamHub;
 class cSystemManager;
 
 class cZoneChannelBackend : public QObject
@@ -18,6 +21,8 @@ class cZoneChannelBackend : public QObject
     Q_PROPERTY(bool isStereoLHS READ IsStereoLHS NOTIFY stereoChanged)
     Q_PROPERTY(bool isStereoRHS READ IsStereoRHS NOTIFY stereoChanged)
     Q_PROPERTY(QStringList zoneOutputs READ zoneOutputs NOTIFY zoneOutputsChanged)
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString numberedName READ numberedName NOTIFY nameChanged)
 public:
     cZoneChannelBackend(cSystemManager& manager, int index, cZoneChannelBackend* leftPartner)
         : mManager(manager), mIndex(index), mLeftPartner(leftPartner)
@@ -44,6 +49,23 @@ public:
     Q_INVOKABLE void becameVisible(bool) { mLinksMade = true; }
 
     int ZoneNumber() const { return mIndex; }
+    QString name() const { return mName; }
+    // "n: name", or "n/n+1: name" for the left half of a stereo pair
+    // (numbers from 1).
+    QString numberedName() const
+    {
+        if (mStereoLHS)
+            return QStringLiteral("%1/%2: %3").arg(mIndex + 1).arg(mIndex + 2).arg(mName);
+        return QStringLiteral("%1: %2").arg(mIndex + 1).arg(mName);
+    }
+    void SetNameForTest(const QString& name)
+    {
+        mName = name;
+        emit nameChanged();
+    }
+    // "SM XOver Levels %02d": level of way w at parameter 4096 + w.
+    cParamHub* XOverLevelsHub() const { return mXOverLevelsHub; }
+    void SetXOverLevelsHubForTest(cParamHub* hub) { mXOverLevelsHub = hub; }
     bool IsStereoLHS() const { return mStereoLHS; }
     bool IsStereoRHS() const { return mStereoRHS; }
     int NumberOfXOverWays() const { return mXOverWays; }
@@ -69,6 +91,7 @@ public:
 signals:
     void stereoChanged();
     void zoneOutputsChanged();
+    void nameChanged();
 
 private:
     cSystemManager& mManager;
@@ -84,4 +107,6 @@ private:
     int mInsertsChanged = 0;
     bool mLinksMade = false;
     bool mLinkingComplete = false;
+    QString mName;
+    cParamHub* mXOverLevelsHub = nullptr;
 };

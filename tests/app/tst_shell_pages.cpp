@@ -199,6 +199,9 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
     QTest::newRow("PEQForm") << "PEQForm";
+    QTest::newRow("GateForm") << "GateForm";
+    QTest::newRow("CompressorForm") << "CompressorForm";
+    QTest::newRow("LimiterForm") << "LimiterForm";
     QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";

@@ -22,6 +22,14 @@
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
+#include "cBandPassQmlBand.h"
+#include "cCompQmlBackEnd.h"
+#include "cHistoryMeterDriver.h"
+#include "cLimiterQMLBackEnd.h"
+#include "editors/cCompressorBackend.h"
+#include "editors/cGateBackend.h"
+#include "editors/cLimiterBackend.h"
+#include "editors/cSideChainPEQDriverInterface.h"
 #include "processing/nPEQ.h"
 
 #include <QPainterPath>
@@ -136,6 +144,14 @@ void RegisterEditorTypes()
     qRegisterMetaType<cPEQBandDrivers*>("cPEQBandDrivers*");
     qmlRegisterUncreatableMetaObject(nPEQ::staticMetaObject, "TamarindEnums", 1, 0, "PEQTypes",
                                      QStringLiteral("PEQ Enum definitions only"));
+    qmlRegisterType<cBandPassQmlBand>("TBQml", 2, 0, "BandPassQmlBand");
+    qmlRegisterType<cCompQmlBackEnd>("Tamarind", 1, 0, "CompQmlBackEnd");
+    qmlRegisterType<cLimiterQMLBackEnd>("Tamarind", 1, 0, "LimiterQmlBackEnd");
+    qRegisterMetaType<cLimiterBackend*>("cLimiterBackend*");
+    qRegisterMetaType<cGateBackend*>("cGateBackend*");
+    qRegisterMetaType<cCompressorBackend*>("cCompressorBackend*");
+    qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
+    qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");
 }
 
 // Subsystem 9: scenes.

@@ -263,6 +263,9 @@ public:
     cChannelMapperManager* ChannelMapperManager() const { return mChannelMapperManager; }
     cConfigurationArchive* ConfigurationArchive() const { return mConfigurationArchive; }
     cParamHub* OutputPolarityHub() const { return mOutputPolarityHub; }
+    // "SM Mixer Hub" on the unit's "Mixer" (zone levels at 0x7100 + zone);
+    // null while not connected.
+    cParamHub* MixerHub() const { return mMixerHub; }
 
     // Patch manager's questions.
     bool IsInputStereoLeft(int input) const override;

@@ -1,0 +1,126 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import TamarindComponents 1.0
+import TamarindEnums 1.0
+import "qrc:/qml"
+
+// The limiter dialog of a zone or crossover way: the form, the output
+// meters, the limiter's IN switch and reset and copy.
+TamarindPopup {
+    id: popup
+    property bool isOpen: false
+    readonly property alias form: form
+    readonly property var copyReset: (typeof systemManager !== "undefined" && systemManager) ? systemManager.copyResetBackend : null
+
+    width: 760
+    height: 660
+    parent: Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
+
+    function openLimiterDialog(backend, wayTitle, levelTitle) {
+        form.backend = backend
+        form.levelTitle = levelTitle
+        title.text = wayTitle + " Limiter"
+        open()
+        isOpen = true
+    }
+    onClosed: {
+        isOpen = false
+        form.backend = null
+    }
+
+    background: Rectangle {
+        color: TamarindEnums.background
+        border.color: TamarindEnums.tintMid
+        radius: TamarindEnums.formBackgroundRadius
+    }
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 25
+        Text {
+            id: title
+            objectName: "limiterTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 22
+        }
+        LimiterForm {
+            id: form
+            objectName: "limiterForm"
+        }
+    }
+
+    Column {
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        y: 80
+        spacing: 10
+        TamarindToggleButton {
+            objectName: "limiterIn"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 60
+            height: 30
+            text: "IN"
+            invertDriver: true
+            driver: form.backend ? form.backend.bypassDriver : null
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            TamarindMeter {
+                visible: form.backend ? !!form.backend.meterOutputDriver : false
+                width: 20
+                height: 280
+                showGradations: true
+                labelScale: true
+                driver: form.backend ? form.backend.meterOutputDriver : null
+            }
+            TamarindMeter {
+                visible: form.backend ? !!form.backend.meterOutputRHSDriver : false
+                width: 20
+                height: 280
+                showGradations: true
+                scaleMarker: true
+                driver: form.backend ? form.backend.meterOutputRHSDriver : null
+            }
+        }
+        Item { width: 1; height: 25 }
+        Repeater {
+            model: ["Reset", "Copy To...", "Copy From..."]
+            TamarindButton {
+                objectName: "limiter" + modelData.replace(/[ .]/g, "")
+                width: 80
+                height: 30
+                text: modelData
+                onClicked: {
+                    if (!popup.copyReset || !form.backend)
+                        return
+                    var zone = form.backend.zoneNumber
+                    var way = form.backend.wayNumber
+                    var mode = ChannelCopyResetMode.CHANNEL_COPY_LIMITER
+                    if (index === 0)
+                        popup.copyReset.resetWayElement(zone, way, mode)
+                    else if (index === 1)
+                        gridSelection.openSelection(popup.copyReset.createZoneWayCopyToGridSelection(zone, way, mode))
+                    else
+                        gridSelection.openSelection(popup.copyReset.createZoneWayCopyFromGridSelection(zone, way, mode))
+                }
+            }
+        }
+    }
+
+    TamarindButton {
+        objectName: "limiterClose"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        width: 80
+        height: 35
+        text: "Close"
+        onClicked: popup.close()
+    }
+
+    GridSelectionTabs { id: gridSelection }
+}

@@ -1,0 +1,70 @@
+#include "cHistoryMeterDriver.h"
+
+#include "QPainterPathWrapper.h"
+
+#include <QPainterPath>
+
+cHistoryMeterDriver::cHistoryMeterDriver(const char* name, SWORD bottomOfMeter, SWORD topOfMeter,
+                                         SWORD attackStep, SWORD decayStep, bool startAtZero,
+                                         eBallisticsSetting setting, QObject* parent)
+    : cQtSignalSlotMeterDriver(name, bottomOfMeter, topOfMeter, attackStep, decayStep, startAtZero,
+                               setting, parent)
+    , mPath(new QPainterPathWrapper(this))
+{
+    // Levels come from the syscall thread; the ring is the GUI thread's.
+    connect(this, &cHistoryMeterDriver::meterReceivedSignal, this, &cHistoryMeterDriver::meterReceivedSlot,
+            Qt::QueuedConnection);
+}
+
+void cHistoryMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
+{
+    cQtSignalSlotMeterDriver::NewMeterValueLog(level, peak);
+    emit meterReceivedSignal(level);
+}
+
+void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
+{
+    mWrite = (mWrite + 1) % CAPACITY;
+    mHistory[size_t(mWrite)] = level;
+    if (mCount == CAPACITY)
+        mOldest = (mOldest + 1) % CAPACITY;
+    else
+        ++mCount;
+    Update();
+}
+
+void cHistoryMeterDriver::setWidth(double width)
+{
+    if (width == mWidth)
+        return;
+    mWidth = width;
+    Update();
+    emit widthChanged();
+}
+
+void cHistoryMeterDriver::setHeight(double height)
+{
+    if (height == mHeight)
+        return;
+    mHeight = height;
+    Update();
+    emit heightChanged();
+}
+
+void cHistoryMeterDriver::Update()
+{
+    QPainterPath path;
+    path.moveTo(0.0, 0.0);
+    if (mCount > 0 && mWidth > 0.0 && mHeight > 0.0) {
+        // x in single precision: one step is width / 500.
+        const float step = float(mWidth) / float(CAPACITY);
+        const float x0 = float(mWidth) - step * float(mCount);
+        for (int k = 0; k < mCount; ++k) {
+            const float x = x0 + float(k) * step;
+            path.lineTo(double(x), double(ValueAt(k)) * mHeight / FULL_SCALE);
+        }
+        path.lineTo(mWidth, 0.0);
+        path.closeSubpath();
+    }
+    mPath->setPainterPath(path);
+}

@@ -1,0 +1,44 @@
+#include "DynamicsTestSupport.h"
+
+#include "Syscall.h"
+#include "cSystemBuilder.h"
+#include "editors/cCompressorBackend.h"
+#include "editors/cGateBackend.h"
+#include "editors/cLimiterBackend.h"
+#include "shell/cSystemManager.h"
+
+#include <QTest>
+
+sDynamicsEditors MakeDynamicsEditors(cSystemManager& manager, bool zone, int index)
+{
+    sDynamicsEditors editors;
+    cSyscallPollLocker lock;
+    if (!zone) {
+        cInputChannelBackend* input = manager.inputChannelBackend(index);
+        editors.mGate = new cGateBackend(manager, input, nullptr);
+        editors.mCompressor = new cCompressorBackend(manager, input, nullptr);
+        return editors;
+    }
+    cZoneChannelBackend* backend = manager.zoneChannelBackend(index);
+    editors.mCompressor = new cCompressorBackend(manager, nullptr, backend);
+    for (int way = -1; way < 4; ++way)
+        editors.mLimiters[way + 1] = new cLimiterBackend(manager, backend, way);
+    return editors;
+}
+
+void ReleaseDynamicsEditors(sDynamicsEditors& editors)
+{
+    if (gSystemBuilder
+        && !QTest::qWaitFor(
+            [] { return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(); }, 60000))
+        qWarning("Links still queued after 60 s; releasing the editors anyway");
+    cSyscallPollLocker lock;
+    delete editors.mGate;
+    delete editors.mCompressor;
+    for (cLimiterBackend*& limiter : editors.mLimiters) {
+        delete limiter;
+        limiter = nullptr;
+    }
+    editors.mGate = nullptr;
+    editors.mCompressor = nullptr;
+}

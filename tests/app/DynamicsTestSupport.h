@@ -1,0 +1,26 @@
+#pragma once
+// The dynamics editors of one channel, made the way the input and zone
+// backends will make theirs (until they do): an input gets a gate and a
+// compressor, a zone a compressor and five limiters (the zone and ways 0
+// to 3). Made under the dispatch lock, without links; delete with
+// ReleaseDynamicsEditors.
+
+class cCompressorBackend;
+class cGateBackend;
+class cLimiterBackend;
+class cSystemManager;
+
+struct sDynamicsEditors {
+    cGateBackend* mGate = nullptr;
+    cCompressorBackend* mCompressor = nullptr;
+    // [0] the zone's own, [1..4] ways 0 to 3.
+    cLimiterBackend* mLimiters[5] = {};
+};
+
+// zone false: input index; true: zone index. The channel backend must
+// exist (the manager has run a connection).
+sDynamicsEditors MakeDynamicsEditors(cSystemManager& manager, bool zone, int index);
+// Waits (up to 60 s) until the system builder has made every queued link
+// first: a link whose end was deleted meanwhile would be sought again and
+// again and hold up every link behind it.
+void ReleaseDynamicsEditors(sDynamicsEditors& editors);

@@ -1,0 +1,244 @@
+import QtQuick 2.15
+import QtTest 1.15
+import TamarindComponents 1.0
+import "qrc:/"
+import "qrc:/UtilMethods.js" as UtilMethods
+
+// The dynamics editors offline, on input 1's gate and compressor and zone
+// 1's limiter: controls reach the unit's intermediates and what another
+// client writes there moves the controls.
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    GateForm { id: gateForm; anchors.fill: parent; visible: false }
+    CompressorForm { id: compForm; anchors.fill: parent; visible: false }
+    LimiterForm { id: limiterForm; anchors.centerIn: parent; visible: false }
+    LimiterPopup { id: limiterPopup }
+
+    TestCase {
+        id: test
+        name: "DynamicsForms"
+        when: windowShown
+
+        readonly property string gate: "Gate Input Channel 01 - Intermediate"
+        readonly property string sideChain: "SCF Gate, Input Channel 01 - Intermediate"
+        readonly property string compressor: "Compressor Input Channel 01 - Intermediate"
+        readonly property string limiter: "Limiter, ZoneChannel 01 - Intermediate"
+
+        function lastOf(list) { return list.length > 0 ? list[list.length - 1] : -1 }
+        function show(item) {
+            gateForm.visible = item === gateForm
+            compForm.visible = item === compForm
+            limiterForm.visible = item === limiterForm
+            wait(0)
+        }
+        function byText(item, text) {
+            if (item.text === text)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = byText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function centre(item) { return item.mapToItem(root, item.width / 2, item.height / 2) }
+        function click(item) {
+            var p = centre(item)
+            mouseClick(root, p.x, p.y)
+        }
+        function typeInto(edit, keys) {
+            mouseClick(edit, edit.width / 2, edit.height / 2)
+            verify(edit.textInput.activeFocus)
+            edit.textInput.selectAll()
+            for (var i = 0; i < keys.length; ++i)
+                keyClick(keys[i])
+            keyClick(Qt.Key_Return)
+        }
+
+        function initTestCase() {
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            var observer = dynamicsSupport.observer
+            observer.subscribe(gate, 0x1000)
+            observer.subscribe(gate, 0x1001)
+            observer.subscribe(sideChain, 0x100C)
+            observer.subscribe(sideChain, 0x1001)
+            observer.subscribe(compressor, 0x1002)
+            observer.subscribe(limiter, 0x1000)
+            observer.subscribe("Mixer", 0x7100)
+            gateForm.backend = dynamicsSupport.gateBackend()
+            compForm.backend = dynamicsSupport.compressorBackend()
+            limiterForm.backend = dynamicsSupport.limiterBackend()
+            tryVerify(function() { return dynamicsSupport.linked() }, 60000)
+        }
+        function cleanupTestCase() {
+            gateForm.backend = null
+            compForm.backend = null
+            limiterForm.backend = null
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+            compare(dynamicsSupport.qmlWarnings(), 0)
+        }
+
+        function test_1_gateTypeThresholdAndDepth() {
+            show(gateForm)
+            var observer = dynamicsSupport.observer
+            var backend = gateForm.backend
+            // From Gate (the unit keeps its settings between runs).
+            var bar = findChild(gateForm, "gateType")
+            click(byText(bar, "Gate"))
+            tryCompare(backend.typeDriver, "value", 0, 60000)
+            click(byText(bar, "Ducker"))
+            compare(backend.typeDriver.value, 1)
+            tryVerify(function() { return lastOf(observer.receivedUBYTE(0x1000)) === 1 }, 60000)
+            tryVerify(function() { return lastOf(observer.receivedUBYTE(0x1000)) === 1 }, 60000)
+            compare(backend.typeDriver.value, 1)
+
+            // Threshold drag: the unit gets the value of the handle's final x.
+            var graph = findChild(gateForm, "gateGraph").graph
+            var handle = findChild(gateForm, "thresholdHandle")
+            // From -16 dB, well inside the range (the unit keeps its
+            // settings between runs).
+            backend.thresholdDriver.networkValue = 0x7100
+            backend.thresholdDriver.networkValue = 0x7000
+            tryVerify(function() { return lastOf(observer.received(0x1001)) === 0x7000 }, 60000)
+            tryVerify(function() { return Math.abs(handle.x + handle.width / 2 - (0x7000 - 0x8000 - graph.minGraphdB) / graph.dBGraphRange * graph.width) < 0.01 }, 60000)
+            var p = centre(handle)
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x - 10, p.y)
+            mouseMove(root, p.x - 30, p.y)
+            var finalX = handle.x + handle.width / 2
+            mouseRelease(root, p.x - 30, p.y)
+            // The word of the handle's final x (within the integer property's
+            // conversion), and the unit got exactly that word.
+            var exact = UtilMethods.gainToUWORD(finalX / graph.width * graph.dBGraphRange + graph.minGraphdB)
+            tryVerify(function() { return Math.abs(backend.thresholdDriver.networkValue - exact) < 1 }, 60000)
+            var sent = backend.thresholdDriver.networkValue
+            tryVerify(function() { return lastOf(observer.received(0x1001)) === sent }, 60000)
+
+            // A depth written elsewhere moves the depth handle.
+            observer.setUWORD(gate, 0x1004, 0x8000 + 30 * 256)
+            tryCompare(backend.depthDriver, "networkValue", 0x8000 + 30 * 256, 60000)
+            var shape = findChild(gateForm, "gateShape")
+            var depthHandle = findChild(gateForm, "depthHandle")
+            tryVerify(function() {
+                return Math.abs(depthHandle.y + depthHandle.height / 2 - Math.min(graph.height, shape.depthY)) < 0.01
+            }, 60000)
+            compare(shape.depth, 30 * 256 / graph.dBGraphRange)
+        }
+
+        function test_2_sideChainButtonsAndGraphs() {
+            show(gateForm)
+            var observer = dynamicsSupport.observer
+            var filter = gateForm.backend.sideChainPEQBackend
+            observer.setUBYTE(sideChain, 0x1001, 0)
+            observer.setUBYTE(sideChain, 0x100C, 10)
+            tryCompare(filter.bandPassEnableDriver, "value", false, 60000)
+            tryCompare(filter.highPassBandTypeDriver, "value", 10, 60000)
+            var highPass = findChild(gateForm, "highPassButton")
+            compare(String(highPass.source), "qrc:/Btn_HPF_3.png")
+            click(highPass)
+            tryVerify(function() { return lastOf(observer.receivedUBYTE(0x100C)) === 17 }, 60000)
+            compare(String(highPass.source), "qrc:/Btn_HPF_2.png")
+            click(highPass)
+            tryVerify(function() { return lastOf(observer.receivedUBYTE(0x100C)) === 10 }, 60000)
+
+            var twoBand = findChild(gateForm, "twoBandGraph")
+            var bandPass = findChild(gateForm, "bandPassGraph")
+            verify(twoBand.visible && !bandPass.visible)
+            click(findChild(gateForm, "bandPassButton"))
+            tryVerify(function() { return lastOf(observer.receivedUBYTE(0x1001)) === 1 }, 60000)
+            verify(bandPass.visible && !twoBand.visible)
+            compare(bandPass.driver, filter)
+            compare(twoBand.driver, null)
+            // The high-pass button in band-pass mode only leaves it.
+            compare(String(highPass.source), "qrc:/Btn_HPF_1.png")
+            // Another client turns it off: the graphs swap back.
+            observer.setUBYTE(sideChain, 0x1001, 0)
+            tryVerify(function() { return twoBand.visible && !bandPass.visible }, 60000)
+            compare(filter.highPassBandTypeDriver.value, 10)
+        }
+
+        function test_3_sourceButtonReadsPlainText() {
+            show(gateForm)
+            dynamicsSupport.setInputName(1, "<b>x</b>")
+            gateForm.backend.gridItemChosen(2, 1, 0)
+            var button = findChild(gateForm, "sideChainSourceButton")
+            tryCompare(button, "text", "2: <b>x</b>", 60000)
+            var shown = null
+            for (var i = 0; i < button.children.length; ++i)
+                if (button.children[i].text === button.text)
+                    shown = button.children[i]
+            verify(shown !== null)
+            compare(shown.textFormat, Text.PlainText)
+            gateForm.backend.gridItemChosen(2, 0, 0)
+            tryCompare(button, "text", "Self Keyed", 60000)
+        }
+
+        function test_4_compressorRatioAndThreshold() {
+            show(compForm)
+            var observer = dynamicsSupport.observer
+            var backend = compForm.backend
+            observer.setUWORD(compressor, 0x1002, 0)
+            tryCompare(backend.ratioDriver, "networkValue", 0, 60000)
+            typeInto(findChild(compForm, "compRatio"), [Qt.Key_3, Qt.Key_Colon, Qt.Key_1])
+            tryVerify(function() { return lastOf(observer.received(0x1002)) === 20 }, 60000)
+            compare(backend.ratioDriver.networkValue, 20)
+
+            observer.setUWORD(compressor, 0x1000, 0x8000 - 10 * 256)
+            tryCompare(backend.thresholdDriver, "networkValue", 0x8000 - 10 * 256, 60000)
+            var compGraph = findChild(compForm, "compGraph")
+            var graph = compGraph.graph
+            var handle = findChild(compForm, "thresholdHandle")
+            var x = (-10 * 256 - graph.minGraphdB) / graph.dBGraphRange * graph.width
+            tryVerify(function() { return Math.abs(handle.x + handle.width / 2 - x) < 0.01 }, 60000)
+            compare(handle.y + handle.height / 2, graph.height - x)
+        }
+
+        function test_5_limiterThresholdAndFader() {
+            show(limiterForm)
+            var observer = dynamicsSupport.observer
+            var backend = limiterForm.backend
+            observer.setUWORD(limiter, 0x1000, 0x8000)
+            tryCompare(backend.thresholdDriver, "networkValue", 0x8000, 60000)
+            typeInto(findChild(limiterForm, "limiterThreshold"), [Qt.Key_Minus, Qt.Key_1, Qt.Key_0])
+            tryVerify(function() { return lastOf(observer.received(0x1000)) === 0x7600 }, 60000)
+
+            // The fader writes the zone level on the mixer.
+            verify(backend.faderDriver !== null)
+            var fader = findChild(limiterForm, "levelFader")
+            var before = backend.faderDriver.valueUWORD
+            var p = fader.mapToItem(root, fader.width / 2, fader.knobCentreY)
+            var towards = fader.knobCentreY > fader.height / 2 ? -40 : 40
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x, p.y + towards / 2)
+            mouseMove(root, p.x, p.y + towards)
+            mouseRelease(root, p.x, p.y + towards)
+            tryVerify(function() { return backend.faderDriver.valueUWORD !== before }, 60000)
+            var sent = backend.faderDriver.valueUWORD
+            tryVerify(function() { return lastOf(observer.received(0x7100)) === sent }, 60000)
+            // A level set on the mixer moves the fader.
+            observer.setUWORD("Mixer", 0x7100, 0x6000)
+            tryCompare(backend.faderDriver, "valueUWORD", 0x6000, 60000)
+            verify(!findChild(limiterForm, "inputMeterRHS").visible)
+            verify(!findChild(limiterForm, "historyLabels").visible)
+        }
+
+        function test_6_popupReset() {
+            show(null)
+            limiterPopup.openLimiterDialog(limiterForm.backend, "Zone 1", "Level")
+            tryCompare(limiterPopup, "opened", true, 60000)
+            compare(findChild(limiterPopup.contentItem, "limiterTitle").text, "Zone 1 Limiter")
+            var reset = findChild(limiterPopup.contentItem, "limiterReset")
+            mouseClick(reset, reset.width / 2, reset.height / 2)
+            tryVerify(function() { return dynamicsSupport.copyResetCalls().indexOf("resetWayElement(0, -1, 3)") >= 0 }, 60000)
+            limiterPopup.close()
+            tryCompare(limiterPopup, "isOpen", false, 60000)
+            compare(limiterPopup.form.backend, null)
+        }
+    }
+}

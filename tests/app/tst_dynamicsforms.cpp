@@ -1,0 +1,159 @@
+// Runs the dynamics editors' QML tests (the tst_*.qml files of the dynamics
+// folder) on the application's own start-up, offline against the
+// in-process unit. "dynamicsSupport" gives them a channel's gate,
+// compressor and limiter backends (made as the channel backends will make
+// theirs), an observer net object on the unit's objects, input names, and
+// the count of QML warnings, which must stay 0.
+#include "DynamicsTestSupport.h"
+#include "PEQTestSupport.h"
+#include "Syscall.h"
+#include "cInputChannelBackend.h"
+#include "cParamHub.h"
+#include "cCopyResetBackend.h"
+#include "cZoneChannelBackend.h"
+#include "editors/cCompressorBackend.h"
+#include "editors/cGateBackend.h"
+#include "editors/cLimiterBackend.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+std::atomic<int> gQmlWarnings{0};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
+                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        ++gQmlWarnings;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+} // namespace
+
+class cDynamicsFormSupport : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* observer READ observer CONSTANT)
+public:
+    explicit cDynamicsFormSupport(cSystemStartup& startup) : mStartup(startup) {}
+    ~cDynamicsFormSupport() override { Release(); }
+
+    QObject* observer()
+    {
+        if (!mObserver) {
+            cSyscallPollLocker lock;
+            mObserver = std::make_unique<cPEQObserver>("Dynamics Form Observer");
+            QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
+        }
+        return mObserver.get();
+    }
+    // Input 0's editors, linked; true once each hub has had its first
+    // message from the unit.
+    Q_INVOKABLE QObject* gateBackend() { return Input().mGate; }
+    Q_INVOKABLE QObject* compressorBackend() { return Input().mCompressor; }
+    Q_INVOKABLE QObject* limiterBackend() { return Zone().mLimiters[0]; }
+    Q_INVOKABLE bool linked() const { return mPending == 0; }
+    Q_INVOKABLE void setInputName(int input, const QString& name)
+    {
+        if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))
+            backend->SetNameForTest(name);
+    }
+    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE QStringList copyResetCalls() const
+    {
+        cCopyResetBackend* copyReset = mStartup.Manager()->copyResetBackend();
+        return copyReset ? copyReset->calls() : QStringList();
+    }
+
+    void Release()
+    {
+        ReleaseDynamicsEditors(mInput);
+        ReleaseDynamicsEditors(mZone);
+        mInputMade = mZoneMade = false;
+        cSyscallPollLocker lock;
+        mObserver.reset();
+    }
+
+private:
+    void Await(cParamHub* hub, UWORD method)
+    {
+        ++mPending;
+        connect(hub, &cParamHub::firstMessageReceivedSignal, this, [this] { --mPending; });
+        hub->RequestSignalOnFirstMessage(method);
+    }
+    sDynamicsEditors& Input()
+    {
+        if (!mInputMade) {
+            mInputMade = true;
+            mInput = MakeDynamicsEditors(*mStartup.Manager(), false, 0);
+            // Links are made in queue order: the last driver's answer means
+            // the hub's links are all made.
+            Await(mInput.mGate->GateHub(), 0x1004);
+            Await(mInput.mGate->FilterHub(), 0x1000);
+            Await(mInput.mGate->SelectHub(), 0x1000);
+            Await(mInput.mCompressor->CompressorHub(), 0x1023);
+            mInput.mGate->RecreateLinks();
+            mInput.mCompressor->RecreateLinks();
+        }
+        return mInput;
+    }
+    sDynamicsEditors& Zone()
+    {
+        if (!mZoneMade) {
+            mZoneMade = true;
+            mZone = MakeDynamicsEditors(*mStartup.Manager(), true, 0);
+            Await(mZone.mLimiters[0]->Hub(), 0x1000);
+            mZone.mLimiters[0]->RecreateLinks();
+        }
+        return mZone;
+    }
+
+    cSystemStartup& mStartup;
+    sDynamicsEditors mInput;
+    sDynamicsEditors mZone;
+    bool mInputMade = false;
+    bool mZoneMade = false;
+    int mPending = 0;
+    std::unique_ptr<cPEQObserver> mObserver;
+};
+
+class cDynamicsFormTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    cDynamicsFormTestSetup() { mStartup.PrepareApplication(); }
+
+public slots:
+    void applicationAvailable()
+    {
+        mStartup.Start();
+        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        mStartup.SetUpEngine(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("dynamicsSupport"), &mSupport);
+    }
+    void cleanupTestCase()
+    {
+        mSupport.Release();
+        mStartup.Shutdown();
+    }
+
+private:
+    cSystemStartup mStartup;
+    cDynamicsFormSupport mSupport{mStartup};
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(dynamicsforms, cDynamicsFormTestSetup)
+#include "tst_dynamicsforms.moc"
