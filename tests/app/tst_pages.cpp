@@ -29,8 +29,12 @@
 #include "cUISettings.h"
 #include "shell/RegisterMetaTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 #include <QQmlEngine>
 #include <QDir>
 #include <QFile>
@@ -347,6 +351,27 @@ public:
         bytes.append('\0');
         Deliver(*mVersionSender, *mPortBBackend, 0x1002, bytes);
         AudioSettle();
+    }
+    // Saves what item shows as <name>.png in the output folder
+    // ($ZRM_TEST_OUTPUT_DIR, else "pages_output" under the working folder);
+    // false when no image came.
+    Q_INVOKABLE bool grabToFile(QQuickItem* item, const QString& name)
+    {
+        if (!item)
+            return false;
+        QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        if (!grab)
+            return false;
+        bool ready = false;
+        connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+        QElapsedTimer timer;
+        timer.start();
+        while (!ready && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
+        QDir output(dir.isEmpty() ? QDir::current().filePath("pages_output") : QString::fromLocal8Bit(dir));
+        return ready && output.mkpath(".") && !grab->image().isNull() &&
+               grab->image().save(output.filePath(name + ".png"));
     }
     Q_INVOKABLE void settle() { AudioSettle(); }
     Q_INVOKABLE void tick() { AudioTick(); }

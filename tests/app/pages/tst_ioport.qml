@@ -15,6 +15,9 @@ Item {
         property var portBBackend: null
     }
 
+    // The application's dark ground, so the grabs show the white texts.
+    Rectangle { anchors.fill: parent; color: "black" }
+
     Loader { id: loader; anchors.fill: parent; active: false; sourceComponent: IOPortManagement {} }
 
     TestCase {
@@ -69,6 +72,7 @@ Item {
             compare(pageSupport.danteBridge(), 1)
             compare(pageSupport.switchPort(), 1)
             compare(bar.currentIndex, 0)
+            verify(pageSupport.grabToFile(root, "IOPortDante"))
             mouseClick(bar, bar.width * 3 / 4, bar.height / 2)
             pageSupport.settle()
             compare(pageSupport.danteBridge(), 0)
@@ -89,6 +93,7 @@ Item {
             verify(line)
             tryCompare(line, "visible", true, 60000)
             compare(line.text, "I/O Port Card Fitted: MADI")
+            verify(pageSupport.grabToFile(root, "IOPortMADI"))
             verify(!findChild(loader.item, "danteCardText"))
         }
 
