@@ -72,7 +72,7 @@ void Send(cNetObject* object, const UWORD (&methods)[N], uint8_t op, const uint8
 {
     // The payload lies in a buffer of exactly its size, so any read past
     // it is caught.
-    cTBNetMessage message(UWORD(length));
+    cTBNetMessage message{UWORD(length)};
     if (length)
         std::memcpy(message.GetDataBuffer(), record, length);
     message.mMethod = methods[(op / 5) % N];

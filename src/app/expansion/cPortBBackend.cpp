@@ -24,6 +24,9 @@ cPortBBackend::~cPortBBackend()
 {
     SyscallMessagesPollLock();
     Unregister();
+    // Still owned when the backend goes without UnregisterAndDeleteLater.
+    delete mLariatStatusBackend;
+    mLariatStatusBackend = nullptr;
     SyscallMessagesPollUnLock();
 }
 
