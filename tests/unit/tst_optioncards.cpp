@@ -7,6 +7,7 @@
 #include "audio/cUSBManager.h"
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
 #include "expansion/MADICommon.h"
 #include "expansion/cPortBPlusDante.h"
 #include "expansion/cPortBPlusDanteNetObject.h"
@@ -222,6 +223,7 @@ private slots:
     void danteFraming_data();
     void danteFraming();
     void danteReports();
+    void danteTakesStoredInputSettings();
     void danteStatusAndStorage();
     void danteFPGAFailure();
     void wavesBridge();
@@ -425,6 +427,40 @@ void tst_OptionCards::danteReports()
     feed(ModuleFrame(20, 2, status));
     QCOMPARE(types.GetSocketType(2), ULONG(INPUT_SOCKET_NONE));
     QCOMPARE(Take(typeListener, PARAMETER_BASE + 1), QList<QByteArray>{Bytes({0})});
+}
+
+void tst_OptionCards::danteTakesStoredInputSettings()
+{
+    // The slot's input objects keep the mic-pre settings across restarts:
+    // when the links stand, their values reach "Port B Dante" and go to the
+    // module, and the inputs keep what they stored.
+    cRecordingLogger logger;
+    cRegistryScope registry(true);
+    std::vector<std::unique_ptr<cProbeObject>> inputs;
+    char name[64];
+    for (int c = 1; c <= 64; ++c) {
+        snprintf(name, sizeof name, "Port B Analogue Input, Number %02d", c);
+        inputs.emplace_back(new cProbeObject(name, 5));
+    }
+    inputs[4]->mValues[1] = 0x9000; // gain of channel 4 (4097)
+    inputs[4]->mValues[4] = 0x0100; // pad of channel 4 (4100), the byte read first
+    sSlotRig rig(0xE4, mDir.filePath("inputs.nv"));
+    rig.CreateNetObjects();
+    for (int i = 0; i < 20 && gSystemBuilder->GetNumberOfQueuedCommands() > 0; ++i)
+        Poll();
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    cPortBPlusDanteNetObject& dante = *rig.DanteObject();
+    QCOMPARE(dante.GetChannel(4).mGain, UWORD(0x9000));
+    QCOMPARE(dante.GetChannel(4).mFlags, UBYTE(DANTE_PAD_MASK));
+    QCOMPARE(dante.GetChannel(5).mGain, UWORD(0));
+    for (const std::unique_ptr<cProbeObject>& input : inputs)
+        QCOMPARE(input->mValues[1], UWORD(input.get() == inputs[4].get() ? 0x9000 : 0));
+    // Changes still go both ways.
+    QCOMPARE(dante.GetNumberOfInformListItems(0x1005), UWORD(1));
+    QCOMPARE(inputs[4]->GetNumberOfInformListItems(0x1001), UWORD(1));
+    rig.mDevice.ClearPackets();
+    rig.mUSB->KickerTick();
+    QVERIFY(MicPreChannels(rig.Transfers(41, 0x1500)).contains(4));
 }
 
 void tst_OptionCards::danteStatusAndStorage()
@@ -749,8 +785,9 @@ void tst_OptionCards::exchangeLoopBesideSyscallSide()
         QTRY_VERIFY_WITH_TIMEOUT(kicks > 50, 60000);
         stop = true;
         kicker.join();
-        rig.mUSB->KickerTick();
-        rig.mUSB->KickerTick();
+        // Up to 128 channels may still wait, eight a kick.
+        for (int i = 0; i < 20; ++i)
+            rig.mUSB->KickerTick();
         Tick();
         if (cPortBPlusDanteNetObject* dante = rig.DanteObject()) {
             QVERIFY(!dante->HasPendingChannel());

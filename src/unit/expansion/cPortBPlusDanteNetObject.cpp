@@ -34,11 +34,15 @@ void cPortBPlusDanteNetObject::CreateAssignments(const char* inputFormat, bool c
         return;
     const int channels = channels128 ? 128 : 64;
     char input[sParameterLinkingCommand::PATH_SIZE];
+    // Both ways, synced from the input object: it keeps the settings across
+    // restarts, so its values reach this object (and, pending, the module)
+    // when the link stands. Synced the other way the input objects would
+    // take this object's construction values and lose what they stored.
     for (int c = 0; c < channels; ++c) {
         std::snprintf(input, sizeof input, inputFormat, c + 1);
-        QueueParameterLink(GetName(), UWORD(PARAMETER_GAIN + c), input, INPUT_GAIN, true, false, true);
-        QueueParameterLink(GetName(), UWORD(PARAMETER_PAD + c), input, INPUT_PAD, true, false, true);
-        QueueParameterLink(GetName(), UWORD(PARAMETER_PHANTOM + c), input, INPUT_PHANTOM, true, false, true);
+        QueueParameterLink(input, INPUT_GAIN, GetName(), UWORD(PARAMETER_GAIN + c), true, false, true);
+        QueueParameterLink(input, INPUT_PAD, GetName(), UWORD(PARAMETER_PAD + c), true, false, true);
+        QueueParameterLink(input, INPUT_PHANTOM, GetName(), UWORD(PARAMETER_PHANTOM + c), true, false, true);
     }
 }
 
