@@ -6,26 +6,26 @@
 #include <QObject>
 #include <QString>
 
-class cSystemManager;
+class cSystemManagerServices;
 
 class cLariatStatusBackend : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("StandIn", "expansion I/O and firmware update")
 public:
-    cLariatStatusBackend(cSystemManager& manager, int location, const char* name, const char* targetPath)
+    cLariatStatusBackend(cSystemManagerServices& manager, int location, const char* name, const char* targetPath)
         : mManager(manager), mLocation(location), mName(QString::fromLatin1(name)),
           mTargetPath(QString::fromLatin1(targetPath))
     {
     }
-    cSystemManager& Manager() const { return mManager; }
+    cSystemManagerServices& Manager() const { return mManager; }
     int Location() const { return mLocation; }
     QString Name() const { return mName; }
     QString TargetPath() const { return mTargetPath; }
     void UnregisterAndDeleteLater() { deleteLater(); }
 
 private:
-    cSystemManager& mManager;
+    cSystemManagerServices& mManager;
     int mLocation;
     QString mName;
     QString mTargetPath;

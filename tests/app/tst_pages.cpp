@@ -18,12 +18,23 @@
 #include "cSystemBuilder.h"
 #include "cMeteringRepeaterBase.h"
 #include "cQMLFactoryImageProvider.h"
+#include "UnitTestSupport.h"
+#include "expansion/cPortBBackend.h"
+#include "expansion/cPortBPlusDante.h"
+#include "expansion/cPortBPlusDanteNetObject.h"
+#include "expansion/cPortBPlusManager.h"
+#include "expansion/cPortBSocketType.h"
+#include "system/cEthernetSwitchSetup.h"
 #include "cThemeColours.h"
 #include "cUISettings.h"
 #include "shell/RegisterMetaTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 #include <QQmlEngine>
 #include <QDir>
 #include <QFile>
@@ -75,6 +86,7 @@ public:
     void Shutdown()
     {
         endCountingWarnings();
+        releaseIoPort();
         delete mBallistics;
         mBallistics = nullptr;
         delete mGeneratorBackend;
@@ -247,6 +259,120 @@ public:
         if (mServices)
             mServices->SetNumberOfZones(zones);
     }
+    // The unit's option slot over the fake device with the card of
+    // cardByte (a Dante card's module reports version 2.7), the slot's 128
+    // input objects the Dante object links to, and the I/O port backend
+    // linked to them by bare names.
+    Q_INVOKABLE QObject* ioPortBackend(int cardByte)
+    {
+        releaseIoPort();
+        if (!mServices)
+            mServices = std::make_unique<cFakeAudioServices>(8);
+        mCardByte = cardByte;
+        mSlotDevice = std::make_unique<cFakeUSBDevice>();
+        mSlotDevice->mResponder = [this](const QByteArray& p) { return SlotAnswer(p); };
+        {
+            std::lock_guard<std::mutex> lock(mModuleMutex);
+            const QByteArray version = QByteArray("DNTE") + Bytes({0, 6, 0, 0, 0, 3, 0, 0, 2, 7, 0, 0});
+            mModuleBytes = version;
+        }
+        mSlotStorage = std::make_unique<cNonVolatileStorageManager>(mDir.filePath("slot.nv"), 4096, true, true);
+        mSlotUSB = std::make_unique<cUSBManager>("/dev/fake", "Version 1.1", mSlotDevice.get());
+        mSwitch = std::make_unique<cEthernetSwitchSetup>(mSlotUSB.get());
+        mSocketTypes = std::make_unique<cPortBSocketType>("Port B Socket Type");
+        char name[64];
+        for (int c = 1; c <= 128; ++c) {
+            snprintf(name, sizeof name, "Port B Analogue Input, Number %02d", c);
+            mInputs.emplace_back(new cProbeObject(name, 5));
+        }
+        mSlot = std::make_unique<cPortBPlusManager>(mSlotUSB.get(), 40, 77, 83, 41, 56, mSocketTypes.get(),
+                                                    mSwitch.get());
+        mSlot->CreateNetObjects(*mSlotStorage);
+        mVersionSender = std::make_unique<cProbeObject>("SM Test Version Sender", 1);
+        mPortBBackend = new cPortBBackend(*mServices);
+        QQmlEngine::setObjectOwnership(mPortBBackend, QQmlEngine::CppOwnership);
+        mPortBBackend->Link();
+        AudioSettle();
+        kickSlot();
+        return mPortBBackend;
+    }
+    Q_INVOKABLE void releaseIoPort()
+    {
+        if (!mPortBBackend && !mSlotDevice)
+            return;
+        delete mPortBBackend;
+        mPortBBackend = nullptr;
+        mVersionSender.reset();
+        mSlot.reset();
+        mInputs.clear();
+        mSocketTypes.reset();
+        mSwitch.reset();
+        mSlotUSB.reset();
+        mSlotStorage.reset();
+        mSlotDevice.reset();
+        AudioSettle();
+    }
+    // One kicker tick of the slot, then one unit tick.
+    Q_INVOKABLE void kickSlot()
+    {
+        if (mSlotUSB)
+            mSlotUSB->KickerTick();
+        AudioTick();
+    }
+    // "Port B Dante" parameter 0x1181, -1 without the object.
+    Q_INVOKABLE int danteBridge() const
+    {
+        auto* dante = mSlot ? dynamic_cast<cPortBPlusDante*>(mSlot->GetCardDriver()) : nullptr;
+        return dante && dante->GetDanteNetObject() ? int(dante->GetDanteNetObject()->GetBridge()) : -1;
+    }
+    // The last state the switch wrote for the option card's port after a
+    // kick: 1 enabled, 0 disabled, -1 none.
+    Q_INVOKABLE int switchPort()
+    {
+        if (!mSlotDevice)
+            return -1;
+        kickSlot();
+        int state = -1;
+        for (const QByteArray& p : mSlotDevice->Packets(0x11)) {
+            if (p == Bytes({0, 8, 0x11, 0x10, 0x00, 0x03, 0x96, 0x61}))
+                state = 1;
+            else if (p == Bytes({0, 8, 0x11, 0x10, 0x00, 0x10, 0x96, 0x61}))
+                state = 0;
+        }
+        return state;
+    }
+    // A version text sent to the backend's 0x1002, as the card's object
+    // would.
+    Q_INVOKABLE void sendVersionText(const QString& text)
+    {
+        if (!mPortBBackend || !mVersionSender)
+            return;
+        QByteArray bytes = text.toLatin1();
+        bytes.append('\0');
+        Deliver(*mVersionSender, *mPortBBackend, 0x1002, bytes);
+        AudioSettle();
+    }
+    // Saves what item shows as <name>.png in the output folder
+    // ($ZRM_TEST_OUTPUT_DIR, else "pages_output" under the working folder);
+    // false when no image came.
+    Q_INVOKABLE bool grabToFile(QQuickItem* item, const QString& name)
+    {
+        if (!item)
+            return false;
+        QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        if (!grab)
+            return false;
+        bool ready = false;
+        connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+        QElapsedTimer timer;
+        timer.start();
+        while (!ready && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
+        QDir output(dir.isEmpty() ? QDir::current().filePath("pages_output") : QString::fromLocal8Bit(dir));
+        return ready && output.mkpath(".") && !grab->image().isNull() &&
+               grab->image().save(output.filePath(name + ".png"));
+    }
     Q_INVOKABLE void settle() { AudioSettle(); }
     Q_INVOKABLE void tick() { AudioTick(); }
     Q_INVOKABLE void beginCountingWarnings()
@@ -266,6 +392,31 @@ public:
     Q_INVOKABLE int warningCount() const { return gWarnings.load(); }
 
 private:
+    // The slot's answers: slot control, card id, FPGA ready and done, the
+    // Dante status (data while module bytes are left) and 4-byte data reads.
+    QByteArray SlotAnswer(const QByteArray& p)
+    {
+        if (p.size() < 10 || UBYTE(p[2]) != 0x02 || (UBYTE(p[8]) & 0x01))
+            return QByteArray();
+        const int bus = UBYTE(p[7]);
+        const int count = p.size() - 10;
+        std::lock_guard<std::mutex> lock(mModuleMutex);
+        if (bus == 40)
+            return Bytes({0x0B, 0});
+        if (bus == 83 && UBYTE(p[8]) == 0x18)
+            return Bytes({mCardByte});
+        if (bus == 83 && count == 1)
+            return Bytes({0xC0});
+        if (bus == 83 && count == 2)
+            return Bytes({0, mModuleBytes.isEmpty() ? 0 : 0x20});
+        if (bus == 41 && count == 4) {
+            QByteArray group = mModuleBytes.left(4);
+            mModuleBytes.remove(0, 4);
+            return group.leftJustified(4, char(0));
+        }
+        return QByteArray(count, 0);
+    }
+
     cRecordingLogger mLogger;
     std::unique_ptr<cRegistryScope> mScope;
     std::unique_ptr<cFakeAudioServices> mServices;
@@ -285,6 +436,18 @@ private:
     cAudioPlaybackBackend* mPlaybackBackend = nullptr;
     std::unique_ptr<cChromaticMeter> mChromaticMeter;
     cChromaticMeterBackend* mChromaticBackend = nullptr;
+    int mCardByte = 0x3F;
+    std::mutex mModuleMutex;
+    QByteArray mModuleBytes;
+    std::unique_ptr<cFakeUSBDevice> mSlotDevice;
+    std::unique_ptr<cNonVolatileStorageManager> mSlotStorage;
+    std::unique_ptr<cUSBManager> mSlotUSB;
+    std::unique_ptr<cEthernetSwitchSetup> mSwitch;
+    std::unique_ptr<cPortBSocketType> mSocketTypes;
+    std::vector<std::unique_ptr<cProbeObject>> mInputs;
+    std::unique_ptr<cPortBPlusManager> mSlot;
+    std::unique_ptr<cProbeObject> mVersionSender;
+    cPortBBackend* mPortBBackend = nullptr;
 };
 
 class cPagesTestSetup : public QObject

@@ -299,6 +299,15 @@ void tst_ShellPages::runOffline()
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
+    // Configure, I/O Port: the in-process unit has no card.
+    QObject* configureTabs = FindObject("configureTabBar");
+    QVERIFY(configureTabs);
+    configureTabs->setProperty("currentIndex", 3);
+    QTRY_VERIFY(Find("ioPortManagement")->isVisible());
+    QQuickItem* noCard = Find("ioPortManagement")->findChild<QQuickItem*>("noCardText");
+    QVERIFY(noCard && noCard->isVisible());
+    Grab("ConfigureIOPort");
+    configureTabs->setProperty("currentIndex", 0);
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm"})

@@ -20,7 +20,9 @@
 namespace
 {
 // Answers the slot control read (bus 40) with controlByte, 0 and the card
-// register read (bus 83) with cardByte; write-only transfers get nothing.
+// register read (bus 83, setting 0x1800) with cardByte; a card's status
+// reads on bus 83 report its FPGA ready and done, other reads zeros;
+// write-only transfers get nothing.
 void AnswerSlot(cFakeUSBDevice& device, int controlByte, int cardByte)
 {
     device.mResponder = [=](const QByteArray& p) -> QByteArray {
@@ -28,9 +30,9 @@ void AnswerSlot(cFakeUSBDevice& device, int controlByte, int cardByte)
             return QByteArray();
         if (UBYTE(p[7]) == 40)
             return Bytes({controlByte, 0});
-        if (UBYTE(p[7]) == 83)
+        if (UBYTE(p[7]) == 83 && UBYTE(p[8]) == 0x18)
             return Bytes({cardByte});
-        return QByteArray();
+        return QByteArray(p.size() - 10, UBYTE(p[7]) == 83 ? char(0xC0) : char(0));
     };
 }
 
@@ -114,39 +116,25 @@ void tst_PortBSlot::cardIds_data()
     QTest::addColumn<int>("cardByte");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("trace");
+    QTest::addColumn<QString>("netObject");
 
     const QStringList none;
-    QTest::newRow("E5 Dante 128") << 0xE5
-                                  << QStringList{"Port B Dante: made 128 channels, register 83, card 41, no switch, "
-                                                 "socket types",
-                                                 "Port B Dante: SetupCard"}
-                                  << QString();
-    QTest::newRow("24 Dante 64") << 0x24
-                                 << QStringList{"Port B Dante: made 64 channels, register 83, card 41, no switch, "
-                                                "socket types",
-                                                "Port B Dante: SetupCard"}
-                                 << QString();
-    QTest::newRow("21 Waves") << 0x21
-                              << QStringList{"Port B Waves3: made, register 83, card 41, no switch",
-                                             "Port B Waves3: SetupCard"}
-                              << QString();
-    QTest::newRow("A3 Waves V2") << 0xA3
-                                 << QStringList{"Port B Waves3: made, register 83, card 41, no switch",
-                                                "Port B Waves3: SetupCard"}
-                                 << QString();
+    // The Dante, Waves and MADI drivers are the real ones: their net object
+    // tells them apart.
+    QTest::newRow("E5 Dante 128") << 0xE5 << none << QString() << QString("Port B Dante");
+    QTest::newRow("24 Dante 64") << 0x24 << none << QString() << QString("Port B Dante");
+    QTest::newRow("21 Waves") << 0x21 << none << QString() << QString("Port B Waves3");
+    QTest::newRow("A3 Waves V2") << 0xA3 << none << QString() << QString("Port B Waves3");
     QTest::newRow("28 Tandem") << 0x28
                                << QStringList{"Port B TANDEM Status: made, register 83, card 41",
                                               "Port B TANDEM Status: SetupCard"}
-                               << QString();
-    QTest::newRow("2A MADI") << 0x2A
-                             << QStringList{"Port B MADI Mk2 Status: made, register 83, card 41",
-                                            "Port B MADI Mk2 Status: SetupCard"}
-                             << QString();
-    QTest::newRow("20 unsupported") << 0x20 << none << QString("Card type not supported");
-    QTest::newRow("22 unsupported") << 0x22 << none << QString("Card type not supported");
-    QTest::newRow("26 invalid") << 0x26 << none << QString("Invalid mOptionCardId = 0x26");
-    QTest::newRow("E7 invalid") << 0xE7 << none << QString("Invalid mOptionCardId = 0x27");
-    QTest::newRow("29 invalid") << 0x29 << none << QString("Invalid mOptionCardId = 0x29");
+                               << QString() << QString();
+    QTest::newRow("2A MADI") << 0x2A << none << QString() << QString("Port B MADI Mk2 Status");
+    QTest::newRow("20 unsupported") << 0x20 << none << QString("Card type not supported") << QString();
+    QTest::newRow("22 unsupported") << 0x22 << none << QString("Card type not supported") << QString();
+    QTest::newRow("26 invalid") << 0x26 << none << QString("Invalid mOptionCardId = 0x26") << QString();
+    QTest::newRow("E7 invalid") << 0xE7 << none << QString("Invalid mOptionCardId = 0x27") << QString();
+    QTest::newRow("29 invalid") << 0x29 << none << QString("Invalid mOptionCardId = 0x29") << QString();
 }
 
 void tst_PortBSlot::cardIds()
@@ -154,6 +142,7 @@ void tst_PortBSlot::cardIds()
     QFETCH(int, cardByte);
     QFETCH(QStringList, calls);
     QFETCH(QString, trace);
+    QFETCH(QString, netObject);
     cRecordingLogger logger;
     cRegistryScope registry;
     cFakeUSBDevice device;
@@ -171,12 +160,23 @@ void tst_PortBSlot::cardIds()
     for (int i = 0; i < calls.size(); ++i)
         QCOMPARE(QString::fromStdString(made[size_t(i)]), calls[i]);
 
-    QList<QByteArray> expected{STARTUP_PIN_LOW, CONTROL_READ, SLOT_PIN_LOW, ASSERT, RELEASE, CARD_READ};
-    if (!calls.isEmpty())
-        expected << ENABLE_OUTPUTS;
-    expected << STARTUP_PIN_HIGH;
-    QCOMPARE(device.Packets(), expected);
-    QCOMPARE(slot->GetCardDriver() != nullptr, !calls.isEmpty());
+    const bool driverMade = !calls.isEmpty() || !netObject.isEmpty();
+    const QList<QByteArray> startUp{STARTUP_PIN_LOW, CONTROL_READ, SLOT_PIN_LOW, ASSERT, RELEASE, CARD_READ};
+    const QList<QByteArray> packets = device.Packets();
+    if (netObject.isEmpty()) {
+        QList<QByteArray> expected = startUp;
+        if (driverMade)
+            expected << ENABLE_OUTPUTS;
+        expected << STARTUP_PIN_HIGH;
+        QCOMPARE(packets, expected);
+    } else {
+        // A real card driver writes its own transfers and programs its card
+        // between the slot's steps.
+        QCOMPARE(packets.mid(0, startUp.size()), startUp);
+        QVERIFY(packets.indexOf(ENABLE_OUTPUTS) > startUp.size() - 1);
+        QCOMPARE(packets.last(), STARTUP_PIN_HIGH);
+    }
+    QCOMPARE(slot->GetCardDriver() != nullptr, driverMade);
     if (trace.isEmpty())
         QVERIFY(logger.Records().empty());
     else
@@ -194,6 +194,10 @@ void tst_PortBSlot::cardIds()
                  (std::vector<std::string>{prefix + ": CreateNetObjects", prefix + ": SetRecallFilter 1"}));
     } else {
         QVERIFY(nStandInCalls::Calls().empty());
+    }
+    if (!netObject.isEmpty()) {
+        QVERIFY(slot->GetCardDriver()->GetNetObject());
+        QCOMPARE(QString::fromLatin1(slot->GetCardDriver()->GetNetObject()->GetName()), netObject);
     }
 }
 

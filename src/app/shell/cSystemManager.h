@@ -39,7 +39,7 @@
 #include "cLariatStatusBackend.h"
 #include "cLibraryManager.h"
 #include "audio/cMeteringBallisticsBackend.h"
-#include "cPortBBackend.h"
+#include "expansion/cPortBBackend.h"
 #include "audio/cRTABackend.h"
 #include "cSSLMIDIBackend.h"
 #include "cSceneCrossfadeBackend.h"
