@@ -265,6 +265,15 @@ void tst_ShellPages::runOffline()
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
+    // Configure, Tandem: the in-process unit has no expanders.
+    QObject* configureTabs = FindObject("configureTabBar");
+    QVERIFY(configureTabs);
+    configureTabs->setProperty("currentIndex", 2);
+    QTRY_VERIFY_WITH_TIMEOUT(Find("tandemStatus")->isVisible(), 60000);
+    QVERIFY(Find("tandemStatus")->property("lariatStatusBackend").value<QObject*>());
+    QVERIFY(Find("noDevicesText")->isVisible());
+    Grab("offline_TandemStatus");
+    configureTabs->setProperty("currentIndex", 0);
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})

@@ -134,10 +134,8 @@ void tst_PortBSlot::cardIds_data()
                                  << QStringList{"Port B Waves3: made, register 83, card 41, no switch",
                                                 "Port B Waves3: SetupCard"}
                                  << QString();
-    QTest::newRow("28 Tandem") << 0x28
-                               << QStringList{"Port B TANDEM Status: made, register 83, card 41",
-                                              "Port B TANDEM Status: SetupCard"}
-                               << QString();
+    // The Tandem card's driver is a real one: its start-up is tested with
+    // the card (tst_tandemcard).
     QTest::newRow("2A MADI") << 0x2A
                              << QStringList{"Port B MADI Mk2 Status: made, register 83, card 41",
                                             "Port B MADI Mk2 Status: SetupCard"}

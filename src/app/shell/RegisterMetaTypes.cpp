@@ -22,6 +22,7 @@
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
+#include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
 
 #include <QPainterPath>
@@ -172,6 +173,7 @@ void RegisterExpansionTypes()
     qRegisterMetaType<cUpdaterBackend*>("cUpdaterBackend*");
     qRegisterMetaType<cPortBBackend*>("cPortBBackend*");
     qRegisterMetaType<cLariatStatusBackend*>("cLariatStatusBackend*");
+    qRegisterMetaType<cLariatDeviceStatusBackend*>("cLariatDeviceStatusBackend*");
 }
 } // namespace
 
