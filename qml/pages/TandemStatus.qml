@@ -40,7 +40,8 @@ Item {
     }
 
     Column {
-        width: parent.width
+        x: 10
+        width: parent.width - 20
 
         Row {
             height: 50
