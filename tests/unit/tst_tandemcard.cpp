@@ -149,6 +149,7 @@ private slots:
     void networkFormatRequest();
     void externalTransactionsGate();
     void storeMacAddress();
+    void formatRequestedWhileWriting();
     void socketTypes();
     void expanderDriverWaitsForFormat2();
     void receiveResetOnStatusBit();
@@ -334,6 +335,36 @@ void tst_TandemCard::storeMacAddress()
                                      Headers(c.mMac),
                                      TX_PAD};
     QCOMPARE(c.CardPackets(), expected);
+}
+
+void tst_TandemCard::formatRequestedWhileWriting()
+{
+    sCard c;
+    std::unique_ptr<cTandemOptionCardDriver> card = StartCard(c);
+    QByteArray rx(14, 0);
+    rx[9] = 1;
+    c.mRegisters[0x0200] = rx;
+    c.mRegisters[0x0702] = Bytes({0x00});
+    c.Ticks(50);
+    // A request for format 1 arrives while format 2 is being written.
+    const auto respond = c.device.mResponder;
+    bool asked = false;
+    c.device.mResponder = [&](const QByteArray& p) {
+        if (!asked && p.mid(7) == Spi(CARD_BUS, 0x1D00, {1, 0x06, 0x01, 2})) {
+            asked = true;
+            card->ReceivedTxFormatChanged(FATHOM_TX_FORMAT_1);
+        }
+        return respond(p);
+    };
+    card->ReceivedTxFormatChanged(FATHOM_TX_FORMAT_2);
+    c.device.ClearPackets();
+    c.Ticks(25);
+    QVERIFY(asked);
+    QCOMPARE(int(card->GetCurrentTxFormat()), 1);
+    // The newer request is written on the next pass through the format step.
+    c.Ticks(25);
+    QVERIFY(c.CardPackets().contains(Spi(CARD_BUS, 0x1D00, {1, 0x06, 0x01, 1})));
+    QCOMPARE(int(card->GetCurrentTxFormat()), 1);
 }
 
 namespace

@@ -16,7 +16,7 @@ constexpr UBYTE NVM_WRITE_DISABLE = 0x04;
 constexpr int PROGRAMMED_WAIT_MS = 20;
 constexpr int NVM_WAIT_MS = 10;
 // The FPGA loader's program bit of the program register.
-constexpr UBYTE PROGRAM_MASK = 0x40;
+constexpr UBYTE PROGRAM_MASK = 0x01;
 constexpr UBYTE READY_MASK = 128;
 constexpr UBYTE DONE_MASK = 64;
 constexpr UWORD DATA_SETTING = 0x0800;
