@@ -46,11 +46,11 @@ void cLariatStatusManager::EntrypointMessage(cTBNetMessage& message)
 
 void cLariatStatusManager::DeviceStatusMessageRecieved(UBYTE device, const UBYTE* r, UWORD length)
 {
-    if (device >= LARIAT_NUMBER_OF_DEVICES || !r) {
+    if (device >= LARIAT_NUMBER_OF_DEVICES) {
         TRACE_ERR("Unknown Device %d", int(device));
         return;
     }
-    if (length < DEVICE_RECORD_LENGTH) {
+    if (!r || length < DEVICE_RECORD_LENGTH) {
         TRACE_ERR("Device status of device %d is %d bytes, %d needed", int(device), int(length),
                   DEVICE_RECORD_LENGTH);
         return;

@@ -85,7 +85,8 @@ struct sFixture {
     void Feed(UBYTE device, const sRecord& r, UWORD length = cLariatStatusManager::DEVICE_RECORD_LENGTH)
     {
         cTBNetMessage m(length);
-        std::memcpy(m.GetDataBuffer(), r.bytes, length);
+        if (length)
+            std::memcpy(m.GetDataBuffer(), r.bytes, length);
         m.mConnectionId = 0;
         m.mDestination = manager.GetHandle();
         m.mSource = probe.GetHandle();

@@ -144,6 +144,7 @@ class tst_TandemCard : public QObject
     Q_OBJECT
 private slots:
     void startUpAndPolling();
+    void erasedMacMemory();
     void failedProgrammingStaysAtStep1();
     void linkStatus();
     void networkFormatRequest();
@@ -191,7 +192,10 @@ void tst_TandemCard::startUpAndPolling()
     }
     QCOMPARE(polls, (QList<int>{25, 50, 75, 100}));
     QVERIFY(c.logger.Records().empty());
+}
 
+void tst_TandemCard::erasedMacMemory()
+{
     // An erased memory is traced and its address used as read.
     sCard erased;
     erased.mMac = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
