@@ -8,12 +8,18 @@
 // 1 a status reply (command 17, 26 or 29 by op / 4) answering the last
 // request sent; 2 a confirmation of the last request sent; 3 op / 4 extra
 // ticks. Every record is followed by five ticks (one receive poll).
+// Each record is also handed, as it stands (any length, so short ones
+// too), to an expander status manager as the record of device op % 10,
+// and so are the 31-byte records the link publishes for its slots; the
+// manager's router queries then run over what it kept.
 #include "FuzzSupport.h"
 #include "audio/cUSBDevice.h"
 #include "audio/cUSBManager.h"
+#include "cLariatStatusManager.h"
 #include "cNonVolatileStorageManager.h"
 #include "expansion/cLariatDeviceManager.h"
 #include "expansion/cLariatDriverBase.h"
+#include "expansion/cLariatNetObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -132,11 +138,31 @@ struct sTarget {
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
         mStorage = new cNonVolatileStorageManager(QString::fromLocal8Bit(gRoot) + "/nv", 1 << 12, true, true);
         mUSB = new cUSBManager("/dev/fuzz", "Version 1.1", &mLink);
+        mStatus = new cLariatStatusManager(nullptr, LARIAT_LOCATION_TANDEM_PORT, "Fuzz Lariat Status Manager", 10);
     }
     cFuzzLink mLink;
     cNonVolatileStorageManager* mStorage;
     cUSBManager* mUSB;
+    cLariatStatusManager* mStatus;
 };
+
+void QueryStatus(const cLariatStatusManager& status)
+{
+    sAudioSource source;
+    source.mSourceType = TANDEM_INPUT_SOURCE;
+    for (UWORD n = 0; n < 256; n += 3) {
+        source.mSourceNumber = n;
+        status.IsDeviceConnected(source);
+        status.IsAnalogueInputCard(source);
+        status.IsDigitalInputCard(source);
+        status.IsOutputConnected(UBYTE(n));
+        status.GetDeviceStatusForInputPortNumber(UBYTE(n));
+    }
+    status.GetIsSBPresent();
+    status.AreAnyLariatDevicesPresent();
+    status.AreAnyRivetDevicesPresent();
+    status.IsDualMasterDevicePresent();
+}
 
 } // namespace
 
@@ -178,6 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // makes them.
         if (length)
             driver->SetGain(UWORD(record[0] & 0x7F), GAIN(record[0] * 64));
+        target.mStatus->DeviceStatusMessageRecieved(UBYTE(op % 10), record, UWORD(length));
+        UBYTE published[cLariatNetObject::DEVICE_RECORD_LENGTH];
+        for (UBYTE slot = 0; slot < 10; ++slot) {
+            cLariatNetObject::BuildDeviceStatusMessage(slot, driver->GetDeviceDetails(slot), published);
+            target.mStatus->DeviceStatusMessageRecieved(slot, published, sizeof published);
+        }
+        QueryStatus(*target.mStatus);
     }
     gRegistryRouter->SyscallPoll();
     return 0;

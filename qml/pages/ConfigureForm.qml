@@ -53,7 +53,12 @@ Item {
             hasConfigPermission: form.hasConfigPermission
         }
         IPControllers { anchors.fill: parent; visible: tabs.currentIndex === 1 }
-        TandemStatus { anchors.fill: parent; visible: tabs.currentIndex === 2 }
+        TandemStatus {
+            objectName: "tandemStatus"
+            anchors.fill: parent
+            visible: tabs.currentIndex === 2
+            lariatStatusBackend: systemManager.lariatStatusBackendUnit
+        }
         IOPortManagement { anchors.fill: parent; visible: tabs.currentIndex === 3 }
         UserProfileManagement { anchors.fill: parent; visible: tabs.currentIndex === 4 && !form.offline && isAdmin }
         MIDIManagement { anchors.fill: parent; visible: tabs.currentIndex === 5 && !form.offline }

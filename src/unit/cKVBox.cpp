@@ -109,7 +109,7 @@ void cKVBox::Build(cApplicationBase* application, cUSBDevice* device)
     }
 
     mEmbeddedPatchRecall = new cEmbeddedPatchRecall(*mIdentification);
-    mLariatStatusManager = new cLariatStatusManager(application, cLariatStatusManager::TANDEM_PORT,
+    mLariatStatusManager = new cLariatStatusManager(application, LARIAT_LOCATION_TANDEM_PORT,
                                                     "Unit Lariat Status Manager", 10);
     mAudioCore = new cAudioCoreDM(mUSBManager, *mStorage, *mMixerConfiguration, mEthernetSwitch,
                                   mMacAddressManager, mModuleType);

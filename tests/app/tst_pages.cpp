@@ -17,6 +17,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
 #include "cMeteringRepeaterBase.h"
+#include "expansion/cLariatStatusBackend.h"
 #include "cQMLFactoryImageProvider.h"
 #include "UnitTestSupport.h"
 #include "expansion/cPortBBackend.h"
@@ -42,6 +43,7 @@
 #include <QtQuickTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -56,6 +58,27 @@ void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QS
     if (gPreviousHandler)
         gPreviousHandler(type, context, text);
 }
+// Stands for a Tandem link's status object: informs 31-byte device records
+// on 4117-4126.
+class cDeviceStatusSource : public cNetObject
+{
+public:
+    cDeviceStatusSource()
+        : cNetObject("SM Test Tandem Status", 31, false, false)
+    {
+    }
+    ~cDeviceStatusSource() override { Unregister(); }
+    void Inform(int device, const UBYTE* record)
+    {
+        cTBNetMessage m(cLariatStatusManager::DEVICE_RECORD_LENGTH);
+        std::memcpy(m.GetDataBuffer(), record, cLariatStatusManager::DEVICE_RECORD_LENGTH);
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = INVALID_HANDLE;
+        m.mSource = GetHandle();
+        m.mMethod = UWORD(4117 + device);
+        InformOtherObjects(m);
+    }
+};
 } // namespace
 
 class cPageTestSupport : public QObject
@@ -95,6 +118,9 @@ public:
         mPlaybackBackend = nullptr;
         delete mChromaticBackend;
         mChromaticBackend = nullptr;
+        delete mLariatBackend;
+        mLariatBackend = nullptr;
+        mTandemSource.reset();
         mChromaticMeter.reset();
         mPlaybackListener.reset();
         mPlaybackManager.reset();
@@ -215,6 +241,39 @@ public:
         QQmlEngine::setObjectOwnership(mChromaticBackend, QQmlEngine::CppOwnership);
         AudioSettle();
         return mChromaticBackend;
+    }
+    // An expander status backend linked to a test object standing for a
+    // Tandem link's status object.
+    Q_INVOKABLE QObject* lariatBackend()
+    {
+        if (mLariatBackend)
+            return mLariatBackend;
+        mTandemSource = std::make_unique<cDeviceStatusSource>();
+        mLariatBackend = new cLariatStatusBackend(nullptr, 0, "SM LARIAT BACKEND TEST", "SM Test Tandem Status");
+        QQmlEngine::setObjectOwnership(mLariatBackend, QQmlEngine::CppOwnership);
+        AudioSettle();
+        return mLariatBackend;
+    }
+    // Informs the device record of a position: present, product type, the
+    // four card types, update state, thru mode, locked and both PSUs good.
+    Q_INVOKABLE void informDevice(int device, bool present, int product, const QVariantList& cards, int updateState,
+                                  bool thru)
+    {
+        if (!mTandemSource)
+            return;
+        UBYTE r[cLariatStatusManager::DEVICE_RECORD_LENGTH] = {};
+        r[9] = present ? 1 : 0;
+        r[10] = 1;
+        r[14] = UBYTE(updateState);
+        r[15] = 1;
+        r[16] = 1;
+        r[17] = 1;
+        for (int i = 0; i < cards.size() && i < 4; ++i)
+            r[22 + i] = UBYTE(cards[i].toInt());
+        r[26] = thru ? 1 : 0;
+        r[30] = UBYTE(product);
+        mTandemSource->Inform(device, r);
+        AudioSettle();
     }
     // The unit's colour of a step as [red, green, blue] and its mode.
     Q_INVOKABLE QVariantList unitStep(int step) const
@@ -448,6 +507,8 @@ private:
     std::unique_ptr<cPortBPlusManager> mSlot;
     std::unique_ptr<cProbeObject> mVersionSender;
     cPortBBackend* mPortBBackend = nullptr;
+    std::unique_ptr<cDeviceStatusSource> mTandemSource;
+    cLariatStatusBackend* mLariatBackend = nullptr;
 };
 
 class cPagesTestSetup : public QObject

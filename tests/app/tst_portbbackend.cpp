@@ -119,9 +119,8 @@ void tst_PortBBackend::tandemStatusBackendMadeOnce()
     QCOMPARE(ids.count(), 1);
     cLariatStatusBackend* lariat = backend.lariatStatusBackend();
     QVERIFY(lariat);
-    QCOMPARE(lariat->Location(), 1);
-    QCOMPARE(lariat->Name(), QStringLiteral("SM LARIAT BACKEND PORTB"));
-    QCOMPARE(lariat->TargetPath(), QStringLiteral("Port B Plus Lariat Option Card"));
+    QCOMPARE(int(lariat->GetLocation()), 1);
+    QCOMPARE(QString(lariat->GetName()), QStringLiteral("SM LARIAT BACKEND PORTB"));
     // A card id without data is refused.
     Deliver(unit, backend, 0x1000, QByteArray());
     QCOMPARE(backend.optionCardID(), 40);

@@ -307,6 +307,12 @@ void tst_ShellPages::runOffline()
     QQuickItem* noCard = Find("ioPortManagement")->findChild<QQuickItem*>("noCardText");
     QVERIFY(noCard && noCard->isVisible());
     Grab("ConfigureIOPort");
+    // Configure, Tandem: the in-process unit has no expanders.
+    configureTabs->setProperty("currentIndex", 2);
+    QTRY_VERIFY_WITH_TIMEOUT(Find("tandemStatus")->isVisible(), 60000);
+    QVERIFY(Find("tandemStatus")->property("lariatStatusBackend").value<QObject*>());
+    QVERIFY(Find("noDevicesText")->isVisible());
+    Grab("offline_TandemStatus");
     configureTabs->setProperty("currentIndex", 0);
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.

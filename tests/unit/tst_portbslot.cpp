@@ -125,10 +125,8 @@ void tst_PortBSlot::cardIds_data()
     QTest::newRow("24 Dante 64") << 0x24 << none << QString() << QString("Port B Dante");
     QTest::newRow("21 Waves") << 0x21 << none << QString() << QString("Port B Waves3");
     QTest::newRow("A3 Waves V2") << 0xA3 << none << QString() << QString("Port B Waves3");
-    QTest::newRow("28 Tandem") << 0x28
-                               << QStringList{"Port B TANDEM Status: made, register 83, card 41",
-                                              "Port B TANDEM Status: SetupCard"}
-                               << QString() << QString();
+    // The Tandem card's driver is a real one: its start-up is tested with
+    // the card (tst_tandemcard).
     QTest::newRow("2A MADI") << 0x2A << none << QString() << QString("Port B MADI Mk2 Status");
     QTest::newRow("20 unsupported") << 0x20 << none << QString("Card type not supported") << QString();
     QTest::newRow("22 unsupported") << 0x22 << none << QString("Card type not supported") << QString();

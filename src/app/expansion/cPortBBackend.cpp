@@ -127,7 +127,10 @@ void cPortBBackend::InternalSlotOptionCardIDReceivedSlot(int id)
             char path[cSystemManagerServices::PATH_SIZE];
             mManager.SetConnectedUnitPath(path, "Port B Plus Lariat Option Card");
             SyscallMessagesPollLock();
-            mLariatStatusBackend = new cLariatStatusBackend(mManager, 1, "SM LARIAT BACKEND PORTB", path);
+            // The manager is the status manager's parent when it is the
+            // application's own; a test's services have none.
+            mLariatStatusBackend = new cLariatStatusBackend(dynamic_cast<cLariatStatusManagerParent*>(&mManager), 1,
+                                                            "SM LARIAT BACKEND PORTB", path);
             SyscallMessagesPollUnLock();
             emit lariatStatusBackendChanged();
         }

@@ -30,6 +30,7 @@
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
+#include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
 
 #include <QPainterPath>
@@ -188,6 +189,7 @@ void RegisterExpansionTypes()
     qRegisterMetaType<cUpdaterBackend*>("cUpdaterBackend*");
     qRegisterMetaType<cPortBBackend*>("cPortBBackend*");
     qRegisterMetaType<cLariatStatusBackend*>("cLariatStatusBackend*");
+    qRegisterMetaType<cLariatDeviceStatusBackend*>("cLariatDeviceStatusBackend*");
 }
 } // namespace
 

@@ -36,7 +36,7 @@
 #include "cIPCStatusHub.h"
 #include "cIPCUnitManager.h"
 #include "cInputChannelBackend.h"
-#include "cLariatStatusBackend.h"
+#include "expansion/cLariatStatusBackend.h"
 #include "cLibraryManager.h"
 #include "audio/cMeteringBallisticsBackend.h"
 #include "expansion/cPortBBackend.h"
@@ -93,7 +93,8 @@ class cSystemManager : public QObject,
                        public cAudioBackendServices,
                        public cMixerConfigurationListener,
                        public cPatchManagerHost,
-                       public cConfigurationArchiveHost
+                       public cConfigurationArchiveHost,
+                       public cLariatStatusManagerParent
 {
     Q_OBJECT
 
@@ -282,6 +283,10 @@ public:
     cSystemManagerMixerConfigurationDiscovery* ArchiveMixerConfiguration() override { return mMixerConfiguration; }
     cParamHub* ArchivePSUStatusHub() override { return mPSUStatusHub; }
     void ObjectPath(char* destination, const char* objectName) override;
+
+    // Expander record changes: nothing to do here.
+    void DeviceRecordChanging(eLariatLocation, const sLariatDeviceStatus&) override {}
+    void DeviceRecordChanged(eLariatLocation, const sLariatDeviceStatus&) override {}
 
     // Selection pop-ups. The scene pop-up is asked for by the scene,
     // scheduled-event, soft-control and source-selector backends.

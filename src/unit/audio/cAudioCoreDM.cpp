@@ -25,7 +25,7 @@
 #include "audio/cXOverLevelControl.h"
 #include "audio/cZerodBInput.h"
 #include "cIPCtlrManagerHolderBase.h"
-#include "cPortBPlusLariatDriver.h"
+#include "expansion/cPortBPlusLariatDriver.h"
 #include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
@@ -282,6 +282,11 @@ void cAudioCoreDM::DestroyAudioCoreObjects()
     DeleteAndClear(mMonitorProcessor);
     DeleteAndClear(mDelayUnit);
     DeleteAndClear(mFDSPDriver);
+    // The Port B driver asks the slot manager at every transaction and
+    // writes socket types: it leaves the poll table and lets go of both
+    // before they are deleted.
+    if (mPortBDriver)
+        mPortBDriver->Detach();
     DeleteAndClear(mPortBManager);
     DeleteAndClear(mPortBSocketTypes);
     DeleteAndClear(mPortBDriver);
