@@ -1,0 +1,71 @@
+#include "cTCPMidiServerThread.h"
+
+#include "Syscall.h"
+#include "cMIDIManager.h"
+#include "cTCPMidiServer.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+
+cTCPMidiServerThread::cTCPMidiServerThread(bool useTLS, cUserProfileManager* profiles, quint16 plainPort,
+                                           quint16 tlsPort, int handshakeTimeoutMs, int loginTimeoutMs)
+    : mUseTLS(useTLS)
+    , mProfiles(profiles)
+    , mPlainPort(plainPort)
+    , mTLSPort(tlsPort)
+    , mHandshakeTimeoutMs(handshakeTimeoutMs)
+    , mLoginTimeoutMs(loginTimeoutMs)
+{
+}
+
+cTCPMidiServerThread::~cTCPMidiServerThread()
+{
+    Stop();
+    cSyscallPollLocker lock;
+    for (cMIDIManager* manager : mOrphans)
+        delete manager;
+    mOrphans.clear();
+}
+
+void cTCPMidiServerThread::Stop()
+{
+    cSyscallPollLocker lock;
+    mStopping.store(true);
+    quit();
+    wait();
+}
+
+void cTCPMidiServerThread::run()
+{
+    setPriority(QThread::NormalPriority);
+    auto* server = new cTCPMidiServer(mUseTLS, mProfiles, mUseTLS ? mTLSPort : mPlainPort, mHandshakeTimeoutMs,
+                                      mLoginTimeoutMs, this);
+    SetListening(server->isListening() ? server->serverPort() : 0);
+    exec();
+    delete server;
+    SetListening(0);
+}
+
+void cTCPMidiServerThread::SetListening(quint16 port)
+{
+    QMutexLocker lock(&mMutex);
+    mBoundPort.store(port);
+    mTriedListening = true;
+    mListeningCondition.wakeAll();
+}
+
+quint16 cTCPMidiServerThread::WaitForListening(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    while (!mTriedListening && !isFinished())
+        if (!mListeningCondition.wait(&mMutex, deadline))
+            break;
+    return mBoundPort.load();
+}
+
+void cTCPMidiServerThread::AdoptManager(cMIDIManager* manager)
+{
+    QMutexLocker lock(&mMutex);
+    mOrphans.push_back(manager);
+}
