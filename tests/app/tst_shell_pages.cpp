@@ -267,7 +267,8 @@ void tst_ShellPages::runOffline()
     }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
-    for (const char* page : {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement"})
+    for (const char* page :
+         {"AudioPlayback", "RTAForm", "UnitTimeManagement", "UserProfileManagement", "MIDIManagement"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
