@@ -23,6 +23,7 @@
 #include "cRegistryRouter.h"
 #include "cSyscallThread.h"
 #include "cSystemBuilder.h"
+#include "midi/cMIDIManager.h"
 #include "midi/cTCPMidiServerThread.h"
 
 #include <benchmark/benchmark.h>
@@ -157,19 +158,21 @@ public:
         UninitialiseSyscall();
     }
 
-    // Two connected clients whose managers are linked to the map.
+    // Two connected clients (the first two slots: an earlier pair's slots
+    // are reclaimed) whose managers are linked to the map.
     bool Connect(QTcpSocket& a, QTcpSocket& b)
     {
-        const UWORD before = MapSubscribers();
         a.connectToHost(QHostAddress::LocalHost, mPort);
+        if (!Pump([&] { return a.state() == QAbstractSocket::ConnectedState && Linked("TCP MIDI Manager 01"); }))
+            return false;
         b.connectToHost(QHostAddress::LocalHost, mPort);
-        return Pump([&] { return MapSubscribers() >= before + 2; });
+        return Pump([&] { return b.state() == QAbstractSocket::ConnectedState && Linked("TCP MIDI Manager 02"); });
     }
-    static UWORD MapSubscribers()
+    static bool Linked(const char* name)
     {
         cSyscallPollLocker lock;
-        cNetObject* map = gRegistryRouter->FindObjectByName("MIDI Manager");
-        return map ? map->GetNumberOfInformListItems(PARAMETER_BASE) : 0;
+        auto* manager = dynamic_cast<cMIDIManager*>(gRegistryRouter->FindObjectByName(name));
+        return manager && !manager->IsDisabled() && manager->GetNumberOfInformListItems(PARAMETER_BASE) > 0;
     }
 
     QTemporaryDir mData;
