@@ -260,10 +260,12 @@ void cTCPMidiServer::SSLHandShake()
     KillSocketTimers(socket);
     disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
 
-    const QByteArray login = socket->readAll();
+    QByteArray login = socket->readAll();
     UBYTE userId = 0;
     QByteArray password;
-    if (!ParseLogin(login, &userId, &password)) {
+    const bool wellFormed = ParseLogin(login, &userId, &password);
+    login.fill('\0');
+    if (!wellFormed) {
         TRACE_DIAG("TCP/MIDI Malformed Authentication Attempt");
         DropSocket(socket);
         return;
