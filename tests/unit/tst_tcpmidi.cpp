@@ -281,13 +281,15 @@ void tst_TCPMIDI::undefinedStatusDoesNotStallTheStream()
     StartServer(false);
     ConnectPlain(2);
     mClients[0]->Write(MIDIBytes({0xF4}));
-    // Taken and dropped by the connection's parser on some tick.
-    for (int i = 0; i < 20; ++i) {
-        TickUnit();
-        QCoreApplication::processEvents();
-    }
+    // Read by the server, then taken and passed on by the connection's
+    // manager on the next tick, alone: the map drops what follows an
+    // undefined status byte within the same message.
+    QVERIFY(PumpUntil([this] { return mServer->LargestReceiveQueue() >= 1; }));
+    TickUnit();
+    TickUnit();
     mClients[0]->Write(MIDIBytes({0x90, 0x01, 0x00}));
     QVERIFY(PumpUntil([&] { return mClients[1]->mReceived.endsWith(MIDIBytes({0x90, 0x01, 0x00})); }));
+    QCOMPARE(mClients[1]->Take(), MIDIBytes({0x90, 0x01, 0x00}));
 }
 
 void tst_TCPMIDI::twentySlotsThenRefusalThenReuse()
