@@ -6,7 +6,6 @@
 #include "cSystemBuilder.h"
 #include "cTCPMidiServer.h"
 
-#include <QMutexLocker>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -83,7 +82,7 @@ void cSocketMIDISendReceiver::CreateMIDIManager()
 
 UWORD cSocketMIDISendReceiver::GetData(UBYTE* buffer)
 {
-    QMutexLocker lock(&mReceiveLock);
+    std::unique_lock<std::mutex> lock(mReceiveLock);
     if (!mDataAvailable)
         return 0;
     const int n = std::min(mReceiveQueue.size(), int(MAX_RECEIVE));
@@ -102,7 +101,7 @@ void cSocketMIDISendReceiver::SendData(const UBYTE* data, UWORD length)
     if (length == 0 || mFinished.load())
         return;
     {
-        QMutexLocker lock(&mSendLock);
+        std::unique_lock<std::mutex> lock(mSendLock);
         mSendQueue.append(reinterpret_cast<const char*>(data), int(length));
     }
     Q_EMIT MIDIDataToSend();
@@ -118,7 +117,7 @@ void cSocketMIDISendReceiver::TCPReadReady()
     }
     int queued = 0;
     {
-        QMutexLocker lock(&mReceiveLock);
+        std::unique_lock<std::mutex> lock(mReceiveLock);
         const qint64 room = RECEIVE_LIMIT - mReceiveQueue.size();
         const qint64 available = mSocket->bytesAvailable();
         if (available > 0 && room > 0) {
@@ -145,7 +144,7 @@ void cSocketMIDISendReceiver::TCPSendReady()
 {
     if (mFinished.load())
         return;
-    QMutexLocker lock(&mSendLock);
+    std::unique_lock<std::mutex> lock(mSendLock);
     if (mSendQueue.isEmpty())
         return;
     const qint64 written = mSocket->write(mSendQueue);

@@ -18,10 +18,10 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 
 class QTcpSocket;
 class cMIDIManager;
@@ -71,11 +71,11 @@ private:
     cMIDIManager* mManager = nullptr;
     std::atomic<bool> mFinished{false};
 
-    QMutex mReceiveLock; // guards mReceiveQueue, mDataAvailable, mReadPaused
+    std::mutex mReceiveLock; // guards mReceiveQueue, mDataAvailable, mReadPaused
     QByteArray mReceiveQueue;
     bool mDataAvailable = false;
     bool mReadPaused = false;
 
-    QMutex mSendLock; // guards mSendQueue
+    std::mutex mSendLock; // guards mSendQueue
     QByteArray mSendQueue;
 };

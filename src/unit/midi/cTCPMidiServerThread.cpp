@@ -4,8 +4,7 @@
 #include "cMIDIManager.h"
 #include "cTCPMidiServer.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 cTCPMidiServerThread::cTCPMidiServerThread(bool useTLS, cUserProfileManager* profiles, quint16 plainPort,
                                            quint16 tlsPort, int handshakeTimeoutMs, int loginTimeoutMs)
@@ -22,6 +21,7 @@ cTCPMidiServerThread::~cTCPMidiServerThread()
 {
     Stop();
     cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> orphans(mMutex);
     for (cMIDIManager* manager : mOrphans)
         delete manager;
     mOrphans.clear();
@@ -48,24 +48,21 @@ void cTCPMidiServerThread::run()
 
 void cTCPMidiServerThread::SetListening(quint16 port)
 {
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     mBoundPort.store(port);
     mTriedListening = true;
-    mListeningCondition.wakeAll();
+    mListeningCondition.notify_all();
 }
 
 quint16 cTCPMidiServerThread::WaitForListening(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&mMutex);
-    while (!mTriedListening && !isFinished())
-        if (!mListeningCondition.wait(&mMutex, deadline))
-            break;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mListeningCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return mTriedListening; });
     return mBoundPort.load();
 }
 
 void cTCPMidiServerThread::AdoptManager(cMIDIManager* manager)
 {
-    QMutexLocker lock(&mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
     mOrphans.push_back(manager);
 }

@@ -14,11 +14,11 @@
 
 #include "TBNetTypes.h"
 
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 class cMIDIManager;
@@ -73,8 +73,8 @@ private:
     std::atomic<quint16> mBoundPort{0};
     std::atomic<int> mLargestReceiveQueue{0};
 
-    QMutex mMutex; // guards mTriedListening and mOrphans
-    QWaitCondition mListeningCondition;
+    std::mutex mMutex; // guards mTriedListening and mOrphans
+    std::condition_variable mListeningCondition;
     bool mTriedListening = false;
     std::vector<cMIDIManager*> mOrphans;
 
