@@ -100,6 +100,7 @@ struct sUnit {
     sUnit()
     {
         cFileLocations::SetUnitDataRoot(mData.path());
+        cKVBox::SetTCPMIDIPorts(0, 0);
         InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, true);
         SyscallMessagesPollLock();
         mBox.reset(new cKVBox(nullptr));

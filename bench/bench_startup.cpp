@@ -10,6 +10,7 @@
 // - OfflineDisconnect: disconnectFromUnit until the connection's objects
 //   are deleted.
 #include "cFileLocations.h"
+#include "cKVBox.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -165,6 +166,7 @@ int main(int argc, char** argv)
     // The in-process unit's data goes to the scratch folder, not the
     // user's own.
     cFileLocations::SetUnitDataRoot(scratch.filePath("UnitData"));
+    cKVBox::SetTCPMIDIPorts(0, 0);
     cSystemStartup startup;
     gStartup = &startup;
     startup.PrepareApplication();

@@ -94,6 +94,7 @@ void BuildAndTeardown(benchmark::State& state, bool fresh)
 {
     QTemporaryDir data;
     cFileLocations::SetUnitDataRoot(data.path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
     // Without the system builder: the links the unit queues are refused at
     // once (and traced), so the figures are construction and teardown
     // alone, not the link protocol that follows on the syscall thread.

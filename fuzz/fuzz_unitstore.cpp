@@ -39,6 +39,8 @@ struct sTarget {
     sTarget()
     {
         mApp = fuzz::StartApplication("fuzz_unitstore");
+        // The unit's MIDI server on any free port, never the product's.
+        cKVBox::SetTCPMIDIPorts(0, 0);
         // No system builder: what is loaded is under test, not the links,
         // which are refused at once (their traces go to the silenced
         // standard output).

@@ -41,6 +41,7 @@ libbenchmark-dev
 iproute2
 util-linux
 libxml2-utils
+openssl
 "
 
 missing=""

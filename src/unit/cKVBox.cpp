@@ -14,9 +14,9 @@
 #include "controllers/cLevelSensingSoftSwitches.h"
 #include "cNonVolatileStorageManager.h"
 #include "midi/cSceneCustomMIDI.h"
+#include "midi/cTCPMidiServerThread.h"
 #include "cScheduledEventManager.h"
 #include "cSystemBuilder.h"
-#include "cTCPMidiServerThread.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "expansion/cUpdateUploader.h"
 #include "controllers/cGPIOUSBDriver.h"
@@ -44,6 +44,9 @@ namespace
 {
 const char* const VERSION_TEXT = "V1.03 - Rev. 62957";
 const char* const MICROCONTROLLER_VERSION = "Version 1.1";
+
+quint16 gTCPMIDIPlainPort = cTCPMidiServerThread::PLAIN_PORT;
+quint16 gTCPMIDITLSPort = cTCPMidiServerThread::TLS_PORT;
 
 template <typename T> void DeleteAndClear(T*& pointer)
 {
@@ -129,10 +132,12 @@ void cKVBox::Build(cApplicationBase* application, cUSBDevice* device)
     mFPGASensorsDriver = new cMixFPGASensorsDriver(mUSBManager, 0x5F, 0xE0, "Kintex", ePrintControl(2), true, false, 0,
                                                    false, 0);
 
-    // The security byte is 0 at every start, so the plain server runs.
+    // The security level read from its file at start: 0 plain, 1 TLS with
+    // login, 2 no server.
     const UBYTE security = mIdentification->GetTCPMIDISecurity();
     if (security != 2) {
-        mTCPMidiServerThread = new cTCPMidiServerThread(security == 1, mUserProfiles);
+        mTCPMidiServerThread =
+            new cTCPMidiServerThread(security == 1, mUserProfiles, gTCPMIDIPlainPort, gTCPMIDITLSPort);
         mTCPMidiServerThread->start(QThread::InheritPriority);
     }
 
@@ -204,9 +209,14 @@ void cKVBox::DestroyTCPMIDIServerThread()
 {
     if (!mTCPMidiServerThread)
         return;
-    mTCPMidiServerThread->quit();
-    mTCPMidiServerThread->wait();
+    mTCPMidiServerThread->Stop();
     DeleteAndClear(mTCPMidiServerThread);
+}
+
+void cKVBox::SetTCPMIDIPorts(quint16 plainPort, quint16 tlsPort)
+{
+    gTCPMIDIPlainPort = plainPort;
+    gTCPMIDITLSPort = tlsPort;
 }
 
 void cKVBox::MixerConfigAboutToChange()

@@ -79,6 +79,12 @@ public:
     void TickEvent();
     void DestroyTCPMIDIServerThread();
 
+    // The TCP MIDI server's ports (plain and TLS) for every unit core built
+    // from now on; 0 binds any free port (the server thread reports the
+    // port bound). Set before the unit is built, like the data root: it is
+    // read without a lock.
+    static void SetTCPMIDIPorts(quint16 plainPort, quint16 tlsPort);
+
     // Relays from the mixer configuration and the scene side.
     void MixerConfigAboutToChange() override;
     void CurrentSettingsStored(bool flag) override;
@@ -100,8 +106,8 @@ public:
     cKVIdentification* GetIdentification() const { return mIdentification; }
     cEthernetSwitchSetup* GetEthernetSwitch() const { return mEthernetSwitch; }
     cTCPMidiServerThread* GetTCPMIDIServerThread() const { return mTCPMidiServerThread; }
-    cUnitSceneManager* GetUnitSceneManager() const { return mUnitSceneManager; }
     cUserProfileManager* GetUserProfiles() const { return mUserProfiles; }
+    cUnitSceneManager* GetUnitSceneManager() const { return mUnitSceneManager; }
     CustomController::cConfigManagerTamarind* GetCustomControllerConfig() const { return mCustomControllerConfig; }
 
     // The allocator's position after each top-level step of construction,

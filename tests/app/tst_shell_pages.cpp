@@ -316,7 +316,7 @@ void tst_ShellPages::runOffline()
     configureTabs->setProperty("currentIndex", 0);
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
-    for (const char* page : {"AudioPlayback", "RTAForm"})
+    for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",

@@ -16,6 +16,10 @@
 #include "shell/cSystemStartup.h"
 #include "system/cKVIdentification.h"
 #include "system/cUserProfileManager.h"
+#include "TBNetTestSupport.h"
+#include "cFileLocations.h"
+#include "cSystemBuilder.h"
+#include "midi/cSSLMIDIBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +27,11 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QUrl>
 #include <QtQuickTest>
 
@@ -196,6 +204,99 @@ public:
         return playback->filesRemaining() > 0;
     }
 
+    // ---- external-control security page
+
+    Q_INVOKABLE int unitSecurityLevel() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit ? int(unit->GetIdentification()->GetTCPMIDISecurity()) : -1;
+    }
+    // The level the next unit core starts with.
+    Q_INVOKABLE bool writeSecurityLevelFile(int level)
+    {
+        QDir().mkpath(cFileLocations::NetworkSettingsDirectory());
+        QFile file(cFileLocations::NetworkSecuritySettingsFilePath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QByteArray::number(level) + "\n") > 0;
+    }
+    // Counts the levels the unit informs on to its other subscribers.
+    Q_INVOKABLE void watchSecurityLevel()
+    {
+        if (!mSecurityWatcher)
+            mSecurityWatcher = std::make_unique<cProbeObject>("Shell Probe Security Watcher", 4);
+        sParameterLinkingCommand command;
+        command.SetSourcePath("Box Identification");
+        command.SetDestinationPath("Shell Probe Security Watcher");
+        command.mSourceParameter = 0x1002;
+        command.mDestinationParameter = 0x1002;
+        gSystemBuilder->AddLinkCommandToList(command, false);
+        QDeadlineTimer deadline(60000);
+        while (gSystemBuilder->IsBusy() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    Q_INVOKABLE int securityLevelInforms() const
+    {
+        cSyscallPollLocker lock;
+        int count = 0;
+        if (mSecurityWatcher)
+            for (const cTBNetMessage& m : mSecurityWatcher->mReceived)
+                count += m.mMethod == 0x1002 ? 1 : 0;
+        return count;
+    }
+    Q_INVOKABLE QObject* sslFileSender() const
+    {
+        cSSLMIDIBackend* backend = Manager()->sslMIDIBackend();
+        return backend ? backend->FileSender() : nullptr;
+    }
+    // A fresh key and self-signed certificate: [certificate URL, key URL].
+    Q_INVOKABLE QVariantList makeKeyPair()
+    {
+        const QString key = mKeys.filePath("unit.key");
+        const QString certificate = mKeys.filePath("unit.pem");
+        QProcess keyProcess;
+        keyProcess.start("openssl", {"genrsa", "-traditional", "-out", key, "2048"});
+        QProcess certificateProcess;
+        if (keyProcess.waitForFinished(120000) && keyProcess.exitCode() == 0)
+            certificateProcess.start("openssl", {"req", "-new", "-x509", "-key", key, "-out", certificate, "-days",
+                                                 "2", "-subj", "/CN=zrm-page-test"});
+        if (!certificateProcess.waitForFinished(120000) || certificateProcess.exitCode() != 0)
+            return {};
+        return {QUrl::fromLocalFile(certificate), QUrl::fromLocalFile(key)};
+    }
+    // Net objects of the probe go before the registry.
+    void Release()
+    {
+        cSyscallPollLocker lock;
+        mSecurityWatcher.reset();
+    }
+    // Holds the syscall thread back between two calls from QML.
+    Q_INVOKABLE void holdDispatch(bool hold)
+    {
+        if (hold == mHoldingDispatch)
+            return;
+        mHoldingDispatch = hold;
+        if (hold)
+            SyscallMessagesPollLock();
+        else
+            SyscallMessagesPollUnLock();
+    }
+    Q_INVOKABLE void releaseDispatch() { holdDispatch(false); }
+    // A message to the security backend as the unit would inform it.
+    Q_INVOKABLE void informSslBackend(int method, const QString& text)
+    {
+        cSSLMIDIBackend* backend = Manager()->sslMIDIBackend();
+        if (!backend)
+            return;
+        const QByteArray latin1 = text.toLatin1() + '\0';
+        cTBNetMessage m(UWORD(latin1.size()));
+        memcpy(m.GetDataBuffer(), latin1.constData(), size_t(latin1.size()));
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = backend->GetHandle();
+        m.mSource = INVALID_HANDLE;
+        m.mMethod = UWORD(method);
+        gRegistryRouter->PostLocalMessage(m);
+    }
+
     // Watches objects for their deletion.
     Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
     Q_INVOKABLE int trackedAlive() const
@@ -217,6 +318,9 @@ private:
     cSystemStartup& mStartup;
     QList<QPointer<QObject>> mTracked;
     QTemporaryFile mUploadFile;
+    QTemporaryDir mKeys;
+    std::unique_ptr<cProbeObject> mSecurityWatcher;
+    bool mHoldingDispatch = false;
 };
 
 class cShellTestSetup : public QObject
@@ -232,7 +336,11 @@ public slots:
         mStartup.SetUpEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("shellProbe"), &mProbe);
     }
-    void cleanupTestCase() { mStartup.Shutdown(); }
+    void cleanupTestCase()
+    {
+        mProbe.Release();
+        mStartup.Shutdown();
+    }
 
 private:
     cSystemStartup mStartup;

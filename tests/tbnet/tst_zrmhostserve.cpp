@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,9 +18,9 @@ namespace {
 
 // A served unit in its own process with a data folder of its own.
 struct sServer {
-    explicit sServer(const QString& data)
+    explicit sServer(const QString& data, const QStringList& more = {})
     {
-        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--data", data});
+        mProcess.start(ZRM_HOST_PROGRAM, QStringList{"serve", "--port", "0", "--data", data} + more);
     }
     ~sServer()
     {
@@ -204,6 +205,7 @@ private slots:
     void rawClientReadsSubscribesAndChangesTheConfiguration();
     void rawClientStoresAndDownloadsAScene();
     void terminatesCleanly();
+    void midiPortOnRequest();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -354,6 +356,23 @@ void tst_ZrmHostServe::terminatesCleanly()
     QVERIFY(server.mOutput.contains("STOPPING"));
     // The unit's data went where it was told.
     QVERIFY(QFileInfo(data.filePath("Data/Unit/NonVolatile/NonVolatileRamFile")).size() == 0x200000);
+}
+
+void tst_ZrmHostServe::midiPortOnRequest()
+{
+    QTemporaryDir data;
+    sServer server(data.path(), {"--midi-port", "0"});
+    QVERIFY(server.Port() != 0);
+    // The MIDI line comes before READY and names the port bound.
+    quint16 midi = 0;
+    for (const QByteArray& line : server.mOutput.split('\n'))
+        if (line.startsWith("MIDI\t"))
+            midi = quint16(line.mid(5).trimmed().toUInt());
+    QVERIFY(midi != 0);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, midi);
+    QVERIFY(client.waitForConnected(60000));
+    QCOMPARE(server.Terminate(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ZrmHostServe)

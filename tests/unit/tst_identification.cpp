@@ -138,6 +138,9 @@ private slots:
     void networkSettings();
     void staleBackupDoesNotBlockTheScript();
     void tcpMIDISecurity();
+    void tcpMIDISecurityKeptAndRefused();
+    void tcpMIDISecurityFile_data();
+    void tcpMIDISecurityFile();
     void rebootAnswersFailureOnTheDesktop();
     void certificateThenKeyInstalls();
     void cancelStartsAfresh();
@@ -321,6 +324,61 @@ void tst_Identification::tcpMIDISecurity()
     QCOMPARE(other.mReceived.back().GetDataBufferUBYTE(0), UBYTE(1));
     box.Request(0x1002, QByteArray());
     QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(1));
+}
+
+void tst_Identification::tcpMIDISecurityKeptAndRefused()
+{
+    {
+        sBox box;
+        cProbeObject other("Other", 4);
+        PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.mBox.GetHandle(), 0, other.GetHandle(),
+                                    PARAMETER_BASE + 2, 0x1002, 0, 0));
+        const size_t linked = other.mReceived.size();
+        box.Request(0x1002, Bytes({2}));
+        QCOMPARE(other.mReceived.size(), linked + 1);
+        cRecordingLogger logger;
+        // Neither reaches the level, the file or the other subscribers.
+        box.Request(0x1002, Bytes({3}));
+        box.Request(0x1002, QByteArray());
+        QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(2));
+        QCOMPARE(other.mReceived.size(), linked + 1);
+        QVERIFY(logger.Contains("level 3"));
+        QVERIFY(logger.Contains("empty payload"));
+    }
+    QCOMPARE(ReadFile(cFileLocations::NetworkSecuritySettingsFilePath()), QByteArray("2\n"));
+    QVERIFY(!QFileInfo::exists(cFileLocations::NetworkSecuritySettingsFilePath() + ".new"));
+    // A new unit core starts at the level kept.
+    sBox again;
+    QCOMPARE(again.mBox.GetTCPMIDISecurity(), UBYTE(2));
+}
+
+void tst_Identification::tcpMIDISecurityFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("TLS") << QByteArray("1\n") << 1 << false;
+    QTest::newRow("disabled, no line end") << QByteArray("2") << 2 << false;
+    QTest::newRow("out of range") << QByteArray("3\n") << 0 << true;
+    QTest::newRow("two digits") << QByteArray("11\n") << 0 << true;
+    QTest::newRow("empty") << QByteArray() << 0 << true;
+    QTest::newRow("binary") << QByteArray("\x01\xFF\x00", 3) << 0 << true;
+}
+
+void tst_Identification::tcpMIDISecurityFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, level);
+    QFETCH(bool, traced);
+    QDir().mkpath(cFileLocations::NetworkSettingsDirectory());
+    QFile file(cFileLocations::NetworkSecuritySettingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+    file.close();
+    cRecordingLogger logger;
+    sBox box;
+    QCOMPARE(int(box.mBox.GetTCPMIDISecurity()), level);
+    QCOMPARE(logger.Contains("TCP MIDI security file"), traced);
 }
 
 void tst_Identification::rebootAnswersFailureOnTheDesktop()

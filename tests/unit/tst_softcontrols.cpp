@@ -180,6 +180,7 @@ void tst_SoftControls::initTestCase()
     mData.reset(new QTemporaryDir());
     QVERIFY(mData->isValid());
     cFileLocations::SetUnitDataRoot(mData->path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
     mScope.reset(new cRegistryScope(true));
     mLogger.reset(new cRecordingLogger());
     {

@@ -134,6 +134,7 @@ void tst_UnitMIDI::initTestCase()
     mData.reset(new QTemporaryDir());
     QVERIFY(mData->isValid());
     cFileLocations::SetUnitDataRoot(mData->path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
     mScope.reset(new cRegistryScope(true));
     mLogger.reset(new cRecordingLogger());
     {

@@ -5,6 +5,7 @@
 
 #include "Syscall.h"
 #include "StandInSupport.h"
+#include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cAudioCoreDM.h"
@@ -20,6 +21,7 @@
 #include "expansion/cDigitalInput.h"
 #include "processing/cAmbientNoiseCompensator.h"
 #include "processing/cDelay.h"
+#include "midi/cTCPMidiServerThread.h"
 #include "system/cKVIdentification.h"
 
 #include <QDir>
@@ -125,6 +127,9 @@ private slots:
     void chromaticMeterLinks();
     void restartKeepsWhatWasStored();
     void teardownRestoresTheRegistry();
+    void midiServerFollowsTheStoredLevel_data();
+    void midiServerFollowsTheStoredLevel();
+    void teardownWhileTLSClientsLogIn();
 
 private:
     void Build(cUSBDevice* device = nullptr);
@@ -140,6 +145,7 @@ void tst_UnitRoot::initTestCase()
     mData.reset(new QTemporaryDir());
     QVERIFY(mData->isValid());
     cFileLocations::SetUnitDataRoot(mData->path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
 }
 
 void tst_UnitRoot::init()
@@ -596,9 +602,86 @@ void tst_UnitRoot::teardownRestoresTheRegistry()
     Destroy();
     QCOMPARE(RegisteredNames(), before);
     QCOMPARE(gRegistryRouter->GetNumberOfHandlesInUse(), handles);
-    // The MIDI server stopped while the profiles still existed.
-    const std::vector<std::string> calls = nStandInCalls::Calls();
-    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("TCP MIDI Server: stopped, profiles present")), 1L);
+}
+
+namespace
+{
+void WriteSecurityLevel(const QByteArray& text)
+{
+    const QString path = cFileLocations::NetworkSecuritySettingsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+} // namespace
+
+void tst_UnitRoot::midiServerFollowsTheStoredLevel_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("server"); // 0 plain, 1 TLS, 2 none
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("no file") << QByteArray() << 0 << QString();
+    QTest::newRow("plain") << QByteArray("0\n") << 0 << QString();
+    QTest::newRow("TLS without a key") << QByteArray("1\n") << 1 << QString("Failed to Open TLS Key File");
+    QTest::newRow("disabled") << QByteArray("2\n") << 2 << QString();
+    QTest::newRow("garbage") << QByteArray("7\n") << 0 << QString("does not hold a level");
+}
+
+void tst_UnitRoot::midiServerFollowsTheStoredLevel()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, server);
+    QFETCH(QString, trace);
+    cRecordingLogger logger;
+    if (!file.isEmpty())
+        WriteSecurityLevel(file);
+    Build();
+    cTCPMidiServerThread* thread = mBox->GetTCPMIDIServerThread();
+    QCOMPARE(thread == nullptr, server == 2);
+    if (thread) {
+        QCOMPARE(thread->UsesTLS(), server == 1);
+        // Without the key pair a TLS server listens on nothing.
+        QCOMPARE(thread->WaitForListening(60000) != 0, server == 0);
+    }
+    if (!trace.isEmpty())
+        QVERIFY2(logger.Contains(trace.toStdString()), qPrintable(trace));
+    Destroy();
+}
+
+void tst_UnitRoot::teardownWhileTLSClientsLogIn()
+{
+    const std::set<std::string> before = RegisteredNames();
+    QDir().mkpath(QFileInfo(cFileLocations::TLSKeyFilePath()).absolutePath());
+    QVERIFY(MakeTLSKeyPair(cFileLocations::TLSKeyFilePath(), cFileLocations::TLSCertificateFilePath()));
+    WriteSecurityLevel("1\n");
+    Build();
+    const quint16 port = mBox->GetTCPMIDIServerThread()->WaitForListening(60000);
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<sMIDIClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back(new sMIDIClient());
+        clients.back()->ConnectTLS(port);
+    }
+    QVERIFY(PumpUntil([&] {
+        for (const auto& client : clients)
+            if (!client->mEncrypted)
+                return false;
+        return true;
+    }));
+    // The logins reach the server thread while the unit core goes: the
+    // server must neither wait for the dispatch lock the teardown holds nor
+    // leave a connection's manager behind.
+    for (const auto& client : clients)
+        client->Write(QByteArray(2, '\0'));
+    Destroy();
+    QCOMPARE(RegisteredNames(), before);
+    QVERIFY(PumpUntil([&] {
+        for (const auto& client : clients)
+            if (!client->Closed())
+                return false;
+        return true;
+    }));
 }
 
 QTEST_GUILESS_MAIN(tst_UnitRoot)

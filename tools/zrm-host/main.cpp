@@ -12,11 +12,14 @@
 //   zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] [--seconds S]
 //       Sends FILE stop-and-wait to OBJECT on HOST with METHOD:
 //       SENDING <file>, then SENT <file> when the last message was taken.
-//   zrm-host serve [--port P] [--data DIR]
+//   zrm-host serve [--port P] [--data DIR] [--midi-port M]
 //       Runs the in-process unit headless and serves it on TBNet (TCP port,
 //       default 51321, 0 for any free one). --data roots the unit's data
-//       and persistent-data folders in DIR. READY <port> once listening;
-//       SIGINT or SIGTERM shuts the unit down and ends with status 0.
+//       and persistent-data folders in DIR. --midi-port sets the port of
+//       the unit's TCP MIDI server (either mode, 0 for any free one) and
+//       prints MIDI <port bound> (0 when no server listens). READY <port>
+//       once listening; SIGINT or SIGTERM shuts the unit down and ends
+//       with status 0.
 //
 // Output is one tab-separated line per event on standard output (trace
 // lines of the object network may appear between them); errors are
@@ -31,6 +34,7 @@
 #include "cFileLocations.h"
 #include "cHostRuntime.h"
 #include "cKVBox.h"
+#include "midi/cTCPMidiServerThread.h"
 #include "cTBNetTCPServer.h"
 #include "cMultiUnitFinder.h"
 #include "cNetworkConnection.h"
@@ -73,6 +77,7 @@ public:
 struct sOptions {
     QStringList mPositional;
     int mPort = -1;
+    int mMidiPort = -1;
     int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
     int mSeconds = 10;
     QString mData;
@@ -94,6 +99,8 @@ sOptions Parse(const QStringList& args)
         };
         if (a == "--port")
             number(o.mPort, 0, 65535);
+        else if (a == "--midi-port")
+            number(o.mMidiPort, 0, 65535);
         else if (a == "--discovery-port")
             number(o.mDiscoveryPort, 0, 65535);
         else if (a == "--seconds")
@@ -118,7 +125,7 @@ int Usage()
           "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] "
           "[--seconds S]\n"
-          "       zrm-host serve [--port P] [--data DIR]\n",
+          "       zrm-host serve [--port P] [--data DIR] [--midi-port M]\n",
           stderr);
     return 2;
 }
@@ -337,6 +344,8 @@ int Serve(QCoreApplication& app, const sOptions& o)
         // Before anything reads a location: the unit's paths follow it.
         cFileLocations::SetUnitDataRoot(o.mData);
     }
+    if (o.mMidiPort >= 0)
+        cKVBox::SetTCPMIDIPorts(quint16(o.mMidiPort), quint16(o.mMidiPort));
     std::unique_ptr<cEventLoggerController> logger(cEventLoggerController::InitEventLogger());
     int result = 0;
     {
@@ -355,6 +364,10 @@ int Serve(QCoreApplication& app, const sOptions& o)
             runtime.Start();
             std::signal(SIGINT, RequestStop);
             std::signal(SIGTERM, RequestStop);
+            if (o.mMidiPort >= 0) {
+                cTCPMidiServerThread* midi = box->GetTCPMIDIServerThread();
+                Line({"MIDI", QString::number(midi ? midi->WaitForListening(60000) : 0)});
+            }
             Line({"READY", QString::number(server->serverPort())});
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&app]() {

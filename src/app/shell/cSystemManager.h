@@ -41,7 +41,7 @@
 #include "audio/cMeteringBallisticsBackend.h"
 #include "expansion/cPortBBackend.h"
 #include "audio/cRTABackend.h"
-#include "cSSLMIDIBackend.h"
+#include "midi/cSSLMIDIBackend.h"
 #include "cSceneCrossfadeBackend.h"
 #include "cSceneManagerBackend.h"
 #include "cScheduledEventsManagerBackend.h"

@@ -124,6 +124,11 @@ void SyscallMessagesPollUnLock()
         gRegistryRouter->MessagesPollUnLock();
 }
 
+bool SyscallMessagesPollTryLock()
+{
+    return !gRegistryRouter || gRegistryRouter->MessagesPollTryLock();
+}
+
 extern "C" ULONG SyscallGetNumberOfMessagesInBuffer()
 {
     return gRegistryRouter ? gRegistryRouter->GetNumberOfMessagesInBuffer() : 0;

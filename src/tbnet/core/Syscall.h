@@ -50,6 +50,9 @@ void SyscallSendDatagramMessage(const cTBNetMessage& message);
 // The recursive dispatch lock shared by every subsystem.
 void SyscallMessagesPollLock();
 void SyscallMessagesPollUnLock();
+// True when the dispatch lock was taken (free, or held by this thread
+// already); the caller then unlocks it. True without a registry.
+bool SyscallMessagesPollTryLock();
 
 extern "C" ULONG SyscallGetNumberOfMessagesInBuffer();
 

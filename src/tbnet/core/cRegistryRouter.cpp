@@ -377,6 +377,11 @@ void cRegistryRouter::MessagesPollUnLock()
     mDispatchLock.unlock();
 }
 
+bool cRegistryRouter::MessagesPollTryLock()
+{
+    return mDispatchLock.try_lock();
+}
+
 void cRegistryRouter::CheckNetObjectNameLength(const char*)
 {
 }

@@ -53,6 +53,8 @@ public:
 
     void MessagesPollLock();
     void MessagesPollUnLock();
+    // Takes the dispatch lock only if it is free (or held by this thread).
+    bool MessagesPollTryLock();
 
     void CheckNetObjectNameLength(const char* name);
     void PrintRegistry();

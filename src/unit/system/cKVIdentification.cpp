@@ -83,6 +83,7 @@ cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersi
     strlcpy(mLPCVersion, lpcVersion ? lpcVersion : "Unknown", sizeof mLPCVersion);
     LoadUnitName();
     InitialiseToDefaultNetworkSettings();
+    LoadTCPMIDISecurity();
 }
 
 cKVIdentification::~cKVIdentification()
@@ -137,6 +138,48 @@ void cKVIdentification::SetUnitName(const char* name)
     if (name)
         std::strncpy(mUnitName, name, UNIT_NAME_LENGTH);
     WriteUnitNameToFile();
+}
+
+// ---- TCP MIDI security -------------------------------------------------------
+
+// The file holds the level as one digit and a line end. A missing file is
+// level 0; anything else but 0, 1 or 2 reads as 0, traced.
+void cKVIdentification::LoadTCPMIDISecurity()
+{
+    mTCPMIDISecurity = 0;
+    QFile file(cFileLocations::NetworkSecuritySettingsFilePath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        TRACE_ERR("Could not open %s; TCP MIDI security level 0", qPrintable(file.fileName()));
+        return;
+    }
+    const QByteArray text = file.read(16).trimmed();
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '2') {
+        mTCPMIDISecurity = UBYTE(text[0] - '0');
+        return;
+    }
+    TRACE_ERR("TCP MIDI security file does not hold a level from 0 to 2; level 0");
+}
+
+bool cKVIdentification::WriteTCPMIDISecurity() const
+{
+    const QString path = cFileLocations::NetworkSecuritySettingsFilePath();
+    const QString temporary = path + QStringLiteral(".new");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(temporary);
+    const QByteArray text = QByteArray::number(int(mTCPMIDISecurity)) + '\n';
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush();
+    out.close();
+    // The old file stays in place until the new one is complete.
+    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) {
+        QFile::remove(temporary);
+        TRACE_ERR("Could not write %s", qPrintable(path));
+        return false;
+    }
+    SyncFS();
+    return true;
 }
 
 // ---- network settings --------------------------------------------------------
@@ -363,14 +406,22 @@ void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
     case M_CANCEL_UPLOAD_SSL_CERT:
         CancelUploadSSLCert();
         return;
-    case M_TCP_MIDI_SECURITY:
+    case M_TCP_MIDI_SECURITY: {
         if (!message.HasBytes(0, 1)) {
             TRACE_ERR("TCP MIDI security refused: empty payload");
             return;
         }
-        mTCPMIDISecurity = message.GetDataBufferUBYTE(0);
+        const UBYTE level = message.GetDataBufferUBYTE(0);
+        if (level > 2) {
+            TRACE_ERR("TCP MIDI security refused: level %d", int(level));
+            return;
+        }
+        // Kept for the next start of the unit core, which is when it acts.
+        mTCPMIDISecurity = level;
+        WriteTCPMIDISecurity();
         InformOtherObjects(message);
         return;
+    }
     default:
         cNetObject::EntrypointMessage(message);
     }

@@ -10,7 +10,10 @@
 // Methods: 0x100 box type, 0x101 boot status, 0x102 firmware version,
 // 0x103 unit name, 0x104 set unit name, 0x105 network settings, 0x106 set
 // network settings, 0x107 microcontroller version, 0x108 sync file system,
-// 0x109 DIP switches, 0x10A reboot; parameter 0x1002 TCP MIDI security.
+// 0x109 DIP switches, 0x10A reboot; parameter 0x1002 TCP MIDI security
+// (0 plain, 1 TLS with login, 2 no server; other values refused), kept in
+// "Network Security.cfg" and read at construction, so a change acts at the
+// unit core's next start.
 //
 // Certificate upload (0x1005, file-transfer messages): first the TLS
 // certificate, then its private key, each received into a private folder
@@ -90,6 +93,8 @@ private:
     bool ReadUnitNameFromFile();
     void WriteUnitNameToFile();
     void InitialiseToDefaultNetworkSettings();
+    void LoadTCPMIDISecurity();
+    bool WriteTCPMIDISecurity() const;
     void SetNetworkSettings(const cTBNetMessage& message);
     bool WriteNetworkSettingsToFile();
     void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);

@@ -1,0 +1,204 @@
+#include "cSSLMIDIBackend.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cSystemBuilder.h"
+#include "cTBNetFileSender.h"
+#include "shell/cSystemManager.h"
+
+#include <cstring>
+
+namespace
+{
+const char* const UNIT_OBJECT = "Box Identification";
+}
+
+cSSLMIDIBackend::cSSLMIDIBackend(cSystemManager& manager)
+    : QObject(&manager)
+    , cNetObject("SM SSLMIDI Backend", NUMBER_OF_PARAMETERS, false, false)
+    , mManager(manager)
+{
+    connect(this, &cSSLMIDIBackend::UploadOKSignal, this, &cSSLMIDIBackend::UploadOKSlot, Qt::QueuedConnection);
+    connect(this, &cSSLMIDIBackend::UploadFailedSignal, this, &cSSLMIDIBackend::UploadFailedSlot,
+            Qt::QueuedConnection);
+    connect(this, &cSSLMIDIBackend::SecurityLevelChangedSignal, this, &cSSLMIDIBackend::SecurityLevelChangedSlot,
+            Qt::QueuedConnection);
+
+    QueueLink(P_SECURITY_LEVEL, P_SECURITY_LEVEL, false, true, true);
+    QueueLink(P_UPLOAD_OK, P_UPLOAD_OK, false, false, false);
+    QueueLink(P_UPLOAD_FAILED, P_UPLOAD_FAILED, false, false, false);
+    QueueLink(P_CANCEL, P_CANCEL, true, false, false);
+}
+
+cSSLMIDIBackend::~cSSLMIDIBackend()
+{
+    {
+        cSyscallPollLocker lock;
+        Unregister();
+    }
+    ReleaseSender();
+}
+
+void cSSLMIDIBackend::UnregisterAndDeleteLater()
+{
+    {
+        cSyscallPollLocker lock;
+        Unregister();
+    }
+    ReleaseSender();
+    deleteLater();
+}
+
+void cSSLMIDIBackend::QueueLink(UWORD sourceParameter, UWORD destinationParameter, bool toUnit, bool sync,
+                                bool bidirect)
+{
+    if (!gSystemBuilder)
+        return;
+    char unitPath[cSystemManagerServices::PATH_SIZE];
+    mManager.SetConnectedUnitPath(unitPath, UNIT_OBJECT);
+    sParameterLinkingCommand command;
+    const bool paths = toUnit ? command.SetSourcePath(GetName()) && command.SetDestinationPath(unitPath)
+                              : command.SetSourcePath(unitPath) && command.SetDestinationPath(GetName());
+    if (!paths)
+        return;
+    command.mSourceParameter = UWORD(PARAMETER_BASE + sourceParameter);
+    command.mDestinationParameter = UWORD(PARAMETER_BASE + destinationParameter);
+    command.mSync = sync;
+    // A connection that ends while the links are being made leaves an end
+    // that is never found: traced and dropped so that the builder goes on.
+    // Captures nothing, as the command may outlive this object.
+    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
+        if (failed && !failed->mRemove)
+            TRACE_ERR("Security settings link \"%s\" to \"%s\" not made", failed->mSourcePath,
+                      failed->mDestinationPath);
+    };
+    gSystemBuilder->AddLinkCommandToList(command, bidirect);
+}
+
+void cSSLMIDIBackend::InformParameter(UWORD parameter, const QByteArray& payload)
+{
+    cSyscallPollLocker lock;
+    mInformMessage.SetLength(UWORD(payload.size()));
+    if (!payload.isEmpty())
+        std::memcpy(mInformMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    mInformMessage.mConnectionId = INVALID_CONNECTION;
+    mInformMessage.mDestination = INVALID_HANDLE;
+    mInformMessage.mSource = mHandle;
+    mInformMessage.mMethod = UWORD(PARAMETER_BASE + parameter);
+    InformOtherObjects(mInformMessage);
+}
+
+// ---------------------------------------------------------------- level
+
+void cSSLMIDIBackend::setSecurityLevel(int level)
+{
+    if (level < 0 || level > 2 || level == mSecurityLevel)
+        return;
+    mSecurityLevel = level;
+    InformParameter(P_SECURITY_LEVEL, QByteArray(1, char(level)));
+    emit securityLevelChanged();
+}
+
+void cSSLMIDIBackend::SecurityLevelChangedSlot(int level)
+{
+    if (level == mSecurityLevel)
+        return;
+    mSecurityLevel = level;
+    emit securityLevelChanged();
+}
+
+// ---------------------------------------------------------------- unit messages
+
+void cSSLMIDIBackend::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case PARAMETER_BASE + P_SECURITY_LEVEL:
+        if (message.HasBytes(0, 1) && message.GetDataBufferUBYTE(0) <= 2)
+            emit SecurityLevelChangedSignal(int(message.GetDataBufferUBYTE(0)));
+        InformOtherObjects(message);
+        return;
+    case PARAMETER_BASE + P_UPLOAD_OK:
+        emit UploadOKSignal();
+        return;
+    case PARAMETER_BASE + P_UPLOAD_FAILED: {
+        // Up to the first NUL, never past the payload.
+        const char* text = reinterpret_cast<const char*>(message.GetDataBuffer());
+        const int length = text ? int(strnlen(text, message.GetLength())) : 0;
+        emit UploadFailedSignal(QString::fromLatin1(text, length));
+        return;
+    }
+    default:
+        cNetObject::EntrypointMessage(message);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- upload
+
+float cSSLMIDIBackend::uploadProgress()
+{
+    return mFileSender ? mFileSender->fileProgress() : 0.0f;
+}
+
+void cSSLMIDIBackend::uploadCertificate(QUrl certificate, QUrl key)
+{
+    mUploading = true;
+    emit uploadingChanged();
+    ReleaseSender();
+
+    char target[cSystemManagerServices::PATH_SIZE];
+    mManager.SetConnectedUnitPath(target, UNIT_OBJECT);
+    {
+        cSyscallPollLocker lock;
+        mFileSender = new cTBNetFileSender("SM SSLMIDI File Sender", target, UWORD(PARAMETER_BASE + P_UPLOAD));
+    }
+    connect(mFileSender, &cTBNetFileSender::fileProgressChanged, this, &cSSLMIDIBackend::uploadProgressChanged);
+    connect(mFileSender, &cTBNetFileSender::errorEncountered, this, &cSSLMIDIBackend::UploadErrorEncountered);
+    mFileSender->SendFiles(QStringList{certificate.toLocalFile(), key.toLocalFile()});
+    emit uploadProgressChanged();
+}
+
+void cSSLMIDIBackend::cancelUpload()
+{
+    InformParameter(P_CANCEL, QByteArray());
+    ReleaseSender();
+    emit uploadProgressChanged();
+}
+
+void cSSLMIDIBackend::UploadOKSlot()
+{
+    EndUpload(QStringLiteral("Upload successful"));
+}
+
+void cSSLMIDIBackend::UploadFailedSlot(QString text)
+{
+    EndUpload(text);
+}
+
+void cSSLMIDIBackend::UploadErrorEncountered()
+{
+    if (sender() && sender() != mFileSender)
+        return;
+    EndUpload(QStringLiteral("File transfer error"));
+}
+
+void cSSLMIDIBackend::EndUpload(const QString& status)
+{
+    mUploading = false;
+    mStatusText = status;
+    emit uploadingChanged();
+    emit statusTextChanged();
+    ReleaseSender();
+    emit uploadProgressChanged();
+}
+
+void cSSLMIDIBackend::ReleaseSender()
+{
+    if (!mFileSender)
+        return;
+    cTBNetFileSender* sender = mFileSender;
+    mFileSender = nullptr;
+    disconnect(sender, nullptr, this, nullptr);
+    cSyscallPollLocker lock;
+    sender->UnregisterAndDeleteLater();
+}

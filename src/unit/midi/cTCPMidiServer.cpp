@@ -1,0 +1,337 @@
+#include "cTCPMidiServer.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cEncryption.h"
+#include "cFileLocations.h"
+#include "cMIDIManager.h"
+#include "cSocketMIDISendReceiver.h"
+#include "cTCPMidiServerThread.h"
+#include "system/cUserProfileManager.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace
+{
+const char* const LOGIN_TIMER = "timerId";
+const char* const HANDSHAKE_TIMER = "handshakeTimerId";
+const QByteArray AUTH_OK("AuthOK");
+const QByteArray NO_SPACE("NoSpace");
+constexpr int PASSWORD_LENGTH = 16;
+} // namespace
+
+cTCPMidiServer::cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint16 port, int handshakeTimeoutMs,
+                               int loginTimeoutMs, cTCPMidiServerThread* thread)
+    : mUseTLS(useTLS)
+    , mProfiles(profiles)
+    , mHandshakeTimeoutMs(handshakeTimeoutMs)
+    , mLoginTimeoutMs(loginTimeoutMs)
+    , mThread(thread)
+{
+    if (mUseTLS) {
+        if (!QSslSocket::supportsSsl())
+            TRACE_DIAG("MIDI Port set to use TLS security but library support not included");
+        if (SetupSSLConfiguration()) {
+            listen(QHostAddress::AnyIPv4, port);
+            TRACE_DIAG("MIDI Listening via TLS on TCP %d", int(serverPort()));
+        }
+    } else {
+        listen(QHostAddress::AnyIPv4, port);
+        TRACE_DIAG("MIDI Listening on TCP %d", int(serverPort()));
+    }
+}
+
+cTCPMidiServer::~cTCPMidiServer()
+{
+    close();
+    for (cSocketMIDISendReceiver*& connection : mConnections) {
+        delete connection;
+        connection = nullptr;
+    }
+}
+
+bool cTCPMidiServer::SetupSSLConfiguration()
+{
+    QFile keyFile(cFileLocations::TLSKeyFilePath());
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        TRACE_NOTIF("Failed to Open TLS Key File");
+        return false;
+    }
+    QFile certificateFile(cFileLocations::TLSCertificateFilePath());
+    if (!certificateFile.open(QIODevice::ReadOnly)) {
+        TRACE_NOTIF("Failed to Open TLS Cert File");
+        return false;
+    }
+    // The content is not checked here: a bad pair shows as failed
+    // handshakes. Neither file's content is ever traced.
+    mSSLConfiguration = QSslConfiguration::defaultConfiguration();
+    mSSLConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    mSSLConfiguration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey));
+    mSSLConfiguration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    return true;
+}
+
+int cTCPMidiServer::GetNextSpareConnection()
+{
+    for (cSocketMIDISendReceiver*& connection : mConnections) {
+        if (connection && connection->GetFinished()) {
+            delete connection;
+            connection = nullptr;
+        }
+    }
+    for (int slot = 0; slot < NUMBER_OF_CONNECTIONS; ++slot)
+        if (!mConnections[slot])
+            return slot;
+    return NUMBER_OF_CONNECTIONS;
+}
+
+// ---------------------------------------------------------------- dispatch lock
+
+bool cTCPMidiServer::LockDispatch()
+{
+    // The owner holds the dispatch lock while it waits for this thread to
+    // end: waiting for the lock then would never return.
+    while (!SyscallMessagesPollTryLock()) {
+        if (mThread && mThread->IsStopping())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void cTCPMidiServer::ReleaseManager(cMIDIManager* manager)
+{
+    if (!manager)
+        return;
+    manager->SetDisabled(true);
+    if (LockDispatch()) {
+        delete manager; // unregisters it, which removes its links
+        SyscallMessagesPollUnLock();
+    } else if (mThread) {
+        mThread->AdoptManager(manager);
+    }
+}
+
+void cTCPMidiServer::NoteReceiveQueue(int size)
+{
+    if (!mThread)
+        return;
+    int largest = mThread->mLargestReceiveQueue.load();
+    while (size > largest && !mThread->mLargestReceiveQueue.compare_exchange_weak(largest, size)) {
+    }
+}
+
+// ---------------------------------------------------------------- connections
+
+void cTCPMidiServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (mUseTLS)
+        IncomingTLSConnection(socketDescriptor);
+    else
+        IncomingPlainConnection(socketDescriptor);
+}
+
+void cTCPMidiServer::IncomingPlainConnection(qintptr socketDescriptor)
+{
+    auto* socket = new QTcpSocket();
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        TRACE_ERR("Failed set socket descriptor");
+        delete socket;
+        return;
+    }
+    const int slot = GetNextSpareConnection();
+    if (slot >= NUMBER_OF_CONNECTIONS) {
+        TRACE_NOTIF("No available TCP-MIDI connections");
+        socket->abort();
+        delete socket;
+        return;
+    }
+    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, this);
+}
+
+void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
+{
+    auto* socket = new QSslSocket(this);
+    socket->installEventFilter(this);
+    const int loginTimer = socket->startTimer(mLoginTimeoutMs, Qt::CoarseTimer);
+    socket->setObjectName(QStringLiteral("Socket_%1_%2").arg(socketDescriptor).arg(loginTimer));
+    socket->setProperty(LOGIN_TIMER, loginTimer);
+
+    connect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
+    connect(socket, &QSslSocket::encrypted, this, &cTCPMidiServer::NewSslSocketConnection);
+    connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
+            &cTCPMidiServer::SslSocketErrors);
+    connect(socket, &QAbstractSocket::disconnected, this, &cTCPMidiServer::SslSocketDisconnected);
+    connect(socket, &QObject::destroyed, this, &cTCPMidiServer::SslSocketDestroyed);
+
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        TRACE_ERR("Failed set socket descriptor");
+        DropSocket(socket);
+        return;
+    }
+    socket->setSslConfiguration(mSSLConfiguration);
+    // The handshake runs on this thread's event loop; a client that stalls
+    // it is closed by its own timer and holds up nobody else.
+    socket->setProperty(HANDSHAKE_TIMER, socket->startTimer(mHandshakeTimeoutMs, Qt::CoarseTimer));
+    socket->startServerEncryption();
+}
+
+bool cTCPMidiServer::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::Timer)
+        return QTcpServer::eventFilter(object, event);
+    auto* socket = qobject_cast<QSslSocket*>(object);
+    if (!socket)
+        return QTcpServer::eventFilter(object, event);
+    const int id = static_cast<QTimerEvent*>(event)->timerId();
+    const QVariant handshake = socket->property(HANDSHAKE_TIMER);
+    if (handshake.isValid() && id == handshake.toInt()) {
+        socket->killTimer(id);
+        socket->setProperty(HANDSHAKE_TIMER, QVariant());
+        if (!socket->isEncrypted())
+            DropSocket(socket);
+        return true;
+    }
+    if (id == socket->property(LOGIN_TIMER).toInt()) {
+        DropSocket(socket);
+        return true;
+    }
+    return QTcpServer::eventFilter(object, event);
+}
+
+void cTCPMidiServer::KillSocketTimers(QSslSocket* socket)
+{
+    for (const char* name : {LOGIN_TIMER, HANDSHAKE_TIMER}) {
+        const QVariant id = socket->property(name);
+        if (id.isValid())
+            socket->killTimer(id.toInt());
+        socket->setProperty(name, QVariant());
+    }
+    socket->removeEventFilter(this);
+}
+
+void cTCPMidiServer::DropSocket(QSslSocket* socket)
+{
+    KillSocketTimers(socket);
+    disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
+    socket->abort();
+    socket->deleteLater();
+}
+
+// ---------------------------------------------------------------- login
+
+bool cTCPMidiServer::ParseLogin(const QByteArray& bytes, UBYTE* userId, QByteArray* password)
+{
+    if (bytes.size() < 2 || UBYTE(bytes[0]) > MAX_USER_ID)
+        return false;
+    *userId = UBYTE(bytes[0]);
+    QByteArray rest = bytes.mid(1);
+    const int zero = rest.indexOf('\0');
+    if (zero >= 0)
+        rest.truncate(zero);
+    *password = rest;
+    return true;
+}
+
+ULONG cTCPMidiServer::ScramblePassword(const QByteArray& password)
+{
+    QString text = QString::fromLatin1(password);
+    if (text.size() < PASSWORD_LENGTH)
+        text = text.leftJustified(PASSWORD_LENGTH, QLatin1Char(' '));
+    QByteArray local = text.toLocal8Bit().left(PASSWORD_LENGTH);
+    // The local encoding never gives fewer bytes than characters here, but
+    // the scrambler reads exactly 16.
+    local = local.leftJustified(PASSWORD_LENGTH, ' ');
+    return cEncryption::EncryptPassword(local.constData());
+}
+
+void cTCPMidiServer::SSLHandShake()
+{
+    auto* socket = qobject_cast<QSslSocket*>(sender());
+    if (!socket)
+        return;
+    KillSocketTimers(socket);
+    disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
+
+    QByteArray login = socket->readAll();
+    UBYTE userId = 0;
+    QByteArray password;
+    const bool wellFormed = ParseLogin(login, &userId, &password);
+    login.fill('\0');
+    if (!wellFormed) {
+        TRACE_DIAG("TCP/MIDI Malformed Authentication Attempt");
+        DropSocket(socket);
+        return;
+    }
+    const ULONG scrambled = ScramblePassword(password);
+    password.fill('\0');
+    bool accepted = false;
+    if (mProfiles) {
+        const cUserProfile profile = mProfiles->GetUserProfile(userId);
+        accepted = profile.mActive && profile.mPasswordValue == scrambled;
+    }
+    if (!accepted) {
+        TRACE_DIAG("TCP/MIDI Authentication Failed");
+        DropSocket(socket);
+        return;
+    }
+
+    socket->write(AUTH_OK);
+    socket->flush();
+    disconnect(socket, &QSslSocket::encrypted, this, &cTCPMidiServer::NewSslSocketConnection);
+    disconnect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
+               &cTCPMidiServer::SslSocketErrors);
+    disconnect(socket, &QAbstractSocket::disconnected, this, &cTCPMidiServer::SslSocketDisconnected);
+
+    const int slot = GetNextSpareConnection();
+    if (slot >= NUMBER_OF_CONNECTIONS) {
+        TRACE_DIAG("No space for new TCP/MIDI Connection");
+        socket->write(NO_SPACE);
+        socket->flush();
+        // Closes once both replies are written, then goes.
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        return;
+    }
+    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, this);
+}
+
+void cTCPMidiServer::NewSslSocketConnection()
+{
+    // Encrypted: the handshake time-out no longer applies; the login
+    // time-out (from acceptance) still runs.
+    auto* socket = qobject_cast<QSslSocket*>(sender());
+    if (!socket)
+        return;
+    const QVariant handshake = socket->property(HANDSHAKE_TIMER);
+    if (handshake.isValid())
+        socket->killTimer(handshake.toInt());
+    socket->setProperty(HANDSHAKE_TIMER, QVariant());
+}
+
+void cTCPMidiServer::SslSocketErrors(const QList<QSslError>&)
+{
+    // Neither reported nor ignored: the handshake fails on its own.
+}
+
+void cTCPMidiServer::SslSocketDisconnected()
+{
+    auto* socket = qobject_cast<QSslSocket*>(sender());
+    if (!socket)
+        return;
+    KillSocketTimers(socket);
+    socket->deleteLater();
+}
+
+void cTCPMidiServer::SslSocketDestroyed()
+{
+}
