@@ -67,7 +67,9 @@ Item {
     // ------------------------------------------------------------ list
     Rectangle {
         id: listFrame
-        x: 10; y: 10
+        x: 10
+        anchors.top: parent.top
+        anchors.topMargin: 10
         width: 300
         anchors.bottom: startupRow.top
         anchors.bottomMargin: 8

@@ -74,19 +74,18 @@ public:
     Q_INVOKABLE int listen()
     {
         mListener.reset(new QUdpSocket);
-        mListener->bind(QHostAddress::LocalHost, 0);
+        mListener->bind(QHostAddress(QHostAddress::LocalHost), 0);
         return mListener->localPort();
     }
-    // Datagrams received since the last call.
-    Q_INVOKABLE QStringList datagrams()
+    // Whether a datagram holding text has arrived at the listener.
+    Q_INVOKABLE bool received(const QString& text)
     {
-        QStringList received;
         while (mListener && mListener->hasPendingDatagrams()) {
             QByteArray datagram(int(mListener->pendingDatagramSize()), 0);
             mListener->readDatagram(datagram.data(), datagram.size());
-            received << QString::fromLatin1(datagram);
+            mReceived << QString::fromLatin1(datagram);
         }
-        return received;
+        return mReceived.contains(text);
     }
 
 private:
@@ -98,6 +97,7 @@ private:
 
     cSystemStartup& mStartup;
     std::unique_ptr<QUdpSocket> mListener;
+    QStringList mReceived;
 };
 
 class cManageFormTestSetup : public QObject

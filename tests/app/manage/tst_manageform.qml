@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/"
+import "qrc:/qml"
 
 // The Manage page offline on the real scene-list backend: store with its
 // tick, rename and back, the power-up preset, the external-control and
@@ -88,7 +89,8 @@ Item {
             clickOn(find("storeButton"))
             var confirm = findChild(form, "presetConfirmDialog")
             tryCompare(confirm, "opened", true, 60000)
-            confirm.close()
+            clickOn(findChild(confirm, "cancelButton"))
+            tryCompare(confirm, "visible", false, 60000)
         }
 
         function test_2_renameReachesTheUnitAndBack() {
@@ -163,7 +165,7 @@ Item {
 
             // Recalling the preset sends the message.
             clickOn(find("recallButton"))
-            tryVerify(function() { return sceneSupport.datagrams().indexOf("ABC") >= 0 }, 60000)
+            tryVerify(function() { return sceneSupport.received("ABC") }, 60000)
             tryCompare(scenes, "lastSceneNumberRecalled", 7, 60000)
             tryCompare(findChild(find("presetList").itemAtIndex(7), "recalledIcon"), "visible", true, 60000)
         }
@@ -196,6 +198,7 @@ Item {
             compare(findChild(confirm, "message").text, "Delete Preset 8 - are you sure?")
             clickOn(findChild(confirm, "okButton"))
             tryCompare(row(7), "hasData", false, 60000)
+            tryCompare(confirm, "visible", false, 60000)
         }
     }
 }
