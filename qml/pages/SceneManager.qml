@@ -402,7 +402,7 @@ Item {
         parent: Overlay.overlay
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
-        width: 420; height: 200
+        width: 420; height: 170
         background: Rectangle {
             color: TamarindEnums.background
             border.color: TamarindEnums.tintMid

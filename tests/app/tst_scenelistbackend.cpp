@@ -73,7 +73,7 @@ public:
             return true;
         }
         case 271: {
-            cTBNetMessage reply(UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength()));
+            cTBNetMessage reply{UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength())};
             int offset = 0;
             mFilter.AddSceneSafesOrRecallFilterToTBNetMessage(reply, offset);
             Reply(request, M_REPLY_OK, reply);

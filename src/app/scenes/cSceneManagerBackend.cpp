@@ -172,6 +172,8 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
             &cSceneManagerBackend::UpdateSceneInternalSlot, Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::PowerUpSceneNumberInternalSignal, this,
             &cSceneManagerBackend::PowerUpSceneNumberInternalSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::LastRecalledSceneNumberInternalSignal, this,
+            &cSceneManagerBackend::LastRecalledSceneNumberInternalSlot, Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::gotRecallFilterSignal, this, &cSceneManagerBackend::gotRecallFilterSlot,
             Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::customMIDIReceivedSignal, this,
@@ -421,8 +423,7 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
             TRACE_ERR("%s: last recalled scene of %d bytes dropped", GetName(), int(message.GetLength()));
             return;
         }
-        mLastRecalled.store(message.GetDataBufferUWORD(0));
-        emit lastRecalledSceneNumberSignal();
+        emit LastRecalledSceneNumberInternalSignal(int(message.GetDataBufferUWORD(0)));
         return;
     default:
         cSeekObject::EntrypointMessage(message);
@@ -573,6 +574,14 @@ void cSceneManagerBackend::PowerUpSceneNumberInternalSlot(int SceneNumber)
         return;
     mPowerUpScene = SceneNumber;
     emit powerUpSceneNumberChanged();
+}
+
+void cSceneManagerBackend::LastRecalledSceneNumberInternalSlot(int SceneNumber)
+{
+    if (SceneNumber == mLastRecalled.load())
+        return;
+    mLastRecalled.store(SceneNumber);
+    emit lastRecalledSceneNumberSignal();
 }
 
 void cSceneManagerBackend::NameChanged(int scene)

@@ -21,7 +21,8 @@
 // active request.
 //
 // Threads: EntrypointMessage and FoundObject run on the syscall thread and
-// hand values to the GUI thread through queued internal signals. The QML
+// hand values to the GUI thread through queued internal signals (the last
+// scene recalled too: QML bindings on it must run on the GUI thread). The QML
 // operations run on the GUI thread. Lock order: the dispatch lock, then the
 // request mutex (the syscall thread holds the dispatch lock when it enters).
 
@@ -250,6 +251,7 @@ signals:
     void UpdateSceneInternalSignal(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
                                    bool HasEmbeddedRecall);
     void PowerUpSceneNumberInternalSignal(int SceneNumber);
+    void LastRecalledSceneNumberInternalSignal(int SceneNumber);
     void gotRecallFilterSignal();
     void customMIDIReceivedSignal(QList<int> Bytes);
     void playbackInfoReceivedSignal(int Track, int Mode);
@@ -262,6 +264,7 @@ private slots:
     void UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
                                  bool HasEmbeddedRecall);
     void PowerUpSceneNumberInternalSlot(int SceneNumber);
+    void LastRecalledSceneNumberInternalSlot(int SceneNumber);
     void gotRecallFilterSlot();
     void customMIDIReceivedSlot(QList<int> Bytes);
     void playbackInfoReceivedSlot(int Track, int Mode);
