@@ -6,7 +6,6 @@
 #include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 
 #include <cstring>
@@ -259,7 +258,7 @@ void cSceneManagerBackend::FoundObject(const char* path, UWORD connectionId, UWO
     if (connectionId == INVALID_CONNECTION || handle == INVALID_HANDLE)
         TRACE_ERR("%s: %s not found", GetName(), path);
     {
-        QMutexLocker locker(&mRequestMutex);
+        std::lock_guard<std::mutex> locker(mRequestMutex);
         mObjects[index].mConnection = connectionId;
         mObjects[index].mHandle = handle;
         mObjects[index].mFound = true;
@@ -270,7 +269,7 @@ void cSceneManagerBackend::FoundObject(const char* path, UWORD connectionId, UWO
         SeekObject(next);
         return;
     }
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mMachineStarted = true;
     UpdateActiveRequest();
 }
@@ -404,7 +403,7 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
         const UWORD scene = message.GetDataBufferUWORD(0);
         if (scene >= NUMBER_OF_SCENES)
             return;
-        QMutexLocker locker(&mRequestMutex);
+        std::lock_guard<std::mutex> locker(mRequestMutex);
         mHeaderCurrent[scene] = false;
         UpdateActiveRequest();
         return;
@@ -433,7 +432,7 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
 
 void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
 {
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     const sObjectAddress& manager = mObjects[SCENE_MANAGER];
     if (message.mConnectionId != manager.mConnection || message.mSource != manager.mHandle) {
         TRACE_ERR("%s: reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
@@ -735,7 +734,7 @@ void cSceneManagerBackend::DropCombinedEditor()
 void cSceneManagerBackend::PendingFilterFetch(int scene)
 {
     cSyscallPollLocker lock;
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mFilterFetch.mPending = true;
     mFilterFetch.mScene = scene;
     UpdateActiveRequest();
@@ -827,7 +826,7 @@ void cSceneManagerBackend::gridItemsChosen(int, QList<int> Scenes)
 void cSceneManagerBackend::requestCustomMIDIAndIPForScene(int SceneIndex)
 {
     cSyscallPollLocker lock;
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mMIDIFetch = {true, SceneIndex};
     mIPFetch = {true, SceneIndex};
     UpdateActiveRequest();
@@ -836,7 +835,7 @@ void cSceneManagerBackend::requestCustomMIDIAndIPForScene(int SceneIndex)
 void cSceneManagerBackend::requestPlaybackInfoForScene(int SceneIndex)
 {
     cSyscallPollLocker lock;
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mPlaybackFetch = {true, SceneIndex};
     UpdateActiveRequest();
 }
@@ -870,7 +869,7 @@ void cSceneManagerBackend::setCustomMIDIAndIPForScene(int SceneIndex, QString MI
         record.mBytes[i] = UBYTE(ip.at(i));
 
     cSyscallPollLocker lock;
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mMIDIStore = {true, SceneIndex};
     mMIDIStoreBytes = midi;
     mIPStore = {true, SceneIndex};
@@ -884,7 +883,7 @@ void cSceneManagerBackend::setPlaybackInfoForScene(int SceneIndex, int Track, in
     mPlaybackChannel = Mode;
     emit playbackInfoForSceneChanged();
     cSyscallPollLocker lock;
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     mPlaybackStore = {true, SceneIndex};
     mPlaybackStoreTrack = Track;
     mPlaybackStoreMode = Mode;
@@ -919,13 +918,13 @@ void cSceneManagerBackend::playbackInfoReceivedSlot(int Track, int Mode)
 
 int cSceneManagerBackend::ActiveRequest() const
 {
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     return mActiveRequest;
 }
 
 int cSceneManagerBackend::CurrentHeaders() const
 {
-    QMutexLocker locker(&mRequestMutex);
+    std::lock_guard<std::mutex> locker(mRequestMutex);
     int current = 0;
     for (bool flag : mHeaderCurrent)
         current += flag;

@@ -35,12 +35,12 @@
 #include "sCustomIPMessage.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 class cGridSelectionTabsBackend;
@@ -294,7 +294,8 @@ private:
     bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }
 
     cSystemManager& mManager;
-    mutable QMutex mRequestMutex;
+    // A standard mutex, so the thread sanitizer sees its hand-overs.
+    mutable std::mutex mRequestMutex;
     sObjectAddress mObjects[NUMBER_OF_OBJECTS];
     cSceneHeader mHeaders[NUMBER_OF_SCENES];
     bool mHeaderCurrent[NUMBER_OF_SCENES];
