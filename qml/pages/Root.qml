@@ -170,8 +170,10 @@ ApplicationWindow {
             gridSelection: sharedSelection
         }
         ManageForm {
+            id: manageForm
             anchors.fill: parent
             visible: tabBar.currentIndex === 2
+            gridSelection: sharedSelection
         }
         ChannelForm {
             id: channelForm

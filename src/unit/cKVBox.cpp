@@ -7,7 +7,7 @@
 #include "audio/cClockSourceSelectorDriver.h"
 #include "audio/cUSBManager.h"
 #include "midi/cConfigManagerTamarind.h"
-#include "cCustomIPSend.h"
+#include "controllers/cCustomIPSend.h"
 #include "cEmbeddedPatchRecall.h"
 #include "cFileLocations.h"
 #include "cLariatStatusManager.h"

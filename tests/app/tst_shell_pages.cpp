@@ -314,6 +314,23 @@ void tst_ShellPages::runOffline()
     QVERIFY(Find("noDevicesText")->isVisible());
     Grab("offline_TandemStatus");
     configureTabs->setProperty("currentIndex", 0);
+    // Manage, Presets, and the preset's two dialogs.
+    QVERIFY(Find("manageTab")->isEnabled());
+    tabs->setProperty("currentIndex", 2);
+    QTRY_VERIFY(Find("sceneManagerPage")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(manager->sceneManager()->CurrentHeaders(), 500, 60000);
+    Grab("ManagePresets");
+    const std::pair<const char*, const char*> presetDialogs[] = {{"extrasButton", "sceneExtrasDialog"},
+                                                                  {"trackButton", "trackPlaybackDialog"}};
+    for (const auto& dialog : presetDialogs) {
+        QMetaObject::invokeMethod(Find(dialog.first), "clicked");
+        QObject* popup = FindObject(dialog.second);
+        QVERIFY2(popup, dialog.second);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        Grab(QString::fromLatin1(dialog.second));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})

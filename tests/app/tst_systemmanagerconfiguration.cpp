@@ -101,13 +101,13 @@ private slots:
 
     void popUpsFromTheConnectionsBackends()
     {
-        mManager->sceneManager()->SetSceneHasData(60, true);
-        mManager->sceneManager()->SetSceneLabel(60, "Lobby");
+        // The scene grid's labels come from scenes stored and named on the
+        // unit (see the Manage page's tests); with no unit every scene is
+        // offered under its number.
         std::unique_ptr<cGridSelectionTabsBackend> scenes(
-            mManager->createSceneGridSelection("Scene", nullptr, 2, 60, false, false, false, false));
-        QCOMPARE(scenes->grids()->count(), 1);
-        QCOMPARE(scenes->grids()->at(0)->items()->at(10)->text(), QString("Lobby"));
-        QVERIFY(!scenes->grids()->at(0)->items()->at(11)->selectable());
+            mManager->createSceneGridSelection("Scene", nullptr, 2, 60, false, false, true, false));
+        QCOMPARE(scenes->grids()->count(), 10);
+        QCOMPARE(scenes->grids()->at(1)->items()->at(10)->text(), QString("61: "));
 
         // The track list as the backend hands it from the syscall thread to the GUI thread.
         cAudioPlaybackBackend* playback = mManager->audioPlaybackBackend();

@@ -159,6 +159,12 @@ void RegisterEditorTypes()
 void RegisterSceneTypes()
 {
     qRegisterMetaType<cSceneManagerBackend*>("cSceneManagerBackend*");
+    qRegisterMetaType<cSceneBackend*>("cSceneBackend*");
+    qRegisterMetaType<QQmlObjectListModel<cSceneBackend>*>("QQmlObjectListModel<cSceneBackend>*");
+    qRegisterMetaType<cEmbeddedRecallFormBackend*>("cEmbeddedRecallFormBackend*");
+    qRegisterMetaType<cCombinedSafesFiltersBackend*>("cCombinedSafesFiltersBackend*");
+    qmlRegisterUncreatableType<cSceneBackend>("Tamarind", 1, 0, "SceneBackend",
+                                              QStringLiteral("SceneBackend is made by the scene-manager backend"));
     qRegisterMetaType<cScheduledEventsManagerBackend*>("cScheduledEventsManagerBackend*");
     qRegisterMetaType<cSceneCrossfadeBackend*>("cSceneCrossfadeBackend*");
 }

@@ -43,7 +43,7 @@
 #include "audio/cRTABackend.h"
 #include "midi/cSSLMIDIBackend.h"
 #include "cSceneCrossfadeBackend.h"
-#include "cSceneManagerBackend.h"
+#include "scenes/cSceneManagerBackend.h"
 #include "cScheduledEventsManagerBackend.h"
 #include "audio/cSignalGeneratorBackend.h"
 #include "expansion/cUpdaterBackend.h"

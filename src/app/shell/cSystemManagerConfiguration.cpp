@@ -152,7 +152,9 @@ cGridSelectionTabsBackend* cSystemManager::createSceneGridSelection(QString Titl
     return cGridSelectionFactory::CreateSceneGridSelection(
         Title, ResultObject, GridType, CurrentScene, WithNone, NoneActive, AllScenes, Several,
         [scenes](int scene) { return scenes && scenes->sceneHasData(scene); },
-        [scenes](int scene) { return scenes ? scenes->sceneLabelForIndex(scene) : QString::number(scene + 1); });
+        [scenes](int scene) {
+            return scenes ? scenes->SceneNames()->sceneLabelForIndex(scene) : QString::number(scene + 1);
+        });
 }
 
 cGridSelectionTabsBackend* cSystemManager::createTrackGridSelection(QObject* ResultObject, int GridID,

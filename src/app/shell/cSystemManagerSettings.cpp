@@ -7,6 +7,7 @@
 #include "TBNetTrace.h"
 #include "cDiscoveryObject.h"
 #include "cFileLocations.h"
+#include "nIPAddressRule.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,9 +49,7 @@ bool IsNameValid(const QString& name)
 
 bool cSystemManager::isIPAddressValid(QString IPAddress) const
 {
-    static const QRegularExpression expression(QRegularExpression::anchoredPattern(
-        QStringLiteral("((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-4]|2[0-4][0-9]|[01]?[0-9][0-9]?)")));
-    return expression.match(IPAddress).hasMatch();
+    return nIPAddressRule::IsIPAddressValid(IPAddress);
 }
 
 bool cSystemManager::isUnitNameValid(QString Name) const

@@ -1,0 +1,932 @@
+#include "cSceneManagerBackend.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cGridSelectionTabsBackend.h"
+#include "cSystemBuilder.h"
+#include "shell/cSystemManager.h"
+
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+const char* const OBJECT_NAMES[] = {"Unit Scene Manager", "Scene Custom MIDI", "Playback Manager", "Custom IP Send"};
+
+// The name text of a header edit: the local 8-bit encoding, NUL-terminated.
+QByteArray HeaderText(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+} // namespace
+
+// --------------------------------------------------------------- cSceneBackend
+
+cSceneBackend::cSceneBackend(cSceneManagerBackend& backend, int sceneNumber, QObject* parent)
+    : QObject(parent)
+    , mBackend(backend)
+    , mSceneNumber(sceneNumber)
+{
+}
+
+void cSceneBackend::setNameFromUI(const QString& name)
+{
+    if (name == mName)
+        return;
+    mName = name;
+    mBackend.SetSceneName(UWORD(mSceneNumber), name);
+    mBackend.NameChanged(mSceneNumber);
+    emit nameChanged();
+}
+
+void cSceneBackend::setDescriptionFromUI(const QString& description)
+{
+    if (description == mDescription)
+        return;
+    mDescription = description;
+    mBackend.SetSceneDescription(UWORD(mSceneNumber), description);
+    emit descriptionChanged();
+}
+
+void cSceneBackend::setLockedFromUI(bool locked)
+{
+    mBackend.SetLocked(UWORD(mSceneNumber), locked);
+}
+
+void cSceneBackend::store()
+{
+    mBackend.SceneStoreAll(UWORD(mSceneNumber));
+}
+
+void cSceneBackend::recall()
+{
+    mBackend.Recall(UWORD(mSceneNumber));
+}
+
+void cSceneBackend::deleteScene()
+{
+    mBackend.DeleteScene(UWORD(mSceneNumber));
+}
+
+void cSceneBackend::Update(const QString& name, const QString& description, bool locked, bool hasData,
+                           bool hasEmbeddedRecall)
+{
+    if (name != mName) {
+        mName = name;
+        mBackend.NameChanged(mSceneNumber);
+        emit nameChanged();
+    }
+    if (description != mDescription) {
+        mDescription = description;
+        emit descriptionChanged();
+    }
+    if (locked != mLocked) {
+        mLocked = locked;
+        emit lockedChanged();
+    }
+    if (hasData != mHasData) {
+        mHasData = hasData;
+        emit hasDataChanged();
+    }
+    if (hasEmbeddedRecall != mHasEmbeddedRecall) {
+        mHasEmbeddedRecall = hasEmbeddedRecall;
+        emit hasEmbeddedRecallChanged();
+    }
+}
+
+// ----------------------------------------------------------- cSceneNameBackend
+
+cSceneNameBackend::cSceneNameBackend(cSceneManagerBackend& backend, QObject* parent)
+    : QObject(parent)
+    , mBackend(backend)
+{
+}
+
+QString cSceneNameBackend::sceneLabelForIndex(int Index) const
+{
+    const QString label = QStringLiteral("%1: ").arg(Index + 1);
+    if (Index < 0 || Index >= cSceneManagerBackend::NUMBER_OF_SCENES)
+        return label;
+    return label + mBackend.NameOfRow(Index);
+}
+
+QString cSceneNameBackend::sceneNameForIndex(int Index) const
+{
+    return mBackend.sceneHasData(Index) ? mBackend.NameOfRow(Index) : QString();
+}
+
+// ------------------------------------------------------------- request sender
+
+// Sends the direct requests, so that the unit's answers to them (store,
+// delete, header edits) reach this object and never the request machine.
+class cSceneManagerBackend::cRequestSender : public cNetObject
+{
+public:
+    explicit cRequestSender(const char* name)
+        : cNetObject(name, 0, false, false)
+    {
+    }
+    ~cRequestSender() override { Unregister(); }
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        switch (message.mMethod) {
+        case M_REPLY_OK:
+            return;
+        case M_REPLY_FAIL:
+            TRACE("%s: a scene request was refused", GetName());
+            return;
+        default:
+            cNetObject::EntrypointMessage(message);
+            return;
+        }
+    }
+    void Send(cTBNetMessage& message, UWORD connection, UWORD handle, UWORD method)
+    {
+        message.mConnectionId = connection;
+        message.mDestination = handle;
+        message.mSource = mHandle;
+        message.mMethod = method;
+        SyscallSendMessage(message);
+    }
+};
+
+// -------------------------------------------------------- cSceneManagerBackend
+
+cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
+    : QObject(nullptr)
+    , cSeekObject("SM Scene Manager", NUMBER_OF_PARAMETERS, false, 0)
+    , mManager(manager)
+{
+    qRegisterMetaType<QList<int>>("QList<int>");
+    for (bool& current : mHeaderCurrent)
+        current = false;
+    mSceneBackends = new QQmlObjectListModel<cSceneBackend>(this);
+    QList<cSceneBackend*> rows;
+    for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
+        rows.append(new cSceneBackend(*this, scene, nullptr));
+    mSceneBackends->append(rows);
+    mEmbeddedRecall = new cEmbeddedRecallFormBackend(this);
+
+    connect(this, &cSceneManagerBackend::UpdateSceneInternalSignal, this,
+            &cSceneManagerBackend::UpdateSceneInternalSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::PowerUpSceneNumberInternalSignal, this,
+            &cSceneManagerBackend::PowerUpSceneNumberInternalSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::LastRecalledSceneNumberInternalSignal, this,
+            &cSceneManagerBackend::LastRecalledSceneNumberInternalSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::gotRecallFilterSignal, this, &cSceneManagerBackend::gotRecallFilterSlot,
+            Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::customMIDIReceivedSignal, this,
+            &cSceneManagerBackend::customMIDIReceivedSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::playbackInfoReceivedSignal, this,
+            &cSceneManagerBackend::playbackInfoReceivedSlot, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::customIPReceivedSignal, this, &cSceneManagerBackend::customIPReceivedSlot,
+            Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::customMIDIAndIPReadyInternalSignal, this,
+            &cSceneManagerBackend::customMIDIAndIPReady, Qt::QueuedConnection);
+    connect(this, &cSceneManagerBackend::playbackInfoReadyInternalSignal, this,
+            &cSceneManagerBackend::playbackInfoReady, Qt::QueuedConnection);
+
+    {
+        cSyscallPollLocker lock;
+        mRequests.reset(new cRequestSender("SM Scene Manager Requests"));
+        char path[cSystemManagerServices::PATH_SIZE] = {};
+        mManager.SetConnectedUnitPath(path, OBJECT_NAMES[SCENE_MANAGER]);
+        SeekObject(path);
+        CreateAssignments();
+    }
+    mSceneNames = new cSceneNameBackend(*this, this);
+}
+
+cSceneManagerBackend::~cSceneManagerBackend()
+{
+    cSyscallPollLocker lock;
+    Unregister();
+    mRequests.reset();
+}
+
+void cSceneManagerBackend::UnregisterAndDeleteLater()
+{
+    if (mEmbeddedRecall)
+        mEmbeddedRecall->DeleteNetObjects();
+    {
+        cSyscallPollLocker lock;
+        Unregister();
+        mRequests.reset();
+    }
+    if (mCombined)
+        mCombined->deleteLater();
+    deleteLater();
+}
+
+void cSceneManagerBackend::CreateAssignments()
+{
+    if (!gSystemBuilder) {
+        TRACE_ERR("No system builder to link %s", GetName());
+        return;
+    }
+    char unitPath[cSystemManagerServices::PATH_SIZE] = {};
+    mManager.SetConnectedUnitPath(unitPath, OBJECT_NAMES[SCENE_MANAGER]);
+    sParameterLinkingCommand command;
+    if (!command.SetSourcePath(unitPath) || !command.SetDestinationPath(GetName()))
+        return;
+    const struct {
+        UWORD mSource;
+        UWORD mDestination;
+        bool mSync;
+        bool mBidirect;
+    } links[] = {{0x1004, HEADER_CHANGED, false, false},
+                 {0x1001, POWER_UP_SCENE, true, true},
+                 {0x1005, LAST_RECALLED, true, false}};
+    for (const auto& link : links) {
+        command.mSourceParameter = link.mSource;
+        command.mDestinationParameter = link.mDestination;
+        command.mSync = link.mSync;
+        gSystemBuilder->AddLinkCommandToList(command, link.mBidirect);
+    }
+}
+
+void cSceneManagerBackend::FoundObject(const char* path, UWORD connectionId, UWORD handle)
+{
+    int index = NUMBER_OF_OBJECTS;
+    for (int i = 0; i < NUMBER_OF_OBJECTS; ++i)
+        if (!mObjects[i].mFound) {
+            index = i;
+            break;
+        }
+    if (index == NUMBER_OF_OBJECTS)
+        return;
+    if (connectionId == INVALID_CONNECTION || handle == INVALID_HANDLE)
+        TRACE_ERR("%s: %s not found", GetName(), path);
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mObjects[index].mConnection = connectionId;
+        mObjects[index].mHandle = handle;
+        mObjects[index].mFound = true;
+    }
+    if (index + 1 < NUMBER_OF_OBJECTS) {
+        char next[cSystemManagerServices::PATH_SIZE] = {};
+        mManager.SetConnectedUnitPath(next, OBJECT_NAMES[index + 1]);
+        SeekObject(next);
+        return;
+    }
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mMachineStarted = true;
+    UpdateActiveRequest();
+}
+
+// ---------------------------------------------------------- request machine
+
+void cSceneManagerBackend::UpdateActiveRequest()
+{
+    if (!mMachineStarted || mActiveRequest != NONE)
+        return;
+    for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
+        if (!mHeaderCurrent[scene]) {
+            mActiveRequest = HEADER_FETCH;
+            mActiveScene = scene;
+            mRequest.SetLength(2);
+            mRequest.SetDataBufferUWORD(UWORD(scene), 0);
+            SendToObject(SCENE_MANAGER, M_GET_HEADER, mRequest);
+            return;
+        }
+    const auto take = [this](sPending& pending, eRequest kind) {
+        if (!pending.mPending)
+            return false;
+        pending.mPending = false;
+        mActiveRequest = kind;
+        mActiveScene = pending.mScene;
+        return true;
+    };
+    if (take(mFilterFetch, FILTER_FETCH)) {
+        mRequest.SetLength(2);
+        mRequest.SetDataBufferUWORD(UWORD(mActiveScene), 0);
+        SendToObject(SCENE_MANAGER, M_GET_RECALL_FILTERS, mRequest);
+        return;
+    }
+    if (take(mMIDIFetch, MIDI_FETCH))
+        return SendRequest(M_DOWNLOAD_OBJECT, UWORD(mActiveScene), OBJECT_NAMES[CUSTOM_MIDI]);
+    if (take(mIPFetch, IP_FETCH))
+        return SendRequest(M_DOWNLOAD_OBJECT, UWORD(mActiveScene), OBJECT_NAMES[CUSTOM_IP]);
+    if (take(mPlaybackFetch, PLAYBACK_FETCH))
+        return SendRequest(M_DOWNLOAD_OBJECT, UWORD(mActiveScene), OBJECT_NAMES[PLAYBACK]);
+    if (take(mMIDIStore, MIDI_STORE)) {
+        int length = mMIDIStoreBytes.size();
+        if (length > MAX_STRING_BYTES) {
+            TRACE_ERR("External control string too long (%d), truncating", length);
+            length = MAX_STRING_BYTES;
+        }
+        mRequest.SetLength(UWORD(1 + length));
+        mRequest.SetDataBufferUBYTE(UBYTE(length), 0);
+        for (int i = 0; i < length; ++i)
+            mRequest.SetDataBufferUBYTE(UBYTE(mMIDIStoreBytes.at(i)), 1 + i);
+        SendToObject(CUSTOM_MIDI, NON_PARAMETER_BASE, mRequest);
+        return SendStoreObject(UWORD(mActiveScene), OBJECT_NAMES[CUSTOM_MIDI]);
+    }
+    if (take(mIPStore, IP_STORE)) {
+        mRequest.SetLength(UWORD(mIPStoreRecord.GetMessageLength()));
+        int position = 0;
+        mIPStoreRecord.PackMessage(mRequest, position);
+        SendToObject(CUSTOM_IP, NON_PARAMETER_BASE, mRequest);
+        return SendStoreObject(UWORD(mActiveScene), OBJECT_NAMES[CUSTOM_IP]);
+    }
+    if (take(mPlaybackStore, PLAYBACK_STORE)) {
+        mRequest.SetLength(3);
+        mRequest.SetDataBufferUWORD(UWORD(mPlaybackStoreTrack), 0);
+        mRequest.SetDataBufferUBYTE(UBYTE(mPlaybackStoreMode), 2);
+        SendToObject(PLAYBACK, P_PLAYBACK_SCENE_TRACK, mRequest);
+        return SendStoreObject(UWORD(mActiveScene), OBJECT_NAMES[PLAYBACK]);
+    }
+}
+
+void cSceneManagerBackend::EndRequest()
+{
+    mActiveRequest = NONE;
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::SendToObject(eUnitObject object, UWORD method, const cTBNetMessage& payload)
+{
+    cSyscallPollLocker lock;
+    if (&payload != &mRequest)
+        mRequest = payload;
+    const sObjectAddress& address = mObjects[object];
+    if (object != SCENE_MANAGER && (address.mConnection == INVALID_CONNECTION || address.mHandle == INVALID_HANDLE)) {
+        TRACE_ERR("%s: %s not found, method %d not sent", GetName(), OBJECT_NAMES[object], int(method));
+        return;
+    }
+    mRequest.mConnectionId = address.mConnection;
+    mRequest.mDestination = address.mHandle;
+    mRequest.mSource = mHandle;
+    mRequest.mMethod = method;
+    SyscallSendMessage(mRequest);
+}
+
+void cSceneManagerBackend::SendRequest(UWORD method, UWORD scene, const char* objectName)
+{
+    const int n = int(std::strlen(objectName));
+    mRequest.SetLength(UWORD(3 + n));
+    mRequest.SetDataBufferUWORD(scene, 0);
+    mRequest.SetDataBufferUBYTE(UBYTE(n), 2);
+    std::memcpy(mRequest.GetDataBuffer() + 3, objectName, size_t(n));
+    SendToObject(SCENE_MANAGER, method, mRequest);
+}
+
+void cSceneManagerBackend::SendStoreObject(UWORD scene, const char* objectName)
+{
+    // UWORD scene, the name NUL-terminated, then two zero bytes.
+    const int n = int(std::strlen(objectName));
+    mRequest.SetLength(UWORD(2 + n + 1 + 2));
+    std::memset(mRequest.GetDataBuffer(), 0, mRequest.GetLength());
+    mRequest.SetDataBufferUWORD(scene, 0);
+    std::memcpy(mRequest.GetDataBuffer() + 2, objectName, size_t(n));
+    SendToObject(SCENE_MANAGER, M_ADD_OBJECT, mRequest);
+}
+
+// ----------------------------------------------------------- from the unit
+
+void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
+{
+    switch (message.mMethod) {
+    case M_REPLY_OK:
+    case M_REPLY_FAIL:
+        if (IsSeeking()) {
+            cSeekObject::EntrypointMessage(message);
+            return;
+        }
+        HandleReply(message);
+        return;
+    case HEADER_CHANGED: {
+        if (!message.HasBytes(0, 2)) {
+            TRACE_ERR("%s: header change of %d bytes dropped", GetName(), int(message.GetLength()));
+            return;
+        }
+        const UWORD scene = message.GetDataBufferUWORD(0);
+        if (scene >= NUMBER_OF_SCENES)
+            return;
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mHeaderCurrent[scene] = false;
+        UpdateActiveRequest();
+        return;
+    }
+    case POWER_UP_SCENE: {
+        if (!message.HasBytes(0, 2)) {
+            TRACE_ERR("%s: power-up scene of %d bytes dropped", GetName(), int(message.GetLength()));
+            return;
+        }
+        const UWORD scene = message.GetDataBufferUWORD(0);
+        emit PowerUpSceneNumberInternalSignal(scene == NO_SCENE ? -1 : int(scene));
+        return;
+    }
+    case LAST_RECALLED:
+        if (!message.HasBytes(0, 2)) {
+            TRACE_ERR("%s: last recalled scene of %d bytes dropped", GetName(), int(message.GetLength()));
+            return;
+        }
+        emit LastRecalledSceneNumberInternalSignal(int(message.GetDataBufferUWORD(0)));
+        return;
+    default:
+        cSeekObject::EntrypointMessage(message);
+        return;
+    }
+}
+
+void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    const sObjectAddress& manager = mObjects[SCENE_MANAGER];
+    if (message.mConnectionId != manager.mConnection || message.mSource != manager.mHandle) {
+        TRACE_ERR("%s: reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
+                  int(message.mSource), int(message.mConnectionId));
+        return;
+    }
+    if (mActiveRequest == NONE) {
+        TRACE_ERR("%s: reply %d with no request dropped", GetName(), int(message.mMethod));
+        return;
+    }
+    const bool ok = message.mMethod == M_REPLY_OK;
+    const int scene = mActiveScene;
+    switch (mActiveRequest) {
+    case HEADER_FETCH: {
+        mHeaderCurrent[scene] = true;
+        if (ok && message.GetLength() == cSceneHeader::MESSAGE_LENGTH
+            && mHeaders[scene].UnpackTBNetMessage(message)) {
+            const cSceneHeader& header = mHeaders[scene];
+            emit UpdateSceneInternalSignal(scene, QString::fromUtf8(header.GetName()),
+                                           QString::fromUtf8(header.GetDescription()), header.mLocked,
+                                           header.mHasData, header.mHasEmbeddedRecall);
+        } else {
+            if (ok)
+                TRACE_ERR("%s: header %d of %d bytes taken as failed", GetName(), scene, int(message.GetLength()));
+            mHeaders[scene].Reset();
+        }
+        EndRequest();
+        return;
+    }
+    case FILTER_FETCH: {
+        int offset = 0;
+        const bool read = ok && message.GetLength() == cUnitSceneSafesOrRecallFilter::GetMessageLength()
+                          && mWorkingFilter.GetSceneSafesOrRecallFilterFromTBNetMessage(message, offset);
+        if (ok && !read)
+            TRACE_ERR("%s: recall filter of %d bytes refused", GetName(), int(message.GetLength()));
+        EndRequest();
+        if (read)
+            emit gotRecallFilterSignal();
+        return;
+    }
+    case MIDI_FETCH: {
+        QList<int> bytes;
+        const bool read = !ok || ReadCustomMIDIBlob(message, bytes);
+        EndRequest();
+        if (read)
+            emit customMIDIReceivedSignal(bytes);
+        return;
+    }
+    case IP_FETCH: {
+        sCustomIPMessage record;
+        const bool read = !ok || ReadCustomIPBlob(message, record);
+        EndRequest();
+        if (!read) {
+            emit customMIDIAndIPReadyInternalSignal();
+            return;
+        }
+        QList<int> bytes;
+        for (int i = 0; i < record.mLength; ++i)
+            bytes << record.mBytes[i];
+        emit customIPReceivedSignal(ok ? QString::fromLatin1(record.mAddress) : QString(),
+                                    ok && record.mSendType == sCustomIPMessage::TCP, ok ? int(record.mPort) : 0,
+                                    bytes);
+        return;
+    }
+    case PLAYBACK_FETCH: {
+        int track = 0;
+        int mode = 0;
+        const bool read = !ok || ReadPlaybackBlob(message, track, mode);
+        EndRequest();
+        if (read)
+            emit playbackInfoReceivedSignal(track, mode);
+        else
+            emit playbackInfoReadyInternalSignal();
+        return;
+    }
+    default:
+        EndRequest();
+        return;
+    }
+}
+
+bool cSceneManagerBackend::ReadCustomMIDIBlob(const cTBNetMessage& blob, QList<int>& bytes)
+{
+    if (!blob.HasBytes(0, 2) || blob.GetDataBufferUBYTE(0) != 1) {
+        TRACE_ERR("GotCustomMIDIString - Mismatched version numbers: %d",
+                  blob.HasBytes(0, 1) ? int(blob.GetDataBufferUBYTE(0)) : -1);
+        return false;
+    }
+    const int length = blob.GetDataBufferUBYTE(1);
+    if (length > 50) {
+        TRACE_ERR("Length %d greater max allowed MIDI string length", length);
+        return false;
+    }
+    if (!blob.HasBytes(2, length)) {
+        TRACE_ERR("GotCustomMIDIString - length %d longer than its blob (%d bytes)", length, int(blob.GetLength()));
+        return false;
+    }
+    bytes.clear();
+    for (int i = 0; i < length; ++i)
+        bytes << blob.GetDataBufferUBYTE(2 + i);
+    return true;
+}
+
+bool cSceneManagerBackend::ReadCustomIPBlob(const cTBNetMessage& blob, sCustomIPMessage& record)
+{
+    if (!blob.HasBytes(0, 1) || blob.GetDataBufferUBYTE(0) != 1) {
+        TRACE_ERR("GotCustomIPMessage - Mismatched version numbers: %d",
+                  blob.HasBytes(0, 1) ? int(blob.GetDataBufferUBYTE(0)) : -1);
+        return false;
+    }
+    int position = 1;
+    return record.FromMessage(blob, position);
+}
+
+bool cSceneManagerBackend::ReadPlaybackBlob(const cTBNetMessage& blob, int& track, int& mode)
+{
+    if (!blob.HasBytes(0, 4)) {
+        TRACE_ERR("Playback status of %d bytes refused", int(blob.GetLength()));
+        return false;
+    }
+    track = blob.GetDataBufferUWORD(1);
+    mode = blob.GetDataBufferUBYTE(3);
+    return true;
+}
+
+// ----------------------------------------------------------- GUI thread
+
+void cSceneManagerBackend::UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked,
+                                                   bool HasData, bool HasEmbeddedRecall)
+{
+    if (cSceneBackend* row = mSceneBackends->at(SceneNumber))
+        row->Update(Name, Description, Locked, HasData, HasEmbeddedRecall);
+}
+
+void cSceneManagerBackend::PowerUpSceneNumberInternalSlot(int SceneNumber)
+{
+    if (SceneNumber == mPowerUpScene)
+        return;
+    mPowerUpScene = SceneNumber;
+    emit powerUpSceneNumberChanged();
+}
+
+void cSceneManagerBackend::LastRecalledSceneNumberInternalSlot(int SceneNumber)
+{
+    if (SceneNumber == mLastRecalled.load())
+        return;
+    mLastRecalled.store(SceneNumber);
+    emit lastRecalledSceneNumberSignal();
+}
+
+void cSceneManagerBackend::NameChanged(int scene)
+{
+    emit sceneNameChanged(scene);
+    if (mNamesChangedPending)
+        return;
+    mNamesChangedPending = true;
+    QTimer::singleShot(NAMES_COLLATION_MS, this, &cSceneManagerBackend::sceneNamesChangedCollationSlot);
+}
+
+void cSceneManagerBackend::sceneNamesChangedCollationSlot()
+{
+    mNamesChangedPending = false;
+    emit sceneNamesChanged();
+}
+
+QString cSceneManagerBackend::NameOfRow(int scene) const
+{
+    const cSceneBackend* row = mSceneBackends->at(scene);
+    return row ? row->name() : QString();
+}
+
+bool cSceneManagerBackend::sceneHasData(int Index) const
+{
+    const cSceneBackend* row = Index >= 0 && Index < NUMBER_OF_SCENES ? mSceneBackends->at(Index) : nullptr;
+    return row && row->hasData();
+}
+
+void cSceneManagerBackend::setPowerUpSceneNumber(int SceneNumber)
+{
+    if (SceneNumber < 0)
+        SceneNumber = -1;
+    if (SceneNumber == mPowerUpScene)
+        return;
+    {
+        cSyscallPollLocker lock;
+        mPowerUpScene = SceneNumber;
+        mInformMessage.SetLength(2);
+        mInformMessage.SetDataBufferUWORD(SceneNumber < 0 ? NO_SCENE : UWORD(SceneNumber), 0);
+        mInformMessage.mConnectionId = INVALID_CONNECTION;
+        mInformMessage.mDestination = INVALID_HANDLE;
+        mInformMessage.mSource = mHandle;
+        mInformMessage.mMethod = POWER_UP_SCENE;
+        InformOtherObjects(mInformMessage);
+    }
+    emit powerUpSceneNumberChanged();
+}
+
+// --------------------------------------------------------- direct requests
+
+bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene)
+{
+    cSyscallPollLocker lock;
+    if (!ManagerAnswered() || !mRequests) {
+        TRACE_ERR("%s: scene manager not looked up yet, request %d not sent", GetName(), int(method));
+        return false;
+    }
+    if (needsValidScene && scene >= NUMBER_OF_SCENES) {
+        TRACE_ERR("%s: request %d for scene %d not sent", GetName(), int(method), int(scene));
+        return false;
+    }
+    cTBNetMessage message(payload);
+    mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
+    return true;
+}
+
+namespace {
+cTBNetMessage SceneOnly(UWORD scene)
+{
+    cTBNetMessage message(2);
+    message.SetDataBufferUWORD(scene, 0);
+    return message;
+}
+
+cTBNetMessage SceneAndText(UWORD scene, const QString& text)
+{
+    const QByteArray bytes = HeaderText(text);
+    cTBNetMessage message(UWORD(2 + bytes.size() + 1));
+    message.SetDataBufferUWORD(scene, 0);
+    std::memcpy(message.GetDataBuffer() + 2, bytes.constData(), size_t(bytes.size()));
+    message.SetDataBufferUBYTE(0, 2 + bytes.size());
+    return message;
+}
+} // namespace
+
+void cSceneManagerBackend::SceneStoreAll(UWORD scene)
+{
+    SendDirect(M_STORE, SceneOnly(scene), false, scene);
+}
+
+void cSceneManagerBackend::Recall(UWORD scene)
+{
+    SendDirect(P_RECALL, SceneOnly(scene), false, scene);
+}
+
+void cSceneManagerBackend::DeleteScene(UWORD scene)
+{
+    SendDirect(M_DELETE, SceneOnly(scene), true, scene);
+}
+
+void cSceneManagerBackend::SetSceneName(UWORD scene, const QString& name)
+{
+    SendDirect(M_SET_NAME, SceneAndText(scene, name), true, scene);
+}
+
+void cSceneManagerBackend::SetSceneDescription(UWORD scene, const QString& description)
+{
+    SendDirect(M_SET_DESCRIPTION, SceneAndText(scene, description), true, scene);
+}
+
+void cSceneManagerBackend::SetLocked(UWORD scene, bool locked)
+{
+    cTBNetMessage message(3);
+    message.SetDataBufferUWORD(scene, 0);
+    message.SetDataBufferUBYTE(locked ? 1 : 0, 2);
+    SendDirect(M_SET_LOCKED, message, true, scene);
+}
+
+void cSceneManagerBackend::undoRecall()
+{
+    SendDirect(M_UNDO, cTBNetMessage(0), false, 0);
+}
+
+void cSceneManagerBackend::SetUnitSceneSafesOrRecallFilter(UWORD scene, const cUnitSceneSafesOrRecallFilter& filter)
+{
+    cTBNetMessage message(UWORD(2 + cUnitSceneSafesOrRecallFilter::GetMessageLength()));
+    message.SetDataBufferUWORD(scene, 0);
+    int offset = 2;
+    filter.AddSceneSafesOrRecallFilterToTBNetMessage(message, offset);
+    // Sent whether or not the look-up has answered (to the address it gave).
+    cSyscallPollLocker lock;
+    if (!mRequests)
+        return;
+    mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle,
+                    M_SET_RECALL_FILTERS);
+}
+
+// ----------------------------------------------------------- recall scope
+
+void cSceneManagerBackend::DropCombinedEditor()
+{
+    if (!mCombined)
+        return;
+    cCombinedSafesFiltersBackend* old = mCombined.data();
+    mCombined.clear();
+    emit combinedSafesFiltersBackendChanged();
+    old->deleteLater();
+}
+
+void cSceneManagerBackend::PendingFilterFetch(int scene)
+{
+    cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mFilterFetch.mPending = true;
+    mFilterFetch.mScene = scene;
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::setSafesFiltersFromScene(int ChosenScene)
+{
+    DropCombinedEditor();
+    PendingFilterFetch(ChosenScene);
+}
+
+void cSceneManagerBackend::gotRecallFilterSlot()
+{
+    // The area editors are built from the working set here once they
+    // exist; until then the combined editor holds none.
+    QList<QObject*> editors;
+    DropCombinedEditor();
+    mCombined = new cCombinedSafesFiltersBackend(editors, this);
+    emit combinedSafesFiltersBackendChanged();
+}
+
+void cSceneManagerBackend::ApplyAllFilters(cUnitSceneSafesOrRecallFilter&) const
+{
+    // No area editor yet: every flag keeps the set's value.
+}
+
+void cSceneManagerBackend::applySafesFiltersToScene(int ChosenScene)
+{
+    if (!mCombined)
+        return;
+    std::unique_ptr<cUnitSceneSafesOrRecallFilter> filter(new cUnitSceneSafesOrRecallFilter());
+    ApplyAllFilters(*filter);
+    SetUnitSceneSafesOrRecallFilter(UWORD(ChosenScene), *filter);
+    DropCombinedEditor();
+}
+
+cGridSelectionTabsBackend* cSceneManagerBackend::createUnitStartupSceneGridSelection()
+{
+    return mManager.createSceneGridSelection(QStringLiteral("Select Preset"), this, 0, mPowerUpScene, true,
+                                             mPowerUpScene < 0, false, false);
+}
+
+cGridSelectionTabsBackend* cSceneManagerBackend::createFilterCopyFromGridSelection()
+{
+    return mManager.createSceneGridSelection(QStringLiteral("Select Preset to copy Recall Scope from"), this, 2,
+                                             -1, false, false, true, false);
+}
+
+cGridSelectionTabsBackend* cSceneManagerBackend::createFilterCopyToGridSelection()
+{
+    return mManager.createSceneGridSelection(QStringLiteral("Select Presets to apply current Recall Scope to"),
+                                             this, 2, -1, false, false, true, true);
+}
+
+cGridSelectionTabsBackend* cSceneManagerBackend::createTrackGridSelection()
+{
+    return mManager.createTrackGridSelection(this, 1, mPlaybackTrack);
+}
+
+void cSceneManagerBackend::gridItemChosen(int Grid, int Parameter1, int)
+{
+    switch (Grid) {
+    case 0:
+        setPowerUpSceneNumber(Parameter1);
+        return;
+    case 1:
+        emit trackPopupSelectedItem(Parameter1);
+        return;
+    case 2:
+        setSafesFiltersFromScene(Parameter1);
+        return;
+    default:
+        return;
+    }
+}
+
+void cSceneManagerBackend::gridItemsChosen(int, QList<int> Scenes)
+{
+    if (!mCombined)
+        return;
+    std::unique_ptr<cUnitSceneSafesOrRecallFilter> filter(new cUnitSceneSafesOrRecallFilter());
+    ApplyAllFilters(*filter);
+    for (int scene : Scenes)
+        SetUnitSceneSafesOrRecallFilter(UWORD(scene), *filter);
+}
+
+// ------------------------------------------------------- per-scene extras
+
+void cSceneManagerBackend::requestCustomMIDIAndIPForScene(int SceneIndex)
+{
+    cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mMIDIFetch = {true, SceneIndex};
+    mIPFetch = {true, SceneIndex};
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::requestPlaybackInfoForScene(int SceneIndex)
+{
+    cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mPlaybackFetch = {true, SceneIndex};
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::setCustomMIDIAndIPForScene(int SceneIndex, QString MIDIString, QString IPAddress,
+                                                      bool IPIsTCP, int IPPort, QString IPString)
+{
+    mCustomMIDI = MIDIString;
+    mCustomIPAddress = IPAddress;
+    mCustomIPIsTCP = IPIsTCP;
+    mCustomIPPort = IPPort;
+    mCustomIPMessage = IPString;
+    emit customMIDIForSceneChanged();
+    emit customIPForSceneChanged();
+
+    int error = -1;
+    const QList<int> midi = cSystemManager::convertMIDIOrCustomIPFromQStringWithError(MIDIString, true, error);
+    error = -1;
+    const QList<int> ip = cSystemManager::convertMIDIOrCustomIPFromQStringWithError(IPString, false, error);
+    sCustomIPMessage record;
+    record.mSendType = IPIsTCP ? sCustomIPMessage::TCP : sCustomIPMessage::UDP;
+    record.mPort = UWORD(IPPort);
+    record.SetAddress(IPAddress.toLatin1().constData());
+    int length = ip.size();
+    if (length > MAX_STRING_BYTES) {
+        TRACE_ERR("CustomIP string too long (%d), truncating", length);
+        length = MAX_STRING_BYTES;
+    }
+    record.mLength = UBYTE(length);
+    for (int i = 0; i < length; ++i)
+        record.mBytes[i] = UBYTE(ip.at(i));
+
+    cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mMIDIStore = {true, SceneIndex};
+    mMIDIStoreBytes = midi;
+    mIPStore = {true, SceneIndex};
+    mIPStoreRecord = record;
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::setPlaybackInfoForScene(int SceneIndex, int Track, int Mode)
+{
+    mPlaybackTrack = Track;
+    mPlaybackChannel = Mode;
+    emit playbackInfoForSceneChanged();
+    cSyscallPollLocker lock;
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    mPlaybackStore = {true, SceneIndex};
+    mPlaybackStoreTrack = Track;
+    mPlaybackStoreMode = Mode;
+    UpdateActiveRequest();
+}
+
+void cSceneManagerBackend::customMIDIReceivedSlot(QList<int> Bytes)
+{
+    mCustomMIDI = mManager.convertMIDIOrCustomIPToQString(Bytes);
+    emit customMIDIForSceneChanged();
+}
+
+void cSceneManagerBackend::customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes)
+{
+    mCustomIPAddress = DottedAddress;
+    mCustomIPMessage = mManager.convertMIDIOrCustomIPToQString(Bytes);
+    mCustomIPIsTCP = IsTCP;
+    mCustomIPPort = PortNumber;
+    emit customIPForSceneChanged();
+    emit customMIDIAndIPReady();
+}
+
+void cSceneManagerBackend::playbackInfoReceivedSlot(int Track, int Mode)
+{
+    mPlaybackTrack = Track;
+    mPlaybackChannel = Mode;
+    emit playbackInfoForSceneChanged();
+    emit playbackInfoReady();
+}
+
+// ----------------------------------------------------------------- tests
+
+int cSceneManagerBackend::ActiveRequest() const
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    return mActiveRequest;
+}
+
+int cSceneManagerBackend::CurrentHeaders() const
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    int current = 0;
+    for (bool flag : mHeaderCurrent)
+        current += flag;
+    return current;
+}

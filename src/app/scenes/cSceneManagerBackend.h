@@ -1,0 +1,335 @@
+#pragma once
+// The application's mirror of the unit's scene list ("SM Scene Manager"):
+// the 500 scene headers as a list model, the page's scene actions, the
+// recall-scope plumbing and the per-scene external-control string, custom
+// IP message and track.
+//
+// Parameters (method = 0x1000 + index), linked to "Unit Scene Manager":
+//   4096  UWORD scene whose header changed   (from its 4100, one way)
+//   4097  UWORD power-up scene, 0xFFFF none  (with its 4097, both ways, sync)
+//   4098  UWORD last scene recalled          (from its 4101, sync)
+//
+// Requests to "Unit Scene Manager" run one at a time through a request
+// machine in this order: header fetches (260, lowest scene first), the
+// recall-filter fetch (271), the per-scene fetches (262: external control,
+// custom IP, playback), then the per-scene stores (256 to the object, then
+// 256 to the manager: external control, custom IP, playback). Only replies
+// from the found manager count, and only when their size fits the request.
+// The direct requests (258 store, 4096 recall, 259 delete, 268/269/270
+// header edits, 272 recall filter, 273 undo) go from a second net object,
+// "SM Scene Manager Requests", so that their own answers never end the
+// active request.
+//
+// Threads: EntrypointMessage and FoundObject run on the syscall thread and
+// hand values to the GUI thread through queued internal signals (the last
+// scene recalled too: QML bindings on it must run on the GUI thread). The QML
+// operations run on the GUI thread. Lock order: the dispatch lock, then the
+// request mutex (the syscall thread holds the dispatch lock when it enters).
+
+#include "QQmlObjectListModel.h"
+#include "cEmbeddedRecallFormBackend.h"
+#include "cCombinedSafesFiltersBackend.h"
+#include "cSceneHeader.h"
+#include "cSeekObject.h"
+#include "cUnitSceneSafesOrRecallFilter.h"
+#include "sCustomIPMessage.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <memory>
+
+class cGridSelectionTabsBackend;
+class cSceneManagerBackend;
+class cSystemManager;
+
+// One row of the scene list: scene sceneNumber (0-499).
+class cSceneBackend : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int sceneNumber READ sceneNumber CONSTANT)
+    Q_PROPERTY(QString name READ name WRITE setNameFromUI NOTIFY nameChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescriptionFromUI NOTIFY descriptionChanged)
+    Q_PROPERTY(bool locked READ locked WRITE setLockedFromUI NOTIFY lockedChanged)
+    Q_PROPERTY(bool hasData READ hasData NOTIFY hasDataChanged)
+    Q_PROPERTY(bool hasEmbeddedRecall READ hasEmbeddedRecall NOTIFY hasEmbeddedRecallChanged)
+public:
+    cSceneBackend(cSceneManagerBackend& backend, int sceneNumber, QObject* parent);
+
+    int sceneNumber() const { return mSceneNumber; }
+    QString name() const { return mName; }
+    QString description() const { return mDescription; }
+    bool locked() const { return mLocked; }
+    bool hasData() const { return mHasData; }
+    bool hasEmbeddedRecall() const { return mHasEmbeddedRecall; }
+
+    void setNameFromUI(const QString& name);
+    void setDescriptionFromUI(const QString& description);
+    // Asks the unit only: locked follows when the changed header returns.
+    void setLockedFromUI(bool locked);
+
+    Q_INVOKABLE void store();
+    Q_INVOKABLE void recall();
+    Q_INVOKABLE void deleteScene();
+
+    // GUI thread: takes the unit's values, notifying each that differs.
+    void Update(const QString& name, const QString& description, bool locked, bool hasData,
+                bool hasEmbeddedRecall);
+
+signals:
+    void nameChanged();
+    void descriptionChanged();
+    void lockedChanged();
+    void hasDataChanged();
+    void hasEmbeddedRecallChanged();
+
+private:
+    cSceneManagerBackend& mBackend;
+    const int mSceneNumber;
+    QString mName;
+    QString mDescription;
+    bool mLocked = false;
+    bool mHasData = false;
+    bool mHasEmbeddedRecall = false;
+};
+
+// Scene labels for other pages (logo bar, events, controller editors,
+// source-selector grids).
+class cSceneNameBackend : public QObject
+{
+    Q_OBJECT
+public:
+    cSceneNameBackend(cSceneManagerBackend& backend, QObject* parent);
+    // "n: " with n = index + 1, then the row's name for a valid row (data
+    // or not); for any other index the number and ": " only.
+    Q_INVOKABLE QString sceneLabelForIndex(int Index) const;
+    // The row's name when the row is valid and has data, else empty.
+    Q_INVOKABLE QString sceneNameForIndex(int Index) const;
+
+private:
+    cSceneManagerBackend& mBackend;
+};
+
+class cSceneManagerBackend : public QObject, public cSeekObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QQmlObjectListModel<cSceneBackend>* sceneBackends READ sceneBackends CONSTANT)
+    Q_PROPERTY(int powerUpSceneNumber READ powerUpSceneNumber WRITE setPowerUpSceneNumber NOTIFY
+                   powerUpSceneNumberChanged)
+    Q_PROPERTY(cCombinedSafesFiltersBackend* combinedSafesFiltersBackend READ combinedSafesFiltersBackend NOTIFY
+                   combinedSafesFiltersBackendChanged)
+    Q_PROPERTY(QObject* sceneNameBackend READ sceneNameBackend NOTIFY sceneNamesChanged)
+    Q_PROPERTY(cEmbeddedRecallFormBackend* embeddedRecallBackend READ embeddedRecallBackend CONSTANT)
+    Q_PROPERTY(int lastSceneNumberRecalled READ lastSceneNumberRecalled NOTIFY lastRecalledSceneNumberSignal)
+    Q_PROPERTY(QString customMIDIForScene READ customMIDIForScene NOTIFY customMIDIForSceneChanged)
+    Q_PROPERTY(QString customIPAddressForScene READ customIPAddressForScene NOTIFY customIPForSceneChanged)
+    Q_PROPERTY(QString customIPMessageForScene READ customIPMessageForScene NOTIFY customIPForSceneChanged)
+    Q_PROPERTY(int customIPPortForScene READ customIPPortForScene NOTIFY customIPForSceneChanged)
+    Q_PROPERTY(bool customIPIsTCPForScene READ customIPIsTCPForScene NOTIFY customIPForSceneChanged)
+    Q_PROPERTY(int playbackTrackForScene READ playbackTrackForScene NOTIFY playbackInfoForSceneChanged)
+    Q_PROPERTY(int playbackChannelForScene READ playbackChannelForScene NOTIFY playbackInfoForSceneChanged)
+public:
+    static constexpr int NUMBER_OF_SCENES = 500;
+    static constexpr UWORD NO_SCENE = 0xFFFF;
+    static constexpr UWORD NUMBER_OF_PARAMETERS = 3;
+    static constexpr UWORD HEADER_CHANGED = 0x1000;
+    static constexpr UWORD POWER_UP_SCENE = 0x1001;
+    static constexpr UWORD LAST_RECALLED = 0x1002;
+    // Longest external-control string or IP message the unit objects take.
+    static constexpr int MAX_STRING_BYTES = 49;
+    static constexpr int NAMES_COLLATION_MS = 50;
+
+    enum eUnitMethod : UWORD {
+        M_ADD_OBJECT = 256,
+        M_STORE = 258,
+        M_DELETE = 259,
+        M_GET_HEADER = 260,
+        M_DOWNLOAD_OBJECT = 262,
+        M_SET_NAME = 268,
+        M_SET_DESCRIPTION = 269,
+        M_SET_LOCKED = 270,
+        M_GET_RECALL_FILTERS = 271,
+        M_SET_RECALL_FILTERS = 272,
+        M_UNDO = 273,
+        P_RECALL = 4096,
+        P_PLAYBACK_SCENE_TRACK = 4100,
+    };
+    enum eRequest {
+        NONE = 0,
+        HEADER_FETCH = 1,
+        FILTER_FETCH = 2,
+        MIDI_FETCH = 3,
+        PLAYBACK_FETCH = 4,
+        IP_FETCH = 5,
+        MIDI_STORE = 6,
+        PLAYBACK_STORE = 7,
+        IP_STORE = 8,
+    };
+
+    explicit cSceneManagerBackend(cSystemManager& manager);
+    ~cSceneManagerBackend() override;
+    void UnregisterAndDeleteLater();
+
+    QQmlObjectListModel<cSceneBackend>* sceneBackends() const { return mSceneBackends; }
+    int powerUpSceneNumber() const { return mPowerUpScene; }
+    void setPowerUpSceneNumber(int SceneNumber);
+    cCombinedSafesFiltersBackend* combinedSafesFiltersBackend() const { return mCombined.data(); }
+    QObject* sceneNameBackend() const { return mSceneNames; }
+    cSceneNameBackend* SceneNames() const { return mSceneNames; }
+    cEmbeddedRecallFormBackend* embeddedRecallBackend() const { return mEmbeddedRecall; }
+    int lastSceneNumberRecalled() const { return mLastRecalled.load(); }
+    QString customMIDIForScene() const { return mCustomMIDI; }
+    QString customIPAddressForScene() const { return mCustomIPAddress; }
+    QString customIPMessageForScene() const { return mCustomIPMessage; }
+    int customIPPortForScene() const { return mCustomIPPort; }
+    bool customIPIsTCPForScene() const { return mCustomIPIsTCP; }
+    int playbackTrackForScene() const { return mPlaybackTrack; }
+    int playbackChannelForScene() const { return mPlaybackChannel; }
+
+    Q_INVOKABLE void undoRecall();
+    Q_INVOKABLE bool sceneHasData(int Index) const;
+    Q_INVOKABLE void applySafesFiltersToScene(int ChosenScene);
+    Q_INVOKABLE void setSafesFiltersFromScene(int ChosenScene);
+    Q_INVOKABLE cGridSelectionTabsBackend* createUnitStartupSceneGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createFilterCopyFromGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createFilterCopyToGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createTrackGridSelection();
+    Q_INVOKABLE void gridItemChosen(int Grid, int Parameter1, int Parameter2);
+    Q_INVOKABLE void gridItemsChosen(int Grid, QList<int> Scenes);
+    Q_INVOKABLE void requestCustomMIDIAndIPForScene(int SceneIndex);
+    Q_INVOKABLE void requestPlaybackInfoForScene(int SceneIndex);
+    Q_INVOKABLE void setCustomMIDIAndIPForScene(int SceneIndex, QString MIDIString, QString IPAddress, bool IPIsTCP,
+                                                int IPPort, QString IPString);
+    Q_INVOKABLE void setPlaybackInfoForScene(int SceneIndex, int Track, int Mode);
+
+    // Direct requests; each sends nothing before the manager's look-up has
+    // answered, and the header edits nothing for a scene above 499.
+    void SceneStoreAll(UWORD scene);
+    void Recall(UWORD scene);
+    void DeleteScene(UWORD scene);
+    void SetSceneName(UWORD scene, const QString& name);
+    void SetSceneDescription(UWORD scene, const QString& description);
+    void SetLocked(UWORD scene, bool locked);
+    void SetUnitSceneSafesOrRecallFilter(UWORD scene, const cUnitSceneSafesOrRecallFilter& filter);
+    // Writes the open editors' state into filter; what none covers stays.
+    void ApplyAllFilters(cUnitSceneSafesOrRecallFilter& filter) const;
+
+    // GUI thread: a name changed from the page or the unit.
+    void NameChanged(int scene);
+    QString NameOfRow(int scene) const;
+
+    // The stored statuses of a scene's objects, as the unit answers them.
+    // False, traced, when the blob is not what it claims.
+    static bool ReadCustomMIDIBlob(const cTBNetMessage& blob, QList<int>& bytes);
+    static bool ReadCustomIPBlob(const cTBNetMessage& blob, sCustomIPMessage& record);
+    static bool ReadPlaybackBlob(const cTBNetMessage& blob, int& track, int& mode);
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+
+    // For tests: the active request kind and the number of current headers.
+    int ActiveRequest() const;
+    int CurrentHeaders() const;
+
+signals:
+    void powerUpSceneNumberChanged();
+    void combinedSafesFiltersBackendChanged();
+    void sceneNamesChanged();
+    void sceneNameChanged(int Scene);
+    void lastRecalledSceneNumberSignal();
+    void customMIDIForSceneChanged();
+    void customIPForSceneChanged();
+    void playbackInfoForSceneChanged();
+    void customMIDIAndIPReady();
+    void playbackInfoReady();
+    void trackPopupSelectedItem(int selected);
+
+    void UpdateSceneInternalSignal(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
+                                   bool HasEmbeddedRecall);
+    void PowerUpSceneNumberInternalSignal(int SceneNumber);
+    void LastRecalledSceneNumberInternalSignal(int SceneNumber);
+    void gotRecallFilterSignal();
+    void customMIDIReceivedSignal(QList<int> Bytes);
+    void playbackInfoReceivedSignal(int Track, int Mode);
+    void customIPReceivedSignal(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes);
+    // A fetch whose blob was refused still ends the dialog's wait.
+    void customMIDIAndIPReadyInternalSignal();
+    void playbackInfoReadyInternalSignal();
+
+private slots:
+    void UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
+                                 bool HasEmbeddedRecall);
+    void PowerUpSceneNumberInternalSlot(int SceneNumber);
+    void LastRecalledSceneNumberInternalSlot(int SceneNumber);
+    void gotRecallFilterSlot();
+    void customMIDIReceivedSlot(QList<int> Bytes);
+    void playbackInfoReceivedSlot(int Track, int Mode);
+    void customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes);
+    void sceneNamesChangedCollationSlot();
+
+private:
+    struct sObjectAddress {
+        UWORD mConnection = INVALID_CONNECTION;
+        UWORD mHandle = INVALID_HANDLE;
+        bool mFound = false;
+    };
+    enum eUnitObject { SCENE_MANAGER, CUSTOM_MIDI, PLAYBACK, CUSTOM_IP, NUMBER_OF_OBJECTS };
+
+    void CreateAssignments();
+    // Request mutex held.
+    void UpdateActiveRequest();
+    void EndRequest();
+    void SendToObject(eUnitObject object, UWORD method, const cTBNetMessage& payload);
+    void SendRequest(UWORD method, UWORD scene, const char* objectName);
+    void SendStoreObject(UWORD scene, const char* objectName);
+    void HandleReply(const cTBNetMessage& message);
+    // Dispatch lock held: sends through the requests object.
+    bool SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene);
+    void DropCombinedEditor();
+    void PendingFilterFetch(int scene);
+    bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }
+
+    cSystemManager& mManager;
+    // A standard mutex, so the thread sanitizer sees its hand-overs.
+    mutable std::mutex mRequestMutex;
+    sObjectAddress mObjects[NUMBER_OF_OBJECTS];
+    cSceneHeader mHeaders[NUMBER_OF_SCENES];
+    bool mHeaderCurrent[NUMBER_OF_SCENES];
+    bool mMachineStarted = false;
+    int mActiveRequest = NONE;
+    int mActiveScene = 0;
+    struct sPending {
+        bool mPending = false;
+        int mScene = 0;
+    };
+    sPending mFilterFetch, mMIDIFetch, mPlaybackFetch, mIPFetch;
+    sPending mMIDIStore, mPlaybackStore, mIPStore;
+    QList<int> mMIDIStoreBytes;
+    int mPlaybackStoreTrack = 0;
+    int mPlaybackStoreMode = 0;
+    sCustomIPMessage mIPStoreRecord;
+
+    std::atomic<int> mLastRecalled{NO_SCENE};
+    QQmlObjectListModel<cSceneBackend>* mSceneBackends = nullptr;
+    int mPowerUpScene = -1;
+    QPointer<cCombinedSafesFiltersBackend> mCombined;
+    cUnitSceneSafesOrRecallFilter mWorkingFilter;
+    QString mCustomMIDI;
+    QString mCustomIPAddress;
+    QString mCustomIPMessage;
+    int mCustomIPPort = 0;
+    bool mCustomIPIsTCP = false;
+    int mPlaybackTrack = 0;
+    int mPlaybackChannel = 0;
+    cEmbeddedRecallFormBackend* mEmbeddedRecall = nullptr;
+    cSceneNameBackend* mSceneNames = nullptr;
+    bool mNamesChangedPending = false;
+
+    class cRequestSender;
+    std::unique_ptr<cRequestSender> mRequests;
+    cTBNetMessage mRequest;
+};

@@ -1,0 +1,204 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/"
+import "qrc:/qml"
+
+// The Manage page offline on the real scene-list backend: store with its
+// tick, rename and back, the power-up preset, the external-control and
+// custom IP dialog with its 49-byte limit (a recalled preset then sends
+// its UDP message), and the track dialog.
+Item {
+    id: root
+    width: 900
+    height: 640
+
+    GridSelectionTabs { id: selection }
+
+    ManageForm {
+        id: form
+        anchors.fill: parent
+        gridSelection: selection
+    }
+
+    TestCase {
+        id: test
+        name: "ManageForm"
+        when: windowShown
+
+        readonly property var scenes: systemManager.sceneManager
+        property var page: null
+
+        function row(scene) { return scenes.sceneBackends.get(scene) }
+        function find(name) { return findChild(form, name) }
+        function clickOn(item) {
+            verify(item, "item")
+            mouseClick(item, item.width / 2, item.height / 2)
+        }
+        function choose(scene) {
+            var list = find("presetList")
+            list.positionViewAtIndex(scene, ListView.Center)
+            wait(0)
+            var delegate = list.itemAtIndex(scene)
+            verify(delegate)
+            clickOn(delegate)
+            compare(page.chosenScene, scene)
+        }
+        function emptyScene(scene) {
+            if (row(scene).locked) {
+                row(scene).locked = false
+                tryCompare(row(scene), "locked", false, 60000)
+            }
+            if (row(scene).hasData) {
+                row(scene).deleteScene()
+                tryCompare(row(scene), "hasData", false, 60000)
+            }
+        }
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text.charAt(i))
+        }
+
+        function initTestCase() {
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            tryVerify(function() { return sceneSupport.headersCurrent() === 500 }, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            page = find("sceneManagerPage")
+            verify(page.visible)
+            emptyScene(7)
+            emptyScene(60)
+        }
+        function cleanupTestCase() {
+            compare(sceneSupport.qmlWarnings(), 0)
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+        }
+
+        function test_1_storeShowsTheTick() {
+            choose(7)
+            var delegate = find("presetList").itemAtIndex(7)
+            verify(!findChild(delegate, "tickIcon").visible)
+            clickOn(find("storeButton"))
+            tryCompare(row(7), "hasData", true, 60000)
+            tryCompare(findChild(delegate, "tickIcon"), "visible", true, 60000)
+            // Storing again asks first.
+            clickOn(find("storeButton"))
+            var confirm = findChild(form, "presetConfirmDialog")
+            tryCompare(confirm, "opened", true, 60000)
+            clickOn(findChild(confirm, "cancelButton"))
+            tryCompare(confirm, "visible", false, 60000)
+        }
+
+        function test_2_renameReachesTheUnitAndBack() {
+            choose(7)
+            var name = find("nameField")
+            typeInto(name, "Lobby~")
+            compare(name.text, "Lobby")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return sceneSupport.unitSceneName(7) === "Lobby" }, 60000)
+            compare(findChild(find("presetList").itemAtIndex(7), "label").text, "8: Lobby")
+            compare(scenes.sceneNameBackend.sceneLabelForIndex(7), "8: Lobby")
+            compare(sceneSupport.sceneGridLabel(7), "8: Lobby")
+            typeInto(name, "Hall")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return sceneSupport.unitSceneName(7) === "Hall" }, 60000)
+            tryCompare(row(7), "name", "Hall", 60000)
+        }
+
+        function test_3_powerUpPreset() {
+            scenes.powerUpSceneNumber = 7
+            tryVerify(function() { return sceneSupport.unitPowerUpScene() === 7 }, 60000)
+            compare(find("startupPresetButton").text, "8: Hall")
+            scenes.gridItemChosen(0, -1, 0)
+            tryVerify(function() { return sceneSupport.unitPowerUpScene() === 0xFFFF }, 60000)
+            compare(find("startupPresetButton").text, "None")
+        }
+
+        function test_4_externalAndIPControl() {
+            choose(7)
+            var dialog = findChild(form, "sceneExtrasDialog")
+            clickOn(find("extrasButton"))
+            tryCompare(dialog, "opened", true, 60000)
+            var midi = findChild(dialog, "midiField")
+            var ok = findChild(dialog, "okButton")
+            var fifty = []
+            for (var i = 0; i < 50; ++i)
+                fifty.push("F8")
+            midi.text = fifty.join(",")
+            compare(findChild(dialog, "midiError").text, "External Control String exceeded maximum byte length of 49")
+            verify(!ok.enabled)
+            midi.text = fifty.slice(0, 49).join(",")
+            compare(findChild(dialog, "midiError").text, "")
+            typeInto(midi, "F0 7E 05")
+
+            clickOn(findChild(dialog, "ipControlTab"))
+            var message = findChild(dialog, "ipMessageField")
+            message.text = fifty.join(" ")
+            compare(findChild(dialog, "ipError").text, "Custom IP String exceeded maximum byte length of 49")
+            verify(!ok.enabled)
+            message.text = "41 42 43"
+            verify(!ok.enabled) // the message needs an address and a port
+            findChild(dialog, "ipMode").currentIndex = 1
+            typeInto(findChild(dialog, "ipAddressField"), "127.0.0.1")
+            var port = sceneSupport.listen()
+            typeInto(findChild(dialog, "ipPortField"), String(port))
+            verify(ok.enabled)
+            clickOn(ok)
+            tryCompare(dialog, "visible", false, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+
+            // Fetched back from the stored preset.
+            midi.text = ""
+            clickOn(find("extrasButton"))
+            tryCompare(dialog, "opened", true, 60000)
+            compare(midi.text, "F0,7E,05")
+            compare(findChild(dialog, "ipMessageField").text, "41,42,43")
+            compare(findChild(dialog, "ipAddressField").text, "127.0.0.1")
+            compare(findChild(dialog, "ipPortField").text, String(port))
+            compare(findChild(dialog, "ipMode").currentIndex, 1)
+            clickOn(findChild(dialog, "cancelButton"))
+            tryCompare(dialog, "visible", false, 60000)
+
+            // Recalling the preset sends the message.
+            clickOn(find("recallButton"))
+            tryVerify(function() { return sceneSupport.received("ABC") }, 60000)
+            tryCompare(scenes, "lastSceneNumberRecalled", 7, 60000)
+            tryCompare(findChild(find("presetList").itemAtIndex(7), "recalledIcon"), "visible", true, 60000)
+        }
+
+        function test_5_trackDialog() {
+            choose(7)
+            var dialog = findChild(form, "trackPlaybackDialog")
+            clickOn(find("trackButton"))
+            tryCompare(dialog, "opened", true, 60000)
+            compare(findChild(dialog, "trackChoiceButton").text, "None")
+            verify(!findChild(dialog, "trackMode").visible)
+            clickOn(findChild(dialog, "okButton"))
+            tryCompare(dialog, "visible", false, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            compare(scenes.playbackTrackForScene, 0)
+        }
+
+        function test_6_lockAndDelete() {
+            choose(7)
+            clickOn(find("lockBox"))
+            tryCompare(row(7), "locked", true, 60000)
+            verify(!find("storeButton").enabled)
+            verify(!find("deleteButton").enabled)
+            verify(!find("nameField").enabled)
+            clickOn(find("lockBox"))
+            tryCompare(row(7), "locked", false, 60000)
+            clickOn(find("deleteButton"))
+            var confirm = findChild(form, "presetConfirmDialog")
+            tryCompare(confirm, "opened", true, 60000)
+            compare(findChild(confirm, "message").text, "Delete Preset 8 - are you sure?")
+            clickOn(findChild(confirm, "okButton"))
+            tryCompare(row(7), "hasData", false, 60000)
+            tryCompare(confirm, "visible", false, 60000)
+        }
+    }
+}

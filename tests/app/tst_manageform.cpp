@@ -1,0 +1,128 @@
+// Runs the Manage page's QML tests (the tst_*.qml files of the manage
+// folder) on the application's own start-up, offline against the
+// in-process unit. "sceneSupport" reads what the unit's scene manager
+// holds, listens for custom IP datagrams on loopback and counts QML
+// warnings, which must stay 0.
+#include "Syscall.h"
+#include "cGridSelectionTabsBackend.h"
+#include "cKVBox.h"
+#include "scenes/cUnitSceneManager.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUdpSocket>
+#include <QtQuickTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+std::atomic<int> gQmlWarnings{0};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
+                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        ++gQmlWarnings;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+} // namespace
+
+class cSceneTestSupport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit cSceneTestSupport(cSystemStartup& startup) : mStartup(startup) {}
+
+    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int headersCurrent() const
+    {
+        cSceneManagerBackend* scenes = mStartup.Manager()->sceneManager();
+        return scenes ? scenes->CurrentHeaders() : 0;
+    }
+    Q_INVOKABLE int activeRequest() const
+    {
+        cSceneManagerBackend* scenes = mStartup.Manager()->sceneManager();
+        return scenes ? scenes->ActiveRequest() : -1;
+    }
+    Q_INVOKABLE QString unitSceneName(int scene) const
+    {
+        cUnitSceneManager* unit = UnitScenes();
+        return unit ? QString::fromStdString(unit->GetSceneName(UWORD(scene))) : QString();
+    }
+    Q_INVOKABLE int unitPowerUpScene() const
+    {
+        cUnitSceneManager* unit = UnitScenes();
+        cSyscallPollLocker lock;
+        return unit ? int(unit->GetPowerupScene()) : -1;
+    }
+    // A scene grid of the manager, as the soft-control and event pages ask
+    // for it: the label of item scene in its tab.
+    Q_INVOKABLE QString sceneGridLabel(int scene) const
+    {
+        std::unique_ptr<cGridSelectionTabsBackend> grid(
+            mStartup.Manager()->createSceneGridSelection("Scene", nullptr, 2, scene, false, false, true, false));
+        auto* tab = grid->grids()->at(scene / 50);
+        return tab ? tab->items()->at(scene % 50)->text() : QString();
+    }
+    Q_INVOKABLE int listen()
+    {
+        mListener.reset(new QUdpSocket);
+        mListener->bind(QHostAddress(QHostAddress::LocalHost), 0);
+        return mListener->localPort();
+    }
+    // Whether a datagram holding text has arrived at the listener.
+    Q_INVOKABLE bool received(const QString& text)
+    {
+        while (mListener && mListener->hasPendingDatagrams()) {
+            QByteArray datagram(int(mListener->pendingDatagramSize()), 0);
+            mListener->readDatagram(datagram.data(), datagram.size());
+            mReceived << QString::fromLatin1(datagram);
+        }
+        return mReceived.contains(text);
+    }
+
+private:
+    cUnitSceneManager* UnitScenes() const
+    {
+        cKVBox* box = mStartup.Manager()->UnitCore();
+        return box ? box->GetUnitSceneManager() : nullptr;
+    }
+
+    cSystemStartup& mStartup;
+    std::unique_ptr<QUdpSocket> mListener;
+    QStringList mReceived;
+};
+
+class cManageFormTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    cManageFormTestSetup() { mStartup.PrepareApplication(); }
+
+public slots:
+    void applicationAvailable()
+    {
+        mStartup.Start();
+        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        mStartup.SetUpEngine(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("sceneSupport"), &mSupport);
+    }
+    void cleanupTestCase() { mStartup.Shutdown(); }
+
+private:
+    cSystemStartup mStartup;
+    cSceneTestSupport mSupport{mStartup};
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(manageform, cManageFormTestSetup)
+#include "tst_manageform.moc"

@@ -1,0 +1,538 @@
+// The scene-list backend against a scripted "Unit Scene Manager" on the
+// test's registry: the order of its requests, which answers count, the
+// header edits and their collation, the power-up scene, the recall-filter
+// plumbing and the per-scene external-control, custom IP and track blobs.
+// The scripted manager holds every request until the test answers it.
+#include "MirrorTestSupport.h"
+#include "scenes/cSceneManagerBackend.h"
+#include "shell/cSystemManager.h"
+
+#include <QSignalSpy>
+#include <cstring>
+#include <QtTest>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace {
+
+QByteArray Payload(const cTBNetMessage& m)
+{
+    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+// The manager object with bare paths, as offline.
+class cBarePathManager : public cSystemManager
+{
+public:
+    cBarePathManager() : cSystemManager(0) {}
+    void SetConnectedUnitPath(char* destination, const char* objectName) override
+    {
+        std::snprintf(destination, PATH_SIZE, "%s", objectName);
+    }
+};
+
+class cScriptedSceneUnit : public cNetObject
+{
+public:
+    cScriptedSceneUnit() : cNetObject("Unit Scene Manager", 8, false, false) {}
+    ~cScriptedSceneUnit() override { Unregister(); }
+
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod < NON_PARAMETER_BASE) {
+            cNetObject::EntrypointMessage(message);
+            return;
+        }
+        mLog.push_back(message);
+        mHeld.push_back(message);
+    }
+
+    // Answers the oldest held request as the unit would; false when none.
+    bool AnswerOne()
+    {
+        if (mHeld.empty())
+            return false;
+        const cTBNetMessage request = mHeld.front();
+        mHeld.pop_front();
+        const UWORD scene = request.HasBytes(0, 2) ? request.GetDataBufferUWORD(0) : 0;
+        switch (request.mMethod) {
+        case 260: {
+            cTBNetMessage reply;
+            mHeaders[scene].CreateTBNetMessage(reply);
+            Reply(request, M_REPLY_OK, reply);
+            return true;
+        }
+        case 271: {
+            cTBNetMessage reply{UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength())};
+            int offset = 0;
+            mFilter.AddSceneSafesOrRecallFilterToTBNetMessage(reply, offset);
+            Reply(request, M_REPLY_OK, reply);
+            return true;
+        }
+        case 262: {
+            const QByteArray name = Payload(request).mid(3);
+            const auto blob = mBlobs.find({scene, name});
+            if (blob == mBlobs.end()) {
+                Reply(request, M_REPLY_FAIL, cTBNetMessage());
+                return true;
+            }
+            cTBNetMessage reply(UWORD(blob->second.size()));
+            std::memcpy(reply.GetDataBuffer(), blob->second.constData(), size_t(blob->second.size()));
+            Reply(request, M_REPLY_OK, reply);
+            return true;
+        }
+        case 4096:
+            return true;
+        default:
+            Reply(request, M_REPLY_OK, cTBNetMessage());
+            return true;
+        }
+    }
+    void AnswerAll()
+    {
+        for (int round = 0; round < 10000; ++round) {
+            Settle();
+            if (!AnswerOne())
+                return;
+        }
+    }
+    void Reply(const cTBNetMessage& request, UWORD method, cTBNetMessage reply)
+    {
+        reply.mConnectionId = request.mConnectionId;
+        reply.mDestination = request.mSource;
+        reply.mSource = mHandle;
+        reply.mMethod = method;
+        SyscallSendMessage(reply);
+    }
+    // The requests of one method, oldest first.
+    std::vector<cTBNetMessage> Requests(UWORD method) const
+    {
+        std::vector<cTBNetMessage> found;
+        for (const auto& m : mLog)
+            if (m.mMethod == method)
+                found.push_back(m);
+        return found;
+    }
+
+    std::map<int, cSceneHeader> mHeaders;
+    std::map<std::pair<int, QByteArray>, QByteArray> mBlobs;
+    cUnitSceneSafesOrRecallFilter mFilter;
+    std::vector<cTBNetMessage> mLog;
+    std::deque<cTBNetMessage> mHeld;
+};
+
+} // namespace
+
+class tst_SceneListBackend : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cRegistryScope> mRegistry;
+    std::unique_ptr<cBarePathManager> mManager;
+    std::unique_ptr<cScriptedSceneUnit> mUnit;
+    std::unique_ptr<cProbeObject> mMIDI, mPlayback, mIP, mStranger;
+    cSceneManagerBackend* mBackend = nullptr;
+
+    cSceneBackend* Row(int scene) const { return mBackend->sceneBackends()->at(scene); }
+    void Deliver(cNetObject& from, cNetObject& to, UWORD method, const QByteArray& payload)
+    {
+        cTBNetMessage m(UWORD(payload.size()));
+        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = to.GetHandle();
+        m.mSource = from.GetHandle();
+        m.mMethod = method;
+        SyscallSendMessage(m);
+        Settle();
+    }
+    // Makes the backend, lets its look-ups run and answers the 500 headers.
+    void Connect()
+    {
+        mBackend = new cSceneManagerBackend(*mManager);
+        Settle();
+        mUnit->AnswerAll();
+        QCOMPARE(mBackend->CurrentHeaders(), 500);
+        mUnit->mLog.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mLogger.reset(new cRecordingLogger);
+        mRegistry.reset(new cRegistryScope(false));
+        mManager.reset(new cBarePathManager);
+    }
+    void init()
+    {
+        mUnit.reset(new cScriptedSceneUnit);
+        mMIDI.reset(new cProbeObject("Scene Custom MIDI"));
+        mPlayback.reset(new cProbeObject("Playback Manager"));
+        mIP.reset(new cProbeObject("Custom IP Send"));
+        mStranger.reset(new cProbeObject("Stranger"));
+        for (int scene = 0; scene < 500; scene += 7) {
+            mUnit->mHeaders[scene].SetName(QString("P%1").arg(scene));
+            mUnit->mHeaders[scene].mHasData = true;
+        }
+    }
+    void cleanup()
+    {
+        if (mBackend)
+            mBackend->UnregisterAndDeleteLater();
+        mBackend = nullptr;
+        Settle();
+        mUnit.reset();
+        mMIDI.reset();
+        mPlayback.reset();
+        mIP.reset();
+        mStranger.reset();
+        mLogger->Clear();
+    }
+
+    // Headers come first, in ascending order, one at a time; a store and a
+    // recall-scope request made during the fill, and a stranger's header,
+    // leave every row as the unit has it.
+    void fillComesFirstAndOnlyTheManagerCounts()
+    {
+        mBackend = new cSceneManagerBackend(*mManager);
+        Settle();
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(int(mUnit->mHeld.size()), 1);
+            mUnit->AnswerOne();
+            Settle();
+        }
+        Row(3)->store();
+        mBackend->setSafesFiltersFromScene(9);
+        cTBNetMessage bogus;
+        cSceneHeader fake;
+        fake.SetName("Bogus");
+        fake.CreateTBNetMessage(bogus);
+        Deliver(*mStranger, *mBackend, M_REPLY_OK, Payload(bogus));
+        QVERIFY(mLogger->Contains("dropped"));
+        mUnit->AnswerAll();
+
+        std::vector<cTBNetMessage> headers = mUnit->Requests(260);
+        QCOMPARE(int(headers.size()), 500);
+        for (int i = 0; i < 500; ++i)
+            QCOMPARE(int(headers[size_t(i)].GetDataBufferUWORD(0)), i);
+        // The recall-filter fetch waited for the last header.
+        int lastHeader = -1, filterAt = -1;
+        for (int i = 0; i < int(mUnit->mLog.size()); ++i) {
+            if (mUnit->mLog[size_t(i)].mMethod == 260)
+                lastHeader = i;
+            if (mUnit->mLog[size_t(i)].mMethod == 271)
+                filterAt = i;
+        }
+        QVERIFY(filterAt > lastHeader);
+        QCOMPARE(int(mUnit->Requests(258).size()), 1);
+        for (int scene = 0; scene < 500; ++scene) {
+            QCOMPARE(Row(scene)->name(), scene % 7 ? QString() : QString("P%1").arg(scene));
+            QCOMPARE(Row(scene)->hasData(), scene % 7 == 0);
+        }
+        QVERIFY(mBackend->combinedSafesFiltersBackend());
+    }
+
+    // A header-changed report fetches that header only; a store's own OK
+    // (sent from the second object) never ends a header fetch.
+    void changedHeaderIsFetchedAgain()
+    {
+        Connect();
+        QSignalSpy hasData(Row(8), &cSceneBackend::hasDataChanged);
+        mUnit->mHeaders[8].mHasData = true;
+        Row(8)->store();
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, 8}));
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0x01, 0xF4})); // 500: ignored
+        // The store's OK is answered before the header request.
+        QCOMPARE(mUnit->mHeld.front().mMethod, UWORD(258));
+        mUnit->AnswerAll();
+        QCOMPARE(int(mUnit->Requests(260).size()), 1);
+        QCOMPARE(int(mUnit->Requests(260)[0].GetDataBufferUWORD(0)), 8);
+        QVERIFY(Row(8)->hasData());
+        QCOMPARE(hasData.count(), 1);
+        QCOMPARE(mBackend->ActiveRequest(), 0);
+    }
+
+    void directRequests_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("store") << 0 << 258 << Bytes({0, 12});
+        QTest::newRow("recall") << 1 << 4096 << Bytes({0, 12});
+        QTest::newRow("delete") << 2 << 259 << Bytes({0, 12});
+        QTest::newRow("name") << 3 << 268 << (Bytes({0, 12}) + QByteArray("Lobby", 6));
+        QTest::newRow("description") << 4 << 269 << (Bytes({0, 12}) + QByteArray("Evening", 8));
+        QTest::newRow("lock") << 5 << 270 << Bytes({0, 12, 1});
+        QTest::newRow("undo") << 6 << 273 << QByteArray();
+    }
+    void directRequests()
+    {
+        QFETCH(int, action);
+        QFETCH(int, method);
+        QFETCH(QByteArray, payload);
+        // Before the look-up has answered nothing goes.
+        mBackend = new cSceneManagerBackend(*mManager);
+        mBackend->sceneBackends()->at(12)->store();
+        mBackend->undoRecall();
+        Settle();
+        mUnit->AnswerAll();
+        QVERIFY(mUnit->Requests(258).empty());
+        QVERIFY(mUnit->Requests(273).empty());
+        mUnit->mLog.clear();
+
+        cSceneBackend* row = Row(12);
+        switch (action) {
+        case 0: row->store(); break;
+        case 1: row->recall(); break;
+        case 2: row->deleteScene(); break;
+        case 3: row->setNameFromUI("Lobby"); break;
+        case 4: row->setDescriptionFromUI("Evening"); break;
+        case 5: row->setLockedFromUI(true); break;
+        case 6: mBackend->undoRecall(); break;
+        }
+        Settle();
+        QCOMPARE(int(mUnit->mLog.size()), 1);
+        QCOMPARE(int(mUnit->mLog[0].mMethod), method);
+        QCOMPARE(Payload(mUnit->mLog[0]), payload);
+        QVERIFY(mUnit->mLog[0].mSource != mBackend->GetHandle());
+        // Locked follows the unit, not the page.
+        QVERIFY(!row->locked());
+        // Header edits of a scene above 499 send nothing.
+        mUnit->AnswerAll();
+        mUnit->mLog.clear();
+        mBackend->DeleteScene(500);
+        mBackend->SetSceneName(500, "X");
+        mBackend->SetLocked(500, true);
+        Settle();
+        QVERIFY(mUnit->mLog.empty());
+    }
+
+    void renamesAndLabels()
+    {
+        Connect();
+        QSignalSpy one(mBackend, &cSceneManagerBackend::sceneNameChanged);
+        QSignalSpy all(mBackend, &cSceneManagerBackend::sceneNamesChanged);
+        Row(7)->setNameFromUI("P7");
+        Settle();
+        QVERIFY(mUnit->mLog.empty());
+        QCOMPARE(one.count(), 0);
+        Row(3)->setNameFromUI("Alpha");
+        Row(3)->setNameFromUI("Beta");
+        QCOMPARE(one.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 60000);
+        Settle();
+        QCOMPARE(int(mUnit->Requests(268).size()), 2);
+        QCOMPARE(one.count(), 2);
+
+        cSceneNameBackend* names = mBackend->SceneNames();
+        QCOMPARE(names->sceneLabelForIndex(-1), QString("0: "));
+        QCOMPARE(names->sceneLabelForIndex(3), QString("4: Beta"));
+        QCOMPARE(names->sceneNameForIndex(3), QString());
+        QCOMPARE(names->sceneLabelForIndex(7), QString("8: P7"));
+        QCOMPARE(names->sceneNameForIndex(7), QString("P7"));
+        QCOMPARE(names->sceneLabelForIndex(500), QString("501: "));
+        QCOMPARE(mBackend->sceneNameBackend(), static_cast<QObject*>(names));
+    }
+
+    void powerUpScene()
+    {
+        Connect();
+        PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, mBackend->GetHandle(), 0, mUnit->GetHandle(),
+                                    cSceneManagerBackend::POWER_UP_SCENE, cSceneManagerBackend::POWER_UP_SCENE, 0, 0));
+        mUnit->mLog.clear();
+        QSignalSpy changed(mBackend, &cSceneManagerBackend::powerUpSceneNumberChanged);
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::POWER_UP_SCENE, Bytes({0xFF, 0xFF}));
+        QCOMPARE(mBackend->powerUpSceneNumber(), -1);
+        QCOMPARE(changed.count(), 0);
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::POWER_UP_SCENE, Bytes({0, 4}));
+        QCOMPARE(mBackend->powerUpSceneNumber(), 4);
+        QCOMPARE(changed.count(), 1);
+        mBackend->setPowerUpSceneNumber(4);
+        QCOMPARE(changed.count(), 1);
+        Settle();
+        QVERIFY(mUnit->mLog.empty());
+        mBackend->gridItemChosen(0, -1, 0);
+        QCOMPARE(mBackend->powerUpSceneNumber(), -1);
+        QCOMPARE(changed.count(), 2);
+        mBackend->setPowerUpSceneNumber(11);
+        Settle();
+        QCOMPARE(int(mUnit->Requests(cSceneManagerBackend::POWER_UP_SCENE).size()), 2);
+        QCOMPARE(Payload(mUnit->Requests(cSceneManagerBackend::POWER_UP_SCENE)[0]), Bytes({0xFF, 0xFF}));
+        QCOMPARE(Payload(mUnit->Requests(cSceneManagerBackend::POWER_UP_SCENE)[1]), Bytes({0, 11}));
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::LAST_RECALLED, Bytes({0, 6}));
+        QCOMPARE(mBackend->lastSceneNumberRecalled(), 6);
+    }
+
+    // Recall-scope plumbing with no area editors: nothing goes before the
+    // filter set has arrived; "Copy To" sends one identical set per scene.
+    void recallFilterPlumbing()
+    {
+        Connect();
+        mBackend->gridItemsChosen(2, {1, 2, 3});
+        mBackend->applySafesFiltersToScene(5);
+        mBackend->setSafesFiltersFromScene(7);
+        Settle();
+        QCOMPARE(int(mUnit->Requests(271).size()), 1);
+        QCOMPARE(Payload(mUnit->Requests(271)[0]), Bytes({0, 7}));
+        mBackend->applySafesFiltersToScene(7);
+        Settle();
+        QVERIFY(mUnit->Requests(272).empty());
+
+        mUnit->mFilter.mUnitMicPres[3] = false;
+        mUnit->AnswerAll();
+        QVERIFY(mBackend->combinedSafesFiltersBackend());
+        mBackend->gridItemsChosen(2, {1, 2, 3});
+        Settle();
+        const auto copies = mUnit->Requests(272);
+        QCOMPARE(int(copies.size()), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(int(copies[size_t(i)].GetDataBufferUWORD(0)), i + 1);
+            QCOMPARE(int(copies[size_t(i)].GetLength()), 2 + cUnitSceneSafesOrRecallFilter::GetMessageLength());
+            QCOMPARE(Payload(copies[size_t(i)]).mid(2), Payload(copies[0]).mid(2));
+        }
+        QVERIFY(mBackend->combinedSafesFiltersBackend());
+        mBackend->applySafesFiltersToScene(7);
+        Settle();
+        QCOMPARE(int(mUnit->Requests(272).size()), 4);
+        QCOMPARE(int(mUnit->Requests(272)[3].GetDataBufferUWORD(0)), 7);
+        QVERIFY(!mBackend->combinedSafesFiltersBackend());
+
+        // "Copy From": the other scene's set is fetched.
+        mBackend->gridItemChosen(2, 9, 0);
+        Settle();
+        QCOMPARE(Payload(mUnit->Requests(271).back()), Bytes({0, 9}));
+    }
+
+    // Fetches go external control, custom IP, playback whatever the order
+    // asked; the dialog's ready signal follows the custom IP answer.
+    void perSceneFetches()
+    {
+        Connect();
+        mUnit->mBlobs[{4, "Scene Custom MIDI"}] = Bytes({1, 3, 0xF0, 0x7E, 0x05});
+        QByteArray ip = Bytes({1, 0}) + QByteArray("10.0.0.9").leftJustified(16, '\0') + Bytes({0x13, 0x88, 2, 0x41, 0x0D});
+        mUnit->mBlobs[{4, "Custom IP Send"}] = ip;
+        ip[1] = 1;
+        mUnit->mBlobs[{5, "Custom IP Send"}] = ip;
+        QSignalSpy ready(mBackend, &cSceneManagerBackend::customMIDIAndIPReady);
+        QSignalSpy playbackReady(mBackend, &cSceneManagerBackend::playbackInfoReady);
+        // While a header fetch runs, the three wait and then go in order.
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, 1}));
+        QCOMPARE(mBackend->ActiveRequest(), int(cSceneManagerBackend::HEADER_FETCH));
+        mBackend->requestPlaybackInfoForScene(4);
+        mBackend->requestCustomMIDIAndIPForScene(4);
+        mUnit->AnswerAll();
+        const auto fetches = mUnit->Requests(262);
+        QCOMPARE(int(fetches.size()), 3);
+        QCOMPARE(Payload(fetches[0]), Bytes({0, 4, 17}) + "Scene Custom MIDI");
+        QCOMPARE(Payload(fetches[1]), Bytes({0, 4, 14}) + "Custom IP Send");
+        QCOMPARE(Payload(fetches[2]), Bytes({0, 4, 16}) + "Playback Manager");
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(mBackend->customMIDIForScene(), QString("F0,7E,05"));
+        QCOMPARE(mBackend->customIPAddressForScene(), QString("10.0.0.9"));
+        QVERIFY(mBackend->customIPIsTCPForScene());
+        QCOMPARE(mBackend->customIPPortForScene(), 5000);
+        QCOMPARE(mBackend->customIPMessageForScene(), QString("41,0D"));
+        // No playback status: none and mode 0.
+        QCOMPARE(playbackReady.count(), 1);
+        QCOMPARE(mBackend->playbackTrackForScene(), 0);
+        QCOMPARE(mBackend->playbackChannelForScene(), 0);
+
+        mUnit->mBlobs[{5, "Playback Manager"}] = Bytes({1, 0, 9, 1, 0});
+        mBackend->requestCustomMIDIAndIPForScene(5);
+        mBackend->requestPlaybackInfoForScene(5);
+        mUnit->AnswerAll();
+        QCOMPARE(ready.count(), 2);
+        QVERIFY(!mBackend->customIPIsTCPForScene());
+        QCOMPARE(mBackend->customMIDIForScene(), QString());
+        QCOMPARE(mBackend->playbackTrackForScene(), 9);
+        QCOMPARE(mBackend->playbackChannelForScene(), 1);
+    }
+
+    void refusedBlobs_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("blob");
+        QTest::addColumn<QString>("trace");
+        QTest::newRow("MIDI version") << QByteArray("Scene Custom MIDI") << Bytes({2, 1, 0x90})
+                                      << "Mismatched version numbers: 2";
+        QTest::newRow("MIDI past its blob") << QByteArray("Scene Custom MIDI") << Bytes({1, 4, 0x90, 1})
+                                            << "longer than its blob";
+        QTest::newRow("MIDI too long") << QByteArray("Scene Custom MIDI") << (Bytes({1, 51}) + QByteArray(51, 1))
+                                       << "greater max allowed MIDI string length";
+        QTest::newRow("IP version") << QByteArray("Custom IP Send") << Bytes({3}) << "Mismatched version numbers: 3";
+        QTest::newRow("IP past its blob") << QByteArray("Custom IP Send")
+                                          << (Bytes({1, 1}) + QByteArray(16, 0) + Bytes({0, 1, 5, 0x41}))
+                                          << "longer than its message";
+        QTest::newRow("IP header cut") << QByteArray("Custom IP Send") << Bytes({1, 1, 0x31}) << "refused";
+    }
+    void refusedBlobs()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, blob);
+        QFETCH(QString, trace);
+        Connect();
+        mBackend->setCustomMIDIAndIPForScene(2, "01", "10.0.0.1", true, 7, "02");
+        mUnit->AnswerAll();
+        mUnit->mBlobs[{2, name}] = blob;
+        QSignalSpy ready(mBackend, &cSceneManagerBackend::customMIDIAndIPReady);
+        mBackend->requestCustomMIDIAndIPForScene(2);
+        mUnit->AnswerAll();
+        QVERIFY2(mLogger->Contains(trace.toStdString()), qPrintable(trace));
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(mBackend->ActiveRequest(), 0);
+        // What was refused left its values; the other fetch (no status) empties.
+        if (name == "Scene Custom MIDI")
+            QCOMPARE(mBackend->customMIDIForScene(), QString("01"));
+        else
+            QCOMPARE(mBackend->customIPAddressForScene(), QString("10.0.0.1"));
+    }
+
+    // Stores go after the fetches: the object's value first, then the
+    // object into the scene; at most 49 bytes ever leave.
+    void perSceneStores()
+    {
+        Connect();
+        Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, 1}));
+        mBackend->setPlaybackInfoForScene(4, 9, 1);
+        mBackend->setCustomMIDIAndIPForScene(4, "F0 7E", "192.168.1.20", false, 4000, "41,42,43");
+        QCOMPARE(mBackend->customIPAddressForScene(), QString("192.168.1.20"));
+        mUnit->AnswerAll();
+        const auto adds = mUnit->Requests(256);
+        QCOMPARE(int(adds.size()), 3);
+        QCOMPARE(Payload(adds[0]), Bytes({0, 4}) + QByteArray("Scene Custom MIDI", 18) + Bytes({0, 0}));
+        QCOMPARE(Payload(adds[1]), Bytes({0, 4}) + QByteArray("Custom IP Send", 15) + Bytes({0, 0}));
+        QCOMPARE(Payload(adds[2]), Bytes({0, 4}) + QByteArray("Playback Manager", 17) + Bytes({0, 0}));
+        QCOMPARE(int(mMIDI->mReceived.size()), 1);
+        QCOMPARE(Payload(mMIDI->mReceived[0]), Bytes({2, 0xF0, 0x7E}));
+        QCOMPARE(int(mIP->mReceived.size()), 1);
+        QCOMPARE(Payload(mIP->mReceived[0]),
+                 Bytes({1}) + QByteArray("192.168.1.20").leftJustified(16, '\0') + Bytes({0x0F, 0xA0, 3, 0x41, 0x42, 0x43}));
+        QCOMPARE(int(mPlayback->mReceived.size()), 1);
+        QCOMPARE(mPlayback->mReceived[0].mMethod, UWORD(4100));
+        QCOMPARE(Payload(mPlayback->mReceived[0]), Bytes({0, 9, 1}));
+
+        // 49 bytes pass whole; 50 are cut to 49 with the trace.
+        QStringList bytes;
+        for (int i = 0; i < 50; ++i)
+            bytes << "4A";
+        mBackend->setCustomMIDIAndIPForScene(4, bytes.mid(0, 49).join(","), "", true, 0, bytes.join(","));
+        mUnit->AnswerAll();
+        QCOMPARE(int(mMIDI->mReceived[1].GetDataBufferUBYTE(0)), 49);
+        QCOMPARE(int(mIP->mReceived[1].GetLength()), 20 + 49);
+        QVERIFY(mLogger->Contains("CustomIP string too long (50), truncating"));
+    }
+};
+
+QTEST_MAIN(tst_SceneListBackend)
+#include "tst_scenelistbackend.moc"
