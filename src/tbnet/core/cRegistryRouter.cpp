@@ -26,11 +26,12 @@ cRegistryRouter::cRegistryRouter()
 cRegistryRouter::~cRegistryRouter()
 {
     {
-        std::lock_guard<std::recursive_mutex> guard(mBufferLock);
-        for (cTBNetMessage* m : mMessageBuffer)
-            mMessagePool->ReturnTBNetMessage(m);
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        for (sQueuedMessage& q : mMessageBuffer)
+            if (q.mLength > INLINE_PAYLOAD)
+                mMessagePool->ReturnTBNetMessage(q.mPooled);
         mMessageBuffer.clear();
-        mNumberOfMessagesInBuffer = 0;
+        mNumberOfMessagesInBuffer.store(0, std::memory_order_relaxed);
     }
     delete mMessagePool;
     delete mNameMap;
@@ -183,18 +184,38 @@ void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms)
             mObjectTable[h]->ConnectionTerminated(connectionId, lostComms);
 }
 
-void cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
+bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
 {
-    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
-    cTBNetMessage* copy = mMessagePool->GetTBNetMessage(message.GetLength());
-    if (copy) {
-        ++mNumberOfMessagesInBuffer;
-        *copy = message;
-        mMessageBuffer.push_back(copy);
-        return;
+    {
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        const UWORD length = message.GetLength();
+        cTBNetMessage* copy = nullptr;
+        if (length > INLINE_PAYLOAD)
+            copy = mMessagePool->GetTBNetMessage(length);
+        if (length <= INLINE_PAYLOAD || copy) {
+            mMessageBuffer.emplace_back();
+            sQueuedMessage& q = mMessageBuffer.back();
+            q.mConnectionId = message.mConnectionId;
+            q.mDestination = message.mDestination;
+            q.mSource = message.mSource;
+            q.mMethod = message.mMethod;
+            q.mLength = length;
+            if (copy) {
+                *copy = message;
+                q.mPooled = copy;
+            } else if (length > 0) {
+                memcpy(q.mInline, message.GetDataBuffer(), length);
+            }
+            // The count covers the message being delivered too (it drops
+            // only once a delivery returned), so it reads 0 here only when
+            // the consumer has nothing left to deliver.
+            return mNumberOfMessagesInBuffer.fetch_add(1, std::memory_order_relaxed) == 0;
+        }
+        if (mPoolsFullReported)
+            return false;
+        mPoolsFullReported = true;
     }
-    if (mPoolsFullReported)
-        return;
+    // Traced outside the buffer lock: a trace may itself post a message.
     TRACE_ERR("Message Pools Full, Length: %d,  CID:%d, S:%d, D:%d, M:%d", int(message.GetLength()),
               int(message.mConnectionId), int(message.mSource), int(message.mDestination),
               int(message.mMethod));
@@ -206,27 +227,29 @@ void cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
         TRACE_ERR("Possible Local Destination = 0x%X :- \"%s\"", unsigned(message.mDestination),
                   mNameTable[message.mDestination]);
     TraceSystemBuilderState();
-    mPoolsFullReported = true;
+    return false;
 }
 
 void cRegistryRouter::PostLocalMessage(const cTBNetMessage& message)
 {
-    AddMessageToMessageBuffer(message);
-    // Wakes under the waiter's mutex (the buffer lock is released by now):
-    // the syscall thread checks the buffer under that mutex before it waits,
-    // so this wake cannot fall between its check and its wait.
-    SyscallWakeWaiter();
+    // Only the post that finds the buffer empty wakes the waiter: while the
+    // count is above 0 the consumer is still inside SyscallPoll, which runs
+    // until the count reaches 0, so it takes this message without a wake.
+    // The wake happens under the waiter's mutex (the buffer lock is released
+    // by now): the syscall thread checks the buffer under that mutex before
+    // it waits, so the wake cannot fall between its check and its wait.
+    if (AddMessageToMessageBuffer(message))
+        SyscallWakeWaiter();
 }
 
 ULONG cRegistryRouter::GetNumberOfMessagesInBuffer()
 {
-    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
-    return mNumberOfMessagesInBuffer;
+    return mNumberOfMessagesInBuffer.load(std::memory_order_relaxed);
 }
 
 void cRegistryRouter::SetSyscallPollCanRun(bool canRun)
 {
-    std::lock_guard<std::recursive_mutex> guard(mBufferLock);
+    std::lock_guard<cSpinLock> guard(mBufferLock);
     mPollCanRun = canRun;
 }
 
@@ -244,11 +267,28 @@ void cRegistryRouter::Deliver(cTBNetMessage& message)
 
 void cRegistryRouter::SyscallPoll()
 {
-    std::unique_lock<std::recursive_mutex> buffer(mBufferLock);
-    if (!mPollCanRun)
-        return;
-    while (mNumberOfMessagesInBuffer > 0) {
-        cTBNetMessage* message = mMessageBuffer.front();
+    // One buffer-lock round per message: the delivered message leaves the
+    // queue and the next one is taken in the same hold. The front stays
+    // queued while it is delivered, so the messpools dump and the count
+    // still show it. A short message is delivered from this call's own
+    // message, a long one from its pool message.
+    cTBNetMessage local(INLINE_PAYLOAD);
+    std::unique_lock<cSpinLock> buffer(mBufferLock);
+    while (mPollCanRun && !mMessageBuffer.empty()) {
+        const sQueuedMessage& q = mMessageBuffer.front();
+        cTBNetMessage* message = nullptr;
+        if (q.mLength > INLINE_PAYLOAD) {
+            message = q.mPooled;
+        } else {
+            message = &local;
+            local.SetLength(q.mLength);
+            if (q.mLength > 0)
+                memcpy(local.GetDataBuffer(), q.mInline, q.mLength);
+            local.mConnectionId = q.mConnectionId;
+            local.mDestination = q.mDestination;
+            local.mSource = q.mSource;
+            local.mMethod = q.mMethod;
+        }
         buffer.unlock();
         {
             std::lock_guard<std::recursive_mutex> dispatch(mDispatchLock);
@@ -256,10 +296,9 @@ void cRegistryRouter::SyscallPoll()
         }
         buffer.lock();
         mMessageBuffer.pop_front();
-        mMessagePool->ReturnTBNetMessage(message);
-        --mNumberOfMessagesInBuffer;
-        if (!mPollCanRun)
-            break;
+        if (message != &local)
+            mMessagePool->ReturnTBNetMessage(message);
+        mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -422,14 +461,12 @@ void cRegistryRouter::PrintMesspools()
     strftime(timeText, sizeof timeText, "%H:%M:%S %d/%m/%Y", &local);
     fprintf(file, "-------------------Messpools Printout: %s\n", timeText);
 
-    std::vector<cTBNetMessage> queued;
+    std::vector<sQueuedMessage> queued;
     {
-        std::lock_guard<std::recursive_mutex> guard(mBufferLock);
-        queued.reserve(mMessageBuffer.size());
-        for (const cTBNetMessage* m : mMessageBuffer)
-            queued.push_back(*m);
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        queued.assign(mMessageBuffer.begin(), mMessageBuffer.end());
     }
-    for (const cTBNetMessage& m : queued) {
+    for (const sQueuedMessage& m : queued) {
         char methodText[64];
         int adjusted = m.mMethod;
         if (m.mMethod < NUMBER_OF_SYSTEM_METHODS) {
@@ -447,7 +484,7 @@ void cRegistryRouter::PrintMesspools()
         char destination[96];
         fprintf(file,
                 "Message - Connection ID: %d   RawMethod: %d  Adjusted: %d  %s   Length: %d   Source: \"%s\"   Destination: \"%s\"\n",
-                int(m.mConnectionId), int(m.mMethod), adjusted, methodText, int(m.GetLength()),
+                int(m.mConnectionId), int(m.mMethod), adjusted, methodText, int(m.mLength),
                 HandleDescription(m.mConnectionId, m.mSource, true, source, sizeof source),
                 HandleDescription(m.mConnectionId, m.mDestination, false, destination,
                                   sizeof destination));

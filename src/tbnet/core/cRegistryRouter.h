@@ -5,12 +5,15 @@
 // tock walks. Handle 0 addresses the registry itself.
 //
 // Locks: the dispatch lock before the buffer lock; SyscallPoll releases the
-// buffer lock before it takes the dispatch lock. Both are recursive, so a
-// handler may post, register and unregister from inside a delivery.
+// buffer lock before it takes the dispatch lock. The dispatch lock is
+// recursive, so a handler may post, register and unregister from inside a
+// delivery; the buffer lock is held only around the queue itself.
 
+#include "cSpinLock.h"
 #include "cTBNetMessPool.h"
 #include "cTBNetMessage.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -40,7 +43,9 @@ public:
     void ConnectionTerminated(UWORD connectionId, bool lostComms);
 
     void PostLocalMessage(const cTBNetMessage& message);
-    void AddMessageToMessageBuffer(const cTBNetMessage& message);
+    // True when the buffer was empty before this message (the consumer may
+    // be asleep); false also when the pools refused it.
+    bool AddMessageToMessageBuffer(const cTBNetMessage& message);
     ULONG GetNumberOfMessagesInBuffer();
     void SyscallPoll();
     void SetSyscallPollCanRun(bool canRun);
@@ -78,7 +83,9 @@ private:
                                   char* buffer, size_t size) const;
 
     std::recursive_mutex mDispatchLock;
-    std::recursive_mutex mBufferLock;
+    // Held only to queue or take one message, never across a delivery or a
+    // trace, so it need not be recursive.
+    cSpinLock mBufferLock;
     cNetObjectHashMap* mNameMap;
     char (*mNameTable)[MAX_OBJECT_NAME_LENGTH + 1];
     cNetObject** mObjectTable;
@@ -89,8 +96,25 @@ private:
     sScanList mTockList;
     cTBNetMessage mRegistryMessage;
     cTBNetMessage mForwardMessage;
-    std::deque<cTBNetMessage*> mMessageBuffer;
-    ULONG mNumberOfMessagesInBuffer = 0;
+    // A queued message: its header, and its data either in place (up to
+    // INLINE_PAYLOAD bytes, which most parameter and link messages are) or
+    // in a pool message. 32 bytes, so a burst of short messages lies in
+    // consecutive cache lines instead of one 256-byte pool buffer each.
+    static constexpr UWORD INLINE_PAYLOAD = 16;
+    struct sQueuedMessage {
+        union {
+            UBYTE mInline[INLINE_PAYLOAD];
+            cTBNetMessage* mPooled;
+        };
+        UWORD mConnectionId;
+        UWORD mDestination;
+        UWORD mSource;
+        UWORD mMethod;
+        UWORD mLength;
+    };
+    std::deque<sQueuedMessage> mMessageBuffer;
+    // Changed under the buffer lock, read without it.
+    std::atomic<ULONG> mNumberOfMessagesInBuffer{0};
     cTBNetMessagePool* mMessagePool;
     bool mPollCanRun = true;
     bool mPoolsFullReported = false;
