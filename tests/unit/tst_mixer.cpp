@@ -164,6 +164,8 @@ private slots:
     void zoneLevelSafe();
     void midiForwardingAndHooks();
     void driverWords();
+    void groupChangeLeavesNothingForAFullPass_data();
+    void groupChangeLeavesNothingForAFullPass();
 };
 
 void tst_Mixer::gainLaw_data()
@@ -507,6 +509,72 @@ void tst_Mixer::driverWords()
     // Input 0 into mix 5: block 0, lane 5; the mix gain at word 5 x 256 + 214.
     QVERIFY((std::find(w.begin(), w.end(), sFDSPWrite{0, 5, 0x08000000}) != w.end()));
     QVERIFY((std::find(w.begin(), w.end(), sFDSPWrite{2, 5 * 256 + 214, 0x04000000}) != w.end()));
+}
+
+// A group change recomputes only what the group reaches. Afterwards a full
+// pass over every input, crosspoint and mix must find nothing to change,
+// and what the change informed must come in the full pass's order: total
+// inputs, then crosspoint by crosspoint (matrix total before final gain),
+// then total mixes.
+void tst_Mixer::groupChangeLeavesNothingForAFullPass_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("change");
+    const QStringList routed = {"in 0 0",  "send 0 2 -512", "on 0 2", "send 0 3 -100", "on 0 3",
+                                "in 1 -300", "send 1 2 0",    "on 1 2", "send 1 3 -700", "on 1 3"};
+    QTest::newRow("input group level") << (routed + QStringList{"ingroup 0 3"}) << "group 3 -1024";
+    QTest::newRow("crosspoint group level") << (routed + QStringList{"xgroup 1 3 5"}) << "group 5 600";
+    QTest::newRow("input and crosspoint in one group")
+        << (routed + QStringList{"ingroup 0 3", "xgroup 1 2 3"}) << "group 3 -2000";
+    QTest::newRow("group mute") << (routed + QStringList{"ingroup 0 3", "xgroup 1 2 3"}) << "gmute 3 1";
+    QTest::newRow("group unmute")
+        << (routed + QStringList{"ingroup 1 4", "xgroup 0 3 4", "gmute 4 1"}) << "gmute 4 0";
+    QTest::newRow("group off") << (routed + QStringList{"ingroup 0 3", "ingroup 1 3"})
+                               << QString("group 3 %1").arg(OFF);
+    QTest::newRow("stereo input in a group")
+        << QStringList{"inpair 1", "in 2 -256", "send 2 4 0", "on 2 4", "send 2 5 -50", "on 2 5", "ingroup 2 6"}
+        << "group 6 -300";
+    QTest::newRow("other group") << (routed + QStringList{"ingroup 0 3", "xgroup 1 2 3"}) << "group 9 -600";
+}
+
+void tst_Mixer::groupChangeLeavesNothingForAFullPass()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, change);
+    sFixture f(8, true);
+    for (const QString& s : setup)
+        Step(f, s);
+    for (int i = 0; i < 4; ++i) {
+        f.Subscribe(UWORD(0x70C0 + i));
+        for (int m = 0; m < 8; ++m) {
+            f.Subscribe(UWORD(0x6000 + X(i, m)));
+            f.Subscribe(UWORD(0x1000 + X(i, m)));
+        }
+    }
+    for (int m = 0; m < 8; ++m)
+        f.Subscribe(UWORD(0x71C0 + m));
+
+    f.mSubscriber.mReceived.clear();
+    Step(f, change);
+    auto order = [](UWORD method) {
+        if (method >= 0x70C0 && method < 0x7100)
+            return method - 0x70C0;
+        if (method >= 0x71C0 && method < 0x7200)
+            return 0x40000 + (method - 0x71C0);
+        if (method >= 0x6000 && method < 0x7000)
+            return 0x100 + (method - 0x6000) * 2;
+        return 0x100 + (method - 0x1000) * 2 + 1;
+    };
+    const bool reaches = change != "group 9 -600";
+    QCOMPARE(!f.mSubscriber.mReceived.empty(), reaches);
+    for (size_t k = 1; k < f.mSubscriber.mReceived.size(); ++k)
+        QVERIFY2(order(f.mSubscriber.mReceived[k - 1].mMethod) < order(f.mSubscriber.mReceived[k].mMethod),
+                 qPrintable(QString("inform %1 (0x%2) out of order").arg(k).arg(f.mSubscriber.mReceived[k].mMethod, 0, 16)));
+
+    f.mSubscriber.mReceived.clear();
+    f.mMixer->CalculateAndSetGains();
+    Poll();
+    QCOMPARE(f.mSubscriber.mReceived.size(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_Mixer)

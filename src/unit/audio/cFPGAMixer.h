@@ -38,6 +38,9 @@ public:
 
     explicit cFPGAMixer(cUSBDriverFDSP* driver);
 
+    // False when writes go nowhere (no driver, or a driver without a
+    // device): callers may then skip working out coefficients.
+    bool AcceptsWrites() const { return mDriver && mDriver->HasDevice(); }
     void SetInputMixCoefficient(UBYTE input, UBYTE mix, ULONG coefficient, eInputMixSendSourceIndex index);
     void SetMixMixCoefficient(UBYTE sourceMix, UBYTE mix, ULONG coefficient, eMixMixSendSourceIndex index);
     void SetListenOn(UBYTE unit, eListenSourceType source);

@@ -228,15 +228,20 @@ GAIN cMixer::CalculateTotalOutputMainGain(int mix) const
 
 GAIN cMixer::CalculateGain(int input, int mix) const
 {
-    const sInputAttributes& a = mInputAttributes[input];
-    if (a.mMute || a.mXpointMute[mix] || !a.mXpointOn[mix] || !IsZone(mix))
+    return FinalGain(mInputAttributes[input], input, mix, mConfiguration.IsInputStereo(input), IsZone(mix),
+                     ZoneStereo(mix));
+}
+
+inline GAIN cMixer::FinalGain(const sInputAttributes& a, int input, int mix, bool stereoInput, bool zone,
+                              bool zoneStereo) const
+{
+    if (a.mMute || a.mXpointMute[mix] || !a.mXpointOn[mix] || !zone)
         return GAIN_OFF;
     const int matrix = mTotalMatrixMainGains[input][mix];
     const int total = mTotalInputMainGains[input];
     if (IsOff(matrix) || IsOff(total))
         return GAIN_OFF;
-    const bool stereoInput = mConfiguration.IsInputStereo(input);
-    if (ZoneStereo(mix)) {
+    if (zoneStereo) {
         // A stereo input feeds left to left and right to right.
         if (stereoInput && (input & 1) != (mix & 1))
             return GAIN_OFF;
@@ -362,6 +367,61 @@ void cMixer::CalculateAndSetGains()
     for (int i = 0; i < MIXER_INPUTS; ++i)
         for (int m = 0; m < MIXER_MIXES; ++m)
             UpdateCrosspoint(i, m);
+    for (int m = 0; m < MIXER_MIXES; ++m)
+        UpdateMix(m);
+}
+
+void cMixer::CalculateAndSetGroupGains(const bool* changed)
+{
+    // Every other change recomputes what it touches, so before a group
+    // change each stored total and final gain already matches its inputs.
+    // A group reaches a final gain only through the input's total or the
+    // crosspoint's matrix total, so this walks CalculateAndSetGains' order
+    // and skips the crosspoints where neither can move: for those the full
+    // pass would find equal values and neither inform nor write.
+    int groups[MIXER_GROUPS];
+    int count = 0;
+    for (int g = 0; g < MIXER_GROUPS; ++g)
+        if (changed[g])
+            groups[count++] = g;
+    bool inputMoved[MIXER_INPUTS];
+    for (int i = 0; i < MIXER_INPUTS; ++i) {
+        const GAIN before = mTotalInputMainGains[i];
+        UpdateTotalInput(i);
+        inputMoved[i] = mTotalInputMainGains[i] != before;
+    }
+    // SetRawGainAndInform inlined, with the driver asked once per pass.
+    const bool write = mDriver && mDriver->AcceptsMatrixGains();
+    bool zone[MIXER_MIXES];
+    bool zoneStereo[MIXER_MIXES];
+    for (int m = 0; m < MIXER_MIXES; ++m) {
+        zone[m] = IsZone(m);
+        zoneStereo[m] = ZoneStereo(m);
+    }
+    for (int i = 0; i < MIXER_INPUTS; ++i) {
+        const sInputAttributes& a = mInputAttributes[i];
+        const bool stereoInput = mConfiguration.IsInputStereo(i);
+        for (int m = 0; m < MIXER_MIXES; ++m) {
+            bool matrixMoved = false;
+            for (int k = 0; k < count; ++k) {
+                if (a.mXpointGroupAssign[m][groups[k]]) {
+                    const GAIN before = mTotalMatrixMainGains[i][m];
+                    UpdateTotalMatrix(i, m);
+                    matrixMoved = mTotalMatrixMainGains[i][m] != before;
+                    break;
+                }
+            }
+            if (!inputMoved[i] && !matrixMoved)
+                continue;
+            const GAIN gain = FinalGain(a, i, m, stereoInput, zone[m], zoneStereo[m]);
+            if (gain == mRawGains[i][m])
+                continue;
+            mRawGains[i][m] = gain;
+            if (write)
+                mDriver->SetMatrixGain(UBYTE(i), UBYTE(m), gain);
+            InformGain(UWORD(RAW_GAIN_BASE + XpointIndex(i, m)), gain);
+        }
+    }
     for (int m = 0; m < MIXER_MIXES; ++m)
         UpdateMix(m);
 }
@@ -493,13 +553,17 @@ void cMixer::ApplyGroupLevel(int group, GAIN gain)
 {
     mGroupGains[group].mCurrentGain = gain;
     mGroupGains[group].mTargetGain = gain;
-    CalculateAndSetGains();
+    bool changed[MIXER_GROUPS] = {};
+    changed[group] = true;
+    CalculateAndSetGroupGains(changed);
 }
 
 void cMixer::ApplyGroupMute(int group, bool mute)
 {
     mGroupMutes[group] = BoolToUBYTE(mute);
-    CalculateAndSetGains();
+    bool changed[MIXER_GROUPS] = {};
+    changed[group] = true;
+    CalculateAndSetGroupGains(changed);
 }
 
 void cMixer::SetOutputBalance(UBYTE mix, UBYTE position)
@@ -772,11 +836,9 @@ UWORD cMixer::GainToWord(GAIN gain)
     return GainToUWORD(gain);
 }
 
-void cMixer::InformWord(UWORD method, UWORD value)
+void cMixer::SendWordInform(UWORD method, UWORD value)
 {
-    // Nothing is built for a parameter nobody subscribes to.
-    if (mInformLists && mInformLists[method - PARAMETER_BASE])
-        nProcessingMessages::InformUWORD(*this, mMessage, method, value);
+    nProcessingMessages::InformUWORD(*this, mMessage, method, value);
 }
 
 void cMixer::InformByte(UWORD method, UBYTE value)
@@ -1134,14 +1196,16 @@ void cMixer::ActionTick()
         }
     }
     bool groupRamped = false;
+    bool groupsRamped[MIXER_GROUPS] = {};
     for (int g = 0; g < MIXER_GROUPS; ++g) {
         if (StepLevel(mGroupGains[g])) {
             InformGain(UWORD(GROUP_LEVEL_BASE + g), mGroupGains[g].mCurrentGain);
             groupRamped = true;
+            groupsRamped[g] = true;
         }
     }
     if (groupRamped)
-        CalculateAndSetGains();
+        CalculateAndSetGroupGains(groupsRamped);
     mFading = ramped || groupRamped;
 }
 

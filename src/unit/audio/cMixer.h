@@ -164,6 +164,10 @@ private:
     GAIN CalculateTotalMatrixMainGain(int input, int mix) const;
     GAIN CalculateTotalOutputMainGain(int mix) const;
     GAIN CalculateGain(int input, int mix) const;
+    // CalculateGain with the configuration's answers for this input and mix
+    // given, so a pass over many crosspoints asks them once.
+    GAIN FinalGain(const sInputAttributes& a, int input, int mix, bool stereoInput, bool zone,
+                   bool zoneStereo) const;
     GAIN CalculateMixGain(int mix) const;
     // Adds the levels of the groups assigned (flags) to level; off when a
     // group is muted or off.
@@ -176,6 +180,9 @@ private:
     void UpdateCrosspoint(int input, int mix);
     void UpdateInput(int input);
     void UpdateMix(int mix);
+    // CalculateAndSetGains restricted to what the groups flagged in changed
+    // can move; the same informs and driver writes in the same order.
+    void CalculateAndSetGroupGains(const bool* changed);
     void SetRawGainAndInform(int input, int mix, GAIN gain);
 
     // Pair rules; a zone half is only ever a mix below the number of zones.
@@ -204,9 +211,24 @@ private:
     bool BuildValue(const sParameter& p);
 
     // Informs of derived values, to every subscriber.
-    void InformWord(UWORD method, UWORD value);
+    // Nothing is built for a parameter nobody subscribes to; the check is
+    // inline because whole passes over the matrix make these calls.
+    bool HasSubscribers(UWORD method) const
+    {
+        return mInformLists && mInformLists[method - PARAMETER_BASE];
+    }
+    void InformWord(UWORD method, UWORD value)
+    {
+        if (HasSubscribers(method))
+            SendWordInform(method, value);
+    }
+    void SendWordInform(UWORD method, UWORD value);
     void InformByte(UWORD method, UBYTE value);
-    void InformGain(UWORD method, GAIN gain) { InformWord(method, GainToWord(gain)); }
+    void InformGain(UWORD method, GAIN gain)
+    {
+        if (HasSubscribers(method))
+            SendWordInform(method, GainToWord(gain));
+    }
     void InformCrosspointGroups(int input, int mix);
     // The stored value of a parameter copied to a pair partner.
     void InformValue(UWORD method);

@@ -30,9 +30,16 @@ cMixer* cMixerDriver::GetMixer() const
     return static_cast<cMixer*>(mNetObject);
 }
 
+bool cMixerDriver::AcceptsMatrixGains() const
+{
+    return mFPGAMixer && mFPGAMixer->AcceptsWrites();
+}
+
 void cMixerDriver::SetMatrixGain(UBYTE input, UBYTE mix, GAIN gain)
 {
-    if (mFPGAMixer)
+    // A group change hands over all 4096 crosspoints: without a device the
+    // coefficient lookups would be thrown away.
+    if (AcceptsMatrixGains())
         mFPGAMixer->SetInputMixCoefficient(input, mix, MatrixCoefficient(gain), INPUT_MIX_SEND_SOURCE_DIRECT);
 }
 

@@ -31,6 +31,9 @@ public:
     ~cMixerDriver() override;
 
     void SetMatrixGain(UBYTE input, UBYTE mix, GAIN gain);
+    // False when SetMatrixGain would write nothing (no FPGA mixer, or no
+    // device behind it).
+    bool AcceptsMatrixGains() const;
     void SetMixGain(UBYTE mix, GAIN gain);
     void InputStereoChanged(UBYTE pair);
     void ZoneStereoChanged(UBYTE pair);

@@ -30,6 +30,8 @@ public:
     void USBStart();
 
     const char* GetDriverName() const { return mDriverName; }
+    // False when no device was given: every command is then dropped.
+    bool HasDevice() const { return mDevice != nullptr; }
     bool GetKicked() const { return mKicked; }
     // Set by the manager's KickerTick, under the manager's mutex.
     void SetKicked(bool kicked) { mKicked = kicked; }
