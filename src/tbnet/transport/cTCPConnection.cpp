@@ -75,6 +75,7 @@ void cTCPConnection::Transmit()
     }
     LockTransmitQueue();
     sTransmitItem item;
+    bool wrote = false;
     while (GetNextTransmitQueueItem(item)) {
         qint64 written = 0;
         bool failed = false;
@@ -91,7 +92,14 @@ void cTCPConnection::Transmit()
         if (failed)
             break; // the frames behind stay queued; this connection writes no more
         ++mFramesSent;
+        wrote = true;
     }
+    // The socket only buffers what write() takes; without this the bytes
+    // would wait for the next pass of this thread's event loop. One flush
+    // per drained queue: a burst goes to the kernel in as few writes as the
+    // kernel's buffer allows, in queue order.
+    if (wrote)
+        mSocket.flush();
     const qint64 owed = mSocket.bytesToWrite();
     SetWriterPendingBytes(owed);
     if (owed > GetMaxPendingTransmitBytes())
