@@ -70,6 +70,32 @@ private:
     long mDelivered = 0;
 };
 
+// Each delivery posts the next link of a chain to itself until the chain is
+// done: posts made by the syscall thread while it delivers.
+class cChain : public cNetObject
+{
+public:
+    cChain()
+        : cNetObject("Chain", 1, false, false)
+    {
+    }
+    ~cChain() override { Unregister(); }
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod != PARAMETER_BASE) {
+            cNetObject::EntrypointMessage(message);
+            return;
+        }
+        const ULONG left = message.GetDataBufferULONG(0);
+        mDone.fetch_add(1, std::memory_order_release);
+        if (left == 0)
+            return;
+        message.SetDataBufferULONG(left - 1, 0);
+        SyscallSendMessage(message);
+    }
+    std::atomic<long> mDone{0};
+};
+
 cTBNetMessage SinkMessage(UWORD handle, int sender, long sequence)
 {
     cTBNetMessage m(5);
@@ -90,6 +116,7 @@ private slots:
     void postsOfFourThreadsAllDeliveredInEachThreadsOrder();
     void everyPostIsDeliveredWithoutAnotherPost();
     void stoppingMidBurstLeavesTheRestUndelivered();
+    void selfPostsAndOtherThreadsPostsAllDelivered();
     void stoppingAbortsPendingLinks();
     void runtimeStartsAndStopsRepeatedly();
 };
@@ -141,6 +168,47 @@ void tst_SyscallThread::everyPostIsDeliveredWithoutAnotherPost()
     QCOMPARE(sink->mOutOfOrder.load(), 0);
 
     cSyscallPollLocker lock;
+    delete sink;
+}
+
+// Only a post that finds the buffer empty wakes the syscall thread; posts
+// made while it delivers (its own, and other threads') are taken by the
+// same pass. Several chains run at once beside a sending thread; all of
+// both must arrive, the sender's in order.
+void tst_SyscallThread::selfPostsAndOtherThreadsPostsAllDelivered()
+{
+    constexpr long LINKS = 20000;
+    constexpr int CHAINS = 3;
+    constexpr long SENT = 50000;
+    cRuntimeScope runtime;
+    auto* sink = new cCountingSink("Sink");
+    auto* chain = new cChain;
+    const UWORD sinkHandle = sink->GetHandle();
+    const UWORD chainHandle = chain->GetHandle();
+    runtime.Start(false);
+
+    std::thread sender([sinkHandle]() {
+        for (long i = 0; i < SENT; ++i) {
+            cTBNetMessage m = SinkMessage(sinkHandle, 0, i);
+            SyscallSendMessage(m);
+        }
+    });
+    for (int c = 0; c < CHAINS; ++c) {
+        cTBNetMessage start(4);
+        start.mConnectionId = LOCAL_CONNECTION;
+        start.mDestination = chainHandle;
+        start.mSource = INVALID_HANDLE;
+        start.mMethod = PARAMETER_BASE;
+        start.SetDataBufferULONG(ULONG(LINKS - 1), 0);
+        SyscallSendMessage(start);
+    }
+    sender.join();
+    QVERIFY(sink->WaitFor(SENT, std::chrono::seconds(120)));
+    QTRY_COMPARE_WITH_TIMEOUT(chain->mDone.load(std::memory_order_acquire), long(CHAINS) * LINKS, 120000);
+    QCOMPARE(sink->mOutOfOrder.load(), 0);
+
+    cSyscallPollLocker lock;
+    delete chain;
     delete sink;
 }
 

@@ -183,6 +183,46 @@ bool Subscribe(sRawClient& client, UWORD object)
     return client.Received().contains(Hex("00 08 00 00 F7"));
 }
 
+// Answers each parameter message with REPLIES frames to its sender, carrying
+// consecutive sequence numbers, all sent from inside the one delivery.
+class cBurster : public cNetObject
+{
+public:
+    static constexpr int REPLIES = 5;
+    cBurster()
+        : cNetObject("Burster", 1, false, false)
+    {
+    }
+    ~cBurster() override { Unregister(); }
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod != PARAMETER_BASE) {
+            cNetObject::EntrypointMessage(message);
+            return;
+        }
+        cTBNetMessage reply(2);
+        reply.mConnectionId = message.mConnectionId;
+        reply.mDestination = message.mSource;
+        reply.mSource = mHandle;
+        reply.mMethod = PARAMETER_BASE;
+        for (int k = 0; k < REPLIES; ++k) {
+            reply.SetDataBufferUWORD(mNext++, 0);
+            SyscallSendMessage(reply);
+        }
+    }
+    UWORD mNext = 0;
+};
+
+// The sequence numbers of the 2-byte message frames in bytes, in order.
+QList<int> SequenceNumbers(const QByteArray& bytes)
+{
+    QList<int> out;
+    for (int at = bytes.indexOf(char(0xF0)); at >= 0 && at + 14 <= bytes.size();
+         at = bytes.indexOf(char(0xF0), at + 14))
+        out << (quint8(bytes[at + 11]) << 8 | quint8(bytes[at + 12]));
+    return out;
+}
+
 // Resident bytes of this process.
 qint64 ResidentBytes()
 {
@@ -212,6 +252,7 @@ private slots:
     void datagramSubscriptionUsesUdpOnly_data();
     void datagramSubscriptionUsesUdpOnly();
     void peerThatStopsReadingIsClosedAtItsCap();
+    void burstsOfRepliesArriveWholeAndInOrder();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -500,6 +541,46 @@ void tst_TCPServer::peerThatStopsReadingIsClosedAtItsCap()
     if (!SANITIZED_BUILD)
         QVERIFY2(residentPeak - residentBefore < CAP + 16 * 1024 * 1024,
                  qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
+}
+
+// Frames sent while the registry delivers are queued at once and their
+// connection thread is woken once per burst: a burst longer than one wake-up
+// batch, and a later burst, must arrive whole and in the order sent.
+void tst_TCPServer::burstsOfRepliesArriveWholeAndInOrder()
+{
+    sServerFixture f;
+    std::unique_ptr<cBurster> burster;
+    {
+        cSyscallPollLocker lock;
+        burster.reset(new cBurster);
+    }
+    sRawClient client(f.Port());
+    QVERIFY(client.mTcp.waitForConnected(60000));
+    int expected = 0;
+    for (int triggers : {70, 1, 33}) {
+        QByteArray bytes;
+        for (int t = 0; t < triggers; ++t) {
+            cTBNetMessage m(2);
+            m.SetDataBufferUWORD(UWORD(t), 0);
+            m.mConnectionId = 0;
+            m.mDestination = burster->GetHandle();
+            m.mSource = 0x21;
+            m.mMethod = PARAMETER_BASE;
+            ULONG size = 0;
+            UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
+            bytes.append(reinterpret_cast<const char*>(frame), int(size));
+            delete[] frame;
+        }
+        client.Send(bytes);
+        expected += triggers * cBurster::REPLIES;
+        QTRY_COMPARE_WITH_TIMEOUT(SequenceNumbers(client.Received()).size(), expected, 60000);
+    }
+    QList<int> inOrder;
+    for (int k = 0; k < expected; ++k)
+        inOrder << k;
+    QCOMPARE(SequenceNumbers(client.Received()), inOrder);
+    cSyscallPollLocker lock;
+    burster.reset();
 }
 
 QTEST_MAIN(tst_TCPServer)
