@@ -9,8 +9,9 @@
 // sockets speaking the framing (a writer and a reader thread each), so that
 // the same client code drives the baseline: a raw TCP server with a reader
 // thread per socket that, for each write frame, sends one 14-byte frame to
-// each of the other 19 sockets (one write() per frame, a mutex per socket),
-// and answers each subscription with one frame as the unit does.
+// each of the other 19 sockets, and answers each subscription with one frame
+// as the unit does. What one read() brought in goes out in one write() per
+// socket (a mutex per socket), as a plain server would batch it.
 //
 // Reports the time until every client read all it is owed, writes/s and
 // informs/s for both, and TBNet/raw as "ratio".
@@ -210,7 +211,7 @@ double RunClients(quint16 port, UWORD mixer)
         }
     }
     auto waitAll = [&](long each) {
-        const auto deadline = tClock::now() + std::chrono::seconds(300);
+        const auto deadline = tClock::now() + std::chrono::seconds(120);
         for (int c = 0; c < CLIENTS; ++c)
             while (received[c].load(std::memory_order_acquire) < each) {
                 if (tClock::now() > deadline)
@@ -249,6 +250,11 @@ double RunClients(quint16 port, UWORD mixer)
             t.join();
         if (!failed && waitAll(PARAMETERS + INFORMS_PER_CLIENT))
             seconds = std::chrono::duration<double>(tClock::now() - start).count();
+        if (seconds < 0) {
+            for (int c = 0; c < CLIENTS; ++c)
+                fprintf(stderr, "client %d read %ld of %ld frames\n", c, received[c].load(),
+                        PARAMETERS + INFORMS_PER_CLIENT);
+        }
     }
     for (int fd : fds)
         ::shutdown(fd, SHUT_RDWR);
@@ -321,7 +327,7 @@ struct sUnit {
 };
 
 // The baseline server: a reader thread per accepted socket; each write
-// frame goes out as one 14-byte frame to each other socket.
+// frame goes out as one 14-byte frame to each other socket, batched per read.
 class cRawFanOut
 {
 public:
@@ -379,6 +385,7 @@ private:
         }
         UBYTE buffer[65536];
         std::vector<UBYTE> pending;
+        std::vector<UBYTE> out[CLIENTS];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
@@ -393,16 +400,22 @@ private:
                 if (method == M_OBJECT_ADD_TO_INFORM_LIST) {
                     const UWORD parameter = UWORD(pending[at + 17] << 8 | pending[at + 18]);
                     const auto reply = Frame(CLIENT_HANDLE, 1, parameter, {0x80, 0x00});
-                    Send(self, reply.data(), reply.size());
+                    out[self].insert(out[self].end(), reply.begin(), reply.end());
                 } else {
                     const auto inform = Frame(CLIENT_HANDLE, 1, method, {pending[at + 11], pending[at + 12]});
                     for (int peer = 0; peer < CLIENTS; ++peer)
                         if (peer != self)
-                            Send(peer, inform.data(), inform.size());
+                            out[peer].insert(out[peer].end(), inform.begin(), inform.end());
                 }
                 at += 12 + length;
             }
             pending.erase(pending.begin(), pending.begin() + long(at));
+            // What one read produced goes out in one write per socket.
+            for (int peer = 0; peer < CLIENTS; ++peer) {
+                if (!out[peer].empty())
+                    Send(peer, out[peer].data(), out[peer].size());
+                out[peer].clear();
+            }
         }
     }
 
