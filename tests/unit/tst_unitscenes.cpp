@@ -893,17 +893,18 @@ void tst_UnitScenes::headerGetter()
     }
 
     // The controllers' cache hands every header to the holder.
-    nStandInCalls::Clear();
+    auto* holder = dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"));
+    QVERIFY(holder);
+    const int seenBefore = holder->GetSceneHeadersSeen();
     std::unique_ptr<cIPCtlrMainframeSceneHeaderGetter> controllers;
     {
         cSyscallPollLocker lock;
         controllers.reset(new cIPCtlrMainframeSceneHeaderGetter(
-            "Controller Header Getter", "", dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"))));
+            "Controller Header Getter", "", holder));
     }
     Settle();
     QVERIFY(controllers->IsFillComplete());
-    const std::vector<std::string> calls = nStandInCalls::Calls();
-    QCOMPARE(int(std::count(calls.begin(), calls.end(), std::string("IP Controller Holder: NewSceneHeader"))), 500);
+    QCOMPARE(holder->GetSceneHeadersSeen() - seenBefore, 500);
     cSyscallPollLocker lock;
     controllers.reset();
 }

@@ -1,0 +1,67 @@
+#include "cTestDottedIPAddress.h"
+
+#include "cConnectionBaseQt.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+cTestDottedIPAddress::cTestDottedIPAddress(const QString& address, quint16 port)
+    : mSocket(new QTcpSocket(this))
+    , mAddress(address.left(15))
+    , mPort(port)
+{
+    connect(mSocket, &QTcpSocket::connected, this, &cTestDottedIPAddress::TcpPingConnected);
+    connect(mSocket, &QTcpSocket::disconnected, this, &cTestDottedIPAddress::TcpPingDisconnected);
+    connect(this, &cTestDottedIPAddress::StartSignal, this, &cTestDottedIPAddress::Start, Qt::QueuedConnection);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        moveToThread(application->thread());
+    emit StartSignal();
+}
+
+cTestDottedIPAddress::~cTestDottedIPAddress() = default;
+
+void cTestDottedIPAddress::Start()
+{
+    if (!mSocket)
+        return;
+    mSocket->connectToHost(mAddress, mPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    QTimer::singleShot(TIMEOUT_MS, this, &cTestDottedIPAddress::AbortTcpPing);
+}
+
+void cTestDottedIPAddress::TcpPingConnected()
+{
+    if (!mSocket)
+        return;
+    mSocket->write(cConnectionBaseQt::GetByeMessage());
+    // Reached before the disconnection can mark the test finished.
+    mReached.store(true, std::memory_order_release);
+    mSocket->disconnectFromHost();
+}
+
+void cTestDottedIPAddress::TcpPingDisconnected()
+{
+    if (!mSocket)
+        return;
+    mSocket->deleteLater();
+    mSocket = nullptr;
+    Finish();
+}
+
+void cTestDottedIPAddress::AbortTcpPing()
+{
+    if (!mSocket)
+        return;
+    QTcpSocket* socket = mSocket;
+    mSocket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    delete socket;
+    Finish();
+}
+
+void cTestDottedIPAddress::Finish()
+{
+    mFinished.store(true, std::memory_order_release);
+}
