@@ -254,6 +254,9 @@ void cIPCtlrManagerBase::ConnectToUnit()
     char path[64];
     if (!DevicePath("IP Controller Identity", path, sizeof path))
         return;
+    // A new find starts the sequence again: only its answer is taken next,
+    // and a late reply to an earlier request is refused.
+    mMachineState = 0;
     const size_t length = std::strlen(path) + 1;
     mOut.SetLength(UWORD(length));
     std::memcpy(mOut.GetDataBuffer(), path, length);
@@ -617,8 +620,8 @@ void cIPCtlrManagerBase::EntrypointMessage(cTBNetMessage& message)
         return;
     case DEVICE_NAME: {
         char name[NAME_LENGTH + 1];
-        if (!ReplyText(message, NAME_LENGTH, name)) {
-            TRACE_ERR("%s: device name too long refused", GetName());
+        if (!ReplyText(message, NAME_LENGTH, name) || !IsIPControllerNameValid(name)) {
+            TRACE_ERR("%s: device name refused", GetName());
             return;
         }
         SetUnitName(name);
