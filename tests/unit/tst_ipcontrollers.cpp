@@ -13,6 +13,7 @@
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cRegistryRouter.h"
+#include "SystemBuilderLink.h"
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "controllers/cGPIOUnitManager.h"
@@ -28,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -66,6 +69,14 @@ private:
     mutable std::mutex mMutex;
     QStringList mLines;
 };
+
+void Settle()
+{
+    Poll();
+    for (int i = 0; i < 20000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
+        Poll();
+    Poll();
+}
 
 cNetObject* Find(const char* name)
 {
@@ -596,14 +607,16 @@ void tst_IPControllers::settingsAndRecallSafe()
                   return m;
               }()));
     QVERIFY(manager->GetPressSetting(0, 0) != mute);
-    cIPControllersSceneSafeRecallFilter safe;
+    sIPControllersSceneSafeRecallFilter safe;
+    std::fill(std::begin(safe.mFlags), std::end(safe.mFlags), false);
     safe.mFlags[2] = true;
     mHolder->SetRecallFilters(safe);
     ToManager(manager, M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED, saved);
     QVERIFY(manager->GetPressSetting(0, 0) != mute);
     ToManager(manager, M_ALL_SET_CURRENT_STORE, saved);
     QVERIFY(manager->GetPressSetting(0, 0) == mute);
-    mHolder->SetRecallFilters(sIPControllersSceneSafeRecallFilter());
+    safe.mFlags[2] = false;
+    mHolder->SetRecallFilters(safe);
 
     // Rotary 2's second control "Unused" makes it non-latching.
     cIPCtlrContinuousControllerSetting level(CC_INPUT_LEVEL, 0, 0, 0, 0xFFFF, false, 0, false, false);
@@ -688,6 +701,7 @@ void tst_IPControllers::audioTaper()
     cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC8, 0);
     cIPCtlrContinuousControllerSetting taper(CC_INPUT_LEVEL, 0, 0, 0, 0xFFFF, false, 0, true, true);
     manager->NewContinuousControllerSetting(0, 0, taper);
+    Settle();
     cIPCtlrSoftCCSettingManager* control = manager->GetAssignment(0);
     QVERIFY(control);
     cProbeObject probe("Taper Probe", 4);
@@ -735,6 +749,7 @@ void tst_IPControllers::gpioRecallFilter()
         }
     }
     sGPIOControllerSceneSafeRecallFilter filter;
+    std::fill(std::begin(filter.mFlags), std::end(filter.mFlags), false);
     filter.mFlags[3] = true;
     mHolder->SetRecallFilters(0, filter);
     ToManager(gpio, M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED, Payload(all));
@@ -751,7 +766,8 @@ void tst_IPControllers::gpioRecallFilter()
     QVERIFY(!mClient->mReceived.empty());
     const QByteArray state = Payload(mClient->mReceived.back());
     QVERIFY(state == QByteArray(1, '\0') || state == QByteArray(1, '\1'));
-    mHolder->SetRecallFilters(0, sGPIOControllerSceneSafeRecallFilter());
+    filter.mFlags[3] = false;
+    mHolder->SetRecallFilters(0, filter);
 }
 
 void tst_IPControllers::reachability()

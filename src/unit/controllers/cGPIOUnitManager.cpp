@@ -11,7 +11,9 @@ cGPIOUnitManager::cGPIOUnitManager(cIPCtlrManagerHolderBase* holder, const char*
                                    cNonVolatileStorageManager& storage)
     : cIPCtlrManagerBase(holder, name, IPC_MANAGER_WCGPIO, slot, storage, NUMBER_OF_PARAMETERS)
 {
-    mFilter.Reset();
+    // Nothing is protected until the scene side hands a filter over.
+    for (bool& flag : mFilter.mFlags)
+        flag = false;
     std::snprintf(mPrefix, sizeof mPrefix, "%s %d", "GPIO -", int(slot) + 1);
     auto* begin = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     UBYTE* tables[3];
