@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 2;
         if (length > size - at)
             length = size - at;
-        cTBNetMessage message(UWORD(length));
+        cTBNetMessage message{UWORD(length)};
         if (length)
             std::memcpy(message.GetDataBuffer(), data + at, length);
         at += length;

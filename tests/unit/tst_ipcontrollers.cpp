@@ -796,6 +796,7 @@ void tst_IPControllers::reachability()
     QVERIFY(timer.elapsed() >= 3900);
     QVERIFY(!silent->IsReached());
     silent->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_GUILESS_MAIN(tst_IPControllers)
