@@ -786,9 +786,13 @@ void tst_IPControllers::reachability()
     QCOMPARE(seen, cConnectionBaseQt::GetByeMessage());
     tester->deleteLater();
 
-    // Nothing listens: finished at the time-out, not reached.
-    const quint16 closed = server.serverPort();
+    // Nothing listens: finished at the time-out, not reached. The port is
+    // held by a bound socket that never listens, so no other program on the
+    // machine can take it meanwhile.
     server.close();
+    QTcpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QHostAddress::LocalHost), quint16(0)));
+    const quint16 closed = holder.localPort();
     QElapsedTimer timer;
     timer.start();
     auto* silent = new cTestDottedIPAddress("127.0.0.1", closed);

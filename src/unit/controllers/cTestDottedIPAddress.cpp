@@ -42,7 +42,9 @@ void cTestDottedIPAddress::TcpPingConnected()
 
 void cTestDottedIPAddress::TcpPingDisconnected()
 {
-    if (!mSocket)
+    // A refused connection may report a disconnection without ever having
+    // connected; such a test ends at the time-out.
+    if (!mSocket || !mReached.load(std::memory_order_acquire))
         return;
     mSocket->deleteLater();
     mSocket = nullptr;
