@@ -791,14 +791,14 @@ void tst_IPControllers::reachability()
     // machine can take it meanwhile.
     server.close();
     QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress(QHostAddress::LocalHost), quint16(0)));
+    QVERIFY(holder.bind(QHostAddress(QHostAddress::LocalHost), quint16(0), QAbstractSocket::DontShareAddress));
     const quint16 closed = holder.localPort();
     QElapsedTimer timer;
     timer.start();
     auto* silent = new cTestDottedIPAddress("127.0.0.1", closed);
     QTRY_VERIFY_WITH_TIMEOUT(silent->IsFinished(), 60000);
-    QVERIFY(timer.elapsed() >= 3900);
     QVERIFY(!silent->IsReached());
+    QVERIFY2(timer.elapsed() >= 3900, qPrintable(QString::number(timer.elapsed())));
     silent->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

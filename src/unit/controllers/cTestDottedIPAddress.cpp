@@ -27,7 +27,8 @@ void cTestDottedIPAddress::Start()
     if (!mSocket)
         return;
     mSocket->connectToHost(mAddress, mPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    QTimer::singleShot(TIMEOUT_MS, this, &cTestDottedIPAddress::AbortTcpPing);
+    // Precise: a coarse timer may fire up to 5 % early.
+    QTimer::singleShot(TIMEOUT_MS, Qt::PreciseTimer, this, &cTestDottedIPAddress::AbortTcpPing);
 }
 
 void cTestDottedIPAddress::TcpPingConnected()
