@@ -109,6 +109,11 @@ void cFileLocations::SetUnitDataRoot(const QString& root)
     l.mUnitHomeDirectory = JoinFolders(base, {QStringLiteral("Home"), QStringLiteral("Unit")});
 }
 
+void cFileLocations::SetPackagedFirmwareDirectory(const QString& folder)
+{
+    MutableLocations().mPackagedFirmwareDirectory = QDir(folder).absolutePath() + QLatin1Char('/');
+}
+
 QString cFileLocations::DataDirectory() { return Locations().mDataDirectory; }
 QString cFileLocations::PersistentDataDirectory() { return Locations().mPersistentDataDirectory; }
 QString cFileLocations::NetworkSettingsDirectory() { return Locations().mNetworkSettingsDirectory; }

@@ -25,6 +25,9 @@ public:
     // it before any other thread reads a location and before the unit is
     // built, since the getters take no lock.
     static void SetUnitDataRoot(const QString& root);
+    // Replaces the packaged-firmware folder (beside the executable) with
+    // folder; same rules as SetUnitDataRoot.
+    static void SetPackagedFirmwareDirectory(const QString& folder);
 
     static QString DataDirectory();
     static QString PersistentDataDirectory();

@@ -2,6 +2,7 @@
 // from outside on loopback - by the tool's own identification and by raw
 // TBNet frames over a plain TCP socket - and shut down by a signal.
 
+#include "RawTBNetClient.h"
 #include "TBNetTypes.h"
 
 #include <QDirIterator>
@@ -55,141 +56,6 @@ struct sServer {
     QProcess mProcess;
     QByteArray mOutput;
     quint16 mPort = 0;
-};
-
-struct sFrame {
-    UWORD mConnectionId = 0;
-    UWORD mDestination = 0;
-    UWORD mSource = 0;
-    UWORD mMethod = 0;
-    QByteArray mData;
-};
-
-void PutWord(QByteArray& out, UWORD value)
-{
-    out += char(value >> 8);
-    out += char(value & 0xFF);
-}
-
-UWORD Word(const QByteArray& in, int at)
-{
-    return UWORD(UBYTE(in[at]) << 8 | UBYTE(in[at + 1]));
-}
-
-// A TBNet peer written from the wire format alone: message frames F0 ...
-// F7, utility frames E0 ... E7, 16-bit fields big-endian.
-class cRawClient
-{
-public:
-    bool Connect(quint16 port)
-    {
-        mSocket.connectToHost(QHostAddress::LocalHost, port);
-        if (!mSocket.waitForConnected(60000))
-            return false;
-        // Hello, protocol 3, no UDP port of ours.
-        QByteArray hello;
-        hello += char(0xE0);
-        PutWord(hello, 4);
-        hello += char(0x01);
-        hello += char(0x03);
-        PutWord(hello, 0);
-        hello += char(0xE7);
-        mSocket.write(hello);
-        return mSocket.waitForBytesWritten(60000);
-    }
-
-    void Send(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
-    {
-        QByteArray out;
-        out += char(0xF0);
-        PutWord(out, 0);
-        PutWord(out, destination);
-        PutWord(out, source);
-        PutWord(out, method);
-        PutWord(out, UWORD(data.size()));
-        out += data;
-        out += char(0xF7);
-        mSocket.write(out);
-        mSocket.waitForBytesWritten(60000);
-    }
-
-    // The next message frame that matches, within the bound; utility frames
-    // are skipped.
-    bool Next(const std::function<bool(const sFrame&)>& match, sFrame& frame, int milliseconds = 60000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds) {
-            while (Parse(frame))
-                if (match(frame))
-                    return true;
-            mSocket.waitForReadyRead(100);
-            mBuffer += mSocket.readAll();
-        }
-        return false;
-    }
-
-    UWORD Find(const char* name, UWORD source)
-    {
-        Send(0, source, M_REG_FIND_OBJECT, QByteArray(name) + '\0');
-        sFrame reply;
-        const bool answered = Next(
-            [source](const sFrame& f) {
-                return f.mDestination == source && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
-            },
-            reply);
-        return answered && reply.mMethod == M_REPLY_OK && reply.mData.size() >= 2 ? Word(reply.mData, 0)
-                                                                                   : INVALID_HANDLE;
-    }
-
-    void Subscribe(UWORD object, UWORD sourceMethod, UWORD subscriber, UWORD destinationMethod)
-    {
-        QByteArray link;
-        PutWord(link, 0); // the server puts in our connection
-        PutWord(link, subscriber);
-        PutWord(link, destinationMethod);
-        PutWord(link, sourceMethod);
-        link += char(0); // no datagram
-        link += char(1); // sync
-        Send(object, subscriber, M_OBJECT_ADD_TO_INFORM_LIST, link);
-    }
-
-private:
-    bool Parse(sFrame& frame)
-    {
-        while (!mBuffer.isEmpty()) {
-            const UBYTE start = UBYTE(mBuffer[0]);
-            if (start == 0xE0) {
-                if (mBuffer.size() < 3)
-                    return false;
-                const int length = Word(mBuffer, 1);
-                if (mBuffer.size() < 4 + length)
-                    return false;
-                mBuffer.remove(0, 4 + length);
-                continue;
-            }
-            if (start != 0xF0) {
-                mBuffer.remove(0, 1);
-                continue;
-            }
-            if (mBuffer.size() < 11)
-                return false;
-            const int length = Word(mBuffer, 9);
-            if (mBuffer.size() < 12 + length)
-                return false;
-            frame.mConnectionId = Word(mBuffer, 1);
-            frame.mDestination = Word(mBuffer, 3);
-            frame.mSource = Word(mBuffer, 5);
-            frame.mMethod = Word(mBuffer, 7);
-            frame.mData = mBuffer.mid(11, length);
-            mBuffer.remove(0, 12 + length);
-            return true;
-        }
-        return false;
-    }
-
-    QTcpSocket mSocket;
-    QByteArray mBuffer;
 };
 
 constexpr UWORD OUR_SUBSCRIBER = 0x0100;

@@ -11,7 +11,7 @@
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "StandInSupport.h"
-#include "cIPCtlrManagerHolderBase.h"
+#include "controllers/cIPCtlrManagerHolderBase.h"
 #include "cMainframeSceneHeaderGetter.h"
 #include "controllers/cIPCtlrMainframeSceneHeaderGetter.h"
 #include "cNonVolatileStorageManager.h"
@@ -765,7 +765,8 @@ void tst_UnitScenes::configurationChangeGivesUp()
 {
     Configure(8);
     // An object on the capture list that never answers keeps the manager
-    // busy for good.
+    // busy for good: it takes the place of the first wall-controller slot.
+    Find("WC6 Manager 01")->Unregister();
     cProbeObject silent("WC6 Manager 01", 1);
     Subscribe(0x1007);
     Post(258, Word(41));
@@ -859,7 +860,7 @@ void tst_UnitScenes::headerGetter()
     std::unique_ptr<cCountingGetter> getter;
     {
         cSyscallPollLocker lock;
-        getter.reset(new cCountingGetter("Scene Header Getter", ""));
+        getter.reset(new cCountingGetter("Counting Header Getter", ""));
     }
     // A change report during the fill is served after scene 499.
     gRegistryRouter->PostLocalMessage(Message(getter->GetHandle(), ManagerHandle(), 0x1000, Word(7)));
@@ -892,17 +893,18 @@ void tst_UnitScenes::headerGetter()
     }
 
     // The controllers' cache hands every header to the holder.
-    nStandInCalls::Clear();
+    auto* holder = dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"));
+    QVERIFY(holder);
+    const int seenBefore = holder->GetSceneHeadersSeen();
     std::unique_ptr<cIPCtlrMainframeSceneHeaderGetter> controllers;
     {
         cSyscallPollLocker lock;
         controllers.reset(new cIPCtlrMainframeSceneHeaderGetter(
-            "Controller Header Getter", "", dynamic_cast<cIPCtlrManagerHolderBase*>(Find("IP Controller Holder"))));
+            "Controller Header Getter", "", holder));
     }
     Settle();
     QVERIFY(controllers->IsFillComplete());
-    const std::vector<std::string> calls = nStandInCalls::Calls();
-    QCOMPARE(int(std::count(calls.begin(), calls.end(), std::string("IP Controller Holder: NewSceneHeader"))), 500);
+    QCOMPARE(holder->GetSceneHeadersSeen() - seenBefore, 500);
     cSyscallPollLocker lock;
     controllers.reset();
 }

@@ -12,6 +12,10 @@
 //   zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] [--seconds S]
 //       Sends FILE stop-and-wait to OBJECT on HOST with METHOD:
 //       SENDING <file>, then SENT <file> when the last message was taken.
+//   zrm-host emulate-controller --type N --listen ADDR [--port P] [--name NAME]
+//       [--version TEXT] [--fail-block K] [hostile-reply options]
+//       Stands in for a wall controller or GPIO interface of unit type N:
+//       serves its "IP Controller Identity" and device objects on ADDR:P.
 //   zrm-host serve [--port P] [--data DIR] [--midi-port M]
 //       Runs the in-process unit headless and serves it on TBNet (TCP port,
 //       default 51321, 0 for any free one). --data roots the unit's data
@@ -28,6 +32,7 @@
 
 #include "TBNetTypes.h"
 #include "cDiscoveryObject.h"
+#include "cControllerEmulator.h"
 #include "cEventLogServer.h"
 #include "cEventLogger.h"
 #include "cEventLoggerController.h"
@@ -400,6 +405,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<UBYTE>("UBYTE");
+    if (app.arguments().value(1) == "emulate-controller")
+        return RunControllerEmulatorCommand(app, app.arguments());
     const sOptions o = Parse(app.arguments());
     const QString command = o.mPositional.value(0);
     if (!o.mValid)

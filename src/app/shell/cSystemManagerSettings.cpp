@@ -2,6 +2,8 @@
 // strings of MIDI and custom IP messages, and the help viewer.
 
 #include "cSystemManager.h"
+
+#include "IPControllerNames.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 
 #include "TBNetTrace.h"
@@ -59,7 +61,7 @@ bool cSystemManager::isUnitNameValid(QString Name) const
 
 bool cSystemManager::isIPControllerNameValid(QString Name) const
 {
-    return IsNameValid(Name);
+    return IsIPControllerNameValid(Name);
 }
 
 // ---------------------------------------------------------------- unit settings

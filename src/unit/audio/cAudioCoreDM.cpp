@@ -24,7 +24,7 @@
 #include "audio/cUnitMicPreInputDriver.h"
 #include "audio/cXOverLevelControl.h"
 #include "audio/cZerodBInput.h"
-#include "cIPCtlrManagerHolderBase.h"
+#include "controllers/cIPCtlrManagerHolderBase.h"
 #include "expansion/cPortBPlusLariatDriver.h"
 #include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"

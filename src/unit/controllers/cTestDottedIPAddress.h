@@ -1,0 +1,49 @@
+#pragma once
+// One-shot check that something answers TCP on the object-network port of a
+// dotted IPv4 address: connect, say "Bye" at once and close, or give up after
+// 4000 ms. The tester moves itself to the application's main thread and
+// runs there; its owner (on the syscall thread) polls IsFinished and
+// IsReached and then hands it to deleteLater, which deletes it on its own
+// thread after any slot still queued there. Reached is stored before
+// finished (release) and read after it (acquire), so an owner that sees
+// finished also sees the reached set before it.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class QTcpSocket;
+
+class cTestDottedIPAddress : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 DEFAULT_PORT = 51321;
+    static constexpr int TIMEOUT_MS = 4000;
+
+    // address: at most 15 characters are kept.
+    explicit cTestDottedIPAddress(const QString& address, quint16 port = DEFAULT_PORT);
+    ~cTestDottedIPAddress() override;
+
+    bool IsFinished() const { return mFinished.load(std::memory_order_acquire); }
+    bool IsReached() const { return mReached.load(std::memory_order_acquire); }
+
+signals:
+    void StartSignal();
+
+private slots:
+    void Start();
+    void TcpPingConnected();
+    void TcpPingDisconnected();
+    void AbortTcpPing();
+
+private:
+    void Finish();
+
+    std::atomic<bool> mFinished{false};
+    std::atomic<bool> mReached{false};
+    QTcpSocket* mSocket = nullptr;
+    QString mAddress;
+    quint16 mPort;
+};
