@@ -43,23 +43,27 @@ cXOverIntermediate::cXOverIntermediate(const char* name, UBYTE zone, UBYTE ways,
     const char* self = GetName();
     if (!self)
         return;
+    // A way's block goes with the next crossover change: when two changes
+    // follow each other, a link queued for the first may find its block
+    // already gone, and must not hold up the links behind it.
     for (int w = 0; w < ways && w < 4; ++w) {
         char block[64];
         WayBlockName(block, zone + 1, w + 1, ways);
         QueueParameterLink(block, cParametricEQ::M_EQ_BAND_SET, self, UWORD(M_BAND_SET_BASE + w), false,
-                           false, true);
+                           false, true, TraceAndDropUnmadeLink);
         QueueParameterLink(block, cParametricEQ::M_EQ_ALL_BANDS, self, UWORD(M_ALL_BANDS_BASE + w), true,
-                           false, true);
+                           false, true, TraceAndDropUnmadeLink);
         if (w == 0)
-            QueueParameterLink(block, cParametricEQ::M_EQ_BYPASS, self, M_WAY0_BYPASS, true, false, true);
+            QueueParameterLink(block, cParametricEQ::M_EQ_BYPASS, self, M_WAY0_BYPASS, true, false, true,
+                               TraceAndDropUnmadeLink);
         if (stereoLinked) {
             char partner[64];
             WayBlockName(partner, zone + 2, w + 1, ways);
             QueueParameterLink(self, UWORD(M_BAND_SET_BASE + w), partner, cParametricEQ::M_EQ_BAND_SET,
-                               false, false, false);
+                               false, false, false, TraceAndDropUnmadeLink);
             if (w == 0)
                 QueueParameterLink(self, M_WAY0_BYPASS, partner, cParametricEQ::M_EQ_BYPASS, false, false,
-                                   false);
+                                   false, TraceAndDropUnmadeLink);
         }
     }
 }
