@@ -17,6 +17,9 @@ public:
     // Queues the real backend's links; the stand-in only counts the calls.
     void Link() { ++mLinkCalls; }
     int mLinkCalls = 0;
+    // Every Port B input and output counts as present.
+    bool IsInputConnected(unsigned char) const { return true; }
+    bool IsOutputConnected(unsigned char) const { return true; }
 
 private:
     cSystemManager& mManager;
