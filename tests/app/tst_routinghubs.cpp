@@ -5,12 +5,17 @@
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
+#include "cGridSelectionBackend.h"
+#include "cGridSelectionBackendItem.h"
+#include "cGridSelectionTabsBackend.h"
+#include "cInputChannelBackend.h"
 #include "cLariatStatusBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cRegistryRouter.h"
 #include "routing/cAssignsHub.h"
 #include "routing/cChannelStatusBackend.h"
+#include "routing/cGroupBackend.h"
 #include "shell/cChannelMapperDiscovery.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
@@ -84,6 +89,7 @@ private slots:
         cSyscallPollLocker lock;
         mObserver = std::make_unique<cPEQObserver>("Routing Test Observer");
         mObserver->subscribe(QStringLiteral("Mixer"), 0x8462);
+        mObserver->subscribe(QStringLiteral("Mixer"), 0x7242);
     }
     void cleanupTestCase()
     {
@@ -107,11 +113,18 @@ private slots:
 
     void localGroupFlagGoesToUnitOnce()
     {
+        // The hub and the observer both listen to "Mixer"; the unit keeps
+        // its settings between runs, so start from no group.
+        QTRY_VERIFY_WITH_TIMEOUT(InformListItems("Mixer", 0x8462) >= 2, WAIT_MS);
+        Hub()->setCrosspointToGroups(7, 2, QVector<bool>(32, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!Hub()->crosspointToGroups(7, 2), WAIT_MS);
+        const int before = mObserver->receivedPayloads(0x8462).size();
         QSignalSpy changed(Hub(), &cAssignsHub::crosspointToGroupsChanged);
         Hub()->setCrosspointToGroup(7, 2, 9, true);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0), (QList<QVariant>{7, 2}));
-        QTRY_COMPARE_WITH_TIMEOUT(mObserver->receivedPayloads(0x8462), (QList<QByteArray>{Flags({9})}), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mObserver->receivedPayloads(0x8462).size(), before + 1, WAIT_MS);
+        QCOMPARE(mObserver->receivedPayloads(0x8462).last(), Flags({9}));
         QVERIFY(Hub()->crosspointToGroup(7, 2, -1));
         QVERIFY(Hub()->crosspointToGroups(7, 2));
         QVERIFY(Hub()->crosspointToGroup(7, 2, 9));
@@ -128,7 +141,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QVERIFY(!Hub()->crosspointToGroup(7, 2, -1));
         QVERIFY(!Hub()->crosspointToGroups(7, 2));
-        QTRY_COMPARE_WITH_TIMEOUT(mObserver->receivedPayloads(0x8462).size(), 2, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mObserver->receivedPayloads(0x8462).size(), before + 2, WAIT_MS);
         QCOMPARE(mObserver->receivedPayloads(0x8462).last(), Flags({}));
     }
 
@@ -207,6 +220,83 @@ private slots:
         QVERIFY(!Hub()->crosspointToGroups(0, 0));
         QVERIFY(logger.Count("out of range") >= 4);
         QVERIFY(logger.Contains("31 crosspoint group flags refused"));
+    }
+
+    // ------------------------------------------------- control groups
+
+    void groupFaderReachesUnit()
+    {
+        cGroupBackend* group = Manager()->groupBackend(2);
+        QVERIFY(group->faderDriver());
+        QTRY_VERIFY_WITH_TIMEOUT(InformListItems("Mixer", 0x7242) >= 2, WAIT_MS);
+        group->faderDriver()->setValue(0.5f);
+        group->faderDriver()->setValue(1.0f);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(0x7242).contains(0x8A00), WAIT_MS);
+    }
+
+    void groupMuteAnnouncedToMembersOnly()
+    {
+        cGroupBackend* group = Manager()->groupBackend(2);
+        Hub()->setInputToGroup(3, 2, true);
+        QSignalSpy member(Manager()->inputChannelBackend(3), &cInputChannelBackend::groupGainSummaryChanged);
+        QSignalSpy other(Manager()->inputChannelBackend(4), &cInputChannelBackend::groupGainSummaryChanged);
+        const bool before = group->muteSwitchDriver()->value();
+        mObserver->setUBYTE(QStringLiteral("Mixer"), 0x7282, before ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(group->muteSwitchDriver()->value(), !before, WAIT_MS);
+        QCOMPARE(member.count(), 1);
+        QCOMPARE(other.count(), 0);
+        mObserver->setUBYTE(QStringLiteral("Mixer"), 0x7282, before ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(group->muteSwitchDriver()->value(), before, WAIT_MS);
+    }
+
+    void groupMembersChosen()
+    {
+        cGroupBackend* group = Manager()->groupBackend(2);
+        Hub()->setInputToGroup(3, 2, true);
+        group->gridItemsChosen(cGroupBackend::INPUT_GRID, {4, 6, 64, -1});
+        QVERIFY(Hub()->inputToGroup(4, 2));
+        QVERIFY(Hub()->inputToGroup(6, 2));
+        QVERIFY(!Hub()->inputToGroup(3, 2));
+        QVERIFY(group->InputIsMember(4));
+        QVERIFY(!group->InputIsMember(64));
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->handleOf(QStringLiteral("Mixer")) != INVALID_HANDLE, WAIT_MS);
+        // Both reach the unit's "Mixer" on the hub's tick.
+        mObserver->subscribe(QStringLiteral("Mixer"), 0x7322);
+        mObserver->subscribe(QStringLiteral("Mixer"), 0x7362);
+        group->gridItemsChosen(cGroupBackend::INPUT_GRID, {});
+        QVERIFY(!Hub()->inputToGroup(4, 2));
+        QVERIFY(!Hub()->inputToGroup(6, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedUBYTE(0x7322).contains(0), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedUBYTE(0x7362).contains(0), WAIT_MS);
+    }
+
+    void groupInputPopupAndNames()
+    {
+        cInputChannelBackend* left = Manager()->inputChannelBackend(0);
+        cInputChannelBackend* right = Manager()->inputChannelBackend(1);
+        left->SetNameForTest(QStringLiteral("Lectern"));
+        left->SetStereoLHS(true);
+        right->SetStereoRHS(true);
+        cGroupBackend* group = Manager()->groupBackend(0);
+        group->setName(QStringLiteral("Bar"));
+        std::unique_ptr<cGridSelectionTabsBackend> tabs(group->createInputAssignGrid());
+        QCOMPARE(tabs->title(), QStringLiteral("Inputs assigned to Bar"));
+        QCOMPARE(tabs->mode(), cGridSelectionTabsBackend::GRID_SELECTION_MULTIPLE_SINGLE_PARAM);
+        cGridSelectionBackend* grid = tabs->grids()->at(0);
+        QCOMPARE(grid->items()->count(), 64);
+        QCOMPARE(grid->items()->at(0)->text(), QStringLiteral("1/2: Lectern"));
+        QVERIFY(!grid->items()->at(1)->visible());
+        QCOMPARE(grid->items()->at(1)->text(), QString());
+        QCOMPARE(grid->items()->at(2)->text(), QStringLiteral("3: "));
+        QCOMPARE(group->numberedName(), QStringLiteral("1: Bar"));
+        cGroupBackend* last = Manager()->groupBackend(31);
+        const QString lastName = last->name();
+        last->setName(QString());
+        QCOMPARE(last->numberedName(), QStringLiteral("32: "));
+        last->setName(lastName);
+        left->SetStereoLHS(false);
+        right->SetStereoRHS(false);
+        left->SetNameForTest(QString());
     }
 
     // ------------------------------------------------- channel presence

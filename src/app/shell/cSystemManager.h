@@ -30,7 +30,7 @@
 #include "cCopyResetBackend.h"
 #include "cDirectOutFormBackend.h"
 #include "cFLiConfig.h"
-#include "cGroupBackend.h"
+#include "routing/cGroupBackend.h"
 #include "cIOGridBackend.h"
 #include "cIPCPopoutManager.h"
 #include "cIPCStatusHub.h"
