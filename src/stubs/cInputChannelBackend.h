@@ -68,6 +68,8 @@ public:
     void SetLinkingComplete(bool complete) { mLinkingComplete = complete; }
 
 signals:
+    // A control group this channel belongs to changed fader, mute or name.
+    void groupGainSummaryChanged();
     void stereoChanged();
     void nameChanged();
 

@@ -89,6 +89,8 @@ public:
     }
 
 signals:
+    // A control group this channel belongs to changed fader, mute or name.
+    void groupGainSummaryChanged();
     void stereoChanged();
     void zoneOutputsChanged();
     void nameChanged();

@@ -142,6 +142,16 @@ QList<int> cPEQObserver::receivedUBYTE(int param) const
     return values;
 }
 
+QList<QByteArray> cPEQObserver::receivedPayloads(int param) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    QList<QByteArray> payloads;
+    for (const auto& message : mMessages)
+        if (message.first == param)
+            payloads << message.second;
+    return payloads;
+}
+
 QList<int> cPEQObserver::bandRecord(int band) const
 {
     std::lock_guard<std::mutex> guard(mMutex);

@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE QList<int> received(int param) const;
     // The same for one-byte parameters.
     Q_INVOKABLE QList<int> receivedUBYTE(int param) const;
+    // Whole payloads received for param, in order.
+    Q_INVOKABLE QList<QByteArray> receivedPayloads(int param) const;
     // A band's record in a PEQ block's status blob: [gain, frequency, Q,
     // type, bypass], empty while there is no blob.
     Q_INVOKABLE QList<int> bandRecord(int band) const;

@@ -14,9 +14,9 @@
 #include "users/cUserProfileQObj.h"
 
 #include "audio/cMonitoringNetObject.h"
-#include "cAssignsHub.h"
+#include "routing/cAssignsHub.h"
 #include "cChannelMapperManager.h"
-#include "cChannelStatusBackend.h"
+#include "routing/cChannelStatusBackend.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 #include "PEQGraphTypes.h"
@@ -119,6 +119,7 @@ void RegisterRoutingTypes()
     qRegisterMetaType<cZoneZoneCrossBackend*>("cZoneZoneCrossBackend*");
     qRegisterMetaType<cAssignsHub*>("cAssignsHub*");
     qRegisterMetaType<cChannelStatusBackend*>("cChannelStatusBackend*");
+    qRegisterMetaType<QVector<bool>>("QVector<bool>");
     qRegisterMetaType<cChannelMapperManager*>("cChannelMapperManager*");
     qRegisterMetaType<cFLiConfig*>("cFLiConfig*");
     RegisterObjectListModelType<cInputChannelBackend>();

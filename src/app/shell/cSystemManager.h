@@ -30,7 +30,7 @@
 #include "cCopyResetBackend.h"
 #include "cDirectOutFormBackend.h"
 #include "cFLiConfig.h"
-#include "cGroupBackend.h"
+#include "routing/cGroupBackend.h"
 #include "cIOGridBackend.h"
 #include "cIPCPopoutManager.h"
 #include "cIPCStatusHub.h"
@@ -267,6 +267,15 @@ public:
     // "SM Mixer Hub" on the unit's "Mixer" (zone levels at 0x7100 + zone);
     // null while not connected.
     cParamHub* MixerHub() const { return mMixerHub; }
+    // The connection's other hubs and routing helpers; null while not
+    // connected.
+    cParamHub* MixMixerHub() const { return mMixMixerHub; }
+    cParamHub* InputNamesHub() const { return mInputNamesHub; }
+    cParamHub* GroupNamesHub() const { return mGroupNamesHub; }
+    cParamHub* PortBSocketTypeHub() const { return mPortBSocketTypeHub; }
+    cParamHub* PriorityDuckerHub() const { return mPriorityDuckerHub; }
+    cAssignsHub* AssignsHub() const { return mAssignsHub; }
+    cChannelStatusBackend* ChannelStatusBackend() const { return mChannelStatusBackend; }
 
     // Patch manager's questions.
     bool IsInputStereoLeft(int input) const override;

@@ -6,8 +6,8 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
-#include "cAssignsHub.h"
-#include "cChannelStatusBackend.h"
+#include "routing/cAssignsHub.h"
+#include "routing/cChannelStatusBackend.h"
 #include "cDiscoveryObject.h"
 #include "cMeteringRepeaterBase.h"
 #include "audio/cMonitoringNetObject.h"
