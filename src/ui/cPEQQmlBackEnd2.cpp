@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -520,8 +521,11 @@ void cPEQQmlBackEnd2::ClearBands()
 
 void cPEQQmlBackEnd2::ForgetBand(QObject* band)
 {
-    mBands.removeAll(static_cast<cPEQQmlBandBase2*>(band));
-    mBandsAppended.removeAll(static_cast<cPEQQmlBandBase2*>(band));
+    // Called from QObject's destructor: the band is no longer a
+    // cPEQQmlBandBase2, so it is never cast down, only compared as a QObject.
+    const auto same = [band](cPEQQmlBandBase2* b) { return static_cast<QObject*>(b) == band; };
+    mBands.erase(std::remove_if(mBands.begin(), mBands.end(), same), mBands.end());
+    mBandsAppended.erase(std::remove_if(mBandsAppended.begin(), mBandsAppended.end(), same), mBandsAppended.end());
 }
 
 QQmlListProperty<cPEQQmlBandBase2> cPEQQmlBackEnd2::bandList()

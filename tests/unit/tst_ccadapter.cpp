@@ -13,6 +13,7 @@
 #include "cTBNetTCPServer.h"
 #include "cScene.h"
 #include "scenes/cUnitSceneManager.h"
+#include "audio/cMixerConfigurationNonVolatile.h"
 #include "midi/cConfigManagerTamarind.h"
 #include "midi/cSceneNames.h"
 #include "scenes/cUnitSceneStorageManager.h"
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace CustomController;
@@ -183,6 +185,16 @@ public:
         cSyscallPollLocker lock;
         mLocal->mReceived.clear();
     }
+    // A configuration change commits once the scene manager has given the
+    // current settings back: waits until the unit's configuration reads as
+    // asked, then until everything it sent on is delivered.
+    void Configure(const char* what, UWORD method, const QByteArray& payload,
+                   const std::function<bool(const cMixerConfigurationBase&)>& committed)
+    {
+        Write(what, method, payload);
+        QTRY_VERIFY_WITH_TIMEOUT(Locked<bool>([&] { return committed(*mBox->GetMixerConfiguration()); }), WAIT_MS);
+        Drain();
+    }
     std::vector<cTBNetMessage> Received(cProbeObject& probe)
     {
         cSyscallPollLocker lock;
@@ -327,8 +339,12 @@ void tst_CCAdapter::logins()
 void tst_CCAdapter::mappingUpdates()
 {
     cUnitFixture f;
-    f.Write("Mixer Configuration", 0x1000, Configuration(16));
-    QCOMPARE(f.Locked<int>([&] { return int(f.mBox->GetMixerConfiguration()->GetNumberOfZones()); }), 16);
+    auto zones = [](int n, int pairedZone = -1) {
+        return [n, pairedZone](const cMixerConfigurationBase& c) {
+            return c.GetNumberOfZones() == n && (pairedZone < 0 || c.IsZoneStereo(pairedZone));
+        };
+    };
+    f.Configure("Mixer Configuration", 0x1000, Configuration(16), zones(16));
     cProbeObject& zone10 = f.Runner(0);
     cProbeObject& input5 = f.Runner(1);
     cProbeObject& input4 = f.Runner(2);
@@ -341,24 +357,25 @@ void tst_CCAdapter::mappingUpdates()
     f.Subscribe(stranger, "mute/zone/10");
     f.Subscribe(stranger, "mute/ip/5");
 
-    f.Write("Mixer Configuration", 0x1000, Configuration(8));
+    f.Configure("Mixer Configuration", 0x1000, Configuration(8), zones(8));
     QCOMPARE(f.ChangesSince(zone10), QStringList{"mute/zone/10|1|:0x0"});
     QCOMPARE(f.ChangesSince(input5), QStringList{});
     QCOMPARE(f.ChangesSince(stranger), QStringList{});
 
-    f.Write("Mixer Configuration", 0x1000, Configuration(16));
+    f.Configure("Mixer Configuration", 0x1000, Configuration(16), zones(16));
     QCOMPARE(f.ChangesSince(zone10), QStringList{"mute/zone/10|0|Mixer:0x718A"});
     QCOMPARE(f.ChangesSince(stranger), QStringList{});
 
     // Inputs 4 and 5 paired: only the right half's mapping moves.
-    f.Write("Mixer Configuration", 0x1001 + 2, QByteArray(1, 1));
+    f.Configure("Mixer Configuration", 0x1001 + 2, QByteArray(1, 1),
+                [](const cMixerConfigurationBase& c) { return c.IsInputStereo(4); });
     QCOMPARE(f.ChangesSince(input5), QStringList{"mute/ip/5|0|Mixer:0x7084"});
     QCOMPARE(f.ChangesSince(input4), QStringList{});
     QCOMPARE(f.ChangesSince(zone10), QStringList{});
     QCOMPARE(f.ChangesSince(stranger), QStringList{});
 
     // A zone pair that leaves zone 10 alone sends nothing to it.
-    f.Write("Mixer Configuration", 0x1000, Configuration(16, {0}));
+    f.Configure("Mixer Configuration", 0x1000, Configuration(16, {0}), zones(16, 0));
     QCOMPARE(f.ChangesSince(zone10), QStringList{});
     QCOMPARE(f.ChangesSince(input5), QStringList{});
 }
