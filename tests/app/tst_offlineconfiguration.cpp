@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "cArchiveManager.h"
 #include "cFileLocations.h"
+#include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -120,6 +121,9 @@ private slots:
         m->setZonesConfig(20, Pairs({2}), Ways({{4, 3}}));
         QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 20, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        // The new crossover's links are made before the restore changes the
+        // configuration again.
+        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), WAIT_MS);
 
         QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
         m->restoreTemplateConfig(index);
