@@ -192,7 +192,21 @@ public:
                    const std::function<bool(const cMixerConfigurationBase&)>& committed)
     {
         Write(what, method, payload);
-        QTRY_VERIFY_WITH_TIMEOUT(Locked<bool>([&] { return committed(*mBox->GetMixerConfiguration()); }), WAIT_MS);
+        // The scene manager's side retries on ticks, which this fixture gives
+        // by hand: ticks go to the registry until the change has committed.
+        const auto done = [&] { return Locked<bool>([&] { return committed(*mBox->GetMixerConfiguration()); }); };
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < WAIT_MS) {
+            cTBNetMessage tick(0);
+            tick.mConnectionId = LOCAL_CONNECTION;
+            tick.mDestination = REGISTRY_HANDLE;
+            tick.mSource = REGISTRY_HANDLE;
+            tick.mMethod = M_REG_TICK;
+            SyscallSendMessage(tick);
+            QTest::qWait(2);
+        }
+        QVERIFY(done());
         Drain();
     }
     std::vector<cTBNetMessage> Received(cProbeObject& probe)
