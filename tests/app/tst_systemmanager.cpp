@@ -438,6 +438,8 @@ private slots:
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QVERIFY(documents.startsWith(QDir::homePath()));
         QDir(documents).removeRecursively();
+        if (!mManager)
+            mManager.reset(new cSystemManager(0));
         const QUrl folder = mManager->documentsFolder();
         QCOMPARE(folder, QUrl::fromLocalFile(documents));
         QVERIFY(QFileInfo(documents).isDir());
