@@ -7,6 +7,7 @@
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
+#include "cSystemBuilder.h"
 #include "editors/cPEQBandDrivers.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
@@ -249,6 +250,10 @@ private slots:
         missing->reset();
         later->SetBandGain(0, GAIN(256));
         mObserver->subscribe("Parametric EQ, Input Channel 02 - Intermediate", 4102);
+        // The observer's link is made by the builder in its own time; a
+        // value set before it exists never reaches the observer.
+        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
+                                 WAIT_MS);
         later->SetBandGain(0, GAIN(512));
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4102).contains(0x8200), WAIT_MS);
     }
