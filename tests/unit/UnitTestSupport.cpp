@@ -137,3 +137,16 @@ QByteArray Bytes(std::initializer_list<int> values)
         out.append(char(v));
     return out;
 }
+
+QByteArray MixerConfigurationMessage(int zones, const std::map<int, int>& ways, const std::set<int>& zonePairs,
+                                     bool settingsStored)
+{
+    QByteArray m(98, 0);
+    m[0] = char(zones);
+    for (const auto& w : ways)
+        m[1 + w.first] = char(w.second);
+    for (int p : zonePairs)
+        m[65 + p] = 1;
+    m[97] = char(settingsStored ? 1 : 0);
+    return m;
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // Splits what is written into packets by their length field and records
@@ -68,3 +69,11 @@ std::vector<sFDSPWrite> DecodeFDSPBatches(const QList<QByteArray>& packets);
 
 // Bytes from a list of values, for comparing packets.
 QByteArray Bytes(std::initializer_list<int> values);
+
+// The 98-byte mixer configuration message: the zone count, crossover ways
+// by zone, the stereo zone pairs, and in byte 97 whether the application
+// has stored the current settings already (then a change of structure is
+// made as the message is delivered, without a round through the scene
+// manager).
+QByteArray MixerConfigurationMessage(int zones, const std::map<int, int>& ways, const std::set<int>& zonePairs,
+                                     bool settingsStored);

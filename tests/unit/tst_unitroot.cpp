@@ -76,13 +76,7 @@ void Send(const char* to, UWORD method, const QByteArray& payload)
 // The 98-byte configuration message, committed through the root (byte 97 0).
 QByteArray Configuration(int zones, const std::map<int, int>& ways, const std::set<int>& zonePairs = {})
 {
-    QByteArray m(98, 0);
-    m[0] = char(zones);
-    for (const auto& w : ways)
-        m[1 + w.first] = char(w.second);
-    for (int p : zonePairs)
-        m[65 + p] = 1;
-    return m;
+    return MixerConfigurationMessage(zones, ways, zonePairs, false);
 }
 
 QByteArray Word(UWORD value)

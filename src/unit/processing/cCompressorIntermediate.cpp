@@ -1,9 +1,11 @@
 #include "cCompressorIntermediate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
-#include "cSystemBuilder.h"
+
+#include <initializer_list>
 
 namespace {
 constexpr UWORD M_FIRST = 0x1000;
@@ -88,28 +90,28 @@ void cCompressorIntermediate::CreateAssignments(const char* compressor, const ch
     static const UWORD COMMON[] = {0x1008, 0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1006, 0x1007};
     if (partner) {
         for (UWORD p : COMMON)
-            QueueParameterLink(self, p, partner, p, false, false, false);
+            QueueBlockLink(self, p, partner, p, false, false, false);
         for (UWORD p = 0x1009; p <= M_PARALLEL; ++p)
-            QueueParameterLink(self, p, partner, p, false, false, false);
+            QueueBlockLink(self, p, partner, p, false, false, false);
     }
     for (UWORD p : {UWORD(0x1008), UWORD(0x1000), UWORD(0x1001), UWORD(0x1002), UWORD(0x1003), UWORD(0x1004)})
-        QueueParameterLink(compressor, p, self, p, true, false, true);
-    QueueParameterLink(compressor, M_MAKEUP_RANGE, self, M_MAKEUP_RANGE, true, false, false);
-    QueueParameterLink(compressor, 0x1006, self, 0x1006, true, false, true);
-    QueueParameterLink(compressor, 0x1007, self, 0x1007, true, false, true);
+        QueueBlockLink(compressor, p, self, p, true, false, true);
+    QueueBlockLink(compressor, M_MAKEUP_RANGE, self, M_MAKEUP_RANGE, true, false, false);
+    QueueBlockLink(compressor, 0x1006, self, 0x1006, true, false, true);
+    QueueBlockLink(compressor, 0x1007, self, 0x1007, true, false, true);
     for (UWORD p = 0x1009; p <= M_PARALLEL; ++p)
-        QueueParameterLink(compressor, p, self, p, true, false, true);
+        QueueBlockLink(compressor, p, self, p, true, false, true);
     if (partner)
         for (UWORD p : {UWORD(0x1027), UWORD(0x1028), UWORD(0x1026)})
-            QueueParameterLink(self, p, partner, p, false, false, false);
+            QueueBlockLink(self, p, partner, p, false, false, false);
     for (UWORD p = M_SC_BYPASSED; p <= M_SC_BANDPASS_FREQ; ++p)
-        QueueParameterLink(self, p, compressor, p, false, false, false);
+        QueueBlockLink(self, p, compressor, p, false, false, false);
     for (UBYTE b = 0; b < BANDS; ++b)
         for (UWORD base = M_SC_BAND_GAIN; base <= 0x1033; base = UWORD(base + BANDS))
-            QueueParameterLink(self, UWORD(base + b), compressor, UWORD(base + b), false, false, false);
-    QueueParameterLink(compressor, 0x1027, self, 0x1027, false, false, false);
-    QueueParameterLink(compressor, 0x1028, self, 0x1028, false, false, false);
-    QueueParameterLink(compressor, M_SC_SETTINGS, self, M_SC_SETTINGS, true, false, false);
+            QueueBlockLink(self, UWORD(base + b), compressor, UWORD(base + b), false, false, false);
+    QueueBlockLink(compressor, 0x1027, self, 0x1027, false, false, false);
+    QueueBlockLink(compressor, 0x1028, self, 0x1028, false, false, false);
+    QueueBlockLink(compressor, M_SC_SETTINGS, self, M_SC_SETTINGS, true, false, false);
 }
 
 UWORD cCompressorIntermediate::FieldValue(UWORD p, int& length) const

@@ -1,8 +1,8 @@
 #include "cDelayIntermediate.h"
 
+#include "BlockLinks.h"
 #include "ParameterEncodings.h"
 #include "ProcessingMessages.h"
-#include "cSystemBuilder.h"
 
 using namespace nProcessingMessages;
 
@@ -27,11 +27,11 @@ void cDelayIntermediate::CreateAssignments(const char* sourceName, const char* p
     const char* own = GetName();
     if (!own || !sourceName)
         return;
-    QueueParameterLink(sourceName, P_DELAY, own, P_DELAY, true, false, true);
-    QueueParameterLink(sourceName, P_BYPASS, own, P_BYPASS, true, false, true);
+    QueueBlockLink(sourceName, P_DELAY, own, P_DELAY, true, false, true);
+    QueueBlockLink(sourceName, P_BYPASS, own, P_BYPASS, true, false, true);
     if (partnerName) {
-        QueueParameterLink(own, P_DELAY, partnerName, P_DELAY, true, false, false);
-        QueueParameterLink(own, P_BYPASS, partnerName, P_BYPASS, true, false, false);
+        QueueBlockLink(own, P_DELAY, partnerName, P_DELAY, true, false, false);
+        QueueBlockLink(own, P_BYPASS, partnerName, P_BYPASS, true, false, false);
     }
 }
 

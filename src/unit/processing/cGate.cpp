@@ -1,5 +1,6 @@
 #include "cGate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "CoefficientWords.h"
 #include "ParameterEncodings.h"
@@ -8,7 +9,6 @@
 #include "audio/cFPGAAudioProc.h"
 #include "cCoeffLookup.h"
 #include "cNonVolatileStorageManager.h"
-#include "cSystemBuilder.h"
 
 #include <cmath>
 
@@ -412,10 +412,10 @@ void cGateIntermediate::CreateAssignments(const char* gateName, const char* part
         return;
     static const UWORD ORDER[] = {M_TYPE, M_THRESHOLD, M_DEPTH, M_ATTACK, M_RELEASE, M_HOLD, M_ENABLE};
     for (UWORD p : ORDER)
-        QueueParameterLink(gateName, p, self, p, true, false, true);
+        QueueBlockLink(gateName, p, self, p, true, false, true);
     if (partnerName)
         for (UWORD p : ORDER)
-            QueueParameterLink(self, p, partnerName, p, false, false, false);
+            QueueBlockLink(self, p, partnerName, p, false, false, false);
 }
 
 void cGateIntermediate::EntrypointMessage(cTBNetMessage& message)

@@ -1,9 +1,9 @@
 #include "cGraphicEqIntermediate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
-#include "cSystemBuilder.h"
 
 namespace {
 constexpr UWORD M_BYPASS = 0x1000;
@@ -40,20 +40,20 @@ void cGraphicEqIntermediate::CreateAssignments(const char* unit, const char* par
     if (!self || !unit)
         return;
     for (int b = 0; b < GEQ_BANDS; ++b)
-        QueueParameterLink(unit, UWORD(UNIT_FADER + b), self, UWORD(M_FADER + b), false, false, true);
-    QueueParameterLink(unit, M_BYPASS, self, M_BYPASS, false, false, true);
-    QueueParameterLink(unit, M_TYPE, self, M_TYPE, false, false, true);
-    QueueParameterLink(unit, M_BAND_COEFFS, self, M_BAND_COEFFS, false, false, false);
+        QueueBlockLink(unit, UWORD(UNIT_FADER + b), self, UWORD(M_FADER + b), false, false, true);
+    QueueBlockLink(unit, M_BYPASS, self, M_BYPASS, false, false, true);
+    QueueBlockLink(unit, M_TYPE, self, M_TYPE, false, false, true);
+    QueueBlockLink(unit, M_BAND_COEFFS, self, M_BAND_COEFFS, false, false, false);
     if (partner) {
         for (int b = 0; b < GEQ_BANDS; ++b)
-            QueueParameterLink(unit, UWORD(UNIT_BAND + b), self, UWORD(M_BAND + b), false, false, false);
+            QueueBlockLink(unit, UWORD(UNIT_BAND + b), self, UWORD(M_BAND + b), false, false, false);
         for (int b = 0; b < GEQ_BANDS; ++b)
-            QueueParameterLink(self, UWORD(M_BAND + b), partner, UWORD(UNIT_BAND + b), false, false, false);
-        QueueParameterLink(self, M_BYPASS, partner, M_BYPASS, false, false, false);
-        QueueParameterLink(self, M_TYPE, partner, M_TYPE, false, false, false);
-        QueueParameterLink(self, M_GRAPHIC, partner, M_GRAPHIC, false, false, false);
+            QueueBlockLink(self, UWORD(M_BAND + b), partner, UWORD(UNIT_BAND + b), false, false, false);
+        QueueBlockLink(self, M_BYPASS, partner, M_BYPASS, false, false, false);
+        QueueBlockLink(self, M_TYPE, partner, M_TYPE, false, false, false);
+        QueueBlockLink(self, M_GRAPHIC, partner, M_GRAPHIC, false, false, false);
     }
-    QueueParameterLink(unit, M_GRAPHIC, self, M_GRAPHIC, true, false, false);
+    QueueBlockLink(unit, M_GRAPHIC, self, M_GRAPHIC, true, false, false);
 }
 
 void cGraphicEqIntermediate::InformFrom(const cTBNetMessage& from, UWORD method, UWORD value, int length)

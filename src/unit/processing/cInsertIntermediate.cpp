@@ -1,8 +1,10 @@
 #include "cInsertIntermediate.h"
 
+#include "BlockLinks.h"
 #include "ParameterEncodings.h"
 #include "ProcessingMessages.h"
-#include "cSystemBuilder.h"
+
+#include <initializer_list>
 
 using namespace nProcessingMessages;
 
@@ -29,10 +31,10 @@ void cInsertIntermediate::CreateAssignments(const char* sourceName, const char* 
     if (!own || !sourceName)
         return;
     for (UWORD p : {P_ASSIGNED, P_BYPASS, P_LEVEL_MODE})
-        QueueParameterLink(sourceName, p, own, p, true, false, true);
+        QueueBlockLink(sourceName, p, own, p, true, false, true);
     if (partnerName)
         for (UWORD p : {P_BYPASS, P_LEVEL_MODE})
-            QueueParameterLink(own, p, partnerName, p, true, false, false);
+            QueueBlockLink(own, p, partnerName, p, true, false, false);
 }
 
 void cInsertIntermediate::EntrypointMessage(cTBNetMessage& message)

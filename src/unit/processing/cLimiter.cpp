@@ -1,5 +1,6 @@
 #include "cLimiter.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "CoefficientWords.h"
 #include "ParameterEncodings.h"
@@ -8,7 +9,6 @@
 #include "audio/cFPGAAudioProc.h"
 #include "cCoeffLookup.h"
 #include "cNonVolatileStorageManager.h"
-#include "cSystemBuilder.h"
 
 #include <cmath>
 
@@ -306,10 +306,10 @@ void cLimiterIntermediate::CreateAssignments(const char* limiterName, const char
     if (!self || !limiterName)
         return;
     for (UWORD p = M_THRESHOLD; p <= M_BYPASS; ++p)
-        QueueParameterLink(limiterName, p, self, p, true, false, true);
+        QueueBlockLink(limiterName, p, self, p, true, false, true);
     if (partnerName)
         for (UWORD p = M_THRESHOLD; p <= M_BYPASS; ++p)
-            QueueParameterLink(self, p, partnerName, p, true, false, false);
+            QueueBlockLink(self, p, partnerName, p, true, false, false);
 }
 
 void cLimiterIntermediate::EntrypointMessage(cTBNetMessage& message)

@@ -1,5 +1,6 @@
 #include "cParametricEqIntermediate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "CoefficientWords.h"
 #include "ParameterEncodings.h"
@@ -7,10 +8,10 @@
 #include "TBNetTrace.h"
 #include "cBiquadFunctions.h"
 #include "cParametricEQ.h"
-#include "cSystemBuilder.h"
 #include "nPEQ.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 constexpr double LPF_LOWER_FREQ_LIMIT = 40.0;
@@ -86,16 +87,13 @@ void cParametricEqIntermediate::QueueLinks(const char* blockName, const char* pa
     const char* self = GetName();
     if (!self || !blockName)
         return;
-    QueueParameterLink(blockName, cParametricEQ::M_EQ_BAND_SET, self, cParametricEQ::M_EQ_BAND_SET,
-                       false, false, true);
-    QueueParameterLink(blockName, cParametricEQ::M_EQ_ALL_BANDS, self, cParametricEQ::M_EQ_ALL_BANDS,
-                       true, false, false);
-    QueueParameterLink(blockName, cParametricEQ::M_EQ_BYPASS, self, cParametricEQ::M_EQ_BYPASS, true,
-                       false, true);
+    QueueBlockLink(blockName, cParametricEQ::M_EQ_BAND_SET, self, cParametricEQ::M_EQ_BAND_SET, false, false, true);
+    QueueBlockLink(blockName, cParametricEQ::M_EQ_ALL_BANDS, self, cParametricEQ::M_EQ_ALL_BANDS, true, false, false);
+    QueueBlockLink(blockName, cParametricEQ::M_EQ_BYPASS, self, cParametricEQ::M_EQ_BYPASS, true, false, true);
     if (!partnerName)
         return;
     for (UWORD p : {cParametricEQ::M_EQ_BAND_SET, cParametricEQ::M_EQ_ALL_BANDS, cParametricEQ::M_EQ_BYPASS})
-        QueueParameterLink(self, p, partnerName, p, false, false, false);
+        QueueBlockLink(self, p, partnerName, p, false, false, false);
 }
 
 bool cParametricEqIntermediate::DesignBand(UBYTE type, UBYTE band, double g, double f, double q,

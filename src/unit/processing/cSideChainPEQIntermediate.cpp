@@ -1,11 +1,13 @@
 #include "cSideChainPEQIntermediate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cSideChainPEQNetObject.h"
-#include "cSystemBuilder.h"
+
+#include <initializer_list>
 
 namespace {
 constexpr UWORD M_BYPASSED = 0x1000;
@@ -53,19 +55,17 @@ void cSideChainPEQIntermediate::CreateAssignments(const char* blockName, const c
         return;
     if (partnerName) {
         for (UBYTE b = 0; b < mBands; ++b)
-            QueueParameterLink(self, UWORD(M_BAND_RECORD + b), partnerName, UWORD(M_BAND_RECORD + b), false,
-                               false, false);
-        QueueParameterLink(self, M_SETTINGS, partnerName, M_SETTINGS, false, false, false);
+            QueueBlockLink(self, UWORD(M_BAND_RECORD + b), partnerName, UWORD(M_BAND_RECORD + b), false, false, false);
+        QueueBlockLink(self, M_SETTINGS, partnerName, M_SETTINGS, false, false, false);
     }
     for (UWORD p : {M_BYPASSED, M_BAND_PASS, M_BAND_PASS_FREQUENCY})
-        QueueParameterLink(self, p, blockName, p, false, false, false);
+        QueueBlockLink(self, p, blockName, p, false, false, false);
     for (UBYTE b = 0; b < mBands; ++b)
         for (int k = 1; k <= 6; ++k)
-            QueueParameterLink(self, UWORD(mBases[k] + b), blockName, UWORD(mBases[k] + b), false, false, false);
+            QueueBlockLink(self, UWORD(mBases[k] + b), blockName, UWORD(mBases[k] + b), false, false, false);
     for (UBYTE b = 0; b < mBands; ++b)
-        QueueParameterLink(blockName, UWORD(M_BAND_RECORD + b), self, UWORD(M_BAND_RECORD + b), false, false,
-                           false);
-    QueueParameterLink(blockName, M_SETTINGS, self, M_SETTINGS, true, false, false);
+        QueueBlockLink(blockName, UWORD(M_BAND_RECORD + b), self, UWORD(M_BAND_RECORD + b), false, false, false);
+    QueueBlockLink(blockName, M_SETTINGS, self, M_SETTINGS, true, false, false);
 }
 
 UWORD cSideChainPEQIntermediate::FieldValue(UWORD method, int& length) const

@@ -1,11 +1,11 @@
 #include "cSideChainSelect.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cFPGAAudioProc.h"
 #include "cNonVolatileStorageManager.h"
-#include "cSystemBuilder.h"
 
 namespace {
 constexpr UWORD M_SOURCE = 0x1000;
@@ -239,9 +239,9 @@ void cSideChainSelectIntermediate::CreateAssignments(const char* blockName, cons
     const char* self = GetName();
     if (!self || !blockName)
         return;
-    QueueParameterLink(blockName, M_SOURCE, self, M_SOURCE, true, false, true);
+    QueueBlockLink(blockName, M_SOURCE, self, M_SOURCE, true, false, true);
     if (partnerName)
-        QueueParameterLink(self, M_SOURCE, partnerName, M_SOURCE, false, false, false);
+        QueueBlockLink(self, M_SOURCE, partnerName, M_SOURCE, false, false, false);
 }
 
 void cSideChainSelectIntermediate::EntrypointMessage(cTBNetMessage& message)

@@ -1,8 +1,8 @@
 #include "cStereoImageIntermediate.h"
 
+#include "BlockLinks.h"
 #include "ProcessingMessages.h"
 #include "TBNetTrace.h"
-#include "cSystemBuilder.h"
 
 #include <cstdio>
 
@@ -40,10 +40,10 @@ void cStereoImageIntermediate::CreateAssignments()
     char odd[64];
     std::snprintf(even, sizeof(even), "Stereo Image Input Channel %02d", mEvenChannel + 1);
     std::snprintf(odd, sizeof(odd), "Stereo Image Input Channel %02d", mEvenChannel + 2);
-    QueueParameterLink(even, P_BLOCK_WIDTH, own, P_EVEN_WIDTH, true, false, true);
-    QueueParameterLink(even, P_BLOCK_MODE, own, P_EVEN_MODE, true, false, true);
-    QueueParameterLink(odd, P_BLOCK_WIDTH, own, P_ODD_WIDTH, true, false, true);
-    QueueParameterLink(odd, P_BLOCK_MODE, own, P_ODD_MODE, true, false, true);
+    QueueBlockLink(even, P_BLOCK_WIDTH, own, P_EVEN_WIDTH, true, false, true);
+    QueueBlockLink(even, P_BLOCK_MODE, own, P_EVEN_MODE, true, false, true);
+    QueueBlockLink(odd, P_BLOCK_WIDTH, own, P_ODD_WIDTH, true, false, true);
+    QueueBlockLink(odd, P_BLOCK_MODE, own, P_ODD_MODE, true, false, true);
 }
 
 void cStereoImageIntermediate::EntrypointMessage(cTBNetMessage& message)

@@ -1,5 +1,6 @@
 #include "cXOverIntermediate.h"
 
+#include "BlockLinks.h"
 #include "BlockMessages.h"
 #include "CoefficientWords.h"
 #include "ParameterEncodings.h"
@@ -7,7 +8,6 @@
 #include "TBNetTrace.h"
 #include "cBiquadFunctions.h"
 #include "cParametricEQ.h"
-#include "cSystemBuilder.h"
 #include "nPEQ.h"
 
 #include <cstdio>
@@ -49,21 +49,17 @@ cXOverIntermediate::cXOverIntermediate(const char* name, UBYTE zone, UBYTE ways,
     for (int w = 0; w < ways && w < 4; ++w) {
         char block[64];
         WayBlockName(block, zone + 1, w + 1, ways);
-        QueueParameterLink(block, cParametricEQ::M_EQ_BAND_SET, self, UWORD(M_BAND_SET_BASE + w), false,
-                           false, true, TraceAndDropUnmadeLink);
-        QueueParameterLink(block, cParametricEQ::M_EQ_ALL_BANDS, self, UWORD(M_ALL_BANDS_BASE + w), true,
-                           false, true, TraceAndDropUnmadeLink);
+        QueueBlockLink(block, cParametricEQ::M_EQ_BAND_SET, self, UWORD(M_BAND_SET_BASE + w), false, false, true);
+        QueueBlockLink(block, cParametricEQ::M_EQ_ALL_BANDS, self, UWORD(M_ALL_BANDS_BASE + w), true, false, true);
         if (w == 0)
-            QueueParameterLink(block, cParametricEQ::M_EQ_BYPASS, self, M_WAY0_BYPASS, true, false, true,
-                               TraceAndDropUnmadeLink);
+            QueueBlockLink(block, cParametricEQ::M_EQ_BYPASS, self, M_WAY0_BYPASS, true, false, true);
         if (stereoLinked) {
             char partner[64];
             WayBlockName(partner, zone + 2, w + 1, ways);
-            QueueParameterLink(self, UWORD(M_BAND_SET_BASE + w), partner, cParametricEQ::M_EQ_BAND_SET,
-                               false, false, false, TraceAndDropUnmadeLink);
+            QueueBlockLink(self, UWORD(M_BAND_SET_BASE + w), partner, cParametricEQ::M_EQ_BAND_SET,
+                           false, false, false);
             if (w == 0)
-                QueueParameterLink(self, M_WAY0_BYPASS, partner, cParametricEQ::M_EQ_BYPASS, false, false,
-                                   false, TraceAndDropUnmadeLink);
+                QueueBlockLink(self, M_WAY0_BYPASS, partner, cParametricEQ::M_EQ_BYPASS, false, false, false);
         }
     }
 }

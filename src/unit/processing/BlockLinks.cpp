@@ -1,0 +1,10 @@
+#include "BlockLinks.h"
+
+#include "cSystemBuilder.h"
+
+bool QueueBlockLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
+                    UWORD destinationParameter, bool sync, bool remove, bool bidirect)
+{
+    return QueueParameterLink(sourcePath, sourceParameter, destinationPath, destinationParameter, sync, remove,
+                              bidirect, TraceAndDropUnmadeLink);
+}

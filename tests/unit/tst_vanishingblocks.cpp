@@ -1,0 +1,329 @@
+// Links of the processing intermediates to blocks that a configuration
+// change has already removed: each such link is traced and dropped, the
+// system builder's queue drains, and links queued behind them are made.
+// First each intermediate kind alone against absent blocks, then the whole
+// unit through configuration changes that follow each other unsettled.
+
+#include "Syscall.h"
+#include "TBNetTestSupport.h"
+#include "UnitTestSupport.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
+#include "processing/cCompressorIntermediate.h"
+#include "processing/cDelayIntermediate.h"
+#include "processing/cGate.h"
+#include "processing/cGraphicEqIntermediate.h"
+#include "processing/cInsertIntermediate.h"
+#include "processing/cLimiter.h"
+#include "processing/cParametricEqIntermediate.h"
+#include "processing/cSideChainPEQIntermediate.h"
+#include "processing/cSideChainSelect.h"
+#include "processing/cStereoImageIntermediate.h"
+#include "processing/cXOverIntermediate.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+const char* const DROPPED = "not made: an end is absent";
+
+enum eKind {
+    KIND_PEQ,
+    KIND_GEQ,
+    KIND_DELAY,
+    KIND_LIMITER,
+    KIND_COMPRESSOR,
+    KIND_GATE,
+    KIND_INSERT,
+    KIND_STEREO_IMAGE,
+    KIND_SIDE_CHAIN_SELECT,
+    KIND_SIDE_CHAIN_PEQ,
+    KIND_XOVER
+};
+
+// The intermediate of kind for zone (or input) 5, with zone 6 as its
+// partner when stereo, named as the audio core names them; no block exists.
+std::unique_ptr<cNetObject> MakeIntermediate(int kind, bool stereo)
+{
+    auto right = [stereo](const char* name) { return stereo ? name : nullptr; };
+    cNetObject* made = nullptr;
+    switch (kind) {
+    case KIND_PEQ:
+        made = new cParametricEqIntermediate("Parametric EQ, Zone Channel 05 - Intermediate", 8,
+                                             "Parametric EQ, Zone 05", right("Parametric EQ, Zone 06"), 1.0, true,
+                                             false, 96000.0, 1.0 / 96000.0, 0x10000000);
+        break;
+    case KIND_GEQ:
+        made = new cGraphicEqIntermediate("GEQ, Zone Channel 05 - Intermediate", "GEQ, Zone 05", right("GEQ, Zone 06"));
+        break;
+    case KIND_DELAY:
+        made = new cDelayIntermediate("Delay, ZoneChannel 05 - Intermediate", "Mix Delay, Zone 05",
+                                      right("Mix Delay, Zone 06"));
+        break;
+    case KIND_LIMITER:
+        made = new cLimiterIntermediate("Limiter, ZoneChannel 05 - Intermediate", "Limiter, Zone 05",
+                                        right("Limiter, Zone 06"));
+        break;
+    case KIND_COMPRESSOR:
+        made = new cCompressorIntermediate("Compressor, Zone Channel 05 - Intermediate", "Compressor, Zone 05",
+                                           right("Compressor, Zone 06"));
+        break;
+    case KIND_GATE:
+        made = new cGateIntermediate("Gate Input Channel 05 - Intermediate", "Gate Input Channel 05",
+                                     right("Gate Input Channel 06"));
+        break;
+    case KIND_INSERT:
+        made = new cInsertIntermediate("Insert, Zone Channel 05 - Intermediate", "Insert, Zone 05",
+                                       right("Insert, Zone 06"));
+        break;
+    case KIND_STEREO_IMAGE:
+        made = new cStereoImageIntermediate("Stereo Image Input Channel 05 - Intermediate", 4);
+        break;
+    case KIND_SIDE_CHAIN_SELECT:
+        made = new cSideChainSelectIntermediate("SC Select Compressor, Zone Channel 05 - Intermediate",
+                                                "Compressor side chain, Zone 05",
+                                                right("Compressor side chain, Zone 06"));
+        break;
+    case KIND_SIDE_CHAIN_PEQ:
+        made = new cSideChainPEQIntermediate("SCF Gate, Input Channel 05 - Intermediate", 2,
+                                             "SCF Gate, Input Channel 05", right("SCF Gate, Input Channel 06"));
+        break;
+    case KIND_XOVER:
+        made = new cXOverIntermediate("XOver 05 - Intermediate", 4, 3, stereo);
+        break;
+    default:
+        break;
+    }
+    return std::unique_ptr<cNetObject>(made);
+}
+
+// Works the link queue with action ticks given by hand, as the syscall
+// thread's tick would, until the builder is idle or the bound is reached.
+void Settle()
+{
+    Poll();
+    for (int i = 0; i < 20000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i) {
+        {
+            cSyscallPollLocker lock;
+            gSystemBuilder->ActionTick();
+        }
+        Poll();
+    }
+    Poll();
+}
+
+bool Drained()
+{
+    return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
+// Queues a link from parameter 0 of from to parameter 0 of to, behind
+// whatever waits already.
+void QueueProbeLink(const cProbeObject& from, const cProbeObject& to)
+{
+    QVERIFY(QueueParameterLink(from.GetName(), PARAMETER_BASE, to.GetName(), PARAMETER_BASE, false, false, false));
+}
+
+// Whether a change of parameter 0 at from reaches to.
+bool Linked(cProbeObject& from, cProbeObject& to)
+{
+    to.mReceived.clear();
+    from.Change(0, 0x1234);
+    Poll();
+    for (const cTBNetMessage& m : to.mReceived)
+        if (m.mMethod == PARAMETER_BASE)
+            return true;
+    return false;
+}
+
+cNetObject* Find(const char* name)
+{
+    return gRegistryRouter->FindObjectByName(name);
+}
+
+// A configuration message the unit acts on as it is delivered.
+QByteArray Configuration(int zones, const std::map<int, int>& ways, const std::set<int>& zonePairs = {})
+{
+    return MixerConfigurationMessage(zones, ways, zonePairs, true);
+}
+
+// Queues a configuration message for the next poll: messages posted one
+// after another are all delivered before the look-ups of the links the
+// first of them queues.
+void PostConfiguration(UWORD method, const QByteArray& payload)
+{
+    cNetObject* configuration = Find("Mixer Configuration");
+    QVERIFY(configuration);
+    cTBNetMessage m(UWORD(payload.size()));
+    std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    m.mConnectionId = 0;
+    m.mDestination = configuration->GetHandle();
+    m.mSource = INVALID_HANDLE;
+    m.mMethod = method;
+    gRegistryRouter->PostLocalMessage(m);
+}
+
+struct sConfigurationStep {
+    UWORD mMethod;
+    QByteArray mPayload;
+};
+using tConfigurationSteps = QList<sConfigurationStep>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(tConfigurationSteps)
+
+class tst_VanishingBlocks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void intermediateLinksToAbsentBlocksDrop_data();
+    void intermediateLinksToAbsentBlocksDrop();
+    void quickConfigurationChangesLeaveTheBuilderFree_data();
+    void quickConfigurationChangesLeaveTheBuilderFree();
+};
+
+void tst_VanishingBlocks::initTestCase()
+{
+    qRegisterMetaType<tConfigurationSteps>();
+}
+
+void tst_VanishingBlocks::intermediateLinksToAbsentBlocksDrop_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("stereo");
+    QTest::newRow("parametric EQ") << int(KIND_PEQ) << false;
+    QTest::newRow("parametric EQ, stereo") << int(KIND_PEQ) << true;
+    QTest::newRow("graphic EQ, stereo") << int(KIND_GEQ) << true;
+    QTest::newRow("delay, stereo") << int(KIND_DELAY) << true;
+    QTest::newRow("limiter, stereo") << int(KIND_LIMITER) << true;
+    QTest::newRow("compressor") << int(KIND_COMPRESSOR) << false;
+    QTest::newRow("compressor, stereo") << int(KIND_COMPRESSOR) << true;
+    QTest::newRow("gate, stereo") << int(KIND_GATE) << true;
+    QTest::newRow("insert, stereo") << int(KIND_INSERT) << true;
+    QTest::newRow("stereo image") << int(KIND_STEREO_IMAGE) << false;
+    QTest::newRow("side-chain select, stereo") << int(KIND_SIDE_CHAIN_SELECT) << true;
+    QTest::newRow("side-chain PEQ, stereo") << int(KIND_SIDE_CHAIN_PEQ) << true;
+    QTest::newRow("crossover, stereo") << int(KIND_XOVER) << true;
+}
+
+void tst_VanishingBlocks::intermediateLinksToAbsentBlocksDrop()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, stereo);
+    cRegistryScope scope(true);
+    cRecordingLogger logger;
+    cProbeObject before("Probe Before", 2);
+    cProbeObject after("Probe After", 2);
+    QVERIFY(gSystemBuilder);
+
+    // The intermediate queues its links with no tick between; a link of
+    // someone else's is queued behind them before any is worked.
+    const ULONG requested = gSystemBuilder->GetNumberOfRequestedLinks();
+    std::unique_ptr<cNetObject> intermediate;
+    {
+        cSyscallPollLocker lock;
+        intermediate = MakeIntermediate(kind, stereo);
+        QVERIFY(intermediate);
+        QueueProbeLink(before, after);
+    }
+    const int queued = int(gSystemBuilder->GetNumberOfRequestedLinks() - requested) - 1;
+    QVERIFY(queued > 0);
+
+    Settle();
+    QVERIFY2(Drained(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
+    QVERIFY(Linked(before, after));
+    // Each of the intermediate's links was traced once as dropped, naming
+    // the intermediate as one of its ends.
+    QCOMPARE(logger.Count(DROPPED), queued);
+    QCOMPARE(logger.Count(std::string("\"") + intermediate->GetName() + "\""), queued);
+
+    // And the builder takes new work at once.
+    QueueProbeLink(after, before);
+    Settle();
+    QVERIFY(Drained());
+    QVERIFY(Linked(after, before));
+}
+
+void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree_data()
+{
+    QTest::addColumn<tConfigurationSteps>("settled");
+    QTest::addColumn<tConfigurationSteps>("quick");
+    // Each quick step removes blocks or intermediates the step before it
+    // created.
+    QTest::newRow("crossover ways changed twice")
+        << tConfigurationSteps{}
+        << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}})},
+                               {0x1000, Configuration(8, {{4, 3}})},
+                               {0x1000, Configuration(8, {{4, 4}})}};
+    QTest::newRow("zones grown then shrunk")
+        << tConfigurationSteps{}
+        << tConfigurationSteps{{0x1000, Configuration(12, {})}, {0x1000, Configuration(4, {})}};
+    QTest::newRow("zone pair parted then paired again")
+        << tConfigurationSteps{{0x1000, Configuration(8, {}, {2})}}
+        << tConfigurationSteps{{0x1000, Configuration(8, {})}, {0x1000, Configuration(8, {}, {2})}};
+    QTest::newRow("crossover zone pair parted then paired again")
+        << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}}
+        << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}})},
+                               {0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}};
+    QTest::newRow("input pair stereo then mono")
+        << tConfigurationSteps{} << tConfigurationSteps{{0x1001, QByteArray(1, 1)}, {0x1001, QByteArray(1, 0)}};
+}
+
+void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
+{
+    QFETCH(tConfigurationSteps, settled);
+    QFETCH(tConfigurationSteps, quick);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    cFileLocations::SetUnitDataRoot(data.path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
+    cRegistryScope scope(true);
+    std::unique_ptr<cKVBox> box;
+    {
+        cSyscallPollLocker lock;
+        box.reset(new cKVBox(nullptr, nullptr));
+    }
+    Settle();
+    QVERIFY(Drained());
+    for (const sConfigurationStep& step : settled) {
+        PostConfiguration(step.mMethod, step.mPayload);
+        Settle();
+    }
+    QVERIFY(Drained());
+
+    cRecordingLogger logger;
+    for (const sConfigurationStep& step : quick)
+        PostConfiguration(step.mMethod, step.mPayload);
+    Settle();
+    QVERIFY2(Drained(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
+    QVERIFY(logger.Contains(DROPPED));
+
+    // A link queued afterwards is made.
+    cProbeObject from("Probe From", 2);
+    cProbeObject to("Probe To", 2);
+    QueueProbeLink(from, to);
+    Settle();
+    QVERIFY(Drained());
+    QVERIFY(Linked(from, to));
+
+    {
+        cSyscallPollLocker lock;
+        box.reset();
+    }
+    Settle();
+}
+
+QTEST_GUILESS_MAIN(tst_VanishingBlocks)
+#include "tst_vanishingblocks.moc"
