@@ -12,7 +12,7 @@
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cRegistryRouter.h"
@@ -81,7 +81,7 @@ private slots:
             mObserver = std::make_unique<cPEQObserver>("Dynamics Test Observer");
         }
         for (int i = 0; i < 8; ++i)
-            Manager()->inputChannelBackend(i)->SetNameForTest(QStringLiteral("Mic %1").arg(i + 1));
+            Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
             Manager()->zoneChannelBackend(z)->SetNameForTest(QStringLiteral("Room %1").arg(z + 1));
     }

@@ -4,7 +4,7 @@
 #include "cCompQmlBackEnd.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cZoneChannelBackend.h"

@@ -3,7 +3,7 @@
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cZoneChannelBackend.h"
