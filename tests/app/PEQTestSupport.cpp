@@ -31,7 +31,12 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
     if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT) {
         cInputChannelBackend* input = manager.inputChannelBackend(channel);
         cPEQBandDriverInterface* own = input ? input->bandDriverInterface() : nullptr;
-        if (own && assign)
+        if (!own)
+            return nullptr;
+        // Handed back unlinked, so that the next CreateAssignments links
+        // every parameter afresh and the unit sends each value again.
+        own->Hub()->Retarget(nullptr, false);
+        if (assign)
             own->CreateAssignments();
         return own;
     }

@@ -88,6 +88,18 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
     }
     void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    // The unit's input pairs: these pairs stereo, the others mono; waits
+    // until the backends follow.
+    void SetPairs(const QList<int>& stereo)
+    {
+        QList<bool> pairs;
+        for (int k = 0; k < 32; ++k)
+            pairs << stereo.contains(k);
+        Manager()->setInputsStereoConfig(pairs);
+        for (int k = 0; k < 32; ++k)
+            QTRY_COMPARE_WITH_TIMEOUT(Input(2 * k + 1)->IsStereoRHS(), pairs.at(k), WAIT_MS);
+        WaitForBuilder();
+    }
 
     cSystemStartup& mStartup;
     std::unique_ptr<cPEQObserver> mObserver;
@@ -106,6 +118,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Manager());
+        // The unit keeps its pairing between runs: start from mono inputs.
+        Connect([] {});
+        SetPairs({});
+        Disconnect();
         Connect([this] {
             cInputChannelBackend* input = Input(9);
             mCompressorFirstValue =
@@ -145,6 +161,18 @@ private slots:
             mObserver.reset();
         }
         Disconnect();
+    }
+
+    // The unit's inputs stay mono; a test that failed half-way leaves no
+    // pair of its own behind.
+    void cleanup()
+    {
+        for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; i += 2) {
+            if (Input(i + 1) && Input(i + 1)->IsStereoRHS() && !Manager()->IsInputStereoRight(i + 1)) {
+                Input(i)->SetStereoLHS(false);
+                Input(i + 1)->SetStereoRHS(false);
+            }
+        }
     }
 
     // ------------------------------------------------------------- links
@@ -234,6 +262,9 @@ private slots:
         WaitForBuilder();
         input->polarityDriver()->setValue(true);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedPayloads(4097).contains(Bytes({0x01})), WAIT_MS);
+        // The unit's trim may stand at 0 dB already: move it away first.
+        input->trimDriver()->SetValue(0.25f);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedPayloads(4096).contains(Bytes({0x74, 0x00})), WAIT_MS);
         input->trimDriver()->SetValue(0.5f);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedPayloads(4096).contains(Bytes({0x80, 0x00})), WAIT_MS);
         input->polarityDriver()->setValue(false);
@@ -255,9 +286,11 @@ private slots:
         left->SetStereoLHS(true);
         right->SetStereoRHS(true);
         WaitForBuilder();
-        left->directOutLevelDriver()->SetNetworkValue(0x7100);
-        QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4097).contains(0x7100), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(second->received(4097).contains(0x7100), WAIT_MS);
+        // The unit keeps its levels between runs: send one it does not hold.
+        const int level = left->directOutLevelDriver()->networkValue() == 0x7100 ? 0x7200 : 0x7100;
+        left->directOutLevelDriver()->SetNetworkValue(level);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4097).contains(level), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(second->received(4097).contains(level), WAIT_MS);
         left->SetStereoLHS(false);
         right->SetStereoRHS(false);
         WaitForBuilder();
@@ -379,6 +412,8 @@ private slots:
             QList<bool> pairs;
             for (int k = 0; k < 32; ++k)
                 pairs << (k == 4);
+            // Reaches the unit long before the builder gets to input 10's
+            // links, queued behind those of every backend.
             Manager()->setInputsStereoConfig(pairs);
         });
         QVERIFY(waited);
@@ -388,12 +423,7 @@ private slots:
         QVERIFY(Manager()->InputLinkAwaited() == nullptr);
         QVERIFY(!Manager()->isBusy());
 
-        QList<bool> mono;
-        for (int k = 0; k < 32; ++k)
-            mono << false;
-        Manager()->setInputsStereoConfig(mono);
-        QTRY_VERIFY_WITH_TIMEOUT(!Input(9)->IsStereoRHS(), WAIT_MS);
-        WaitForBuilder();
+        SetPairs({});
     }
 };
 
