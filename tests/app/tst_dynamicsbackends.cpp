@@ -323,7 +323,8 @@ private slots:
         QCOMPARE(cCompressorBackend::GetRatioCoeff(16), -0.5);
 
         // Own input: "Self Keyed", chooser on Inputs with it active and the
-        // own item highlighted.
+        // own item highlighted (the unit keeps its settings between runs).
+        SetSourceFromUnit(comp->SelectDriver(), 0, 0);
         QCOMPARE(comp->sideChainSourceString(), QStringLiteral("Self Keyed"));
         {
             std::unique_ptr<cGridSelectionTabsBackend> grid(comp->createSideChainSelectGrid());

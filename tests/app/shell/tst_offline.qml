@@ -109,6 +109,9 @@ TestCase {
         verify(!shellProbe.hasUnitCore())
         verify(!shellProbe.hasOfflineServer())
         verify(!shellProbe.hasMirrors())
+        // The input backends release their net objects from their deferred
+        // deletes.
+        tryVerify(function() { return String(shellProbe.registryNames()) === String(namesBefore) }, 60000)
         compare(shellProbe.registryNames(), namesBefore)
         compare(systemManager.lastConnectedUnits, recentBefore)
     }
