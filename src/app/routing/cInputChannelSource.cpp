@@ -277,8 +277,10 @@ cGridSelectionTabsBackend* cInputChannelSource::CreateSourceSelectGrid(QObject* 
         cGridSelectionBackend* grid =
             tabs->AddGrid(QLatin1String(spec.mTitle), paired ? spec.mPairColumns : spec.mMonoColumns,
                           paired ? spec.mPairWidth : spec.mMonoWidth, spec.mHeight, QString(), true);
-        // The local inputs' grid shares tab 0 with the unassigned choice.
-        const bool current = currentTab == spec.mTab && !unassigned;
+        // Only the grid of the current source's own type highlights: tab 0
+        // also stands for unassigned and for sources no grid offers (an
+        // AEC output, say), which must not light a local input.
+        const bool current = ULONG(spec.mType) == mSource.mSourceType;
         const int step = paired ? 2 : 1;
         for (int n = 0; n < spec.mItems; n += step) {
             QString text;
