@@ -12,7 +12,9 @@
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cPEQBandDriverInterface.h"
-#include "routing/cChannelStatusBackend.h"
+#include "routing/cAdaptingCCDriver.h"
+#include "routing/cInputChannelSource.h"
+#include "routing/cMicPreAdaptingDrivers.h"
 #include "routing/cGroupBackend.h"
 #include "routing/nGroupSummary.h"
 #include "shell/cSystemManager.h"
@@ -60,9 +62,16 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
     const int n = index + 1;
     char name[64];
 
-    std::snprintf(name, sizeof name, "SM Input SRCBypass %02d", n);
-    // Linked by the source, to a digital input's object.
-    mSRCBypassDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    // The mic-preamp hub and its adapting drivers, and the SRC bypass: they
+    // follow the source. The source object follows the channel-presence
+    // backend's input kinds by itself.
+    mInputSource = new cInputChannelSource(manager, index, this);
+    connect(mInputSource, &cInputChannelSource::sourceStringChanged, this,
+            &cInputChannelBackend::sourceStringChanged);
+    connect(mInputSource, &cInputChannelSource::micPreActiveChanged, this,
+            &cInputChannelBackend::micPreActiveChanged);
+    connect(mInputSource, &cInputChannelSource::isAESChanged, this, &cInputChannelBackend::isAESChanged);
+    mInputSource->SetStereoLHS(mStereoLHS);
     std::snprintf(name, sizeof name, "SM Input Polarity %02d", n);
     mPolarityDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
     std::snprintf(name, sizeof name, "SM Input Trim %02d", n);
@@ -99,6 +108,8 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
     if (partner) {
         mPartner = partner;
         partner->mPartner = this;
+        mInputSource->SetPartner(partner->mInputSource);
+        partner->mInputSource->SetPartner(mInputSource);
     }
 
     std::snprintf(name, sizeof name, "SM PEQ INTERFACE %s %02d", "Input", n);
@@ -163,9 +174,6 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
             ducker->CCDriverForParam(UWORD(PRIORITY_THRESHOLD_BASE + index), 0x5600, 0x9200, false, false);
     }
 
-    if (cChannelStatusBackend* presence = manager.ChannelStatusBackend())
-        connect(presence, &cChannelStatusBackend::audioSourceInputTypesChanged, this,
-                &cInputChannelBackend::audioSourceInputTypesChangedSlot);
     connect(mCompressorBackend, &cCompressorBackend::initialLinksCompleted, this,
             &cInputChannelBackend::initialLinksCompletedSlot);
 
@@ -184,7 +192,9 @@ cInputChannelBackend::~cInputChannelBackend()
     // Run from a deferred delete, outside the manager's hold of the lock:
     // the drivers' net objects and the hubs go under it.
     cSyscallPollLocker lock;
-    delete mSRCBypassDriver;
+    // The source object (a child) takes its hub and drivers with it.
+    delete mInputSource;
+    mInputSource = nullptr;
     delete mPolarityDriver;
     delete mTrimDriver;
     delete mBandDriverInterface;
@@ -219,35 +229,72 @@ QByteArray cInputChannelBackend::UnitPath(const char* format, int number) const
 
 QString cInputChannelBackend::sourceString() const
 {
-    return QString();
+    return mInputSource->sourceString();
+}
+
+bool cInputChannelBackend::micPreActive() const
+{
+    return mInputSource->micPreActive();
+}
+
+cAdaptingBoolDriver* cInputChannelBackend::micPrePadDriver() const
+{
+    return mInputSource->micPrePadDriver();
+}
+
+cAdaptingBoolDriver* cInputChannelBackend::micPre48VDriver() const
+{
+    return mInputSource->micPre48VDriver();
+}
+
+cAdaptingCCDriver* cInputChannelBackend::micPreGainDriver() const
+{
+    return mInputSource->micPreGainDriver();
+}
+
+bool cInputChannelBackend::isAES() const
+{
+    return mInputSource->isAES();
+}
+
+sAudioSource cInputChannelBackend::Source() const
+{
+    return mInputSource->CurrentSource();
+}
+
+cQtSignalSlotSwitchDriver* cInputChannelBackend::srcBypassDriver() const
+{
+    return mInputSource->srcBypassDriver();
 }
 
 void cInputChannelBackend::InitialiseSource()
 {
+    mInputSource->InitialiseSource();
 }
 
 void cInputChannelBackend::SetSourceFromNW(int sourceType, int sourceNumber)
 {
-    sAudioSource source;
-    source.mSourceType = ULONG(sourceType);
-    source.mSourceNumber = UWORD(sourceNumber);
-    if (source == mSource)
-        return;
-    mSource = source;
-    emit sourceStringChanged();
+    mInputSource->SetSourceFromNW(sourceType, sourceNumber);
 }
 
 void cInputChannelBackend::audioSourceInputTypesChangedSlot()
 {
+    // The source object is connected to the channel-presence backend itself.
+    mInputSource->audioSourceInputTypesChangedSlot();
 }
 
 cGridSelectionTabsBackend* cInputChannelBackend::createSourceSelectGrid()
 {
-    return nullptr;
+    // The pop-up reports its choice to this backend.
+    return mInputSource->CreateSourceSelectGrid(this);
 }
 
-void cInputChannelBackend::gridItemChosen(int GridType, int, int)
+void cInputChannelBackend::gridItemChosen(int GridType, int Param1, int Param2)
 {
+    if (GridType == SOURCE_GRID) {
+        mInputSource->gridItemChosen(GridType, Param1, Param2);
+        return;
+    }
     TRACE_ERR("Input %d: pop-up type %d has nothing to apply", mIndex + 1, GridType);
 }
 
@@ -402,6 +449,7 @@ void cInputChannelBackend::SetStereoLHS(bool stereo)
     if (stereo == mStereoLHS)
         return;
     mStereoLHS = stereo;
+    mInputSource->SetStereoLHS(stereo);
     if (mLinksComplete)
         CreateIntermediateLinks();
     mDirectOutLevelDriver->ReverseLink(UnitPath("Direct Output, Input Channel %02d", mIndex + 2).constData(),

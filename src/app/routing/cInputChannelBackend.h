@@ -31,9 +31,12 @@
 #include <QObject>
 #include <QString>
 
+class cAdaptingBoolDriver;
+class cAdaptingCCDriver;
 class cCompressorBackend;
 class cGateBackend;
 class cGridSelectionTabsBackend;
+class cInputChannelSource;
 class cPEQBandDriverInterface;
 class cParamHub;
 class cParamHubBoolDriver;
@@ -59,9 +62,9 @@ class cInputChannelBackend : public QObject
     Q_PROPERTY(bool isGroup READ isGroup CONSTANT)
     Q_PROPERTY(QString sourceString READ sourceString NOTIFY sourceStringChanged)
     Q_PROPERTY(bool micPreActive READ micPreActive NOTIFY micPreActiveChanged)
-    Q_PROPERTY(QObject* micPrePadDriver READ micPrePadDriver CONSTANT)
-    Q_PROPERTY(QObject* micPre48VDriver READ micPre48VDriver CONSTANT)
-    Q_PROPERTY(QObject* micPreGainDriver READ micPreGainDriver CONSTANT)
+    Q_PROPERTY(cAdaptingBoolDriver* micPrePadDriver READ micPrePadDriver CONSTANT)
+    Q_PROPERTY(cAdaptingBoolDriver* micPre48VDriver READ micPre48VDriver CONSTANT)
+    Q_PROPERTY(cAdaptingCCDriver* micPreGainDriver READ micPreGainDriver CONSTANT)
     Q_PROPERTY(bool isAES READ isAES NOTIFY isAESChanged)
     Q_PROPERTY(cQtSignalSlotSwitchDriver* srcBypassDriver READ srcBypassDriver CONSTANT)
     Q_PROPERTY(cQtSignalSlotSwitchDriver* polarityDriver READ polarityDriver CONSTANT)
@@ -142,18 +145,20 @@ public:
     bool isGroup() const { return false; }
     cInputChannelBackend* Partner() const { return mPartner; }
 
-    // The source and its mic preamp.
+    // The source, its mic preamp and SRC bypass, held by the channel's
+    // source object.
+    cInputChannelSource* InputSource() const { return mInputSource; }
     QString sourceString() const;
-    bool micPreActive() const { return false; }
-    QObject* micPrePadDriver() const { return nullptr; }
-    QObject* micPre48VDriver() const { return nullptr; }
-    QObject* micPreGainDriver() const { return nullptr; }
-    bool isAES() const { return false; }
-    sAudioSource Source() const { return mSource; }
+    bool micPreActive() const;
+    cAdaptingBoolDriver* micPrePadDriver() const;
+    cAdaptingBoolDriver* micPre48VDriver() const;
+    cAdaptingCCDriver* micPreGainDriver() const;
+    bool isAES() const;
+    sAudioSource Source() const;
     void InitialiseSource();
     void SetSourceFromNW(int sourceType, int sourceNumber);
 
-    cQtSignalSlotSwitchDriver* srcBypassDriver() const { return mSRCBypassDriver; }
+    cQtSignalSlotSwitchDriver* srcBypassDriver() const;
     cQtSignalSlotSwitchDriver* polarityDriver() const { return mPolarityDriver; }
     cQtSignalSlotContinuousControllerDriver* trimDriver() const { return mTrimDriver; }
     cPEQBandDriverInterface* bandDriverInterface() const { return mBandDriverInterface; }
@@ -272,9 +277,8 @@ private:
     int mIndex;
     bool mStereoLHS = false;
     bool mStereoRHS = false;
-    sAudioSource mSource;
 
-    cQtSignalSlotSwitchDriver* mSRCBypassDriver = nullptr;
+    cInputChannelSource* mInputSource = nullptr;
     cQtSignalSlotSwitchDriver* mPolarityDriver = nullptr;
     cQtSignalSlotContinuousControllerDriver* mTrimDriver = nullptr;
     cQtSignalSlotSwitchDriver* mDelayBypassDriver = nullptr;
