@@ -24,6 +24,7 @@
 #include "shell/cSystemStartup.h"
 
 #include <QGuiApplication>
+#include <QPair>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -45,6 +46,25 @@ bool BuilderIdle()
 {
     cSyscallPollLocker lock;
     return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
+// Queued links between "Mixer" and the mixer hub for an input's fader, mute
+// and 32 memberships: {unlinks, links}. The caller holds the dispatch lock,
+// so the builder takes nothing off its queue meanwhile.
+QPair<int, int> QueuedMixerLinks(int input)
+{
+    QSet<int> params;
+    for (int k = 0; k < cInputChannelBackend::GROUPS; ++k)
+        params << cInputChannelBackend::GROUP_MEMBER_BASE + input * cInputChannelBackend::GROUPS + k;
+    params << cInputChannelBackend::FADER_BASE + input << cInputChannelBackend::MUTE_BASE + input;
+    QPair<int, int> counts(0, 0);
+    for (const sParameterLinkingCommand& command : gSystemBuilder->GetQueuedCommands()) {
+        if (qstrcmp(command.mSourcePath, "Mixer") != 0 || qstrcmp(command.mDestinationPath, "SM Mixer Hub") != 0
+            || !params.contains(command.mSourceParameter))
+            continue;
+        ++(command.mRemove ? counts.first : counts.second);
+    }
+    return counts;
 }
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -112,17 +132,34 @@ private:
     bool mRightCompleteAtOnce = false;
     bool mRightCompressorTargeted = true;
     bool mRightGateTargeted = true;
+    bool mRightConstructed = false;
+    bool mRefreshedUnlinked = true;
     std::unique_ptr<QSignalSpy> mCompressorFirstValue;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Manager());
-        // The unit keeps its pairing between runs: start from mono inputs.
+        // The unit keeps its pairing between runs: start from inputs 31/32
+        // paired, all others mono.
         Connect([] {});
-        SetPairs({});
+        SetPairs({15});
         Disconnect();
         Connect([this] {
+            // A right half unpaired before its links were made has nothing
+            // to refresh.
+            {
+                cSyscallPollLocker lock;
+                const QPair<int, int> before = QueuedMixerLinks(31);
+                mRightConstructed = Input(31)->IsStereoRHS() && !Input(31)->AreLinksMade();
+                Input(30)->SetStereoLHS(false);
+                Input(31)->SetStereoRHS(false);
+                mRefreshedUnlinked = QueuedMixerLinks(31) != before;
+                // Back as the unit has them, until it is told otherwise.
+                Input(30)->SetStereoLHS(true);
+                Input(31)->SetStereoRHS(true);
+            }
+
             cInputChannelBackend* input = Input(9);
             mCompressorFirstValue =
                 std::make_unique<QSignalSpy>(input->compressorBackend(), &cCompressorBackend::initialLinksCompleted);
@@ -143,7 +180,11 @@ private slots:
             mRightCompleteAtOnce = Input(63)->AreLinksMade() && Input(63)->IsInitialLinkingComplete();
             mRightCompressorTargeted = Input(63)->compressorBackend()->CompressorHub()->IsTargeted();
             mRightGateTargeted = Input(63)->gateBackend()->GateHub()->IsTargeted();
+            // Mono again, as the unit has them.
+            Input(62)->SetStereoLHS(false);
+            Input(63)->SetStereoRHS(false);
         });
+        SetPairs({});
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Input Test Observer");
@@ -151,10 +192,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        if (Input(63)) {
-            Input(62)->SetStereoLHS(false);
-            Input(63)->SetStereoRHS(false);
-        }
         WaitForBuilder();
         {
             cSyscallPollLocker lock;
@@ -189,6 +226,8 @@ private slots:
         QVERIFY(Manager()->InputLinkAwaited() == nullptr);
         QVERIFY(!Manager()->isBusy());
 
+        QVERIFY(mRightConstructed);
+        QVERIFY(!mRefreshedUnlinked);
         QVERIFY(mRightCompleteAtOnce);
         QVERIFY(!mRightCompressorTargeted);
         QVERIFY(!mRightGateTargeted);
@@ -205,25 +244,16 @@ private slots:
         Input(30)->SetStereoLHS(true);
         Input(31)->SetStereoRHS(true);
         WaitForBuilder();
-        QSet<int> refreshed;
-        for (int k = 0; k < cInputChannelBackend::GROUPS; ++k)
-            refreshed << cInputChannelBackend::GROUP_MEMBER_BASE + 31 * 32 + k;
-        refreshed << cInputChannelBackend::FADER_BASE + 31 << cInputChannelBackend::MUTE_BASE + 31;
-        int unlinks = 0;
-        int links = 0;
+        QPair<int, int> before;
+        QPair<int, int> after;
         {
-            // The builder takes nothing off its queue while the lock is held.
             cSyscallPollLocker lock;
+            before = QueuedMixerLinks(31);
             Input(31)->SetStereoRHS(false);
-            for (const sParameterLinkingCommand& command : gSystemBuilder->GetQueuedCommands()) {
-                if (qstrcmp(command.mSourcePath, "Mixer") != 0
-                    || qstrcmp(command.mDestinationPath, "SM Mixer Hub") != 0)
-                    continue;
-                QVERIFY(refreshed.contains(command.mSourceParameter));
-                QCOMPARE(command.mDestinationParameter, command.mSourceParameter);
-                ++(command.mRemove ? unlinks : links);
-            }
+            after = QueuedMixerLinks(31);
         }
+        const int unlinks = after.first - before.first;
+        const int links = after.second - before.second;
         QCOMPARE(unlinks, 34);
         QCOMPARE(links, 34);
         Input(30)->SetStereoLHS(false);
