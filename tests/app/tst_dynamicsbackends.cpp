@@ -216,6 +216,9 @@ private slots:
         QVERIFY(gate->SelectHub()->IsTargeted());
         QVERIFY(gate->FilterHub()->IsTargeted());
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, WAIT_MS);
+        // The input backend may have linked this gate just before: its
+        // answer can come before the observer's link is made.
+        QVERIFY(WaitForBuilderIdle());
         gate->typeDriver()->setValue(1);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedUBYTE(0x1000).contains(1), WAIT_MS);
         gate->typeDriver()->setValue(0);
