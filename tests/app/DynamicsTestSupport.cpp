@@ -14,9 +14,11 @@ sDynamicsEditors MakeDynamicsEditors(cSystemManager& manager, bool zone, int ind
     sDynamicsEditors editors;
     cSyscallPollLocker lock;
     if (!zone) {
+        // An input backend owns its editors.
         cInputChannelBackend* input = manager.inputChannelBackend(index);
-        editors.mGate = new cGateBackend(manager, input, nullptr);
-        editors.mCompressor = new cCompressorBackend(manager, input, nullptr);
+        editors.mGate = input ? input->gateBackend() : nullptr;
+        editors.mCompressor = input ? input->compressorBackend() : nullptr;
+        editors.mOwned = false;
         return editors;
     }
     cZoneChannelBackend* backend = manager.zoneChannelBackend(index);
@@ -33,8 +35,10 @@ void ReleaseDynamicsEditors(sDynamicsEditors& editors)
             [] { return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(); }, 60000))
         qWarning("Links still queued after 60 s; releasing the editors anyway");
     cSyscallPollLocker lock;
-    delete editors.mGate;
-    delete editors.mCompressor;
+    if (editors.mOwned) {
+        delete editors.mGate;
+        delete editors.mCompressor;
+    }
     for (cLimiterBackend*& limiter : editors.mLimiters) {
         delete limiter;
         limiter = nullptr;

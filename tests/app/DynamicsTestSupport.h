@@ -1,9 +1,10 @@
 #pragma once
-// The dynamics editors of one channel, made the way the input and zone
-// backends will make theirs (until they do): an input gets a gate and a
-// compressor, a zone a compressor and five limiters (the zone and ways 0
-// to 3). Made under the dispatch lock, without links; delete with
-// ReleaseDynamicsEditors.
+// The dynamics editors of one channel: an input's are its backend's own
+// gate and compressor (linked when the backend's links are made); a zone's
+// are made the way the zone backend will make them (until it does), a
+// compressor and five limiters (the zone and ways 0 to 3), under the
+// dispatch lock and without links. Release with ReleaseDynamicsEditors,
+// which deletes only what it made.
 
 class cCompressorBackend;
 class cGateBackend;
@@ -15,6 +16,8 @@ struct sDynamicsEditors {
     cCompressorBackend* mCompressor = nullptr;
     // [0] the zone's own, [1..4] ways 0 to 3.
     cLimiterBackend* mLimiters[5] = {};
+    // False for an input backend's own editors.
+    bool mOwned = true;
 };
 
 // zone false: input index; true: zone index. The channel backend must

@@ -4,6 +4,7 @@
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
 #include "cTBNetMessage.h"
+#include "routing/cInputChannelBackend.h"
 #include "shell/cSystemManager.h"
 
 #include <cstdio>
@@ -26,6 +27,19 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
     char seekName[64];
     std::snprintf(seekName, sizeof seekName, "SM PEQ INTERFACE %s %02d", kind, channel + 1);
     cSyscallPollLocker lock;
+    // An input backend owns its interface (its parent).
+    if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT) {
+        cInputChannelBackend* input = manager.inputChannelBackend(channel);
+        cPEQBandDriverInterface* own = input ? input->bandDriverInterface() : nullptr;
+        if (!own)
+            return nullptr;
+        // Handed back unlinked, so that the next CreateAssignments links
+        // every parameter afresh and the unit sends each value again.
+        own->Hub()->Retarget(nullptr, false);
+        if (assign)
+            own->CreateAssignments();
+        return own;
+    }
     auto* peq = new cPEQBandDriverInterface(nullptr, manager, seekName, location, channel, way);
     if (assign)
         peq->CreateAssignments();

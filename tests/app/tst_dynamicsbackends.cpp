@@ -12,10 +12,11 @@
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
 #include "cZoneChannelBackend.h"
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
@@ -40,6 +41,22 @@ int RepeaterLinks(UWORD param)
     cSyscallPollLocker lock;
     cNetObject* repeater = gRegistryRouter ? gRegistryRouter->FindObjectByName("SM Meter Repeater") : nullptr;
     return repeater ? repeater->GetNumberOfInformListItems(param) : -1;
+}
+
+ULONG RequestedLinks()
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder ? gSystemBuilder->GetNumberOfRequestedLinks() : 0;
+}
+
+bool WaitForBuilderIdle()
+{
+    return QTest::qWaitFor(
+        [] {
+            cSyscallPollLocker lock;
+            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+        },
+        60000);
 }
 
 QList<int> Pair(int type, int number)
@@ -81,7 +98,7 @@ private slots:
             mObserver = std::make_unique<cPEQObserver>("Dynamics Test Observer");
         }
         for (int i = 0; i < 8; ++i)
-            Manager()->inputChannelBackend(i)->SetNameForTest(QStringLiteral("Mic %1").arg(i + 1));
+            Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
             Manager()->zoneChannelBackend(z)->SetNameForTest(QStringLiteral("Room %1").arg(z + 1));
     }
@@ -175,8 +192,6 @@ private slots:
     {
         const UWORD scMeter = 0x1148 + 4;
         const UWORD grMeter = 0x11C8 + 4;
-        const int scBefore = RepeaterLinks(scMeter);
-        const int grBefore = RepeaterLinks(grMeter);
         sDynamicsEditors input = MakeDynamicsEditors(*Manager(), false, 4);
         cGateBackend* gate = input.mGate;
         QCOMPARE(QByteArray(gate->GateHub()->GetName()), QByteArray("SM Gate Intermediate I 5"));
@@ -186,9 +201,9 @@ private slots:
         QCOMPARE(gate->GainReductionMeter()->netObjectName(), QStringLiteral("SM Input Meter GateGR 05"));
         QVERIFY(gate->SideChainMeter()->noBallistics());
         QVERIFY(!gate->GainReductionMeter()->noBallistics());
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(scMeter), scBefore + 1, WAIT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(grMeter), grBefore + 1, WAIT_MS);
-        QVERIFY(!gate->GateHub()->IsTargeted());
+        // The input backend's own gate: its meters linked once.
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(scMeter), 1, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(grMeter), 1, WAIT_MS);
 
         const QString intermediate = QStringLiteral("Gate Input Channel 05 - Intermediate");
         const QString filter = QStringLiteral("SCF Gate, Input Channel 05 - Intermediate");
@@ -201,6 +216,9 @@ private slots:
         QVERIFY(gate->SelectHub()->IsTargeted());
         QVERIFY(gate->FilterHub()->IsTargeted());
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, WAIT_MS);
+        // The input backend may have linked this gate just before: its
+        // answer can come before the observer's link is made.
+        QVERIFY(WaitForBuilderIdle());
         gate->typeDriver()->setValue(1);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedUBYTE(0x1000).contains(1), WAIT_MS);
         gate->typeDriver()->setValue(0);
@@ -218,13 +236,17 @@ private slots:
         left->SetStereoLHS(true);
         right->SetStereoRHS(true);
         sDynamicsEditors input = MakeDynamicsEditors(*Manager(), false, 7);
+        // The backend may have linked input 8 as a mono channel already;
+        // as a right half, recreating the links retargets nothing.
+        QVERIFY(WaitForBuilderIdle());
+        const bool gateTargeted = input.mGate->GateHub()->IsTargeted();
+        const bool compressorTargeted = input.mCompressor->CompressorHub()->IsTargeted();
+        const ULONG requested = RequestedLinks();
         input.mGate->RecreateLinks();
         input.mCompressor->RecreateLinks();
-        QVERIFY(!input.mGate->GateHub()->IsTargeted());
-        QVERIFY(!input.mGate->SelectHub()->IsTargeted());
-        QVERIFY(!input.mGate->FilterHub()->IsTargeted());
-        QVERIFY(!input.mCompressor->CompressorHub()->IsTargeted());
-        QVERIFY(!input.mCompressor->SelectHub()->IsTargeted());
+        QCOMPARE(RequestedLinks(), requested);
+        QCOMPARE(input.mGate->GateHub()->IsTargeted(), gateTargeted);
+        QCOMPARE(input.mCompressor->CompressorHub()->IsTargeted(), compressorTargeted);
         ReleaseDynamicsEditors(input);
         left->SetStereoLHS(false);
         right->SetStereoRHS(false);
@@ -234,7 +256,9 @@ private slots:
     {
         sDynamicsEditors first = MakeDynamicsEditors(*Manager(), false, 0);
         sDynamicsEditors second = MakeDynamicsEditors(*Manager(), false, 1);
-        // (0, 0) before the unit answers.
+        // Both keyed by input 1.
+        SetSourceFromUnit(first.mGate->SelectDriver(), 0, 0);
+        SetSourceFromUnit(second.mGate->SelectDriver(), 0, 0);
         QCOMPARE(first.mGate->SelectDriver()->value(), Pair(0, 0));
         QCOMPARE(first.mGate->sideChainSourceString(), QStringLiteral("Self Keyed"));
         QCOMPARE(second.mGate->sideChainSourceString(), QStringLiteral("1: Mic 1"));
@@ -302,7 +326,8 @@ private slots:
         QCOMPARE(cCompressorBackend::GetRatioCoeff(16), -0.5);
 
         // Own input: "Self Keyed", chooser on Inputs with it active and the
-        // own item highlighted.
+        // own item highlighted (the unit keeps its settings between runs).
+        SetSourceFromUnit(comp->SelectDriver(), 0, 0);
         QCOMPARE(comp->sideChainSourceString(), QStringLiteral("Self Keyed"));
         {
             std::unique_ptr<cGridSelectionTabsBackend> grid(comp->createSideChainSelectGrid());
@@ -317,8 +342,12 @@ private slots:
         // Input 2 of pair 1/2 stays untargeted; input 1 drives both.
         Manager()->inputChannelBackend(0)->SetStereoLHS(true);
         Manager()->inputChannelBackend(1)->SetStereoRHS(true);
-        pairRight.mCompressor->RecreateLinks();
-        QVERIFY(!pairRight.mCompressor->CompressorHub()->IsTargeted());
+        {
+            QVERIFY(WaitForBuilderIdle());
+            const ULONG requested = RequestedLinks();
+            pairRight.mCompressor->RecreateLinks();
+            QCOMPARE(RequestedLinks(), requested);
+        }
 
         // initialLinksCompleted once, on the first message after the links.
         QSignalSpy completed(comp, &cCompressorBackend::initialLinksCompleted);
@@ -326,6 +355,8 @@ private slots:
         const QString select = QStringLiteral("SC Select Compressor, Input Channel 01 - Intermediate");
         mObserver->subscribe(intermediate, 0x1007);
         mObserver->subscribe(select, 0x1000);
+        // The input backend linked its compressor before: ask again.
+        comp->CompressorHub()->RequestSignalOnFirstMessage(0);
         comp->RecreateLinks();
         QVERIFY(comp->CompressorHub()->IsTargeted());
         QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, WAIT_MS);

@@ -7,7 +7,7 @@
 #include "DynamicsTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cCopyResetBackend.h"
 #include "cZoneChannelBackend.h"
@@ -66,7 +66,7 @@ public:
     Q_INVOKABLE void setInputName(int input, const QString& name)
     {
         if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))
-            backend->SetNameForTest(name);
+            backend->setName(name);
     }
     Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
     Q_INVOKABLE QStringList copyResetCalls() const

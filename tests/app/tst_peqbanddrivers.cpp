@@ -26,6 +26,9 @@ const QString INPUT_01_PEQ = QStringLiteral("Parametric EQ, Input Channel 01");
 struct sInterfaceDeleter {
     void operator()(cPEQBandDriverInterface* peq) const
     {
+        // An input backend's own interface stays with its backend.
+        if (!peq || peq->parent())
+            return;
         cSyscallPollLocker lock;
         delete peq;
     }
@@ -231,7 +234,7 @@ private slots:
             tInterface unfound;
             {
                 cSyscallPollLocker lock;
-                unfound.reset(new cPEQBandDriverInterface(nullptr, *Manager(), "SM PEQ INTERFACE Input 41",
+                unfound.reset(new cPEQBandDriverInterface(nullptr, *Manager(), "SM PEQ INTERFACE Unfound 41",
                                                           cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 40, -1));
             }
             QCOMPARE(unfound->PEQHandle(), INVALID_HANDLE);

@@ -75,7 +75,9 @@ public:
     void Release()
     {
         cSyscallPollLocker lock;
-        delete mInterface;
+        // An input backend's own interface stays with its backend.
+        if (mInterface && !mInterface->parent())
+            delete mInterface;
         mInterface = nullptr;
         mObserver.reset();
     }

@@ -8,7 +8,7 @@
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "expansion/cLariatStatusBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -274,7 +274,8 @@ private slots:
     {
         cInputChannelBackend* left = Manager()->inputChannelBackend(0);
         cInputChannelBackend* right = Manager()->inputChannelBackend(1);
-        left->SetNameForTest(QStringLiteral("Lectern"));
+        const QString leftName = left->name();
+        left->setName(QStringLiteral("Lectern"));
         left->SetStereoLHS(true);
         right->SetStereoRHS(true);
         cGroupBackend* group = Manager()->groupBackend(0);
@@ -287,7 +288,7 @@ private slots:
         QCOMPARE(grid->items()->at(0)->text(), QStringLiteral("1/2: Lectern"));
         QVERIFY(!grid->items()->at(1)->visible());
         QCOMPARE(grid->items()->at(1)->text(), QString());
-        QCOMPARE(grid->items()->at(2)->text(), QStringLiteral("3: "));
+        QCOMPARE(grid->items()->at(2)->text(), QStringLiteral("3: %1").arg(Manager()->inputChannelBackend(2)->name()));
         QCOMPARE(group->numberedName(), QStringLiteral("1: Bar"));
         cGroupBackend* last = Manager()->groupBackend(31);
         const QString lastName = last->name();
@@ -296,7 +297,7 @@ private slots:
         last->setName(lastName);
         left->SetStereoLHS(false);
         right->SetStereoRHS(false);
-        left->SetNameForTest(QString());
+        left->setName(leftName);
     }
 
     // ------------------------------------------------- channel presence

@@ -153,13 +153,14 @@ public:
                 linking << z;
         return linking;
     }
-    // A backend reports its links complete, as a real strip does.
-    Q_INVOKABLE void completeInputLinking(int input)
+    // Inputs whose links are complete (their compressor's first value came).
+    Q_INVOKABLE QList<int> linkedInputs() const
     {
-        if (cInputChannelBackend* backend = Manager()->inputChannelBackend(input)) {
-            backend->SetLinkingComplete(true);
-            Manager()->NotifyInputChannelLinkCompleted(*backend);
-        }
+        QList<int> linked;
+        for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; ++i)
+            if (Manager()->inputChannelBackend(i) && Manager()->inputChannelBackend(i)->IsInitialLinkingComplete())
+                linked << i;
+        return linked;
     }
     Q_INVOKABLE void forceInputLinking(int input)
     {

@@ -72,6 +72,9 @@ private slots:
     {
         cChannelMapperManager* patches = mManager->ChannelMapperManager();
         QVERIFY(patches);
+        QSignalSpy input5Inserts(Input(5), &cInputChannelBackend::insertLabelsChanged);
+        QSignalSpy input7Inserts(Input(7), &cInputChannelBackend::insertLabelsChanged);
+        QSignalSpy input3Source(Input(3), &cInputChannelBackend::sourceStringChanged);
         QVERIFY(patches->SetSourceForPatch(0, 3, Source(PLAYBACK_SOURCE, 1)));
         QVERIFY(patches->SetSourceForPatch(1, 5, Source(MIXER_OUTPUT_SOURCE, 0)));
         QVERIFY(patches->SetSourceForPatch(3, 9, Source(MIXER_OUTPUT_SOURCE, 0)));
@@ -79,12 +82,12 @@ private slots:
         QVERIFY(patches->SetSourceForPatch(4, 0, Source(ZONE_INSERT_SEND_SOURCE, 11)));
         QVERIFY(patches->SetSourceForPatch(4, 1, Source(XOVER_WAY_SOURCE, 0x0502)));
         Settle();
-        QCOMPARE(Input(3)->SourceTypeFromNW(), int(PLAYBACK_SOURCE));
-        QCOMPARE(Input(3)->SourceNumberFromNW(), 1);
-        QCOMPARE(Input(5)->InsertsChangedCount(), 1);
+        QCOMPARE(Input(3)->Source(), Source(PLAYBACK_SOURCE, 1));
+        QCOMPARE(input3Source.count(), 1);
+        QCOMPARE(input5Inserts.count(), 1);
         QCOMPARE(Zone(9)->InsertsChangedCount(), 1);
         // The send that fed local output 1 before is refreshed as well.
-        QCOMPARE(Input(7)->InsertsChangedCount(), 2);
+        QCOMPARE(input7Inserts.count(), 2);
         QCOMPARE(Zone(11)->InsertsChangedCount(), 1);
         QCOMPARE(Zone(5)->OutputChangedNotifications(), 1);
         QCOMPARE(patches->assignmentsForSource(Source(ZONE_INSERT_SEND_SOURCE, 11), 4, "\n"),

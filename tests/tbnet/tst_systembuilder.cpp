@@ -1,13 +1,16 @@
 // The system builder: links in queue order, retries, removals, callbacks,
 // lost connections and its caches.
 #include "TBNetTestSupport.h"
+#include "cContinuousController.h"
 #include "cRegistryRouter.h"
+#include "cSwitchObject.h"
 #include "cSystemBuilder.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <time.h>
@@ -28,6 +31,24 @@ public:
         cSystemBuilder::FoundObject(path, connectionId, handle);
     }
     int mAnswers = 0;
+};
+
+// Control drivers with net objects of their own and nothing behind them.
+class cTestSwitchDriver : public cSwitchBaseDriver
+{
+public:
+    explicit cTestSwitchDriver(const char* name) : cSwitchBaseDriver(name, false) {}
+    UBYTE ReadSwitch() override { return 0; }
+    void WriteSwitch(UBYTE) override {}
+};
+
+class cTestControllerDriver : public cContinuousControllerDriver
+{
+public:
+    explicit cTestControllerDriver(const char* name) : cContinuousControllerDriver(name, 0, 0xFFFF, false) {}
+    UBYTE ReadControllerTouched() override { return 0; }
+    UWORD ReadControllerValue() override { return 0; }
+    void WriteControllerValue(UWORD) override {}
 };
 
 // The registry with a counting builder as gSystemBuilder (deleted with it).
@@ -158,6 +179,8 @@ private slots:
     void tooLongPathIsNotQueued();
     void removalWhoseEndIsGoneIsDroppedAfterOneReport();
     void linkFailedCallbackCalledOnceAndNextStarts();
+    void driverLinkToAnAbsentEndDropsOnlyWhenAsked_data();
+    void driverLinkToAnAbsentEndDropsOnlyWhenAsked();
     void lostUnitDropsItsHeadCommands();
     void abortBehaviourEmptiesTheQueue();
     void newBurstForgetsCachedHandles();
@@ -301,6 +324,54 @@ void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
     QCOMPARE(RecordingNetwork().mFindConnectionHosts,
              std::vector<std::string>({"UnitU", "UnitV"}));
     QVERIFY(scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::driverLinkToAnAbsentEndDropsOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("controller");
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("switch, by default") << false << false;
+    QTest::newRow("switch, dropping") << false << true;
+    QTest::newRow("controller, by default") << true << false;
+    QTest::newRow("controller, dropping") << true << true;
+}
+
+void tst_SystemBuilder::driverLinkToAnAbsentEndDropsOnlyWhenAsked()
+{
+    QFETCH(bool, controller);
+    QFETCH(bool, drop);
+    sBuilderScope scope;
+    cRecordingLogger logger;
+    cProbeObject source("Source");
+    cProbeObject destination("Destination");
+    std::unique_ptr<cAudioDriver> driver;
+    if (controller) {
+        auto* c = new cTestControllerDriver("Test Driver");
+        driver.reset(c);
+        QVERIFY(!c->DropsFailedLinks());
+        c->SetDropFailedLinks(drop);
+        c->Link("Nobody", 0x1000, 0, true);
+    } else {
+        auto* s = new cTestSwitchDriver("Test Driver");
+        driver.reset(s);
+        QVERIFY(!s->DropsFailedLinks());
+        s->SetDropFailedLinks(drop);
+        s->ReverseLink("Nobody", 0x1000, 0, 1, false);
+    }
+    scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1001), false);
+    Poll();
+    if (drop) {
+        // Traced, dropped, and the link behind it made.
+        QVERIFY(logger.Contains("not made: an end is absent"));
+        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+        QCOMPARE(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
+    } else {
+        // Sought again until it exists, holding up the rest.
+        QVERIFY(!logger.Contains("not made: an end is absent"));
+        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(2));
+        QVERIFY(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).empty());
+        scope.mBuilder->AbortAllLinksAndExitbusy();
+    }
 }
 
 void tst_SystemBuilder::abortBehaviourEmptiesTheQueue()

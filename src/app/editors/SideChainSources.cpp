@@ -3,7 +3,7 @@
 #include "TBNetTrace.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 

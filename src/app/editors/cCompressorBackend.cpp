@@ -4,7 +4,7 @@
 #include "cCompQmlBackEnd.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cZoneChannelBackend.h"
@@ -63,12 +63,10 @@ cCompressorBackend::cCompressorBackend(cSystemManager& manager, cInputChannelBac
     mSelectDriver = mSelectHub->MultiUBYTEDriverForParam(0x1000, 2);
     connect(mSelectDriver, &cParamHubMultiValDriver::valueChanged, this,
             &cCompressorBackend::sideChainSourceStringChanged);
-    if (zoneSide) {
-        // A configuration change can remove a zone's intermediates while
-        // their links still wait in the builder's queue.
-        mCompressorHub->SetDropFailedLinks(true);
-        mSelectHub->SetDropFailedLinks(true);
-    }
+    // A configuration change can remove a zone's intermediates, and pairing
+    // a right input's, while their links still wait in the builder's queue.
+    mCompressorHub->SetDropFailedLinks(true);
+    mSelectHub->SetDropFailedLinks(true);
 
     cParamHubCCDriver* highPass = mCompressorHub->CCDriverForParam(0x102B, 0x29CB, 0xB92E, false, false);
     cParamHubCCDriver* lowPass = mCompressorHub->CCDriverForParam(0x102C, 0x5853, 0xDD2E, false, false);

@@ -3,7 +3,7 @@
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cHistoryMeterDriver.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cZoneChannelBackend.h"
@@ -68,6 +68,11 @@ cGateBackend::cGateBackend(cSystemManager& manager, cInputChannelBackend* input,
     cParamHubUBYTEDriver* highPassType = mFilterHub->UBYTEDriverForParam(0x100C);
     cParamHubUBYTEDriver* lowPassType = mFilterHub->UBYTEDriverForParam(0x100D);
     cParamHubBoolDriver* bandPassEnable = mFilterHub->BoolDriverForParam(0x1001, false);
+    // Pairing removes a right input's intermediates while their links may
+    // still wait in the builder's queue.
+    mGateHub->SetDropFailedLinks(true);
+    mSelectHub->SetDropFailedLinks(true);
+    mFilterHub->SetDropFailedLinks(true);
     cParamHubBoolDriver* bypass = mFilterHub->BoolDriverForParam(0x1000, false);
     mFilterInterface = new cSideChainPEQDriverInterface(this);
     QQmlEngine::setObjectOwnership(mFilterInterface, QQmlEngine::CppOwnership);

@@ -2,7 +2,7 @@
 
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cZoneChannelBackend.h"

@@ -17,6 +17,8 @@
 #include "routing/cAssignsHub.h"
 #include "cChannelMapperManager.h"
 #include "routing/cChannelStatusBackend.h"
+#include "routing/cInputChannelSource.h"
+#include "routing/cMicPreAdaptingDrivers.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 #include "PEQGraphTypes.h"
@@ -119,6 +121,9 @@ void RegisterRoutingTypes()
     qRegisterMetaType<cZoneZoneCrossBackend*>("cZoneZoneCrossBackend*");
     qRegisterMetaType<cAssignsHub*>("cAssignsHub*");
     qRegisterMetaType<cChannelStatusBackend*>("cChannelStatusBackend*");
+    qRegisterMetaType<cAdaptingCCDriver*>("cAdaptingCCDriver*");
+    qRegisterMetaType<cAdaptingBoolDriver*>("cAdaptingBoolDriver*");
+    qRegisterMetaType<cInputChannelSource*>("cInputChannelSource*");
     qRegisterMetaType<QVector<bool>>("QVector<bool>");
     qRegisterMetaType<cChannelMapperManager*>("cChannelMapperManager*");
     qRegisterMetaType<cFLiConfig*>("cFLiConfig*");

@@ -35,7 +35,7 @@
 #include "cIPCPopoutManager.h"
 #include "cIPCStatusHub.h"
 #include "cIPCUnitManager.h"
-#include "cInputChannelBackend.h"
+#include "routing/cInputChannelBackend.h"
 #include "expansion/cLariatStatusBackend.h"
 #include "cLibraryManager.h"
 #include "audio/cMeteringBallisticsBackend.h"
@@ -279,6 +279,8 @@ public:
 
     // Patch manager's questions.
     bool IsInputStereoLeft(int input) const override;
+    // The right half of an input pair, from the mixer-configuration mirror.
+    bool IsInputStereoRight(int input) const;
     int NumberOfZones() const override { return numberOfZones(); }
     QString LabelForPatch(int patchType, int index) const override;
     QString LabelForAudioSource(const sAudioSource& source) const override;
@@ -425,6 +427,8 @@ public slots:
     void unitConnectionCompletedSlot();
     void unitConnectionCompleted();
     void InputLinkCompletionForced(cInputChannelBackend& backend);
+    // The input whose links the window waits for, or null.
+    cInputChannelBackend* InputLinkAwaited() const { return mPendingInputBackend; }
     void ZoneLinkCompletionForced(cZoneChannelBackend& backend);
     void NotifyInputChannelLinkCompleted(cInputChannelBackend& backend);
     void NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend);

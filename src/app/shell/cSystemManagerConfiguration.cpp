@@ -74,6 +74,11 @@ bool cSystemManager::IsInputStereoLeft(int input) const
     return mMixerConfiguration && mMixerConfiguration->IsInputStereoLeft(input);
 }
 
+bool cSystemManager::IsInputStereoRight(int input) const
+{
+    return mMixerConfiguration && mMixerConfiguration->IsInputStereoRight(input);
+}
+
 int cSystemManager::NumberOfZoneBackends() const
 {
     return mZoneChannelBackends->count();

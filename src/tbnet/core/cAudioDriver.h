@@ -14,8 +14,17 @@ public:
 
     void DestroyAudioObject();
 
+    // Off by default: a link whose far end cannot be found is sought again
+    // until it exists. On: the control drivers' Link and ReverseLink (and
+    // their range links) queued from now on trace and drop such a link, so
+    // that the links queued behind it are still made. For links to objects
+    // that may be gone by the time the system builder gets to them.
+    void SetDropFailedLinks(bool drop) { mDropFailedLinks = drop; }
+    bool DropsFailedLinks() const { return mDropFailedLinks; }
+
 protected:
     cNetObject* mNetObject = nullptr;
+    bool mDropFailedLinks = false;
 
 private:
     cAudioDriver(const cAudioDriver&) = delete;

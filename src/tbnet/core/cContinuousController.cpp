@@ -270,29 +270,40 @@ const char* cContinuousControllerDriver::OwnName() const
     return mNetObject->GetName();
 }
 
+namespace {
+// What a driver's link does when an end cannot be found (see
+// cAudioDriver::SetDropFailedLinks).
+tLinkFailedCallback LinkFailedOption(bool drop)
+{
+    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
+}
+} // namespace
+
 void cContinuousControllerDriver::Link(const char* path, UWORD parameter, UBYTE remove,
                                        bool bidirectional)
 {
     QueueParameterLink(path, parameter, OwnName(), M_CONTINUOUS_CONTROLLER_VALUE, true, remove != 0,
-              bidirectional);
+                       bidirectional, LinkFailedOption(mDropFailedLinks));
 }
 
 void cContinuousControllerDriver::ReverseLink(const char* path, UWORD parameter, UBYTE remove,
                                               bool bidirectional)
 {
     QueueParameterLink(OwnName(), M_CONTINUOUS_CONTROLLER_VALUE, path, parameter, true, remove != 0,
-              bidirectional);
+                       bidirectional, LinkFailedOption(mDropFailedLinks));
 }
 
 void cContinuousControllerDriver::LinkRange(const char* path, UWORD parameter, UBYTE remove)
 {
-    QueueParameterLink(path, parameter, OwnName(), M_CONTINUOUS_CONTROLLER_RANGE, true, remove != 0, false);
+    QueueParameterLink(path, parameter, OwnName(), M_CONTINUOUS_CONTROLLER_RANGE, true, remove != 0, false,
+                       LinkFailedOption(mDropFailedLinks));
 }
 
 void cContinuousControllerDriver::ReverseLinkRange(const char* path, UWORD parameter,
                                                    UBYTE remove)
 {
-    QueueParameterLink(OwnName(), M_CONTINUOUS_CONTROLLER_RANGE, path, parameter, true, remove != 0, false);
+    QueueParameterLink(OwnName(), M_CONTINUOUS_CONTROLLER_RANGE, path, parameter, true, remove != 0, false,
+                       LinkFailedOption(mDropFailedLinks));
 }
 
 void cContinuousControllerDriver::PostContinuousControllerValue(UWORD value)

@@ -106,6 +106,15 @@ void cSwitchBaseDriver::WriteSwitchDelta(SWORD)
 {
 }
 
+namespace {
+// What a driver's link does when an end cannot be found (see
+// cAudioDriver::SetDropFailedLinks).
+tLinkFailedCallback LinkFailedOption(bool drop)
+{
+    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
+}
+} // namespace
+
 void cSwitchBaseDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                              bool bidirectional)
 {
@@ -114,7 +123,7 @@ void cSwitchBaseDriver::Link(const char* path, UWORD parameter, UBYTE remove, UB
         return;
     }
     QueueParameterLink(path, parameter, mNetObject->GetName(), M_SWITCH_STATE, sync != 0, remove != 0,
-                       bidirectional);
+                       bidirectional, LinkFailedOption(mDropFailedLinks));
 }
 
 void cSwitchBaseDriver::ReverseLink(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
@@ -125,5 +134,5 @@ void cSwitchBaseDriver::ReverseLink(const char* path, UWORD parameter, UBYTE rem
         return;
     }
     QueueParameterLink(mNetObject->GetName(), M_SWITCH_STATE, path, parameter, sync != 0, remove != 0,
-                       bidirectional);
+                       bidirectional, LinkFailedOption(mDropFailedLinks));
 }

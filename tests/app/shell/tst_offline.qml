@@ -109,6 +109,9 @@ TestCase {
         verify(!shellProbe.hasUnitCore())
         verify(!shellProbe.hasOfflineServer())
         verify(!shellProbe.hasMirrors())
+        // The input backends release their net objects from their deferred
+        // deletes.
+        tryVerify(function() { return String(shellProbe.registryNames()) === String(namesBefore) }, 60000)
         compare(shellProbe.registryNames(), namesBefore)
         compare(systemManager.lastConnectedUnits, recentBefore)
     }
@@ -247,18 +250,17 @@ TestCase {
 
     function test_8_backgroundLinkingAndForcedLinks() {
         connectOffline()
-        compare(shellProbe.linkingInputs(), [0, 1, 2])
+        // The zones' stand-ins never complete: three are linked at once.
         compare(shellProbe.linkingZones(), [0, 1, 2])
-        shellProbe.completeInputLinking(1)
-        compare(shellProbe.linkingInputs(), [0, 1, 2, 3])
-        // A strip shown before its links completed keeps the window busy
-        // until it reports them.
-        shellProbe.forceInputLinking(5)
-        verify(systemManager.isBusy)
-        shellProbe.completeInputLinking(5)
-        verify(!systemManager.isBusy)
+        // Every input's links are made in the background, three pending at
+        // a time, and each completes with its compressor's first value.
+        var all = []
+        for (var i = 0; i < 64; ++i)
+            all.push(i)
+        tryVerify(function() { return shellProbe.linkedInputs().length === 64 }, 60000)
+        compare(shellProbe.linkingInputs(), all)
         // Already complete: nothing to wait for.
-        shellProbe.forceInputLinking(1)
+        shellProbe.forceInputLinking(5)
         verify(!systemManager.isBusy)
         disconnect()
     }

@@ -1,0 +1,527 @@
+#include "routing/cInputChannelBackend.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cParamHub.h"
+#include "cParamHubDrivers.h"
+#include "cQtSignalSlotContinuousControllerDriver.h"
+#include "cQtSignalSlotMeterDriver.h"
+#include "cQtSignalSlotSwitchDriver.h"
+#include "cQtSwitchDrivers.h"
+#include "cSystemBuilder.h"
+#include "editors/cCompressorBackend.h"
+#include "editors/cGateBackend.h"
+#include "editors/cPEQBandDriverInterface.h"
+#include "routing/cAdaptingCCDriver.h"
+#include "routing/cInputChannelSource.h"
+#include "routing/cMicPreAdaptingDrivers.h"
+#include "routing/cGroupBackend.h"
+#include "routing/nGroupSummary.h"
+#include "shell/cSystemManager.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr int PATH_SIZE = sParameterLinkingCommand::PATH_SIZE;
+constexpr UBYTE READ_SIGNAL_EVERY = 50;
+
+// Trim: -24 dB to +24 dB.
+constexpr UWORD TRIM_MIN = 0x6800;
+constexpr UWORD TRIM_MAX = 0x9800;
+// Meters: -48 dB to 0 dB, rising at once, falling 3 dB a message.
+constexpr GAIN METER_BOTTOM = -12288;
+constexpr GAIN METER_TOP = 0;
+constexpr GAIN METER_ATTACK = 32767;
+constexpr GAIN METER_DECAY = -768;
+// "SM Meter Repeater" parameters of input ch: base + ch.
+constexpr UWORD METER_POST_DIGITAL_ATTEN = 4104;
+constexpr UWORD METER_POST_PEQ = 4168;
+constexpr UWORD METER_POST_COMP = 4232;
+constexpr UWORD METER_POST_DELAY = 4296;
+constexpr UWORD METER_POST_FADER = 4680;
+// "Input Channel Name Colour Manager": name 4096 + ch, colour 4160 + ch.
+constexpr UWORD NAME_BASE = 4096;
+constexpr UWORD COLOUR_BASE = 4160;
+// "Multi Priority Ducker": threshold, depth and release of input ch.
+constexpr UWORD PRIORITY_THRESHOLD_BASE = 4096;
+constexpr UWORD PRIORITY_DEPTH_BASE = 4160;
+constexpr UWORD PRIORITY_RELEASE_BASE = 4224;
+// The insert intermediates: assigned 4096, bypass 4097, operating level 4098.
+constexpr UWORD INSERT_HUB_PARAMETERS = 3;
+constexpr UWORD DIRECT_OUT_LEVEL_PARAM = 4097;
+} // namespace
+
+cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, cInputChannelBackend* partner)
+    : QObject(&manager)
+    , mManager(manager)
+    , mIndex(index)
+{
+    mStereoLHS = manager.IsInputStereoLeft(index);
+    mStereoRHS = manager.IsInputStereoRight(index);
+    const int n = index + 1;
+    char name[64];
+
+    // The mic-preamp hub and its adapting drivers, and the SRC bypass: they
+    // follow the source. The source object follows the channel-presence
+    // backend's input kinds by itself.
+    mInputSource = new cInputChannelSource(manager, index, this);
+    connect(mInputSource, &cInputChannelSource::sourceStringChanged, this,
+            &cInputChannelBackend::sourceStringChanged);
+    connect(mInputSource, &cInputChannelSource::micPreActiveChanged, this,
+            &cInputChannelBackend::micPreActiveChanged);
+    connect(mInputSource, &cInputChannelSource::isAESChanged, this, &cInputChannelBackend::isAESChanged);
+    mInputSource->SetStereoLHS(mStereoLHS);
+    std::snprintf(name, sizeof name, "SM Input Polarity %02d", n);
+    mPolarityDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    std::snprintf(name, sizeof name, "SM Input Trim %02d", n);
+    mTrimDriver = new cQtSignalSlotContinuousControllerDriver(name, TRIM_MIN, TRIM_MAX, false, READ_SIGNAL_EVERY,
+                                                              nullptr);
+    const QByteArray attenuator = UnitPath("Digital Attenuator Input Channel %02d", n);
+    mPolarityDriver->Link(attenuator.constData(), 4097, 0, 1, true);
+    mTrimDriver->Link(attenuator.constData(), 4096, 0, true);
+
+    // Linked late, to intermediates that pairing may remove.
+    std::snprintf(name, sizeof name, "SM Input Delay Bypass %02d", n);
+    mDelayBypassDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    mDelayBypassDriver->SetDropFailedLinks(true);
+    std::snprintf(name, sizeof name, "SM Input Delay Value %02d", n);
+    // The delay in samples at 96 kHz.
+    mDelayValueDriver =
+        new cQtSignalSlotContinuousControllerDriver(name, 0, 0xFFFF, false, READ_SIGNAL_EVERY, nullptr);
+    mDelayValueDriver->SetDropFailedLinks(true);
+
+    auto meter = [this, n](const char* tap, UWORD repeaterBase) {
+        char meterName[64];
+        std::snprintf(meterName, sizeof meterName, "SM Input Meter %s %02d", tap, n);
+        auto* driver = new cQtSignalSlotMeterDriver(meterName, METER_BOTTOM, METER_TOP, METER_ATTACK, METER_DECAY,
+                                                    false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+        driver->Link("SM Meter Repeater", UWORD(repeaterBase + mIndex), false);
+        return driver;
+    };
+    mMeterPostPEQ = meter("PostPEQ", METER_POST_PEQ);
+    mMeterPostDigitalAtten = meter("PostDigAtt", METER_POST_DIGITAL_ATTEN);
+    mMeterPostComp = meter("PostComp", METER_POST_COMP);
+    mMeterPostDelay = meter("PostDelay", METER_POST_DELAY);
+    mMeterPostFader = meter("PostFader", METER_POST_FADER);
+
+    if (partner) {
+        mPartner = partner;
+        partner->mPartner = this;
+        mInputSource->SetPartner(partner->mInputSource);
+        partner->mInputSource->SetPartner(mInputSource);
+    }
+
+    std::snprintf(name, sizeof name, "SM PEQ INTERFACE %s %02d", "Input", n);
+    mBandDriverInterface = new cPEQBandDriverInterface(this, manager, name,
+                                                       cPEQBandDriverInterface::PEQ_LOCATION_INPUT, index, -1);
+
+    if (cParamHub* mixer = manager.MixerHub()) {
+        mFaderDriver = mixer->GainDriverForParam(UWORD(FADER_BASE + index), FADER_MIN, FADER_MAX, true);
+        mMuteDriver = mixer->BoolDriverForParam(UWORD(MUTE_BASE + index), false);
+        mTotalGainDriver = mixer->CCDriverForParam(UWORD(TOTAL_GAIN_BASE + index), 0, 0xFFFF, false, false);
+    }
+
+    std::snprintf(name, sizeof name, "SM Input StereoImage Width %02d", n);
+    // Per cent.
+    mStereoImageWidthDriver =
+        new cQtSignalSlotContinuousControllerDriver(name, 0, 100, false, READ_SIGNAL_EVERY, nullptr);
+    mStereoImageWidthDriver->SetDropFailedLinks(true);
+    std::snprintf(name, sizeof name, "SM Input StereoImage Mode %02d", n);
+    mStereoImageModeDriver = new cQtIntegerSwitchDriver(name, READ_SIGNAL_EVERY, true, nullptr);
+    mStereoImageModeDriver->SetDropFailedLinks(true);
+
+    if (cParamHub* names = manager.InputNamesHub()) {
+        mColourDriver = names->UBYTEDriverForParam(UWORD(COLOUR_BASE + index));
+        mNameDriver = names->StringDriverForParam(UWORD(NAME_BASE + index));
+    }
+    if (mColourDriver)
+        connect(mColourDriver, &cParamHubUBYTEDriver::valueChanged, this, &cInputChannelBackend::colourChangedSlot);
+    if (mNameDriver)
+        connect(mNameDriver, &cParamHubStringDriver::valueChanged, this, &cInputChannelBackend::nameChangedSlot);
+
+    mGateBackend = new cGateBackend(manager, this, nullptr);
+    mCompressorBackend = new cCompressorBackend(manager, this, nullptr);
+
+    auto insertHub = [n](const char* which) {
+        char hubName[64];
+        std::snprintf(hubName, sizeof hubName, "SM Insert Intermediate %s %d", which, n);
+        auto* hub = new cParamHub(hubName, nullptr, INSERT_HUB_PARAMETERS);
+        hub->SetDropFailedLinks(true);
+        return hub;
+    };
+    mInsertAHub = insertHub("Input A");
+    mInsertAOperatingLevelDriver = mInsertAHub->UBYTEDriverForParam(4098);
+    mInsertABypassDriver = mInsertAHub->BoolDriverForParam(4097, false);
+    mInsertAAssignedStatus = mInsertAHub->BoolDriverForParam(4096, false);
+    mInsertBHub = insertHub("Input B");
+    mInsertBOperatingLevelDriver = mInsertBHub->UBYTEDriverForParam(4098);
+    mInsertBBypassDriver = mInsertBHub->BoolDriverForParam(4097, false);
+    mInsertBAssignedStatus = mInsertBHub->BoolDriverForParam(4096, false);
+
+    std::snprintf(name, sizeof name, "SM Input %02d Direct Out Level", n);
+    mDirectOutLevelDriver =
+        new cQtSignalSlotContinuousControllerDriver(this, name, FADER_MIN, FADER_MAX, true, READ_SIGNAL_EVERY);
+    if (!mStereoRHS)
+        CreateDirectOutLink(false);
+
+    if (cParamHub* ducker = manager.PriorityDuckerHub()) {
+        // Depth 0 to 100 dB, release 1 to 100 dB a second, threshold -42 to +18 dB.
+        mPriorityDepthDriver = ducker->CCDriverForParam(UWORD(PRIORITY_DEPTH_BASE + index), 0x8000, 0xE400, false, false);
+        mPriorityReleaseDriver =
+            ducker->CCDriverForParam(UWORD(PRIORITY_RELEASE_BASE + index), 0x8100, 0xE400, false, false);
+        mPriorityThresholdDriver =
+            ducker->CCDriverForParam(UWORD(PRIORITY_THRESHOLD_BASE + index), 0x5600, 0x9200, false, false);
+    }
+
+    connect(mCompressorBackend, &cCompressorBackend::initialLinksCompleted, this,
+            &cInputChannelBackend::initialLinksCompletedSlot);
+
+    for (int g = 0; g < GROUPS; ++g) {
+        cParamHubBoolDriver* member = nullptr;
+        if (cParamHub* mixer = manager.MixerHub())
+            member = mixer->BoolDriverForParam(UWORD(GROUP_MEMBER_BASE + index * GROUPS + g), false);
+        mGroupMemberDrivers[g] = member;
+        if (member)
+            connect(member, &cParamHubBoolDriver::valueChanged, this, &cInputChannelBackend::groupGainSummaryChanged);
+    }
+}
+
+cInputChannelBackend::~cInputChannelBackend()
+{
+    // Run from a deferred delete, outside the manager's hold of the lock:
+    // the drivers' net objects and the hubs go under it.
+    cSyscallPollLocker lock;
+    // The source object (a child) takes its hub and drivers with it.
+    delete mInputSource;
+    mInputSource = nullptr;
+    delete mPolarityDriver;
+    delete mTrimDriver;
+    delete mBandDriverInterface;
+    delete mDelayBypassDriver;
+    delete mDelayValueDriver;
+    delete mStereoImageModeDriver;
+    delete mStereoImageWidthDriver;
+    delete mMeterPostPEQ;
+    delete mMeterPostDigitalAtten;
+    delete mMeterPostComp;
+    delete mMeterPostDelay;
+    delete mMeterPostFader;
+    delete mGateBackend;
+    delete mCompressorBackend;
+    mInsertAHub->UnregisterAndDeleteLater();
+    mInsertBHub->UnregisterAndDeleteLater();
+    // A partner that outlives this one must not point at it.
+    if (mPartner && mPartner->mPartner == this)
+        mPartner->mPartner = nullptr;
+}
+
+QByteArray cInputChannelBackend::UnitPath(const char* format, int number) const
+{
+    char object[PATH_SIZE];
+    std::snprintf(object, sizeof object, format, number);
+    char path[PATH_SIZE];
+    mManager.SetConnectedUnitPath(path, object);
+    return QByteArray(path);
+}
+
+// ---------------------------------------------------------------- source
+
+QString cInputChannelBackend::sourceString() const
+{
+    return mInputSource->sourceString();
+}
+
+bool cInputChannelBackend::micPreActive() const
+{
+    return mInputSource->micPreActive();
+}
+
+cAdaptingBoolDriver* cInputChannelBackend::micPrePadDriver() const
+{
+    return mInputSource->micPrePadDriver();
+}
+
+cAdaptingBoolDriver* cInputChannelBackend::micPre48VDriver() const
+{
+    return mInputSource->micPre48VDriver();
+}
+
+cAdaptingCCDriver* cInputChannelBackend::micPreGainDriver() const
+{
+    return mInputSource->micPreGainDriver();
+}
+
+bool cInputChannelBackend::isAES() const
+{
+    return mInputSource->isAES();
+}
+
+sAudioSource cInputChannelBackend::Source() const
+{
+    return mInputSource->CurrentSource();
+}
+
+cQtSignalSlotSwitchDriver* cInputChannelBackend::srcBypassDriver() const
+{
+    return mInputSource->srcBypassDriver();
+}
+
+void cInputChannelBackend::InitialiseSource()
+{
+    mInputSource->InitialiseSource();
+}
+
+void cInputChannelBackend::SetSourceFromNW(int sourceType, int sourceNumber)
+{
+    mInputSource->SetSourceFromNW(sourceType, sourceNumber);
+}
+
+void cInputChannelBackend::audioSourceInputTypesChangedSlot()
+{
+    // The source object is connected to the channel-presence backend itself.
+    mInputSource->audioSourceInputTypesChangedSlot();
+}
+
+cGridSelectionTabsBackend* cInputChannelBackend::createSourceSelectGrid()
+{
+    // The pop-up reports its choice to this backend.
+    return mInputSource->CreateSourceSelectGrid(this);
+}
+
+void cInputChannelBackend::gridItemChosen(int GridType, int Param1, int Param2)
+{
+    if (GridType == SOURCE_GRID) {
+        mInputSource->gridItemChosen(GridType, Param1, Param2);
+        return;
+    }
+    TRACE_ERR("Input %d: pop-up type %d has nothing to apply", mIndex + 1, GridType);
+}
+
+bool cInputChannelBackend::shouldConfirmGridItemChosen(int, int, int)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------- routing and inserts
+
+cGridSelectionTabsBackend* cInputChannelBackend::createMixRoutingGridSelection()
+{
+    return nullptr;
+}
+
+void cInputChannelBackend::gridItemsChanged(int, QList<int>, QList<bool>)
+{
+}
+
+QString cInputChannelBackend::insertASendLabel() const
+{
+    return QStringLiteral("Unassigned");
+}
+
+QString cInputChannelBackend::insertBSendLabel() const
+{
+    return QStringLiteral("Unassigned");
+}
+
+QString cInputChannelBackend::insertAReturnLabel() const
+{
+    return QStringLiteral("Unassigned");
+}
+
+QString cInputChannelBackend::insertBReturnLabel() const
+{
+    return QStringLiteral("Unassigned");
+}
+
+void cInputChannelBackend::NotifyInsertsChanged()
+{
+    emit insertLabelsChanged();
+}
+
+cGridSelectionTabsBackend* cInputChannelBackend::createInsertSendGridSelection(int)
+{
+    return nullptr;
+}
+
+cGridSelectionTabsBackend* cInputChannelBackend::createInsertReturnGridSelection(int)
+{
+    return nullptr;
+}
+
+void cInputChannelBackend::unassignInsert(int)
+{
+}
+
+void cInputChannelBackend::SetAMMInputBackend(QObject* backend)
+{
+    if (backend == mAMMInputBackend)
+        return;
+    mAMMInputBackend = backend;
+    emit ammInputBackendChanged();
+}
+
+// ---------------------------------------------------------------- name, colour, groups
+
+cQtSignalSlotMeterDriver* cInputChannelBackend::rhsMeterDriver() const
+{
+    return mStereoLHS && mPartner ? mPartner->meterPostFaderDriver() : nullptr;
+}
+
+cInputChannelBackend* cInputChannelBackend::stereoRHSBackend() const
+{
+    return mStereoLHS ? mPartner : nullptr;
+}
+
+QColor cInputChannelBackend::colour() const
+{
+    return mManager.colourForIndex(colourIndex());
+}
+
+UBYTE cInputChannelBackend::colourIndex() const
+{
+    return mColourDriver ? mColourDriver->value() : 0;
+}
+
+void cInputChannelBackend::setColourIndex(UBYTE index)
+{
+    if (mColourDriver)
+        mColourDriver->setValue(index);
+}
+
+QString cInputChannelBackend::name() const
+{
+    return mNameDriver ? mNameDriver->value() : QString();
+}
+
+void cInputChannelBackend::setName(const QString& name)
+{
+    if (mNameDriver)
+        mNameDriver->setValue(name);
+}
+
+QString cInputChannelBackend::numberedName() const
+{
+    if (mStereoLHS)
+        return QStringLiteral("%1/%2: %3").arg(mIndex + 1).arg(mIndex + 2).arg(name());
+    return QStringLiteral("%1: %2").arg(mIndex + 1).arg(name());
+}
+
+void cInputChannelBackend::colourChangedSlot()
+{
+    emit colourChanged();
+    mManager.InputNameColourChanged(mIndex);
+}
+
+void cInputChannelBackend::nameChangedSlot()
+{
+    emit nameChanged();
+    mManager.InputNameColourChanged(mIndex);
+}
+
+cParamHubBoolDriver* cInputChannelBackend::GroupMemberDriver(int group) const
+{
+    return group >= 0 && group < GROUPS ? mGroupMemberDrivers[group] : nullptr;
+}
+
+QString cInputChannelBackend::groupGainSummary() const
+{
+    return nGroupSummary::Build(mManager, [this](const cGroupBackend& group) {
+        const cParamHubBoolDriver* member = mGroupMemberDrivers[group.GroupNumber()];
+        return member && member->value();
+    });
+}
+
+// ---------------------------------------------------------------- stereo and links
+
+void cInputChannelBackend::CreateDirectOutLink(bool remove)
+{
+    mDirectOutLevelDriver->Link(UnitPath("Direct Output, Input Channel %02d", mIndex + 1).constData(),
+                                DIRECT_OUT_LEVEL_PARAM, remove ? 1 : 0, true);
+    // One control sets the direct-out level of both halves of a pair.
+    if (mStereoLHS)
+        mDirectOutLevelDriver->ReverseLink(UnitPath("Direct Output, Input Channel %02d", mIndex + 2).constData(),
+                                           DIRECT_OUT_LEVEL_PARAM, 0, false);
+}
+
+void cInputChannelBackend::SetStereoLHS(bool stereo)
+{
+    if (stereo == mStereoLHS)
+        return;
+    mStereoLHS = stereo;
+    mInputSource->SetStereoLHS(stereo);
+    if (mLinksComplete)
+        CreateIntermediateLinks();
+    mDirectOutLevelDriver->ReverseLink(UnitPath("Direct Output, Input Channel %02d", mIndex + 2).constData(),
+                                       DIRECT_OUT_LEVEL_PARAM, stereo ? 0 : 1, false);
+    emit isStereoLHSChanged();
+    emit sourceStringChanged();
+    emit nameChanged();
+}
+
+void cInputChannelBackend::SetStereoRHS(bool stereo)
+{
+    if (stereo == mStereoRHS)
+        return;
+    mStereoRHS = stereo;
+    if (!stereo && mLinksCreated) {
+        // The unit sends this channel's own values again.
+        if (cParamHub* mixer = mManager.MixerHub()) {
+            mixer->RefreshLink(UWORD(FADER_BASE + mIndex));
+            mixer->RefreshLink(UWORD(MUTE_BASE + mIndex));
+            for (int g = 0; g < GROUPS; ++g)
+                mixer->RefreshLink(UWORD(GROUP_MEMBER_BASE + mIndex * GROUPS + g));
+        }
+    }
+    // A right half follows its left's direct-out level.
+    CreateDirectOutLink(stereo);
+    const bool wasComplete = mLinksComplete;
+    CreateIntermediateLinks();
+    emit isStereoRHSChanged();
+    // A channel that becomes a right half while its own links are pending
+    // will never hear from its compressor (its intermediates are gone):
+    // it is complete now, and a window waiting for it must stop waiting.
+    if (mLinksComplete && !wasComplete)
+        mManager.NotifyInputChannelLinkCompleted(*this);
+}
+
+void cInputChannelBackend::CreateIntermediateLinks()
+{
+    mLinksCreated = true;
+    if (mStereoRHS) {
+        // Its left half drives the pair's intermediates.
+        mLinksComplete = true;
+        return;
+    }
+    const int n = mIndex + 1;
+    mBandDriverInterface->CreateAssignments();
+    const QByteArray delay = UnitPath("Delay, Input Channel %02d - Intermediate", n);
+    mDelayBypassDriver->Link(delay.constData(), 4097, 0, 1, true);
+    mDelayValueDriver->Link(delay.constData(), 4096, 0, true);
+    if (mStereoLHS) {
+        const QByteArray image = UnitPath("Stereo Image Input Channel %02d - Intermediate", n);
+        mStereoImageWidthDriver->Link(image.constData(), 4097, 0, true);
+        mStereoImageModeDriver->Link(image.constData(), 4098, 0, 1, true);
+    }
+    mGateBackend->RecreateLinks();
+    mCompressorBackend->RecreateLinks();
+    mInsertAHub->Retarget(UnitPath("Insert 1, Input Channel %02d - Intermediate", n).constData(), false);
+    mInsertBHub->Retarget(UnitPath("Insert 2, Input Channel %02d - Intermediate", n).constData(), false);
+}
+
+void cInputChannelBackend::becameVisible(bool ShowBusy)
+{
+    if (mLinksCreated)
+        return;
+    CreateIntermediateLinks();
+    if (mLinksComplete)
+        mManager.NotifyInputChannelLinkCompleted(*this);
+    else if (ShowBusy)
+        mManager.InputLinkCompletionForced(*this);
+}
+
+void cInputChannelBackend::initialLinksCompletedSlot()
+{
+    mLinksComplete = true;
+    mManager.NotifyInputChannelLinkCompleted(*this);
+}
