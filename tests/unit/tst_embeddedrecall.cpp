@@ -98,6 +98,7 @@ private slots:
     void delayInTicks();
     void localRecallAfterTheCountdown_data();
     void localRecallAfterTheCountdown();
+    void targetConnectionEndingStopsTheRecall();
     void sceneRecordsStartWorkersInOrder();
     void numberingAfterReaping_data();
     void numberingAfterReaping();
@@ -341,6 +342,25 @@ void tst_EmbeddedRecall::localRecallAfterTheCountdown()
     for (int i = 0; i < 3; ++i)
         Tick();
     QCOMPARE(Scenes(), QList<int>{7});
+}
+
+void tst_EmbeddedRecall::targetConnectionEndingStopsTheRecall()
+{
+    SendTo("Embedded Scene Recall", M_ALL_SET_CURRENT_STORE, Status(7, 256, "Local Unit"));
+    QCOMPARE(Object()->NumberOfWorkerSlots(), size_t(1));
+    cNetObject* worker = gRegistryRouter->FindObjectByName(qPrintable(WorkerName(1)));
+    QVERIFY(worker);
+    Tick();
+    // Another connection ending changes nothing; the target's ends it.
+    worker->ConnectionTerminated(5, true);
+    QVERIFY(!Object()->Worker(0)->IsFinished());
+    worker->ConnectionTerminated(Object()->Worker(0)->TargetConnection(), true);
+    QVERIFY(Object()->Worker(0)->IsFinished());
+    QVERIFY(mLogger->Contains("connection to the target ended before the recall"));
+    for (int i = 0; i < 60; ++i)
+        Tick();
+    QVERIFY(Scenes().isEmpty());
+    QCOMPARE(Object()->NumberOfWorkerSlots(), size_t(0));
 }
 
 void tst_EmbeddedRecall::sceneRecordsStartWorkersInOrder()

@@ -51,6 +51,15 @@ void cEmbeddedPatchRecallWorker::FoundObject(const char*, UWORD connectionId, UW
     }
 }
 
+void cEmbeddedPatchRecallWorker::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    if (!mFinished && mTargetConnection != INVALID_CONNECTION && connectionId == mTargetConnection) {
+        TRACE_ERR("%s: connection to the target ended before the recall", GetName());
+        mFinished = true;
+    }
+}
+
 void cEmbeddedPatchRecallWorker::ActionTick()
 {
     if (mFinished)

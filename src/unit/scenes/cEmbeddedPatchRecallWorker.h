@@ -34,6 +34,10 @@ public:
 
     void ActionTick() override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    // The target's connection ending before the recall went out finishes
+    // the worker without sending: its connection id may be handed to
+    // another unit's connection before the countdown ends.
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
 
     // Ticks of 20 ms for a delay in 1/256 s: delay x (1/256) x 50 in
     // floating point, truncated toward zero (256 gives 50, 65535 gives
