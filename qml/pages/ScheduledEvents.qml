@@ -153,7 +153,7 @@ Item {
             }
             Row {
                 spacing: 8
-                Text { width: 70; height: 30; text: "Activity: "; color: "white"; verticalAlignment: Text.AlignVCenter }
+                Text { width: 70; height: 30; text: "Activity: "; color: "white"; font.pixelSize: 13; verticalAlignment: Text.AlignVCenter }
                 TamarindRadioBar {
                     id: activity
                     objectName: "activityBar"
@@ -196,7 +196,7 @@ Item {
             }
             Row {
                 spacing: 6
-                Text { width: 70; height: 30; text: "Time: "; color: "white"; verticalAlignment: Text.AlignVCenter }
+                Text { width: 70; height: 30; text: "Time: "; color: "white"; font.pixelSize: 13; verticalAlignment: Text.AlignVCenter }
                 ComboBox {
                     id: hourBox
                     objectName: "hourBox"

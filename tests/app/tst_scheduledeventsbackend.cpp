@@ -76,6 +76,9 @@ private:
     // Sends event i to the unit's manager as another client would.
     void SendToUnit(int i, const cScheduledEvent& event);
     void Connect();
+    // Every event empty on the unit, and inactive without a target in the
+    // rows (a row keeps the number and channel of a type-0 event).
+    void ResetEvents();
 
     cSystemStartup& mStartup;
     std::unique_ptr<cProbeObject> mClient;
@@ -94,12 +97,27 @@ void tst_ScheduledEventsBackend::initTestCase()
 {
     QVERIFY(Manager());
     Connect();
-    cSyscallPollLocker lock;
-    mClient.reset(new cProbeObject("Events Test Client", 4));
+    {
+        cSyscallPollLocker lock;
+        mClient.reset(new cProbeObject("Events Test Client", 4));
+    }
+    ResetEvents();
+}
+
+void tst_ScheduledEventsBackend::ResetEvents()
+{
+    for (int i = 0; i < 50; ++i)
+        SendToUnit(i, cScheduledEvent());
+    for (int i = 0; i < 50; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(UnitEvent(i) == cScheduledEvent() && !Row(i)->isActive() && Row(i)->sceneNumber() < 0
+                                     && Row(i)->trackNumber() < 0,
+                                 WAIT_MS);
 }
 
 void tst_ScheduledEventsBackend::cleanupTestCase()
 {
+    // The offline unit's events outlive the test: leave them empty.
+    ResetEvents();
     {
         cSyscallPollLocker lock;
         mClient.reset();
