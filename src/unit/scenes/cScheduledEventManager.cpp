@@ -9,8 +9,12 @@
 
 namespace
 {
-cScheduledEvent FromStored(const sStoredScheduledEvent& stored)
+// The block may start on any byte (a storage manager that does not align
+// its claims): records are copied in and out, never referenced in place.
+cScheduledEvent FromStored(const UBYTE* image)
 {
+    sStoredScheduledEvent stored;
+    std::memcpy(&stored, image, sizeof stored);
     cScheduledEvent event;
     event.mActive = stored.mActive != 0;
     event.mOnce = stored.mOnce != 0;
@@ -25,8 +29,9 @@ cScheduledEvent FromStored(const sStoredScheduledEvent& stored)
     return event;
 }
 
-void ToStored(const cScheduledEvent& event, sStoredScheduledEvent& stored)
+void ToStored(const cScheduledEvent& event, UBYTE* image)
 {
+    sStoredScheduledEvent stored;
     std::memset(&stored, 0, sizeof stored);
     stored.mActive = event.mActive ? 1 : 0;
     stored.mOnce = event.mOnce ? 1 : 0;
@@ -38,6 +43,7 @@ void ToStored(const cScheduledEvent& event, sStoredScheduledEvent& stored)
     stored.mHour = event.mHour;
     stored.mMinute = event.mMinute;
     stored.mSecond = event.mSecond;
+    std::memcpy(image, &stored, sizeof stored);
 }
 
 QTime TimeOf(const cScheduledEvent& event)
@@ -53,7 +59,7 @@ UBYTE Weekday(const QDate& date)
 
 // Used when the storage manager has no room left: the events then last
 // only as long as the process.
-sStoredScheduledEvent gFallbackEvents[cScheduledEventManager::NUMBER_OF_EVENTS];
+UBYTE gFallbackEvents[cScheduledEventManager::NUMBER_OF_EVENTS * cScheduledEventManager::EVENT_SIZE];
 UWORD gFallbackSentinels[2];
 } // namespace
 
@@ -63,7 +69,7 @@ cScheduledEventManager::cScheduledEventManager(const char* name, cNonVolatileSto
 {
     // One allocation per item, in this order: the persistent layout.
     mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
-    mEvents = static_cast<sStoredScheduledEvent*>(storage.AllocateBBSRAM(NUMBER_OF_EVENTS * EVENT_SIZE));
+    mEvents = static_cast<UBYTE*>(storage.AllocateBBSRAM(NUMBER_OF_EVENTS * EVENT_SIZE));
     mEndSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     if (!mBeginSentinel || !mEvents || !mEndSentinel) {
         TRACE_ERR("%s: no non-volatile memory; events kept until restart only", GetName());
@@ -76,7 +82,7 @@ cScheduledEventManager::cScheduledEventManager(const char* name, cNonVolatileSto
     if (!storage.AreSentinelsCorrect(mBeginSentinel, SENTINEL_BEGINNING, mEndSentinel, SENTINEL_END, GetName())) {
         const cScheduledEvent reset;
         for (int i = 0; i < NUMBER_OF_EVENTS; ++i)
-            ToStored(reset, mEvents[i]);
+            ToStored(reset, mEvents + i * EVENT_SIZE);
         *mBeginSentinel = SENTINEL_BEGINNING;
         *mEndSentinel = SENTINEL_END;
     }
@@ -109,12 +115,12 @@ cScheduledEvent cScheduledEventManager::GetEvent(int index) const
 {
     if (index < 0 || index >= NUMBER_OF_EVENTS)
         return cScheduledEvent();
-    return FromStored(mEvents[index]);
+    return FromStored(mEvents + index * EVENT_SIZE);
 }
 
 void cScheduledEventManager::SetEvent(int index, const cScheduledEvent& event)
 {
-    ToStored(event, mEvents[index]);
+    ToStored(event, mEvents + index * EVENT_SIZE);
 }
 
 void cScheduledEventManager::InformBytes(UWORD method, const cTBNetMessage& payload)

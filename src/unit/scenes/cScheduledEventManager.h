@@ -28,7 +28,8 @@
 
 class cNonVolatileStorageManager;
 
-// One event as kept in non-volatile memory (native byte order).
+// One event as kept in non-volatile memory (native byte order), copied in
+// and out with memcpy.
 struct sStoredScheduledEvent {
     UBYTE mActive;
     UBYTE mOnce;
@@ -96,7 +97,7 @@ private:
     QDateTime Now() const;
 
     UWORD* mBeginSentinel = nullptr;
-    sStoredScheduledEvent* mEvents = nullptr;
+    UBYTE* mEvents = nullptr;
     UWORD* mEndSentinel = nullptr;
     std::function<QDateTime()> mClock;
     QDateTime mLastCheck;
