@@ -49,6 +49,7 @@ Item {
         ScheduledEvents {
             anchors.fill: parent
             visible: bar.currentIndex === 3
+            gridSelection: form.gridSelection
         }
     }
 }

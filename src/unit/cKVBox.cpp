@@ -15,7 +15,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "midi/cSceneCustomMIDI.h"
 #include "midi/cTCPMidiServerThread.h"
-#include "cScheduledEventManager.h"
+#include "scenes/cScheduledEventManager.h"
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "expansion/cUpdateUploader.h"

@@ -108,6 +108,7 @@ public:
     cTCPMidiServerThread* GetTCPMIDIServerThread() const { return mTCPMidiServerThread; }
     cUserProfileManager* GetUserProfiles() const { return mUserProfiles; }
     cUnitSceneManager* GetUnitSceneManager() const { return mUnitSceneManager; }
+    cScheduledEventManager* GetScheduledEventManager() const { return mScheduledEventManager; }
     CustomController::cConfigManagerTamarind* GetCustomControllerConfig() const { return mCustomControllerConfig; }
 
     // The allocator's position after each top-level step of construction,

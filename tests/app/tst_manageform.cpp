@@ -1,11 +1,12 @@
 // Runs the Manage page's QML tests (the tst_*.qml files of the manage
 // folder) on the application's own start-up, offline against the
 // in-process unit. "sceneSupport" reads what the unit's scene manager
-// holds, listens for custom IP datagrams on loopback and counts QML
-// warnings, which must stay 0.
+// and scheduled-events manager hold, listens for custom IP datagrams on
+// loopback and counts QML warnings, which must stay 0.
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cKVBox.h"
+#include "scenes/cScheduledEventManager.h"
 #include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
@@ -70,6 +71,47 @@ public:
             mStartup.Manager()->createSceneGridSelection("Scene", nullptr, 2, scene, false, false, true, false));
         auto* tab = grid->grids()->at(scene / 50);
         return tab ? tab->items()->at(scene % 50)->text() : QString();
+    }
+    // Event index of the unit's "Scheduled Events Manager" as the page's
+    // fields.
+    Q_INVOKABLE QVariantMap unitEvent(int index) const
+    {
+        cKVBox* box = mStartup.Manager()->UnitCore();
+        QVariantMap map;
+        if (!box)
+            return map;
+        cSyscallPollLocker lock;
+        const cScheduledEvent e = box->GetScheduledEventManager()->GetEvent(index);
+        map["active"] = e.mActive;
+        map["once"] = e.mOnce;
+        map["type"] = int(e.mType);
+        map["number"] = int(e.mNumber);
+        map["hour"] = int(e.mHour);
+        map["minute"] = int(e.mMinute);
+        map["second"] = int(e.mSecond);
+        QVariantList days;
+        for (bool day : e.mDays)
+            days << day;
+        map["days"] = days;
+        return map;
+    }
+    // Changes the hour of a unit event as another client of the unit would.
+    Q_INVOKABLE void setUnitEventHour(int index, int hour)
+    {
+        cKVBox* box = mStartup.Manager()->UnitCore();
+        if (!box)
+            return;
+        cSyscallPollLocker lock;
+        cScheduledEventManager* events = box->GetScheduledEventManager();
+        cScheduledEvent e = events->GetEvent(index);
+        e.mHour = UBYTE(hour);
+        cTBNetMessage m;
+        e.SetLengthAndPackMessage(m);
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = events->GetHandle();
+        m.mSource = 0x7777;
+        m.mMethod = UWORD(cScheduledEventManager::EVENT_BASE + index);
+        events->EntrypointMessage(m);
     }
     Q_INVOKABLE int listen()
     {

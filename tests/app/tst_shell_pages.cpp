@@ -331,6 +331,19 @@ void tst_ShellPages::runOffline()
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
+    // Manage, Events, and the event's edit dialog.
+    FindObject("manageTabBar")->setProperty("currentIndex", 3);
+    QTRY_VERIFY(Find("scheduledEventsPage")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(manager->scheduledEventsManager()->events()->count(), 50, 60000);
+    Grab("ManageEvents");
+    QMetaObject::invokeMethod(Find("editEventButton"), "clicked");
+    QObject* eventDialog = FindObject("eventEditDialog");
+    QVERIFY(eventDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(eventDialog->property("opened").toBool(), 60000);
+    Grab("eventEditDialog");
+    QMetaObject::invokeMethod(eventDialog, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(!eventDialog->property("visible").toBool(), 60000);
+    FindObject("manageTabBar")->setProperty("currentIndex", 0);
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})

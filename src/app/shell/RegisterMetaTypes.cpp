@@ -172,6 +172,8 @@ void RegisterSceneTypes()
     qmlRegisterUncreatableType<cSceneBackend>("Tamarind", 1, 0, "SceneBackend",
                                               QStringLiteral("SceneBackend is made by the scene-manager backend"));
     qRegisterMetaType<cScheduledEventsManagerBackend*>("cScheduledEventsManagerBackend*");
+    qRegisterMetaType<cScheduledEventBackend*>("cScheduledEventBackend*");
+    qRegisterMetaType<QQmlObjectListModel<cScheduledEventBackend>*>("QQmlObjectListModel<cScheduledEventBackend>*");
     qRegisterMetaType<cSceneCrossfadeBackend*>("cSceneCrossfadeBackend*");
 }
 

@@ -44,7 +44,7 @@
 #include "midi/cSSLMIDIBackend.h"
 #include "cSceneCrossfadeBackend.h"
 #include "scenes/cSceneManagerBackend.h"
-#include "cScheduledEventsManagerBackend.h"
+#include "scenes/cScheduledEventsManagerBackend.h"
 #include "audio/cSignalGeneratorBackend.h"
 #include "expansion/cUpdaterBackend.h"
 #include "cXOverGraphBackend.h"
