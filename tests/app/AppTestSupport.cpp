@@ -46,7 +46,12 @@ cUnitHost::cUnitHost(const QString& program, const QString& dataRoot)
     mProcess.start(program, {"serve", "--port", "0", "--data", dataRoot});
     QElapsedTimer timer;
     timer.start();
-    while (mPort == 0 && timer.elapsed() < 60000 && mProcess.waitForReadyRead(1000)) {
+    // A loaded machine may start the child slowly: a quiet second is no
+    // reason to give up while it still runs.
+    while (mPort == 0 && timer.elapsed() < 60000
+           && (mProcess.state() != QProcess::NotRunning || mProcess.canReadLine())) {
+        if (!mProcess.canReadLine())
+            mProcess.waitForReadyRead(1000);
         while (mProcess.canReadLine()) {
             const QByteArray line = mProcess.readLine().trimmed();
             if (line.startsWith("READY\t"))

@@ -70,8 +70,11 @@ class tst_FirmwareUpdate : public QObject
     bool UploadUntilReady(const QByteArray& unitVersion, const QByteArray& m4Version)
     {
         mBackend->uploadFirmware("127.0.0.1", Package("p.tar.xz", GoodPackage(unitVersion, m4Version)), "letmein");
-        return QTest::qWaitFor([this]() { return mBackend->finishedUpload(); }, NETWORK_TIMEOUT_MS)
+        const bool ok = QTest::qWaitFor([this]() { return mBackend->finishedUpload(); }, NETWORK_TIMEOUT_MS)
                && mBackend->readyToUpdate();
+        if (!ok)
+            qWarning("Upload not ready; statuses: %s", qPrintable(mStatuses.join(" | ")));
+        return ok;
     }
     void Ticks(int n)
     {
@@ -230,6 +233,18 @@ private slots:
         QCOMPARE(mBackend->updateFailed(), !status.isEmpty());
         QCOMPARE(mBackend->updateStatus(), status);
         QCOMPARE(mBackend->currentUnitFirmwareVersion(), OWN_VERSION);
+    }
+
+    // Each upload makes a new enquiry, which against the unit on loopback
+    // may end before the thread that made it runs again; every one of them
+    // must still lead to the upload.
+    void everyUploadAfterCancelReachesReady()
+    {
+        for (int i = 0; i < 8; ++i) {
+            mStatuses.clear();
+            QVERIFY2(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"), qPrintable(QString("upload %1").arg(i)));
+            mBackend->cancelUpdate();
+        }
     }
 
     void fallbackComparesTheAnnouncedVersion_data()

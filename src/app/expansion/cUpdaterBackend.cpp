@@ -169,11 +169,15 @@ void cUpdaterBackend::StartUpload(const QString& unitName, const QString& firmwa
     }
 
     {
+        // Connected before the dispatch lock is released: the enquiry runs
+        // on the syscall thread from the moment the object exists and can
+        // end before this thread runs again; its signal would then be lost
+        // and the upload would stay at "Connecting to Unit..." for good.
         cSyscallPollLocker lock;
         mDiscoveryObject = new cDiscoveryObject(QString::fromLatin1(mUnitName), -1);
+        connect(mDiscoveryObject, &cDiscoveryObject::InitialEnquiryCompleteSignal, this,
+                &cUpdaterBackend::ReadyToStartUpload);
     }
-    connect(mDiscoveryObject, &cDiscoveryObject::InitialEnquiryCompleteSignal, this,
-            &cUpdaterBackend::ReadyToStartUpload);
 }
 
 void cUpdaterBackend::ReadyToStartUpload()
@@ -379,10 +383,9 @@ void cUpdaterBackend::ProgressTick()
 void cUpdaterBackend::reestablishConnectionAfterUpdate()
 {
     ReleaseSenderAndDiscovery();
-    {
-        cSyscallPollLocker lock;
-        mDiscoveryObject = new cDiscoveryObject(QString::fromLatin1(mUnitName), RECONNECT_RETRIES);
-    }
+    // Connected under the dispatch lock, as in StartUpload.
+    cSyscallPollLocker lock;
+    mDiscoveryObject = new cDiscoveryObject(QString::fromLatin1(mUnitName), RECONNECT_RETRIES);
     connect(mDiscoveryObject, &cDiscoveryObject::InitialEnquiryCompleteSignal, this,
             &cUpdaterBackend::ReestablishedConnectionSlot);
 }
