@@ -13,6 +13,7 @@
 #include "cParamHubDrivers.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
 #include "routing/cAdaptingCCDriver.h"
 #include "routing/cInputChannelSource.h"
 #include "routing/cMicPreAdaptingDrivers.h"
@@ -160,6 +161,13 @@ private slots:
         mObserver->subscribe(MAPPER, INPUT_PATCH_TABLE);
         mObserver->subscribe(QStringLiteral("Unit Analogue Input, Number 03"), 4097);
     }
+    void observerLinksAreMade()
+    {
+        // The observer's links wait behind the inputs' background links;
+        // a value sent before they exist never reaches the observer.
+        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
+                                 4 * WAIT_MS);
+    }
     void cleanupTestCase()
     {
         {
@@ -235,7 +243,8 @@ private slots:
 
         QSignalSpy active(source, &cInputChannelSource::micPreActiveChanged);
         QSignalSpy firstValue(source->MicPreHub(), &cParamHub::firstMessageReceivedSignal);
-        source->MicPreHub()->RequestSignalOnFirstMessage(0);
+        // The gain's own first value: the driver then holds the unit's gain.
+        source->MicPreHub()->RequestSignalOnFirstMessage(cInputChannelSource::GAIN_PARAM);
         Choose(6, LOCAL_INPUT_SOURCE, 2);
         QVERIFY(source->CurrentSource() == Source(LOCAL_INPUT_SOURCE, 2));
         QVERIFY(source->micPreActive());
@@ -247,6 +256,10 @@ private slots:
         QCOMPARE(Record(mObserver->receivedPayloads(INPUT_PATCH_TABLE).last(), 6), QByteArray("\x00\x00\x02", 3));
         QTRY_COMPARE_WITH_TIMEOUT(InformListItems(preamp, 4097), subscribers + 1, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(firstValue.count() >= 1, WAIT_MS);
+        // Both directions of the hub's links are made before the test
+        // writes through it; a write before the outgoing half exists is lost.
+        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
+                                 4 * WAIT_MS);
 
         // Gain out: the unit's value first moved off the one the test
         // writes, so that the write is a change.
@@ -264,8 +277,16 @@ private slots:
         QVERIFY(gain->setProperty("valueUWORD", 0x9000));
         QCOMPARE(gain->property("networkValue").toInt(), 0x9000);
         QVERIFY(gainChanged.count() >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!mObserver->received(4097).isEmpty() && mObserver->received(4097).last() == 0x9000,
-                                 WAIT_MS);
+        const auto seen = [this, gain]() {
+            QStringList values;
+            for (int v : mObserver->received(4097))
+                values << QString::number(v, 16);
+            return QStringLiteral("observer saw [%1], driver holds %2")
+                .arg(values.join(' '))
+                .arg(gain->networkValue(), 0, 16);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!mObserver->received(4097).isEmpty() && mObserver->received(4097).last() == 0x9000,
+                                  qPrintable(seen()), WAIT_MS);
 
         // Pad in: another client switches the preamp's pad.
         cAdaptingBoolDriver* pad = source->micPrePadDriver();
