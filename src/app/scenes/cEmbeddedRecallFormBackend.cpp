@@ -310,13 +310,16 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
     if (!scene)
         return;
     QList<cEmbeddedRecallInfo*> rows;
-    const eWalkResult walked =
-        WalkEmbeddedRecalls(scene->mData.GetBuffer(), scene->mData.GetLength(), [&rows](const sStoredRecall& recall) {
+    int record = -1;
+    const eWalkResult walked = WalkEmbeddedRecalls(
+        scene->mData.GetBuffer(), scene->mData.GetLength(), [&rows, &record](const sStoredRecall& recall) {
+            ++record;
             if (recall.mVersion != STATUS_VERSION) {
                 TRACE_ERR("Unknown Embedded Patch Recall Version");
                 return true;
             }
             auto* row = new cEmbeddedRecallInfo;
+            row->mRecordIndex = record;
             row->mUnitName = QString::fromLocal8Bit(recall.mUnitName);
             row->mSceneName = QStringLiteral("Preset %1").arg(int(recall.mScene) + 1);
             row->mDelayTime = recall.mDelay;
@@ -372,8 +375,11 @@ void cEmbeddedRecallFormBackend::storeEmbeddedRecall(int hostScene, QString unit
 
 void cEmbeddedRecallFormBackend::deleteEmbeddedRecall(int hostScene, int index)
 {
-    if (index < 0 || !mIntermediate)
+    // The unit counts every "Embedded Scene Recall" record of the scene,
+    // the ones left out of the list too.
+    const cEmbeddedRecallInfo* row = index >= 0 ? mEmbeddedRecalls->at(index) : nullptr;
+    if (!row || !mIntermediate)
         return;
     cSyscallPollLocker lock;
-    mIntermediate->DeleteEmbeddedPatchRecall(hostScene, index);
+    mIntermediate->DeleteEmbeddedPatchRecall(hostScene, row->mRecordIndex);
 }

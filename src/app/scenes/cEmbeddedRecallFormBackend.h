@@ -58,6 +58,9 @@ public:
     QString mUnitName;
     QString mSceneName;
     int mDelayTime = 0; // 1/256 s
+    // The place of the row's record among the scene's "Embedded Scene
+    // Recall" records, the unreadable ones included: what 267 counts.
+    int mRecordIndex = 0;
 };
 
 class cEmbeddedRecallFormBackend : public QObject
