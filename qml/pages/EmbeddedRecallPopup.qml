@@ -14,6 +14,14 @@ TamarindPopup {
     readonly property bool editable: scene !== null && !scene.locked
     readonly property var units: backend ? backend.units : null
     readonly property var recalls: backend ? backend.embeddedRecalls : null
+    // The units' names, as the combo box lists texts.
+    readonly property var unitNames: {
+        var names = []
+        var count = units ? units.count : 0
+        for (var i = 0; i < count; ++i)
+            names.push(units.get(i).name)
+        return names
+    }
 
     parent: Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
@@ -26,8 +34,8 @@ TamarindPopup {
     }
 
     function chosenUnitName() {
-        var unit = units ? units.get(unitCombo.currentIndex) : null
-        return unit ? unit.name : ""
+        var index = backend ? backend.currentIndex : 0
+        return index >= 0 && index < unitNames.length ? unitNames[index] : ""
     }
     function warn(text) {
         warning.messageText = text
@@ -85,14 +93,13 @@ TamarindPopup {
             text: "Unit Name"
             color: "white"; font.pixelSize: 13
         }
-        ComboBox {
+        TamarindComboBox {
             id: unitCombo
             objectName: "unitCombo"
             width: parent.width; height: 32
-            model: popup.units
-            textRole: "name"
-            currentIndex: popup.backend ? popup.backend.currentIndex : 0
-            onActivated: if (popup.visible && popup.backend) popup.backend.newUnitSelected(index)
+            model: popup.unitNames
+            currentIndexSource: popup.backend ? popup.backend.currentIndex : 0
+            onActivated: if (popup.visible && popup.backend) popup.backend.newUnitSelected(currentIndex)
         }
         Text {
             text: "Preset"
@@ -130,7 +137,8 @@ TamarindPopup {
         anchors.leftMargin: 10
         anchors.right: parent.right
         anchors.rightMargin: 10
-        y: 50
+        anchors.top: parent.top
+        anchors.topMargin: 50
         anchors.bottom: buttons.top
         anchors.bottomMargin: 10
         color: "transparent"

@@ -5,6 +5,8 @@
 // grab goes to the output folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages"
 // under the working folder) and must hold more than one colour; no QML
 // warning may be logged on the way.
+#include "scenes/cEmbeddedRecallFormBackend.h"
+#include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -328,6 +330,33 @@ void tst_ShellPages::runOffline()
         QVERIFY2(popup, dialog.second);
         QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
         Grab(QString::fromLatin1(dialog.second));
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    }
+    // The preset's embedded recalls: a recall of preset 3 on this unit is
+    // added to the first preset, reaches the unit's scene and is taken out
+    // again.
+    {
+        cSceneManagerBackend* scenes = manager->sceneManager();
+        QMetaObject::invokeMethod(Find("embeddedButton"), "clicked");
+        QObject* popup = FindObject("embeddedRecallPopup");
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        Grab("embeddedRecallPopup");
+        QObject* presetEdit = popup->findChild<QObject*>("presetEdit");
+        QVERIFY(presetEdit);
+        presetEdit->property("driver").value<QObject*>()->setProperty("networkValue", 3);
+        QMetaObject::invokeMethod(popup->findChild<QObject*>("addButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(scenes->sceneBackends()->at(0)->hasEmbeddedRecall(), 60000);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = popup->findChild<QQuickItem*>("recallRow0")) != nullptr, 60000);
+        QCOMPARE(row->property("text").toString(), QStringLiteral("Local Unit - Preset 3 - 0.0s"));
+        Grab("embeddedRecallPopup_added");
+        popup->setProperty("selectedRow", 0);
+        QMetaObject::invokeMethod(popup->findChild<QObject*>("removeButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(!scenes->sceneBackends()->at(0)->hasEmbeddedRecall(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(scenes->embeddedRecallBackend()->embeddedRecalls()->count(), 0, 60000);
+        QVERIFY(!popup->findChild<QObject*>("removeButton")->property("enabled").toBool());
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
