@@ -8,7 +8,7 @@
 #include "audio/cUSBManager.h"
 #include "midi/cConfigManagerTamarind.h"
 #include "controllers/cCustomIPSend.h"
-#include "cEmbeddedPatchRecall.h"
+#include "scenes/cEmbeddedPatchRecall.h"
 #include "cFileLocations.h"
 #include "cLariatStatusManager.h"
 #include "controllers/cLevelSensingSoftSwitches.h"

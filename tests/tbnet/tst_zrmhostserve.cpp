@@ -72,6 +72,9 @@ private slots:
     void rawClientStoresAndDownloadsAScene();
     void terminatesCleanly();
     void midiPortOnRequest();
+    void listensOnOneAddress();
+    void refusesABadListenAddress_data();
+    void refusesABadListenAddress();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -239,6 +242,40 @@ void tst_ZrmHostServe::midiPortOnRequest()
     client.connectToHost(QHostAddress::LocalHost, midi);
     QVERIFY(client.waitForConnected(60000));
     QCOMPARE(server.Terminate(), 0);
+}
+
+// Served on 127.0.0.3 only: reached there and refused on 127.0.0.1.
+void tst_ZrmHostServe::listensOnOneAddress()
+{
+    QTemporaryDir data;
+    sServer server(data.path(), {"--listen", "127.0.0.3", "--midi-port", "0"});
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient client;
+    QVERIFY(client.Connect(port, QHostAddress("127.0.0.3")));
+    QVERIFY(client.Find("Box Identification", OUR_SUBSCRIBER) != INVALID_HANDLE);
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!other.waitForConnected(60000));
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::refusesABadListenAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("not an address") << "unit";
+    QTest::newRow("short") << "127.1";
+    QTest::newRow("IPv6") << "::1";
+}
+
+void tst_ZrmHostServe::refusesABadListenAddress()
+{
+    QFETCH(QString, address);
+    QTemporaryDir data;
+    sServer server(data.path(), {"--listen", address});
+    QVERIFY(server.mProcess.waitForFinished(60000));
+    QCOMPARE(server.mProcess.exitCode(), 1);
+    QVERIFY(server.mProcess.readAllStandardOutput().startsWith("ERROR\tbad listen address"));
 }
 
 QTEST_GUILESS_MAIN(tst_ZrmHostServe)

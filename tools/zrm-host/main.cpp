@@ -16,9 +16,12 @@
 //       [--version TEXT] [--fail-block K] [hostile-reply options]
 //       Stands in for a wall controller or GPIO interface of unit type N:
 //       serves its "IP Controller Identity" and device objects on ADDR:P.
-//   zrm-host serve [--port P] [--data DIR] [--midi-port M]
+//   zrm-host serve [--port P] [--listen ADDR] [--data DIR] [--midi-port M]
 //       Runs the in-process unit headless and serves it on TBNet (TCP port,
-//       default 51321, 0 for any free one). --data roots the unit's data
+//       default 51321, 0 for any free one), on every IPv4 address or only on
+//       the IPv4 address ADDR. Several units served on one host on
+//       different addresses would share the accepting side's UDP ports, so
+//       with --listen those are free ones. --data roots the unit's data
 //       and persistent-data folders in DIR. --midi-port sets the port of
 //       the unit's TCP MIDI server (either mode, 0 for any free one) and
 //       prints MIDI <port bound> (0 when no server listens). READY <port>
@@ -86,6 +89,7 @@ struct sOptions {
     int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
     int mSeconds = 10;
     QString mData;
+    QString mListen;
     bool mValid = true;
 };
 
@@ -116,6 +120,12 @@ sOptions Parse(const QStringList& args)
             else
                 o.mValid = false;
         }
+        else if (a == "--listen") {
+            if (i + 1 < args.size() && !args[i + 1].isEmpty())
+                o.mListen = args[++i];
+            else
+                o.mValid = false;
+        }
         else if (a.startsWith("--"))
             o.mValid = false;
         else
@@ -130,7 +140,7 @@ int Usage()
           "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] "
           "[--seconds S]\n"
-          "       zrm-host serve [--port P] [--data DIR] [--midi-port M]\n",
+          "       zrm-host serve [--port P] [--listen ADDR] [--data DIR] [--midi-port M]\n",
           stderr);
     return 2;
 }
@@ -341,6 +351,11 @@ extern "C" void RequestStop(int)
 // unit under the lock.
 int Serve(QCoreApplication& app, const sOptions& o)
 {
+    QHostAddress listenAddress(QHostAddress::AnyIPv4);
+    if (!o.mListen.isEmpty() && !(IsIPv4(o.mListen) && listenAddress.setAddress(o.mListen))) {
+        Line({"ERROR", QString("bad listen address %1").arg(o.mListen)});
+        return 1;
+    }
     if (!o.mData.isEmpty()) {
         if (!QDir().mkpath(o.mData)) {
             Line({"ERROR", QString("cannot create %1").arg(o.mData)});
@@ -355,6 +370,9 @@ int Serve(QCoreApplication& app, const sOptions& o)
     int result = 0;
     {
         cHostRuntime runtime;
+        if (!o.mListen.isEmpty())
+            if (cNetworkConnection* network = cNetworkConnection::Instance())
+                network->SetUDPBasePort(0);
         cKVBox* box = nullptr;
         cTBNetTCPServer* server = nullptr;
         cEventLogServer* eventLogServer = nullptr;
@@ -363,7 +381,7 @@ int Serve(QCoreApplication& app, const sOptions& o)
             // The unit's own log, as a unit serves it to its managers.
             eventLogServer = new cEventLogServer("Event Log Server");
             box = new cKVBox(nullptr);
-            server = new cTBNetTCPServer(nullptr, quint16(o.mPort >= 0 ? o.mPort : TBNET_TCP_PORT));
+            server = new cTBNetTCPServer(nullptr, quint16(o.mPort >= 0 ? o.mPort : TBNET_TCP_PORT), listenAddress);
         }
         if (server->isListening()) {
             runtime.Start();
