@@ -4,13 +4,16 @@
 // the connected unit: the messages an add and a remove send, the listed
 // rows, the unit list, and the search results, hostile replies included.
 #include "MirrorTestSupport.h"
+#include "OtherUnitsSupport.h"
 #include "cMultiUnitFinder.h"
 #include "scenes/cEmbeddedPatchRecallInt.h"
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cLoopSearcher.h"
 #include "shell/cSystemManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,15 +53,37 @@ QByteArray Recall(int scene, const QByteArray& unit, int delay = 0, int version 
     return Record(OBJECT_NAME, QByteArray(1, char(version)) + Word(scene) + Word(delay) + unit + '\0');
 }
 
+// The manager object with bare paths, as offline, or with the prefix of a
+// connection when one is set.
 class cBarePathManager : public cSystemManager
 {
 public:
     cBarePathManager() : cSystemManager(0) {}
     void SetConnectedUnitPath(char* destination, const char* objectName) override
     {
-        std::snprintf(destination, PATH_SIZE, "%s", objectName);
+        std::snprintf(destination, PATH_SIZE, "%s%s", mPrefix.c_str(), objectName);
     }
+    std::string mPrefix;
 };
+
+// A scene file of another unit's data root, holding data as its records.
+bool WriteScene(const QString& dataRoot, int scene, const QByteArray& data)
+{
+    QDir folder(dataRoot);
+    if (!folder.mkpath(QStringLiteral("Data/Unit/Scenes")))
+        return false;
+    QFile file(folder.filePath(QStringLiteral("Data/Unit/Scenes/Scene %1.dat").arg(scene + 1)));
+    if (data.isNull())
+        return !file.exists() || file.remove();
+    cUnitScene stored;
+    stored.mHeader.SetName("Stored");
+    stored.mHeader.mHasData = true;
+    stored.mHeader.mHasEmbeddedRecall = true;
+    if (!stored.mData.SetLength(ULONG(data.size())))
+        return false;
+    std::memcpy(stored.mData.GetBuffer(), data.constData(), size_t(data.size()));
+    return file.open(QIODevice::WriteOnly) && stored.Write(file);
+}
 
 // The editor of a unit that reports itself as "UnitA".
 class cTestBackend : public cEmbeddedRecallFormBackend
@@ -242,6 +267,22 @@ class tst_EmbeddedRecall : public QObject
 private:
     std::unique_ptr<cRecordingLogger> mLogger;
     std::unique_ptr<cRuntimeScope> mRuntime;
+    std::unique_ptr<cNetworkScope> mNetwork;
+    // UnitB on 127.0.0.2 and UnitC on 127.0.0.3, made when first needed.
+    std::unique_ptr<cOtherUnits> mUnits;
+    bool StartOtherUnits()
+    {
+        if (mUnits)
+            return true;
+        mUnits.reset(new cOtherUnits(QStringLiteral(ZRM_HOST_PROGRAM)));
+        if (!mUnits->Start({"UnitB", "UnitC"})) {
+            qWarning("%s", qPrintable(mUnits->Error()));
+            mUnits.reset();
+            return false;
+        }
+        mUnits->UseChildrenPort(mNetwork->Network());
+        return true;
+    }
     std::unique_ptr<cProbeObject> mEventLogServer;
     std::unique_ptr<cBarePathManager> mManager;
     cScriptedRecall* mRecall = nullptr;
@@ -291,6 +332,7 @@ private slots:
     {
         mLogger.reset(new cRecordingLogger);
         mRuntime.reset(new cRuntimeScope);
+        mNetwork.reset(new cNetworkScope(*mRuntime));
         mRuntime->Start();
         {
             // The manager's local event-log client links to it.
@@ -327,11 +369,13 @@ private slots:
     }
     void cleanupTestCase()
     {
+        mUnits.reset();
         mManager.reset();
         {
             cSyscallPollLocker lock;
             mEventLogServer.reset();
         }
+        mNetwork.reset();
         mRuntime.reset();
     }
 
@@ -570,6 +614,67 @@ private slots:
         QCOMPARE(int(Search(5, cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS(), 7)), expected);
         if (hostile == HOSTILE_HEADER_ONLY)
             QVERIFY(took.elapsed() >= cLoopSearch::WAIT_MS - 50);
+    }
+
+    // Searches from host scene 5 of this unit ("UnitA") to scene 7 of
+    // UnitB, over the scenes stored in UnitB and UnitC.
+    void loopSearchAcrossUnits_data()
+    {
+        QTest::addColumn<QByteArray>("b7");
+        QTest::addColumn<QByteArray>("b8");
+        QTest::addColumn<QByteArray>("c3");
+        QTest::addColumn<bool>("byAddress");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("searchers");
+        const QByteArray none;
+        QTest::newRow("back to the host") << Recall(5, "UnitA") << none << none << false << int(LS_LOOP_DETECTED) << 1;
+        QTest::newRow("back to the host, connected by address")
+            << Recall(5, "UnitA") << none << none << true << int(LS_LOOP_DETECTED) << 1;
+        QTest::newRow("local unit of B is B")
+            << Recall(8, "Local Unit") << Recall(5, "UnitA") << none << false << int(LS_LOOP_DETECTED) << 2;
+        QTest::newRow("local unit of B is not the host")
+            << Recall(8, "Local Unit") << Recall(5, "Local Unit") << none << false << int(LS_NO_LOOP) << 3;
+        QTest::newRow("three units without a way back")
+            << Recall(3, "UnitC") << none << Recall(9, "UnitA") << false << int(LS_NO_LOOP) << 3;
+        QTest::newRow("B and C recall each other")
+            << Recall(3, "UnitC") << none << Recall(7, "UnitB") << false << int(LS_WARNING) << 2;
+        QTest::newRow("version 2") << Recall(3, "UnitC", 0, 2) << none << none << false << int(LS_ERROR) << 1;
+    }
+    void loopSearchAcrossUnits()
+    {
+        QFETCH(QByteArray, b7);
+        QFETCH(QByteArray, b8);
+        QFETCH(QByteArray, c3);
+        QFETCH(bool, byAddress);
+        QFETCH(int, expected);
+        QFETCH(int, searchers);
+        QVERIFY(StartOtherUnits());
+        cTestUnitFinder finder;
+        QVERIFY(finder.AnnounceAll(*mUnits));
+        QVERIFY(WriteScene(mUnits->DataFolder(0), 7, b7));
+        QVERIFY(WriteScene(mUnits->DataFolder(0), 8, b8));
+        QVERIFY(WriteScene(mUnits->DataFolder(1), 3, c3));
+        Locked([this] { mScenes->mData[9] = Record("Mixer", "m"); });
+        mManager->mPrefix = byAddress ? "127.0.0.1/" : "";
+        const eLoopSearcherStatus result = Search(5, QStringLiteral("UnitB"), 7);
+        mManager->mPrefix.clear();
+        QCOMPARE(int(result), expected);
+        QStringList names;
+        for (int i = 0; i < searchers; ++i)
+            names << QStringLiteral("Embedded Loop Searcher %1").arg(i);
+        QCOMPARE(mBackend->LastSearcherNames(), names);
+    }
+
+    // A unit that has gone cannot be searched.
+    void unitSwitchedOff()
+    {
+        QVERIFY(StartOtherUnits());
+        cTestUnitFinder finder;
+        QVERIFY(finder.AnnounceAll(*mUnits));
+        QVERIFY(WriteScene(mUnits->DataFolder(0), 7, Recall(5, "UnitA")));
+        QVERIFY(mUnits->Stop(0));
+        QCOMPARE(Search(5, QStringLiteral("UnitB"), 7), LS_WARNING);
+        QVERIFY(mUnits->Restart(0));
     }
 };
 
