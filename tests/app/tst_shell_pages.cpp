@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 QStringList gQmlWarnings;
 QtMessageHandler gPreviousHandler = nullptr;
@@ -342,14 +344,37 @@ void tst_ShellPages::runOffline()
         QObject* popup = FindObject("embeddedRecallPopup");
         QVERIFY(popup);
         QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        // Recalls an earlier run left in the unit's stored preset go first.
+        QQmlObjectListModel<cEmbeddedRecallInfo>* rows = scenes->embeddedRecallBackend()->embeddedRecalls();
+        cSceneBackend* first = scenes->sceneBackends()->at(0);
+        for (;;) {
+            QTRY_VERIFY_WITH_TIMEOUT(rows->count() > 0 || !first->hasEmbeddedRecall(), 60000);
+            if (rows->count() == 0)
+                break;
+            const int before = rows->count();
+            popup->setProperty("selectedRow", 0);
+            QMetaObject::invokeMethod(popup->findChild<QObject*>("removeButton"), "clicked");
+            QTRY_VERIFY_WITH_TIMEOUT(rows->count() < before, 60000);
+        }
         Grab("embeddedRecallPopup");
         QObject* presetEdit = popup->findChild<QObject*>("presetEdit");
         QVERIFY(presetEdit);
         presetEdit->property("driver").value<QObject*>()->setProperty("networkValue", 3);
         QMetaObject::invokeMethod(popup->findChild<QObject*>("addButton"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(scenes->sceneBackends()->at(0)->hasEmbeddedRecall(), 60000);
+        // Delegates are items of the list, not its QObject children.
+        std::function<QQuickItem*(QQuickItem*)> findRow = [&findRow](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == QLatin1String("recallRow0"))
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = findRow(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* list = popup->findChild<QQuickItem*>("recallList");
+        QVERIFY(list);
         QQuickItem* row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = popup->findChild<QQuickItem*>("recallRow0")) != nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((row = findRow(list)) != nullptr, 60000);
         QCOMPARE(row->property("text").toString(), QStringLiteral("Local Unit - Preset 3 - 0.0s"));
         Grab("embeddedRecallPopup_added");
         popup->setProperty("selectedRow", 0);
