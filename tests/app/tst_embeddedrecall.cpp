@@ -481,27 +481,29 @@ private slots:
     void unitList()
     {
         mBackend->initialise();
-        const QHostAddress b("127.0.0.2");
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "UnitB"), b);
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "a/b"), QHostAddress("127.0.0.3"));
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", ""), QHostAddress("127.0.0.4"));
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "ABCDEFGHIJKLMNOPQ"), QHostAddress("127.0.0.5"));
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "back\\slash"), QHostAddress("127.0.0.6"));
-        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "UnitA"), QHostAddress("127.0.0.7"));
-        mFinder->AnnouncementReceived(Announcement("Other Find", "UnitC"), QHostAddress("127.0.0.8"));
+        // Addresses no route leads to: nothing may answer the getter of a
+        // chosen unit, nor be left connected for later tests.
+        const QHostAddress b("192.0.2.2");
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "UnitD"), b);
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "a/b"), QHostAddress("192.0.2.3"));
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", ""), QHostAddress("192.0.2.4"));
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "ABCDEFGHIJKLMNOPQ"), QHostAddress("192.0.2.5"));
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "back\\slash"), QHostAddress("192.0.2.6"));
+        mFinder->AnnouncementReceived(Announcement("Tamarind Find", "UnitA"), QHostAddress("192.0.2.7"));
+        mFinder->AnnouncementReceived(Announcement("Other Find", "UnitC"), QHostAddress("192.0.2.8"));
         QCoreApplication::processEvents();
-        QCOMPARE(UnitNames(), QStringList({"This ZRM", "UnitB"}));
+        QCOMPARE(UnitNames(), QStringList({"This ZRM", "UnitD"}));
         mBackend->PopulateUnitsCombo();
-        QCOMPARE(UnitNames(), QStringList({"This ZRM", "UnitB"}));
+        QCOMPARE(UnitNames(), QStringList({"This ZRM", "UnitD"}));
 
         QSignalSpy index(mBackend, &cEmbeddedRecallFormBackend::currentIndexChanged);
         mBackend->newUnitSelected(1);
         QCOMPARE(mBackend->currentIndex(), 1);
-        // UnitB cannot be reached here: its getter never fills.
+        // UnitD cannot be reached here: its getter never fills.
         QTest::qWait(200);
         QVERIFY(Locked([this] { return mBackend->HeaderGetter()->GetNextScene() == 0; }));
         QVERIFY(mBackend->unitNameConflict(QStringLiteral("UnitA")));
-        QVERIFY(!mBackend->unitNameConflict(QStringLiteral("UnitB")));
+        QVERIFY(!mBackend->unitNameConflict(QStringLiteral("UnitD")));
 
         // The finder forgets units after five periods without a word.
         for (int period = 0; period < 6; ++period)
