@@ -229,8 +229,7 @@ Item {
                     page.backend.requestPlaybackInfoForScene(page.chosenScene)
                 }
             }
-            // Shown once the recall-scope editors and the embedded-recall
-            // editor exist.
+            // Shown once the recall-scope editors exist.
             TamarindButton {
                 objectName: "recallScopeButton"
                 width: 150; height: 36
@@ -243,9 +242,21 @@ Item {
                 objectName: "embeddedButton"
                 width: 150; height: 36
                 text: "Embedded\nRecall"
-                visible: false
+                enabled: page.chosen !== null && page.backend !== null
+                onClicked: {
+                    var editor = page.backend.embeddedRecallBackend
+                    embeddedRecallPopup.scene = page.chosen
+                    editor.initialise()
+                    editor.setHostScene(page.chosenScene)
+                    embeddedRecallPopup.open()
+                }
             }
         }
+    }
+
+    EmbeddedRecallPopup {
+        id: embeddedRecallPopup
+        backend: page.backend ? page.backend.embeddedRecallBackend : null
     }
 
     TamarindConfirmDialog {

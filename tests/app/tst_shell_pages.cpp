@@ -5,6 +5,8 @@
 // grab goes to the output folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages"
 // under the working folder) and must hold more than one colour; no QML
 // warning may be logged on the way.
+#include "scenes/cEmbeddedRecallFormBackend.h"
+#include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -21,6 +23,8 @@
 #include <QSharedPointer>
 #include <QSet>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 QStringList gQmlWarnings;
@@ -344,6 +348,56 @@ void tst_ShellPages::runOffline()
     QMetaObject::invokeMethod(eventDialog, "close");
     QTRY_VERIFY_WITH_TIMEOUT(!eventDialog->property("visible").toBool(), 60000);
     FindObject("manageTabBar")->setProperty("currentIndex", 0);
+    // The preset's embedded recalls: a recall of preset 3 on this unit is
+    // added to the first preset, reaches the unit's scene and is taken out
+    // again.
+    {
+        cSceneManagerBackend* scenes = manager->sceneManager();
+        QMetaObject::invokeMethod(Find("embeddedButton"), "clicked");
+        QObject* popup = FindObject("embeddedRecallPopup");
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        // Recalls an earlier run left in the unit's stored preset go first.
+        QQmlObjectListModel<cEmbeddedRecallInfo>* rows = scenes->embeddedRecallBackend()->embeddedRecalls();
+        cSceneBackend* first = scenes->sceneBackends()->at(0);
+        for (;;) {
+            QTRY_VERIFY_WITH_TIMEOUT(rows->count() > 0 || !first->hasEmbeddedRecall(), 60000);
+            if (rows->count() == 0)
+                break;
+            const int before = rows->count();
+            popup->setProperty("selectedRow", 0);
+            QMetaObject::invokeMethod(popup->findChild<QObject*>("removeButton"), "clicked");
+            QTRY_VERIFY_WITH_TIMEOUT(rows->count() < before, 60000);
+        }
+        Grab("embeddedRecallPopup");
+        QObject* presetEdit = popup->findChild<QObject*>("presetEdit");
+        QVERIFY(presetEdit);
+        presetEdit->property("driver").value<QObject*>()->setProperty("networkValue", 3);
+        QMetaObject::invokeMethod(popup->findChild<QObject*>("addButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(scenes->sceneBackends()->at(0)->hasEmbeddedRecall(), 60000);
+        // Delegates are items of the list, not its QObject children.
+        std::function<QQuickItem*(QQuickItem*)> findRow = [&findRow](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == QLatin1String("recallRow0"))
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = findRow(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* list = popup->findChild<QQuickItem*>("recallList");
+        QVERIFY(list);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findRow(list)) != nullptr, 60000);
+        QCOMPARE(row->property("text").toString(), QStringLiteral("Local Unit - Preset 3 - 0.0s"));
+        Grab("embeddedRecallPopup_added");
+        popup->setProperty("selectedRow", 0);
+        QMetaObject::invokeMethod(popup->findChild<QObject*>("removeButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(!scenes->sceneBackends()->at(0)->hasEmbeddedRecall(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(scenes->embeddedRecallBackend()->embeddedRecalls()->count(), 0, 60000);
+        QVERIFY(!popup->findChild<QObject*>("removeButton")->property("enabled").toBool());
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})

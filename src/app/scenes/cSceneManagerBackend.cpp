@@ -165,7 +165,7 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
     for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
         rows.append(new cSceneBackend(*this, scene, nullptr));
     mSceneBackends->append(rows);
-    mEmbeddedRecall = new cEmbeddedRecallFormBackend(this);
+    mEmbeddedRecall = new cEmbeddedRecallFormBackend(mManager, this);
 
     connect(this, &cSceneManagerBackend::UpdateSceneInternalSignal, this,
             &cSceneManagerBackend::UpdateSceneInternalSlot, Qt::QueuedConnection);

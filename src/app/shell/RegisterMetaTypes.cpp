@@ -168,6 +168,14 @@ void RegisterSceneTypes()
     qRegisterMetaType<cSceneBackend*>("cSceneBackend*");
     qRegisterMetaType<QQmlObjectListModel<cSceneBackend>*>("QQmlObjectListModel<cSceneBackend>*");
     qRegisterMetaType<cEmbeddedRecallFormBackend*>("cEmbeddedRecallFormBackend*");
+    qRegisterMetaType<QQmlObjectListModel<cUnitInfo>*>("QQmlObjectListModel<cUnitInfo>*");
+    qRegisterMetaType<QQmlObjectListModel<cEmbeddedRecallInfo>*>("QQmlObjectListModel<cEmbeddedRecallInfo>*");
+    qRegisterMetaType<nEmbeddedRecall::eLoopSearcherStatus>("nEmbeddedRecall::eLoopSearcherStatus");
+    qmlRegisterUncreatableType<cEmbeddedRecallFormBackend>(
+        "Tamarind", 1, 0, "EmbeddedRecallFormBackend",
+        QStringLiteral("Embedded Recall Form Backend Created by SceneManagerBackend"));
+    qmlRegisterUncreatableMetaObject(nEmbeddedRecall::staticMetaObject, "Tamarind", 1, 0, "EmbeddedRecall",
+                                     QStringLiteral("Enum definitions only"));
     qRegisterMetaType<cCombinedSafesFiltersBackend*>("cCombinedSafesFiltersBackend*");
     qmlRegisterUncreatableType<cSceneBackend>("Tamarind", 1, 0, "SceneBackend",
                                               QStringLiteral("SceneBackend is made by the scene-manager backend"));

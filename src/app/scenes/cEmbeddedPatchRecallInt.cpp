@@ -1,0 +1,223 @@
+#include "cEmbeddedPatchRecallInt.h"
+
+#include "Syscall.h"
+#include "TBNetTrace.h"
+#include "cEmbeddedRecallFormBackend.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace nEmbeddedRecall;
+
+namespace {
+// The add-object request: host scene, the object's name with its NUL in 22
+// bytes, two zero bytes.
+constexpr int ADD_OBJECT_LENGTH = 26;
+constexpr int ADD_OBJECT_NAME_BYTES = 22;
+} // namespace
+
+cEmbeddedPatchRecallInt::cEmbeddedPatchRecallInt(const char* name, cEmbeddedRecallFormBackend& backend,
+                                                 const char* unitPathPrefix)
+    : cSeekObject(name, 0, true, 0)
+    , mBackend(backend)
+{
+    std::snprintf(mUnitPathPrefix, sizeof mUnitPathPrefix, "%s", unitPathPrefix ? unitPathPrefix : "");
+    mReceiver.Start();
+    FindEmbeddedPatchRecall();
+}
+
+cEmbeddedPatchRecallInt::~cEmbeddedPatchRecallInt()
+{
+    Unregister();
+}
+
+void cEmbeddedPatchRecallInt::FindEmbeddedPatchRecall()
+{
+    char path[PATH_SIZE];
+    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, OBJECT_NAME);
+    SeekObject(path);
+}
+
+void cEmbeddedPatchRecallInt::FindPatchManager()
+{
+    char path[PATH_SIZE];
+    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, SCENE_MANAGER);
+    SeekObject(path);
+}
+
+void cEmbeddedPatchRecallInt::FoundObject(const char*, UWORD connectionId, UWORD handle)
+{
+    const bool found = connectionId != INVALID_CONNECTION && handle != INVALID_HANDLE;
+    if (!mRecallAnswered) {
+        mRecallAnswered = true;
+        if (found) {
+            mRecallConnection = connectionId;
+            mRecallHandle = handle;
+        } else {
+            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, OBJECT_NAME);
+        }
+        FindPatchManager();
+        return;
+    }
+    if (!mSceneManagerAnswered) {
+        mSceneManagerAnswered = true;
+        if (found) {
+            mSceneManagerConnection = connectionId;
+            mSceneManagerHandle = handle;
+        } else {
+            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, SCENE_MANAGER);
+        }
+        return;
+    }
+    TRACE_ERR("Spurious SeekObject - FoundObject");
+}
+
+void cEmbeddedPatchRecallInt::ClearCurrentPatch(UWORD scene)
+{
+    mCurrentScene = scene;
+    mRefreshRequested = true;
+}
+
+void cEmbeddedPatchRecallInt::ActionTick()
+{
+    if (mAwaitingScene) {
+        if (++mTicksAwaited >= REPLY_TICKS) {
+            // The list stays as it was; a later refresh asks again.
+            TRACE_ERR("%s: scene %d not received whole; given up", mName, int(mCurrentScene));
+            mAwaitingScene = false;
+        }
+        return;
+    }
+    if (mSceneManagerConnection == INVALID_CONNECTION || !mRefreshRequested || mWaitingForAddObjectToPatch
+        || mCurrentScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
+        return;
+    mRefreshRequested = false;
+    GetScene(mCurrentScene);
+}
+
+void cEmbeddedPatchRecallInt::GetScene(UWORD scene)
+{
+    mReceiver.Start();
+    mAwaitingScene = true;
+    mTicksAwaited = 0;
+    cTBNetMessage request(2);
+    request.SetDataBufferUWORD(scene, 0);
+    Send(request, mSceneManagerConnection, mSceneManagerHandle, DOWNLOAD_SCENE_METHOD);
+}
+
+void cEmbeddedPatchRecallInt::Send(cTBNetMessage& message, UWORD connection, UWORD handle, UWORD method)
+{
+    message.mConnectionId = connection;
+    message.mDestination = handle;
+    message.mSource = mHandle;
+    message.mMethod = method;
+    SyscallSendMessage(message);
+}
+
+void cEmbeddedPatchRecallInt::EntrypointMessage(cTBNetMessage& message)
+{
+    const bool reply = message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL;
+    const bool fromManager = mSceneManagerConnection != INVALID_CONNECTION
+                             && message.mConnectionId == mSceneManagerConnection
+                             && message.mSource == mSceneManagerHandle;
+    if (!reply || !fromManager) {
+        cSeekObject::EntrypointMessage(message);
+        return;
+    }
+    if (mAwaitingScene) {
+        if (message.mMethod == M_REPLY_FAIL) {
+            PatchDoesNotExist();
+            return;
+        }
+        SceneGotInfo(message);
+        return;
+    }
+    if (mWaitingForAddObjectToPatch) {
+        mWaitingForAddObjectToPatch = false;
+        if (message.mMethod == M_REPLY_OK)
+            mRefreshRequested = true;
+        else
+            TRACE_ERR("Failed to add object to scene");
+        return;
+    }
+    TRACE_ERR("%s: unexpected reply %d from the scene manager", mName, int(message.mMethod));
+}
+
+void cEmbeddedPatchRecallInt::PatchDoesNotExist()
+{
+    mAwaitingScene = false;
+    cScene empty;
+    mBackend.GotNewPatch(empty);
+}
+
+void cEmbeddedPatchRecallInt::SceneGotInfo(const cTBNetMessage& message)
+{
+    switch (mReceiver.Take(message)) {
+    case cSceneReceiver::RECEIVING:
+        return;
+    case cSceneReceiver::COMPLETE:
+        mAwaitingScene = false;
+        mBackend.GotNewPatch(mReceiver.GetScene());
+        return;
+    case cSceneReceiver::MALFORMED:
+        // Nothing of a broken transfer is shown.
+        TRACE_ERR("%s: scene %d refused", mName, int(mCurrentScene));
+        PatchDoesNotExist();
+        return;
+    }
+}
+
+void cEmbeddedPatchRecallInt::storeEmbeddedRecall(int hostScene, const QString& unitName, UWORD targetScene,
+                                                  int delay)
+{
+    if (mRecallConnection == INVALID_CONNECTION || mSceneManagerConnection == INVALID_CONNECTION)
+        return;
+    if (hostScene < 0 || hostScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
+        return;
+    QByteArray name = unitName == cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS() ? QByteArray(LOCAL_UNIT_NAME)
+                                                                                  : unitName.toLocal8Bit();
+    name.truncate(MAX_UNIT_NAME);
+    name = name.left(int(std::strlen(name.constData())));
+
+    cTBNetMessage settings(UWORD(name.size() + 5));
+    settings.SetDataBufferUWORD(targetScene, 0);
+    settings.SetDataBufferUWORD(UWORD(delay < 0 ? 0 : delay > 0xFFFF ? 0xFFFF : delay), 2);
+    std::memcpy(settings.GetDataBuffer() + 4, name.constData(), size_t(name.size()));
+    settings.GetDataBuffer()[4 + name.size()] = 0;
+    Send(settings, mRecallConnection, mRecallHandle, SETTINGS_METHOD);
+
+    cTBNetMessage add(ADD_OBJECT_LENGTH);
+    std::memset(add.GetDataBuffer(), 0, ADD_OBJECT_LENGTH);
+    add.SetDataBufferUWORD(UWORD(hostScene), 0);
+    std::strncpy(reinterpret_cast<char*>(add.GetDataBuffer()) + 2, OBJECT_NAME, ADD_OBJECT_NAME_BYTES - 1);
+    Send(add, mSceneManagerConnection, mSceneManagerHandle, ADD_OBJECT_METHOD);
+    mWaitingForAddObjectToPatch = true;
+}
+
+void cEmbeddedPatchRecallInt::DeleteEmbeddedPatchRecall(int hostScene, int index)
+{
+    if (mSceneManagerConnection == INVALID_CONNECTION || index < 0 || index > 0xFFFF || hostScene < 0
+        || hostScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
+        return;
+    cTBNetMessage remove(4);
+    remove.SetDataBufferUWORD(UWORD(hostScene), 0);
+    remove.SetDataBufferUWORD(UWORD(index), 2);
+    Send(remove, mSceneManagerConnection, mSceneManagerHandle, REMOVE_EMBEDDED_RECALL_METHOD);
+    // No reply comes.
+    mRefreshRequested = true;
+}
+
+// ------------------------------------------------- cEmbeddedPatchRecallSceneHeaderGetter
+
+cEmbeddedPatchRecallSceneHeaderGetter::cEmbeddedPatchRecallSceneHeaderGetter(const char* name,
+                                                                             const char* unitPrefix,
+                                                                             cEmbeddedRecallFormBackend& backend)
+    : cMainframeSceneHeaderGetter(name, unitPrefix)
+    , mBackend(backend)
+{
+}
+
+void cEmbeddedPatchRecallSceneHeaderGetter::SceneHeaderRxed(UWORD scene)
+{
+    mBackend.NewSceneHeader(scene);
+}
