@@ -7,8 +7,8 @@
 //
 // Each case reports milliseconds per run for both, their ratio and the
 // bytes moved; the restore also reports its peak resident memory above
-// the resident size before it started, and the most messages queued at
-// once.
+// the resident size before it started (every upload is queued at once, so
+// this follows the bytes restored).
 
 #include "Syscall.h"
 #include "cFileLocations.h"
@@ -76,18 +76,14 @@ public:
     int mOk = 0;
 };
 
-// Delivers until the buffer is empty; the most messages seen queued.
-ULONG Drain()
+// Delivers until the buffer is empty.
+void Drain()
 {
-    ULONG most = 0;
     for (int i = 0; i < 10000000; ++i) {
-        const ULONG queued = gRegistryRouter->GetNumberOfMessagesInBuffer();
-        most = std::max(most, queued);
-        if (queued == 0 && !(gSystemBuilder && gSystemBuilder->IsBusy()))
-            break;
+        if (gRegistryRouter->GetNumberOfMessagesInBuffer() == 0 && !(gSystemBuilder && gSystemBuilder->IsBusy()))
+            return;
         gRegistryRouter->SyscallPoll();
     }
-    return most;
 }
 
 struct sUnit {
@@ -138,18 +134,15 @@ struct sUnit {
         gRegistryRouter->PostLocalMessage(message);
         Drain();
     }
-    // One save or restore of folder to its end; false when it did not
-    // complete. mostQueued: the most messages queued at once.
-    bool Run(const QString& folder, bool restore, ULONG* mostQueued = nullptr)
+    // One save or restore of folder to its end, including the unit's work
+    // on what a restore queued; false when it did not complete.
+    bool Run(const QString& folder, bool restore)
     {
         std::unique_ptr<cScenesArchiverRestorer> archiver(
             new cScenesArchiverRestorer("SM Scenes Archiver", "Unit Scene Manager", folder, restore));
-        ULONG most = 0;
         for (int round = 0; round < 100000 && archiver->IsBusy(); ++round)
-            most = std::max(most, Drain());
-        most = std::max(most, Drain());
-        if (mostQueued)
-            *mostQueued = most;
+            Drain();
+        Drain();
         return !archiver->IsBusy() && archiver->HasCompleted();
     }
 
@@ -250,16 +243,13 @@ void BM_RestoreScenes(benchmark::State& state)
     double seconds = 0;
     double baseline = 0;
     double peakMB = 0;
-    ULONG mostQueued = 0;
     for (auto _ : state) {
         const double before = StatusKB("VmRSS");
         ResetPeak();
-        ULONG most = 0;
         const auto start = tClock::now();
-        const bool completed = unit.Run(saved.path(), true, &most);
+        const bool completed = unit.Run(saved.path(), true);
         seconds += Seconds(start);
         peakMB = std::max(peakMB, (StatusKB("VmHWM") - before) / 1024.0);
-        mostQueued = std::max(mostQueued, most);
         if (!completed) {
             state.SkipWithError("restore did not complete");
             return;
@@ -272,7 +262,6 @@ void BM_RestoreScenes(benchmark::State& state)
     state.counters["baseline_ms"] = baseline / n * 1e3;
     state.counters["ratio"] = baseline > 0 ? seconds / baseline : 0;
     state.counters["peak_rss_MB"] = peakMB;
-    state.counters["most_queued"] = double(mostQueued);
 }
 
 } // namespace
