@@ -55,9 +55,9 @@ public:
 
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
-    // The unit's scene manager has finished what a restore sent it (the
-    // current settings are recalled after the restore ends): until then it
-    // refuses a save's download of the current settings.
+    // The unit's scene manager has finished carrying the current settings
+    // across a configuration change, or recalling those a restore sent it:
+    // until then it refuses a save's download of the current settings.
     bool UnitScenesIdle() const
     {
         cSyscallPollLocker lock;
@@ -91,6 +91,7 @@ private slots:
 
         QTemporaryDir out;
         const QStringList before = TempEntries(out.path());
+        QTRY_VERIFY_WITH_TIMEOUT(UnitScenesIdle(), WAIT_MS);
         m->writeConfig(QUrl::fromLocalFile(out.filePath("A")));
         QVERIFY(m->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);

@@ -120,6 +120,7 @@ private:
     // Saves to path and waits for the end; the main dialog's messages.
     QStringList Save(const QString& path)
     {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS); }();
         QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
         Manager()->writeConfig(QUrl::fromLocalFile(path));
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS); }();
