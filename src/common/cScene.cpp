@@ -32,22 +32,22 @@ bool cScene::Write(QIODevice& device) const
         && mData.Write(device);
 }
 
-void cScene::Read(QIODevice& device)
+bool cScene::Read(QIODevice& device)
 {
     UBYTE version = 0;
     if (ReadDeviceBlock(device, &version, 1) != 1) {
         TRACE_ERR("Truncated Scene: no version byte");
-        return;
+        return false;
     }
     if (version != STREAM_VERSION) {
         TRACE_ERR("Invalid Scene Version: %d", int(version));
-        return;
+        return false;
     }
     // Each block has a fixed place only when the one before it was read to
     // its end; past a block that was not, the bytes cannot be placed.
     if (!mHeader.Read(device) || !RestoreRecallFilters(device))
-        return;
-    mData.Read(device);
+        return false;
+    return mData.Read(device);
 }
 
 cUnitScene::~cUnitScene() = default;

@@ -31,9 +31,10 @@ public:
     // The stream form. Write returns true when every byte was written.
     // Read stops at the first block that could not be read to its end (a
     // wrong version or a stream ending inside it): that block and the ones
-    // after it keep their contents.
+    // after it keep their contents. Read returns true only when every block
+    // was read to its end.
     bool Write(QIODevice& device) const;
-    void Read(QIODevice& device);
+    bool Read(QIODevice& device);
 
     cSceneHeader mHeader;
     cSceneData mData;

@@ -85,24 +85,24 @@ bool cSceneData::Write(QIODevice& device) const
         && WriteDeviceBlock(device, &end, 1);
 }
 
-void cSceneData::Read(QIODevice& device)
+bool cSceneData::Read(QIODevice& device)
 {
     UBYTE version = 0;
     if (ReadDeviceBlock(device, &version, 1) != 1) {
         TRACE_ERR("Truncated Scene Required %d Actual %d", STREAM_OVERHEAD, 0);
         mLength = 0;
-        return;
+        return false;
     }
     if (version != STREAM_VERSION) {
         TRACE_ERR("Invalid Scene Data Version: %d", int(version));
-        return;
+        return false;
     }
     UBYTE field[4];
     const qint64 got = ReadDeviceBlock(device, field, sizeof field);
     if (got != qint64(sizeof field)) {
         TRACE_ERR("Truncated Scene Required %d Actual %d", int(sizeof field), int(got));
         mLength = 0;
-        return;
+        return false;
     }
     const ULONG length = (ULONG(field[0]) << 24) | (ULONG(field[1]) << 16) | (ULONG(field[2]) << 8) | field[3];
     // The length field is outside input: it is checked against the fixed
@@ -110,22 +110,23 @@ void cSceneData::Read(QIODevice& device)
     if (length > MAX_LENGTH) {
         TRACE_ERR("Scene data length %u exceeds the maximum of %u", unsigned(length), unsigned(MAX_LENGTH));
         mLength = 0;
-        return;
+        return false;
     }
     // Straight into the buffer: a failure below empties the data anyway.
     const qint64 read = ReadDeviceBlock(device, mBuffer, length);
     if (read != qint64(length)) {
         TRACE_ERR("Truncated Scene Required %d Actual %d", int(length), int(read));
         mLength = 0;
-        return;
+        return false;
     }
     UBYTE end = 0;
     if (ReadDeviceBlock(device, &end, 1) != 1 || end != STREAM_END_MARKER) {
         TRACE_ERR("Invalid Scene SentinelData: %d, Bytes: %d", int(end), int(length));
         mLength = 0;
-        return;
+        return false;
     }
     mLength = length;
+    return true;
 }
 
 QIODevice& operator<<(QIODevice& device, const cSceneData& data)

@@ -58,8 +58,9 @@ public:
     // Read: a wrong version is traced and keeps the data; a length above
     // MAX_LENGTH is refused before any byte is read; a stream ending early
     // or a wrong end marker is traced; these last three leave length 0.
+    // Read returns true only when the block was read whole with its marker.
     bool Write(QIODevice& device) const;
-    void Read(QIODevice& device);
+    bool Read(QIODevice& device);
 
 private:
     ULONG mLength = 0;

@@ -9,7 +9,8 @@
 #include "cArchiveManager.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
-#include "cScenesArchiverRestorer.h"
+#include "cScene.h"
+#include "cSceneUploaderDownloader.h"
 #include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 
@@ -23,6 +24,7 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -180,14 +182,48 @@ QByteArray MixerCfgOf(const QString& cfgPath)
     return ReadFile(dir.filePath("archive/Mixer.cfg"));
 }
 
+// A "Unit Scene Manager" that answers every scene download with an empty
+// scene, refuses the current settings while busy (as the unit does during
+// another scene action) and takes uploads and deletes without a word.
+class cSceneManagerDouble : public cNetObject
+{
+public:
+    cSceneManagerDouble() : cNetObject("Unit Scene Manager", 0, false, false) {}
+    ~cSceneManagerDouble() override { Unregister(); }
+
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod != 261 || !message.HasBytes(0, 2)) {
+            if (message.mMethod < NON_PARAMETER_BASE)
+                cNetObject::EntrypointMessage(message);
+            return;
+        }
+        if (message.GetDataBufferUWORD(0) == 0xFFFE && mBusy.load()) {
+            cTBNetMessage fail(0);
+            fail.mConnectionId = message.mConnectionId;
+            fail.mDestination = message.mSource;
+            fail.mSource = mHandle;
+            fail.mMethod = M_REPLY_FAIL;
+            SyscallSendMessage(fail);
+            return;
+        }
+        cTBNetMessage reply;
+        cSceneUploaderDownloader::SendSceneReplies(mEmpty, message.mConnectionId, message.mSource, mHandle, reply);
+    }
+
+    std::atomic<bool> mBusy{false};
+    cUnitScene mEmpty;
+};
+
 // The offline application's share: the unit's "Mixer Configuration" and
-// "Unit PSU Status Monitor" in the same registry as the mirror, the PSU
-// status hub and the archive steps.
+// "Unit PSU Status Monitor" in the same registry as the mirror, a scene
+// manager for the scene archiver, the PSU status hub and the archive steps.
 struct sOffline {
     cRecordingLogger mLogger;
     cRuntimeScope mRuntime;
     std::unique_ptr<sUnitObjects> mUnit;
     cProbeObject* mPSU = nullptr;
+    cSceneManagerDouble* mScenes = nullptr;
     cArchiveHost mHost;
     cConfigurationArchive mArchive{mHost};
     cSystemManagerMixerConfigurationDiscovery* mMixer = nullptr;
@@ -199,6 +235,7 @@ struct sOffline {
             cSyscallPollLocker lock;
             mUnit.reset(new sUnitObjects(false));
             mPSU = new cProbeObject("Unit PSU Status Monitor", 2);
+            mScenes = new cSceneManagerDouble;
             mMixer = new cSystemManagerMixerConfigurationDiscovery(mHost, "Mixer Configuration");
             mPSUHub = new cParamHub("SM PSUStatus Hub", "Unit PSU Status Monitor", 2);
             mPSUHub->BoolDriverForParam(PARAMETER_BASE, false);
@@ -219,10 +256,10 @@ struct sOffline {
             mMixer->UnregisterAndDeleteLater();
             mPSUHub->UnregisterAndDeleteLater();
             delete mPSU;
+            delete mScenes;
             mUnit.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cScenesArchiverRestorer::SetOutcomeForTests(true);
     }
     bool Linked() const { return mMixer->NumberOfZones() == 52 && !gSystemBuilder->IsBusy(); }
     int UnitZones()
@@ -305,7 +342,7 @@ void tst_ConfigurationArchive::savesTheUnitsConfigurationOffline()
 void tst_ConfigurationArchive::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("scene archiver ended early") << "archiver";
+    QTest::newRow("scene manager busy") << "archiver";
     QTest::newRow("Mixer.cfg not written") << "mixer";
     QTest::newRow("target cannot be written") << "target";
 }
@@ -320,7 +357,7 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
     QVERIFY(WriteFile(out.filePath("conf.cfg"), old));
     QString target = out.filePath("conf");
     if (failure == "archiver")
-        cScenesArchiverRestorer::SetOutcomeForTests(false);
+        f.mScenes->mBusy.store(true);
     else if (failure == "mixer")
         f.mHost.mMixer = nullptr;
     else

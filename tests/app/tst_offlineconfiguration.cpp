@@ -5,8 +5,11 @@
 // the factory-default template the build writes restored from the list.
 #include "AppTestSupport.h"
 #include "cArchiveManager.h"
+#include "Syscall.h"
 #include "cFileLocations.h"
+#include "cKVBox.h"
 #include "cSystemBuilder.h"
+#include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -52,6 +55,15 @@ public:
 
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
+    // The unit's scene manager has finished carrying the current settings
+    // across a configuration change, or recalling those a restore sent it:
+    // until then it refuses a save's download of the current settings.
+    bool UnitScenesIdle() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* box = Manager()->UnitCore();
+        return box && box->GetUnitSceneManager() && box->GetUnitSceneManager()->IsIdle();
+    }
     cSystemStartup& mStartup;
 
 private slots:
@@ -79,6 +91,7 @@ private slots:
 
         QTemporaryDir out;
         const QStringList before = TempEntries(out.path());
+        QTRY_VERIFY_WITH_TIMEOUT(UnitScenesIdle(), WAIT_MS);
         m->writeConfig(QUrl::fromLocalFile(out.filePath("A")));
         QVERIFY(m->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
@@ -101,6 +114,7 @@ private slots:
         QCOMPARE(m->numberOfZones(), 24);
         QCOMPARE(m->zonesStereoConfig(), Pairs({1}));
 
+        QTRY_VERIFY_WITH_TIMEOUT(UnitScenesIdle(), WAIT_MS);
         m->writeConfig(QUrl::fromLocalFile(out.filePath("B.cfg")));
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
         QCOMPARE(MixerCfgOf(out.filePath("B.cfg")), mixerA);
@@ -133,6 +147,7 @@ private slots:
         QVERIFY(m->numberOfZones() != 20);
 
         QTemporaryDir out;
+        QTRY_VERIFY_WITH_TIMEOUT(UnitScenesIdle(), WAIT_MS);
         m->writeConfig(QUrl::fromLocalFile(out.filePath("after.cfg")));
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
         QCOMPARE(MixerCfgOf(out.filePath("after.cfg")), factory);

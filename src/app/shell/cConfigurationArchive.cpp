@@ -4,7 +4,7 @@
 #include "TBNetTrace.h"
 #include "cArchiveManager.h"
 #include "cParamHub.h"
-#include "cScenesArchiverRestorer.h"
+#include "scenes/cScenesArchiverRestorer.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 
 #include <QDir>

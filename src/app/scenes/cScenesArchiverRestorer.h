@@ -1,0 +1,87 @@
+#pragma once
+// Moves the unit's scenes between its "Unit Scene Manager" and the scene
+// files of a configuration archive's folder.
+//
+// Save: downloads the current settings (scene 0xFFFE) and then scenes
+// 0-499, strictly one at a time, each into its file: "CurrentSettings.dat"
+// and "Scene1.dat" .. "Scene500.dat" (scene number + 1), every file the
+// stream form of a whole unit scene, written whether the scene holds data
+// or not. Only replies from the found manager count; their blocks are
+// size-checked by the downloader. A FAIL (the manager is busy with another
+// scene action), a block of the wrong size or a file that cannot be written
+// ends the run early, not completed: the caller then keeps no archive.
+//
+// Restore: for scenes 0-499 in order, the scene's file is read into the
+// working scene (reset first) and uploaded, or, when there is no file, the
+// scene is deleted on the unit; then the current settings file is uploaded.
+// Everything is queued at once, without waiting for the unit. A file that
+// does not read cleanly (wrong version, a length over the limit, a stream
+// ending early or running on past the scene) is traced and not sent, so
+// the unit keeps that scene; the restore then reports not completed, as it
+// does when the current settings file is missing.
+//
+// Threads: made and deleted under the dispatch lock; the run happens on
+// the syscall thread. IsBusy and HasCompleted are read from the GUI thread.
+
+#include "cScene.h"
+#include "cSeekObject.h"
+
+#include <QString>
+
+#include <atomic>
+
+class cSceneUploaderDownloader;
+
+class cScenesArchiverRestorer : public cSeekObject
+{
+public:
+    static constexpr UWORD NUMBER_OF_SCENES = 500;
+    static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
+    static constexpr UWORD DOWNLOAD_METHOD = 261;
+    static constexpr UWORD DELETE_METHOD = 259;
+    static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
+
+    cScenesArchiverRestorer(const char* name, const char* sceneManagerPath, const QString& folder, bool restore);
+    ~cScenesArchiverRestorer() override;
+
+    void EntrypointMessage(cTBNetMessage& message) override;
+    void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+
+    // Set from construction until the run has ended.
+    bool IsBusy() const { return mBusy.load(); }
+    // Once ended: whether every scene and the current settings went
+    // through. A save whose archiver ended early must not be kept: a
+    // restore of it would delete every scene whose file is missing.
+    bool HasCompleted() const { return mCompleted.load(); }
+
+    QString Folder() const { return mFolder; }
+    bool IsRestore() const { return mRestore; }
+
+    // "Scene<n + 1>.dat" for 0-499, "CurrentSettings.dat" for 0xFFFE.
+    static QString SceneFileName(UWORD scene);
+    QString SceneFilePath(UWORD scene) const;
+
+private:
+    void StartDownload(UWORD scene);
+    void DownloadBlock(const cTBNetMessage& message);
+    void Finish(bool completed);
+    void Save();
+    void Restore();
+    // Reads the file of scene into the working scene and uploads it; false
+    // (traced, nothing sent) when the file does not read cleanly.
+    bool UploadFile(UWORD scene);
+    void SendDelete(UWORD scene);
+
+    cUnitScene mScene;
+    const QString mFolder;
+    const bool mRestore;
+    UWORD mUnitConnection = INVALID_CONNECTION;
+    UWORD mUnitHandle = INVALID_HANDLE;
+    bool mFound = false;
+    UWORD mCurrentScene = CURRENT_SETTINGS_SCENE;
+    bool mWaiting = false;
+    cSceneUploaderDownloader* mTransfer;
+    cTBNetMessage mRequest;
+    std::atomic<bool> mBusy{true};
+    std::atomic<bool> mCompleted{false};
+};

@@ -1,0 +1,324 @@
+// Scenes in configuration archives through the manager object on the
+// application's own start-up, offline against the in-process unit core:
+// what a save puts in the archive, a save refused by a busy unit, damaged
+// scene files in a restored archive, and the round trip that gives the
+// same scene files back.
+#include "AppTestSupport.h"
+#include "Syscall.h"
+#include "TBNetTestSupport.h"
+#include "cArchiveManager.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "cScene.h"
+#include "scenes/cUnitSceneManager.h"
+#include "scenes/cUnitSceneStorageManager.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+constexpr int WAIT_MS = 60000;
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray Word(int value)
+{
+    return QByteArray() + char((value >> 8) & 0xFF) + char(value & 0xFF);
+}
+
+// The scene files of an archive (name to bytes), from its unpacked copy.
+QMap<QString, QByteArray> SceneFilesOf(const QString& cfgPath)
+{
+    QMap<QString, QByteArray> files;
+    QTemporaryDir dir;
+    if (!cArchiveManager::Extract(cfgPath, dir.path()))
+        return files;
+    const QDir archive(dir.filePath("archive"));
+    for (const QString& name : archive.entryList(QStringList() << "*.dat", QDir::Files))
+        files[name] = ReadFile(archive.filePath(name));
+    return files;
+}
+
+// A unit scene file's bytes read whole and cleanly.
+bool IsWholeSceneFile(const QByteArray& bytes, cUnitScene& scene)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return scene.Read(buffer) && buffer.atEnd();
+}
+} // namespace
+
+class tst_SceneArchive : public QObject
+{
+    Q_OBJECT
+public:
+    explicit tst_SceneArchive(cSystemStartup& startup) : mStartup(startup) {}
+
+private:
+    cSystemManager* Manager() const { return mStartup.Manager(); }
+    cUnitSceneManager* UnitScenes() const
+    {
+        cKVBox* box = Manager()->UnitCore();
+        return box ? box->GetUnitSceneManager() : nullptr;
+    }
+    // Sends a request from the test's client to the unit's scene manager
+    // (under the dispatch lock, which the caller may hold already).
+    void Request(UWORD method, const QByteArray& payload)
+    {
+        cSyscallPollLocker lock;
+        cTBNetMessage m(UWORD(payload.size()));
+        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = UnitScenes()->GetHandle();
+        m.mSource = mClient->GetHandle();
+        m.mMethod = method;
+        SyscallSendMessage(m);
+    }
+    int Replies()
+    {
+        cSyscallPollLocker lock;
+        int replies = 0;
+        for (const cTBNetMessage& m : mClient->mReceived)
+            replies += m.mMethod == M_REPLY_OK || m.mMethod == M_REPLY_FAIL;
+        return replies;
+    }
+    // A request the unit answers, and its answer.
+    void Answered(UWORD method, const QByteArray& payload)
+    {
+        const int before = Replies();
+        Request(method, payload);
+        QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 1, WAIT_MS);
+    }
+    bool UnitIdle() const
+    {
+        cSyscallPollLocker lock;
+        return UnitScenes()->IsIdle();
+    }
+    void Store(int scene) { Answered(258, Word(scene)); }
+    QByteArray UnitFile(int scene) const { return ReadFile(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))); }
+    // Saves to path and waits for the end; the main dialog's messages.
+    QStringList Save(const QString& path)
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS); }();
+        QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
+        Manager()->writeConfig(QUrl::fromLocalFile(path));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS); }();
+        QStringList texts;
+        for (const QList<QVariant>& d : dialogs)
+            texts << d.at(0).toString();
+        return texts;
+    }
+    QStringList Restore(const QString& path)
+    {
+        QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
+        Manager()->restoreConfig(QUrl::fromLocalFile(path));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS); }();
+        // What the restore queued is worked through before a later answer;
+        // the current settings it sent are then recalled.
+        Answered(260, Word(0));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS); }();
+        QStringList texts;
+        for (const QList<QVariant>& d : dialogs)
+            texts << d.at(0).toString();
+        return texts;
+    }
+
+    cSystemStartup& mStartup;
+    std::unique_ptr<cProbeObject> mClient;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Manager());
+        Manager()->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(UnitScenes());
+        cSyscallPollLocker lock;
+        mClient.reset(new cProbeObject("Scene Archive Test Client", 4));
+    }
+    void cleanupTestCase()
+    {
+        {
+            cSyscallPollLocker lock;
+            mClient.reset();
+        }
+        Manager()->disconnectFromUnit();
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
+    }
+
+    // The current settings and all 500 scenes, each a whole scene file;
+    // those the unit holds are its own files byte for byte.
+    void saveCarriesEveryScene()
+    {
+        Store(0);
+        Store(41);
+        Store(499);
+        Answered(268, Word(41) + QByteArray("Lecture\0", 8));
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("scenes")), QStringList());
+        const QString cfg = out.filePath("scenes.cfg");
+
+        QProcess tar;
+        tar.start("tar", QStringList() << "-tzf" << cfg);
+        QVERIFY(tar.waitForFinished(60000));
+        QCOMPARE(tar.exitCode(), 0);
+        QStringList listed = QString::fromLatin1(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        listed.sort();
+        QStringList expected{"archive/CurrentSettings.dat", "archive/Mixer.cfg", "archive/Version.txt"};
+        for (int n = 1; n <= 500; ++n)
+            expected << QString("archive/Scene%1.dat").arg(n);
+        expected.sort();
+        QCOMPARE(listed, expected);
+
+        const QMap<QString, QByteArray> files = SceneFilesOf(cfg);
+        QCOMPARE(files.size(), 501);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            cUnitScene scene;
+            QVERIFY2(IsWholeSceneFile(it.value(), scene), qPrintable(it.key()));
+        }
+        for (int scene : {0, 41, 499}) {
+            const QByteArray unit = UnitFile(scene);
+            QVERIFY(!unit.isEmpty());
+            QCOMPARE(files.value(QString("Scene%1.dat").arg(scene + 1)), unit);
+        }
+        cUnitScene lecture;
+        QVERIFY(IsWholeSceneFile(files.value("Scene42.dat"), lecture));
+        QCOMPARE(QString(lecture.mHeader.GetName()), QString("Lecture"));
+        QVERIFY(lecture.mData.GetLength() > 0);
+        cUnitScene settings;
+        QVERIFY(IsWholeSceneFile(files.value("CurrentSettings.dat"), settings));
+        QVERIFY(settings.mData.GetLength() > 0);
+        cUnitScene empty;
+        QVERIFY(IsWholeSceneFile(files.value("Scene2.dat"), empty));
+        QCOMPARE(empty.mData.GetLength(), ULONG(0));
+    }
+
+    // The unit is busy with a store when the archiver asks for the current
+    // settings: the save fails and the old file stays as it was.
+    void busyUnitFailsTheSave()
+    {
+        QTemporaryDir out;
+        const QByteArray old("yesterday's configuration");
+        QVERIFY(WriteFile(out.filePath("conf.cfg"), old));
+        const int before = Replies();
+        QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
+        {
+            // The store is queued ahead of the archiver's look-up, so the
+            // download arrives while the store still waits for its objects.
+            cSyscallPollLocker lock;
+            Request(258, Word(3));
+            Manager()->writeConfig(QUrl::fromLocalFile(out.filePath("conf")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), QString("Unable to save configuration"));
+        QCOMPARE(ReadFile(out.filePath("conf.cfg")), old);
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
+        QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 1, WAIT_MS);
+    }
+
+    // Damaged scene files in an archive are refused one by one: the unit
+    // keeps those scenes, the rest is restored, and the restore reports
+    // its failure.
+    void damagedSceneFilesAreRefused()
+    {
+        Store(0);
+        Store(1);
+        Store(2);
+        Store(3);
+        Answered(268, Word(0) + QByteArray("Zero\0", 5));
+        Answered(268, Word(1) + QByteArray("One\0", 4));
+        QTemporaryDir work;
+        QCOMPARE(Save(work.filePath("A")), QStringList());
+        const QByteArray one = UnitFile(1), two = UnitFile(2), three = UnitFile(3);
+
+        QVERIFY(cArchiveManager::Extract(work.filePath("A.cfg"), work.filePath("unpacked")));
+        const QString folder = work.filePath("unpacked/archive");
+        QByteArray scene2 = ReadFile(folder + "/Scene2.dat");
+        scene2[0] = 2;
+        QVERIFY(WriteFile(folder + "/Scene2.dat", scene2));
+        QByteArray scene3 = ReadFile(folder + "/Scene3.dat");
+        scene3.replace(1 + 326 + 26916 + 1, 4, QByteArray("\x00\x07\xA1\x20", 4));
+        QVERIFY(WriteFile(folder + "/Scene3.dat", scene3));
+        const QByteArray scene4 = ReadFile(folder + "/Scene4.dat");
+        QVERIFY(WriteFile(folder + "/Scene4.dat", scene4.left(scene4.size() / 2)));
+        QVERIFY(QFile::remove(folder + "/Scene1.dat"));
+        QVERIFY(cArchiveManager::ArchiveDirectory(folder, work.filePath("B.tar"), cArchiveManager::COMPRESSION_GZIP));
+
+        QCOMPARE(Restore(work.filePath("B.tar.gz")), QStringList() << "Unable to restore configuration");
+        QVERIFY(UnitFile(0).isEmpty()); // no file in the archive: deleted
+        QCOMPARE(UnitFile(1), one);     // never Scene1.dat's contents
+        QCOMPARE(UnitFile(2), two);
+        QCOMPARE(UnitFile(3), three);
+        QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(1)), QString("One"));
+    }
+
+    // Save, change and delete scenes, restore, save again: the same scene
+    // files.
+    void roundTripGivesTheSameSceneFiles()
+    {
+        Store(10);
+        Store(20);
+        Answered(268, Word(10) + QByteArray("Ten\0", 4));
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("A")), QStringList());
+        const QMap<QString, QByteArray> before = SceneFilesOf(out.filePath("A.cfg"));
+        QCOMPARE(before.size(), 501);
+
+        Answered(268, Word(10) + QByteArray("Changed\0", 8));
+        Answered(259, Word(20));
+        Store(30);
+        Store(10);
+        QCOMPARE(Restore(out.filePath("A.cfg")), QStringList());
+        QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(10)), QString("Ten"));
+
+        QCOMPARE(Save(out.filePath("B")), QStringList());
+        const QMap<QString, QByteArray> after = SceneFilesOf(out.filePath("B.cfg"));
+        QCOMPARE(after.size(), 501);
+        for (int n = 1; n <= 500; ++n) {
+            const QString name = QString("Scene%1.dat").arg(n);
+            QVERIFY2(after.value(name) == before.value(name), qPrintable(name));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir unitData;
+    cFileLocations::SetUnitDataRoot(unitData.path());
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    QGuiApplication app(argc, argv);
+    startup.Start();
+    int result = 0;
+    {
+        tst_SceneArchive test(startup);
+        result = QTest::qExec(&test, argc, argv);
+    }
+    startup.Shutdown();
+    return result;
+}
+
+#include "tst_scenearchive.moc"

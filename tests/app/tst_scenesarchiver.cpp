@@ -1,0 +1,379 @@
+// The scene archiver against a scripted "Unit Scene Manager" on the test's
+// registry: the order of what a restore sends, files it refuses, what a
+// save writes, one download at a time, and the replies that end a save or
+// do not count.
+#include "MirrorTestSupport.h"
+#include "cScene.h"
+#include "cSceneUploaderDownloader.h"
+#include "scenes/cScenesArchiverRestorer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+QByteArray Record(const char* name, const QByteArray& status)
+{
+    const QByteArray body = QByteArray(name) + '\0' + status;
+    return QByteArray() + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+}
+
+// A unit scene named name whose data is records.
+std::unique_ptr<cUnitScene> MakeScene(const QString& name, const QByteArray& records)
+{
+    std::unique_ptr<cUnitScene> scene(new cUnitScene);
+    scene->mHeader.SetName(name);
+    scene->mHeader.mHasData = !records.isEmpty();
+    scene->mData.SetLength(ULONG(records.size()));
+    if (!records.isEmpty())
+        std::memcpy(scene->mData.GetBuffer(), records.constData(), size_t(records.size()));
+    return scene;
+}
+
+QByteArray StreamOf(const cUnitScene& scene)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    scene.Write(buffer);
+    return buffer.data();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One request seen by the scripted manager: its method and scene number.
+struct sRequest {
+    UWORD mMethod;
+    UWORD mScene;
+    bool operator==(const sRequest& other) const { return mMethod == other.mMethod && mScene == other.mScene; }
+};
+
+class cScriptedScenes : public cNetObject
+{
+public:
+    cScriptedScenes() : cNetObject("Unit Scene Manager", 0, false, false), mReceiver(mReceiving) {}
+    ~cScriptedScenes() override { Unregister(); }
+
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod < NON_PARAMETER_BASE) {
+            cNetObject::EntrypointMessage(message);
+            return;
+        }
+        if (message.mMethod == cSceneUploaderDownloader::UPLOAD_BLOCK_METHOD) {
+            if (mReceiver.SceneGotInfo(message))
+                mUploaded[mUploading] = StreamOf(mReceiving);
+            return;
+        }
+        const UWORD scene = message.HasBytes(0, 2) ? message.GetDataBufferUWORD(0) : 0xFFFF;
+        mRequests.push_back({message.mMethod, scene});
+        if (message.mMethod == cSceneUploaderDownloader::UPLOAD_START_METHOD) {
+            mUploading = scene;
+            mReceiving.Reset();
+            mReceiver.NewScene();
+        } else if (message.mMethod == cScenesArchiverRestorer::DOWNLOAD_METHOD) {
+            mHeld.push_back(message);
+        }
+    }
+
+    // Answers the oldest held download as the unit would; false when none.
+    bool AnswerOne()
+    {
+        if (mHeld.empty())
+            return false;
+        const cTBNetMessage request = mHeld.front();
+        mHeld.pop_front();
+        const UWORD scene = request.GetDataBufferUWORD(0);
+        cTBNetMessage reply;
+        if (mFail.count(scene)) {
+            reply.SetLength(0);
+            reply.mConnectionId = request.mConnectionId;
+            reply.mDestination = request.mSource;
+            reply.mSource = mHandle;
+            reply.mMethod = M_REPLY_FAIL;
+            SyscallSendMessage(reply);
+            return true;
+        }
+        const auto found = mScenes.find(scene);
+        const cUnitScene& source = found == mScenes.end() ? mEmpty : *found->second;
+        if (!mDamaged.count(scene)) {
+            cSceneUploaderDownloader::SendSceneReplies(source, request.mConnectionId, request.mSource, mHandle,
+                                                       reply);
+            return true;
+        }
+        // The header, then a filter block one byte short.
+        source.mHeader.CreateTBNetMessage(reply);
+        reply.mConnectionId = request.mConnectionId;
+        reply.mDestination = request.mSource;
+        reply.mSource = mHandle;
+        reply.mMethod = M_REPLY_OK;
+        SyscallSendMessage(reply);
+        reply.SetLength(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS - 1));
+        SyscallSendMessage(reply);
+        return true;
+    }
+    // Answers downloads until none is held, checking that the archiver
+    // never has two outstanding.
+    int AnswerAll()
+    {
+        int most = 0;
+        for (int round = 0; round < 1000; ++round) {
+            Settle();
+            most = std::max(most, int(mHeld.size()));
+            if (!AnswerOne())
+                break;
+        }
+        return most;
+    }
+    QList<UWORD> Scenes(UWORD method) const
+    {
+        QList<UWORD> scenes;
+        for (const sRequest& r : mRequests)
+            if (r.mMethod == method)
+                scenes << r.mScene;
+        return scenes;
+    }
+
+    std::map<UWORD, std::unique_ptr<cUnitScene>> mScenes;
+    std::set<UWORD> mFail;
+    std::set<UWORD> mDamaged;
+    std::vector<sRequest> mRequests;
+    std::deque<cTBNetMessage> mHeld;
+    std::map<UWORD, QByteArray> mUploaded;
+
+private:
+    cUnitScene mEmpty;
+    cUnitScene mReceiving;
+    cSceneUploaderDownloader mReceiver;
+    UWORD mUploading = 0xFFFF;
+};
+
+} // namespace
+
+class tst_ScenesArchiver : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cRegistryScope> mRegistry;
+    std::unique_ptr<cScriptedScenes> mUnit;
+    std::unique_ptr<QTemporaryDir> mFolder;
+    std::unique_ptr<cScenesArchiverRestorer> mArchiver;
+
+    QString FilePath(const QString& name) const { return mFolder->filePath(name); }
+    void Run(bool restore, const char* path = "Unit Scene Manager")
+    {
+        mArchiver.reset(new cScenesArchiverRestorer("SM Scenes Archiver", path, mFolder->path(), restore));
+        QVERIFY(mArchiver->IsBusy());
+        Settle();
+    }
+    QStringList Files() const { return QDir(mFolder->path()).entryList(QDir::Files, QDir::Name); }
+
+private slots:
+    void initTestCase()
+    {
+        mLogger.reset(new cRecordingLogger);
+        mRegistry.reset(new cRegistryScope(false));
+    }
+    void init()
+    {
+        mUnit.reset(new cScriptedScenes);
+        mFolder.reset(new QTemporaryDir);
+        mLogger->Clear();
+    }
+    void cleanup()
+    {
+        mArchiver.reset();
+        mUnit.reset();
+        Settle();
+    }
+    void cleanupTestCase() { mRegistry.reset(); }
+
+    // Scenes with a file are uploaded, the others deleted, in scene order;
+    // the current settings go last.
+    void restoreSendsEveryScene()
+    {
+        const QByteArray first = StreamOf(*MakeScene("First", Record("Mixer", "abc")));
+        const QByteArray settings = StreamOf(*MakeScene("", Record("Zone 1", QByteArray(300, 'z'))));
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), first));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), settings));
+        Run(true);
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(mArchiver->HasCompleted());
+
+        std::vector<sRequest> expected{{263, 0}};
+        for (UWORD scene = 1; scene < 500; ++scene)
+            expected.push_back({259, scene});
+        expected.push_back({263, 0xFFFE});
+        QVERIFY(mUnit->mRequests == expected);
+        QCOMPARE(mUnit->mUploaded[0], first);
+        QCOMPARE(mUnit->mUploaded[0xFFFE], settings);
+    }
+
+    // A file that does not read cleanly is not sent at all (never the scene
+    // read before it), the unit keeps that scene, the rest goes through and
+    // the restore reports not completed.
+    void restoreRefusesDamagedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = StreamOf(*MakeScene("Second", Record("Mixer", "xyz")));
+        // version, header (1 + 324 + 1), filters (1 + 26,914 + 1), then the data block
+        const int dataAt = 1 + 326 + 26916;
+        QByteArray otherVersion = good;
+        otherVersion[0] = 2;
+        QByteArray overLimit = good;
+        overLimit.replace(dataAt + 1, 4, QByteArray("\x00\x07\xA1\x20", 4));
+        QTest::newRow("scene version 2") << "Scene2.dat" << 1 << otherVersion;
+        QTest::newRow("data length 500,000") << "Scene3.dat" << 2 << overLimit;
+        QTest::newRow("truncated") << "Scene4.dat" << 3 << good.left(good.size() - 3);
+        QTest::newRow("bytes after the scene") << "Scene5.dat" << 4 << good + "more";
+        QTest::newRow("empty file") << "Scene6.dat" << 5 << QByteArray();
+    }
+    void restoreRefusesDamagedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, scene);
+        QFETCH(QByteArray, bytes);
+        const QByteArray first = StreamOf(*MakeScene("First", Record("Mixer", "abc")));
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), first));
+        QVERIFY(WriteFile(FilePath(file), bytes));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        Run(true);
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
+        QCOMPARE(mUnit->Scenes(259).size(), 498);
+        QVERIFY(!mUnit->Scenes(259).contains(UWORD(scene)));
+        QCOMPARE(mUnit->mUploaded[0], first);
+        QVERIFY(mLogger->Contains("is not a whole scene file"));
+    }
+
+    // Without the current settings every scene is still sent, but the
+    // restore is not complete.
+    void restoreWithoutCurrentSettingsIsIncomplete()
+    {
+        QVERIFY(WriteFile(FilePath("Scene500.dat"), StreamOf(*MakeScene("Last", QByteArray()))));
+        Run(true);
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 499);
+        QCOMPARE(mUnit->Scenes(259).size(), 499);
+    }
+
+    // The current settings first, then scenes 0-499, one download at a
+    // time, each into its own file whether it holds data or not.
+    void saveWritesEveryScene()
+    {
+        mUnit->mScenes[0xFFFE] = MakeScene("", Record("Zone 1", QByteArray(40000, 'z')));
+        mUnit->mScenes[0] = MakeScene("Morning", Record("Mixer", "abc"));
+        mUnit->mScenes[499] = MakeScene("Night", Record("Mixer", "xyz") + Record("Zone 2", "q"));
+        Run(false);
+        QCOMPARE(mUnit->AnswerAll(), 1);
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(mArchiver->HasCompleted());
+
+        QList<UWORD> expected{0xFFFE};
+        for (UWORD scene = 0; scene < 500; ++scene)
+            expected << scene;
+        QCOMPARE(mUnit->Scenes(261), expected);
+        QStringList names{"CurrentSettings.dat"};
+        for (int n = 1; n <= 500; ++n)
+            names << QString("Scene%1.dat").arg(n);
+        names.sort();
+        QCOMPARE(Files(), names);
+        QCOMPARE(ReadFile(FilePath("CurrentSettings.dat")), StreamOf(*mUnit->mScenes[0xFFFE]));
+        QCOMPARE(ReadFile(FilePath("Scene1.dat")), StreamOf(*mUnit->mScenes[0]));
+        QCOMPARE(ReadFile(FilePath("Scene500.dat")), StreamOf(*mUnit->mScenes[499]));
+        QCOMPARE(ReadFile(FilePath("Scene2.dat")), StreamOf(cUnitScene()));
+    }
+
+    // A refusal or a damaged block ends the save there, incomplete; the
+    // scenes after it are not asked for.
+    void saveEndsIncomplete_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<int>("files");
+        QTest::newRow("busy: current settings refused") << false << 0xFFFE << 0;
+        QTest::newRow("scene 8 refused") << false << 7 << 8;
+        QTest::newRow("current settings damaged") << true << 0xFFFE << 0;
+        QTest::newRow("scene 3 damaged") << true << 2 << 3;
+    }
+    void saveEndsIncomplete()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(int, scene);
+        QFETCH(int, files);
+        (damaged ? mUnit->mDamaged : mUnit->mFail).insert(UWORD(scene));
+        Run(false);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(Files().size(), files);
+        QCOMPARE(mUnit->Scenes(261).last(), UWORD(scene));
+    }
+
+    // Replies from anyone but the found manager do not count.
+    void saveTakesRepliesOnlyFromTheManager()
+    {
+        mUnit->mScenes[0] = MakeScene("Morning", Record("Mixer", "abc"));
+        cProbeObject stranger("Stranger");
+        Run(false);
+        QCOMPARE(mUnit->mHeld.size(), size_t(1));
+        const cUnitScene forged = *MakeScene("Forged", Record("Mixer", "forged"));
+        cTBNetMessage reply;
+        cSceneUploaderDownloader::SendSceneReplies(forged, LOCAL_CONNECTION, mArchiver->GetHandle(),
+                                                   stranger.GetHandle(), reply);
+        reply.SetLength(0);
+        reply.mMethod = M_REPLY_FAIL;
+        SyscallSendMessage(reply);
+        Settle();
+        QVERIFY(mArchiver->IsBusy());
+        QVERIFY(mLogger->Contains("is not the scene manager's"));
+        mUnit->AnswerAll();
+        QVERIFY(mArchiver->HasCompleted());
+        QCOMPARE(ReadFile(FilePath("Scene1.dat")), StreamOf(*mUnit->mScenes[0]));
+        QCOMPARE(ReadFile(FilePath("CurrentSettings.dat")), StreamOf(cUnitScene()));
+    }
+
+    // No manager to find: the run ends at once, incomplete, with nothing
+    // written or sent.
+    void noManagerEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("save") << false;
+        QTest::newRow("restore") << true;
+    }
+    void noManagerEndsTheRun()
+    {
+        QFETCH(bool, restore);
+        Run(restore, "Absent Scene Manager");
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QVERIFY(mUnit->mRequests.empty());
+        QVERIFY(Files().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ScenesArchiver)
+#include "tst_scenesarchiver.moc"
