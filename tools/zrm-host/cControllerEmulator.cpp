@@ -4,6 +4,7 @@
 #include "cHostRuntime.h"
 #include "cNetObject.h"
 #include "cConnectionBaseQt.h"
+#include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 
 #include <QCoreApplication>
@@ -384,6 +385,11 @@ int RunControllerEmulator(QCoreApplication& app, const sControllerEmulatorOption
     cHostRuntime runtime;
     std::unique_ptr<cEmulator> emulator;
     cTBNetTCPServer* server = nullptr;
+    // A device names its UDP port in the HelloAck, so any free one serves:
+    // several emulators and the tests around them never contend for the
+    // product's fixed UDP ports.
+    if (cNetworkConnection* network = cNetworkConnection::Instance())
+        network->SetUDPBasePort(0);
     {
         cSyscallPollLocker lock;
         emulator.reset(new cEmulator(options));
