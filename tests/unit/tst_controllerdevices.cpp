@@ -278,8 +278,11 @@ void tst_ControllerDevices::pressTogglesMuteAndLED()
     QVERIFY(Locked([&] { return manager->GetMachineState() == 5; }));
     // Soft switch 1 presses toggle input 1's mute; soft LED 1 shows it.
     const QByteArray mute = QByteArray::fromHex("010100000000");
+    const int remakes = Locked([&] { return manager->GetSoftControlRemakes(); });
     Send("WC6 Manager 01", 0x105C, mute);
     Send("WC6 Manager 01", 0x1140, mute);
+    // Both controls remade, then their links made, before the first press.
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return manager->GetSoftControlRemakes() >= remakes + 2; }), WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(Locked([] { return !gSystemBuilder->IsBusy(); }), WAIT_MS);
     cNetObject* mixer = Locked([] { return gRegistryRouter->FindObjectByName("Mixer"); });
     QVERIFY(mixer);
