@@ -236,8 +236,10 @@ void tst_ControllerDevices::probeThenConnect()
     // A later attempt finds the identity and asks its four questions in
     // order (no version file: no firmware step between them).
     QTRY_VERIFY_WITH_TIMEOUT((Tick(10), Locked([&] { return manager->GetMachineState() == 5; })), WAIT_MS);
-    QCOMPARE(mWC6->LinesStartingWith("REQUEST"),
-             (QStringList{"REQUEST\tUNIT-TYPE", "REQUEST\tVERSION", "REQUEST\tNAME", "REQUEST\tSETTINGS"}));
+    // The child's lines may still be on their way.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        mWC6->LinesStartingWith("REQUEST"),
+        (QStringList{"REQUEST\tUNIT-TYPE", "REQUEST\tVERSION", "REQUEST\tNAME", "REQUEST\tSETTINGS"}), WAIT_MS);
     QCOMPARE(mWC6->LinesStartingWith("BYE\t").size(), 1);
     QCOMPARE(Locked([&] { return QByteArray(manager->GetUnitName()); }), QByteArray("Lobby"));
 
@@ -300,25 +302,27 @@ void tst_ControllerDevices::pressTogglesMuteAndLED()
             return false;
         });
     };
+    // The LED's last value as the device printed it (the remade LED's own
+    // sync, 00, may arrive after this point, but before any press).
     const QString led = "INFORM\tIP Controller Soft LED 01\t0x1000\t";
-    const int before = mWC6->LinesStartingWith(led).size();
+    auto lastLED = [&] {
+        const QStringList lines = mWC6->LinesStartingWith(led);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
 
     mWC6->Operate("press 1");
     mWC6->Operate("release 1");
     QTRY_VERIFY_WITH_TIMEOUT((Tick(1), muteSeen('\1')), WAIT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(mWC6->LinesStartingWith(led).size() > before, WAIT_MS);
-    QCOMPARE(mWC6->LinesStartingWith(led).last(), led + "01");
+    QTRY_COMPARE_WITH_TIMEOUT(lastLED(), led + "01", WAIT_MS);
 
     Locked([&] {
         mClient->mReceived.clear();
         return 0;
     });
-    const int pressed = mWC6->LinesStartingWith(led).size();
     mWC6->Operate("press 1");
     mWC6->Operate("release 1");
     QTRY_VERIFY_WITH_TIMEOUT((Tick(1), muteSeen('\0')), WAIT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(mWC6->LinesStartingWith(led).size() > pressed, WAIT_MS);
-    QCOMPARE(mWC6->LinesStartingWith(led).last(), led + "00");
+    QTRY_COMPARE_WITH_TIMEOUT(lastLED(), led + "00", WAIT_MS);
     Locked([&] {
         mixer->RemoveObjectFromInformList(
             MakeLinkMessage(7, mixer->GetHandle(), LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, 0x7080, 0, 0));
