@@ -3,6 +3,8 @@
 #include "Syscall.h"
 #include "cHostRuntime.h"
 #include "cNetObject.h"
+#include "cConnectionBaseQt.h"
+#include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 
 #include <QCoreApplication>
@@ -11,10 +13,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +85,9 @@ public:
                 QByteArray(reinterpret_cast<const char*>(message.GetDataBuffer()), message.GetLength());
             return;
         }
+        // A link's own frame names the subscriber's parameter and ours.
+        if (method == M_OBJECT_ADD_TO_INFORM_LIST && message.HasBytes(0, LINK_PAYLOAD_LENGTH))
+            Print({"LINK", mObjectName, Method(message.GetDataBufferUWORD(6))});
         cNetObject::EntrypointMessage(message);
     }
 
@@ -110,6 +120,71 @@ public:
 
 private:
     std::vector<QByteArray> mValues;
+};
+
+// The transport ends a connection on the peer's Bye without telling anyone
+// why, so the server itself looks first: each accepted socket is held until
+// its first bytes arrive (or it closes), BYE <peer> is printed when those
+// bytes are a whole Bye frame - all a reachability probe ever says - and
+// the socket is then handed to the transport as usual, which reads the
+// same bytes (they are only peeked). Main thread.
+class cByeWatchingServer : public cTBNetTCPServer
+{
+public:
+    cByeWatchingServer(quint16 port, const QHostAddress& address)
+        : cTBNetTCPServer(nullptr, port, address)
+    {
+    }
+    ~cByeWatchingServer() override
+    {
+        for (auto& pending : mPending) {
+            delete pending.second;
+            ::close(int(pending.first));
+        }
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+        mPending[descriptor] = notifier;
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, descriptor]() { Peek(descriptor); });
+    }
+
+private:
+    void Peek(qintptr descriptor)
+    {
+        auto found = mPending.find(descriptor);
+        if (found == mPending.end())
+            return;
+        QSocketNotifier* notifier = found->second;
+        const QByteArray bye = cConnectionBaseQt::GetByeMessage();
+        char bytes[16] = {};
+        const ssize_t got = ::recv(int(descriptor), bytes, size_t(bye.size()), MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        if (got > 0 && got < bye.size() && bye.startsWith(QByteArray(bytes, int(got)))) {
+            // Part of a Bye: the notifier would fire again at once while
+            // the rest is on its way, so look again a little later.
+            notifier->setEnabled(false);
+            QTimer::singleShot(10, notifier, [notifier]() { notifier->setEnabled(true); });
+            return;
+        }
+        if (got == bye.size() && QByteArray(bytes, int(got)) == bye) {
+            sockaddr_storage peer = {};
+            socklen_t length = sizeof peer;
+            QString address = QStringLiteral("?");
+            if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+                address = QHostAddress(reinterpret_cast<const sockaddr*>(&peer)).toString();
+            Print({"BYE", address});
+        }
+        mPending.erase(found);
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        cTBNetTCPServer::incomingConnection(descriptor);
+    }
+
+    std::map<qintptr, QSocketNotifier*> mPending;
 };
 
 class cIdentityObject : public cNetObject
@@ -310,10 +385,15 @@ int RunControllerEmulator(QCoreApplication& app, const sControllerEmulatorOption
     cHostRuntime runtime;
     std::unique_ptr<cEmulator> emulator;
     cTBNetTCPServer* server = nullptr;
+    // A device names its UDP port in the HelloAck, so any free one serves:
+    // several emulators and the tests around them never contend for the
+    // product's fixed UDP ports.
+    if (cNetworkConnection* network = cNetworkConnection::Instance())
+        network->SetUDPBasePort(0);
     {
         cSyscallPollLocker lock;
         emulator.reset(new cEmulator(options));
-        server = new cTBNetTCPServer(nullptr, quint16(options.mPort), address);
+        server = new cByeWatchingServer(quint16(options.mPort), address);
     }
     if (server->isListening()) {
         runtime.Start();

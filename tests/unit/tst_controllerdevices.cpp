@@ -1,0 +1,373 @@
+// The in-process unit against controller emulator children over real TBNet
+// connections: each emulator is its own `zrm-host emulate-controller`
+// process on 127.0.0.2, 127.0.0.3 ... at one free port, and this process's
+// outgoing TBNet port is set to it, so no product port is bound. The
+// syscall thread and the connection threads run; ticks are posted by hand.
+// What a device receives is read from the lines its emulator prints.
+#include "TBNetTestSupport.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "cNetworkConnection.h"
+#include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
+#include "controllers/cIPCtlrManager.h"
+#include "controllers/cIPCtlrManagerHolderBase.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr int WAIT_MS = 120000;
+
+QByteArray Text(const char* text)
+{
+    return QByteArray(text, int(std::strlen(text)) + 1);
+}
+
+QByteArray Payload(const cTBNetMessage& m)
+{
+    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+}
+
+// One emulator child and the lines it has printed so far.
+class cEmulatorChild
+{
+public:
+    cEmulatorChild(const QString& address, quint16 port, const QStringList& options)
+    {
+        mProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        // The child is not under test here: under the race checker it
+        // reports what it finds without stopping.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (environment.contains("TSAN_OPTIONS"))
+            environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + ":halt_on_error=0:exitcode=0");
+        mProcess.setProcessEnvironment(environment);
+        mProcess.start(ZRM_HOST_PROGRAM, QStringList{"emulate-controller", "--listen", address, "--port",
+                                                     QString::number(port)}
+                                             + options);
+    }
+    ~cEmulatorChild()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(WAIT_MS);
+        }
+    }
+    // The port of the READY line; 0 when none came within the bound.
+    quint16 Ready()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < WAIT_MS && mProcess.state() != QProcess::NotRunning) {
+            for (const QString& line : Lines())
+                if (line.startsWith("READY\t"))
+                    return quint16(line.section('\t', 2, 2).toUInt());
+            mProcess.waitForReadyRead(100);
+        }
+        return 0;
+    }
+    // Every complete line printed so far (trace lines of the object network
+    // may be among them).
+    QStringList Lines()
+    {
+        mOutput += mProcess.readAllStandardOutput();
+        QStringList lines = QString::fromLatin1(mOutput).split('\n');
+        lines.removeLast();
+        return lines;
+    }
+    QStringList LinesStartingWith(const QString& prefix)
+    {
+        QStringList found;
+        for (const QString& line : Lines())
+            if (line.startsWith(prefix))
+                found << line;
+        return found;
+    }
+    void Operate(const QByteArray& line)
+    {
+        mProcess.write(line + '\n');
+        mProcess.waitForBytesWritten(WAIT_MS);
+    }
+
+    QProcess mProcess;
+    QByteArray mOutput;
+};
+
+// Methods of the values a device object received, in order of arrival.
+QStringList InformedMethods(const QStringList& lines, const QString& object)
+{
+    QStringList methods;
+    for (const QString& line : lines)
+        if (line.startsWith("INFORM\t" + object + '\t'))
+            methods << line.section('\t', 2, 2);
+    return methods;
+}
+} // namespace
+
+class tst_ControllerDevices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void probeThenConnect();
+    void pressTogglesMuteAndLED();
+    void hostileDevice_data();
+    void hostileDevice();
+
+private:
+    void Tick(int count);
+    void Send(const char* object, UWORD method, const QByteArray& payload);
+    // Reads a value of the unit under the dispatch lock.
+    template <typename Read>
+    auto Locked(Read read)
+    {
+        cSyscallPollLocker lock;
+        return read();
+    }
+
+    std::unique_ptr<QTemporaryDir> mData;
+    std::unique_ptr<QTemporaryDir> mFirmware;
+    std::unique_ptr<cEmulatorChild> mWC6;
+    std::unique_ptr<cRuntimeScope> mRuntime;
+    std::unique_ptr<cNetworkScope> mNetwork;
+    std::unique_ptr<cRecordingLogger> mLogger;
+    std::unique_ptr<cKVBox> mBox;
+    std::unique_ptr<cProbeObject> mClient;
+    cIPCtlrManagerHolderBase* mHolder = nullptr;
+    quint16 mPort = 0;
+};
+
+void tst_ControllerDevices::initTestCase()
+{
+    mData.reset(new QTemporaryDir());
+    mFirmware.reset(new QTemporaryDir());
+    QVERIFY(mData->isValid() && mFirmware->isValid());
+    cFileLocations::SetUnitDataRoot(mData->path());
+    // No version file of the packaged firmware: devices connect as they are.
+    cFileLocations::SetPackagedFirmwareDirectory(mFirmware->path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
+
+    // The first emulator picks the port; the others share it on their own
+    // addresses.
+    mWC6.reset(new cEmulatorChild("127.0.0.2", 0, {"--type", "1", "--name", "Lobby"}));
+    mPort = mWC6->Ready();
+    QVERIFY2(mPort != 0, qPrintable(mWC6->Lines().join('\n')));
+
+    mRuntime.reset(new cRuntimeScope);
+    mNetwork.reset(new cNetworkScope(*mRuntime));
+    mNetwork->Network()->SetTCPPort(mPort);
+    {
+        cSyscallPollLocker lock;
+        mBox.reset(new cKVBox(nullptr, nullptr));
+        mClient.reset(new cProbeObject("Controller Devices Client", 4));
+        mHolder = dynamic_cast<cIPCtlrManagerHolderBase*>(gRegistryRouter->FindObjectByName("IP Controller Holder"));
+    }
+    QVERIFY(mHolder);
+    mLogger.reset(new cRecordingLogger());
+    mRuntime->Start(false);
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([] { return !gSystemBuilder->IsBusy(); }), WAIT_MS);
+}
+
+void tst_ControllerDevices::cleanupTestCase()
+{
+    if (mHolder)
+        Send("IP Controller Holder", cIPCtlrManagerHolderBase::INHIBIT, QByteArray(1, '\1'));
+    if (mRuntime) {
+        mRuntime->Stop();
+        cSyscallPollLocker lock;
+        mClient.reset();
+        mBox.reset();
+    }
+    mNetwork.reset();
+    mRuntime.reset();
+    mLogger.reset();
+    mWC6.reset();
+}
+
+void tst_ControllerDevices::Tick(int count)
+{
+    cSyscallPollLocker lock;
+    for (int i = 0; i < count; ++i) {
+        cTBNetMessage tick;
+        tick.mConnectionId = LOCAL_CONNECTION;
+        tick.mDestination = REGISTRY_HANDLE;
+        tick.mMethod = M_REG_TICK;
+        SyscallSendMessage(tick);
+    }
+}
+
+void tst_ControllerDevices::Send(const char* object, UWORD method, const QByteArray& payload)
+{
+    cSyscallPollLocker lock;
+    cNetObject* target = gRegistryRouter->FindObjectByName(object);
+    QVERIFY2(target, object);
+    cTBNetMessage m(UWORD(payload.size()));
+    if (!payload.isEmpty())
+        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+    m.mConnectionId = LOCAL_CONNECTION;
+    m.mDestination = target->GetHandle();
+    m.mSource = mClient->GetHandle();
+    m.mMethod = method;
+    SyscallSendMessage(m);
+}
+
+void tst_ControllerDevices::probeThenConnect()
+{
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 0);
+    Send("IP Controller Holder", cIPCtlrManagerHolderBase::INHIBIT, QByteArray(1, '\0'));
+    Send("IP Controller Holder", 0x1000, Text("127.0.0.2"));
+    // The first attempt only probes the address: one Bye and nothing else.
+    Tick(250);
+    QTRY_COMPARE_WITH_TIMEOUT(mWC6->LinesStartingWith("BYE\t").size(), 1, WAIT_MS);
+    QVERIFY(mWC6->LinesStartingWith("REQUEST").isEmpty());
+    QCOMPARE(Locked([&] { return manager->GetConnectionState(); }), IPC_CONNECTING);
+
+    // A later attempt finds the identity and asks its four questions in
+    // order (no version file: no firmware step between them).
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(10), Locked([&] { return manager->GetMachineState() == 5; })), WAIT_MS);
+    // The child's lines may still be on their way.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        mWC6->LinesStartingWith("REQUEST"),
+        (QStringList{"REQUEST\tUNIT-TYPE", "REQUEST\tVERSION", "REQUEST\tNAME", "REQUEST\tSETTINGS"}), WAIT_MS);
+    QCOMPARE(mWC6->LinesStartingWith("BYE\t").size(), 1);
+    QCOMPARE(Locked([&] { return QByteArray(manager->GetUnitName()); }), QByteArray("Lobby"));
+
+    // The holder's status of the slot: connected, no error.
+    Locked([&] {
+        mClient->mReceived.clear();
+        mHolder->UpdateNewObject(LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, cIPCtlrManagerHolderBase::STATUS_BASE);
+        return 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return !mClient->mReceived.empty(); }), WAIT_MS);
+    QCOMPARE(Locked([&] { return Payload(mClient->mReceived.back()); }), QByteArray::fromHex("0300"));
+
+    // Every device object is linked: the controls it reports from, the
+    // values it shows. The brightness object gets the level of its three
+    // lamps, and LCD Screen 01 the synchronised parameters of its screen.
+    const QStringList sources{"IP Controller Soft Switch 01", "IP Controller Soft Switch 19",
+                              "IP Controller Multi CC Switch 06", "IP Controller Continuous Ctlr 12",
+                              "IP Controller Brightness Switch"};
+    for (const QString& object : sources)
+        QTRY_VERIFY2_WITH_TIMEOUT(!mWC6->LinesStartingWith("LINK\t" + object + '\t').isEmpty(), qPrintable(object),
+                                  WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(mWC6->LinesStartingWith("LINK\tIP Controller Soft Switch").size(), 19, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        mWC6->Lines().contains("INFORM\tIP Controller Brightness Object\t0x1000\t040004000400"), WAIT_MS);
+    const QStringList screen{"0x1000", "0x1001", "0x1002", "0x1004", "0x1005",
+                             "0x1006", "0x1007", "0x1009", "0x100b", "0x100c"};
+    QTRY_VERIFY_WITH_TIMEOUT(InformedMethods(mWC6->Lines(), "IP Controller LCD Screen 01").size() >= screen.size(),
+                             WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([] { return !gSystemBuilder->IsBusy(); }), WAIT_MS);
+    QStringList synced = InformedMethods(mWC6->Lines(), "IP Controller LCD Screen 01");
+    synced.sort();
+    QCOMPARE(synced, screen);
+}
+
+void tst_ControllerDevices::pressTogglesMuteAndLED()
+{
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 0);
+    QVERIFY(Locked([&] { return manager->GetMachineState() == 5; }));
+    // Soft switch 1 presses toggle input 1's mute; soft LED 1 shows it.
+    const QByteArray mute = QByteArray::fromHex("010100000000");
+    const int remakes = Locked([&] { return manager->GetSoftControlRemakes(); });
+    Send("WC6 Manager 01", 0x105C, mute);
+    Send("WC6 Manager 01", 0x1140, mute);
+    // Both controls remade, then their links made, before the first press.
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return manager->GetSoftControlRemakes() >= remakes + 2; }), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([] { return !gSystemBuilder->IsBusy(); }), WAIT_MS);
+    cNetObject* mixer = Locked([] { return gRegistryRouter->FindObjectByName("Mixer"); });
+    QVERIFY(mixer);
+    Locked([&] {
+        mixer->AddObjectToInformList(
+            MakeLinkMessage(6, mixer->GetHandle(), LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, 0x7080, 0, 0));
+        mClient->mReceived.clear();
+        return 0;
+    });
+    auto muteSeen = [&](char state) {
+        return Locked([&] {
+            for (const cTBNetMessage& m : mClient->mReceived)
+                if (m.mMethod == 0x1000 && Payload(m) == QByteArray(1, state))
+                    return true;
+            return false;
+        });
+    };
+    // The LED's last value as the device printed it (the remade LED's own
+    // sync, 00, may arrive after this point, but before any press).
+    const QString led = "INFORM\tIP Controller Soft LED 01\t0x1000\t";
+    auto lastLED = [&] {
+        const QStringList lines = mWC6->LinesStartingWith(led);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+
+    mWC6->Operate("press 1");
+    mWC6->Operate("release 1");
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(1), muteSeen('\1')), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLED(), led + "01", WAIT_MS);
+
+    Locked([&] {
+        mClient->mReceived.clear();
+        return 0;
+    });
+    mWC6->Operate("press 1");
+    mWC6->Operate("release 1");
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(1), muteSeen('\0')), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLED(), led + "00", WAIT_MS);
+    Locked([&] {
+        mixer->RemoveObjectFromInformList(
+            MakeLinkMessage(7, mixer->GetHandle(), LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, 0x7080, 0, 0));
+        return 0;
+    });
+}
+
+void tst_ControllerDevices::hostileDevice_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("name");   // taken by the unit, empty: none
+    QTest::addColumn<int>("state");         // the slot's step once settled
+    QTest::addColumn<QString>("trace");
+    // The find answer sent again just before the name is not the name.
+    QTest::newRow("stale find answer") << "127.0.0.3" << "--stale-find" << QByteArray("Emulated") << 5
+                                       << "WC6 Manager 02: reply from connection";
+    QTest::newRow("name with slash") << "127.0.0.4" << "--slash-name" << QByteArray() << 3
+                                     << "WC6 Manager 02: device name refused";
+    QTest::newRow("300-byte name") << "127.0.0.5" << "--long-name" << QByteArray() << 3
+                                   << "WC6 Manager 02: device name refused";
+}
+
+void tst_ControllerDevices::hostileDevice()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, option);
+    QFETCH(QByteArray, name);
+    QFETCH(int, state);
+    QFETCH(QString, trace);
+    cEmulatorChild device(address, mPort, {"--type", "1", option});
+    QVERIFY2(device.Ready() == mPort, qPrintable(device.Lines().join('\n')));
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 1);
+    mLogger->Clear();
+    Send("IP Controller Holder", 0x1001, Text(qPrintable(address)));
+    // Probe, then connect; the name request is the step under test.
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(10), !device.LinesStartingWith("REQUEST\tNAME").isEmpty()), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(mLogger->Contains(trace.toStdString()), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return manager->GetMachineState(); }), state, WAIT_MS);
+    QCOMPARE(Locked([&] { return QByteArray(manager->GetUnitName()); }), name);
+    QCOMPARE(Locked([&] { return QByteArray(manager->GetTargetHostName()); }), address.toLatin1());
+
+    Send("IP Controller Holder", 0x1001, QByteArray(1, '\0'));
+    QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED, WAIT_MS);
+}
+
+QTEST_GUILESS_MAIN(tst_ControllerDevices)
+#include "tst_controllerdevices.moc"
