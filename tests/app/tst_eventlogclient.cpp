@@ -249,7 +249,9 @@ void tst_EventLogClient::mirrorsServerAcrossRemoveAll()
     runtime.Start();
     client->LinkToServer("Event Log Server", true, true);
     QTRY_VERIFY_WITH_TIMEOUT(client->PriorEventsComplete(), 60000);
-    QCOMPARE(seen, QStringList({"before 0#0", "before 1#1"}));
+    // The events reach the GUI thread through a queued signal, which may
+    // come after the flag.
+    QTRY_COMPARE_WITH_TIMEOUT(seen, QStringList({"before 0#0", "before 1#1"}), 60000);
 
     // With ticks held back, the event before the clear, the clear and the
     // events after it all wait for the same tick.
