@@ -88,7 +88,15 @@ private:
     void Await(cParamHub* hub, UWORD method)
     {
         ++mPending;
-        connect(hub, &cParamHub::firstMessageReceivedSignal, this, [this] { --mPending; });
+        // Counted once: the hub's signal also answers requests of the
+        // editors' owners (an input waits for its compressor's first value).
+        auto counted = std::make_shared<bool>(false);
+        connect(hub, &cParamHub::firstMessageReceivedSignal, this, [this, counted] {
+            if (!*counted) {
+                *counted = true;
+                --mPending;
+            }
+        });
         hub->RequestSignalOnFirstMessage(method);
     }
     sDynamicsEditors& Input()

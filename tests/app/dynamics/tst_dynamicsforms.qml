@@ -206,7 +206,8 @@ Item {
             observer.setUWORD(limiter, 0x1000, 0x8000)
             tryCompare(backend.thresholdDriver, "networkValue", 0x8000, 60000)
             typeInto(findChild(limiterForm, "limiterThreshold"), [Qt.Key_Minus, Qt.Key_1, Qt.Key_0])
-            tryVerify(function() { return lastOf(observer.received(0x1000)) === 0x7600 }, 60000)
+            tryVerify(function() { return lastOf(observer.received(0x1000)) === 0x7600 }, 60000,
+                      "observer saw " + observer.received(0x1000) + ", driver holds " + backend.thresholdDriver.networkValue)
 
             // The fader writes the zone level on the mixer.
             verify(backend.faderDriver !== null)
