@@ -335,7 +335,10 @@ private slots:
                                      && MapperShows(5, ULONG(type), UWORD(rightNumber)),
                                  WAIT_MS);
         Unassign(4);
-        QVERIFY(Src(5)->CurrentSource() == Source(NO_SOURCE, 0));
+        // The right half follows the unit's report, which may come after
+        // the left's.
+        QTRY_VERIFY_WITH_TIMEOUT(MapperShows(5, NO_SOURCE, 0) && Src(5)->CurrentSource() == Source(NO_SOURCE, 0),
+                                 WAIT_MS);
         Pair(2, false);
     }
 
