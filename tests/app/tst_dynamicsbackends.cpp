@@ -97,6 +97,9 @@ private slots:
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Dynamics Test Observer");
         }
+        // The names hub's links bring the unit's names once made; names set
+        // before that would be overwritten by them.
+        QVERIFY(WaitForBuilderIdle());
         for (int i = 0; i < 8; ++i)
             Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
