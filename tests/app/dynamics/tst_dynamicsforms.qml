@@ -203,6 +203,18 @@ Item {
             show(limiterForm)
             var observer = dynamicsSupport.observer
             var backend = limiterForm.backend
+            // The editor's links and the observer's carry values once a value
+            // the editor sends comes back through the unit to the observer;
+            // until then a write can find a link not yet made, so it is sent
+            // again while waiting.
+            var primed = 0x7000
+            tryVerify(function() {
+                if (lastOf(observer.received(0x1000)) === primed)
+                    return true
+                primed = primed === 0x7000 ? 0x7100 : 0x7000
+                backend.thresholdDriver.networkValue = primed
+                return false
+            }, 60000)
             observer.setUWORD(limiter, 0x1000, 0x8000)
             tryCompare(backend.thresholdDriver, "networkValue", 0x8000, 60000)
             typeInto(findChild(limiterForm, "limiterThreshold"), [Qt.Key_Minus, Qt.Key_1, Qt.Key_0])
