@@ -40,6 +40,8 @@ cAdaptingCCDriver* cSourceSelectorSourceBackend::onLevelDriver() const
 
 void cSourceSelectorSourceBackend::setName(QString name)
 {
+    // Shown as the unit's field will hold it.
+    name = QString::fromUtf8(cSourceSelectorBackend::Utf8Cut(name));
     if (name == mName)
         return;
     mName = name;
