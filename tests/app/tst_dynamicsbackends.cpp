@@ -17,7 +17,7 @@
 #include "cParamHubDrivers.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
@@ -100,7 +100,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
-            Manager()->zoneChannelBackend(z)->SetNameForTest(QStringLiteral("Room %1").arg(z + 1));
+            Manager()->zoneChannelBackend(z)->setName(QStringLiteral("Room %1").arg(z + 1));
     }
     void cleanupTestCase()
     {
@@ -469,7 +469,7 @@ private slots:
         QTest::addColumn<int>("ways");
         QTest::addColumn<bool>("stereoLeft");
         QTest::newRow("stereo zone: right one mix up") << 4 << -1 << 0 << true;
-        QTest::newRow("stereo way: right one way count up") << 3 << 1 << 3 << true;
+        QTest::newRow("stereo way: right one way count up") << 2 << 1 << 3 << true;
         QTest::newRow("mono way") << 3 << 2 << 3 << false;
     }
     void limiterStereoAndWays()
@@ -478,8 +478,21 @@ private slots:
         QFETCH(int, way);
         QFETCH(int, ways);
         QFETCH(bool, stereoLeft);
+        // The pair of the zone stereo or not, the zone (and its partner)
+        // with the ways; zone 4 keeps its three ways.
+        std::initializer_list<int> noPairs = {};
+        const int pair = zone / 2;
+        QList<int> allWays = Ways({{3, 3}});
+        allWays[zone] = ways;
+        if (stereoLeft)
+            allWays[zone + 1] = ways;
+        QList<bool> pairs = Pairs(noPairs);
+        pairs[pair] = stereoLeft;
+        Manager()->setZonesConfig(8, pairs, allWays);
         cZoneChannelBackend* backend = Manager()->zoneChannelBackend(zone);
-        backend->SetStereoForTest(stereoLeft, false, ways);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->IsStereoLHS() == stereoLeft && backend->NumberOfXOverWays() == ways
+                                     && !Manager()->isBusy(),
+                                 WAIT_MS);
         sDynamicsEditors editors = MakeDynamicsEditors(*Manager(), true, zone);
         cLimiterBackend* limiter = editors.mLimiters[way + 1];
         const int mix = way < 0 ? zone : Manager()->MixerConfiguration()->GetMixNumberForXOver(zone, way);
@@ -504,18 +517,19 @@ private slots:
                      QStringLiteral("SM ZoneXOver LtrMeter GR %1 %2").arg(zone + 1).arg(way + 1));
         QVERIFY(limiter->Hub()->IsTargeted());
         ReleaseDynamicsEditors(editors);
-        backend->SetStereoForTest(false, false, 0);
+        Manager()->setZonesConfig(8, Pairs(noPairs), Ways({{3, 3}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!backend->IsStereoLHS() && Manager()->zoneChannelBackend(3)->NumberOfXOverWays() == 3
+                                     && !Manager()->isBusy(),
+                                 WAIT_MS);
     }
 
     void limiterWayBeyondTheWays()
     {
-        cParamHub* levels;
-        {
-            cSyscallPollLocker lock;
-            levels = new cParamHub("SM XOver Levels 06", nullptr, 4);
-        }
+        // Zone 6 has no ways: its way limiters find no meters, and their
+        // faders are the zone's crossover levels.
         cZoneChannelBackend* backend = Manager()->zoneChannelBackend(5);
-        backend->SetXOverLevelsHubForTest(levels);
+        cParamHub* levels = backend->XOverLevelsHub();
+        QVERIFY(levels);
         sDynamicsEditors editors = MakeDynamicsEditors(*Manager(), true, 5);
         cLimiterBackend* limiter = editors.mLimiters[3];
         limiter->RecreateLinks();
@@ -528,9 +542,6 @@ private slots:
         QCOMPARE(limiter->zoneNumber(), 5);
         QCOMPARE(limiter->wayNumber(), 2);
         ReleaseDynamicsEditors(editors);
-        backend->SetXOverLevelsHubForTest(nullptr);
-        cSyscallPollLocker lock;
-        levels->UnregisterAndDeleteLater();
     }
 };
 

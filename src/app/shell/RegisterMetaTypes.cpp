@@ -31,6 +31,8 @@
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
+#include "cAmbientCompensatorBackend.h"
+#include "cGEQFormBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
@@ -157,6 +159,8 @@ void RegisterEditorTypes()
     qRegisterMetaType<cLimiterBackend*>("cLimiterBackend*");
     qRegisterMetaType<cGateBackend*>("cGateBackend*");
     qRegisterMetaType<cCompressorBackend*>("cCompressorBackend*");
+    qRegisterMetaType<cGEQFormBackend*>("cGEQFormBackend*");
+    qRegisterMetaType<cAmbientCompensatorBackend*>("cAmbientCompensatorBackend*");
     qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
     qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");
 }
