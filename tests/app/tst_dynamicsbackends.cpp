@@ -43,6 +43,12 @@ int RepeaterLinks(UWORD param)
     return repeater ? repeater->GetNumberOfInformListItems(param) : -1;
 }
 
+bool BuilderIdle()
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
 ULONG RequestedLinks()
 {
     cSyscallPollLocker lock;
@@ -404,10 +410,16 @@ private slots:
             QCOMPARE(grid->topLevelChoiceParam2(), 1);
             QVERIFY(grid->topLevelChoiceActive());
         }
-        // A zone beyond the configured ones is not retargeted.
+        // A zone beyond the configured ones is not retargeted (it may have
+        // been linked while the unit had more zones): no link is asked for.
         sDynamicsEditors far = MakeDynamicsEditors(*Manager(), true, 20);
-        far.mCompressor->RecreateLinks();
-        QVERIFY(!far.mCompressor->CompressorHub()->IsTargeted());
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        {
+            cSyscallPollLocker lock;
+            const ULONG before = gSystemBuilder->GetNumberOfQueuedCommands();
+            far.mCompressor->RecreateLinks();
+            QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), before);
+        }
         zone.mCompressor->RecreateLinks();
         QVERIFY(zone.mCompressor->CompressorHub()->IsTargeted());
 
@@ -425,8 +437,10 @@ private slots:
         cLimiterBackend* limiter = zone.mLimiters[0];
         QCOMPARE(QByteArray(limiter->Hub()->GetName()), QByteArray("SM Zone Limiter Inter Hub 1"));
         QCOMPARE(QByteArray(zone.mLimiters[2]->Hub()->GetName()), QByteArray("SM ZoneXOver Limiter Inter Hub 1 2"));
-        QCOMPARE(limiter->meterGRDriver()->netObjectName(), QString());
         QVERIFY(qobject_cast<cHistoryMeterDriver*>(limiter->meterGRDriver()));
+        // The zone links its own limiters in the background: from there.
+        QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsInitialLinkingComplete(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         const int grBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM);
         const int rightBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1);
 
@@ -439,7 +453,8 @@ private slots:
         QCOMPARE(limiter->meterInputRHSDriver(), nullptr);
         QCOMPARE(limiter->meterGRRHSDriver(), nullptr);
         QCOMPARE(limiter->meterOutputRHSDriver(), nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(cLimiterBackend::GR_METER_PARAM), grBefore + 1, WAIT_MS);
+        // Linked once, whether it was linked before or not.
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(cLimiterBackend::GR_METER_PARAM), qMax(grBefore, 1), WAIT_MS);
         QCOMPARE(RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1), rightBefore);
         QVERIFY(limiter->Hub()->IsTargeted());
         QVERIFY(limiter->faderDriver());
@@ -500,6 +515,8 @@ private slots:
         const int right = mix + (way < 0 ? 1 : ways);
         const UWORD params[] = {cLimiterBackend::GR_METER_PARAM, cLimiterBackend::INPUT_METER_PARAM,
                                 cLimiterBackend::OUTPUT_METER_PARAM};
+        QTRY_VERIFY_WITH_TIMEOUT(backend->IsInitialLinkingComplete(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         QList<int> leftBefore, rightBefore;
         for (UWORD p : params) {
             leftBefore << RepeaterLinks(UWORD(p + mix));
@@ -507,9 +524,10 @@ private slots:
         }
         limiter->RecreateLinks();
         for (int i = 0; i < 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + mix)), leftBefore[i] + 1, WAIT_MS);
-            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + right)), rightBefore[i] + (stereoLeft ? 1 : 0),
-                                      WAIT_MS);
+            // The zone's own links may stand already: linked once.
+            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + mix)), qMax(leftBefore[i], 1), WAIT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + right)),
+                                      stereoLeft ? qMax(rightBefore[i], 1) : rightBefore[i], WAIT_MS);
         }
         QCOMPARE(limiter->meterGRRHSDriver() != nullptr, stereoLeft);
         if (way >= 0)

@@ -284,6 +284,9 @@ private slots:
         WaitForBuilder();
         const QStringList names = {"", "", "", "", "Hall", "Stage", "Foyer"};
         cZoneChannelBackend* backend = Zone(zone);
+        // The unit keeps its names between runs: another one first.
+        backend->setName(QStringLiteral("Other"));
+        QTRY_COMPARE_WITH_TIMEOUT(backend->name(), QStringLiteral("Other"), WAIT_MS);
         QSignalSpy named(backend, &cZoneChannelBackend::nameChanged);
         backend->setName(names.at(zone));
         QTRY_COMPARE_WITH_TIMEOUT(backend->name(), names.at(zone), WAIT_MS);
@@ -413,13 +416,16 @@ private slots:
         const sAudioSource zone6 = Source(ZONE_SOURCE, 6);
         const sAudioSource none = Source(NO_SOURCE, 0);
         // The unit keeps its patches between runs (and has defaults):
-        // nothing fed by zone 7 to start with.
+        // nothing fed by zones 6 and 7 to start with.
         const int kinds[][2] = {{4, 12}, {5, 4}, {6, 128}, {7, 128}, {8, 256}};
         for (const auto& kind : kinds)
-            for (int d = 0; d < kind[1]; ++d)
-                if (patches->GetSourceForPatch(kind[0], UWORD(d)) == zone6)
+            for (int d = 0; d < kind[1]; ++d) {
+                const sAudioSource current = patches->GetSourceForPatch(kind[0], UWORD(d));
+                if (current == zone6 || current == Source(ZONE_SOURCE, 5))
                     QVERIFY(patches->SetSourceForPatch(kind[0], UWORD(d), none));
+            }
         QTRY_COMPARE_WITH_TIMEOUT(Zone(6)->stripOutputs(), QStringList{"Unassigned"}, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(Zone(5)->stripOutputs(), QStringList{"Unassigned"}, WAIT_MS);
         QSignalSpy changed(Zone(6), &cZoneChannelBackend::outputChangedSignal);
         QVERIFY(patches->SetSourceForPatch(cChannelMapperDiscovery::PATCH_LOCAL_OUTPUT, 0, zone6));
         QVERIFY(patches->SetSourceForPatch(cChannelMapperDiscovery::PATCH_LOCAL_OUTPUT, 1, zone6));
@@ -427,7 +433,7 @@ private slots:
         QVERIFY(patches->SetSourceForPatch(cChannelMapperDiscovery::PATCH_IMX6, 2, Source(ZONE_SOURCE, 5)));
         QTRY_COMPARE_WITH_TIMEOUT(Zone(6)->zoneOutputTargets(),
                                   QStringList{"Local Output 1, Local Output 2... (3 Total)"}, WAIT_MS);
-        QVERIFY(changed.count() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, WAIT_MS);
         QCOMPARE(Zone(6)->stripOutputs(), QStringList{"Local Output 1..."});
         // Two fed: no single polarity to offer.
         QCOMPARE(Zone(6)->zoneOutputPolarityDrivers(), QList<QObject*>{nullptr});

@@ -495,12 +495,16 @@ bool cZoneChannelBackend::DropWayDrivers()
 {
     bool any = false;
     for (int w = 0; w < MAX_WAYS; ++w) {
-        // QML may still hold them until it hears of the change.
+        // QML may still hold them until it hears of the change, so the
+        // objects go later; their net objects go now, so that the names
+        // are free for the new drivers.
         if (mWayDelayValue[w]) {
+            mWayDelayValue[w]->DestroyDriver();
             mWayDelayValue[w]->deleteLater();
             any = true;
         }
         if (mWayDelayBypass[w]) {
+            mWayDelayBypass[w]->DestroyDriver();
             mWayDelayBypass[w]->deleteLater();
             any = true;
         }
