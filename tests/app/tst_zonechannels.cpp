@@ -146,6 +146,8 @@ private:
     bool mInactiveCompleteAtOnce = false;
     bool mInactiveAwaited = true;
     int mRefreshedUnlinked = -1;
+    bool mPendingRightWasPending = false;
+    bool mPendingRightComplete = false;
     std::unique_ptr<QSignalSpy> mCompressorFirstValue;
 
 private slots:
@@ -179,6 +181,13 @@ private slots:
             zone->becameVisible(true);
             mLinksOfSecondShow = RequestedLinks() - again;
             mCompensatorWakes = zone->ambientCompensatorBackend()->BecameVisibleCount();
+
+            // A pending zone that becomes a right half is complete then.
+            Zone(7)->becameVisible(false);
+            mPendingRightWasPending = !Zone(7)->IsInitialLinkingComplete();
+            Zone(7)->SetActiveStatusAndXOvers(true, 0, true);
+            mPendingRightComplete = Zone(7)->IsInitialLinkingComplete();
+            Zone(7)->SetActiveStatusAndXOvers(true, 0, false);
 
             // Zone 21 is beyond the eight.
             Zone(20)->becameVisible(true);
@@ -219,6 +228,8 @@ private slots:
         QVERIFY(mInactiveCompleteAtOnce);
         QVERIFY(!mInactiveAwaited);
         QCOMPARE(mRefreshedUnlinked, 0);
+        QVERIFY(mPendingRightWasPending);
+        QVERIFY(mPendingRightComplete);
     }
 
     void unpairingRefreshesTheZonesMixerLinks()

@@ -427,6 +427,14 @@ void cZoneChannelBackend::SetActiveStatusAndXOvers(bool active, int ways, bool p
         CreateIntermediateLinks();
         setXOverDrivers();
     }
+    // A zone whose links are pending and that becomes a right half or
+    // inactive will never hear from its compressor (its intermediates are
+    // gone): it is complete now, and a window waiting for it stops waiting.
+    const bool completedNow = mLinksStarted && !mLinksComplete && (mStereoRHS || !mActive);
+    if (completedNow) {
+        mLinksComplete = true;
+        setXOverDrivers();
+    }
     if (waysChanged)
         emit xOversChanged();
     emit outputChangedSignal();
@@ -437,6 +445,8 @@ void cZoneChannelBackend::SetActiveStatusAndXOvers(bool active, int ways, bool p
     emit nameChanged();
     if (mStereoRHS && mPartner)
         emit mPartner->outputChangedSignal();
+    if (completedNow)
+        mManager.NotifyZoneChannelLinkCompleted(*this);
 }
 
 // ---------------------------------------------------------------- crossover
