@@ -19,6 +19,7 @@
 #include "routing/cChannelStatusBackend.h"
 #include "routing/cInputChannelSource.h"
 #include "routing/cMicPreAdaptingDrivers.h"
+#include "routing/cSourceSelectorBackend.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "nSystemManagerControllers.h"
 #include "PEQGraphTypes.h"
@@ -129,12 +130,16 @@ void RegisterRoutingTypes()
     qRegisterMetaType<QVector<bool>>("QVector<bool>");
     qRegisterMetaType<cChannelMapperManager*>("cChannelMapperManager*");
     qRegisterMetaType<cFLiConfig*>("cFLiConfig*");
+    qRegisterMetaType<cSourceSelectorBackend*>("cSourceSelectorBackend*");
+    qRegisterMetaType<cSourceSelectorSourceBackend*>("cSourceSelectorSourceBackend*");
+    qRegisterMetaType<eSourceSelectorChannelTypes>("eSourceSelectorChannelTypes");
     RegisterObjectListModelType<cInputChannelBackend>();
     RegisterObjectListModelType<cZoneChannelBackend>();
     RegisterObjectListModelType<cGroupBackend>();
     RegisterObjectListModelType<cZoneInputCrossBackend>();
     RegisterObjectListModelType<cZoneZoneCrossBackend>();
     RegisterObjectListModelType<cFLiConfig>();
+    RegisterObjectListModelType<cSourceSelectorSourceBackend>();
     qmlRegisterUncreatableType<cDirectOutFormBackend>("Tamarind", 1, 0, "DirectOutFormBackend",
                                                       QStringLiteral("Created and owned by System Manager"));
 }

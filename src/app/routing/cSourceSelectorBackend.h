@@ -1,0 +1,203 @@
+#pragma once
+// The application's mirror of one zone's "Source Select Controller %02d":
+// up to 20 sources (inputs, control groups, presets or "all off"), their
+// names, colours and on-levels, the two fade times and the current source.
+// The object is a net object of its own ("SM Source Select Ctlr %02d" when
+// the zone backend makes it), linked parameter by parameter with the unit
+// object; edits are stored here and sent at once, values from the unit come
+// back as messages and move the mirror.
+//
+// Unit parameters (big-endian):
+//   4096        list, 20 entries of 4 bytes: in use (UBYTE), channel type
+//               (UBYTE), channel number (UWORD); the used entries come first
+//   4097 + i    on-level of place i (GAIN word, 0x8000 = 0 dB)
+//   4117 + i    name of place i, UTF-8 in a 17-byte field, NUL-terminated
+//   4137 + i    colour index of place i (UBYTE)
+//   4157, 4158  on-fade and off-fade time (UWORD, steps of 20 ms)
+//   4160        current source (UBYTE)
+//
+// Threads: EntrypointMessage runs on the syscall thread under the dispatch
+// lock and only decodes the message and queues the values to the GUI
+// thread; everything else runs on the GUI thread, which alone touches the
+// stored places and the list model. Sends take the dispatch lock.
+
+#include "QQmlObjectListModel.h"
+#include "TBNetTypes.h"
+#include "cNetObject.h"
+#include "routing/cSourceSelectorSourceBackend.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+class cAdaptingCCDriver;
+class cGridSelectionTabsBackend;
+class cSourceSelectorOffFadeTimeAdapter;
+class cSourceSelectorOnFadeTimeAdapter;
+class cSystemManager;
+
+class cSourceSelectorBackend : public QObject, public cNetObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString info READ info NOTIFY infoChanged)
+    Q_PROPERTY(QQmlObjectListModel<cSourceSelectorSourceBackend>* sourcesList READ sourcesList NOTIFY
+                   sourcesListChanged)
+    Q_PROPERTY(UWORD onFadeTime READ onFadeTime NOTIFY onFadeTimeChanged)
+    Q_PROPERTY(UWORD offFadeTime READ offFadeTime NOTIFY offFadeTimeChanged)
+    Q_PROPERTY(int currentSource READ currentSource NOTIFY currentSourceChanged)
+    Q_PROPERTY(cAdaptingCCDriver* onFadeTimeDriver READ onFadeTimeDriver CONSTANT)
+    Q_PROPERTY(cAdaptingCCDriver* offFadeTimeDriver READ offFadeTimeDriver CONSTANT)
+public:
+    static constexpr int PLACES = 20;
+    static constexpr UWORD NUMBER_OF_PARAMETERS = 86;
+    static constexpr UWORD LIST_PARAM = 4096;
+    static constexpr UWORD ON_LEVEL_BASE = 4097;
+    static constexpr UWORD NAME_BASE = 4117;
+    static constexpr UWORD COLOUR_BASE = 4137;
+    static constexpr UWORD ON_FADE_PARAM = 4157;
+    static constexpr UWORD OFF_FADE_PARAM = 4158;
+    static constexpr UWORD CURRENT_SOURCE_PARAM = 4160;
+    static constexpr int ENTRY_SIZE = 4;
+    static constexpr int LIST_SIZE = PLACES * ENTRY_SIZE;
+    // The name field: at most 16 bytes of UTF-8 and the NUL.
+    static constexpr int NAME_FIELD = 17;
+    static constexpr int NAME_BYTES = NAME_FIELD - 1;
+    static constexpr UWORD ALL_OFF = 0xFFFF;
+    static constexpr UWORD ZERO_DB = 0x8000;
+    static constexpr UWORD MAX_FADE_TIME = 500;
+    // Messages of one full update: list, 20 names, 20 colours, 20 levels.
+    static constexpr int FULL_UPDATE_MESSAGES = 1 + 3 * PLACES;
+    // Grid types of the add pop-ups.
+    static constexpr int SOURCES_GRID = 0;
+    static constexpr int PRESETS_GRID = 1;
+
+    // parent: the zone backend; zone 0-63; ownName: this net object's name;
+    // unitPath: the path of the unit's selector object. Queues the 64 links
+    // with the system builder.
+    cSourceSelectorBackend(QObject* parent, cSystemManager& manager, int zone, const char* ownName,
+                           const char* unitPath);
+    ~cSourceSelectorBackend() override;
+
+    QString info() const { return QStringLiteral("<not configured>"); }
+    QQmlObjectListModel<cSourceSelectorSourceBackend>* sourcesList() const { return mSources; }
+    UWORD onFadeTime() const { return mOnFadeTime; }
+    UWORD offFadeTime() const { return mOffFadeTime; }
+    int currentSource() const { return mCurrentSource; }
+    cAdaptingCCDriver* onFadeTimeDriver() const;
+    cAdaptingCCDriver* offFadeTimeDriver() const;
+
+    int Zone() const { return mZone; }
+    int NumberOfSources() const { return mNumberOfSources; }
+    cSystemManager& Manager() const { return mManager; }
+
+    // The stored values of a place (any of the 20, used or not); an index
+    // outside 0-19 answers empty or 0.
+    QString SourceName(int place) const;
+    UBYTE SourceColourIndex(int place) const;
+    UWORD SourceOnLevel(int place) const;
+    eSourceSelectorChannelTypes SourceChannelType(int place) const;
+    UWORD SourceChannel(int place) const;
+
+    Q_INVOKABLE void resetAll();
+    Q_INVOKABLE cGridSelectionTabsBackend* createAddSourcesGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createAddPresetsGridSelection();
+    // Grid type 0: pairs (param1, param2), an incomplete last pair ignored;
+    // any other grid type: scene indices.
+    Q_INVOKABLE void gridItemsChosen(int GridType, QList<int> Items);
+    Q_INVOKABLE QString shouldConfirmGridItemsChosen(int GridType, QList<int> Items);
+
+    // The net-object entry (syscall thread).
+    void EntrypointMessage(cTBNetMessage& message) override;
+
+    // Sends the list, the 20 names, colours and on-levels (61 messages)
+    // under one hold of the dispatch lock.
+    void UpdateAllToNW();
+    // Appends a source at the next free place with on-level 0 dB; nothing
+    // on a full list. The name is cut to 16 bytes of UTF-8 at a character
+    // boundary.
+    void addSource(eSourceSelectorChannelTypes ChannelType, UWORD Channel, QString Name, UBYTE Colour);
+    // Rebuilds the list model from the stored places.
+    void ResetSourceBackends();
+    void UpdateSourceIndexes();
+    // Copies fades, places and count from another selector (not the
+    // current source) and sends everything.
+    void SetFromOther(cSourceSelectorBackend* other);
+    bool InputPresentInSources(int input) const;
+    bool GroupPresentInSources(int group) const;
+
+    // Cuts a name to at most maxBytes bytes of UTF-8 without splitting a
+    // character.
+    static QByteArray Utf8Cut(const QString& name, int maxBytes = NAME_BYTES);
+
+signals:
+    void infoChanged();
+    void sourcesListChanged();
+    void onFadeTimeChanged();
+    void offFadeTimeChanged();
+    void currentSourceChanged();
+    void sourcesFromNWInternalSignal(QList<int> Sources);
+    void sourceNameFromNWInternalSignal(int Which, QString Name);
+    void sourceColourIndexFromNWInternalSignal(int Which, int Colour);
+    void sourceOnLevelFromNWInternalSignal(int Which, int Level);
+    void onFadeTimeFromNWInternalSignal(UWORD Time);
+    void offFadeTimeFromNWInternalSignal(UWORD Time);
+    void currentSourceFromNWInternalSignal(UBYTE Which);
+
+public slots:
+    void sourcesFromNWInternalSlot(QList<int> Sources);
+    void sourceNameFromNWInternalSlot(int Which, QString Name);
+    void sourceColourIndexFromNWInternalSlot(int Which, int Colour);
+    void sourceOnLevelFromNWInternalSlot(int Which, int Level);
+    void onFadeTimeFromNWInternalSlot(UWORD Time);
+    void offFadeTimeFromNWInternalSlot(UWORD Time);
+    void currentSourceFromNWInternalSlot(UBYTE Which);
+    // Places outside 0-19 are traced and refused.
+    void removeSource(int Which);
+    void moveSourceUp(int Which);
+    void moveSourceDown(int Which);
+    void setSourceName(int Which, QString Name);
+    void setSourceColourIndex(int Which, UBYTE Colour);
+    void setSourceChannel(int Which, eSourceSelectorChannelTypes ChannelType, int Channel);
+    void setOnFadeTime(UWORD Time);
+    void setOffFadeTime(UWORD Time);
+    void setSourceOnLevel(int Which, int Gain);
+    void setCurrentSource(int Which);
+
+private:
+    struct sPlace
+    {
+        QString mName;
+        UBYTE mColourIndex = 0;
+        UWORD mOnLevel = 0;
+        eSourceSelectorChannelTypes mChannelType = SOURCE_INPUT_CHANNEL;
+        UWORD mChannel = 0;
+    };
+
+    bool CheckPlace(const char* what, int place) const;
+    void QueueLinks(const char* ownName, const char* unitPath);
+    cSourceSelectorSourceBackend* NewItem(int place);
+    void DeleteItemLater(cSourceSelectorSourceBackend* item);
+    // Fill and inform one parameter message; the caller holds the dispatch
+    // lock.
+    void SendLocked(UWORD param, const QByteArray& payload);
+    void Send(UWORD param, const QByteArray& payload);
+    QByteArray ListPayload() const;
+    QByteArray NamePayload(int place) const;
+    void SendOnFadeTime();
+    void SendOffFadeTime();
+    void SwapPlaces(int first, int second);
+
+    cSystemManager& mManager;
+    int mZone;
+    int mNumberOfSources = 0;
+    QPointer<QQmlObjectListModel<cSourceSelectorSourceBackend>> mSources;
+    UWORD mOnFadeTime = 0;
+    UWORD mOffFadeTime = 0;
+    int mCurrentSource = 0;
+    std::array<sPlace, PLACES> mPlaces;
+    cSourceSelectorOnFadeTimeAdapter* mOnFadeTimeDriver = nullptr;
+    cSourceSelectorOffFadeTimeAdapter* mOffFadeTimeDriver = nullptr;
+};
