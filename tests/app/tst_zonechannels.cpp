@@ -23,6 +23,7 @@
 #include "editors/cCompressorBackend.h"
 #include "routing/cChannelStatusBackend.h"
 #include "routing/cGroupBackend.h"
+#include "routing/cSourceSelectorBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
@@ -310,6 +311,9 @@ private slots:
         QCOMPARE(backend->stereoRHSBackend(), hasRight ? Zone(zone + 1) : nullptr);
         QCOMPARE(backend->rhsMeterDriver(), hasRight ? Zone(zone + 1)->meterPostFaderDriver() : nullptr);
         QCOMPARE(backend->meterDriver(), backend->meterPostFaderDriver());
+        QVERIFY(backend->sourceSelector());
+        QCOMPARE(QByteArray(backend->sourceSelector()->GetName()),
+                 QStringLiteral("SM Source Select Ctlr %1").arg(zone + 1, 2, 10, QLatin1Char('0')).toLatin1());
         QCOMPARE(backend->meterPostGEQDriver()->netObjectName(),
                  QStringLiteral("SM Zone Meter PostGeq %1").arg(zone + 1, 2, 10, QLatin1Char('0')));
     }

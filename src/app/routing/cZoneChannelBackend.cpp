@@ -16,6 +16,7 @@
 #include "editors/cPEQBandDriverInterface.h"
 #include "routing/cChannelStatusBackend.h"
 #include "routing/cGroupBackend.h"
+#include "routing/cSourceSelectorBackend.h"
 #include "routing/nGroupSummary.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
@@ -199,6 +200,9 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
         new cQtSignalSlotContinuousControllerDriver(this, name, 0, 0xFFFF, false, READ_SIGNAL_EVERY);
     mDelayValueDriver->SetDropFailedLinks(true);
 
+    std::snprintf(name, sizeof name, "SM Source Select Ctlr %02d", n);
+    mSourceSelector = new cSourceSelectorBackend(this, manager, index, name,
+                                                 UnitPath("Source Select Controller %02d", n).constData());
     mAmbientCompensator = new cAmbientCompensatorBackend(manager, index);
     mCompressorBackend = new cCompressorBackend(manager, nullptr, this);
     connect(mCompressorBackend, &cCompressorBackend::initialLinksCompleted, this,
@@ -256,6 +260,7 @@ cZoneChannelBackend::~cZoneChannelBackend()
     mInsertHub->UnregisterAndDeleteLater();
     mXOverLevelsHub->UnregisterAndDeleteLater();
     // Children with net objects go here too, still under the lock.
+    delete mSourceSelector;
     delete mDelayValueDriver;
     delete mBandDriverInterface;
     for (cLimiterBackend* limiter : mLimiters)

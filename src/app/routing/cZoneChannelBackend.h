@@ -48,6 +48,7 @@ class cParamHubUBYTEDriver;
 class cQtSignalSlotContinuousControllerDriver;
 class cQtSignalSlotMeterDriver;
 class cQtSignalSlotSwitchDriver;
+class cSourceSelectorBackend;
 class cSystemManager;
 class QTimer;
 
@@ -90,7 +91,7 @@ class cZoneChannelBackend : public QObject
     Q_PROPERTY(QList<QObject*> inputCrossBackends READ inputCrossBackends NOTIFY inputCrossBackendsChanged)
     Q_PROPERTY(QList<QObject*> zoneCrossBackends READ zoneCrossBackends NOTIFY zoneCrossBackendsChanged)
     Q_PROPERTY(QList<QObject*> allActiveCrosspoints READ allActiveCrosspoints NOTIFY allActiveCrosspointsChanged)
-    Q_PROPERTY(QObject* sourceSelector READ sourceSelector CONSTANT)
+    Q_PROPERTY(cSourceSelectorBackend* sourceSelector READ sourceSelector CONSTANT)
     Q_PROPERTY(cParamHubBoolDriver* bypassXOversDriver READ bypassXOversDriver CONSTANT)
     Q_PROPERTY(cParamHubCCDriver* xoverFreq0Driver READ xoverFreq0Driver CONSTANT)
     Q_PROPERTY(cParamHubCCDriver* xoverFreq1Driver READ xoverFreq1Driver CONSTANT)
@@ -200,8 +201,8 @@ public:
     QList<QObject*> zoneCrossBackends() const { return QList<QObject*>(); }
     QList<QObject*> allActiveCrosspoints() const { return QList<QObject*>(); }
     void SetCrosspointBackends() {}
-    // The zone's source selector: none yet.
-    QObject* sourceSelector() const { return nullptr; }
+    // The zone's source selector ("Source Select Controller nn").
+    cSourceSelectorBackend* sourceSelector() const { return mSourceSelector; }
 
     // Crossover.
     cParamHubBoolDriver* bypassXOversDriver() const { return mBypassXOversDriver; }
@@ -376,6 +377,7 @@ private:
     cParamHubStringDriver* mNameDriver = nullptr;
     cQtSignalSlotSwitchDriver* mDelayBypassDriver = nullptr;
     cQtSignalSlotContinuousControllerDriver* mDelayValueDriver = nullptr;
+    cSourceSelectorBackend* mSourceSelector = nullptr;
     cAmbientCompensatorBackend* mAmbientCompensator = nullptr;
     cCompressorBackend* mCompressorBackend = nullptr;
     cGEQFormBackend* mGEQForms[MAX_WAYS + 1] = {};
