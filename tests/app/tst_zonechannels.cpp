@@ -276,6 +276,13 @@ private slots:
         WaitForBuilder();
         QCOMPARE(mObserver->receivedPayloads(0x7106).size(), sent);
         zone->muteSwitchDriver()->setValue(false);
+
+        // The total gain shows what the unit works out (0x71C6): it follows
+        // the fader.
+        QTRY_VERIFY_WITH_TIMEOUT(zone->totalGainDriver()->valueUWORD() != 0, WAIT_MS);
+        const int total = zone->totalGainDriver()->valueUWORD();
+        zone->faderDriver()->setValueUWORD(0x7000);
+        QTRY_VERIFY_WITH_TIMEOUT(zone->totalGainDriver()->valueUWORD() != total, WAIT_MS);
     }
 
     void nameAndPairs_data()
