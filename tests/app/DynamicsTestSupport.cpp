@@ -21,10 +21,17 @@ sDynamicsEditors MakeDynamicsEditors(cSystemManager& manager, bool zone, int ind
         editors.mOwned = false;
         return editors;
     }
+    // A zone backend owns its compressor and five limiters.
     cZoneChannelBackend* backend = manager.zoneChannelBackend(index);
-    editors.mCompressor = new cCompressorBackend(manager, nullptr, backend);
-    for (int way = -1; way < 4; ++way)
-        editors.mLimiters[way + 1] = new cLimiterBackend(manager, backend, way);
+    if (backend) {
+        editors.mCompressor = backend->compressorBackend();
+        editors.mLimiters[0] = backend->limiterBackend();
+        editors.mLimiters[1] = backend->xover0LimiterBackend();
+        editors.mLimiters[2] = backend->xover1LimiterBackend();
+        editors.mLimiters[3] = backend->xover2LimiterBackend();
+        editors.mLimiters[4] = backend->xover3LimiterBackend();
+    }
+    editors.mOwned = false;
     return editors;
 }
 
@@ -35,13 +42,14 @@ void ReleaseDynamicsEditors(sDynamicsEditors& editors)
             [] { return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(); }, 60000))
         qWarning("Links still queued after 60 s; releasing the editors anyway");
     cSyscallPollLocker lock;
+    for (cLimiterBackend*& limiter : editors.mLimiters) {
+        if (editors.mOwned)
+            delete limiter;
+        limiter = nullptr;
+    }
     if (editors.mOwned) {
         delete editors.mGate;
         delete editors.mCompressor;
-    }
-    for (cLimiterBackend*& limiter : editors.mLimiters) {
-        delete limiter;
-        limiter = nullptr;
     }
     editors.mGate = nullptr;
     editors.mCompressor = nullptr;

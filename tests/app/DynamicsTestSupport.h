@@ -1,10 +1,9 @@
 #pragma once
 // The dynamics editors of one channel: an input's are its backend's own
-// gate and compressor (linked when the backend's links are made); a zone's
-// are made the way the zone backend will make them (until it does), a
-// compressor and five limiters (the zone and ways 0 to 3), under the
-// dispatch lock and without links. Release with ReleaseDynamicsEditors,
-// which deletes only what it made.
+// gate and compressor, a zone's its backend's own compressor and five
+// limiters (the zone and ways 0 to 3); both are linked when the backend's
+// links are made. Release with ReleaseDynamicsEditors, which deletes only
+// what it made.
 
 class cCompressorBackend;
 class cGateBackend;

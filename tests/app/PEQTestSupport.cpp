@@ -27,10 +27,17 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
     char seekName[64];
     std::snprintf(seekName, sizeof seekName, "SM PEQ INTERFACE %s %02d", kind, channel + 1);
     cSyscallPollLocker lock;
-    // An input backend owns its interface (its parent).
-    if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT) {
-        cInputChannelBackend* input = manager.inputChannelBackend(channel);
-        cPEQBandDriverInterface* own = input ? input->bandDriverInterface() : nullptr;
+    // An input or zone backend owns its interface (its parent).
+    if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT
+        || (location == cPEQBandDriverInterface::PEQ_LOCATION_ZONE && way < 0)) {
+        cPEQBandDriverInterface* own = nullptr;
+        if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT) {
+            cInputChannelBackend* input = manager.inputChannelBackend(channel);
+            own = input ? input->bandDriverInterface() : nullptr;
+        } else {
+            cZoneChannelBackend* zone = manager.zoneChannelBackend(channel);
+            own = zone ? zone->bandDriverInterface() : nullptr;
+        }
         if (!own)
             return nullptr;
         // Handed back unlinked, so that the next CreateAssignments links

@@ -1,7 +1,7 @@
 #pragma once
 // What the PEQ editor tests share: the one function that gives a channel's
-// PEQ interface (an input backend's own, or made the way the zone backends
-// will make theirs), and an observer net object that talks to the in-process unit's PEQ
+// PEQ interface (an input or zone backend's own, or, for a zone's second
+// PEQs, made the way their editors make them), and an observer net object that talks to the in-process unit's PEQ
 // intermediates and blocks as another client would.
 
 #include "cNetObject.h"
@@ -17,9 +17,9 @@
 class cSystemManager;
 
 // Made under the dispatch lock and, unless told otherwise, its hub pointed
-// at the unit and the PEQ object sought. An input's is its backend's own
-// (it has a parent, the backend), its earlier links removed first; any
-// other is the caller's, to delete under the dispatch lock.
+// at the unit and the PEQ object sought. An input's or a zone's is its
+// backend's own (it has a parent, the backend), its earlier links removed
+// first; any other is the caller's, to delete under the dispatch lock.
 cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
                                           int channel, int way, bool assign = true);

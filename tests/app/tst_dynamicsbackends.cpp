@@ -17,7 +17,7 @@
 #include "cParamHubDrivers.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
@@ -41,6 +41,12 @@ int RepeaterLinks(UWORD param)
     cSyscallPollLocker lock;
     cNetObject* repeater = gRegistryRouter ? gRegistryRouter->FindObjectByName("SM Meter Repeater") : nullptr;
     return repeater ? repeater->GetNumberOfInformListItems(param) : -1;
+}
+
+bool BuilderIdle()
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
 }
 
 ULONG RequestedLinks()
@@ -103,7 +109,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
-            Manager()->zoneChannelBackend(z)->SetNameForTest(QStringLiteral("Room %1").arg(z + 1));
+            Manager()->zoneChannelBackend(z)->setName(QStringLiteral("Room %1").arg(z + 1));
     }
     void cleanupTestCase()
     {
@@ -407,10 +413,16 @@ private slots:
             QCOMPARE(grid->topLevelChoiceParam2(), 1);
             QVERIFY(grid->topLevelChoiceActive());
         }
-        // A zone beyond the configured ones is not retargeted.
+        // A zone beyond the configured ones is not retargeted (it may have
+        // been linked while the unit had more zones): no link is asked for.
         sDynamicsEditors far = MakeDynamicsEditors(*Manager(), true, 20);
-        far.mCompressor->RecreateLinks();
-        QVERIFY(!far.mCompressor->CompressorHub()->IsTargeted());
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        {
+            cSyscallPollLocker lock;
+            const ULONG before = gSystemBuilder->GetNumberOfQueuedCommands();
+            far.mCompressor->RecreateLinks();
+            QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), before);
+        }
         zone.mCompressor->RecreateLinks();
         QVERIFY(zone.mCompressor->CompressorHub()->IsTargeted());
 
@@ -428,8 +440,10 @@ private slots:
         cLimiterBackend* limiter = zone.mLimiters[0];
         QCOMPARE(QByteArray(limiter->Hub()->GetName()), QByteArray("SM Zone Limiter Inter Hub 1"));
         QCOMPARE(QByteArray(zone.mLimiters[2]->Hub()->GetName()), QByteArray("SM ZoneXOver Limiter Inter Hub 1 2"));
-        QCOMPARE(limiter->meterGRDriver()->netObjectName(), QString());
         QVERIFY(qobject_cast<cHistoryMeterDriver*>(limiter->meterGRDriver()));
+        // The zone links its own limiters in the background: from there.
+        QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsInitialLinkingComplete(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         const int grBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM);
         const int rightBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1);
 
@@ -442,7 +456,8 @@ private slots:
         QCOMPARE(limiter->meterInputRHSDriver(), nullptr);
         QCOMPARE(limiter->meterGRRHSDriver(), nullptr);
         QCOMPARE(limiter->meterOutputRHSDriver(), nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(cLimiterBackend::GR_METER_PARAM), grBefore + 1, WAIT_MS);
+        // Linked once, whether it was linked before or not.
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(cLimiterBackend::GR_METER_PARAM), qMax(grBefore, 1), WAIT_MS);
         QCOMPARE(RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1), rightBefore);
         QVERIFY(limiter->Hub()->IsTargeted());
         QVERIFY(limiter->faderDriver());
@@ -472,7 +487,7 @@ private slots:
         QTest::addColumn<int>("ways");
         QTest::addColumn<bool>("stereoLeft");
         QTest::newRow("stereo zone: right one mix up") << 4 << -1 << 0 << true;
-        QTest::newRow("stereo way: right one way count up") << 3 << 1 << 3 << true;
+        QTest::newRow("stereo way: right one way count up") << 2 << 1 << 3 << true;
         QTest::newRow("mono way") << 3 << 2 << 3 << false;
     }
     void limiterStereoAndWays()
@@ -481,8 +496,21 @@ private slots:
         QFETCH(int, way);
         QFETCH(int, ways);
         QFETCH(bool, stereoLeft);
+        // The pair of the zone stereo or not, the zone (and its partner)
+        // with the ways; zone 4 keeps its three ways.
+        std::initializer_list<int> noPairs = {};
+        const int pair = zone / 2;
+        QList<int> allWays = Ways({{3, 3}});
+        allWays[zone] = ways;
+        if (stereoLeft)
+            allWays[zone + 1] = ways;
+        QList<bool> pairs = Pairs(noPairs);
+        pairs[pair] = stereoLeft;
+        Manager()->setZonesConfig(8, pairs, allWays);
         cZoneChannelBackend* backend = Manager()->zoneChannelBackend(zone);
-        backend->SetStereoForTest(stereoLeft, false, ways);
+        QTRY_VERIFY_WITH_TIMEOUT(backend->IsStereoLHS() == stereoLeft && backend->NumberOfXOverWays() == ways
+                                     && !Manager()->isBusy(),
+                                 WAIT_MS);
         sDynamicsEditors editors = MakeDynamicsEditors(*Manager(), true, zone);
         cLimiterBackend* limiter = editors.mLimiters[way + 1];
         const int mix = way < 0 ? zone : Manager()->MixerConfiguration()->GetMixNumberForXOver(zone, way);
@@ -490,6 +518,8 @@ private slots:
         const int right = mix + (way < 0 ? 1 : ways);
         const UWORD params[] = {cLimiterBackend::GR_METER_PARAM, cLimiterBackend::INPUT_METER_PARAM,
                                 cLimiterBackend::OUTPUT_METER_PARAM};
+        QTRY_VERIFY_WITH_TIMEOUT(backend->IsInitialLinkingComplete(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         QList<int> leftBefore, rightBefore;
         for (UWORD p : params) {
             leftBefore << RepeaterLinks(UWORD(p + mix));
@@ -497,9 +527,10 @@ private slots:
         }
         limiter->RecreateLinks();
         for (int i = 0; i < 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + mix)), leftBefore[i] + 1, WAIT_MS);
-            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + right)), rightBefore[i] + (stereoLeft ? 1 : 0),
-                                      WAIT_MS);
+            // The zone's own links may stand already: linked once.
+            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + mix)), qMax(leftBefore[i], 1), WAIT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + right)),
+                                      stereoLeft ? qMax(rightBefore[i], 1) : rightBefore[i], WAIT_MS);
         }
         QCOMPARE(limiter->meterGRRHSDriver() != nullptr, stereoLeft);
         if (way >= 0)
@@ -507,18 +538,19 @@ private slots:
                      QStringLiteral("SM ZoneXOver LtrMeter GR %1 %2").arg(zone + 1).arg(way + 1));
         QVERIFY(limiter->Hub()->IsTargeted());
         ReleaseDynamicsEditors(editors);
-        backend->SetStereoForTest(false, false, 0);
+        Manager()->setZonesConfig(8, Pairs(noPairs), Ways({{3, 3}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!backend->IsStereoLHS() && Manager()->zoneChannelBackend(3)->NumberOfXOverWays() == 3
+                                     && !Manager()->isBusy(),
+                                 WAIT_MS);
     }
 
     void limiterWayBeyondTheWays()
     {
-        cParamHub* levels;
-        {
-            cSyscallPollLocker lock;
-            levels = new cParamHub("SM XOver Levels 06", nullptr, 4);
-        }
+        // Zone 6 has no ways: its way limiters find no meters, and their
+        // faders are the zone's crossover levels.
         cZoneChannelBackend* backend = Manager()->zoneChannelBackend(5);
-        backend->SetXOverLevelsHubForTest(levels);
+        cParamHub* levels = backend->XOverLevelsHub();
+        QVERIFY(levels);
         sDynamicsEditors editors = MakeDynamicsEditors(*Manager(), true, 5);
         cLimiterBackend* limiter = editors.mLimiters[3];
         limiter->RecreateLinks();
@@ -531,9 +563,6 @@ private slots:
         QCOMPARE(limiter->zoneNumber(), 5);
         QCOMPARE(limiter->wayNumber(), 2);
         ReleaseDynamicsEditors(editors);
-        backend->SetXOverLevelsHubForTest(nullptr);
-        cSyscallPollLocker lock;
-        levels->UnregisterAndDeleteLater();
     }
 };
 

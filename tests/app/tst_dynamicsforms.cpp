@@ -10,7 +10,7 @@
 #include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cCopyResetBackend.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"

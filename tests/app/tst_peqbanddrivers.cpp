@@ -123,7 +123,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m->numberOfZones() == 8 && !m->isBusy(), WAIT_MS);
         cZoneChannelBackend* zone = m->zoneChannelBackend(3);
         QVERIFY(zone);
-        zone->SetStereoForTest(false, false, 3);
+        QCOMPARE(zone->NumberOfXOverWays(), 3);
         tInterface way = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND, 3, 1);
         QCOMPARE(QByteArray(way->Hub()->GetName()), QByteArray("SM PEQ HUB ZN SEC XO 02 04"));
         QCOMPARE(way->IntermediateName(), QByteArray("Second Parametric EQ,, XOver 04 Way 02 - Intermediate"));

@@ -107,8 +107,11 @@ public:
     }
     Q_INVOKABLE void setZoneStereo(int zone, bool left, bool right, int ways)
     {
+        // What the manager tells a zone after a change of the mix structure
+        // (the pair flag is the left flag of an even zone, the right flag of
+        // an odd one).
         if (cZoneChannelBackend* backend = Manager()->zoneChannelBackend(zone))
-            backend->SetStereoForTest(left, right, ways);
+            backend->SetActiveStatusAndXOvers(backend->IsActive(), ways, (zone % 2) ? right : left);
     }
     Q_INVOKABLE void setZoneWays(int numberOfZones, int zone, int ways)
     {

@@ -75,6 +75,9 @@ private slots:
         QSignalSpy input5Inserts(Input(5), &cInputChannelBackend::insertLabelsChanged);
         QSignalSpy input7Inserts(Input(7), &cInputChannelBackend::insertLabelsChanged);
         QSignalSpy input3Source(Input(3), &cInputChannelBackend::sourceStringChanged);
+        QSignalSpy zone9Inserts(Zone(9), &cZoneChannelBackend::insertLabelsChanged);
+        QSignalSpy zone11Inserts(Zone(11), &cZoneChannelBackend::insertLabelsChanged);
+        QSignalSpy zone5Outputs(Zone(5), &cZoneChannelBackend::outputChangedSignal);
         QVERIFY(patches->SetSourceForPatch(0, 3, Source(PLAYBACK_SOURCE, 1)));
         QVERIFY(patches->SetSourceForPatch(1, 5, Source(MIXER_OUTPUT_SOURCE, 0)));
         QVERIFY(patches->SetSourceForPatch(3, 9, Source(MIXER_OUTPUT_SOURCE, 0)));
@@ -85,18 +88,19 @@ private slots:
         QCOMPARE(Input(3)->Source(), Source(PLAYBACK_SOURCE, 1));
         QCOMPARE(input3Source.count(), 1);
         QCOMPARE(input5Inserts.count(), 1);
-        QCOMPARE(Zone(9)->InsertsChangedCount(), 1);
+        QCOMPARE(zone9Inserts.count(), 1);
         // The send that fed local output 1 before is refreshed as well.
         QCOMPARE(input7Inserts.count(), 2);
-        QCOMPARE(Zone(11)->InsertsChangedCount(), 1);
-        QCOMPARE(Zone(5)->OutputChangedNotifications(), 1);
+        QCOMPARE(zone11Inserts.count(), 1);
+        QCOMPARE(zone5Outputs.count(), 1);
         QCOMPARE(patches->assignmentsForSource(Source(ZONE_INSERT_SEND_SOURCE, 11), 4, "\n"),
                  QString("Local Output 1"));
     }
 
     void labelsUseTheZoneOutputNames()
     {
-        Zone(2)->SetZoneOutputsForTest({"Zone 3", "Low", "High"});
+        // Zone 3 with two ways, zone 4 with none.
+        Zone(2)->SetActiveStatusAndXOvers(true, 2, false);
         QCOMPARE(mManager->LabelForAudioSource(Source(XOVER_WAY_SOURCE, 0x0201)), QString("Zone 3, High"));
         QCOMPARE(mManager->LabelForAudioSource(Source(XOVER_WAY_SOURCE, 0x0301)), QString("Zone 4, X2"));
         QCOMPARE(mManager->LabelForPatch(7, 0), QString("I/O Port Output 1"));

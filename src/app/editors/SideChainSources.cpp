@@ -4,7 +4,7 @@
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "routing/cInputChannelBackend.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
 #include <functional>

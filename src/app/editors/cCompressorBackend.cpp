@@ -7,7 +7,7 @@
 #include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "editors/SideChainSources.h"
 #include "editors/cSideChainPEQDriverInterface.h"
 #include "shell/cSystemManager.h"

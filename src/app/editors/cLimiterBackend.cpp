@@ -4,7 +4,7 @@
 #include "cHistoryMeterDriver.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 

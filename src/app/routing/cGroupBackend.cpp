@@ -5,7 +5,7 @@
 #include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "routing/cAssignsHub.h"
 #include "shell/cSystemManager.h"
 

@@ -32,6 +32,8 @@
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
+#include "cAmbientCompensatorBackend.h"
+#include "cGEQFormBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
@@ -162,6 +164,8 @@ void RegisterEditorTypes()
     qRegisterMetaType<cLimiterBackend*>("cLimiterBackend*");
     qRegisterMetaType<cGateBackend*>("cGateBackend*");
     qRegisterMetaType<cCompressorBackend*>("cCompressorBackend*");
+    qRegisterMetaType<cGEQFormBackend*>("cGEQFormBackend*");
+    qRegisterMetaType<cAmbientCompensatorBackend*>("cAmbientCompensatorBackend*");
     qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
     qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");
 }

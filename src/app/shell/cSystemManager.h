@@ -48,7 +48,7 @@
 #include "audio/cSignalGeneratorBackend.h"
 #include "expansion/cUpdaterBackend.h"
 #include "cXOverGraphBackend.h"
-#include "cZoneChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "cZoneInputCrossBackend.h"
 #include "cZoneZoneCrossBackend.h"
 #include "cGridSelectionTabsBackend.h"
@@ -271,6 +271,7 @@ public:
     // connected.
     cParamHub* MixMixerHub() const { return mMixMixerHub; }
     cParamHub* InputNamesHub() const { return mInputNamesHub; }
+    cParamHub* ZoneNamesHub() const { return mZoneNamesHub; }
     cParamHub* GroupNamesHub() const { return mGroupNamesHub; }
     cParamHub* PortBSocketTypeHub() const { return mPortBSocketTypeHub; }
     cParamHub* PriorityDuckerHub() const { return mPriorityDuckerHub; }
@@ -429,6 +430,7 @@ public slots:
     void InputLinkCompletionForced(cInputChannelBackend& backend);
     // The input whose links the window waits for, or null.
     cInputChannelBackend* InputLinkAwaited() const { return mPendingInputBackend; }
+    cZoneChannelBackend* ZoneLinkAwaited() const { return mPendingZoneBackend; }
     void ZoneLinkCompletionForced(cZoneChannelBackend& backend);
     void NotifyInputChannelLinkCompleted(cInputChannelBackend& backend);
     void NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend);

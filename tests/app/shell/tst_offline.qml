@@ -250,15 +250,16 @@ TestCase {
 
     function test_8_backgroundLinkingAndForcedLinks() {
         connectOffline()
-        // The zones' stand-ins never complete: three are linked at once.
-        compare(shellProbe.linkingZones(), [0, 1, 2])
-        // Every input's links are made in the background, three pending at
-        // a time, and each completes with its compressor's first value.
+        // Every input's and zone's links are made in the background, three
+        // pending at a time, and each completes with its compressor's first
+        // value (a zone beyond the configured ones at once).
         var all = []
         for (var i = 0; i < 64; ++i)
             all.push(i)
         tryVerify(function() { return shellProbe.linkedInputs().length === 64 }, 60000)
         compare(shellProbe.linkingInputs(), all)
+        tryVerify(function() { return shellProbe.linkingZones().length === 64 }, 60000)
+        compare(shellProbe.linkingZones(), all)
         // Already complete: nothing to wait for.
         shellProbe.forceInputLinking(5)
         verify(!systemManager.isBusy)
