@@ -144,10 +144,14 @@ function(zrm_add_tests)
         set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
         file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
         add_test(NAME ${folder}.${topic} COMMAND ${exe})
+        # LSan's suppressions name Qt frames, and Qt's libraries have no
+        # frame pointers, so allocations are unwound the slow way; a short
+        # allocation context (12 frames still reach the suppressed callers)
+        # keeps that from dominating the run time of the Qt Quick tests.
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT 300
             LABELS "${folder};${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
     endforeach()
 endfunction()
