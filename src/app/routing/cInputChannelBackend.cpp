@@ -1,6 +1,8 @@
 #include "routing/cInputChannelBackend.h"
 
 #include "Syscall.h"
+#include "cGridSelectionBackend.h"
+#include "cGridSelectionTabsBackend.h"
 #include "TBNetTrace.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -16,9 +18,12 @@
 #include "routing/cInputChannelSource.h"
 #include "routing/cMicPreAdaptingDrivers.h"
 #include "routing/cGroupBackend.h"
+#include "routing/cZoneChannelBackend.h"
+#include "routing/cZoneInputCrossBackend.h"
 #include "routing/nGroupSummary.h"
 #include "shell/cSystemManager.h"
 
+#include <QTimer>
 #include <cstdio>
 
 namespace
@@ -50,6 +55,8 @@ constexpr UWORD PRIORITY_RELEASE_BASE = 4224;
 // The insert intermediates: assigned 4096, bypass 4097, operating level 4098.
 constexpr UWORD INSERT_HUB_PARAMETERS = 3;
 constexpr UWORD DIRECT_OUT_LEVEL_PARAM = 4097;
+// Bursts of crosspoint changes fold into one rebuild of the active list.
+constexpr int ACTIVE_CROSSPOINTS_MS = 20;
 } // namespace
 
 cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, cInputChannelBackend* partner)
@@ -305,15 +312,6 @@ bool cInputChannelBackend::shouldConfirmGridItemChosen(int, int, int)
 
 // ---------------------------------------------------------------- routing and inserts
 
-cGridSelectionTabsBackend* cInputChannelBackend::createMixRoutingGridSelection()
-{
-    return nullptr;
-}
-
-void cInputChannelBackend::gridItemsChanged(int, QList<int>, QList<bool>)
-{
-}
-
 QString cInputChannelBackend::insertASendLabel() const
 {
     return QStringLiteral("Unassigned");
@@ -524,4 +522,97 @@ void cInputChannelBackend::initialLinksCompletedSlot()
 {
     mLinksComplete = true;
     mManager.NotifyInputChannelLinkCompleted(*this);
+}
+
+// ---------------------------------------------------------------- crosspoints and zone routing
+
+void cInputChannelBackend::SetCrosspointBackends()
+{
+    connect(&mManager, &cSystemManager::numberOfZonesChanged, this,
+            &cInputChannelBackend::activeCrosspointsChangedNotify);
+    mInputCrossBackends.clear();
+    mInputCrossBackends.reserve(cSystemManager::NUMBER_OF_ZONES);
+    for (int z = 0; z < cSystemManager::NUMBER_OF_ZONES; ++z) {
+        cZoneInputCrossBackend* crosspoint = mManager.zoneInputCrossBackend(z, mIndex);
+        if (!crosspoint) {
+            TRACE_ERR("Input %d: no crosspoint into zone %d", mIndex + 1, z + 1);
+            continue;
+        }
+        mInputCrossBackends.append(crosspoint);
+        connect(crosspoint, &cZoneInputCrossBackend::assignStatusChanged, this,
+                &cInputChannelBackend::activeCrosspointsChangedNotify);
+        connect(crosspoint, &cZoneInputCrossBackend::isStereoRHSChanged, this,
+                &cInputChannelBackend::activeCrosspointsChangedNotify);
+    }
+    emit inputCrossBackendsChanged();
+    SetActiveCrosspoints();
+}
+
+void cInputChannelBackend::activeCrosspointsChangedNotify()
+{
+    if (mActiveCrosspointsPending)
+        return;
+    mActiveCrosspointsPending = true;
+    QTimer::singleShot(ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
+                       &cInputChannelBackend::activeCrosspointsChangedApply);
+}
+
+void cInputChannelBackend::activeCrosspointsChangedApply()
+{
+    mActiveCrosspointsPending = false;
+    SetActiveCrosspoints();
+}
+
+void cInputChannelBackend::SetActiveCrosspoints()
+{
+    const int zones = mManager.numberOfZones();
+    mActiveCrosspoints.clear();
+    for (QObject* object : mInputCrossBackends) {
+        const auto* crosspoint = static_cast<cZoneInputCrossBackend*>(object);
+        if (crosspoint->IsAssigned() && !crosspoint->ZoneStereoRHS() && crosspoint->Zone() < zones)
+            mActiveCrosspoints.append(object);
+    }
+    emit activeCrosspointsChanged();
+}
+
+cGridSelectionTabsBackend* cInputChannelBackend::createMixRoutingGridSelection()
+{
+    auto* tabs = new cGridSelectionTabsBackend(
+        nullptr, 0, cGridSelectionTabsBackend::GRID_SELECTION_CHANGED_ONLY_SINGLE_PARAM,
+        QStringLiteral("Zones using %1").arg(numberedName()), this, 0, QString(), false, -1, -1, 200, 100);
+    cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Zones"), 8, 100, 30, QString(), true);
+    const int zones = qMin(mManager.numberOfZones(), int(cSystemManager::NUMBER_OF_ZONES));
+    for (int z = 0; z < zones; ++z) {
+        const cZoneInputCrossBackend* crosspoint = mManager.zoneInputCrossBackend(z, mIndex);
+        const cZoneChannelBackend* zone = mManager.zoneChannelBackend(z);
+        const bool on = crosspoint && crosspoint->IsAssigned();
+        const QString zoneName = zone ? zone->name() : QString();
+        if (zone && zone->IsStereoRHS()) {
+            // Kept, invisible, so that item positions stay zone numbers.
+            grid->AddItem(QString(), false, true, false, false, z, 0, 10);
+        } else if (zone && zone->IsStereoLHS()) {
+            grid->AddItem(QStringLiteral("%1/%2: %3").arg(z + 1).arg(z + 2).arg(zoneName), on, true, false, true, z,
+                          0, 10);
+        } else {
+            grid->AddItem(QStringLiteral("%1: %2").arg(z + 1).arg(zoneName), on, true, false, true, z, 0, 10);
+        }
+    }
+    return tabs;
+}
+
+void cInputChannelBackend::gridItemsChanged(int, QList<int> Items, QList<bool> States)
+{
+    // The lists come from QML: a zone outside 0-63 is refused, and only
+    // the positions both lists have are read.
+    const int count = qMin(Items.size(), States.size());
+    for (int k = 0; k < count; ++k) {
+        const int zone = Items.at(k);
+        if (zone < 0 || zone >= mInputCrossBackends.size()) {
+            TRACE_ERR("Input %d: no zone %d to route to", mIndex + 1, zone);
+            continue;
+        }
+        auto* crosspoint = static_cast<cZoneInputCrossBackend*>(mInputCrossBackends.at(zone));
+        if (cParamHubBoolDriver* assign = crosspoint->assignSwitchDriver())
+            assign->setValue(States.at(k));
+    }
 }

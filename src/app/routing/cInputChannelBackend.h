@@ -195,10 +195,14 @@ public:
     cQtSignalSlotContinuousControllerDriver* directOutLevelDriver() const { return mDirectOutLevelDriver; }
     cParamHubBoolDriver* GroupMemberDriver(int group) const;
 
-    // Crosspoints and routing to zones: none yet.
-    QList<QObject*> inputCrossBackends() const { return QList<QObject*>(); }
-    QList<QObject*> activeCrosspoints() const { return QList<QObject*>(); }
-    void SetCrosspointBackends() {}
+    // Crosspoints into the 64 zones (index zone), from the manager's list
+    // once SetCrosspointBackends has run; the active ones (on, into a zone
+    // in use that is not a right half) in zone order, rebuilt at most once
+    // per 20 ms burst of changes.
+    QList<QObject*> inputCrossBackends() const { return mInputCrossBackends; }
+    QList<QObject*> activeCrosspoints() const { return mActiveCrosspoints; }
+    // Once per connection, after the manager made every crosspoint.
+    void SetCrosspointBackends();
 
     // Inserts: unassigned until insert routing exists.
     QString insertASendLabel() const;
@@ -261,8 +265,8 @@ signals:
 public slots:
     void colourChangedSlot();
     void nameChangedSlot();
-    void activeCrosspointsChangedNotify() {}
-    void activeCrosspointsChangedApply() {}
+    void activeCrosspointsChangedNotify();
+    void activeCrosspointsChangedApply();
     void audioSourceInputTypesChangedSlot();
     void initialLinksCompletedSlot();
 
@@ -311,6 +315,12 @@ private:
     cParamHubCCDriver* mPriorityReleaseDriver = nullptr;
     cParamHubCCDriver* mPriorityThresholdDriver = nullptr;
     cParamHubBoolDriver* mGroupMemberDrivers[GROUPS] = {};
+
+    // Crosspoints and zone routing.
+    void SetActiveCrosspoints();
+    QList<QObject*> mInputCrossBackends;
+    QList<QObject*> mActiveCrosspoints;
+    bool mActiveCrosspointsPending = false;
 
     bool mLinksCreated = false;
     bool mLinksComplete = false;

@@ -18,6 +18,9 @@
 #include "routing/cGroupBackend.h"
 #include "routing/cSourceSelectorBackend.h"
 #include "routing/nGroupSummary.h"
+#include "routing/cZoneInputCrossBackend.h"
+#include "routing/cZoneZoneCrossBackend.h"
+#include "routing/nPatchWarning.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
@@ -96,6 +99,9 @@ constexpr sPopupKind POPUP_KINDS[] = {{"Local Outputs", cChannelMapperDiscovery:
 // fed by another live source, and when it is absent.
 constexpr int POPUP_ELSEWHERE = 9;
 constexpr int POPUP_ABSENT = 18;
+// Bursts of crosspoint changes fold into one rebuild of the active list.
+constexpr int ACTIVE_CROSSPOINTS_MS = 20;
+constexpr int PATCH_KINDS = 9;
 } // namespace
 
 cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZoneChannelBackend* partner)
@@ -768,4 +774,198 @@ void cZoneChannelBackend::OutputChangedNotification()
     emit outputChangedSignal();
     if (mPartner)
         emit mPartner->outputChangedSignal();
+}
+
+// ---------------------------------------------------------------- crosspoints and routing
+
+void cZoneChannelBackend::SetCrosspointBackends()
+{
+    connect(&mManager, &cSystemManager::numberOfZonesChanged, this,
+            &cZoneChannelBackend::allActiveCrosspointsChangedNotify);
+    mInputCrossBackends.clear();
+    mZoneCrossBackends.clear();
+    for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; ++i) {
+        cZoneInputCrossBackend* crosspoint = mManager.zoneInputCrossBackend(mIndex, i);
+        if (!crosspoint) {
+            TRACE_ERR("Zone %d: no crosspoint of input %d", mIndex + 1, i + 1);
+            continue;
+        }
+        mInputCrossBackends.append(crosspoint);
+        connect(crosspoint, &cZoneInputCrossBackend::assignStatusChanged, this,
+                &cZoneChannelBackend::allActiveCrosspointsChangedNotify);
+        connect(crosspoint, &cZoneInputCrossBackend::isStereoRHSChanged, this,
+                &cZoneChannelBackend::allActiveCrosspointsChangedNotify);
+    }
+    for (int s = 0; s < cSystemManager::NUMBER_OF_ZONES; ++s) {
+        cZoneZoneCrossBackend* crosspoint = mManager.zoneZoneCrossBackend(mIndex, s);
+        if (!crosspoint) {
+            TRACE_ERR("Zone %d: no crosspoint of zone %d", mIndex + 1, s + 1);
+            continue;
+        }
+        mZoneCrossBackends.append(crosspoint);
+        connect(crosspoint, &cZoneZoneCrossBackend::assignStatusChanged, this,
+                &cZoneChannelBackend::allActiveCrosspointsChangedNotify);
+        connect(crosspoint, &cZoneZoneCrossBackend::isStereoRHSChanged, this,
+                &cZoneChannelBackend::allActiveCrosspointsChangedNotify);
+    }
+    emit inputCrossBackendsChanged();
+    emit zoneCrossBackendsChanged();
+    SetActiveCrosspoints();
+}
+
+void cZoneChannelBackend::allActiveCrosspointsChangedNotify()
+{
+    if (mActiveCrosspointsPending)
+        return;
+    mActiveCrosspointsPending = true;
+    QTimer::singleShot(ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
+                       &cZoneChannelBackend::allActiveCrosspointsChangedApply);
+}
+
+void cZoneChannelBackend::allActiveCrosspointsChangedApply()
+{
+    mActiveCrosspointsPending = false;
+    SetActiveCrosspoints();
+}
+
+void cZoneChannelBackend::SetActiveCrosspoints()
+{
+    mAllActiveCrosspoints.clear();
+    for (QObject* object : mInputCrossBackends) {
+        const auto* crosspoint = static_cast<cZoneInputCrossBackend*>(object);
+        if (crosspoint->IsAssigned() && !crosspoint->InputStereoRHS())
+            mAllActiveCrosspoints.append(object);
+    }
+    // A zone beyond the zone count lists its input crosspoints only.
+    if (mIndex < mManager.numberOfZones()) {
+        for (QObject* object : mZoneCrossBackends) {
+            const auto* crosspoint = static_cast<cZoneZoneCrossBackend*>(object);
+            if (crosspoint->IsAssigned() && !crosspoint->ZoneToStereoRHS() && !crosspoint->ZoneFromStereoRHS())
+                mAllActiveCrosspoints.append(object);
+        }
+    }
+    emit allActiveCrosspointsChanged();
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::CreateRoutingGrid(int gridType, const QString& title, int grids)
+{
+    auto* tabs = new cGridSelectionTabsBackend(nullptr, gridType, cGridSelectionTabsBackend::GRID_SELECTION_CHANGED_ONLY,
+                                               title.arg(numberedName()), this, 0, QString(), false, -1, -1, 200, 100);
+    if (grids & ROUTING_INPUTS) {
+        cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Inputs"), 8, 100, 30, QString(), true);
+        for (int i = 0; i < cSystemManager::NUMBER_OF_INPUTS; ++i) {
+            const cInputChannelBackend* input = mManager.inputChannelBackend(i);
+            const auto* crosspoint = static_cast<cZoneInputCrossBackend*>(mInputCrossBackends.value(i));
+            const bool on = crosspoint && crosspoint->IsAssigned();
+            if (input && input->IsStereoRHS()) {
+                // Kept, invisible, so that item positions stay input numbers.
+                grid->AddItem(QString(), false, true, false, false, i, 0, 10);
+                continue;
+            }
+            const QString name = input ? input->name() : QString();
+            const QString text = input && input->IsStereoLHS()
+                                     ? QStringLiteral("%1/%2: %3").arg(i + 1).arg(i + 2).arg(name)
+                                     : QStringLiteral("%1: %2").arg(i + 1).arg(name);
+            grid->AddItem(text, on, true, false, true, i, 0, 10);
+        }
+    }
+    if (grids & ROUTING_ZONES) {
+        cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Zones"), 8, 100, 30, QString(), true);
+        const int zones = qMin(mManager.numberOfZones(), int(cSystemManager::NUMBER_OF_ZONES));
+        for (int z = 0; z < zones; ++z) {
+            const cZoneChannelBackend* zone = mManager.zoneChannelBackend(z);
+            const auto* crosspoint = static_cast<cZoneZoneCrossBackend*>(mZoneCrossBackends.value(z));
+            const bool on = crosspoint && crosspoint->IsAssigned();
+            if (zone && zone->IsStereoRHS()) {
+                grid->AddItem(QString(), false, true, false, false, z, 1, 10);
+                continue;
+            }
+            const QString name = zone ? zone->name() : QString();
+            const QString text = zone && zone->IsStereoLHS()
+                                     ? QStringLiteral("%1/%2: %3").arg(z + 1).arg(z + 2).arg(name)
+                                     : QStringLiteral("%1: %2").arg(z + 1).arg(name);
+            grid->AddItem(text, on, true, false, true, z, 1, 10);
+        }
+    }
+    return tabs;
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createRoutingGridSelection()
+{
+    return CreateRoutingGrid(0, QStringLiteral("Inputs routed to %1"), ROUTING_INPUTS);
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createZoneZoneRoutingGridSelection()
+{
+    return CreateRoutingGrid(1, QStringLiteral("Zones routed to %1"), ROUTING_ZONES);
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createMixRoutingGridSelection()
+{
+    return CreateRoutingGrid(2, QStringLiteral("Channels routed to %1"), ROUTING_INPUTS | ROUTING_ZONES);
+}
+
+void cZoneChannelBackend::gridItemsChanged(int GridType, QList<int> Params, QList<bool> States)
+{
+    if (GridType >= OUTPUT_GRID_BASE) {
+        ApplyRoutingChanges(GridType - OUTPUT_GRID_BASE, Params, States);
+        return;
+    }
+    // param2 tells an input from a zone, whatever the grid type.
+    const int items = qMin(States.size(), Params.size() / 2);
+    for (int k = 0; k < items; ++k) {
+        const int channel = Params.at(2 * k);
+        const bool zoneSource = Params.at(2 * k + 1) != 0;
+        const QList<QObject*>& crosspoints = zoneSource ? mZoneCrossBackends : mInputCrossBackends;
+        if (channel < 0 || channel >= crosspoints.size()) {
+            TRACE_ERR("Zone %d: no %s %d to route", mIndex + 1, zoneSource ? "zone" : "input", channel);
+            continue;
+        }
+        cParamHubBoolDriver* assign = nullptr;
+        if (zoneSource) {
+            const cZoneChannelBackend* source = mManager.zoneChannelBackend(channel);
+            if (source && source->IsStereoRHS())
+                continue;
+            assign = static_cast<cZoneZoneCrossBackend*>(crosspoints.at(channel))->assignSwitchDriver();
+        } else {
+            const cInputChannelBackend* source = mManager.inputChannelBackend(channel);
+            if (source && source->IsStereoRHS())
+                continue;
+            assign = static_cast<cZoneInputCrossBackend*>(crosspoints.at(channel))->assignSwitchDriver();
+        }
+        if (assign)
+            assign->setValue(States.at(k));
+    }
+}
+
+QString cZoneChannelBackend::shouldConfirmGridItemsChanged(int, QList<int> Params, QList<bool> RoutingState)
+{
+    return nPatchWarning::ForChangedItems(mManager, Params, RoutingState);
+}
+
+void cZoneChannelBackend::ApplyRoutingChanges(int WhichOutput, const QList<int>& Params,
+                                              const QList<bool>& RoutingState)
+{
+    if (WhichOutput < 0 || WhichOutput > mWays) {
+        TRACE_ERR("Zone %d: no output %d to patch", mIndex + 1, WhichOutput);
+        return;
+    }
+    cChannelMapperManager* mapper = mManager.ChannelMapperManager();
+    if (!mapper)
+        return;
+    const sAudioSource source = OutputSource(WhichOutput);
+    sAudioSource unassigned;
+    unassigned.mSourceType = NO_SOURCE;
+    unassigned.mSourceNumber = 0;
+    const int items = qMin(RoutingState.size(), Params.size() / 2);
+    for (int k = 0; k < items; ++k) {
+        const int param1 = Params.at(2 * k);
+        const int destination = Params.at(2 * k + 1);
+        // A number that would wrap in 16 bits names another destination.
+        if (param1 < 0 || destination < 0 || destination > 0xFFFF) {
+            TRACE_ERR("Zone %d: patch destination (%d, %d) refused", mIndex + 1, param1, destination);
+            continue;
+        }
+        mapper->SetSourceForPatch(param1 % PATCH_KINDS, UWORD(destination), RoutingState.at(k) ? source : unassigned);
+    }
 }

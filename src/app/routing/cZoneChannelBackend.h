@@ -196,11 +196,16 @@ public:
     cQtSignalSlotContinuousControllerDriver* delayValueDriver() const { return mDelayValueDriver; }
     cParamHubBoolDriver* GroupMemberDriver(int group) const;
 
-    // Crosspoints: none yet.
-    QList<QObject*> inputCrossBackends() const { return QList<QObject*>(); }
-    QList<QObject*> zoneCrossBackends() const { return QList<QObject*>(); }
-    QList<QObject*> allActiveCrosspoints() const { return QList<QObject*>(); }
-    void SetCrosspointBackends() {}
+    // Crosspoints into this zone: the 64 inputs' (index input) and the 64
+    // zones' (index source zone), from the manager's lists once
+    // SetCrosspointBackends has run; the active ones, input crosspoints
+    // first, rebuilt at most once per 20 ms burst of changes.
+    QList<QObject*> inputCrossBackends() const { return mInputCrossBackends; }
+    QList<QObject*> zoneCrossBackends() const { return mZoneCrossBackends; }
+    QList<QObject*> allActiveCrosspoints() const { return mAllActiveCrosspoints; }
+    // Once per connection, after the manager made every crosspoint.
+    void SetCrosspointBackends();
+    void SetActiveCrosspoints();
     // The zone's source selector ("Source Select Controller nn").
     cSourceSelectorBackend* sourceSelector() const { return mSourceSelector; }
 
@@ -289,11 +294,20 @@ public:
     void SetActiveStatusAndXOvers(bool active, int ways, bool pairStereo);
 
     // Routing, insert and priority pop-ups come with zone routing.
-    Q_INVOKABLE cGridSelectionTabsBackend* createRoutingGridSelection() { return nullptr; }
-    Q_INVOKABLE cGridSelectionTabsBackend* createZoneZoneRoutingGridSelection() { return nullptr; }
-    Q_INVOKABLE cGridSelectionTabsBackend* createMixRoutingGridSelection() { return nullptr; }
-    Q_INVOKABLE void gridItemsChanged(int, QList<int>, QList<bool>) {}
-    Q_INVOKABLE bool shouldConfirmGridItemsChanged(int, QList<int>, QList<bool>) { return false; }
+    // Routing pop-ups (grid types 0 inputs, 1 zones, 2 both; items: param1
+    // the channel, param2 0 for an input, 1 for a zone) and the result of
+    // them and of the output patch pop-ups (OUTPUT_GRID_BASE + output;
+    // items: a (param1, param2) patch destination each). Lists from QML:
+    // only complete (param1, param2) pairs are read.
+    Q_INVOKABLE cGridSelectionTabsBackend* createRoutingGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createZoneZoneRoutingGridSelection();
+    Q_INVOKABLE cGridSelectionTabsBackend* createMixRoutingGridSelection();
+    Q_INVOKABLE void gridItemsChanged(int GridType, QList<int> Params, QList<bool> States);
+    // The warning the output patch pop-up shows first; empty for none.
+    Q_INVOKABLE QString shouldConfirmGridItemsChanged(int WhichOutput, QList<int> Params, QList<bool> RoutingState);
+    // Patches output WhichOutput to each destination switched on and the
+    // unassigned source to each switched off.
+    void ApplyRoutingChanges(int WhichOutput, const QList<int>& Params, const QList<bool>& RoutingState);
     Q_INVOKABLE bool shouldConfirmGridItemChosen(int, int, int) { return false; }
     Q_INVOKABLE cGridSelectionTabsBackend* createInsertSendGridSelection(int) { return nullptr; }
     Q_INVOKABLE cGridSelectionTabsBackend* createInsertReturnGridSelection(int) { return nullptr; }
@@ -333,8 +347,8 @@ signals:
 public slots:
     void colourChangedSlot();
     void nameChangedSlot();
-    void allActiveCrosspointsChangedNotify() {}
-    void allActiveCrosspointsChangedApply() {}
+    void allActiveCrosspointsChangedNotify();
+    void allActiveCrosspointsChangedApply();
     void xoverDetailsChangedPendingSlot();
     void xoverDetailsChangedTimerSlot();
     void initialLinksCompletedSlot();
@@ -392,4 +406,12 @@ private:
     cQtSignalSlotContinuousControllerDriver* mWayDelayValue[MAX_WAYS] = {};
     cQtSignalSlotSwitchDriver* mWayDelayBypass[MAX_WAYS] = {};
     QTimer* mXOverDetailsTimer = nullptr;
+
+    // Crosspoints and routing.
+    enum eRoutingGrids { ROUTING_INPUTS = 1, ROUTING_ZONES = 2 };
+    cGridSelectionTabsBackend* CreateRoutingGrid(int gridType, const QString& title, int grids);
+    QList<QObject*> mInputCrossBackends;
+    QList<QObject*> mZoneCrossBackends;
+    QList<QObject*> mAllActiveCrosspoints;
+    bool mActiveCrosspointsPending = false;
 };
