@@ -62,6 +62,9 @@ public:
         return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
     }
     Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    // Inputs 2 * pair and 2 * pair + 1 as a stereo pair, as the mixer
+    // configuration says.
+    Q_INVOKABLE void pairInputs(int pair, bool stereo) { mStartup.Manager()->InputStereoChanged(pair, stereo); }
     // A value for a zone's priority slot as the manager's hub would take
     // it from the unit (the unit itself keeps its slots within 0-63 and
     // 255).

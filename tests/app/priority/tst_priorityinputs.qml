@@ -104,6 +104,15 @@ Item {
             compare(zone.createPriorityInputGridSelection(2), null)
             compare(zone.createPriorityInputGridSelection(-1), null)
 
+            // A stereo pair is offered once, at its left input.
+            prioritySupport.pairInputs(2, true)
+            var paired = zone.createPriorityInputGridSelection(1).grids.get(0).items
+            compare(paired.get(4).text, "5/6: " + systemManager.inputChannelBackend(4).name)
+            verify(paired.get(4).visible)
+            verify(!paired.get(5).visible)
+            compare(paired.get(5).text, "")
+            prioritySupport.pairInputs(2, false)
+
             // "Unassigned" writes 255; a value above 63 at the hub reads as
             // none.
             choose(2, 255)
