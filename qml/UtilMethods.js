@@ -18,3 +18,12 @@ function gainToUWORD(gain) {
         return 0;
     return gain + 0x8000;
 }
+
+// Gain to parameter word for values worked out from positions: rounded to
+// a whole step and held within 0 to 0xFFFF, so that a position off the
+// scale never wraps into a word from the other end.
+function gainToUWORDSaturated(gain) {
+    if (gain === MINUS_INFINITY)
+        return 0;
+    return Math.max(0, Math.min(0xFFFF, Math.round(gain) + 0x8000));
+}

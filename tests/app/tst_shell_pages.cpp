@@ -209,6 +209,7 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";
+    QTest::newRow("PriorityInputsForm") << "PriorityInputsForm";
 }
 
 void tst_ShellPages::pagesWithoutAHost()

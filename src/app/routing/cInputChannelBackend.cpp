@@ -21,6 +21,9 @@
 #include "routing/cZoneChannelBackend.h"
 #include "routing/cZoneInputCrossBackend.h"
 #include "routing/nGroupSummary.h"
+#include "routing/nInsertPatches.h"
+#include "routing/nPatchWarning.h"
+#include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 
 #include <QTimer>
@@ -298,57 +301,116 @@ cGridSelectionTabsBackend* cInputChannelBackend::createSourceSelectGrid()
 
 void cInputChannelBackend::gridItemChosen(int GridType, int Param1, int Param2)
 {
-    if (GridType == SOURCE_GRID) {
+    switch (GridType) {
+    case SOURCE_GRID:
         mInputSource->gridItemChosen(GridType, Param1, Param2);
         return;
+    case INSERT_A_SEND_GRID:
+    case INSERT_B_SEND_GRID:
+        nInsertPatches::ChooseSend(mManager, InsertSend(GridType - INSERT_A_SEND_GRID), Param1, Param2);
+        return;
+    case INSERT_A_RETURN_GRID:
+    case INSERT_B_RETURN_GRID:
+        nInsertPatches::ChooseReturn(mManager, ReturnPatchType(GridType - INSERT_A_RETURN_GRID), mIndex,
+                                     mStereoLHS && mPartner, Param1, Param2);
+        return;
+    default:
+        TRACE_ERR("Input %d: pop-up type %d has nothing to apply", mIndex + 1, GridType);
     }
-    TRACE_ERR("Input %d: pop-up type %d has nothing to apply", mIndex + 1, GridType);
 }
 
-bool cInputChannelBackend::shouldConfirmGridItemChosen(int, int, int)
+QString cInputChannelBackend::shouldConfirmGridItemChosen(int, int Param1, int Param2)
 {
-    return false;
+    return nPatchWarning::ForChosenItem(mManager, Param1, Param2);
 }
 
 // ---------------------------------------------------------------- routing and inserts
 
-QString cInputChannelBackend::insertASendLabel() const
+sAudioSource cInputChannelBackend::InsertSend(int insert) const
 {
-    return QStringLiteral("Unassigned");
+    sAudioSource send;
+    send.mSourceType = insert == 0 ? INPUT_INSERT_A_SEND_SOURCE : INPUT_INSERT_B_SEND_SOURCE;
+    send.mSourceNumber = UWORD(mIndex);
+    return send;
 }
 
-QString cInputChannelBackend::insertBSendLabel() const
+QString cInputChannelBackend::insertSendLabel(int insert) const
 {
-    return QStringLiteral("Unassigned");
+    return nInsertPatches::SendLabel(mManager, InsertSend(insert));
 }
 
-QString cInputChannelBackend::insertAReturnLabel() const
+bool cInputChannelBackend::insertSendAssigned(int insert) const
 {
-    return QStringLiteral("Unassigned");
+    if (nInsertPatches::SendAssigned(mManager, InsertSend(insert)))
+        return true;
+    // The left half stands for the pair: either send counts.
+    return mStereoLHS && mPartner && mPartner->insertSendAssigned(insert);
 }
 
-QString cInputChannelBackend::insertBReturnLabel() const
+QString cInputChannelBackend::insertReturnLabel(int insert) const
 {
-    return QStringLiteral("Unassigned");
+    return cInputChannelSource::SourceString(nInsertPatches::ReturnSource(mManager, ReturnPatchType(insert), mIndex),
+                                             mStereoLHS);
+}
+
+bool cInputChannelBackend::insertReturnAssigned(int insert) const
+{
+    return nInsertPatches::ReturnSource(mManager, ReturnPatchType(insert), mIndex).mSourceType != NO_SOURCE;
 }
 
 void cInputChannelBackend::NotifyInsertsChanged()
 {
     emit insertLabelsChanged();
+    // The left half shows the pair's return and counts the right's send.
+    if (mStereoRHS && mPartner)
+        emit mPartner->insertLabelsChanged();
 }
 
-cGridSelectionTabsBackend* cInputChannelBackend::createInsertSendGridSelection(int)
+cGridSelectionTabsBackend* cInputChannelBackend::createInsertSendGridSelection(int InsertIndex)
 {
-    return nullptr;
+    if (InsertIndex != 0 && InsertIndex != 1) {
+        TRACE_ERR("Input %d: no insert %d", mIndex + 1, InsertIndex);
+        return nullptr;
+    }
+    return nInsertPatches::CreateSendPopup(mManager, InsertSend(InsertIndex), INSERT_A_SEND_GRID + InsertIndex,
+                                           this);
 }
 
-cGridSelectionTabsBackend* cInputChannelBackend::createInsertReturnGridSelection(int)
+cGridSelectionTabsBackend* cInputChannelBackend::createInsertReturnGridSelection(int InsertIndex)
 {
-    return nullptr;
+    if (InsertIndex != 0 && InsertIndex != 1) {
+        TRACE_ERR("Input %d: no insert %d", mIndex + 1, InsertIndex);
+        return nullptr;
+    }
+    const bool pair = mStereoLHS && mPartner;
+    const QString title = pair ? QStringLiteral("Insert Return %1/%2").arg(mIndex + 1).arg(mIndex + 2)
+                               : QStringLiteral("Insert Return %1").arg(mIndex + 1);
+    return nInsertPatches::CreateReturnPopup(mManager, ReturnPatchType(InsertIndex), mIndex, pair, title,
+                                             INSERT_A_RETURN_GRID + InsertIndex, this);
 }
 
-void cInputChannelBackend::unassignInsert(int)
+void cInputChannelBackend::unassignInsertSend(int insert)
 {
+    nInsertPatches::UnpatchSend(mManager, InsertSend(insert));
+}
+
+void cInputChannelBackend::unassignInsertReturn(int insert)
+{
+    nInsertPatches::ChooseReturn(mManager, ReturnPatchType(insert), mIndex, mStereoLHS && mPartner, int(NO_SOURCE),
+                                 0);
+}
+
+void cInputChannelBackend::unassignInsert(int InsertIndex)
+{
+    if (InsertIndex != 0 && InsertIndex != 1) {
+        TRACE_ERR("Input %d: no insert %d", mIndex + 1, InsertIndex);
+        return;
+    }
+    unassignInsertSend(InsertIndex);
+    // On a left half this clears the right's return too; its send follows.
+    unassignInsertReturn(InsertIndex);
+    if (mStereoLHS && mPartner)
+        mPartner->unassignInsertSend(InsertIndex);
 }
 
 void cInputChannelBackend::SetAMMInputBackend(QObject* backend)

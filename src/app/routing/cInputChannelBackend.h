@@ -204,15 +204,29 @@ public:
     // Once per connection, after the manager made every crosspoint.
     void SetCrosspointBackends();
 
-    // Inserts: unassigned until insert routing exists.
-    QString insertASendLabel() const;
-    QString insertBSendLabel() const;
-    bool insertASendAssigned() const { return false; }
-    bool insertBSendAssigned() const { return false; }
-    QString insertAReturnLabel() const;
-    QString insertBReturnLabel() const;
-    bool insertAReturnAssigned() const { return false; }
-    bool insertBReturnAssigned() const { return false; }
+    // Inserts A (0) and B (1). The send {12 + i, ch} is a router source,
+    // the return the patch point (1 + i, ch); both live in the manager's
+    // channel-mapper mirror and are read from it on every call.
+    QString insertASendLabel() const { return insertSendLabel(0); }
+    QString insertBSendLabel() const { return insertSendLabel(1); }
+    bool insertASendAssigned() const { return insertSendAssigned(0); }
+    bool insertBSendAssigned() const { return insertSendAssigned(1); }
+    QString insertAReturnLabel() const { return insertReturnLabel(0); }
+    QString insertBReturnLabel() const { return insertReturnLabel(1); }
+    bool insertAReturnAssigned() const { return insertReturnAssigned(0); }
+    bool insertBReturnAssigned() const { return insertReturnAssigned(1); }
+    // Label of the first output the send feeds (AEC outputs too), else
+    // "Unassigned".
+    QString insertSendLabel(int insert) const;
+    // The send feeds a local, Tandem or I/O-port output; on a left half,
+    // or the partner's does.
+    bool insertSendAssigned(int insert) const;
+    QString insertReturnLabel(int insert) const;
+    bool insertReturnAssigned(int insert) const;
+    // Unpatches every output the send feeds.
+    void unassignInsertSend(int insert);
+    // Unpatches the return, and the partner's on a left half.
+    void unassignInsertReturn(int insert);
     cParamHubUBYTEDriver* insertAOperatingLevelDriver() const { return mInsertAOperatingLevelDriver; }
     cParamHubUBYTEDriver* insertBOperatingLevelDriver() const { return mInsertBOperatingLevelDriver; }
     cParamHubBoolDriver* insertABypassDriver() const { return mInsertABypassDriver; }
@@ -235,8 +249,13 @@ public:
     bool IsInitialLinkingComplete() const { return mLinksComplete; }
 
     Q_INVOKABLE cGridSelectionTabsBackend* createSourceSelectGrid();
+    // Source (0), insert send (1 A, 2 B: param1 patch type + 9/18 marks or
+    // -1 for "Unassigned", param2 output number) and insert return (3 A,
+    // 4 B: param1 source type, param2 source number) choices.
     Q_INVOKABLE void gridItemChosen(int GridType, int Param1, int Param2);
-    Q_INVOKABLE bool shouldConfirmGridItemChosen(int GridType, int Param1, int Param2);
+    // The warning before a send takes an output that another source feeds
+    // or that is absent; empty when none is needed.
+    Q_INVOKABLE QString shouldConfirmGridItemChosen(int GridType, int Param1, int Param2);
     Q_INVOKABLE cGridSelectionTabsBackend* createMixRoutingGridSelection();
     Q_INVOKABLE void gridItemsChanged(int GridType, QList<int> Items, QList<bool> States);
     // The strip shows (ShowBusy true: the page waits for the links) or the
@@ -275,6 +294,10 @@ private:
     QByteArray UnitPath(const char* format, int number) const;
     void CreateDirectOutLink(bool remove);
     void CreateIntermediateLinks();
+    // Router source of insert send i: {12 + i, ch}.
+    sAudioSource InsertSend(int insert) const;
+    // Patch type of insert i's return: 1 (A) or 2 (B).
+    static int ReturnPatchType(int insert) { return insert == 0 ? 1 : 2; }
 
     cSystemManager& mManager;
     cInputChannelBackend* mPartner = nullptr;

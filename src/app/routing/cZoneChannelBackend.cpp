@@ -16,11 +16,14 @@
 #include "editors/cPEQBandDriverInterface.h"
 #include "routing/cChannelStatusBackend.h"
 #include "routing/cGroupBackend.h"
+#include "routing/cInputChannelSource.h"
 #include "routing/cSourceSelectorBackend.h"
 #include "routing/nGroupSummary.h"
 #include "routing/cZoneInputCrossBackend.h"
 #include "routing/cZoneZoneCrossBackend.h"
+#include "routing/nInsertPatches.h"
 #include "routing/nPatchWarning.h"
+#include "routing/cInputChannelBackend.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
@@ -968,4 +971,155 @@ void cZoneChannelBackend::ApplyRoutingChanges(int WhichOutput, const QList<int>&
         }
         mapper->SetSourceForPatch(param1 % PATCH_KINDS, UWORD(destination), RoutingState.at(k) ? source : unassigned);
     }
+}
+
+// ---------------------------------------------------------------- insert
+
+sAudioSource cZoneChannelBackend::InsertSend() const
+{
+    sAudioSource send;
+    send.mSourceType = ZONE_INSERT_SEND_SOURCE;
+    send.mSourceNumber = UWORD(mIndex);
+    return send;
+}
+
+QString cZoneChannelBackend::insertASendLabel() const
+{
+    return nInsertPatches::SendLabel(mManager, InsertSend());
+}
+
+bool cZoneChannelBackend::insertASendAssigned() const
+{
+    if (nInsertPatches::SendAssigned(mManager, InsertSend()))
+        return true;
+    // The left half stands for the pair: either send counts.
+    return mStereoLHS && mPartner && mPartner->insertASendAssigned();
+}
+
+QString cZoneChannelBackend::insertAReturnLabel() const
+{
+    return cInputChannelSource::SourceString(
+        nInsertPatches::ReturnSource(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex),
+        mStereoLHS);
+}
+
+bool cZoneChannelBackend::insertAReturnAssigned() const
+{
+    return nInsertPatches::ReturnSource(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex)
+               .mSourceType
+           != NO_SOURCE;
+}
+
+void cZoneChannelBackend::NotifyInsertsChanged()
+{
+    emit insertLabelsChanged();
+    if (mStereoRHS && mPartner)
+        emit mPartner->insertLabelsChanged();
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createInsertSendGridSelection(int)
+{
+    return nInsertPatches::CreateSendPopup(mManager, InsertSend(), INSERT_SEND_GRID, this);
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createInsertReturnGridSelection(int)
+{
+    const bool pair = mStereoLHS && mPartner;
+    const QString title = pair ? QStringLiteral("Insert Return %1/%2").arg(mIndex + 1).arg(mIndex + 2)
+                               : QStringLiteral("Insert Return %1").arg(mIndex + 1);
+    return nInsertPatches::CreateReturnPopup(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex,
+                                             pair, title, INSERT_RETURN_GRID, this);
+}
+
+QString cZoneChannelBackend::shouldConfirmGridItemChosen(int, int Param1, int Param2)
+{
+    return nPatchWarning::ForChosenItem(mManager, Param1, Param2);
+}
+
+void cZoneChannelBackend::unassignInsertSend()
+{
+    nInsertPatches::UnpatchSend(mManager, InsertSend());
+}
+
+void cZoneChannelBackend::unassignInsert(int)
+{
+    unassignInsertSend();
+    // On a left half this clears the right's return too; its send follows.
+    const bool pair = mStereoLHS && mPartner;
+    nInsertPatches::ChooseReturn(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex, pair,
+                                 int(NO_SOURCE), 0);
+    if (pair)
+        mPartner->unassignInsertSend();
+}
+
+void cZoneChannelBackend::gridItemChosen(int GridType, int Param1, int Param2)
+{
+    switch (GridType) {
+    case INSERT_SEND_GRID:
+        nInsertPatches::ChooseSend(mManager, InsertSend(), Param1, Param2);
+        return;
+    case INSERT_RETURN_GRID:
+        nInsertPatches::ChooseReturn(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex,
+                                     mStereoLHS && mPartner, Param1, Param2);
+        return;
+    case PRIORITY_INPUT_1_GRID:
+    case PRIORITY_INPUT_2_GRID: {
+        // The slot holds a byte: anything but an input or "none" would wrap
+        // into another input's number.
+        cParamHubUBYTEDriver* driver = PriorityInputDriver(GridType - PRIORITY_INPUT_1_GRID);
+        if (!driver || !((Param1 >= 0 && Param1 < cInputChannelBackend::INPUTS) || Param1 == NO_PRIORITY_INPUT)) {
+            TRACE_ERR("Zone %d: priority input %d refused", mIndex + 1, Param1);
+            return;
+        }
+        driver->setValue(UBYTE(Param1));
+        return;
+    }
+    default:
+        TRACE_ERR("Zone %d: pop-up type %d has nothing to apply", mIndex + 1, GridType);
+    }
+}
+
+// ---------------------------------------------------------------- priority inputs
+
+cParamHubUBYTEDriver* cZoneChannelBackend::PriorityInputDriver(int slot) const
+{
+    return slot == 0 || slot == 1 ? mPriorityInputDrivers[slot] : nullptr;
+}
+
+cInputChannelBackend* cZoneChannelBackend::PriorityInput(int slot) const
+{
+    const cParamHubUBYTEDriver* driver = PriorityInputDriver(slot);
+    if (!driver || driver->value() >= cInputChannelBackend::INPUTS)
+        return nullptr;
+    return mManager.inputChannelBackend(driver->value());
+}
+
+cGridSelectionTabsBackend* cZoneChannelBackend::createPriorityInputGridSelection(int Which)
+{
+    const cParamHubUBYTEDriver* driver = PriorityInputDriver(Which);
+    const cParamHubUBYTEDriver* other = PriorityInputDriver(1 - Which);
+    if (!driver || !other) {
+        TRACE_ERR("Zone %d: no priority slot %d", mIndex + 1, Which);
+        return nullptr;
+    }
+    const int own = driver->value();
+    const int taken = other->value();
+    auto* tabs = new cGridSelectionTabsBackend(
+        nullptr, PRIORITY_INPUT_1_GRID + Which, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
+        QStringLiteral("Select Priority Input %1 for %2").arg(Which + 1).arg(numberedName()), this, 0,
+        QStringLiteral("Unassigned"), own == NO_PRIORITY_INPUT, NO_PRIORITY_INPUT, -1, 200, 100);
+    cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Inputs"), 8, 100, 30, QString(), true);
+    for (int i = 0; i < cInputChannelBackend::INPUTS; ++i) {
+        const cInputChannelBackend* input = mManager.inputChannelBackend(i);
+        if (input && input->IsStereoRHS()) {
+            grid->AddItem(QString(), false, true, false, false, i, 0, 10);
+            continue;
+        }
+        const QString name = input ? input->name() : QString();
+        const QString text = input && input->IsStereoLHS()
+                                 ? QStringLiteral("%1/%2: %3").arg(i + 1).arg(i + 2).arg(name)
+                                 : QStringLiteral("%1: %2").arg(i + 1).arg(name);
+        grid->AddItem(text, false, i != taken, i == own, true, i, 0, 10);
+    }
+    return tabs;
 }

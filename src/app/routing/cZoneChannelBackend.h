@@ -145,6 +145,13 @@ public:
     static constexpr UWORD FADER_MAX = 0x8A00;
     // Grid type of the output patch pop-up of zone output k: base + k.
     static constexpr int OUTPUT_GRID_BASE = 3;
+    // Grid types of gridItemChosen.
+    static constexpr int INSERT_SEND_GRID = 0;
+    static constexpr int INSERT_RETURN_GRID = 1;
+    static constexpr int PRIORITY_INPUT_1_GRID = 2;
+    static constexpr int PRIORITY_INPUT_2_GRID = 3;
+    // A priority slot's value for no input.
+    static constexpr int NO_PRIORITY_INPUT = 255;
 
     // partner: the even zone before an odd one, else null.
     cZoneChannelBackend(cSystemManager& manager, int index, cZoneChannelBackend* partner);
@@ -177,9 +184,13 @@ public:
     cQtSignalSlotMeterDriver* meterPostGEQDriver() const { return mMeterPostGEQ; }
     // The partner on a left half, else null.
     cZoneChannelBackend* stereoRHSBackend() const;
-    // Priority inputs come with the priority grid: none yet.
-    cInputChannelBackend* priorityInput1() const { return nullptr; }
-    cInputChannelBackend* priorityInput2() const { return nullptr; }
+    // The input backends the zone's two priority slots name ("Multi
+    // Priority Ducker" 4288 + zone and 4352 + zone); null for a value
+    // above 63 (255: none).
+    cInputChannelBackend* priorityInput1() const { return PriorityInput(0); }
+    cInputChannelBackend* priorityInput2() const { return PriorityInput(1); }
+    cInputChannelBackend* PriorityInput(int slot) const;
+    cParamHubUBYTEDriver* PriorityInputDriver(int slot) const;
     cParamHubBoolDriver* muteSwitchDriver() const { return mMuteDriver; }
     cParamHubCCDriver* faderDriver() const { return mFaderDriver; }
     cParamHubCCDriver* totalGainDriver() const { return mTotalGainDriver; }
@@ -278,17 +289,25 @@ public:
     // Whether this zone's mix carries a crossover way of another zone.
     bool isXOverWay(int* zone, int* way) const;
 
-    // Inserts: unassigned until insert routing exists.
-    QString insertASendLabel() const { return QStringLiteral("Unassigned"); }
-    bool insertASendAssigned() const { return false; }
-    QString insertAReturnLabel() const { return QStringLiteral("Unassigned"); }
-    bool insertAReturnAssigned() const { return false; }
+    // The insert: its send {14, zone} is a router source, its return the
+    // patch point (3, zone); both are read from the manager's
+    // channel-mapper mirror on every call.
+    QString insertASendLabel() const;
+    // The send feeds a local, Tandem or I/O-port output; on a left half,
+    // or the partner's does.
+    bool insertASendAssigned() const;
+    QString insertAReturnLabel() const;
+    bool insertAReturnAssigned() const;
+    sAudioSource InsertSend() const;
+    // Unpatches every output the send feeds.
+    void unassignInsertSend();
     cParamHubUBYTEDriver* insertAOperatingLevelDriver() const { return mInsertOperatingLevelDriver; }
     cParamHubBoolDriver* insertABypassDriver() const { return mInsertBypassDriver; }
     cParamHubBoolDriver* insertAAssignedStatus() const { return mInsertAssignedStatus; }
     cParamHub* InsertHub() const { return mInsertHub; }
-    // A patch change reached this zone's insert.
-    void NotifyInsertsChanged() { emit insertLabelsChanged(); }
+    // A patch change reached this zone's insert (a right half's reaches
+    // its left too).
+    void NotifyInsertsChanged();
 
     // From the manager after each change of the mix structure.
     void SetActiveStatusAndXOvers(bool active, int ways, bool pairStereo);
@@ -308,12 +327,21 @@ public:
     // Patches output WhichOutput to each destination switched on and the
     // unassigned source to each switched off.
     void ApplyRoutingChanges(int WhichOutput, const QList<int>& Params, const QList<bool>& RoutingState);
-    Q_INVOKABLE bool shouldConfirmGridItemChosen(int, int, int) { return false; }
-    Q_INVOKABLE cGridSelectionTabsBackend* createInsertSendGridSelection(int) { return nullptr; }
-    Q_INVOKABLE cGridSelectionTabsBackend* createInsertReturnGridSelection(int) { return nullptr; }
-    Q_INVOKABLE void unassignInsert(int) {}
-    Q_INVOKABLE cGridSelectionTabsBackend* createPriorityInputGridSelection(int) { return nullptr; }
-    Q_INVOKABLE void gridItemChosen(int, int, int) {}
+    // The warning before the insert send takes an output that another
+    // source feeds or that is absent; empty when none is needed.
+    Q_INVOKABLE QString shouldConfirmGridItemChosen(int GridType, int Param1, int Param2);
+    // The insert pop-ups (the index is not used: a zone has one insert).
+    Q_INVOKABLE cGridSelectionTabsBackend* createInsertSendGridSelection(int InsertIndex);
+    Q_INVOKABLE cGridSelectionTabsBackend* createInsertReturnGridSelection(int InsertIndex);
+    // Clears the send and the return (on a left half the partner's too).
+    Q_INVOKABLE void unassignInsert(int InsertIndex);
+    // Priority slot Which (0 or 1) pop-up; null for another slot.
+    Q_INVOKABLE cGridSelectionTabsBackend* createPriorityInputGridSelection(int Which);
+    // Single-choice pop-ups: insert send (0: param1 patch type + 9/18
+    // marks or -1 "Unassigned", param2 output number), insert return (1:
+    // source type, number), priority slot 1 (2) and 2 (3): param1 an
+    // input 0-63 or 255 for none.
+    Q_INVOKABLE void gridItemChosen(int GridType, int Param1, int Param2);
     // The zone's page shows (ShowBusy true: the page waits for the links)
     // or the manager links this zone in the background.
     Q_INVOKABLE void becameVisible(bool ShowBusy);
