@@ -221,7 +221,8 @@ private slots:
 
     void typeSwitch()
     {
-        cGEQFormBackend* form = LinkedForm();
+        cGEQFormBackend* form = Form(-1);
+        QVERIFY(WaitForBuilderIdle());
         QTRY_VERIFY_WITH_TIMEOUT(form->unitTypeIsGEQ(), WAIT_MS);
         QSignalSpy changed(form, &cGEQFormBackend::geqTypeChanged);
         QSignalSpy typeValues(form->TypeDriver(), &cParamHubUBYTEDriver::valueChanged);
