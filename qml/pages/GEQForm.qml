@@ -38,7 +38,8 @@ Item {
         anchors.topMargin: 40
         anchors.horizontalCenter: parent.horizontalCenter
         sourceComponent: Column {
-            spacing: 10
+            // Room for the band labels under the graph.
+            spacing: 18
             GEQGraph {
                 objectName: "geqGraph"
                 width: 700
