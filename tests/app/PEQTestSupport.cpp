@@ -4,7 +4,9 @@
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
 #include "cTBNetMessage.h"
+#include "editors/cGEQFormBackend.h"
 #include "routing/cInputChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
 #include <cstdio>
@@ -14,7 +16,8 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           int channel, int way, bool assign)
 {
     // The channel backends name theirs "Input" or "Zone"; a zone's second
-    // PEQs (the GEQ form's) need names of their own beside them.
+    // PEQs are its GEQ forms' own, and any other interface a test makes
+    // needs a name of its own beside them.
     char kind[32];
     if (location == cPEQBandDriverInterface::PEQ_LOCATION_INPUT)
         std::snprintf(kind, sizeof kind, "Input");
@@ -42,6 +45,23 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
             return nullptr;
         // Handed back unlinked, so that the next CreateAssignments links
         // every parameter afresh and the unit sends each value again.
+        own->Hub()->Retarget(nullptr, false);
+        if (assign)
+            own->CreateAssignments();
+        return own;
+    }
+    // A zone's second PEQs are its GEQ forms' own.
+    if (location == cPEQBandDriverInterface::PEQ_LOCATION_ZONE_SECOND && way >= -1 && way < 4) {
+        cZoneChannelBackend* zone = manager.zoneChannelBackend(channel);
+        cGEQFormBackend* form = !zone                ? nullptr
+                                : way < 0            ? zone->geqFormBackend()
+                                : way == 0           ? zone->xover0GEQFormBackend()
+                                : way == 1           ? zone->xover1GEQFormBackend()
+                                : way == 2           ? zone->xover2GEQFormBackend()
+                                                     : zone->xover3GEQFormBackend();
+        cPEQBandDriverInterface* own = form ? form->peqBackend() : nullptr;
+        if (!own)
+            return nullptr;
         own->Hub()->Retarget(nullptr, false);
         if (assign)
             own->CreateAssignments();

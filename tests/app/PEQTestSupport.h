@@ -17,9 +17,10 @@
 class cSystemManager;
 
 // Made under the dispatch lock and, unless told otherwise, its hub pointed
-// at the unit and the PEQ object sought. An input's or a zone's is its
-// backend's own (it has a parent, the backend), its earlier links removed
-// first; any other is the caller's, to delete under the dispatch lock.
+// at the unit and the PEQ object sought. An input's, a zone's or a zone's
+// second PEQ (of the zone or a way) is its backend's own (it has a parent),
+// its earlier links removed first; any other is the caller's, to delete
+// under the dispatch lock.
 cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
                                           int channel, int way, bool assign = true);

@@ -206,6 +206,7 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("GateForm") << "GateForm";
     QTest::newRow("CompressorForm") << "CompressorForm";
     QTest::newRow("LimiterForm") << "LimiterForm";
+    QTest::newRow("GEQForm") << "GEQForm";
     QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";

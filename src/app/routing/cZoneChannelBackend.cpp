@@ -3,7 +3,7 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cAmbientCompensatorBackend.h"
-#include "cGEQFormBackend.h"
+#include "editors/cGEQFormBackend.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"

@@ -33,7 +33,8 @@
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
 #include "cAmbientCompensatorBackend.h"
-#include "cGEQFormBackend.h"
+#include "editors/cGEQFormBackend.h"
+#include "cGEQGraphBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
@@ -165,6 +166,17 @@ void RegisterEditorTypes()
     qRegisterMetaType<cGateBackend*>("cGateBackend*");
     qRegisterMetaType<cCompressorBackend*>("cCompressorBackend*");
     qRegisterMetaType<cGEQFormBackend*>("cGEQFormBackend*");
+    qRegisterMetaType<cGEQDriverInterface*>("cGEQDriverInterface*");
+    qRegisterMetaType<cGEQBackend*>("cGEQBackend*");
+    qRegisterMetaType<cGEQDriver*>("cGEQDriver*");
+    qmlRegisterType<cGEQGraphBackend>("Tamarind", 1, 0, "GEQGraphBackend");
+    qmlRegisterUncreatableType<cGEQDriverInterface>("Tamarind", 1, 0, "GEQDriverInterface",
+                                                    QStringLiteral("Cannot instantiate this abstract interface"));
+    qmlRegisterUncreatableType<cGEQDriver>("Tamarind", 1, 0, "GEQDriver",
+                                           QStringLiteral("Cannot instantiate this driver"));
+    qmlRegisterUncreatableType<cGEQFormBackend>("Tamarind", 1, 0, "GEQFormBackend",
+                                                QStringLiteral("GEQ Form Backend"));
+    qmlRegisterUncreatableType<cGEQBackend>("Tamarind", 1, 0, "GEQBackend", QStringLiteral("GEQ Backend"));
     qRegisterMetaType<cAmbientCompensatorBackend*>("cAmbientCompensatorBackend*");
     qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
     qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");

@@ -1,0 +1,48 @@
+import QtQuick 2.15
+import TamarindComponents 1.0
+
+// The 28 band faders of a graphic EQ laid over its panel picture: +12 dB at
+// the top of each travel, -12 dB at the bottom.
+Item {
+    id: root
+    property var geqBackend: null
+    property bool havePermission: true
+    property int geqType: 0
+    property int rightMargin: 0
+    readonly property var faderDrivers: geqBackend ? geqBackend.faderDrivers : []
+    readonly property real spacing: 946 / Math.max(1, faderDrivers.length - 1)
+    readonly property real pictureScale: panel.paintedWidth / 1086
+    readonly property real offsetX: (panel.width - panel.paintedWidth) / 2
+    readonly property real offsetY: (panel.height - panel.paintedHeight) / 2
+
+    implicitWidth: 700
+    implicitHeight: 268
+
+    Image {
+        id: panel
+        anchors.fill: parent
+        anchors.rightMargin: root.rightMargin
+        source: "qrc:/GEQ_ConstantQ_BG.png"
+        fillMode: Image.PreserveAspectFit
+        sourceSize.width: 1086
+        sourceSize.height: 415
+    }
+
+    Repeater {
+        model: root.faderDrivers
+        TamarindGEQFader {
+            objectName: "geqFader" + index
+            driver: modelData
+            enabled: root.havePermission
+            width: 23
+            height: 271 / 415 * panel.paintedHeight
+            x: panel.x + root.offsetX + (47 + root.spacing * index) * root.pictureScale - width / 2
+            y: panel.y + panel.height / 2 - 128 / 415 * panel.paintedHeight
+            faderKnobHeight: 34
+            faderKnobWidth: Math.max(4, root.spacing - 13)
+            slotWidth: 9
+            knobImageSource: "qrc:/GEQ_ConstantQ_Fader.png"
+            slotImageSource: "qrc:/GEQ_ConstantQ_Fader_Track.png"
+        }
+    }
+}
