@@ -32,9 +32,10 @@
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
-#include "cAmbientCompensatorBackend.h"
+#include "editors/cAmbientCompensatorBackend.h"
 #include "cGEQFormBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
+#include "editors/cFilterPEQDriverInterface.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
 
@@ -166,6 +167,9 @@ void RegisterEditorTypes()
     qRegisterMetaType<cCompressorBackend*>("cCompressorBackend*");
     qRegisterMetaType<cGEQFormBackend*>("cGEQFormBackend*");
     qRegisterMetaType<cAmbientCompensatorBackend*>("cAmbientCompensatorBackend*");
+    qRegisterMetaType<cAMMBackend*>("cAMMBackend*");
+    qRegisterMetaType<cAMMInputBackend*>("cAMMInputBackend*");
+    qRegisterMetaType<cFilterPEQDriverInterface*>("cFilterPEQDriverInterface*");
     qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
     qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");
 }
