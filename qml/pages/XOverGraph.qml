@@ -129,8 +129,11 @@ Rectangle {
             width: 20
             height: 20
             radius: 10
+            // The way below at half alpha.
             color: {
-                var c = graph.bypassed ? Qt.color(graph.bypassColour) : graph.backend ? graph.backend.lineColour(index) : Qt.color("white")
+                if (graph.bypassed || !graph.backend)
+                    return Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                var c = graph.backend.lineColour(index)
                 return Qt.rgba(c.r, c.g, c.b, 0.5)
             }
             border.width: 2

@@ -78,6 +78,10 @@ private:
     {
         mObserver->setParameter(AMM_OBJECT, cAMMManagerBackend::CHANNEL_TABLE_PARAM, QByteArray(64, char(254)));
         mObserver->setUBYTE(AMM_OBJECT, cAMMManagerBackend::NUMBER_OF_AMMS_PARAM, n);
+        // The status answer comes after both writes were taken.
+        const int replies = mObserver->statusReplies();
+        mObserver->requestStatus(AMM_OBJECT);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->statusReplies() > replies, WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(int(Backend()->numberOfAMMsDriver()->value()), n, WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(TableDriver()->value(), Table({}), WAIT_MS);
         // What the editor assigned itself beyond the unit's table goes too.
@@ -166,7 +170,7 @@ private slots:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(
             mObserver->receivedPayloads(cAMMManagerBackend::CHANNEL_TABLE_PARAM).mid(before).contains(expected),
-            qPrintable(seen() + QStringLiteral(" editor ") + QString::number(TableDriver()->value()[0])), 20000);
+            qPrintable(seen() + QStringLiteral(" editor ") + QString::number(TableDriver()->value()[0])), WAIT_MS);
         QCOMPARE(Backend()->ammPresence(1), 0);
         QCOMPARE(Backend()->ammPresence(3), -1);
         // A second AMM takes the next share of slots.

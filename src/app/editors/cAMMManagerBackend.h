@@ -55,14 +55,15 @@ public:
     bool bypassed() const;
     int Index() const { return mIndex; }
 
-    // g: the AMM output gain in 1/256 dB; -60 dB and below read 0, +10 dB
-    // and above 1.
-    void SetOutputGain(int g);
-
 signals:
     void outputGainZeroToOneChanged();
     void ammPresenceChanged();
     void bypassedChanged();
+
+public slots:
+    // g: the AMM output gain in 1/256 dB; -60 dB and below read 0, +10 dB
+    // and above 1.
+    void SetOutputGain(int g);
 
 private:
     cAMMManagerBackend& mManager;

@@ -194,9 +194,9 @@ Item {
             var lamp = findChild(ancPage, "samplingLamp")
             backend.bypassDriver.value = false
             backend.samplingActiveDriver.value = true
-            compare(lamp.color, Qt.color("#00ff00"))
+            verify(Qt.colorEqual(lamp.color, "#00ff00"))
             backend.bypassDriver.value = true
-            compare(lamp.color, Qt.color("black"))
+            verify(Qt.colorEqual(lamp.color, "black"))
             backend.bypassDriver.value = false
         }
 
@@ -221,7 +221,9 @@ Item {
             mouseMove(root, p.x - 20, p.y)
             mouseMove(root, p.x - 60, p.y)
             mouseRelease(root, p.x - 60, p.y)
-            var graph = findChild(xoverPage, "xoverGraph")
+            // The graph redraws from the written word: the handle's final
+            // x gives the word the unit got.
+            tryVerify(function() { return Math.abs(centre(handle).x - (p.x - 60)) < 1 }, 60000)
             var finalX = handle.x + handle.width / 2
             var exact = (finalX - graphBackend.xFMin) * (graphBackend.uwordFMax - graphBackend.uwordFMin)
                         / (graphBackend.xFMax - graphBackend.xFMin) + graphBackend.uwordFMin
