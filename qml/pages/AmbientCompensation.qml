@@ -108,13 +108,17 @@ Item {
             }
         }
 
-        TamarindMeter {
-            objectName: "ambientMeter"
+        Item {
             width: 30
             height: 200
-            showGradations: true
-            labelScale: true
-            driver: page.backend ? page.backend.ambientMeterDriver : null
+            TamarindMeter {
+                objectName: "ambientMeter"
+                anchors.fill: parent
+                visible: !!driver
+                showGradations: true
+                labelScale: true
+                driver: (page.backend && page.backend.ambientMeterDriver) ? page.backend.ambientMeterDriver : null
+            }
         }
 
         Column {
@@ -138,13 +142,17 @@ Item {
             }
         }
 
-        TamarindMeter {
-            objectName: "gapMeter"
+        Item {
             width: 30
             height: 200
-            showGradations: true
-            labelScale: true
-            driver: page.backend ? page.backend.gapMeterDriver : null
+            TamarindMeter {
+                objectName: "gapMeter"
+                anchors.fill: parent
+                visible: !!driver
+                showGradations: true
+                labelScale: true
+                driver: (page.backend && page.backend.gapMeterDriver) ? page.backend.gapMeterDriver : null
+            }
         }
 
         Column {

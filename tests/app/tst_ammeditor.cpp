@@ -73,17 +73,19 @@ private:
     }
     // The unit set to n AMMs with its table empty, and the editor
     // following. The table goes first: with it empty, the new number moves
-    // nothing, so no older table can arrive afterwards.
+    // nothing. The unit answers the status request after it has sent the
+    // editor what the two writes made it send, so that nothing arrives later
+    // to overwrite what a test assigns next.
     void SetUnitAMMs(int n)
     {
         mObserver->setParameter(AMM_OBJECT, cAMMManagerBackend::CHANNEL_TABLE_PARAM, QByteArray(64, char(254)));
         mObserver->setUBYTE(AMM_OBJECT, cAMMManagerBackend::NUMBER_OF_AMMS_PARAM, n);
-        // The status answer comes after both writes were taken.
         const int replies = mObserver->statusReplies();
         mObserver->requestStatus(AMM_OBJECT);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->statusReplies() > replies, WAIT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(int(Backend()->numberOfAMMsDriver()->value()), n, WAIT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(TableDriver()->value(), Table({}), WAIT_MS);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(Backend()->numberOfAMMsDriver()->value()), n);
+        QCOMPARE(TableDriver()->value(), Table({}));
         // What the editor assigned itself beyond the unit's table goes too.
         TableDriver()->setValueFromHub(Table({0}));
         TableDriver()->setValueFromHub(Table({}));

@@ -83,13 +83,17 @@ Item {
             var backend = systemManager.ammManagerBackend
             var observer = mixerSupport.observer
             tryVerify(function() { return [1, 2, 4, 8].indexOf(backend.numberOfAMMsDriver.value) >= 0 }, 60000)
+            // From 1 AMM and no inputs (the unit keeps its settings between
+            // runs). The status answer comes after what the unit sent the
+            // editor for these writes.
             mixerSupport.clearAMMTable()
+            observer.setUBYTE(amm, 4161, 1)
+            var replies = observer.statusReplies()
+            observer.requestStatus(amm)
+            tryVerify(function() { return observer.statusReplies() > replies }, 60000)
+            wait(0)
+            tryCompare(backend.numberOfAMMsDriver, "value", 1, 60000)
             tryVerify(function() { return backend.ammList[0].inputBackends.length === 0 }, 60000)
-            // From 1 AMM (the unit keeps its settings between runs).
-            if (backend.numberOfAMMsDriver.value !== 1) {
-                observer.setUBYTE(amm, 4161, 1)
-                tryCompare(backend.numberOfAMMsDriver, "value", 1, 60000)
-            }
             click(findChild(ammPage, "ammSettingsTab"))
             var combo = findChild(ammPage, "numberOfAMMs")
             verify(combo.visible)
