@@ -207,6 +207,9 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("CompressorForm") << "CompressorForm";
     QTest::newRow("LimiterForm") << "LimiterForm";
     QTest::newRow("GEQForm") << "GEQForm";
+    QTest::newRow("AMMManager") << "AMMManager";
+    QTest::newRow("AmbientCompensation") << "AmbientCompensation";
+    QTest::newRow("XOvers") << "XOvers";
     QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";

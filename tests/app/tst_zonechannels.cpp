@@ -11,7 +11,7 @@
 #include "PEQTestSupport.h"
 #include "StandInSupport.h"
 #include "Syscall.h"
-#include "cAmbientCompensatorBackend.h"
+#include "editors/cAmbientCompensatorBackend.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"
@@ -143,7 +143,7 @@ private:
     bool mCompleteAfterShow = true;
     ULONG mLinksOfShow = 0;
     ULONG mLinksOfSecondShow = 1;
-    int mCompensatorWakes = 0;
+    bool mCompensatorMadeOnce = false;
     bool mInactiveCompleteAtOnce = false;
     bool mInactiveAwaited = true;
     int mRefreshedUnlinked = -1;
@@ -176,12 +176,13 @@ private slots:
             const ULONG before = RequestedLinks();
             zone->becameVisible(true);
             mLinksOfShow = RequestedLinks() - before;
+            cParamHub* compensatorHub = zone->ambientCompensatorBackend()->Hub();
             mAwaitedAfterShow = Manager()->ZoneLinkAwaited() == zone;
             mCompleteAfterShow = zone->IsInitialLinkingComplete();
             const ULONG again = RequestedLinks();
             zone->becameVisible(true);
             mLinksOfSecondShow = RequestedLinks() - again;
-            mCompensatorWakes = zone->ambientCompensatorBackend()->BecameVisibleCount();
+            mCompensatorMadeOnce = compensatorHub && zone->ambientCompensatorBackend()->Hub() == compensatorHub;
 
             // A pending zone that becomes a right half is complete then.
             Zone(7)->becameVisible(false);
@@ -218,8 +219,8 @@ private slots:
         QVERIFY(!mCompleteAfterShow);
         QVERIFY(mLinksOfShow > 0);
         QCOMPARE(mLinksOfSecondShow, ULONG(0));
-        // The second showing only woke the compensator again.
-        QCOMPARE(mCompensatorWakes, 2);
+        // The first showing made the compensator's hub; the second kept it.
+        QVERIFY(mCompensatorMadeOnce);
         QTRY_VERIFY_WITH_TIMEOUT(Zone(6)->IsInitialLinkingComplete(), WAIT_MS);
         QCOMPARE(mCompressorFirstValue->count(), 1);
         QVERIFY(Manager()->ZoneLinkAwaited() == nullptr);

@@ -2,7 +2,7 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
-#include "cAmbientCompensatorBackend.h"
+#include "editors/cAmbientCompensatorBackend.h"
 #include "editors/cGEQFormBackend.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"

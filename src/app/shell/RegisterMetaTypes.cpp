@@ -32,10 +32,11 @@
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
 #include "editors/cLimiterBackend.h"
-#include "cAmbientCompensatorBackend.h"
+#include "editors/cAmbientCompensatorBackend.h"
 #include "editors/cGEQFormBackend.h"
 #include "cGEQGraphBackend.h"
 #include "editors/cSideChainPEQDriverInterface.h"
+#include "editors/cFilterPEQDriverInterface.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "processing/nPEQ.h"
 
@@ -178,6 +179,9 @@ void RegisterEditorTypes()
                                                 QStringLiteral("GEQ Form Backend"));
     qmlRegisterUncreatableType<cGEQBackend>("Tamarind", 1, 0, "GEQBackend", QStringLiteral("GEQ Backend"));
     qRegisterMetaType<cAmbientCompensatorBackend*>("cAmbientCompensatorBackend*");
+    qRegisterMetaType<cAMMBackend*>("cAMMBackend*");
+    qRegisterMetaType<cAMMInputBackend*>("cAMMInputBackend*");
+    qRegisterMetaType<cFilterPEQDriverInterface*>("cFilterPEQDriverInterface*");
     qRegisterMetaType<cSideChainPEQDriverInterface*>("cSideChainPEQDriverInterface*");
     qRegisterMetaType<cHistoryMeterDriver*>("cHistoryMeterDriver*");
 }

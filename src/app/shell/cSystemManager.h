@@ -23,7 +23,7 @@
 #include "audio/cAudioBackendServices.h"
 #include "shell/cSystemManagerServices.h"
 
-#include "cAMMManagerBackend.h"
+#include "editors/cAMMManagerBackend.h"
 #include "cAssignGridBackend.h"
 #include "audio/cAudioPlaybackBackend.h"
 #include "audio/cChromaticMeterBackend.h"
@@ -47,7 +47,7 @@
 #include "scenes/cScheduledEventsManagerBackend.h"
 #include "audio/cSignalGeneratorBackend.h"
 #include "expansion/cUpdaterBackend.h"
-#include "cXOverGraphBackend.h"
+#include "editors/cXOverGraphBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "routing/cZoneInputCrossBackend.h"
 #include "routing/cZoneZoneCrossBackend.h"
