@@ -15,7 +15,7 @@ class cGEQFormBackend : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("StandIn", "graphic EQ, mic mixer and noise compensator editors")
-    Q_PROPERTY(bool unitTypeIsGEQ READ unitTypeIsGEQ CONSTANT)
+    Q_PROPERTY(bool unitTypeIsGEQ READ unitTypeIsGEQ WRITE setUnitTypeIsGEQ NOTIFY geqTypeChanged)
     Q_PROPERTY(QObject* bypassDriver READ bypassDriver CONSTANT)
 public:
     cGEQFormBackend(QObject* parent, int zone, int way, cSystemManager& manager)
@@ -25,14 +25,26 @@ public:
     cSystemManager& Manager() const { return mManager; }
     int ZoneNumber() const { return mZone; }
     int WayNumber() const { return mWay; }
-    bool unitTypeIsGEQ() const { return true; }
+    bool unitTypeIsGEQ() const { return mUnitTypeIsGEQ; }
+    // Graphic (true) or parametric mode; only kept here.
+    void setUnitTypeIsGEQ(bool geq)
+    {
+        if (geq == mUnitTypeIsGEQ)
+            return;
+        mUnitTypeIsGEQ = geq;
+        emit geqTypeChanged();
+    }
     QObject* bypassDriver() const { return nullptr; }
     void RecreateLinks()
     {
         nStandInCalls::Record("GEQ form " + std::to_string(mZone) + "/" + std::to_string(mWay) + ": RecreateLinks");
     }
 
+signals:
+    void geqTypeChanged();
+
 private:
+    bool mUnitTypeIsGEQ = true;
     int mZone;
     int mWay;
     cSystemManager& mManager;

@@ -246,9 +246,16 @@ Item {
             limiterPopup.openLimiterDialog(limiterForm.backend, "Zone 1", "Level")
             tryCompare(limiterPopup, "opened", true, 60000)
             compare(findChild(limiterPopup.contentItem, "limiterTitle").text, "Zone 1 Limiter")
+            // The zone limiter informs its subscribers of every setting when
+            // it loads its defaults; the link's first value comes before.
+            var observer = dynamicsSupport.observer
+            observer.subscribe("Limiter, Zone 01", 0x1003)
+            tryVerify(function() { return observer.receivedUBYTE(0x1003).length > 0 }, 60000)
+            var before = observer.receivedUBYTE(0x1003).length
             var reset = findChild(limiterPopup.contentItem, "limiterReset")
             mouseClick(reset, reset.width / 2, reset.height / 2)
-            tryVerify(function() { return dynamicsSupport.copyResetCalls().indexOf("resetWayElement(0, -1, 3)") >= 0 }, 60000)
+            tryVerify(function() { return observer.receivedUBYTE(0x1003).length > before }, 60000)
+            compare(lastOf(observer.receivedUBYTE(0x1003)), 1)
             limiterPopup.close()
             tryCompare(limiterPopup, "isOpen", false, 60000)
             compare(limiterPopup.form.backend, null)
