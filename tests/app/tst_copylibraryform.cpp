@@ -54,13 +54,15 @@ public:
     {
         return cFileLocations::UserLibraryPath() + QStringLiteral("/Input/") + name + QStringLiteral(".lbf");
     }
+    // A fresh user library (the scratch home outlives a run).
+    Q_INVOKABLE void clearUserLibrary() const { QDir(cFileLocations::UserLibraryPath()).removeRecursively(); }
     Q_INVOKABLE bool exists(const QString& path) const { return QFile::exists(path); }
     // The blobs of an entry file, in file order; empty when unreadable.
-    Q_INVOKABLE QList<QByteArray> blobs(const QString& path) const
+    Q_INVOKABLE QVariantList blobs(const QString& path) const
     {
         QFile file(path);
         std::vector<sLibraryObject> objects;
-        QList<QByteArray> blobs;
+        QVariantList blobs;
         if (file.open(QIODevice::ReadOnly) && nLibraryFile::Parse(file.readAll(), objects))
             for (const sLibraryObject& object : objects)
                 blobs << object.mBytes;

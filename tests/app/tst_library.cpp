@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
+#include "TBNetTestSupport.h"
 #include "editors/cLibraryManager.h"
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"
@@ -320,9 +321,9 @@ private slots:
 
     void listingOrder()
     {
-        for (const QString& name : {"Zeta", "alpha", "Same"}) {
-            Write(User("XOver2Way/" + name + ".lbf"), Entry(2, 1, {}));
-            Write(Factory("XOver2Way/" + name + ".lbf"), Entry(2, 1, {}));
+        for (const char* name : {"Zeta", "alpha", "Same"}) {
+            Write(User(QStringLiteral("XOver2Way/%1.lbf").arg(name)), Entry(2, 1, {}));
+            Write(Factory(QStringLiteral("XOver2Way/%1.lbf").arg(name)), Entry(2, 1, {}));
         }
         Write(User("XOver2Way/ignored.LBF"), QByteArray());
         QDir().mkpath(User("XOver2Way/folder.lbf"));

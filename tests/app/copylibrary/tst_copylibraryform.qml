@@ -3,6 +3,7 @@ import QtTest 1.15
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/"
+import "qrc:/qml"
 
 // The tool set and the library pop-up offline, hosted by a small page of
 // the test's own on input 1's PEQ: reset, copy to a stereo pair, and
@@ -73,6 +74,15 @@ Item {
                     return false
             return true
         }
+        function diff(a, b) {
+            var x = new Uint8Array(a)
+            var y = new Uint8Array(b)
+            var out = "len " + x.length + "/" + y.length + ":"
+            for (var i = 0; i < Math.min(x.length, y.length); ++i)
+                if (x[i] !== y[i])
+                    out += " " + i + "=" + x[i] + "/" + y[i]
+            return out
+        }
         function byName(name) {
             var entries = library.entries
             for (var i = 0; i < entries.length; ++i)
@@ -100,6 +110,7 @@ Item {
         }
 
         function initTestCase() {
+            copyLibrarySupport.clearUserLibrary()
             systemManager.runOffline()
             tryCompare(systemManager, "connectedToUnit", true, 60000)
             tryCompare(systemManager, "isBusy", false, 60000)
@@ -146,6 +157,16 @@ Item {
         }
 
         function test_4_storeAndName() {
+            // Input 1's PEQ back in, band 1 cut by 6 dB (gain at 20 of its
+            // 28-byte record), so that the entry differs from input 5's.
+            var observer = copyLibrarySupport.observer
+            observer.setUBYTE(peq1, 0x1002, 0)
+            var before = status(peq1)
+            var bytes = new Uint8Array(before.slice(0))
+            bytes[1 + 28 + 20] = 0xFA
+            bytes[1 + 28 + 21] = 0x00
+            observer.setParameter(peq1, 10, bytes.buffer)
+            verify(!same(status(peq1), before))
             click(findChild(toolset, "toolsetLibrary"))
             tryCompare(library, "opened", true, 60000)
             compare(findChild(library.contentItem, "libraryTitle").text, "Input Channel Library")
@@ -162,6 +183,9 @@ Item {
             compare(warning.text, "")
             verify(ok.enabled)
             keyClick(Qt.Key_Return)
+            var dialog = findChild(library.contentItem, "libraryNameDialog")
+            verify(dialog)
+            tryCompare(dialog, "visible", false, 60000)
             var path = copyLibrarySupport.inputEntryPath("Vocal")
             tryVerify(function() { return copyLibrarySupport.exists(path) }, 60000)
             tryVerify(function() { return byName("Vocal") >= 0 }, 60000)
@@ -174,10 +198,14 @@ Item {
             var path = copyLibrarySupport.inputEntryPath("Vocal")
             var blobs = copyLibrarySupport.blobs(path)
             compare(blobs.length, 5)
+            // Opened again for input 5: the pop-up keeps the channel it
+            // was opened for.
+            library.close()
+            tryCompare(library, "visible", false, 60000)
             root.input = 4
-            if (!library.opened)
-                click(findChild(toolset, "toolsetLibrary"))
+            click(findChild(toolset, "toolsetLibrary"))
             tryCompare(library, "opened", true, 60000)
+            compare(library.input, 4)
             var recall = findChild(library.contentItem, "libraryRecall")
             verify(!recall.enabled)
             library.selectedIndex = byName("Vocal")
@@ -189,12 +217,16 @@ Item {
             for (var i = 0; i < names.length; ++i) {
                 var name = names[i]
                 var blob = blobs[i]
-                tryVerify(function() { return same(status(name), blob) }, 60000, name)
+                tryVerify(function() { return same(status(name), blob) }, 60000, name + ": " + diff(status(name), blob))
             }
             root.input = 0
         }
 
         function test_6_plainTextNames() {
+            if (library.opened) {
+                library.close()
+                tryCompare(library, "visible", false, 60000)
+            }
             copyLibrarySupport.writeEntry(copyLibrarySupport.inputEntryPath("<b>x"))
             systemManager.libraryManager.UpdateEntries(LibraryEntryType.LIBRARY_ENTRY_INPUT)
             click(findChild(toolset, "toolsetLibrary"))

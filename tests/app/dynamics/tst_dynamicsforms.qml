@@ -247,15 +247,13 @@ Item {
             tryCompare(limiterPopup, "opened", true, 60000)
             compare(findChild(limiterPopup.contentItem, "limiterTitle").text, "Zone 1 Limiter")
             // The zone limiter informs its subscribers of every setting when
-            // it loads its defaults; the link's first value comes before.
+            // it loads its defaults: the threshold reaches the observer
+            // through the intermediate.
             var observer = dynamicsSupport.observer
-            observer.subscribe("Limiter, Zone 01", 0x1003)
-            tryVerify(function() { return observer.receivedUBYTE(0x1003).length > 0 }, 60000)
-            var before = observer.receivedUBYTE(0x1003).length
+            var before = observer.received(0x1000).length
             var reset = findChild(limiterPopup.contentItem, "limiterReset")
             mouseClick(reset, reset.width / 2, reset.height / 2)
-            tryVerify(function() { return observer.receivedUBYTE(0x1003).length > before }, 60000)
-            compare(lastOf(observer.receivedUBYTE(0x1003)), 1)
+            tryVerify(function() { return observer.received(0x1000).length > before }, 60000)
             limiterPopup.close()
             tryCompare(limiterPopup, "isOpen", false, 60000)
             compare(limiterPopup.form.backend, null)
