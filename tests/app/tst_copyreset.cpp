@@ -292,12 +292,30 @@ private slots:
         Defaults(Name("Parametric EQ, Input Channel %02d", 3));
         Defaults(Name("Parametric EQ, Input Channel %02d", 4));
         Defaults(source);
-        const QByteArray blob = Change(source, 0x1002, {QByteArray(1, 1), QByteArray(1, 0)});
-        QVERIFY(!blob.isEmpty());
+        // Band 2 cut by 6 dB (gain at 20 of its 28-byte record after the
+        // version byte).
+        QByteArray blob = Status(source);
+        QVERIFY(blob.size() > 1 + 28 * 2);
+        blob[1 + 28 + 20] = char(0xFA);
+        blob[1 + 28 + 21] = 0;
+        mObserver->setParameter(source, M_ALL_SET_CURRENT_STORE, blob);
+        QCOMPARE(Status(source), blob);
         Backend()->gridItemsChosen(cCR::GridType(0, -1, -1, cCR::CHANNEL_COPY_PEQ), {2, 0});
         QTRY_COMPARE_WITH_TIMEOUT(Status(Name("Parametric EQ, Input Channel %02d", 3)), blob, WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(Status(Name("Parametric EQ, Input Channel %02d", 4)), blob, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(Idle(Backend()), WAIT_MS);
+        // Input 3's editor, and so its graph, draws what input 1's draws.
+        cPEQBandDriverInterface* from = Manager()->inputChannelBackend(0)->bandDriverInterface();
+        cPEQBandDriverInterface* to = Manager()->inputChannelBackend(2)->bandDriverInterface();
+        QVERIFY(from && to);
+        auto bands = [](cPEQBandDriverInterface* peq) {
+            QList<int> values;
+            for (uint b = 0; b < 8; ++b)
+                values << int(peq->GetGain(b)) << peq->GetFreq(b) << peq->GetType(b) << peq->IsBypassed(b);
+            return values;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(from->GetGain(1) == to->GetGain(1) && bands(from) == bands(to)
+                                     && to->GetGain(1) != 0, WAIT_MS);
     }
 
     void copyGateFrom()
