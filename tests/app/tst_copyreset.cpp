@@ -178,6 +178,14 @@ private slots:
             inputPairs << (k == 1);
         Manager()->setInputsStereoConfig(inputPairs);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->inputChannelBackend(3)->IsStereoRHS(), WAIT_MS);
+        // The channels' links are made before blocks are set: a link's
+        // first exchange could otherwise meet a value set here.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                cSyscallPollLocker lock;
+                return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+            },
+            WAIT_MS));
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Copy Reset Test Observer");

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
+#include "cSystemBuilder.h"
 #include "TBNetTestSupport.h"
 #include "editors/cLibraryManager.h"
 #include "routing/cInputChannelBackend.h"
@@ -166,6 +167,10 @@ private:
         [&] { QTRY_VERIFY_WITH_TIMEOUT(mObserver->statusReplies() > before, WAIT_MS); }();
         return mObserver->lastStatus();
     }
+    // Local messages are delivered in the order they were posted: once a
+    // status round trip is through, every method 10 sent before it has
+    // reached its block.
+    void Barrier() { Status(QStringLiteral("Delay, Input Channel 01")); }
     void MakeRecorders(const std::vector<std::pair<int, QString>>& objects)
     {
         cSyscallPollLocker lock;
@@ -198,6 +203,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->inputChannelBackend(1)->IsStereoRHS(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(3)->IsStereoRHS(), WAIT_MS);
 
+        // The channels' links are made before blocks are read or set.
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                cSyscallPollLocker lock;
+                return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+            },
+            WAIT_MS));
         mRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(mRoot->isValid());
         cSyscallPollLocker lock;
@@ -221,6 +233,7 @@ private slots:
     }
     void init()
     {
+        Barrier();
         mLibrary->mToRecorders = false;
         mLibrary->mMissing.clear();
         std::lock_guard<std::mutex> guard(mJournal.mMutex);
@@ -384,6 +397,7 @@ private slots:
         Write(Factory(cLibraryManager::FolderForEntryType(type) + "/Recalled.lbf"), file);
         mLibrary->recallLibraryEntry(input, zone, -1, type, QStringLiteral("Recalled"), false);
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        Barrier();
         QStringList sets;
         for (const auto& set : mJournal.Sets())
             sets << set.first.mid(FAKE_PREFIX.size()) + "=" + QString::fromLatin1(set.second);
@@ -403,6 +417,7 @@ private slots:
             mLibrary->recallLibraryEntry(6, -1, -1, 0, QStringLiteral("Busy"), true);
         }
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        Barrier();
         QVERIFY(mJournal.Sets().isEmpty());
         QVERIFY(QFile::exists(User("Input/Storing.lbf")));
         QVERIFY(logger.Contains("Library action request while one is still ongoing - ignored"));
@@ -438,6 +453,7 @@ private slots:
         Write(User("Input/ok.lbf"), Entry(0, 1, {{6, "E"}}));
         mLibrary->recallLibraryEntry(8, -1, -1, 0, QStringLiteral("ok"), true);
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        Barrier();
         QCOMPARE(mJournal.Sets().size(), 1);
         // Not listed either.
         mLibrary->UpdateEntries(0);
@@ -487,6 +503,7 @@ private slots:
         mLibrary->renameLibraryEntry(type, name, QStringLiteral("renamed"));
         mLibrary->renameLibraryEntry(type, QStringLiteral("ok"), name);
         mLibrary->deleteLibraryEntry(type, name);
+        Barrier();
         QCOMPARE(Tree(mRoot->path()), before);
         QVERIFY(mJournal.Sets().isEmpty());
         // Blank names are listed names: only a store or a new name refuses them.
