@@ -9,7 +9,6 @@
 #include "Syscall.h"
 #include "routing/cInputChannelBackend.h"
 #include "cParamHub.h"
-#include "cCopyResetBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "editors/cCompressorBackend.h"
 #include "editors/cGateBackend.h"
@@ -69,11 +68,6 @@ public:
             backend->setName(name);
     }
     Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
-    Q_INVOKABLE QStringList copyResetCalls() const
-    {
-        cCopyResetBackend* copyReset = mStartup.Manager()->copyResetBackend();
-        return copyReset ? copyReset->calls() : QStringList();
-    }
 
     void Release()
     {

@@ -214,6 +214,8 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";
     QTest::newRow("PriorityInputsForm") << "PriorityInputsForm";
+    QTest::newRow("ChannelToolset") << "ChannelToolset";
+    QTest::newRow("LibraryPopup") << "LibraryPopup";
 }
 
 void tst_ShellPages::pagesWithoutAHost()
@@ -232,6 +234,18 @@ void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName, c
     QObject* object = component.create(engine->rootContext());
     QVERIFY2(object, qPrintable(component.errorString()));
     auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item && object->metaObject()->indexOfProperty("opened") >= 0) {
+        // A pop-up page opens over the window's pages.
+        object->setProperty("parent", QVariant::fromValue(window->contentItem()));
+        QMetaObject::invokeMethod(object, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(object->property("opened").toBool(), 60000);
+        Grab(grabName);
+        QMetaObject::invokeMethod(object, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!object->property("visible").toBool(), 60000);
+        delete object;
+        Settle();
+        return;
+    }
     QVERIFY(item);
     // Over the window's pages, on an opaque ground.
     QQmlComponent groundComponent(engine);

@@ -155,6 +155,9 @@ void RegisterEditorTypes()
     qRegisterMetaType<cLibraryManager*>("cLibraryManager*");
     qmlRegisterUncreatableType<cCopyResetBackend>("TamarindEnums", 1, 0, "ChannelCopyResetMode",
                                                   QStringLiteral("Not creatable as it is an enum type"));
+    qmlRegisterUncreatableMetaObject(nLibraryEntryType::staticMetaObject, "TamarindEnums", 1, 0, "LibraryEntryType",
+                                     QStringLiteral("Not creatable as it is an enum type"));
+    qRegisterMetaType<cLibraryEntry*>("cLibraryEntry*");
     RegisterPEQGraphTypes();
     qRegisterMetaType<cPEQBandDriverInterface*>("cPEQBandDriverInterface*");
     qRegisterMetaType<cPEQBandDrivers*>("cPEQBandDrivers*");

@@ -246,9 +246,14 @@ Item {
             limiterPopup.openLimiterDialog(limiterForm.backend, "Zone 1", "Level")
             tryCompare(limiterPopup, "opened", true, 60000)
             compare(findChild(limiterPopup.contentItem, "limiterTitle").text, "Zone 1 Limiter")
+            // The zone limiter informs its subscribers of every setting when
+            // it loads its defaults: the threshold reaches the observer
+            // through the intermediate.
+            var observer = dynamicsSupport.observer
+            var before = observer.received(0x1000).length
             var reset = findChild(limiterPopup.contentItem, "limiterReset")
             mouseClick(reset, reset.width / 2, reset.height / 2)
-            tryVerify(function() { return dynamicsSupport.copyResetCalls().indexOf("resetWayElement(0, -1, 3)") >= 0 }, 60000)
+            tryVerify(function() { return observer.received(0x1000).length > before }, 60000)
             limiterPopup.close()
             tryCompare(limiterPopup, "isOpen", false, 60000)
             compare(limiterPopup.form.backend, null)
