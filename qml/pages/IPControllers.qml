@@ -14,6 +14,9 @@ Item {
     property var hub: null
     readonly property var internalManager: systemManager ? systemManager.internalGPIOManager : null
     readonly property bool offline: systemManager ? systemManager.isRunningOffline : false
+    // The pop-ups, for tests and the window's grabs.
+    readonly property alias deviceSelectionPopup: deviceSelection
+    readonly property alias reassignPopup: reassignDialog
 
     // Tabs in order and the controller type each selects.
     readonly property var tabTypes: [SystemManagerControllers.INTERNAL_GPIO_TYPE,
