@@ -146,7 +146,12 @@ Item {
                 visible: page.offline && !page.unitTab
                 text: "Connections Inhibited (Offline mode)"
                 checked: page.hub ? page.hub.connectionsInhibited : false
-                onToggled: if (page.hub) page.hub.connectionsInhibited = checked
+                onToggled: {
+                    if (page.hub)
+                        page.hub.connectionsInhibited = checked
+                    // A click breaks the binding: the unit's value rules.
+                    checked = Qt.binding(function() { return page.hub ? page.hub.connectionsInhibited : false })
+                }
                 contentItem: Text {
                     leftPadding: inhibitBox.indicator.width + inhibitBox.spacing
                     text: inhibitBox.text

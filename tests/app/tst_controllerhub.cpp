@@ -16,10 +16,15 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
+#include "cNetworkConnection.h"
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -190,13 +195,37 @@ private slots:
     void copyFailures();
     void copyToSlots();
 
+    void emulatedDeviceConnects();
+
 private:
     cSystemStartup& mStartup;
     std::unique_ptr<cPEQObserver> mObserver;
+    // An emulated WC1 ("zrm-host emulate-controller") on 127.0.0.2 at a
+    // free port; this process's outgoing TBNet port is set to it.
+    QProcess mDevice;
+    quint16 mDevicePort = 0;
 };
 
 void tst_ControllerHub::initTestCase()
 {
+    mDevice.start(QString::fromUtf8(ZRM_HOST_PROGRAM), {"emulate-controller", "--type", "5", "--listen", "127.0.0.2",
+                                                     "--port", "0", "--name", "Desk"});
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (mDevicePort == 0 && timer.elapsed() < WAIT_MS && mDevice.state() != QProcess::NotRunning) {
+        mDevice.waitForReadyRead(100);
+        output += mDevice.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("READY\t"))
+                mDevicePort = quint16(line.split('\t').value(2).trimmed().toUInt());
+    }
+    QVERIFY2(mDevicePort != 0, output.constData());
+    // Its lines are not read from here on.
+    mDevice.setStandardOutputFile(QProcess::nullDevice());
+    QVERIFY(cNetworkConnection::Instance());
+    cNetworkConnection::Instance()->SetTCPPort(mDevicePort);
+
     Manager()->runOffline();
     QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
@@ -221,6 +250,10 @@ void tst_ControllerHub::cleanupTestCase()
     }
     Manager()->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
+    if (mDevice.state() != QProcess::NotRunning) {
+        mDevice.kill();
+        mDevice.waitForFinished(WAIT_MS);
+    }
 }
 
 // ---------------------------------------------------------------- status hub
@@ -620,12 +653,17 @@ void tst_ControllerHub::copyToSlots()
 {
     Select(nSystemManagerControllers::WC_6_TYPE, 0);
     cIPCUnitManager* mirror = Mirror();
-    mirror->SetSoftSwitchSetting(2, 4, true, Mute(cSoftControlSetting::ZONE_MUTE, 7, cSoftControlSetting::SET_MUTE_ON));
+    const QByteArray before = StatusOf("WC6 Manager 01");
+    QVERIFY(!before.isEmpty());
+    Subscribe("WC6 Manager 01", 4188 + 5);
+    mirror->SetSoftSwitchSetting(0, 5, true, Mute(cSoftControlSetting::INPUT_MUTE, 7, cSoftControlSetting::SET_MUTE_ON));
     mirror->SetContinuousControllerSetting(
         1, 3, cIPCtlrContinuousControllerSetting(CC_INPUT_LEVEL, 2, 0, 0, 50000, false, 0, true, true));
-    const QByteArray source = StatusOf("WC6 Manager 01");
-    QVERIFY(!source.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(StatusOf("WC6 Manager 01"), source, WAIT_MS);
+    // Both edits go out before the first request is answered: once the
+    // status has changed, it holds both.
+    QTRY_VERIFY_WITH_TIMEOUT(!mObserver->receivedPayloads(4188 + 5).isEmpty(), WAIT_MS);
+    QByteArray source;
+    QTRY_VERIFY_WITH_TIMEOUT((source = StatusOf("WC6 Manager 01")) != before, WAIT_MS);
 
     std::unique_ptr<cGridSelectionTabsBackend> tabs(mirror->createIPSlotManagerGridSelection(false));
     QCOMPARE(tabs->title(), QStringLiteral("Copy Settings To Unit Manager Slots"));
@@ -643,6 +681,24 @@ void tst_ControllerHub::copyToSlots()
     mirror->gridItemChosen(0, 2, 0);
     QTRY_VERIFY_WITH_TIMEOUT(mirror->CopyPaste()->IsIdle(), WAIT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(StatusOf("WC6 Manager 01"), StatusOf("WC6 Manager 03"), WAIT_MS);
+}
+
+// ---------------------------------------------------------------- end to end
+
+void tst_ControllerHub::emulatedDeviceConnects()
+{
+    const auto wc1 = nSystemManagerControllers::WC_1_TYPE;
+    Select(wc1, 0);
+    Hub()->setDevice(QStringLiteral("127.0.0.2"));
+    QTRY_COMPARE_WITH_TIMEOUT(HolderTarget(wc1, 0), QStringLiteral("127.0.0.2"), WAIT_MS);
+    cIPCStatusManager* slot = Hub()->StatusManager(wc1, 0);
+    QCOMPARE(slot->unitState(), int(IPC_NOT_CONNECTED));
+    Hub()->setConnectionsInhibited(false);
+    QTRY_COMPARE_WITH_TIMEOUT(slot->unitState(), int(IPC_CONNECTED), WAIT_MS);
+    QVERIFY(slot->unitConnected());
+    Hub()->setConnectionsInhibited(true);
+    Hub()->setDevice(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(slot->unitState(), int(IPC_NOT_CONNECTED), WAIT_MS);
 }
 
 int main(int argc, char** argv)

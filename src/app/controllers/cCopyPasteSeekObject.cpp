@@ -131,6 +131,13 @@ void cCopyPasteSeekObject::EntrypointMessage(cTBNetMessage& message)
     }
 }
 
+void cCopyPasteSeekObject::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    if (State() == WAITING_FOR_STATUS && connectionId == mFoundConnectionId)
+        Abort(QStringLiteral("Copying the controller settings failed: the connection to the source ended."));
+}
+
 void cCopyPasteSeekObject::ProcessPastQueue()
 {
     QString next;
