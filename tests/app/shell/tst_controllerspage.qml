@@ -42,6 +42,7 @@ Item {
     function hub() { return systemManager.ipcHub }
     function showType(tab, type) {
         control("ipcTypeTabs").currentIndex = tab
+        tryCompare(page, "shownType", type, 60000)
         tryCompare(hub(), "ipcSelectedType", type, 60000)
     }
 
@@ -67,7 +68,7 @@ Item {
 
     function test_1_connectionsInhibited() {
         showType(3, 0)
-        compare(control("currentSelectionText").text, "Current selection: WC6 Slot 1")
+        tryCompare(control("currentSelectionText"), "text", "Current selection: WC6 Slot 1", 60000)
         var box = control("connectionsInhibitedBox")
         verify(box.visible)
         tryCompare(box, "checked", true, 60000)
