@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "Syscall.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
 #include "controllers/cIPCUnitManager.h"
 #include "shell/cSystemManager.h"
 
@@ -41,8 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     cIPCUnitManager& mirror = *targets.mMirror;
     const auto type = nSystemManagerControllers::eControllerType(data[0] % 6);
-    if (mirror.ManagerType() != type)
+    if (mirror.ManagerType() != type) {
         mirror.selectedSlotChanged(type, 0);
+        // Nothing makes the links here: drop what a retarget queued, so
+        // that the builder's queue does not grow run after run.
+        cSyscallPollLocker lock;
+        if (gSystemBuilder)
+            gSystemBuilder->AbortAllLinksAndExitbusy();
+    }
     const UWORD method = UWORD((data[1] << 8) | data[2]);
     const size_t length = size - 3 > 0xFFFF ? 0xFFFF : size - 3;
     cTBNetMessage message{UWORD(length)};
