@@ -15,6 +15,13 @@
 //
 // Reports the time until every client read all it is owed, writes/s and
 // informs/s for both, and TBNet/raw as "ratio".
+//
+// No wait of this program is unbounded. A phase that makes no progress for
+// STALL (no frame written, none read) ends the run with an error naming the
+// side that stalled and what each client wrote and read so far; threads are
+// then released by shutting their sockets down, and a thread that still does
+// not end, or a unit that does not shut down, aborts the program with a
+// message instead of hanging it.
 
 #include "ParameterEncodings.h"
 #include "Syscall.h"
@@ -37,6 +44,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <poll.h>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -44,8 +53,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +74,10 @@ constexpr UWORD FIRST_PARAMETER = 0x7000; // "Mixer" input level 1
 constexpr UWORD CLIENT_HANDLE = 1;
 constexpr long INFORMS_PER_CLIENT = long(CLIENTS - 1) * WRITES_PER_CLIENT;
 using tClock = std::chrono::steady_clock;
+// A phase without any progress for this long has stalled; no phase may last
+// longer than LIMIT even while it progresses.
+constexpr auto STALL = std::chrono::seconds(30);
+constexpr auto LIMIT = std::chrono::seconds(600);
 
 class cQuietLogger : public cEventLogger
 {
@@ -102,6 +118,82 @@ bool WriteAll(int fd, const UBYTE* data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+// Aborts the program with a message when it is not destroyed within STALL:
+// guards the waits that have no other way out (a join after its thread's
+// sockets were shut down, the unit's teardown).
+class cWatchdog
+{
+public:
+    explicit cWatchdog(std::string what)
+        : mWhat(std::move(what))
+        , mThread([this] {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!mDone.wait_for(lock, STALL, [this] { return mDisarmed; })) {
+                fprintf(stderr, "bench_tbnet_fanout: %s stalled; aborting\n", mWhat.c_str());
+                fflush(stderr);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~cWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDisarmed = true;
+        }
+        mDone.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::string mWhat;
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mDisarmed = false;
+    std::thread mThread;
+};
+
+// Polls until done() holds. Returns false when progress() (a running count)
+// stood still for STALL or the wait passed LIMIT, or when failed() holds.
+bool WaitWithProgress(const std::function<bool()>& done, const std::function<long()>& progress,
+                      const std::function<bool()>& failed)
+{
+    const auto start = tClock::now();
+    auto lastChange = start;
+    long last = progress();
+    while (!done()) {
+        if (failed())
+            return false;
+        const auto now = tClock::now();
+        const long current = progress();
+        if (current != last) {
+            last = current;
+            lastChange = now;
+        } else if (now - lastChange > STALL) {
+            return false;
+        }
+        if (now - start > LIMIT)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Joins threads that count themselves out in ended once their sockets are
+// shut down; aborts with a message rather than waiting for ever.
+void JoinAll(std::vector<std::thread>& threads, const std::atomic<int>& ended, const char* what)
+{
+    {
+        cWatchdog watchdog(what);
+        while (ended.load() < int(threads.size()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto& t : threads)
+        t.join();
+    threads.clear();
 }
 
 // Counts whole message frames in a byte stream (utility frames skipped).
@@ -154,6 +246,8 @@ private:
 int Connect(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in address{};
@@ -167,21 +261,40 @@ int Connect(quint16 port)
     return fd;
 }
 
+// What one run of the clients came to: the seconds from the start of the
+// writes until every client read all its informs, or an error that names
+// the phase and side that stalled and what each client wrote and read.
+struct sOutcome {
+    double mSeconds = -1;
+    std::string mError;
+};
+
 // Runs the 20 clients against a server on port whose "Mixer" has handle
-// mixer. Returns the seconds from the start of the writes until every
-// client read all its informs, or a negative value on failure.
-double RunClients(quint16 port, UWORD mixer)
+// mixer.
+sOutcome RunClients(quint16 port, UWORD mixer)
 {
+    sOutcome outcome;
     int fds[CLIENTS];
-    for (int& fd : fds) {
-        fd = Connect(port);
-        if (fd < 0)
-            return -1;
+    for (int c = 0; c < CLIENTS; ++c) {
+        fds[c] = Connect(port);
+        if (fds[c] < 0) {
+            // The sockets already open are closed, so the server sees them end.
+            for (int k = 0; k < c; ++k)
+                ::close(fds[k]);
+            outcome.mError = "client " + std::to_string(c) + " could not connect";
+            return outcome;
+        }
     }
     std::atomic<long> received[CLIENTS];
-    for (auto& r : received)
-        r = 0;
+    std::atomic<long> written[CLIENTS];
+    std::atomic<bool> closed[CLIENTS];
+    for (int c = 0; c < CLIENTS; ++c) {
+        received[c] = 0;
+        written[c] = 0;
+        closed[c] = false;
+    }
     std::atomic<bool> failed{false};
+    std::atomic<int> readersEnded{0};
     std::vector<std::thread> readers;
     for (int c = 0; c < CLIENTS; ++c) {
         readers.emplace_back([&, c] {
@@ -190,13 +303,49 @@ double RunClients(quint16 port, UWORD mixer)
             for (;;) {
                 const ssize_t n = ::read(fds[c], buffer, sizeof buffer);
                 if (n <= 0)
-                    return;
+                    break;
                 received[c].fetch_add(counter.Feed(buffer, size_t(n)), std::memory_order_release);
             }
+            closed[c] = true;
+            ++readersEnded;
         });
     }
+    auto totalReceived = [&] {
+        long sum = 0;
+        for (auto& r : received)
+            sum += r.load(std::memory_order_acquire);
+        return sum;
+    };
+    auto totalWritten = [&] {
+        long sum = 0;
+        for (auto& w : written)
+            sum += w.load(std::memory_order_acquire);
+        return sum;
+    };
+    auto allReceived = [&](long each) {
+        for (auto& r : received)
+            if (r.load(std::memory_order_acquire) < each)
+                return false;
+        return true;
+    };
+    // A server that closed a client's socket will not deliver the rest.
+    auto anyClosed = [&] {
+        for (auto& k : closed)
+            if (k.load())
+                return true;
+        return failed.load();
+    };
+    auto fail = [&](const std::string& what, long owed) {
+        outcome.mError = what + " (per client: written/" + std::to_string(WRITES_PER_CLIENT) + " read/" +
+                         std::to_string(owed) + "):";
+        for (int c = 0; c < CLIENTS; ++c)
+            outcome.mError += " " + std::to_string(c) + "=" + std::to_string(written[c].load()) + "/" +
+                              std::to_string(received[c].load()) + (closed[c].load() ? "(closed)" : "");
+        fprintf(stderr, "bench_tbnet_fanout: %s\n", outcome.mError.c_str());
+    };
+
     // Subscriptions: each is answered with the current value.
-    for (int c = 0; c < CLIENTS; ++c) {
+    for (int c = 0; c < CLIENTS && !failed; ++c) {
         for (int p = 0; p < PARAMETERS; ++p) {
             std::vector<UBYTE> link;
             PutWord(link, 0);
@@ -206,23 +355,19 @@ double RunClients(quint16 port, UWORD mixer)
             link.push_back(0);
             link.push_back(0);
             const auto frame = Frame(mixer, CLIENT_HANDLE, M_OBJECT_ADD_TO_INFORM_LIST, link);
-            if (!WriteAll(fds[c], frame.data(), frame.size()))
+            if (!WriteAll(fds[c], frame.data(), frame.size())) {
                 failed = true;
+                break;
+            }
         }
     }
-    auto waitAll = [&](long each) {
-        const auto deadline = tClock::now() + std::chrono::seconds(120);
-        for (int c = 0; c < CLIENTS; ++c)
-            while (received[c].load(std::memory_order_acquire) < each) {
-                if (tClock::now() > deadline)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        return true;
-    };
-    double seconds = -1;
-    if (!failed && waitAll(PARAMETERS)) {
+    if (failed) {
+        fail("the server refused the subscriptions", PARAMETERS);
+    } else if (!WaitWithProgress([&] { return allReceived(PARAMETERS); }, totalReceived, anyClosed)) {
+        fail("the server stalled answering the subscriptions", PARAMETERS);
+    } else {
         std::atomic<int> ready{0};
+        std::atomic<int> writersEnded{0};
         std::atomic<bool> go{false};
         std::vector<std::thread> writers;
         for (int c = 0; c < CLIENTS; ++c) {
@@ -237,32 +382,44 @@ double RunClients(quint16 port, UWORD mixer)
                                              {UBYTE(value >> 8), UBYTE(value)});
                     if (!WriteAll(fds[c], frame.data(), frame.size())) {
                         failed = true;
-                        return;
+                        break;
                     }
+                    written[c].fetch_add(1, std::memory_order_release);
                 }
+                ++writersEnded;
             });
         }
-        while (ready.load() < CLIENTS)
-            std::this_thread::yield();
+        // Threads that were created run: the start line is crossed at once.
+        {
+            cWatchdog watchdog("starting the writer threads");
+            while (ready.load() < CLIENTS)
+                std::this_thread::yield();
+        }
         const auto start = tClock::now();
         go = true;
-        for (auto& t : writers)
-            t.join();
-        if (!failed && waitAll(PARAMETERS + INFORMS_PER_CLIENT))
-            seconds = std::chrono::duration<double>(tClock::now() - start).count();
-        if (seconds < 0) {
-            for (int c = 0; c < CLIENTS; ++c)
-                fprintf(stderr, "client %d read %ld of %ld frames\n", c, received[c].load(),
-                        PARAMETERS + INFORMS_PER_CLIENT);
+        // A writer blocks while the server does not read: no write and no
+        // read for STALL means the server stopped taking in frames.
+        const bool wrote = WaitWithProgress([&] { return writersEnded.load() == CLIENTS; },
+                                            [&] { return totalWritten() + totalReceived(); }, anyClosed);
+        const long owed = PARAMETERS + INFORMS_PER_CLIENT;
+        if (!wrote || failed) {
+            fail(failed ? "a write failed" : "the server stopped reading the clients' writes", owed);
+        } else if (!WaitWithProgress([&] { return allReceived(owed); }, totalReceived, anyClosed)) {
+            fail("the server stalled delivering the informs", owed);
+        } else {
+            outcome.mSeconds = std::chrono::duration<double>(tClock::now() - start).count();
         }
+        // Shutting the sockets down releases a writer blocked in send().
+        for (int fd : fds)
+            ::shutdown(fd, SHUT_RDWR);
+        JoinAll(writers, writersEnded, "joining the client writers");
     }
     for (int fd : fds)
         ::shutdown(fd, SHUT_RDWR);
-    for (auto& t : readers)
-        t.join();
+    JoinAll(readers, readersEnded, "joining the client readers");
     for (int fd : fds)
         ::close(fd);
-    return seconds;
+    return outcome;
 }
 
 // The served unit: registry, syscall thread, the real "Mixer" and the TCP
@@ -295,6 +452,7 @@ struct sUnit {
     }
     ~sUnit()
     {
+        cWatchdog watchdog("the unit's shutdown");
         QMetaObject::invokeMethod(mServer, [this] { delete mServer; }, Qt::BlockingQueuedConnection);
         mServerThread.quit();
         mServerThread.wait();
@@ -328,6 +486,9 @@ struct sUnit {
 
 // The baseline server: a reader thread per accepted socket; each write
 // frame goes out as one 14-byte frame to each other socket, batched per read.
+// Readers start serving once all CLIENTS sockets are accepted; the acceptor
+// gives up after STALL without a connection, and the destructor stops it and
+// the readers whatever state the clients left them in.
 class cRawFanOut
 {
 public:
@@ -342,34 +503,65 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
         mPort = ntohs(address.sin_port);
-        mAcceptor = std::thread([this] {
-            for (int c = 0; c < CLIENTS; ++c) {
-                const int fd = ::accept(mListener, nullptr, nullptr);
-                const int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                {
-                    std::lock_guard<std::mutex> guard(mTableMutex);
-                    mPeers[c] = fd;
-                    ++mAccepted;
-                }
-                mReaders.emplace_back([this, c, fd] { Serve(c, fd); });
-            }
-        });
+        mAcceptor = std::thread([this] { Accept(); });
     }
     ~cRawFanOut()
     {
-        mAcceptor.join();
-        for (int fd : mPeers)
-            ::shutdown(fd, SHUT_RDWR);
-        for (auto& t : mReaders)
-            t.join();
-        for (int fd : mPeers)
-            ::close(fd);
+        {
+            std::lock_guard<std::mutex> guard(mTableMutex);
+            mStop = true;
+        }
+        mAllAccepted.notify_all();
+        {
+            cWatchdog watchdog("the raw server's acceptor");
+            mAcceptor.join();
+        }
+        // Shutting the sockets down releases readers blocked in read() or send().
+        for (int c = 0; c < mAccepted; ++c)
+            ::shutdown(mPeers[c], SHUT_RDWR);
+        JoinAll(mReaders, mReadersEnded, "joining the raw server's readers");
+        for (int c = 0; c < mAccepted; ++c)
+            ::close(mPeers[c]);
         ::close(mListener);
     }
     quint16 Port() const { return mPort; }
 
 private:
+    void Accept()
+    {
+        auto lastAccept = tClock::now();
+        for (int c = 0; c < CLIENTS;) {
+            {
+                std::lock_guard<std::mutex> guard(mTableMutex);
+                if (mStop)
+                    return;
+            }
+            if (tClock::now() - lastAccept > STALL) {
+                fprintf(stderr, "bench_tbnet_fanout: the raw server accepted %d of %d clients\n", c, CLIENTS);
+                return;
+            }
+            pollfd listener{mListener, POLLIN, 0};
+            if (::poll(&listener, 1, 100) <= 0)
+                continue;
+            const int fd = ::accept(mListener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            {
+                std::lock_guard<std::mutex> guard(mTableMutex);
+                mPeers[c] = fd;
+                ++mAccepted;
+            }
+            mReaders.emplace_back([this, c, fd] {
+                Serve(c, fd);
+                ++mReadersEnded;
+            });
+            lastAccept = tClock::now();
+            ++c;
+        }
+        mAllAccepted.notify_all();
+    }
     void Send(int peer, const UBYTE* frame, size_t size)
     {
         std::lock_guard<std::mutex> guard(mSendMutex[peer]);
@@ -378,10 +570,11 @@ private:
     void Serve(int self, int fd)
     {
         // Every socket must be known before the first write is fanned out.
-        while (true) {
-            std::lock_guard<std::mutex> guard(mTableMutex);
-            if (mAccepted == CLIENTS)
-                break;
+        {
+            std::unique_lock<std::mutex> guard(mTableMutex);
+            mAllAccepted.wait(guard, [this] { return mStop || mAccepted == CLIENTS; });
+            if (mAccepted != CLIENTS)
+                return;
         }
         UBYTE buffer[65536];
         std::vector<UBYTE> pending;
@@ -423,18 +616,22 @@ private:
     quint16 mPort = 0;
     std::thread mAcceptor;
     std::mutex mTableMutex;
+    std::condition_variable mAllAccepted;
+    bool mStop = false;
     int mAccepted = 0;
     int mPeers[CLIENTS] = {};
     std::mutex mSendMutex[CLIENTS];
     std::vector<std::thread> mReaders;
+    std::atomic<int> mReadersEnded{0};
 };
 
 std::map<std::string, double> gResults;
 
-void Report(benchmark::State& state, const char* key, double seconds)
+void Report(benchmark::State& state, const char* key, const sOutcome& outcome)
 {
+    const double seconds = outcome.mSeconds;
     if (seconds <= 0) {
-        state.SkipWithError("the load was not delivered");
+        state.SkipWithError(outcome.mError.empty() ? "the load was not delivered" : outcome.mError.c_str());
         return;
     }
     gResults[key] = seconds;

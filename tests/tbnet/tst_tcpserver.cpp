@@ -184,11 +184,14 @@ bool Subscribe(sRawClient& client, UWORD object)
 }
 
 // Answers each parameter message with REPLIES frames to its sender, carrying
-// consecutive sequence numbers, all sent from inside the one delivery.
+// consecutive sequence numbers, all sent from inside the one delivery. A
+// message carrying HANG_UP then asks the network to close its connection,
+// from inside that same delivery.
 class cBurster : public cNetObject
 {
 public:
     static constexpr int REPLIES = 5;
+    static constexpr UWORD HANG_UP = 0xFFFF;
     cBurster()
         : cNetObject("Burster", 1, false, false)
     {
@@ -209,9 +212,38 @@ public:
             reply.SetDataBufferUWORD(mNext++, 0);
             SyscallSendMessage(reply);
         }
+        if (message.GetLength() >= 2 && message.GetDataBufferUWORD(0) == HANG_UP)
+            cNetworkConnection::Instance()->DisconnectConnectionID(message.mConnectionId);
     }
     UWORD mNext = 0;
 };
+
+// triggers parameter messages to the burster, the last one carrying last.
+QByteArray Triggers(UWORD burster, int triggers, UWORD last = 0)
+{
+    QByteArray bytes;
+    for (int t = 0; t < triggers; ++t) {
+        cTBNetMessage m(2);
+        m.SetDataBufferUWORD(t == triggers - 1 ? last : UWORD(t), 0);
+        m.mConnectionId = 0;
+        m.mDestination = burster;
+        m.mSource = 0x21;
+        m.mMethod = PARAMETER_BASE;
+        ULONG size = 0;
+        UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
+        bytes.append(reinterpret_cast<const char*>(frame), int(size));
+        delete[] frame;
+    }
+    return bytes;
+}
+
+QList<int> Count(int from, int to)
+{
+    QList<int> out;
+    for (int k = from; k < to; ++k)
+        out << k;
+    return out;
+}
 
 // The sequence numbers of the 2-byte message frames in bytes, in order.
 QList<int> SequenceNumbers(const QByteArray& bytes)
@@ -253,6 +285,8 @@ private slots:
     void datagramSubscriptionUsesUdpOnly();
     void peerThatStopsReadingIsClosedAtItsCap();
     void burstsOfRepliesArriveWholeAndInOrder();
+    void hangUpAfterABurstSendsTheBurstFirst();
+    void peersLeavingMidBurstLeaveTheOthersServed();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -579,6 +613,75 @@ void tst_TCPServer::burstsOfRepliesArriveWholeAndInOrder()
     for (int k = 0; k < expected; ++k)
         inOrder << k;
     QCOMPARE(SequenceNumbers(client.Received()), inOrder);
+    cSyscallPollLocker lock;
+    burster.reset();
+}
+
+// A delivery that queues replies and then asks for its connection to be
+// closed: the replies, held back from the connection's thread until the end
+// of the burst, are handed to it before the close, so the peer reads all of
+// them, in order, and then the Bye.
+void tst_TCPServer::hangUpAfterABurstSendsTheBurstFirst()
+{
+    sServerFixture f;
+    std::unique_ptr<cBurster> burster;
+    {
+        cSyscallPollLocker lock;
+        burster.reset(new cBurster);
+    }
+    sRawClient client(f.Port());
+    QVERIFY(client.mTcp.waitForConnected(60000));
+    constexpr int TRIGGERS = 40;
+    client.Send(Triggers(burster->GetHandle(), TRIGGERS, cBurster::HANG_UP));
+    const QByteArray bye = cConnectionBaseQt::GetByeMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(client.Received().endsWith(bye), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 0, 60000);
+    const QByteArray& bytes = client.Received();
+    QCOMPARE(SequenceNumbers(bytes.left(bytes.size() - bye.size())),
+             Count(0, TRIGGERS * cBurster::REPLIES));
+    cSyscallPollLocker lock;
+    burster.reset();
+}
+
+// Peers that vanish while bursts to them are being delivered: wake-ups owed
+// to a connection that closed meanwhile are dropped (or land on a newer
+// connection that took its id), and the server keeps serving. A peer that
+// stays reads every reply of its bursts in order throughout.
+void tst_TCPServer::peersLeavingMidBurstLeaveTheOthersServed()
+{
+    sServerFixture f;
+    std::unique_ptr<cBurster> burster;
+    {
+        cSyscallPollLocker lock;
+        burster.reset(new cBurster);
+    }
+    const UWORD handle = burster->GetHandle();
+    sRawClient stayer(f.Port());
+    QVERIFY(stayer.mTcp.waitForConnected(60000));
+    constexpr int ROUNDS = 6;
+    constexpr int LEAVERS = 4;
+    constexpr int TRIGGERS = 70;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::vector<std::unique_ptr<sRawClient>> leavers;
+        for (int k = 0; k < LEAVERS; ++k) {
+            leavers.emplace_back(new sRawClient(f.Port()));
+            QVERIFY(leavers.back()->mTcp.waitForConnected(60000));
+        }
+        for (auto& leaver : leavers)
+            leaver->Send(Triggers(handle, TRIGGERS));
+        stayer.Send(Triggers(handle, TRIGGERS));
+        // Gone at once, replies still being queued for them.
+        for (auto& leaver : leavers)
+            leaver->mTcp.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(SequenceNumbers(stayer.Received()).size(),
+                                  (round + 1) * TRIGGERS * cBurster::REPLIES, 60000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 1, 60000);
+    // The replies share one counter, so the stayer's are increasing, not
+    // consecutive: what matters is that none was reordered.
+    const QList<int> numbers = SequenceNumbers(stayer.Received());
+    QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
+    QCOMPARE(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     cSyscallPollLocker lock;
     burster.reset();
 }

@@ -18,3 +18,9 @@ UWORD NetworkFindConnection(const char* hostName);
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);
 void SendNetworkMessage(const cTBNetMessage& message);
 void SendNetworkDatagramMessage(const cTBNetMessage& message);
+// Between Begin and End, the calling thread's sends queue their frames but
+// wake the connection threads only at NetworkFlushDeferredSends (and at End),
+// once per connection. Scopes nest.
+void NetworkBeginDeferredSends();
+void NetworkFlushDeferredSends();
+void NetworkEndDeferredSends();

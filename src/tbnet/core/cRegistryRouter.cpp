@@ -272,7 +272,14 @@ void cRegistryRouter::SyscallPoll()
     // queued while it is delivered, so the messpools dump and the count
     // still show it. A short message is delivered from this call's own
     // message, a long one from its pool message.
+    //
+    // Frames that deliveries send to the network are queued at once, but
+    // their connection threads are woken once per DEFERRED_SEND_BATCH
+    // deliveries and at the end of the pass: a burst of informs to a peer
+    // then costs that peer's thread one wake-up, not one per frame.
     cTBNetMessage local(INLINE_PAYLOAD);
+    NetworkBeginDeferredSends();
+    int sinceFlush = 0;
     std::unique_lock<cSpinLock> buffer(mBufferLock);
     while (mPollCanRun && !mMessageBuffer.empty()) {
         const sQueuedMessage& q = mMessageBuffer.front();
@@ -299,7 +306,15 @@ void cRegistryRouter::SyscallPoll()
         if (message != &local)
             mMessagePool->ReturnTBNetMessage(message);
         mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
+        if (++sinceFlush == DEFERRED_SEND_BATCH) {
+            sinceFlush = 0;
+            buffer.unlock();
+            NetworkFlushDeferredSends();
+            buffer.lock();
+        }
     }
+    buffer.unlock();
+    NetworkEndDeferredSends();
 }
 
 void cRegistryRouter::SendLocalMessage(cTBNetMessage& message)

@@ -101,6 +101,7 @@ private:
     // in a pool message. 32 bytes, so a burst of short messages lies in
     // consecutive cache lines instead of one 256-byte pool buffer each.
     static constexpr UWORD INLINE_PAYLOAD = 16;
+    static constexpr int DEFERRED_SEND_BATCH = 32;
     struct sQueuedMessage {
         union {
             UBYTE mInline[INLINE_PAYLOAD];

@@ -2,8 +2,33 @@
 
 #include "TBNetTrace.h"
 
+#include <algorithm>
 #include <mutex>
 #include <cstring>
+
+namespace {
+// Per thread: how deep the deferring scopes are, and the connections whose
+// wake-up is owed. A handful of ids per pass, so a linear look-up is enough.
+thread_local int tDeferDepth = 0;
+thread_local std::vector<UWORD> tDeferredIds;
+} // namespace
+
+void cConnectionBaseQt::BeginDeferringSends()
+{
+    ++tDeferDepth;
+}
+
+void cConnectionBaseQt::EndDeferringSends()
+{
+    if (tDeferDepth > 0)
+        --tDeferDepth;
+}
+
+void cConnectionBaseQt::TakeDeferredSends(std::vector<UWORD>& ids)
+{
+    ids.clear();
+    ids.swap(tDeferredIds);
+}
 
 cConnectionBaseQt::cConnectionBaseQt(qint64 maxPendingTransmitBytes)
     : mMaxPendingTransmitBytes(maxPendingTransmitBytes > 0 ? maxPendingTransmitBytes
@@ -110,8 +135,16 @@ void cConnectionBaseQt::Queue(UBYTE* frame, ULONG size)
         TRACE_ERR("Connection %d owes its peer %lld bytes, more than %lld: it is closed",
                   int(mConnectionId), static_cast<long long>(pending),
                   static_cast<long long>(mMaxPendingTransmitBytes));
-    if (first || overflowNow)
+    if (overflowNow) {
         emit Send();
+    } else if (first) {
+        if (tDeferDepth > 0 && mConnectionId != INVALID_CONNECTION) {
+            if (std::find(tDeferredIds.begin(), tDeferredIds.end(), mConnectionId) == tDeferredIds.end())
+                tDeferredIds.push_back(mConnectionId);
+        } else {
+            emit Send();
+        }
+    }
 }
 
 void cConnectionBaseQt::MarkTransmitOverflow(qint64 pending)

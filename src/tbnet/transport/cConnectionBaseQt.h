@@ -22,6 +22,7 @@
 #include <atomic>
 #include <deque>
 #include <utility>
+#include <vector>
 
 class cConnectionBaseQt : public QObject, public cConnectionBase
 {
@@ -55,6 +56,20 @@ public:
 
     // E0 00 03 42 59 45 E7.
     static QByteArray GetByeMessage();
+
+    // Wake-ups of connection threads deferred on the calling thread. While
+    // a thread defers (the syscall thread during a delivery pass), a frame
+    // that finds its queue empty queues as always but, instead of waking
+    // the connection's thread at once, leaves the connection's id here, so
+    // that one wake-up covers every frame the pass queued for it. The
+    // deferring thread hands the ids to KickTransmit through the connection
+    // table (NetworkFlushDeferredSends). Frames keep their queue order.
+    static void BeginDeferringSends();
+    static void EndDeferringSends();
+    // The ids left since the last call, emptied.
+    static void TakeDeferredSends(std::vector<UWORD>& ids);
+    // Asks the connection's thread for a Transmit() pass. Any thread.
+    void KickTransmit() { emit Send(); }
 
     // A new framed buffer (delete[]) and its size, or null when the message
     // data exceeds MAX_FRAME_MESSAGE_DATA / the payload MAX_FRAME_UTILITY_PAYLOAD.

@@ -39,6 +39,18 @@ void cConnectionThreadWorkerBase::SendNetworkDatagramMessage(const UBYTE* payloa
         mUDPConnection->SendMessage(payload, length);
 }
 
+void cConnectionThreadWorkerBase::KickTransmit()
+{
+    {
+        std::lock_guard<std::mutex> locker(mTCPMutex);
+        if (mTCPConnection)
+            mTCPConnection->KickTransmit();
+    }
+    std::lock_guard<std::mutex> locker(mUDPMutex);
+    if (mUDPConnection)
+        mUDPConnection->KickTransmit();
+}
+
 std::string cConnectionThreadWorkerBase::GetHostName() const
 {
     std::lock_guard<std::mutex> locker(mHostNameMutex);

@@ -35,6 +35,8 @@ public:
     void SendNetworkMessage(const cTBNetMessage& message);
     void SendNetworkDatagramMessage(const cTBNetMessage& message);
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length);
+    // A Transmit() pass of both connections, for wake-ups a sender deferred.
+    void KickTransmit();
 
     std::string GetHostName() const;
     void SetHostName(const std::string& hostName);
@@ -111,6 +113,7 @@ public:
     UWORD GetConnectionID() const { return mWorker->GetConnectionID(); }
     void DontRegisterForLostComms() { mWorker->DontRegisterForLostComms(); }
     void SendNetworkMessage(const cTBNetMessage& message) { mWorker->SendNetworkMessage(message); }
+    void KickTransmit() { mWorker->KickTransmit(); }
     void SendNetworkDatagramMessage(const cTBNetMessage& message)
     {
         mWorker->SendNetworkDatagramMessage(message);

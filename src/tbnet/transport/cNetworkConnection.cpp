@@ -5,6 +5,7 @@
 #include "TBNetTrace.h"
 #include "cClientConnectionThreadWorker.h"
 #include "cConnectionBase.h"
+#include "cConnectionBaseQt.h"
 #include "cLostCommsReceiver.h"
 #include "cRegistryRouter.h"
 #include "cServerConnectionThreadWorker.h"
@@ -399,6 +400,21 @@ void cNetworkConnection::SendNetworkMessage(const cTBNetMessage& message)
         controller->SendNetworkMessage(message);
 }
 
+void cNetworkConnection::FlushDeferredSends()
+{
+    static thread_local std::vector<UWORD> ids;
+    cConnectionBaseQt::TakeDeferredSends(ids);
+    if (ids.empty())
+        return;
+    // Looked up by id: a connection that closed since its frame was queued
+    // is simply not found (its frames went with it).
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    for (UWORD id : ids)
+        if (IsTableId(id))
+            if (cConnectionThreadControllerBase* controller = mConnections[id - 1])
+                controller->KickTransmit();
+}
+
 void cNetworkConnection::SendNetworkDatagramMessage(const cTBNetMessage& message)
 {
     if (!IsTableId(message.mConnectionId))
@@ -474,6 +490,8 @@ void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId)
 
 void cNetworkConnection::DisconnectFromHost(const std::string& hostName)
 {
+    // Frames queued before the request go out before the connection ends.
+    FlushDeferredSends();
     const UWORD id = GetConnectionIDFromHostName(hostName);
     if (id == INVALID_CONNECTION) {
         TRACE_ERR("Cannot find connection for host: %s", hostName.c_str());
@@ -484,6 +502,8 @@ void cNetworkConnection::DisconnectFromHost(const std::string& hostName)
 
 void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
 {
+    // Frames queued before the request go out before the connection ends.
+    FlushDeferredSends();
     if (!IsTableId(connectionId))
         return;
     std::lock_guard<std::recursive_mutex> locker(mTableMutex);
@@ -563,4 +583,25 @@ void SendNetworkDatagramMessage(const cTBNetMessage& message)
 {
     if (cNetworkConnection* network = gFreeFunctionNetwork.load())
         network->SendNetworkDatagramMessage(message);
+}
+
+void NetworkBeginDeferredSends()
+{
+    cConnectionBaseQt::BeginDeferringSends();
+}
+
+void NetworkFlushDeferredSends()
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load()) {
+        network->FlushDeferredSends();
+    } else {
+        std::vector<UWORD> dropped;
+        cConnectionBaseQt::TakeDeferredSends(dropped);
+    }
+}
+
+void NetworkEndDeferredSends()
+{
+    NetworkFlushDeferredSends();
+    cConnectionBaseQt::EndDeferringSends();
 }

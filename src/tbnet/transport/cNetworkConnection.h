@@ -89,6 +89,9 @@ public:
     UBYTE GetNumberOfConnections();
 
     virtual void SendNetworkMessage(const cTBNetMessage& message);
+    // Wakes the connection threads whose frames the calling thread queued
+    // while it deferred wake-ups (cConnectionBaseQt::BeginDeferringSends).
+    void FlushDeferredSends();
     virtual void SendNetworkDatagramMessage(const cTBNetMessage& message);
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length, UWORD connectionId);
     void UtilityMessageReceived(const UBYTE* payload, int length, UWORD connectionId);
