@@ -6,7 +6,7 @@
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
-#include "cGEQFormBackend.h"
+#include "editors/cGEQFormBackend.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
