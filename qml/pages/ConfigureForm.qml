@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
-import "qrc:/placeholders"
 
 // The configuration tab: the unit's own settings and the pages of the
 // controllers, expanders, I/O port, profiles and external control.
@@ -52,7 +51,7 @@ Item {
             gridSelection: form.gridSelection
             hasConfigPermission: form.hasConfigPermission
         }
-        IPControllers { anchors.fill: parent; visible: tabs.currentIndex === 1 }
+        IPControllers { anchors.fill: parent; visible: tabs.currentIndex === 1; hub: systemManager.ipcHub }
         TandemStatus {
             objectName: "tandemStatus"
             anchors.fill: parent

@@ -21,7 +21,7 @@
 #include "routing/cMicPreAdaptingDrivers.h"
 #include "routing/cSourceSelectorBackend.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
-#include "nSystemManagerControllers.h"
+#include "controllers/nSystemManagerControllers.h"
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
@@ -200,6 +200,10 @@ void RegisterControllerTypes()
     qRegisterMetaType<nSystemManagerControllers::eControllerType>("nSystemManagerControllers::eControllerType");
     qRegisterMetaType<cIPCStatusHub*>("cIPCStatusHub*");
     qRegisterMetaType<cIPCUnitManager*>("cIPCUnitManager*");
+    qRegisterMetaType<cIPCStatusManager*>("cIPCStatusManager*");
+    qRegisterMetaType<cIPCStatusManagerList*>("cIPCStatusManagerList*");
+    qRegisterMetaType<QQmlObjectListModel<cIPCStatusManagerList>*>("QQmlObjectListModel<cIPCStatusManagerList>*");
+    qRegisterMetaType<QQmlObjectListModel<cIPCStatusManager>*>("QQmlObjectListModel<cIPCStatusManager>*");
     qRegisterMetaType<cIPCPopoutManager*>("cIPCPopoutManager");
     qmlRegisterUncreatableType<cIPCPopoutManager>("Tamarind", 1, 0, "IPCPopoutManager",
                                                   QStringLiteral("Created and owned by system manager"));
