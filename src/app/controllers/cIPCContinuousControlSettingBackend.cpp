@@ -2,7 +2,7 @@
 
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
-#include "cIPCUnitManager.h"
+#include "controllers/cIPCUnitManager.h"
 #include "routing/cGroupBackend.h"
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"

@@ -11,7 +11,7 @@
 //
 // Threads: GUI thread only.
 
-#include "cAdaptingCCDriver.h"
+#include "routing/cAdaptingCCDriver.h"
 #include "cIPCtlrContinuousControllerSetting.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 #include "audio/cAudioPlaybackBackend.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
-#include "cIPCUnitManager.h"
+#include "controllers/cIPCUnitManager.h"
 #include "routing/cGroupBackend.h"
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"

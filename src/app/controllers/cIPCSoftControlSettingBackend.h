@@ -11,9 +11,9 @@
 //
 // Threads: GUI thread only (QML and the mirror's queued slots).
 
-#include "cAdaptingCCDriver.h"
+#include "routing/cAdaptingCCDriver.h"
 #include "cSoftControlSetting.h"
-#include "nSystemManagerControllers.h"
+#include "controllers/nSystemManagerControllers.h"
 
 #include <QList>
 #include <QObject>
