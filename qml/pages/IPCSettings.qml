@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
-import "qrc:/"
+import "qrc:/qml"
 
 // The setting editors of the control chosen on the slot's layout: the
 // press, release and LED settings of a switch (one shown at a time through
@@ -63,7 +63,8 @@ Item {
         return b ? b.numberedName : String(i + 1)
     }
     function sceneLabel(i) {
-        return systemManager.sceneManager ? systemManager.sceneManager.sceneLabelForIndex(i) : String(i + 1)
+        var names = systemManager.sceneManager ? systemManager.sceneManager.sceneNameBackend : null
+        return names ? names.sceneLabelForIndex(i) : String(i + 1)
     }
     function functionLabels(editor) {
         var labels = []

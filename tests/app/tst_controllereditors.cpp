@@ -8,6 +8,7 @@
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
+#include "cSystemBuilder.h"
 #include "controllers/cIPCUnitManager.h"
 #include "controllers/cIPCContinuousControlSettingBackend.h"
 #include "controllers/cIPCItemDisplay.h"
@@ -30,6 +31,15 @@ constexpr int WAIT_MS = 60000;
 constexpr int NOWHERE = 1000;
 
 using F = cSoftControlSetting;
+
+// Every queued link made: a retargeted mirror then holds the unit's records
+// (the Sync answers are stored on the syscall thread as the links are made).
+bool BuilderIdle()
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
 using nSystemManagerControllers::eControllerType;
 using E = cIPCSoftControlSettingBackend;
 
@@ -128,6 +138,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         QVERIFY(GPIOMirror());
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
     }
     void cleanupTestCase()
     {
@@ -329,6 +340,7 @@ private slots:
         cIPCUnitManager* mirror = GPIOMirror();
         mirror->selectedSlotChanged(nSystemManagerControllers::LEVEL_SENSING_TYPE, 0);
         QCOMPARE(mirror->SwitchesPerLayer(), 10);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         const cSoftControlSetting sensing = Sensing(11, 2, -2560, -5120, 25);
         mirror->SetSoftLEDSetting(0, 3, sensing);
         cIPCItemDisplay* display = mirror->getSwitchItemDisplay(3, 0);
@@ -350,6 +362,7 @@ private slots:
         mirror->disableControlBeingConfigured();
         mirror->selectedSlotChanged(nSystemManagerControllers::INTERNAL_GPIO_TYPE, 0);
         QCOMPARE(mirror->SwitchesPerLayer(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
     }
 
     // ------------------------------------------------ soft-control editor

@@ -6,11 +6,12 @@
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
 #include "cTBNetMessage.h"
 #include "controllers/cGPIOUnitManager.h"
+#include "controllers/cIPCUnitManager.h"
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cSoftControlBank.h"
-#include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
 #include <QObject>
@@ -47,6 +48,13 @@ class cControllerTestSupport : public QObject
     Q_OBJECT
 public:
     Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    // Every queued link made: a retargeted slot mirror is then linked to
+    // its unit object and holds the unit's records.
+    Q_INVOKABLE bool linksMade() const
+    {
+        cSyscallPollLocker lock;
+        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    }
 
     // The packed press record of switch index in layer of the named unit
     // object ("WC6 Manager 01", "GPIO Manager" or "level Sensing Soft
@@ -62,6 +70,12 @@ public:
         if (auto* bank = dynamic_cast<cSoftControlBank*>(found))
             return Hex(bank->GetSetting(0, index));
         return QString();
+    }
+    // The press record a slot mirror holds (and sends to its unit object).
+    Q_INVOKABLE QString mirrorPress(QObject* mirror, int layer, int index) const
+    {
+        auto* unitManager = qobject_cast<cIPCUnitManager*>(mirror);
+        return unitManager ? Hex(unitManager->GetSoftSwitchSetting(UWORD(layer), UWORD(index), true)) : QString();
     }
     // Sends a record (spaced hex bytes) to method of the named unit object
     // as another client of the unit would.

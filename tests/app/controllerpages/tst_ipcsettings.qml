@@ -60,7 +60,7 @@ Item {
             var combo = visibleChild(settings, name)
             verify(combo, name)
             var at = combo.model.indexOf(label)
-            verify(at >= 0, label)
+            verify(at >= 0, label + " in " + JSON.stringify(combo.model))
             combo.currentIndex = at
             combo.activated()
         }
@@ -69,9 +69,13 @@ Item {
             return find(area, "switch_" + index + "_" + position).display.text
         }
 
+        function mirrorHas(index, hex) {
+            tryVerify(function() { return controllerSupport.mirrorPress(root.unitManager, 0, index) === hex }, 60000,
+                      "mirror " + index + " holds " + hex)
+        }
         function unitHas(object, index, hex) {
             tryVerify(function() { return pressOf(object, index) === hex }, 60000,
-                      object + " " + index + " holds " + hex)
+                      object + " " + index + " holds " + pressOf(object, index) + ", not " + hex)
         }
 
         function initTestCase() {
@@ -83,7 +87,12 @@ Item {
             tryVerify(function() { return systemManager.ipcHub.selectedUnitManager !== null }, 60000)
             root.unitManager = systemManager.ipcHub.selectedUnitManager
             tryCompare(root.unitManager, "managerType", SystemManagerControllers.WC_6_TYPE, 60000)
-            unitHas("WC6 Manager 01", 0, "00")
+            tryVerify(function() { return controllerSupport.linksMade() }, 60000)
+            // Earlier runs may have left records on the unit.
+            for (var i = 0; i < 4; ++i) {
+                verify(controllerSupport.sendToUnit("WC6 Manager 01", 4188 + i, "00"))
+                unitHas("WC6 Manager 01", i, "00")
+            }
         }
         function cleanupTestCase() {
             root.unitManager = null
@@ -101,14 +110,15 @@ Item {
             choose("muteTypeCombo", "Set Mute On")
             // The zone pop-up's choice: zone 3.
             press.gridItemChosen(1, 2, 0)
-            unitHas("WC6 Manager 01", 0, "02 01 01 02 00 00")
-            tryCompare(find(area, "switch_0_0").display, "text", "Zn 3 Mute On ", 60000)
+            mirrorHas(0, "02 01 01 02 00 00")
+            // A mute LED text has no mute-type word, so it always differs.
+            tryCompare(find(area, "switch_0_0").display, "text", "Zn 3 Mute On \nLED: Zn 3 Mute ", 60000)
             // The press sets the LED too.
             tryVerify(function() { return root.unitManager.softControlSettingBeingConfiguredLED
                                           && root.unitManager.softControlSettingBeingConfiguredLED.functionIndex === 2 },
                       60000)
             choose("functionCombo", "Unused")
-            unitHas("WC6 Manager 01", 0, "00")
+            mirrorHas(0, "00")
             tryCompare(find(area, "switch_0_0").display, "text", "", 60000)
         }
 
@@ -126,16 +136,18 @@ Item {
 
         function test_3_pagingHidesReleaseAndLED() {
             clickOn(find(area, "switch_2_0"))
-            settings.chosenTab = 2
-            compare(settings.shownTab, 2)
+            verify(find(settings, "tabRelease").visible)
+            verify(find(settings, "tabLED").visible)
             choose("functionCombo", "Paging")
             tryCompare(settings, "onlyPress", true, 60000)
+            // A chosen LED tab falls back to Press.
+            settings.chosenTab = 2
             compare(settings.shownTab, 0)
             verify(!find(settings, "tabRelease").visible)
             verify(!find(settings, "tabLED").visible)
             verify(visibleChild(settings, "pagingZonesButton"))
             choose("functionCombo", "Unused")
-            unitHas("WC6 Manager 01", 2, "00")
+            mirrorHas(2, "00")
             settings.chosenTab = 0
         }
 
@@ -156,9 +168,9 @@ Item {
             compare(find(settings, "midiError").text, "")
             clickOn(find(settings, "midiOK"))
             tryCompare(dialog, "visible", false, 60000)
-            tryVerify(function() { return pressOf("WC6 Manager 01", 3).indexOf("04 01 31 90") === 0 }, 60000)
+            tryVerify(function() { return controllerSupport.mirrorPress(root.unitManager, 0, 3).indexOf("04 01 31 90") === 0 }, 60000)
             choose("functionCombo", "Unused")
-            unitHas("WC6 Manager 01", 3, "00")
+            mirrorHas(3, "00")
         }
 
         function test_5_rotaryEditor() {
@@ -187,6 +199,7 @@ Item {
             root.unitManager = gpio
             root.unitType = SystemManagerControllers.INTERNAL_GPIO_TYPE
             tryCompare(gpio, "managerType", SystemManagerControllers.INTERNAL_GPIO_TYPE, 60000)
+            tryVerify(function() { return controllerSupport.linksMade() }, 60000)
             verify(!find(settings, "copyToButton").visible)
             clickOn(find(area, "switch_1_0"))
             verify(gpio.softControlSettingBeingConfiguredPress.active)
@@ -198,14 +211,22 @@ Item {
             gpio.selectedSlotChanged(SystemManagerControllers.LEVEL_SENSING_TYPE, 0)
             root.unitType = SystemManagerControllers.LEVEL_SENSING_TYPE
             tryCompare(gpio, "managerType", SystemManagerControllers.LEVEL_SENSING_TYPE, 60000)
+            tryVerify(function() { return controllerSupport.linksMade() }, 60000)
+            // The bank's records reach the page once its links are made.
+            verify(controllerSupport.sendToUnit("level Sensing Soft Switch Manager", 4096 + 4, "01 01 00 00 00 00"))
+            tryCompare(find(area, "switch_4_0").display, "text", "Ip 1 Mute Tog", 60000)
+            verify(controllerSupport.sendToUnit("level Sensing Soft Switch Manager", 4096 + 4, "00"))
+            tryCompare(find(area, "switch_4_0").display, "text", "", 60000)
             clickOn(find(area, "switch_4_0"))
             verify(gpio.softControlSettingBeingConfiguredPress.active)
             verify(!find(settings, "tabLED").visible)
             compare(gpio.softControlSettingBeingConfiguredLED.availableFunctions.length, 0)
             choose("functionCombo", "Zone Mute")
-            unitHas("level Sensing Soft Switch Manager", 4, "02 01 00 00 00 00")
+            tryCompare(find(area, "switch_4_0").display, "text", "Zn 1 Mute Tog", 60000)
+            mirrorHas(4, "02 01 00 00 00 00")
             choose("functionCombo", "Unused")
-            unitHas("level Sensing Soft Switch Manager", 4, "00")
+            tryCompare(find(area, "switch_4_0").display, "text", "", 60000)
+            mirrorHas(4, "00")
             gpio.selectedSlotChanged(SystemManagerControllers.INTERNAL_GPIO_TYPE, 0)
             root.unitType = SystemManagerControllers.INTERNAL_GPIO_TYPE
             tryCompare(gpio, "managerType", SystemManagerControllers.INTERNAL_GPIO_TYPE, 60000)
