@@ -98,7 +98,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
     TamarindComboBox {
-        objectName: "layerCombo"
+        objectName: "ipcLayerCombo"
         visible: layerLabel.visible
         anchors.left: layerLabel.right; y: 8; width: 100; height: 30
         model: page.unitManager ? integerModel(page.unitManager.totalLayers) : []
@@ -114,14 +114,14 @@ Item {
     // ------------------------------------------------------------ switches
     Row {
         id: tabBar
-        objectName: "softTabBar"
+        objectName: "ipcSoftTabBar"
         visible: page.pressActive || (page.ledEditor !== null && page.ledEditor.active && page.pressEditor === null)
         x: 10; y: 46
         spacing: 4
         Repeater {
             model: ["Press", "Release", "LED"]
             Rectangle {
-                objectName: "tab" + modelData
+                objectName: "ipcTab" + modelData
                 visible: index === 0 ? page.pressEditor !== null
                                      : (index === 1 ? page.releaseShown : page.ledShown)
                 width: 90; height: 28
@@ -170,7 +170,7 @@ Item {
         Row {
             Label { text: "Function: " }
             TamarindComboBox {
-                objectName: "functionCombo"
+                objectName: "ipcFunctionCombo"
                 width: 200; height: 30
                 columns: 2
                 itemWidth: 200
@@ -189,7 +189,7 @@ Item {
             visible: column.editor !== null && column.editor.usesMIDI
             Label { text: "String: " }
             Text {
-                objectName: "midiText"
+                objectName: "ipcMidiText"
                 width: 200; height: 30
                 text: column.editor ? systemManager.convertMIDIOrCustomIPToQString(column.editor.midi) : ""
                 textFormat: Text.PlainText
@@ -198,7 +198,7 @@ Item {
             }
         }
         ChoiceButton {
-            objectName: "midiButton"
+            objectName: "ipcMidiButton"
             visible: column.editor !== null && column.editor.usesMIDI
             width: 320
             text: "Change External Control string"
@@ -208,7 +208,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelSensing
             Label { text: "Position: " }
             TamarindComboBox {
-                objectName: "meterCombo"
+                objectName: "ipcMeterCombo"
                 width: 200; height: 30
                 model: page.meterLabels
                 currentIndexSource: column.editor ? page.meterPosition(column.editor.levelSensingMeter) : 0
@@ -219,7 +219,7 @@ Item {
             visible: column.editor !== null && column.editor.usesInputChannel
             Label { text: "Input: " }
             ChoiceButton {
-                objectName: "inputButton"
+                objectName: "ipcInputButton"
                 text: column.editor ? page.inputName(column.editor.inputChannel) : ""
                 onClicked: page.openGrid(column.editor.createInputChannelGridSelection())
             }
@@ -228,7 +228,7 @@ Item {
             visible: column.editor !== null && column.editor.usesZoneChannel
             Label { text: "Zone: " }
             ChoiceButton {
-                objectName: "zoneButton"
+                objectName: "ipcZoneButton"
                 text: column.editor ? page.zoneName(column.editor.zoneChannel) : ""
                 onClicked: page.openGrid(column.editor.createZoneChannelGridSelection(1))
             }
@@ -237,7 +237,7 @@ Item {
             visible: column.editor !== null && column.editor.usesZoneFromChannel
             Label { text: "Zone From: " }
             ChoiceButton {
-                objectName: "zoneFromButton"
+                objectName: "ipcZoneFromButton"
                 text: column.editor ? page.zoneName(column.editor.zoneFromChannel) : ""
                 onClicked: page.openGrid(column.editor.createZoneFromChannelGridSelection())
             }
@@ -246,7 +246,7 @@ Item {
             visible: column.editor !== null && column.editor.usesZoneToChannel
             Label { text: "Zone To: " }
             ChoiceButton {
-                objectName: "zoneToButton"
+                objectName: "ipcZoneToButton"
                 text: column.editor ? page.zoneName(column.editor.zoneToChannel) : ""
                 onClicked: page.openGrid(column.editor.createZoneToChannelGridSelection())
             }
@@ -255,7 +255,7 @@ Item {
             visible: column.editor !== null && column.editor.usesGroupChannel
             Label { text: "Control Group: " }
             ChoiceButton {
-                objectName: "groupButton"
+                objectName: "ipcGroupButton"
                 text: column.editor ? page.groupName(column.editor.groupChannel) : ""
                 onClicked: page.openGrid(column.editor.createGroupChannelGridSelection())
             }
@@ -264,7 +264,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelRangeMax
             Label { text: "Max Level:" }
             TamarindValueEdit {
-                objectName: "levelMaxEdit"
+                objectName: "ipcLevelMaxEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: column.editor ? column.editor.levelRangeMaxDriver : null
@@ -276,7 +276,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelRangeMin
             Label { text: "Min Level:" }
             TamarindValueEdit {
-                objectName: "levelMinEdit"
+                objectName: "ipcLevelMinEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: column.editor ? column.editor.levelRangeMinDriver : null
@@ -285,14 +285,14 @@ Item {
             }
         }
         CheckBox {
-            objectName: "minusInfBox"
+            objectName: "ipcMinusInfBox"
             visible: column.editor !== null && column.editor.usesMinusInfMin
             text: "Min = -Inf"
             checked: column.editor ? column.editor.minusInfMin : false
             onToggled: if (column.editor) column.editor.minusInfMin = checked
         }
         CheckBox {
-            objectName: "invertBox"
+            objectName: "ipcInvertBox"
             visible: column.editor !== null && column.editor.usesInvertMute
                      && (column.editor.pressSetsLED || column.editor.isLED)
             text: "Invert"
@@ -309,7 +309,7 @@ Item {
             visible: column.editor !== null && column.editor.usesMuteType
             Label { text: "Mute Type: " }
             TamarindComboBox {
-                objectName: "muteTypeCombo"
+                objectName: "ipcMuteTypeCombo"
                 width: 200; height: 30
                 model: ["Toggle", "Set Mute On", "Set Mute Off"]
                 currentIndexSource: column.editor ? column.editor.muteType : 0
@@ -320,7 +320,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLayer
             Label { text: "Layer: " }
             TamarindComboBox {
-                objectName: "layerIndexCombo"
+                objectName: "ipcLayerIndexCombo"
                 width: 200; height: 30
                 model: column.editor ? integerModel(column.editor.maxLayer) : []
                 currentIndexSource: column.editor ? column.editor.layerIndex : 0
@@ -331,7 +331,7 @@ Item {
             visible: column.editor !== null && column.editor.usesScene
             Label { text: "Preset: " }
             ChoiceButton {
-                objectName: "sceneButton"
+                objectName: "ipcSceneButton"
                 text: column.editor ? page.sceneLabel(column.editor.sceneIndex) : ""
                 onClicked: page.openGrid(column.editor.createSceneGridSelection())
             }
@@ -340,7 +340,7 @@ Item {
             visible: column.editor !== null && column.editor.usesAudioPlayer
             Label { text: "Track: " }
             ChoiceButton {
-                objectName: "trackButton"
+                objectName: "ipcTrackButton"
                 readonly property var playback: systemManager.audioPlaybackBackend
                 readonly property bool noTracks: !playback || playback.trackList.count === 0
                 text: noTracks ? "(No tracks available)"
@@ -353,7 +353,7 @@ Item {
                      && systemManager.audioPlaybackBackend !== null && systemManager.audioPlaybackBackend.splitMono
             Label { text: "Mode: " }
             TamarindComboBox {
-                objectName: "trackModeCombo"
+                objectName: "ipcTrackModeCombo"
                 width: 200; height: 30
                 model: ["Mono1", "Mono2"]
                 currentIndexSource: column.editor ? column.editor.audioTrackMode : 0
@@ -364,7 +364,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelSensing
             Label { text: "Switch On:" }
             TamarindValueEdit {
-                objectName: "switchOnEdit"
+                objectName: "ipcSwitchOnEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: column.editor ? column.editor.levelSensingOnDriver : null
@@ -376,7 +376,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelSensing
             Label { text: "Switch Off:" }
             TamarindValueEdit {
-                objectName: "switchOffEdit"
+                objectName: "ipcSwitchOffEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: column.editor ? column.editor.levelSensingOffDriver : null
@@ -388,7 +388,7 @@ Item {
             visible: column.editor !== null && column.editor.usesLevelSensing
             Label { text: "Hold Time:" }
             TamarindValueEdit {
-                objectName: "holdEdit"
+                objectName: "ipcHoldEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.SecondsFrames
                 driver: column.editor ? column.editor.levelSensingHoldDriver : null
@@ -398,7 +398,7 @@ Item {
             visible: column.editor !== null && column.editor.usesPagingZones
             Label { text: "Zones: " }
             ChoiceButton {
-                objectName: "pagingZonesButton"
+                objectName: "ipcPagingZonesButton"
                 text: column.editor ? column.editor.pagingZonesLabel : ""
                 onClicked: page.openGrid(column.editor.createPagingZonesGridSelection())
             }
@@ -407,7 +407,7 @@ Item {
 
     Flickable {
         id: softArea
-        objectName: "softArea"
+        objectName: "ipcSoftArea"
         visible: tabBar.visible
         x: 10; y: 80
         width: page.width - 20; height: page.height - 80 - copyRow.height - 10
@@ -417,7 +417,7 @@ Item {
             id: softRow
             spacing: 20
             SoftColumn {
-                objectName: "softColumn"
+                objectName: "ipcSoftColumn"
                 editor: page.softEditor
             }
             // The level-sensing slot's own LED setting beside its switch.
@@ -428,7 +428,7 @@ Item {
                     text: "Level Sensing"; color: "white"; font.pixelSize: 14; font.bold: true
                 }
                 SoftColumn {
-                    objectName: "levelSensingColumn"
+                    objectName: "ipcLevelSensingColumn"
                     editor: page.levelSensing ? page.ledEditor : null
                 }
             }
@@ -438,7 +438,7 @@ Item {
     // ------------------------------------------------- continuous controls
     Column {
         id: ccColumn
-        objectName: "ccColumn"
+        objectName: "ipcCcColumn"
         readonly property var editor: page.ccEditor
         visible: editor !== null && editor.active && !tabBar.visible
         x: 10; y: 46
@@ -446,7 +446,7 @@ Item {
         Row {
             Label { text: "Function: " }
             TamarindComboBox {
-                objectName: "ccFunctionCombo"
+                objectName: "ipcCcFunctionCombo"
                 width: 200; height: 30
                 model: page.functionLabels(ccColumn.editor)
                 currentIndexSource: page.functionPosition(ccColumn.editor)
@@ -458,7 +458,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesInputChannel
             Label { text: "Input: " }
             ChoiceButton {
-                objectName: "ccInputButton"
+                objectName: "ipcCcInputButton"
                 text: ccColumn.editor ? page.inputName(ccColumn.editor.inputChannel) : ""
                 onClicked: page.openGrid(ccColumn.editor.createInputChannelGridSelection())
             }
@@ -467,7 +467,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesZoneChannel
             Label { text: "Zone: " }
             ChoiceButton {
-                objectName: "ccZoneButton"
+                objectName: "ipcCcZoneButton"
                 text: ccColumn.editor ? page.zoneName(ccColumn.editor.zoneChannel) : ""
                 onClicked: page.openGrid(ccColumn.editor.createZoneChannelGridSelection(1))
             }
@@ -476,7 +476,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesZoneFromChannel
             Label { text: "Zone From: " }
             ChoiceButton {
-                objectName: "ccZoneFromButton"
+                objectName: "ipcCcZoneFromButton"
                 text: ccColumn.editor ? page.zoneName(ccColumn.editor.zoneFromChannel) : ""
                 onClicked: page.openGrid(ccColumn.editor.createZoneFromChannelGridSelection())
             }
@@ -485,7 +485,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesZoneToChannel
             Label { text: "Zone To: " }
             ChoiceButton {
-                objectName: "ccZoneToButton"
+                objectName: "ipcCcZoneToButton"
                 text: ccColumn.editor ? page.zoneName(ccColumn.editor.zoneToChannel) : ""
                 onClicked: page.openGrid(ccColumn.editor.createZoneToChannelGridSelection())
             }
@@ -494,7 +494,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesGroupChannel
             Label { text: "Control Group: " }
             ChoiceButton {
-                objectName: "ccGroupButton"
+                objectName: "ipcCcGroupButton"
                 text: ccColumn.editor ? page.groupName(ccColumn.editor.groupChannel) : ""
                 onClicked: page.openGrid(ccColumn.editor.createGroupChannelGridSelection())
             }
@@ -503,7 +503,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesSceneRange
             Label { text: "Min: " }
             ChoiceButton {
-                objectName: "ccSceneLowButton"
+                objectName: "ipcCcSceneLowButton"
                 text: ccColumn.editor ? page.sceneLabel(ccColumn.editor.sceneIndexLow) : ""
                 onClicked: page.openGrid(ccColumn.editor.createSceneLowGridSelection())
             }
@@ -512,20 +512,20 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesSceneRange
             Label { text: "Max: " }
             ChoiceButton {
-                objectName: "ccSceneHighButton"
+                objectName: "ipcCcSceneHighButton"
                 text: ccColumn.editor ? page.sceneLabel(ccColumn.editor.sceneIndexHigh) : ""
                 onClicked: page.openGrid(ccColumn.editor.createSceneHighGridSelection())
             }
         }
         CheckBox {
-            objectName: "ccTaperBox"
+            objectName: "ipcCcTaperBox"
             visible: ccColumn.editor !== null && ccColumn.editor.usesAudioLevels
             text: "Audio Taper"
             checked: ccColumn.editor ? ccColumn.editor.audioTaper : false
             onToggled: if (ccColumn.editor) ccColumn.editor.audioTaper = checked
         }
         CheckBox {
-            objectName: "ccShowValuesBox"
+            objectName: "ipcCcShowValuesBox"
             visible: ccColumn.editor !== null && ccColumn.editor.usesAudioLevels
             text: "Show Values"
             checked: ccColumn.editor ? ccColumn.editor.showValuesOnDisplay : false
@@ -535,7 +535,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesAudioLevels && !ccColumn.editor.audioTaper
             Label { text: "Min:" }
             TamarindValueEdit {
-                objectName: "ccMinEdit"
+                objectName: "ipcCcMinEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: ccColumn.editor ? ccColumn.editor.audioRangeMinDriver : null
@@ -547,7 +547,7 @@ Item {
             visible: ccColumn.editor !== null && ccColumn.editor.usesAudioLevels && !ccColumn.editor.audioTaper
             Label { text: "Max:" }
             TamarindValueEdit {
-                objectName: "ccMaxEdit"
+                objectName: "ipcCcMaxEdit"
                 width: 120; height: 30
                 valueType: TamarindEnums.Gain
                 driver: ccColumn.editor ? ccColumn.editor.audioRangeMaxDriver : null
@@ -556,7 +556,7 @@ Item {
             }
         }
         CheckBox {
-            objectName: "ccMinusInfBox"
+            objectName: "ipcCcMinusInfBox"
             visible: ccColumn.editor !== null && ccColumn.editor.usesAudioLevels && !ccColumn.editor.audioTaper
             text: "Min = -Inf"
             checked: ccColumn.editor ? ccColumn.editor.minusInfMin : false
@@ -573,13 +573,13 @@ Item {
         x: 10
         spacing: 10
         TamarindButton {
-            objectName: "copyToButton"
+            objectName: "ipcCopyToButton"
             width: 120; height: 30
             text: "Copy To..."
             onClicked: page.openGrid(page.unitManager.createIPSlotManagerGridSelection(true))
         }
         TamarindButton {
-            objectName: "copyFromButton"
+            objectName: "ipcCopyFromButton"
             width: 120; height: 30
             text: "Copy From..."
             onClicked: page.openGrid(page.unitManager.createIPSlotManagerGridSelection(false))
@@ -589,7 +589,7 @@ Item {
     // Entering an external-control string: two-character hex codes.
     Popup {
         id: midiDialog
-        objectName: "midiDialog"
+        objectName: "ipcMidiDialog"
         property var editor: null
         property int check: -1
         modal: true
@@ -615,11 +615,11 @@ Item {
             }
             TextField {
                 id: midiField
-                objectName: "midiField"
+                objectName: "ipcMidiField"
                 width: 370
             }
             Text {
-                objectName: "midiError"
+                objectName: "ipcMidiError"
                 width: 370
                 wrapMode: Text.Wrap
                 color: "white"; font.pixelSize: 12
@@ -633,7 +633,7 @@ Item {
             Row {
                 spacing: 10
                 TamarindButton {
-                    objectName: "midiOK"
+                    objectName: "ipcMidiOK"
                     width: 100; height: 30
                     text: "OK"
                     enabled: midiDialog.error === -1

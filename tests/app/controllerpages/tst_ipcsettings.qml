@@ -73,6 +73,15 @@ Item {
             tryVerify(function() { return controllerSupport.mirrorPress(root.unitManager, 0, index) === hex }, 60000,
                       "mirror " + index + " holds " + hex)
         }
+        // A record another client sets on the unit shows on the page once
+        // the switch's links are made; then the page's edits stick.
+        function linked(index) {
+            var display = find(area, "switch_" + index + "_0").display
+            verify(controllerSupport.sendToUnit("WC6 Manager 01", 4188 + index, "01 01 00 04 00 00"))
+            tryCompare(display, "text", "Ip 5 Mute Tog", 60000)
+            verify(controllerSupport.sendToUnit("WC6 Manager 01", 4188 + index, "00"))
+            tryCompare(display, "text", "", 60000)
+        }
         function unitHas(object, index, hex) {
             tryVerify(function() { return pressOf(object, index) === hex }, 60000,
                       object + " " + index + " holds " + pressOf(object, index) + ", not " + hex)
@@ -102,12 +111,13 @@ Item {
         }
 
         function test_1_wc6SwitchReachesTheUnit() {
+            linked(0)
             clickOn(find(area, "switch_0_0"))
             var press = root.unitManager.softControlSettingBeingConfiguredPress
             verify(press && press.active)
-            verify(find(settings, "softTabBar").visible)
-            choose("functionCombo", "Zone Mute")
-            choose("muteTypeCombo", "Set Mute On")
+            verify(find(settings, "ipcSoftTabBar").visible)
+            choose("ipcFunctionCombo", "Zone Mute")
+            choose("ipcMuteTypeCombo", "Set Mute On")
             // The zone pop-up's choice: zone 3.
             press.gridItemChosen(1, 2, 0)
             mirrorHas(0, "02 01 01 02 00 00")
@@ -117,7 +127,7 @@ Item {
             tryVerify(function() { return root.unitManager.softControlSettingBeingConfiguredLED
                                           && root.unitManager.softControlSettingBeingConfiguredLED.functionIndex === 2 },
                       60000)
-            choose("functionCombo", "Unused")
+            choose("ipcFunctionCombo", "Unused")
             mirrorHas(0, "00")
             tryCompare(find(area, "switch_0_0").display, "text", "", 60000)
         }
@@ -135,41 +145,43 @@ Item {
         }
 
         function test_3_pagingHidesReleaseAndLED() {
+            linked(2)
             clickOn(find(area, "switch_2_0"))
-            verify(find(settings, "tabRelease").visible)
-            verify(find(settings, "tabLED").visible)
-            choose("functionCombo", "Paging")
+            verify(find(settings, "ipcTabRelease").visible)
+            verify(find(settings, "ipcTabLED").visible)
+            choose("ipcFunctionCombo", "Paging")
             tryCompare(settings, "onlyPress", true, 60000)
             // A chosen LED tab falls back to Press.
             settings.chosenTab = 2
             compare(settings.shownTab, 0)
-            verify(!find(settings, "tabRelease").visible)
-            verify(!find(settings, "tabLED").visible)
-            verify(visibleChild(settings, "pagingZonesButton"))
-            choose("functionCombo", "Unused")
+            verify(!find(settings, "ipcTabRelease").visible)
+            verify(!find(settings, "ipcTabLED").visible)
+            verify(visibleChild(settings, "ipcPagingZonesButton"))
+            choose("ipcFunctionCombo", "Unused")
             mirrorHas(2, "00")
             settings.chosenTab = 0
         }
 
         function test_4_externalControlStringLimit() {
+            linked(3)
             clickOn(find(area, "switch_3_0"))
-            choose("functionCombo", "External Control")
-            clickOn(visibleChild(settings, "midiButton"))
-            var dialog = find(settings, "midiDialog")
+            choose("ipcFunctionCombo", "External Control")
+            clickOn(visibleChild(settings, "ipcMidiButton"))
+            var dialog = find(settings, "ipcMidiDialog")
             tryCompare(dialog, "opened", true, 60000)
             var codes = []
             for (var i = 0; i < 50; ++i)
                 codes.push("90")
-            find(settings, "midiField").text = codes.join(" ")
-            compare(find(settings, "midiError").text, "Exceeded maximum MIDI byte length of 49")
-            verify(!find(settings, "midiOK").enabled)
+            find(settings, "ipcMidiField").text = codes.join(" ")
+            compare(find(settings, "ipcMidiError").text, "Exceeded maximum MIDI byte length of 49")
+            verify(!find(settings, "ipcMidiOK").enabled)
             codes.pop()
-            find(settings, "midiField").text = codes.join(" ")
-            compare(find(settings, "midiError").text, "")
-            clickOn(find(settings, "midiOK"))
+            find(settings, "ipcMidiField").text = codes.join(" ")
+            compare(find(settings, "ipcMidiError").text, "")
+            clickOn(find(settings, "ipcMidiOK"))
             tryCompare(dialog, "visible", false, 60000)
             tryVerify(function() { return controllerSupport.mirrorPress(root.unitManager, 0, 3).indexOf("04 01 31 90") === 0 }, 60000)
-            choose("functionCombo", "Unused")
+            choose("ipcFunctionCombo", "Unused")
             mirrorHas(3, "00")
         }
 
@@ -178,19 +190,19 @@ Item {
             var cc = root.unitManager.continuousControlSettingBeingConfigured
             verify(cc && cc.active)
             compare(cc.ccIndex, 8)
-            verify(find(settings, "ccColumn").visible)
-            verify(!find(settings, "softTabBar").visible)
-            compare(visibleChild(settings, "ccFunctionCombo").model,
+            verify(find(settings, "ipcCcColumn").visible)
+            verify(!find(settings, "ipcSoftTabBar").visible)
+            compare(visibleChild(settings, "ipcCcFunctionCombo").model,
                     ["Unused", "Zone Source Select", "Preset Select"])
-            choose("ccFunctionCombo", "Preset Select")
+            choose("ipcCcFunctionCombo", "Preset Select")
             cc.gridItemChosen(3, 0, 0)
             cc.gridItemChosen(4, 9, 0)
             tryCompare(find(area, "control_2_0").display, "text", "Preset Sel", 60000)
             compare(cc.sceneIndexHigh, 9)
-            choose("ccFunctionCombo", "Unused")
+            choose("ipcCcFunctionCombo", "Unused")
             tryCompare(find(area, "control_2_0").display, "text", "", 60000)
             root.unitManager.disableControlBeingConfigured()
-            verify(!find(settings, "ccColumn").visible)
+            verify(!find(settings, "ipcCcColumn").visible)
         }
 
         function test_6_unitBanks() {
@@ -200,12 +212,12 @@ Item {
             root.unitType = SystemManagerControllers.INTERNAL_GPIO_TYPE
             tryCompare(gpio, "managerType", SystemManagerControllers.INTERNAL_GPIO_TYPE, 60000)
             tryVerify(function() { return controllerSupport.linksMade() }, 60000)
-            verify(!find(settings, "copyToButton").visible)
+            verify(!find(settings, "ipcCopyToButton").visible)
             clickOn(find(area, "switch_1_0"))
             verify(gpio.softControlSettingBeingConfiguredPress.active)
-            choose("functionCombo", "Input Mute")
+            choose("ipcFunctionCombo", "Input Mute")
             unitHas("GPIO Manager", 1, "01 01 00 00 00 00")
-            choose("functionCombo", "Unused")
+            choose("ipcFunctionCombo", "Unused")
             unitHas("GPIO Manager", 1, "00")
 
             gpio.selectedSlotChanged(SystemManagerControllers.LEVEL_SENSING_TYPE, 0)
@@ -219,12 +231,12 @@ Item {
             tryCompare(find(area, "switch_4_0").display, "text", "", 60000)
             clickOn(find(area, "switch_4_0"))
             verify(gpio.softControlSettingBeingConfiguredPress.active)
-            verify(!find(settings, "tabLED").visible)
+            verify(!find(settings, "ipcTabLED").visible)
             compare(gpio.softControlSettingBeingConfiguredLED.availableFunctions.length, 0)
-            choose("functionCombo", "Zone Mute")
+            choose("ipcFunctionCombo", "Zone Mute")
             tryCompare(find(area, "switch_4_0").display, "text", "Zn 1 Mute Tog", 60000)
             mirrorHas(4, "02 01 00 00 00 00")
-            choose("functionCombo", "Unused")
+            choose("ipcFunctionCombo", "Unused")
             tryCompare(find(area, "switch_4_0").display, "text", "", 60000)
             mirrorHas(4, "00")
             gpio.selectedSlotChanged(SystemManagerControllers.INTERNAL_GPIO_TYPE, 0)
