@@ -14,6 +14,9 @@ Item {
     property var hub: null
     readonly property var internalManager: systemManager ? systemManager.internalGPIOManager : null
     readonly property bool offline: systemManager ? systemManager.isRunningOffline : false
+    // The pop-ups, for tests and the window's grabs.
+    readonly property alias deviceSelectionPopup: deviceSelection
+    readonly property alias reassignPopup: reassignDialog
 
     // Tabs in order and the controller type each selects.
     readonly property var tabTypes: [SystemManagerControllers.INTERNAL_GPIO_TYPE,
@@ -143,7 +146,12 @@ Item {
                 visible: page.offline && !page.unitTab
                 text: "Connections Inhibited (Offline mode)"
                 checked: page.hub ? page.hub.connectionsInhibited : false
-                onToggled: if (page.hub) page.hub.connectionsInhibited = checked
+                onToggled: {
+                    if (page.hub)
+                        page.hub.connectionsInhibited = checked
+                    // A click breaks the binding: the unit's value rules.
+                    checked = Qt.binding(function() { return page.hub ? page.hub.connectionsInhibited : false })
+                }
                 contentItem: Text {
                     leftPadding: inhibitBox.indicator.width + inhibitBox.spacing
                     text: inhibitBox.text

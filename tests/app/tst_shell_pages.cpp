@@ -317,6 +317,13 @@ void tst_ShellPages::runOffline()
     QVERIFY(Find("tandemStatus")->property("lariatStatusBackend").value<QObject*>());
     QVERIFY(Find("noDevicesText")->isVisible());
     Grab("offline_TandemStatus");
+    // Configure, Controllers: the WC6 slots of the in-process unit.
+    configureTabs->setProperty("currentIndex", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(Find("ipControllers")->isVisible(), 60000);
+    FindObject("ipcTypeTabs")->setProperty("currentIndex", 3);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->ipcHub()->ipcSelectedType(), 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Find("connectionsInhibitedBox")->isVisible(), 60000);
+    Grab("ConfigureControllers");
     configureTabs->setProperty("currentIndex", 0);
     // Manage, Presets, and the preset's two dialogs.
     QVERIFY(Find("manageTab")->isEnabled());

@@ -20,6 +20,7 @@
 #include "cFileLocations.h"
 #include "cSystemBuilder.h"
 #include "midi/cSSLMIDIBackend.h"
+#include "controllers/cIPCtlrManagerHolderBase.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -315,6 +316,29 @@ public:
         cDiscoveryObject* discovery = Manager()->DiscoveryObject();
         const UWORD id = discovery ? discovery->GetIdentificationConnectionId() : 0;
         Manager()->HostDisconnected(static_cast<UWORD>(id + 7), std::string("other"));
+    }
+    // The unit's controller holder: whether connections are inhibited, and
+    // the target of a slot (type 0 WC6, 1 WC8, 2 WC1, 3 WCGPIO) as its
+    // status blob holds it (17-byte fields after a version byte, WC1 first).
+    Q_INVOKABLE bool controllersInhibited() const
+    {
+        cSyscallPollLocker lock;
+        auto* holder = dynamic_cast<cIPCtlrManagerHolderBase*>(gRegistryRouter->FindObjectByName("IP Controller Holder"));
+        return holder && holder->GetInhibit();
+    }
+    Q_INVOKABLE QString controllerTarget(int type, int slot) const
+    {
+        const int firsts[] = {64, 80, 0, 96};
+        cSyscallPollLocker lock;
+        auto* holder = dynamic_cast<cIPCtlrManagerHolderBase*>(gRegistryRouter->FindObjectByName("IP Controller Holder"));
+        if (!holder || type < 0 || type > 3)
+            return QStringLiteral("<none>");
+        cTBNetMessage blob;
+        holder->PackStatus(blob);
+        const int at = 1 + 17 * (firsts[type] + slot);
+        if (!blob.HasBytes(at, 17))
+            return QStringLiteral("<none>");
+        return QString::fromLatin1(reinterpret_cast<const char*>(blob.GetDataBuffer()) + at);
     }
 
 private:

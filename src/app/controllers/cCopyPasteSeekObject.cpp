@@ -63,12 +63,15 @@ void cCopyPasteSeekObject::Abort(const QString& why)
     {
         std::lock_guard<std::mutex> guard(mLock);
         mPasteQueue.clear();
-        mState = IDLE;
     }
     mFoundConnectionId = INVALID_CONNECTION;
     mFoundHandle = INVALID_HANDLE;
     mFound = false;
+    // Reported before the object reads idle: whoever waits for idle finds
+    // the report made.
     Report(why);
+    std::lock_guard<std::mutex> guard(mLock);
+    mState = IDLE;
 }
 
 void cCopyPasteSeekObject::FoundObject(const char* path, UWORD connectionId, UWORD handle)
@@ -129,6 +132,13 @@ void cCopyPasteSeekObject::EntrypointMessage(cTBNetMessage& message)
     default:
         return;
     }
+}
+
+void cCopyPasteSeekObject::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    if (State() == WAITING_FOR_STATUS && connectionId == mFoundConnectionId)
+        Abort(QStringLiteral("Copying the controller settings failed: the connection to the source ended."));
 }
 
 void cCopyPasteSeekObject::ProcessPastQueue()

@@ -46,6 +46,9 @@ public:
 
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
     void EntrypointMessage(cTBNetMessage& message) override;
+    // A copy waiting for the status of a source on the ended connection
+    // would never end: it ends idle, reported.
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
     void ProcessPastQueue();
     void SendGetStatusMessage();
     void SendSetStatusMessage();

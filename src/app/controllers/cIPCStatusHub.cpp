@@ -133,8 +133,8 @@ cIPCStatusHub::cIPCStatusHub(cSystemManager& manager)
 
     CreateAssignments();
 
+    // The mirror targets WC6 slot 1 from its construction on.
     mUnitManager = new cIPCUnitManager(mManager, "SM IPC Unit Manager", nSystemManagerControllers::WC_6_TYPE);
-    mUnitManager->selectedSlotChanged(nSystemManagerControllers::WC_6_TYPE, 0);
 }
 
 cIPCStatusHub::~cIPCStatusHub()

@@ -23,6 +23,7 @@
 #include "TBNetTypes.h"
 #include "cMultiUnitFinder.h"
 #include "cNetObject.h"
+#include "controllers/IPCtlrSupport.h"
 #include "controllers/cIPCUnitManager.h"
 #include "controllers/nSystemManagerControllers.h"
 
@@ -34,15 +35,8 @@
 class cSystemManager;
 class cGridSelectionTabsBackend;
 
-// The connection state of one slot's manager on the unit.
-enum eIPConnectionState {
-    IPC_NOT_CONNECTED = 0,
-    IPC_CONNECTING = 1,
-    IPC_UPDATING = 2,
-    IPC_CONNECTED = 3
-};
-
-// One slot: its assigned name and connection state. GUI thread.
+// One slot: its assigned name and connection state (an eIPConnectionState
+// of the unit's manager). GUI thread.
 class cIPCStatusManager : public QObject
 {
     Q_OBJECT
