@@ -1,89 +1,293 @@
-// The slot editor's part of the slot mirror: item displays, the layer being
-// configured, the control being configured and its editors. This first
-// form keeps the mirror usable without displays or editors.
+// The slot editor's side of the slot mirror: item displays and their texts,
+// the layer being configured, the control being configured with its setting
+// editors, and turning an editor's values into a stored record.
+//
+// Threads: GUI thread only. Records are copied out through the mirror's
+// accessors, which take its mutex; no lock is held here while a signal is
+// emitted or an editor is touched.
+
 #include "controllers/cIPCUnitManager.h"
+
+#include "TBNetTrace.h"
+#include "controllers/cIPCContinuousControlSettingBackend.h"
+#include "controllers/cIPCItemDisplay.h"
+#include "controllers/cIPCSoftControlSettingBackend.h"
+
+namespace {
+constexpr int SWITCH_DISPLAYS = 138;
+constexpr int CONTROL_DISPLAYS = 16;
+using nSystemManagerControllers::eControllerType;
+} // namespace
 
 struct cIPCUnitManager::sDisplayState {
 };
 
 void cIPCUnitManager::CreateDisplays()
 {
+    mSwitchDisplays.resize(SWITCH_DISPLAYS);
+    mCCDisplays.resize(CONTROL_DISPLAYS);
+    for (int i = 0; i < SWITCH_DISPLAYS; ++i)
+        mSwitchDisplays[i] = new cIPCItemDisplay(this);
+    for (int i = 0; i < CONTROL_DISPLAYS; ++i)
+        mCCDisplays[i] = new cIPCItemDisplay(this);
+    mCCEditor = new cIPCContinuousControlSettingBackend(mManager, *this);
 }
 
 void cIPCUnitManager::ReleaseDisplays(bool deferred)
 {
-    Q_UNUSED(deferred);
+    const auto release = [deferred](QObject*& object) {
+        if (!object)
+            return;
+        if (deferred)
+            object->deleteLater();
+        else
+            delete object;
+        object = nullptr;
+    };
+    for (auto& display : mSwitchDisplays) {
+        QObject* object = display;
+        release(object);
+        display = nullptr;
+    }
+    for (auto& display : mCCDisplays) {
+        QObject* object = display;
+        release(object);
+        display = nullptr;
+    }
+    QObject* press = mPressEditor;
+    QObject* releaseEditor = mReleaseEditor;
+    QObject* led = mLEDEditor;
+    QObject* cc = mCCEditor;
+    release(press);
+    release(releaseEditor);
+    release(led);
+    release(cc);
+    mPressEditor = nullptr;
+    mReleaseEditor = nullptr;
+    mLEDEditor = nullptr;
+    mCCEditor = nullptr;
+    delete mDisplayState;
+    mDisplayState = nullptr;
 }
 
 cIPCContinuousControlSettingBackend* cIPCUnitManager::continuousControlSettingBeingConfigured() const
 {
-    return nullptr;
+    return mCCEditor && mCCEditor->ccIndex() >= 0 ? mCCEditor : nullptr;
 }
 
 int cIPCUnitManager::SwitchIndexOf(int index, int position) const
 {
-    int mapped = -1;
-    switch (mManagerType) {
-    case nSystemManagerControllers::WC_6_TYPE:
-        mapped = position <= 2 ? 6 * position + index : 18 + index;
-        break;
-    case nSystemManagerControllers::WC_8_TYPE:
-        mapped = position <= 2 ? 8 * position + index : 22 + index;
-        break;
-    case nSystemManagerControllers::WC_1_TYPE:
-        mapped = index + position;
-        break;
-    default:
-        mapped = index;
-        break;
-    }
-    return mapped >= 0 && mapped < int(SwitchesPerLayer()) ? mapped : -1;
+    const int mapped = nIPCItemDisplayText::SwitchIndexFor(ManagerType(), index, position);
+    if (mapped < 0 || mapped >= SwitchesPerLayer())
+        return -1;
+    return mapped;
 }
 
 int cIPCUnitManager::ControlIndexOf(int strip, int position) const
 {
-    int mapped = strip;
-    if (mManagerType == nSystemManagerControllers::WC_6_TYPE && position == 0)
-        mapped = strip + 6;
-    else if (mManagerType == nSystemManagerControllers::WC_1_TYPE && position == 0)
-        mapped = strip + 1;
-    return mapped >= 0 && mapped < int(ControlsPerLayer()) ? mapped : -1;
+    const int mapped = nIPCItemDisplayText::ControlIndexFor(ManagerType(), strip, position);
+    if (mapped < 0 || mapped >= ControlsPerLayer())
+        return -1;
+    return mapped;
 }
 
 cIPCItemDisplay* cIPCUnitManager::getSwitchItemDisplay(int SwitchIndex, int Position)
 {
-    const int index = SwitchIndexOf(SwitchIndex, Position);
-    return index >= 0 ? mSwitchDisplays.value(index) : nullptr;
+    const int mapped = nIPCItemDisplayText::SwitchIndexFor(ManagerType(), SwitchIndex, Position);
+    if (mapped < 0 || mapped >= mSwitchDisplays.size()) {
+        TRACE_ERR("Switch %d position %d has no display", SwitchIndex, Position);
+        return nullptr;
+    }
+    return mSwitchDisplays.at(mapped);
 }
 
 cIPCItemDisplay* cIPCUnitManager::getCCItemDisplay(int StripIndex, int Position)
 {
-    const int index = ControlIndexOf(StripIndex, Position);
-    return index >= 0 ? mCCDisplays.value(index) : nullptr;
+    const int mapped = nIPCItemDisplayText::ControlIndexFor(ManagerType(), StripIndex, Position);
+    if (mapped < 0 || mapped >= mCCDisplays.size()) {
+        TRACE_ERR("Control strip %d position %d has no display", StripIndex, Position);
+        return nullptr;
+    }
+    return mCCDisplays.at(mapped);
+}
+
+QString cIPCUnitManager::SettingDisplayText(const cSoftControlSetting& setting, bool led) const
+{
+    return nIPCItemDisplayText::SettingDisplayText(setting, led);
+}
+
+void cIPCUnitManager::GetSwitchDisplayText(int switchIndex, QString& text, QString& altText)
+{
+    // Outside the counts the accessors give default records.
+    const UWORD layer = mLayerBeingConfigured;
+    const cSoftControlSetting press = GetSoftSwitchSetting(layer, static_cast<UWORD>(switchIndex), true);
+    const cSoftControlSetting release = GetSoftSwitchSetting(layer, static_cast<UWORD>(switchIndex), false);
+    const cSoftControlSetting led = GetSoftLEDSetting(layer, static_cast<UWORD>(switchIndex));
+    nIPCItemDisplayText::SwitchDisplayTexts(ManagerType(), press, release, led, text, altText);
+}
+
+QString cIPCUnitManager::CCDisplayText(int control)
+{
+    return nIPCItemDisplayText::CCDisplayText(
+        GetContinuousControllerSetting(mLayerBeingConfigured, static_cast<UWORD>(control)));
 }
 
 void cIPCUnitManager::setLayerToConfigure(int Layer)
 {
-    if (Layer < 0 || Layer > 0xFFFF)
+    if (Layer < 0 || Layer > 0xFFFF) {
+        TRACE_ERR("Layer %d out of range", Layer);
         return;
-    mLayerBeingConfigured = UWORD(Layer);
+    }
+    mLayerBeingConfigured = static_cast<UWORD>(Layer);
     emit layerBeingConfiguredChanged();
+    const int switches = qMin<int>(SwitchesPerLayer(), mSwitchDisplays.size());
+    for (int s = 0; s < switches; ++s) {
+        cIPCItemDisplay* display = mSwitchDisplays.at(s);
+        if (!display)
+            continue;
+        QString text;
+        QString altText;
+        GetSwitchDisplayText(s, text, altText);
+        display->SetTexts(text, altText);
+        emit display->textChanged();
+    }
+    const int controls = qMin<int>(ControlsPerLayer(), mCCDisplays.size());
+    for (int c = 0; c < controls; ++c) {
+        cIPCItemDisplay* display = mCCDisplays.at(c);
+        if (!display)
+            continue;
+        const QString text = CCDisplayText(c);
+        display->SetTexts(text, text);
+        emit display->textChanged();
+    }
+}
+
+void cIPCUnitManager::SwitchSettingChangedInternalSlot(UBYTE LayerIndex, UWORD SwitchIndex, int)
+{
+    if (SwitchIndex < mSwitchDisplays.size() && mSwitchDisplays.at(SwitchIndex)) {
+        // The display always shows the layer being configured.
+        QString text;
+        QString altText;
+        GetSwitchDisplayText(SwitchIndex, text, altText);
+        cIPCItemDisplay* display = mSwitchDisplays.at(SwitchIndex);
+        display->SetTexts(text, altText);
+        emit display->textChanged();
+    }
+    if (!(mPressEditor || mLEDEditor) || LayerIndex != mLayerBeingConfigured ||
+        static_cast<int>(SwitchIndex) != mSwitchBeingConfigured)
+        return;
+    const cSoftControlSetting press = GetSoftSwitchSetting(LayerIndex, SwitchIndex, true);
+    const cSoftControlSetting release = GetSoftSwitchSetting(LayerIndex, SwitchIndex, false);
+    const cSoftControlSetting led = GetSoftLEDSetting(LayerIndex, SwitchIndex);
+    const eControllerType type = ManagerType();
+    // Reloads keep each editor's own switch and location.
+    if (mLEDEditor)
+        mLEDEditor->setFromSoftControlSetting(type, mLEDEditor->switchIndex(), mLEDEditor->switchLocation(),
+                                              cIPCSoftControlSettingBackend::SOFT_CONTROL_LED, led, true);
+    if (mPressEditor)
+        mPressEditor->setFromSoftControlSetting(type, mPressEditor->switchIndex(), mPressEditor->switchLocation(),
+                                                cIPCSoftControlSettingBackend::SOFT_CONTROL_PRESS, press,
+                                                mLEDEditor && press == led);
+    if (mReleaseEditor)
+        mReleaseEditor->setFromSoftControlSetting(type, mReleaseEditor->switchIndex(),
+                                                  mReleaseEditor->switchLocation(),
+                                                  cIPCSoftControlSettingBackend::SOFT_CONTROL_RELEASE, release, true);
+}
+
+void cIPCUnitManager::CCSettingChangedInternalSlot(UBYTE LayerIndex, UWORD CCIndex)
+{
+    if (LayerIndex != mLayerBeingConfigured)
+        return;
+    if (CCIndex < mCCDisplays.size() && mCCDisplays.at(CCIndex)) {
+        cIPCItemDisplay* display = mCCDisplays.at(CCIndex);
+        display->SetTexts(CCDisplayText(CCIndex), QString());
+        emit display->textChanged();
+    }
+    if (mCCEditor && static_cast<int>(CCIndex) == mControlBeingConfigured)
+        mCCEditor->setFromContinuousControlSetting(CCIndex, mCCEditor->ccLocation(),
+                                                   GetContinuousControllerSetting(LayerIndex, CCIndex));
 }
 
 void cIPCUnitManager::setSoftControlBeingConfigured(int SwitchIndex, int Position)
 {
-    mSwitchBeingConfigured = SwitchIndexOf(SwitchIndex, Position);
+    const bool clear = SwitchIndex == -1 && Position == -1;
+    const int mapped = clear ? -1 : SwitchIndexOf(SwitchIndex, Position);
+    if (!clear && mapped < 0) {
+        TRACE_ERR("Switch %d position %d outside the %d switches of type %d", SwitchIndex, Position,
+                  SwitchesPerLayer(), static_cast<int>(ManagerType()));
+        return;
+    }
+    mSwitchBeingConfigured = mapped;
     mControlBeingConfigured = -1;
+    if (mCCEditor) {
+        mCCEditor->disable();
+        emit continuousControlSettingBeingConfiguredChanged();
+    }
+    for (cIPCSoftControlSettingBackend** editor : {&mPressEditor, &mReleaseEditor, &mLEDEditor}) {
+        if (*editor)
+            (*editor)->deleteLater();
+        *editor = nullptr;
+    }
+    if (clear)
+        return;
+    const UWORD layer = mLayerBeingConfigured;
+    const UWORD index = static_cast<UWORD>(mapped);
+    const cSoftControlSetting press = GetSoftSwitchSetting(layer, index, true);
+    const cSoftControlSetting release = GetSoftSwitchSetting(layer, index, false);
+    const cSoftControlSetting led = GetSoftLEDSetting(layer, index);
+    const eControllerType type = ManagerType();
+    const auto make = [&](cIPCSoftControlSettingBackend::eSoftControlType kind, const cSoftControlSetting& record,
+                          bool flag) {
+        auto* editor = new cIPCSoftControlSettingBackend(mManager, *this);
+        editor->setFromSoftControlSetting(type, SwitchIndex, Position, kind, record, flag);
+        return editor;
+    };
+    if (type == nSystemManagerControllers::WC_GPIO_TYPE || type == nSystemManagerControllers::INTERNAL_GPIO_TYPE) {
+        // Position 0 is the input (press and release), any other the output.
+        if (Position == 0) {
+            mPressEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_PRESS, press, false);
+            mReleaseEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_RELEASE, release, true);
+        } else if (press.GetFunction() != cSoftControlSetting::PAGING) {
+            mLEDEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_LED, led, true);
+        }
+    } else {
+        mLEDEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_LED, led, true);
+        mPressEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_PRESS, press, press == led);
+        mReleaseEditor = make(cIPCSoftControlSettingBackend::SOFT_CONTROL_RELEASE, release, true);
+    }
+    emit softControlSettingBeingConfiguredPressChanged();
+    emit softControlSettingBeingConfiguredReleaseChanged();
+    emit softControlSettingBeingConfiguredLEDChanged();
 }
 
 void cIPCUnitManager::setContinuousControlBeingConfigured(int StripIndex, int Position)
 {
-    mControlBeingConfigured = ControlIndexOf(StripIndex, Position);
+    const bool clear = StripIndex == -1 && Position == -1;
+    const int mapped = clear ? -1 : ControlIndexOf(StripIndex, Position);
+    if (!clear && mapped < 0) {
+        TRACE_ERR("Control strip %d position %d outside the %d controls of type %d", StripIndex, Position,
+                  ControlsPerLayer(), static_cast<int>(ManagerType()));
+        return;
+    }
+    mControlBeingConfigured = mapped;
     mSwitchBeingConfigured = -1;
+    for (cIPCSoftControlSettingBackend* editor : {mPressEditor, mReleaseEditor, mLEDEditor})
+        if (editor)
+            editor->disable();
+    if (clear || !mCCEditor)
+        return;
+    mCCEditor->setFromContinuousControlSetting(
+        mapped, Position, GetContinuousControllerSetting(mLayerBeingConfigured, static_cast<UWORD>(mapped)));
+    emit continuousControlSettingBeingConfiguredChanged();
 }
 
 void cIPCUnitManager::disableControlBeingConfigured()
 {
+    for (cIPCSoftControlSettingBackend* editor : {mPressEditor, mReleaseEditor, mLEDEditor})
+        if (editor)
+            editor->disable();
+    if (mCCEditor)
+        mCCEditor->disable();
     mSwitchBeingConfigured = -1;
     mControlBeingConfigured = -1;
     emit softControlSettingBeingConfiguredPressChanged();
@@ -94,42 +298,32 @@ void cIPCUnitManager::disableControlBeingConfigured()
 
 void cIPCUnitManager::ApplySoftControlSettingBeingConfigured(cIPCSoftControlSettingBackend* editor)
 {
-    Q_UNUSED(editor);
+    if (!editor || editor->switchIndex() < 0 || editor->switchLocation() < 0)
+        return;
+    const int mapped = SwitchIndexOf(editor->switchIndex(), editor->switchLocation());
+    if (mapped < 0) {
+        TRACE_ERR("Switch %d position %d outside the %d switches of type %d", editor->switchIndex(),
+                  editor->switchLocation(), SwitchesPerLayer(), static_cast<int>(ManagerType()));
+        return;
+    }
+    const cSoftControlSetting record = editor->ToSetting();
+    const UWORD layer = mLayerBeingConfigured;
+    const UWORD index = static_cast<UWORD>(mapped);
+    if (editor->isRelease()) {
+        SetSoftSwitchSetting(layer, index, false, record);
+    } else if (editor->isLED()) {
+        SetSoftLEDSetting(layer, index, record);
+    } else {
+        SetSoftSwitchSetting(layer, index, true, record);
+        if (editor->pressSetsLED() && editor->validForLED())
+            SetSoftLEDSetting(layer, index, record);
+    }
 }
 
 void cIPCUnitManager::ApplyContinuousControlSettingBeingConfigured()
 {
-}
-
-QString cIPCUnitManager::SettingDisplayText(const cSoftControlSetting& setting, bool led) const
-{
-    Q_UNUSED(setting);
-    Q_UNUSED(led);
-    return QString();
-}
-
-void cIPCUnitManager::GetSwitchDisplayText(int switchIndex, QString& text, QString& altText)
-{
-    Q_UNUSED(switchIndex);
-    text.clear();
-    altText.clear();
-}
-
-QString cIPCUnitManager::CCDisplayText(int control)
-{
-    Q_UNUSED(control);
-    return QString();
-}
-
-void cIPCUnitManager::SwitchSettingChangedInternalSlot(UBYTE LayerIndex, UWORD SwitchIndex, int ControlMode)
-{
-    Q_UNUSED(LayerIndex);
-    Q_UNUSED(SwitchIndex);
-    Q_UNUSED(ControlMode);
-}
-
-void cIPCUnitManager::CCSettingChangedInternalSlot(UBYTE LayerIndex, UWORD CCIndex)
-{
-    Q_UNUSED(LayerIndex);
-    Q_UNUSED(CCIndex);
+    if (!mCCEditor || mCCEditor->ccIndex() < 0 || mCCEditor->ccLocation() < 0)
+        return;
+    SetContinuousControllerSetting(mLayerBeingConfigured, static_cast<UWORD>(mCCEditor->ccIndex()),
+                                   mCCEditor->ToSetting());
 }

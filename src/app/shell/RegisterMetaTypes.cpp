@@ -22,6 +22,9 @@
 #include "routing/cSourceSelectorBackend.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
 #include "controllers/nSystemManagerControllers.h"
+#include "controllers/cIPCContinuousControlSettingBackend.h"
+#include "controllers/cIPCItemDisplay.h"
+#include "controllers/cIPCSoftControlSettingBackend.h"
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
@@ -223,6 +226,9 @@ void RegisterControllerTypes()
     qRegisterMetaType<cIPCStatusManagerList*>("cIPCStatusManagerList*");
     qRegisterMetaType<QQmlObjectListModel<cIPCStatusManagerList>*>("QQmlObjectListModel<cIPCStatusManagerList>*");
     qRegisterMetaType<QQmlObjectListModel<cIPCStatusManager>*>("QQmlObjectListModel<cIPCStatusManager>*");
+    qRegisterMetaType<cIPCItemDisplay*>("cIPCItemDisplay*");
+    qRegisterMetaType<cIPCSoftControlSettingBackend*>("cIPCSoftControlSettingBackend*");
+    qRegisterMetaType<cIPCContinuousControlSettingBackend*>("cIPCContinuousControlSettingBackend*");
     qRegisterMetaType<cIPCPopoutManager*>("cIPCPopoutManager");
     qmlRegisterUncreatableType<cIPCPopoutManager>("Tamarind", 1, 0, "IPCPopoutManager",
                                                   QStringLiteral("Created and owned by system manager"));
