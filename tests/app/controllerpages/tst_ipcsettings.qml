@@ -121,6 +121,7 @@ Item {
             // The zone pop-up's choice: zone 3.
             press.gridItemChosen(1, 2, 0)
             mirrorHas(0, "02 01 01 02 00 00")
+            unitHas("WC6 Manager 01", 0, "02 01 01 02 00 00")
             // A mute LED text has no mute-type word, so it always differs.
             tryCompare(find(area, "switch_0_0").display, "text", "Zn 3 Mute On \nLED: Zn 3 Mute ", 60000)
             // The press sets the LED too.
@@ -236,9 +237,11 @@ Item {
             choose("ipcFunctionCombo", "Zone Mute")
             tryCompare(find(area, "switch_4_0").display, "text", "Zn 1 Mute Tog", 60000)
             mirrorHas(4, "02 01 00 00 00 00")
+            unitHas("level Sensing Soft Switch Manager", 4, "02 01 00 00 00 00")
             choose("ipcFunctionCombo", "Unused")
             tryCompare(find(area, "switch_4_0").display, "text", "", 60000)
             mirrorHas(4, "00")
+            unitHas("level Sensing Soft Switch Manager", 4, "00")
             gpio.selectedSlotChanged(SystemManagerControllers.INTERNAL_GPIO_TYPE, 0)
             root.unitType = SystemManagerControllers.INTERNAL_GPIO_TYPE
             tryCompare(gpio, "managerType", SystemManagerControllers.INTERNAL_GPIO_TYPE, 60000)
