@@ -13,7 +13,6 @@ Rectangle {
     property int unitType: 0
     // Simulator windows are not offered yet.
     property bool simulationAvailable: false
-    readonly property bool canCopy: unitType >= SystemManagerControllers.WC_6_TYPE
                                     && unitType <= SystemManagerControllers.WC_GPIO_TYPE
 
     signal openSimulation()
@@ -50,22 +49,6 @@ Rectangle {
             text: "Open simulation"
             visible: layouts.simulationAvailable && layouts.unitType !== SystemManagerControllers.LEVEL_SENSING_TYPE
             onClicked: layouts.openSimulation()
-        }
-        TamarindButton {
-            objectName: "copyToButton"
-            visible: layouts.canCopy
-            width: 90
-            height: 30
-            text: "Copy To"
-            onClicked: if (layouts.unitManager) copySelection.openSelection(layouts.unitManager.createIPSlotManagerGridSelection(false))
-        }
-        TamarindButton {
-            objectName: "copyFromButton"
-            visible: layouts.canCopy
-            width: 90
-            height: 30
-            text: "Copy From"
-            onClicked: if (layouts.unitManager) copySelection.openSelection(layouts.unitManager.createIPSlotManagerGridSelection(true))
         }
     }
 

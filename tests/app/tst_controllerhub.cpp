@@ -665,7 +665,7 @@ void tst_ControllerHub::copyToSlots()
     QByteArray source;
     QTRY_VERIFY_WITH_TIMEOUT((source = StatusOf("WC6 Manager 01")) != before, WAIT_MS);
 
-    std::unique_ptr<cGridSelectionTabsBackend> tabs(mirror->createIPSlotManagerGridSelection(false));
+    std::unique_ptr<cGridSelectionTabsBackend> tabs(mirror->createIPSlotManagerGridSelection(true));
     QCOMPARE(tabs->title(), QStringLiteral("Copy Settings To Unit Manager Slots"));
     QCOMPARE(tabs->grids()->at(0)->items()->count(), 16);
     QVERIFY(!tabs->grids()->at(0)->items()->at(0)->property("selectable").toBool());
@@ -678,6 +678,8 @@ void tst_ControllerHub::copyToSlots()
     QVERIFY(StatusOf("WC6 Manager 03") != source);
 
     // "Copy From": slot 3 (unchanged) onto the mirror's own slot.
+    std::unique_ptr<cGridSelectionTabsBackend> from(mirror->createIPSlotManagerGridSelection(false));
+    QCOMPARE(from->title(), QStringLiteral("Copy Settings From Unit Manager Slot"));
     mirror->gridItemChosen(0, 2, 0);
     QTRY_VERIFY_WITH_TIMEOUT(mirror->CopyPaste()->IsIdle(), WAIT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(StatusOf("WC6 Manager 01"), StatusOf("WC6 Manager 03"), WAIT_MS);

@@ -604,10 +604,10 @@ cGridSelectionTabsBackend* cIPCUnitManager::createIPSlotManagerGridSelection(boo
     const int slotCount = HasDevice(int(mManagerType)) ? cIPCStatusHub::SlotsOf(int(mManagerType)) : 1;
     auto* tabs = new cGridSelectionTabsBackend(
         nullptr, 0,
-        CopyFrom ? cGridSelectionTabsBackend::GRID_SELECTION_SINGLE
-                 : cGridSelectionTabsBackend::GRID_SELECTION_MULTIPLE_SINGLE_PARAM,
-        CopyFrom ? QStringLiteral("Copy Settings From Unit Manager Slot")
-                 : QStringLiteral("Copy Settings To Unit Manager Slots"),
+        CopyFrom ? cGridSelectionTabsBackend::GRID_SELECTION_MULTIPLE_SINGLE_PARAM
+                 : cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
+        CopyFrom ? QStringLiteral("Copy Settings To Unit Manager Slots")
+                 : QStringLiteral("Copy Settings From Unit Manager Slot"),
         this, 0, QString(), false, -1, -1, 200, 100);
     cGridSelectionBackend* grid = tabs->AddGrid(QString(), 5, 150, 30, QString(), true);
     for (int slot = 0; slot < slotCount; ++slot)

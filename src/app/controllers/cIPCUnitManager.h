@@ -123,8 +123,10 @@ public:
     // Sends what differs to the assigned device through the unit's manager.
     Q_INVOKABLE void updateUnitConfig(QString UnitName, bool DHCPEnabled, QString IPAddress, QString Subnet,
                                       QString Gateway);
-    // Copying between slots of types 0-3: the grid of slots ("Copy To" when
-    // CopyFrom is false), and its results.
+    // Copying between slots of types 0-3: the grid of slots and its results.
+    // The flag's name reads backwards; the pages call it this way:
+    // true gives "Copy To" (several slots, gridItemsChosen), false "Copy
+    // From" (one slot, gridItemChosen).
     Q_INVOKABLE cGridSelectionTabsBackend* createIPSlotManagerGridSelection(bool CopyFrom);
     Q_INVOKABLE void gridItemChosen(int GridType, int Param, int);
     Q_INVOKABLE void gridItemsChosen(int GridType, QList<int> Params);
