@@ -320,6 +320,12 @@ public:
     // The unit's controller holder: whether connections are inhibited, and
     // the target of a slot (type 0 WC6, 1 WC8, 2 WC1, 3 WCGPIO) as its
     // status blob holds it (17-byte fields after a version byte, WC1 first).
+    // The system builder has made every link queued so far.
+    Q_INVOKABLE bool builderIdle() const
+    {
+        cSyscallPollLocker lock;
+        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    }
     Q_INVOKABLE bool controllersInhibited() const
     {
         cSyscallPollLocker lock;

@@ -73,6 +73,10 @@ Item {
         verify(box.visible)
         tryCompare(box, "checked", true, 60000)
         verify(shellProbe.controllersInhibited())
+        // The hub's links to the unit's holder are made in the background
+        // with every channel's: a change made before they exist would stay
+        // on the page only.
+        tryVerify(function() { return shellProbe.builderIdle() }, 120000)
         mouseClick(box)
         tryVerify(function() { return !shellProbe.controllersInhibited() }, 60000)
         mouseClick(box)
