@@ -263,6 +263,14 @@ private slots:
         // Both reach the unit's "Mixer" on the hub's tick.
         mObserver->subscribe(QStringLiteral("Mixer"), 0x7322);
         mObserver->subscribe(QStringLiteral("Mixer"), 0x7362);
+        // The observer's links queue behind the channels' background links:
+        // a change sent before they are made would not reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(([] {
+                                     cSyscallPollLocker lock;
+                                     return gSystemBuilder->GetNumberOfQueuedCommands() == 0
+                                            && !gSystemBuilder->IsBusy();
+                                 })(),
+                                 WAIT_MS);
         group->gridItemsChosen(cGroupBackend::INPUT_GRID, {});
         QVERIFY(!Hub()->inputToGroup(4, 2));
         QVERIFY(!Hub()->inputToGroup(6, 2));
