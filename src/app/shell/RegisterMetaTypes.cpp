@@ -25,6 +25,7 @@
 #include "controllers/cIPCContinuousControlSettingBackend.h"
 #include "controllers/cIPCItemDisplay.h"
 #include "controllers/cIPCSoftControlSettingBackend.h"
+#include "controllers/cQtSignalSlotLCDScreenDriver.h"
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
@@ -229,6 +230,8 @@ void RegisterControllerTypes()
     qRegisterMetaType<cIPCItemDisplay*>("cIPCItemDisplay*");
     qRegisterMetaType<cIPCSoftControlSettingBackend*>("cIPCSoftControlSettingBackend*");
     qRegisterMetaType<cIPCContinuousControlSettingBackend*>("cIPCContinuousControlSettingBackend*");
+    // The simulated controller screens.
+    qRegisterMetaType<cQtSignalSlotLCDScreenDriver*>("cQtSignalSlotLCDScreenDriver*");
     qRegisterMetaType<cIPCPopoutManager*>("cIPCPopoutManager");
     qmlRegisterUncreatableType<cIPCPopoutManager>("Tamarind", 1, 0, "IPCPopoutManager",
                                                   QStringLiteral("Created and owned by system manager"));
