@@ -14,7 +14,11 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
+#include "audio/cMixer.h"
 #include "cQtSwitchDrivers.h"
+#include "cSwitchObject.h"
+#include "cSoftControlSetting.h"
+#include "controllers/cIPCtlrManager.h"
 #include "cTBNetMessage.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
 
@@ -56,6 +60,21 @@ void Post(UWORD handle, UWORD method, const QByteArray& payload)
     message.mSource = 0;
     message.mMethod = method;
     SyscallSendMessage(message);
+}
+
+// The state the switch object last read from its driver and sent on.
+int SwitchSent(const QByteArray& name)
+{
+    cSyscallPollLocker lock;
+    auto* object = dynamic_cast<cSwitchObject*>(gRegistryRouter->FindObjectByName(name.constData()));
+    return object ? object->GetValue() : -1;
+}
+
+bool InputMuted(int input)
+{
+    cSyscallPollLocker lock;
+    auto* mixer = dynamic_cast<cMixer*>(gRegistryRouter->FindObjectByName("Mixer"));
+    return mixer && mixer->GetInputAttributes(input).mMute != 0;
 }
 
 bool Registered(const QByteArray& name)
@@ -360,6 +379,45 @@ private slots:
         }
         Popouts()->removeIpSimulator(sim);
         QTRY_VERIFY_WITH_TIMEOUT(sim.isNull(), WAIT_MS);
+    }
+
+    // Each press of a simulated key toggles the mute its slot's setting
+    // names, and its LED follows the mute.
+    void pressesActThroughTheSlot()
+    {
+        {
+            cSoftControlSetting setting;
+            cSoftControlSetting::sMuteData mute{};
+            mute.mFirstChannel = 1;
+            mute.mMuteType = cSoftControlSetting::TOGGLE;
+            setting.SetMuteData(cSoftControlSetting::INPUT_MUTE, mute);
+            cSyscallPollLocker lock;
+            auto* wall = dynamic_cast<cIPCtlrManager*>(gRegistryRouter->FindObjectByName("WC6 Manager 02"));
+            QVERIFY(wall);
+            wall->NewSoftSwitchPressSetting(0, 7, setting);
+            wall->NewSoftLEDSetting(0, 7, setting);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        cIPCSimulatorBackend* sim = Popouts()->addIPSimulator(1, nSystemManagerControllers::WC_6_TYPE);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        cIPCSimulatorStripBackend* strip = sim->strips()->at(1);
+        cQtBooleanSwitchDriver* key = strip->lowerSwitchDriver();
+        cQtIntegerSwitchDriver* led = strip->lowerLEDDriver();
+        const bool before = InputMuted(1);
+        // The switch object takes its first reading as where it starts; a
+        // press before that would never be sent.
+        QSignalSpy polled(key, &cQtBooleanSwitchDriver::SwitchRead);
+        QVERIFY(polled.wait(WAIT_MS));
+        for (int press = 1; press <= 3; ++press) {
+            const bool muted = (press % 2 == 1) != before;
+            key->setValue(true);
+            QTRY_COMPARE_WITH_TIMEOUT(InputMuted(1), muted, WAIT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(led->GetIntegerValue() > 0, muted, WAIT_MS);
+            key->setValue(false);
+            // Keys are read every tick, as a device's are: the release is
+            // sent before the next press.
+            QTRY_COMPARE_WITH_TIMEOUT(SwitchSent(key->netObjectName().toLatin1()), 0, WAIT_MS);
+        }
     }
 
     // Ending the connection deletes every simulator with its objects; the

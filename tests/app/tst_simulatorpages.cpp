@@ -9,6 +9,7 @@
 #include "cIPCtlrContinuousControllerSetting.h"
 #include "cRegistryRouter.h"
 #include "cSoftControlSetting.h"
+#include "cSwitchObject.h"
 #include "cSystemBuilder.h"
 #include "cTBNetMessage.h"
 #include "controllers/cGPIOManager.h"
@@ -65,10 +66,26 @@ public:
         cSyscallPollLocker lock;
         return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
     }
-    Q_INVOKABLE int handlesInUse() const
+    // The state a switch object last read from its driver and sent on;
+    // -1 without one.
+    Q_INVOKABLE int switchSent(const QString& name) const
     {
         cSyscallPollLocker lock;
-        return gRegistryRouter ? int(gRegistryRouter->GetNumberOfHandlesInUse()) : -1;
+        auto* object = dynamic_cast<cSwitchObject*>(Find(name));
+        return object ? object->GetValue() : -1;
+    }
+    // Names of registered objects that begin with prefix, sorted.
+    Q_INVOKABLE QStringList objectsNamed(const QString& prefix) const
+    {
+        QStringList names;
+        cSyscallPollLocker lock;
+        for (ULONG handle = 1; gRegistryRouter && handle <= MAX_HANDLE; ++handle) {
+            cNetObject* object = gRegistryRouter->GetObject(UWORD(handle));
+            if (object && object->GetName() && QString::fromLatin1(object->GetName()).startsWith(prefix))
+                names << QString::fromLatin1(object->GetName());
+        }
+        names.sort();
+        return names;
     }
     Q_INVOKABLE bool registered(const QString& name) const
     {

@@ -38,6 +38,12 @@ Item {
         signalName: "setupItemSelectedSignal"
     }
 
+    // A switch driver reports every 50th reading its switch object takes.
+    SignalSpy {
+        id: polls
+        signalName: "SwitchRead"
+    }
+
     TestCase {
         id: test
         name: "SimulatorWindow"
@@ -64,6 +70,22 @@ Item {
             tryVerify(function() { return simSupport.builderIdle() }, 60000)
             return win
         }
+        // A key is read every tick, as a device's keys are: it is pressed
+        // once its switch object reads it, held until the unit has acted
+        // (check), then let go until the release is sent.
+        function press(item, check, what) {
+            // The switch object takes its first reading as where it starts:
+            // a press before that would never be sent.
+            polls.target = item.activeSwitch
+            polls.clear()
+            polls.wait(60000)
+            mousePress(item, item.width / 2, item.height / 2)
+            tryVerify(check, 60000, what)
+            mouseRelease(item, item.width / 2, item.height / 2)
+            verify(!item.pressed, "released")
+            var name = item.activeSwitch.netObjectName
+            tryVerify(function() { return simSupport.switchSent(name) === 0 }, 60000, "the release is sent")
+        }
         function strip(win, n) {
             return find(win.simPage, "simStrip_" + n)
         }
@@ -74,8 +96,7 @@ Item {
             for (var i = 0; i < names.length; ++i)
                 verify(!simSupport.registered(names[i]), names[i])
             tryVerify(function() { return simSupport.builderIdle() }, 60000)
-            tryVerify(function() { return simSupport.handlesInUse() === before }, 60000,
-                      "the registry holds what it held before: " + before)
+            compare(simSupport.objectsNamed("Sim "), before)
         }
 
         function initTestCase() {
@@ -93,9 +114,11 @@ Item {
             verify(simSupport.setInputMuteSwitch("WC6 Manager 01", 0, 0))
             verify(simSupport.setInputLevelControl("WC6 Manager 01", 0, 0))
             tryVerify(function() { return simSupport.builderIdle() }, 60000)
-            var before = simSupport.handlesInUse()
+            var before = simSupport.objectsNamed("Sim ")
             var win = open(0, SystemManagerControllers.WC_6_TYPE)
             compare(win.simBackend.strips.count, 6)
+            // 6 strips of 8 objects and the 14 keys and LEDs of the view and layers.
+            compare(simSupport.objectsNamed("Sim ").length, before.length + 6 * 8 + 14)
             var first = strip(win, 0)
             var key = find(first, "upperButton")
             var screen = first.stripBackend.screenDriver
@@ -104,16 +127,12 @@ Item {
             verify(prefix.indexOf("Sim ") === 0, prefix)
             tryCompare(screen, "northText", "Mute", 60000)
 
-            var muted = simSupport.inputMute(0)
-            mouseClick(key)
-            tryVerify(function() { return simSupport.inputMute(0) === !muted }, 60000, "the key toggles input 1's mute")
-            if (muted) {
-                mouseClick(key)
-                tryVerify(function() { return !simSupport.inputMute(0) }, 60000)
-            }
+            if (simSupport.inputMute(0))
+                press(key, function() { return !simSupport.inputMute(0) }, "unmuted first")
+            tryVerify(function() { return !key.lit }, 60000)
+            press(key, function() { return simSupport.inputMute(0) }, "the key mutes input 1")
             tryVerify(function() { return key.lit && Qt.colorEqual(key.color, red) }, 60000, "the key lights red")
-            mouseClick(key)
-            tryVerify(function() { return !simSupport.inputMute(0) }, 60000)
+            press(key, function() { return !simSupport.inputMute(0) }, "the key unmutes input 1")
             tryVerify(function() { return !key.lit }, 60000)
 
             // The main rotary at three quarters moves the input level, and
@@ -132,20 +151,19 @@ Item {
         function test_2_unitGPIOInput() {
             verify(simSupport.setInputMuteSwitch("GPIO Manager", 0, 0))
             tryVerify(function() { return simSupport.builderIdle() }, 60000)
-            var before = simSupport.handlesInUse()
+            var before = simSupport.objectsNamed("Sim ")
             var win = open(0, SystemManagerControllers.INTERNAL_GPIO_TYPE)
             compare(win.simBackend.strips.count, 2)
             var first = strip(win, 0)
             var gpi = find(first, "gpiButton")
             var gpo = find(first, "gpoIndicator")
             var muted = simSupport.inputMute(0)
-            mouseClick(gpi)
-            tryVerify(function() { return simSupport.inputMute(0) === !muted }, 60000, "the input toggles input 1's mute")
+            press(gpi, function() { return simSupport.inputMute(0) === !muted }, "the input toggles input 1's mute")
             tryVerify(function() { return gpo.lit === !muted }, 60000, "the output shows the mute")
             if (!muted)
                 verify(Qt.colorEqual(gpo.color, red))
-            mouseClick(gpi)
-            tryVerify(function() { return simSupport.inputMute(0) === muted }, 60000)
+            press(gpi, function() { return simSupport.inputMute(0) === muted }, "and back")
+            tryVerify(function() { return gpo.lit === muted }, 60000)
             closeAndCheck(win, before, [])
         }
 
