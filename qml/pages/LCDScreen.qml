@@ -7,7 +7,7 @@ import QtQuick 2.15
 // drawn as plain text.
 Rectangle {
     id: screen
-    property var driver: null
+    property QtObject driver: null
     // Scales the slider's title, margins and marks and the meter's right
     // margin.
     property real scaling: 1

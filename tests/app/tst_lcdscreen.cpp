@@ -537,11 +537,11 @@ void tst_LCDScreen::page()
     QCOMPARE(QColor(image.pixel(80 + 30, 30)), QColor(Qt::black));
     QCOMPARE(QColor(image.pixel(45, 20)), QColor(31, 31, 31));
 
-    // The driver goes first, as the simulator deletes it: the page falls
-    // back to black without a warning.
-    withDriver->setProperty("driver", QVariant::fromValue<QObject*>(nullptr));
+    // The driver goes first, as the simulator deletes it with the page still
+    // up: the page falls back to black without a warning.
     driver.reset();
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!child("lcdBorder")->isVisible(), 60000);
+    QCOMPARE(item->property("color").value<QColor>(), QColor(Qt::black));
     QVERIFY2(mQmlWarnings.isEmpty(), qPrintable(mQmlWarnings.join('\n')));
 }
 
