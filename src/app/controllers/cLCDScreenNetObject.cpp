@@ -98,7 +98,8 @@ void cLCDScreenNetObject::EntrypointMessage(cTBNetMessage& message)
     }
     const int needed = NeededBytes(message);
     if (!message.HasBytes(0, needed)) {
-        TRACE_ERR("\"%s\" screen message 0x%04X dropped: payload of %d bytes, %d needed", GetName(),
+        TRACE_ERR("\"%s\" screen message 0x%04X dropped: payload of %d bytes, %d needed",
+                  GetName() ? GetName() : "",
                   unsigned(message.mMethod), int(message.GetLength()), needed);
         return;
     }
