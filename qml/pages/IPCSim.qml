@@ -154,6 +154,7 @@ Rectangle {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: 30
                                     height: 30
+                                    glowRadius: 3
                                     enableMouseControl: true
                                     driver: strip.stripBackend ? strip.stripBackend.shiftContinuousControllerDriver : null
                                 }
@@ -168,8 +169,10 @@ Rectangle {
                             }
                             Rotary {
                                 objectName: "mainRotary"
-                                width: 50
-                                height: 50
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 44
+                                height: 44
+                                glowRadius: 3
                                 enableMouseControl: true
                                 driver: strip.stripBackend ? strip.stripBackend.mainContinuousControllerDriver : null
                             }
@@ -184,7 +187,7 @@ Rectangle {
                             }
                             Image {
                                 width: 12
-                                height: 50
+                                height: 44
                                 fillMode: Image.PreserveAspectFit
                                 source: "qrc:/Icons/SimRotaryMainLabel.svg"
                             }

@@ -152,8 +152,7 @@ void tst_ShellPages::OpenAndGrabSimulator(const QString& title, const QString& g
         }(),
         60000);
     QObject* sim = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((sim = popout->contentItem()->findChild<QObject*>(QStringLiteral("ipcSim"))) != nullptr,
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT((sim = popout->property("simPage").value<QObject*>()) != nullptr, 60000);
     QVERIFY(sim->property("backend").value<QObject*>());
     QVERIFY(popout->width() >= 250);
     QCOMPARE(PopoutWindows(), 1);
