@@ -9,10 +9,22 @@
 // messages to a net object that only copies each payload into a slot per
 // parameter. Both report updates per second (items_per_second); main prints
 // the ratio of the two.
+//
+// BM_OpenWC8Simulator / BM_PlainSwitchLinks: opening a simulated WC8 on the
+// in-process unit's "WC8 Manager 01" until every link is made and every
+// Sync value has arrived (62 driver objects, 166 links, 119 of them with
+// Sync), against making 62 plain switch drivers and 166 Sync links from the
+// same manager's parameters. The registry is driven on this thread, as the
+// syscall thread would; main prints the ratio of the two.
 
 #include "Syscall.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
 #include "cNetObject.h"
+#include "cQtSwitchDrivers.h"
 #include "cRegistryRouter.h"
+#include "cSystemBuilder.h"
+#include "controllers/cIPCSimulatorBackend.h"
 #include "controllers/cLCDScreenNetObject.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
 
@@ -22,8 +34,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -144,6 +158,100 @@ void BM_StoreOnlyScreen(benchmark::State& state)
     delete screen;
 }
 
+// The in-process unit the simulator benchmarks link to, made on first use
+// and driven on this thread under the dispatch lock.
+struct sBenchUnit {
+    QTemporaryDir mData;
+    std::unique_ptr<cKVBox> mBox;
+
+    sBenchUnit()
+    {
+        cFileLocations::SetUnitDataRoot(mData.path());
+        cKVBox::SetTCPMIDIPorts(0, 0);
+        cSyscallPollLocker lock;
+        mBox.reset(new cKVBox(nullptr));
+        Drain();
+    }
+    ~sBenchUnit()
+    {
+        cSyscallPollLocker lock;
+        mBox.reset();
+        Drain();
+    }
+    // Delivers what waits until the builder has made every queued link and
+    // the Sync values it asked for have arrived.
+    static void Drain()
+    {
+        gRegistryRouter->SyscallPoll();
+        for (int i = 0; i < 200000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
+            gRegistryRouter->SyscallPoll();
+        gRegistryRouter->SyscallPoll();
+    }
+};
+
+// Made on first use; main deletes it while the application still stands.
+std::unique_ptr<sBenchUnit> gBenchUnit;
+
+sBenchUnit& BenchUnit()
+{
+    if (!gBenchUnit)
+        gBenchUnit.reset(new sBenchUnit);
+    return *gBenchUnit;
+}
+
+std::map<std::string, double> gSecondsPerOpen;
+
+void BM_OpenWC8Simulator(benchmark::State& state)
+{
+    BenchUnit();
+    cSyscallPollLocker lock;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto* sim = new cIPCSimulatorBackend("", "Bench Sim ", nullptr, nSystemManagerControllers::WC_8_TYPE, 0);
+        sBenchUnit::Drain();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        sim->DestroyDrivers();
+        delete sim;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sBenchUnit::Drain();
+        state.ResumeTiming();
+    }
+    gSecondsPerOpen["simulator"] = seconds / double(state.iterations());
+}
+
+void BM_PlainSwitchLinks(benchmark::State& state)
+{
+    BenchUnit();
+    constexpr int DRIVERS = 62;
+    constexpr int LINKS = 166;
+    constexpr int SYNCED = 119;
+    cSyscallPollLocker lock;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<cQtBooleanSwitchDriver*> drivers;
+        drivers.reserve(DRIVERS);
+        for (int i = 0; i < DRIVERS; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Bench Plain Switch %02d", i + 1);
+            drivers.push_back(new cQtBooleanSwitchDriver(name, 50, true));
+        }
+        for (int k = 0; k < LINKS; ++k)
+            drivers[size_t(k % DRIVERS)]->Link("WC8 Manager 01", UWORD(0x1006 + k % 0x2E), 0, k < SYNCED ? 1 : 0,
+                                               false);
+        sBenchUnit::Drain();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        for (cQtBooleanSwitchDriver* driver : drivers)
+            delete driver;
+        sBenchUnit::Drain();
+        state.ResumeTiming();
+    }
+    gSecondsPerOpen["plain"] = seconds / double(state.iterations());
+}
+
 // Keeps each run's updates per second for the closing ratio.
 class cRateReporter : public benchmark::ConsoleReporter
 {
@@ -164,6 +272,8 @@ public:
 
 BENCHMARK(BM_ScreenUpdates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreOnlyScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenWC8Simulator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSwitchLinks)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -171,7 +281,8 @@ int main(int argc, char** argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     Q_INIT_RESOURCE(main);
-    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
+    // The simulator benchmarks link through the system builder.
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, true);
     benchmark::Initialize(&argc, argv);
     cRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -185,6 +296,12 @@ int main(int argc, char** argv)
     if (screen > 0 && store > 0)
         std::printf("screen updates: %.0f/s shown, %.0f/s stored only; the stored-only object is %.1f times as fast\n",
                     screen, store, store / screen);
+    gBenchUnit.reset();
+    const double simulator = gSecondsPerOpen["simulator"], plain = gSecondsPerOpen["plain"];
+    if (simulator > 0 && plain > 0)
+        std::printf("opening a WC8 simulator until every Sync arrived: %.2f ms, plain switch drivers and links: "
+                    "%.2f ms; the simulator takes %.1f times as long\n",
+                    simulator * 1e3, plain * 1e3, simulator / plain);
     benchmark::Shutdown();
     return 0;
 }
