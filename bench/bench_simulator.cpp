@@ -238,9 +238,13 @@ void BM_PlainSwitchLinks(benchmark::State& state)
             std::snprintf(name, sizeof name, "Bench Plain Switch %02d", i + 1);
             drivers.push_back(new cQtBooleanSwitchDriver(name, 50, true));
         }
-        for (int k = 0; k < LINKS; ++k)
-            drivers[size_t(k % DRIVERS)]->Link("WC8 Manager 01", UWORD(0x1006 + k % 0x2E), 0, k < SYNCED ? 1 : 0,
-                                               false);
+        // Synced links from the manager's 23 LED states (which it sends on
+        // sync), the others from its 23 switch states.
+        for (int k = 0; k < LINKS; ++k) {
+            const bool sync = k < SYNCED;
+            drivers[size_t(k % DRIVERS)]->Link("WC8 Manager 01", UWORD((sync ? 0x101D : 0x1006) + k % 23), 0,
+                                               sync ? 1 : 0, false);
+        }
         sBenchUnit::Drain();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
