@@ -381,7 +381,9 @@ void tst_LCDScreen::southBarTypeChangesOnlyTheType()
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name() != "SouthWidgetTypeChanged")
+        // Every property notification but the type's.
+        if (method.methodType() == QMetaMethod::Signal && method.name().endsWith("Changed")
+            && method.name() != "SouthWidgetTypeChanged")
             spies.push_back(std::make_unique<QSignalSpy>(&driver, method));
     }
     Deliver(*driver.NetObject(), 0x1009, Bytes({2}));

@@ -2,8 +2,6 @@
 
 #include "TBNetTrace.h"
 
-#include <QMetaObject>
-
 namespace {
 const QColor LCD_DEFAULT_COLOUR(31, 31, 31);
 const QColor UNKNOWN_BUTTON_COLOUR(225, 225, 225);
@@ -20,21 +18,107 @@ cQtSignalSlotLCDScreenDriver::cQtSignalSlotLCDScreenDriver(const char* name)
     mNorthOnColour = off;
     mSouthOffColour = off;
     mSouthOnColour = off;
+    // Queued even when emitted on the GUI thread: the values are stored by
+    // the event loop, in the order they were sent, and dropped if the driver
+    // goes first.
+    connect(this, &cQtSignalSlotLCDScreenDriver::UpdateInternalSignal, this,
+            &cQtSignalSlotLCDScreenDriver::UpdateInternalSlot, Qt::QueuedConnection);
 }
 
 cQtSignalSlotLCDScreenDriver::~cQtSignalSlotLCDScreenDriver()
 {
-    // Before anything of this object goes: calls still queued for the GUI
-    // thread are dropped with the QObject.
+    // Before anything of this object goes, so the syscall thread can no
+    // longer emit on it; what is still queued is dropped with the QObject.
     DeleteNetObject();
 }
 
-template <class tStore>
-void cQtSignalSlotLCDScreenDriver::Post(tStore store)
+void cQtSignalSlotLCDScreenDriver::Post(eField field, const QVariant& first, const QVariant& second)
 {
-    // A queued call to this object: stored and notified on the GUI thread,
-    // in posting order, and dropped if the driver goes first.
-    QMetaObject::invokeMethod(this, std::move(store), Qt::QueuedConnection);
+    emit UpdateInternalSignal(int(field), first, second);
+}
+
+void cQtSignalSlotLCDScreenDriver::UpdateInternalSlot(int field, QVariant first, QVariant second)
+{
+    switch (eField(field)) {
+    case BORDER_COLOUR:
+        mBorderColour = first.value<QColor>();
+        emit BorderColourChanged();
+        mTextColour = second.value<QColor>();
+        emit TextColourChanged();
+        return;
+    case MIX_SEND_COLOUR:
+        mMixSendColour = first.value<QColor>();
+        emit MixSendColourChanged();
+        return;
+    case NORTH_TYPE:
+        mNorthWidgetType = first.toInt();
+        emit NorthWidgetTypeChanged();
+        return;
+    case NORTH_COLOURS:
+        mNorthOffColour = first.value<QColor>();
+        emit NorthButtonWidgetOffColourChanged();
+        mNorthOnColour = second.value<QColor>();
+        emit NorthButtonWidgetOnColourChanged();
+        return;
+    case NORTH_STATE:
+        mNorthState = first.toBool();
+        emit NorthButtonWidgetStateChanged();
+        return;
+    case NORTH_TEXT:
+        mNorthText = first.toString();
+        emit NorthTextChanged();
+        return;
+    case MID_AREA_TEXT_1:
+        mMidAreaText1 = first.toString();
+        emit MidAreaText1Changed();
+        return;
+    case MID_AREA_TEXT_2:
+        mMidAreaText2 = first.toString();
+        emit MidAreaText2Changed();
+        return;
+    case EAST_TYPE:
+        mEastWidgetType = first.toInt();
+        emit EastWidgetTypeChanged();
+        return;
+    case EAST_FADER:
+        mEastFaderValue = first.toDouble();
+        emit EastFaderWidgetValueChanged();
+        return;
+    case EAST_METER:
+        mEastMeterValue = first.toDouble();
+        emit EastMeterWidgetValueChanged();
+        return;
+    case SOUTH_TYPE:
+        mSouthWidgetType = first.toInt();
+        emit SouthWidgetTypeChanged();
+        return;
+    case SOUTH_COLOURS:
+        mSouthOffColour = first.value<QColor>();
+        emit SouthButtonWidgetOffColourChanged();
+        mSouthOnColour = second.value<QColor>();
+        emit SouthButtonWidgetOnColourChanged();
+        return;
+    case SOUTH_STATE:
+        mSouthState = first.toBool();
+        emit SouthButtonWidgetStateChanged();
+        return;
+    case SOUTH_TEXT:
+        mSouthText = first.toString();
+        emit SouthTextChanged();
+        return;
+    case SOUTH_ALIGNMENT:
+        mSouthTextAlignment = first.toInt();
+        emit SouthTextAlignmentChanged();
+        return;
+    case SOUTH_GAIN:
+        mSouthGainValue = first.toDouble();
+        emit SouthGainWidgetValueChanged();
+        return;
+    case SOUTH_PAN:
+        mSouthPanValue = first.toDouble();
+        emit SouthPanWidgetValueChanged();
+        return;
+    }
 }
 
 QString cQtSignalSlotLCDScreenDriver::Cut(const char* text, int characters)
@@ -102,176 +186,101 @@ QColor cQtSignalSlotLCDScreenDriver::getLCDDefaultColour() const
 
 void cQtSignalSlotLCDScreenDriver::SetBorderColour(eIPCtlrLCDBacklightColours colour)
 {
-    const QColor border = LCDBacklightColourToQColor(colour);
-    const QColor text = TextColourForLCDBackLightColour(colour);
-    Post([this, border, text] {
-        mBorderColour = border;
-        emit BorderColourChanged();
-        mTextColour = text;
-        emit TextColourChanged();
-    });
+    Post(BORDER_COLOUR, LCDBacklightColourToQColor(colour), TextColourForLCDBackLightColour(colour));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetMixSendColour(eIPCtlrLCDBacklightColours colour)
 {
-    const QColor mixSend = LCDBacklightColourToQColor(colour);
-    Post([this, mixSend] {
-        mMixSendColour = mixSend;
-        emit MixSendColourChanged();
-    });
+    Post(MIX_SEND_COLOUR, LCDBacklightColourToQColor(colour));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetNorthWidgetType(eLCDNorthWidgetType type)
 {
-    Post([this, type] {
-        mNorthWidgetType = int(type);
-        emit NorthWidgetTypeChanged();
-    });
+    Post(NORTH_TYPE, int(type));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetNorthButtonImages(eLCDButtonImages offImage, eLCDButtonImages onImage)
 {
-    const QColor off = ButtonImageTypeToQColor(offImage);
-    const QColor on = ButtonImageTypeToQColor(onImage);
-    Post([this, off, on] {
-        mNorthOffColour = off;
-        emit NorthButtonWidgetOffColourChanged();
-        mNorthOnColour = on;
-        emit NorthButtonWidgetOnColourChanged();
-    });
+    Post(NORTH_COLOURS, ButtonImageTypeToQColor(offImage), ButtonImageTypeToQColor(onImage));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetNorthButtonText(const char* text)
 {
-    cQtSignalSlotLCDScreenDriver::SetNorthTextWidgetText(text);
+    Post(NORTH_TEXT, Cut(text, TEXT_CHARACTERS));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetNorthButtonWidgetState(bool state)
 {
-    Post([this, state] {
-        mNorthState = state;
-        emit NorthButtonWidgetStateChanged();
-    });
+    Post(NORTH_STATE, state);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetNorthTextWidgetText(const char* text)
 {
-    const QString north = Cut(text, TEXT_CHARACTERS);
-    Post([this, north] {
-        mNorthText = north;
-        emit NorthTextChanged();
-    });
+    Post(NORTH_TEXT, Cut(text, TEXT_CHARACTERS));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetMidAreaText1(const char* text)
 {
-    const QString middle = Cut(text, TEXT_CHARACTERS);
-    Post([this, middle] {
-        mMidAreaText1 = middle;
-        emit MidAreaText1Changed();
-    });
+    Post(MID_AREA_TEXT_1, Cut(text, TEXT_CHARACTERS));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetMidAreaText2(const char* text)
 {
-    const QString middle = Cut(text, MIDDLE_TEXT_2_CHARACTERS);
-    Post([this, middle] {
-        mMidAreaText2 = middle;
-        emit MidAreaText2Changed();
-    });
+    Post(MID_AREA_TEXT_2, Cut(text, MIDDLE_TEXT_2_CHARACTERS));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetEastWidgetType(eLCDEastWidgetType type)
 {
-    Post([this, type] {
-        mEastWidgetType = int(type);
-        emit EastWidgetTypeChanged();
-    });
+    Post(EAST_TYPE, int(type));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetEastFaderWidgetValue(UBYTE value)
 {
-    const double fader = value / 255.0;
-    Post([this, fader] {
-        mEastFaderValue = fader;
-        emit EastFaderWidgetValueChanged();
-    });
+    Post(EAST_FADER, value / 255.0);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetEastMeterWidgetValue(UBYTE value)
 {
-    const double meter = value / 255.0;
-    Post([this, meter] {
-        mEastMeterValue = meter;
-        emit EastMeterWidgetValueChanged();
-    });
+    Post(EAST_METER, value / 255.0);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthWidgetType(eLCDSouthWidgetType type)
 {
-    Post([this, type] {
-        mSouthWidgetType = int(type);
-        emit SouthWidgetTypeChanged();
-    });
+    Post(SOUTH_TYPE, int(type));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthButtonImages(eLCDButtonImages offImage, eLCDButtonImages onImage)
 {
-    const QColor off = ButtonImageTypeToQColor(offImage);
-    const QColor on = ButtonImageTypeToQColor(onImage);
-    Post([this, off, on] {
-        mSouthOffColour = off;
-        emit SouthButtonWidgetOffColourChanged();
-        mSouthOnColour = on;
-        emit SouthButtonWidgetOnColourChanged();
-    });
+    Post(SOUTH_COLOURS, ButtonImageTypeToQColor(offImage), ButtonImageTypeToQColor(onImage));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthButtonText(const char* text)
 {
-    cQtSignalSlotLCDScreenDriver::SetSouthTextWidgetText(text);
+    Post(SOUTH_TEXT, Cut(text, TEXT_CHARACTERS));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthButtonWidgetState(bool state)
 {
-    Post([this, state] {
-        mSouthState = state;
-        emit SouthButtonWidgetStateChanged();
-    });
+    Post(SOUTH_STATE, state);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthGainWidgetValue(UBYTE value)
 {
-    const double gain = value / 255.0;
-    Post([this, gain] {
-        mSouthGainValue = gain;
-        emit SouthGainWidgetValueChanged();
-    });
+    Post(SOUTH_GAIN, value / 255.0);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthPanWidgetValue(signed char value)
 {
     // Full scale both ways: -128 is -1 and 127 is +1.
-    const double pan = value < 0 ? value / 128.0 : value / 127.0;
-    Post([this, pan] {
-        mSouthPanValue = pan;
-        emit SouthPanWidgetValueChanged();
-    });
+    Post(SOUTH_PAN, value < 0 ? value / 128.0 : value / 127.0);
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthTextWidgetTextAlign(eTextHAlign align)
 {
-    Post([this, align] {
-        mSouthTextAlignment = int(align);
-        emit SouthTextAlignmentChanged();
-    });
+    Post(SOUTH_ALIGNMENT, int(align));
 }
 
 void cQtSignalSlotLCDScreenDriver::SetSouthTextWidgetText(const char* text)
 {
-    const QString south = Cut(text, TEXT_CHARACTERS);
-    Post([this, south] {
-        mSouthText = south;
-        emit SouthTextChanged();
-    });
+    Post(SOUTH_TEXT, Cut(text, TEXT_CHARACTERS));
 }

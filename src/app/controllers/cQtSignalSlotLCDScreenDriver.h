@@ -1,9 +1,10 @@
 #pragma once
 // The QML side of a simulated controller screen. The net object calls the
 // operations on the syscall thread; each works out its value there and hands
-// it to the GUI thread by a queued call, which stores it in the property and
-// emits the change signal. Properties are therefore only written and read
-// on the GUI thread, and changes arrive in the order the unit sent them.
+// it to the GUI thread through UpdateInternalSignal, connected queued to
+// UpdateInternalSlot, which stores it in the property and emits the change
+// signal. Properties are therefore only written and read on the GUI thread,
+// and changes arrive in the order the unit sent them.
 //
 // Made and deleted on the GUI thread; the net object goes with the driver.
 
@@ -12,6 +13,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class cQtSignalSlotLCDScreenDriver : public QObject, public cLCDScreenDriverBase
 {
@@ -127,10 +129,35 @@ signals:
     void SouthGainWidgetValueChanged();
     void SouthPanWidgetValueChanged();
 
+    // The hand-off to the GUI thread: field is an eField, second is used by
+    // the fields that set two properties at once.
+    void UpdateInternalSignal(int field, QVariant first, QVariant second);
+
+private slots:
+    void UpdateInternalSlot(int field, QVariant first, QVariant second);
+
 private:
-    // Runs store on the GUI thread after everything posted before it.
-    template <class tStore>
-    void Post(tStore store);
+    enum eField {
+        BORDER_COLOUR, // border colour, text colour
+        MIX_SEND_COLOUR,
+        NORTH_TYPE,
+        NORTH_COLOURS, // off colour, on colour
+        NORTH_STATE,
+        NORTH_TEXT,
+        MID_AREA_TEXT_1,
+        MID_AREA_TEXT_2,
+        EAST_TYPE,
+        EAST_FADER,
+        EAST_METER,
+        SOUTH_TYPE,
+        SOUTH_COLOURS, // off colour, on colour
+        SOUTH_STATE,
+        SOUTH_TEXT,
+        SOUTH_ALIGNMENT,
+        SOUTH_GAIN,
+        SOUTH_PAN,
+    };
+    void Post(eField field, const QVariant& first, const QVariant& second = QVariant());
     static QString Cut(const char* text, int characters);
 
     QColor mBorderColour;
