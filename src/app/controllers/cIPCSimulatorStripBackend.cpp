@@ -137,8 +137,9 @@ QByteArray cIPCSimulatorStripBackend::ScreenManagerPath(const char* unitPathPref
     }
     // The unit names its screen managers from a prefix of at most 9
     // characters.
-    char prefix[10];
+    char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%s %d", shortName, slotIndex + 1);
+    prefix[9] = '\0';
     char name[64];
     std::snprintf(name, sizeof name, "%s LCD Screen Manager %02d", prefix, stripIndex + 1);
     return QByteArray(unitPathPrefix ? unitPathPrefix : "") + QByteArray(name);
