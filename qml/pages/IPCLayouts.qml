@@ -11,9 +11,7 @@ Rectangle {
     id: layouts
     property var unitManager: null
     property int unitType: 0
-    // Simulator windows are not offered yet.
-    property bool simulationAvailable: false
-                                    && unitType <= SystemManagerControllers.WC_GPIO_TYPE
+    property bool simulationAvailable: true
 
     signal openSimulation()
 

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/qml"
@@ -59,6 +60,43 @@ Item {
             hub.ipcManagerSelectionChanged(shownType, 0)
         }
         slotList.currentIndex = 0
+    }
+
+    // Opens a simulator of the selected slot in a window of its own, 20
+    // pixels right of and below (xPos, yPos).
+    function createIPSimPopoutWindow(xPos, yPos) {
+        var popouts = systemManager ? systemManager.ipcPopoutManager : null
+        if (!popouts)
+            return null
+        var mainWindow = page.Window.window
+        var component = Qt.createComponent("qrc:/IPCPopoutWindow.qml")
+        if (component.status === Component.Error) {
+            console.log("Error:", component.errorString())
+            return null
+        }
+        var slot = unitTab ? 0 : (hub ? hub.ipcSelectedIndex : -1)
+        var win = component.createObject(mainWindow)
+        if (!win) {
+            console.log("Error:", component.errorString())
+            return null
+        }
+        win.simBackend = popouts.addIPSimulator(Math.max(slot, 0), shownType)
+        win.mainWindow = mainWindow
+        if (mainWindow && mainWindow.ipcPopoutWindows !== undefined) {
+            var list = mainWindow.ipcPopoutWindows.slice()
+            list.push(win)
+            mainWindow.ipcPopoutWindows = list
+        }
+        if (unitTab)
+            win.title = "Unit GPIO"
+        else if (hub && slot >= 0)
+            win.title = pageNames[Math.min(shownType, 4)] + " Slot " + (slot + 1)
+        else
+            win.title = "None"
+        win.x = xPos + 20
+        win.y = yPos + 20
+        win.show()
+        return win
     }
 
     onSelectedStatusChanged: {
@@ -212,6 +250,10 @@ Item {
         width: parent.width - 16
         unitManager: page.editedManager
         unitType: page.shownType
+        onOpenSimulation: {
+            var w = page.Window.window
+            page.createIPSimPopoutWindow(w ? w.x : 0, w ? w.y : 0)
+        }
     }
 
     // The device grid with, below its pages, a typed address.

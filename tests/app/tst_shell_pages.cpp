@@ -9,10 +9,12 @@
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "controllers/cIPCPopoutManager.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -64,6 +66,11 @@ private:
     void LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups = QStringList());
     QObject* FindObject(const char* name) const;
     void Grab(const QString& page);
+    // Opens the selected slot's simulator from the slot editor, checks the
+    // window's title, grabs it and closes it again.
+    void OpenAndGrabSimulator(const QString& title, const QString& grabName);
+    // The main window's list of simulator windows.
+    int PopoutWindows() const;
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -119,6 +126,48 @@ void tst_ShellPages::Grab(const QString& page)
             colours.insert(image.pixel(x, y));
     QVERIFY2(colours.size() > 1, qPrintable(page + " is blank"));
     QVERIFY(image.save(mOutput.filePath(page + ".png")));
+}
+
+int tst_ShellPages::PopoutWindows() const
+{
+    const QVariant list = MainWindow()->property("ipcPopoutWindows");
+    if (list.userType() == qMetaTypeId<QJSValue>())
+        return list.value<QJSValue>().property(QStringLiteral("length")).toInt();
+    return list.toList().size();
+}
+
+void tst_ShellPages::OpenAndGrabSimulator(const QString& title, const QString& grabName)
+{
+    QQuickItem* open = Find("openSimulationButton");
+    QVERIFY(open);
+    QTRY_VERIFY_WITH_TIMEOUT(open->isVisible(), 60000);
+    QMetaObject::invokeMethod(open, "clicked");
+    QQuickWindow* popout = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (window->isVisible() && window->title() == title)
+                    popout = qobject_cast<QQuickWindow*>(window);
+            return popout != nullptr;
+        }(),
+        60000);
+    QObject* sim = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sim = popout->property("simPage").value<QObject*>()) != nullptr, 60000);
+    QVERIFY(sim->property("backend").value<QObject*>());
+    QVERIFY(popout->width() >= 250);
+    QCOMPARE(PopoutWindows(), 1);
+    Settle(200);
+    QSharedPointer<QQuickItemGrabResult> grab = popout->contentItem()->grabToImage();
+    QVERIFY(grab);
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
+    QVERIFY(!grab->image().isNull());
+    QVERIFY(grab->image().save(mOutput.filePath(grabName + ".png")));
+    popout->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!popout->isVisible(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(PopoutWindows(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(gStartup->Manager()->ipcPopoutManager()->Simulators().size(), 0, 60000);
 }
 
 void tst_ShellPages::initTestCase()
@@ -343,6 +392,11 @@ void tst_ShellPages::runOffline()
     QTRY_COMPARE_WITH_TIMEOUT(manager->ipcHub()->ipcSelectedType(), 0, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(Find("connectionsInhibitedBox")->isVisible(), 60000);
     Grab("ConfigureControllers");
+    // The slot's simulator in a window of its own, and the unit's GPIO one.
+    OpenAndGrabSimulator("WC6 Slot 1", "SimulatorWC6");
+    FindObject("ipcTypeTabs")->setProperty("currentIndex", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Find("ipControllers")->property("unitTab").toBool(), 60000);
+    OpenAndGrabSimulator("Unit GPIO", "SimulatorUnitGPIO");
     configureTabs->setProperty("currentIndex", 0);
     // Manage, Presets, and the preset's two dialogs.
     QVERIFY(Find("manageTab")->isEnabled());

@@ -25,6 +25,9 @@
 #include "controllers/cIPCContinuousControlSettingBackend.h"
 #include "controllers/cIPCItemDisplay.h"
 #include "controllers/cIPCSoftControlSettingBackend.h"
+#include "controllers/cQtSignalSlotLCDScreenDriver.h"
+#include "controllers/cIPCSimulatorBackend.h"
+#include "cQtSwitchDrivers.h"
 #include "PEQGraphTypes.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
@@ -229,9 +232,18 @@ void RegisterControllerTypes()
     qRegisterMetaType<cIPCItemDisplay*>("cIPCItemDisplay*");
     qRegisterMetaType<cIPCSoftControlSettingBackend*>("cIPCSoftControlSettingBackend*");
     qRegisterMetaType<cIPCContinuousControlSettingBackend*>("cIPCContinuousControlSettingBackend*");
+    // The simulated controller screens.
+    qRegisterMetaType<cQtSignalSlotLCDScreenDriver*>("cQtSignalSlotLCDScreenDriver*");
     qRegisterMetaType<cIPCPopoutManager*>("cIPCPopoutManager");
     qmlRegisterUncreatableType<cIPCPopoutManager>("Tamarind", 1, 0, "IPCPopoutManager",
                                                   QStringLiteral("Created and owned by system manager"));
+    // The simulator windows' backends and their lists of drivers.
+    qRegisterMetaType<cIPCSimulatorBackend*>("cIPCSimulatorBackend*");
+    qRegisterMetaType<cIPCtlrSimUtilityStripBackend*>("cIPCtlrSimUtilityStripBackend*");
+    qRegisterMetaType<cIPCSimulatorStripBackend*>("cIPCSimulatorStripBackend");
+    qRegisterMetaType<QQmlObjectListModel<cIPCSimulatorStripBackend>*>("QQmlObjectListModel<cIPCSimulatorStripBackend>*");
+    qRegisterMetaType<QQmlObjectListModel<cQtBooleanSwitchDriver>*>("QQmlObjectListModel<cQtBooleanSwitchDriver>*");
+    qRegisterMetaType<QQmlObjectListModel<cQtIntegerSwitchDriver>*>("QQmlObjectListModel<cQtIntegerSwitchDriver>*");
     qmlRegisterUncreatableMetaObject(nSystemManagerControllers::staticMetaObject, "Tamarind", 1, 0,
                                      "SystemManagerControllers",
                                      QStringLiteral("WC GPIO controller enum definitions"));

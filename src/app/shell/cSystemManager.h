@@ -32,7 +32,7 @@
 #include "cFLiConfig.h"
 #include "routing/cGroupBackend.h"
 #include "cIOGridBackend.h"
-#include "cIPCPopoutManager.h"
+#include "controllers/cIPCPopoutManager.h"
 #include "controllers/cIPCStatusHub.h"
 #include "controllers/cIPCUnitManager.h"
 #include "routing/cInputChannelBackend.h"

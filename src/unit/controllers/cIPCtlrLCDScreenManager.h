@@ -8,6 +8,18 @@
 
 #include "cNetObject.h"
 
+// Backlight and mix-send colour numbers as they travel; a screen draws any
+// other number as off.
+enum eIPCtlrLCDBacklightColours : UBYTE {
+    LCD_BACKLIGHT_OFF = 0,
+    LCD_BACKLIGHT_RED = 1,
+    LCD_BACKLIGHT_GREEN = 2,
+    LCD_BACKLIGHT_YELLOW = 3,
+    LCD_BACKLIGHT_BLUE = 4,
+    LCD_BACKLIGHT_MAGENTA = 5,
+    LCD_BACKLIGHT_CYAN = 6,
+    LCD_BACKLIGHT_WHITE = 7
+};
 enum eLCDNorthWidgetType : UBYTE { LCD_NORTH_TEXT = 0, LCD_NORTH_BUTTON = 1 };
 enum eLCDEastWidgetType : UBYTE { LCD_EAST_NONE = 0, LCD_EAST_METER = 1, LCD_EAST_FADER = 2, LCD_EAST_FADER_METER = 3 };
 enum eLCDSouthWidgetType : UBYTE {

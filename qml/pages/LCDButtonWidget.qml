@@ -1,0 +1,29 @@
+import QtQuick 2.15
+
+// A screen button: filled with the on colour while buttonState is true,
+// the off colour otherwise, its text centred as plain text.
+Rectangle {
+    id: widget
+    property color offColour: "grey"
+    property color onColour: "grey"
+    property bool buttonState: false
+    property string text: ""
+    property color textColour: "black"
+
+    color: buttonState ? onColour : offColour
+    border.width: 1
+    border.color: Qt.darker(color, 1.5)
+
+    Text {
+        objectName: "lcdButtonText"
+        anchors.fill: parent
+        text: widget.text
+        textFormat: Text.PlainText
+        color: widget.textColour
+        font.family: "Arial Narrow"
+        font.pixelSize: Math.max(1, widget.height - 4)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        clip: true
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick 2.15
+
+// One line of screen text; alignment 0 centred, 1 left, 2 right. The text
+// comes from the network and is drawn as plain text.
+Item {
+    id: widget
+    property string text: ""
+    property int alignment: 0
+    property color textColour: "white"
+
+    Text {
+        objectName: "lcdText"
+        anchors.fill: parent
+        text: widget.text
+        textFormat: Text.PlainText
+        color: widget.textColour
+        font.family: "Arial Narrow"
+        font.pixelSize: Math.max(1, widget.height - 4)
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: widget.alignment === 1 ? Text.AlignLeft
+                           : widget.alignment === 2 ? Text.AlignRight : Text.AlignHCenter
+        elide: Text.ElideNone
+        clip: true
+    }
+}

@@ -1,0 +1,172 @@
+// Runs the simulator window's page tests (the tst_*.qml files of the
+// simulator folder) on the application's own start-up, offline against the
+// in-process unit. "simSupport" sets controller settings on the unit's
+// objects as another client would, reads the mixer, and counts QML
+// warnings, which must stay 0.
+#include "Syscall.h"
+#include "TBNetTypes.h"
+#include "audio/cMixer.h"
+#include "cIPCtlrContinuousControllerSetting.h"
+#include "cRegistryRouter.h"
+#include "cSoftControlSetting.h"
+#include "cSwitchObject.h"
+#include "cSystemBuilder.h"
+#include "cTBNetMessage.h"
+#include "controllers/cGPIOManager.h"
+#include "controllers/cIPCtlrManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<int> gQmlWarnings{0};
+QtMessageHandler gPreviousHandler = nullptr;
+
+void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
+                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        ++gQmlWarnings;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, text);
+}
+
+// The caller holds the dispatch lock.
+cNetObject* Find(const QString& name)
+{
+    return gRegistryRouter ? gRegistryRouter->FindObjectByName(name.toLatin1().constData()) : nullptr;
+}
+
+void Deliver(cNetObject* object, UWORD method, const cSoftControlSetting& setting)
+{
+    cTBNetMessage message;
+    setting.SetLengthAndPackMessage(message);
+    message.mConnectionId = LOCAL_CONNECTION;
+    message.mDestination = object->GetHandle();
+    message.mSource = 0x7777;
+    message.mMethod = method;
+    object->EntrypointMessage(message);
+}
+} // namespace
+
+class cSimulatorTestSupport : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE bool builderIdle() const
+    {
+        cSyscallPollLocker lock;
+        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    }
+    // The state a switch object last read from its driver and sent on;
+    // -1 without one.
+    Q_INVOKABLE int switchSent(const QString& name) const
+    {
+        cSyscallPollLocker lock;
+        auto* object = dynamic_cast<cSwitchObject*>(Find(name));
+        return object ? object->GetValue() : -1;
+    }
+    // Names of registered objects that begin with prefix, sorted.
+    Q_INVOKABLE QStringList objectsNamed(const QString& prefix) const
+    {
+        QStringList names;
+        cSyscallPollLocker lock;
+        for (ULONG handle = 1; gRegistryRouter && handle <= MAX_HANDLE; ++handle) {
+            cNetObject* object = gRegistryRouter->GetObject(UWORD(handle));
+            if (object && object->GetName() && QString::fromLatin1(object->GetName()).startsWith(prefix))
+                names << QString::fromLatin1(object->GetName());
+        }
+        names.sort();
+        return names;
+    }
+    Q_INVOKABLE bool registered(const QString& name) const
+    {
+        cSyscallPollLocker lock;
+        return Find(name) != nullptr;
+    }
+    // Switch index of layer 0 of the named unit object ("WC6 Manager 01"
+    // or "GPIO Manager") toggles the mute of input (0-based) on press, and
+    // its LED shows that mute.
+    Q_INVOKABLE bool setInputMuteSwitch(const QString& object, int index, int input)
+    {
+        cSoftControlSetting setting;
+        cSoftControlSetting::sMuteData mute{};
+        mute.mFirstChannel = UBYTE(input);
+        mute.mMuteType = cSoftControlSetting::TOGGLE;
+        setting.SetMuteData(cSoftControlSetting::INPUT_MUTE, mute);
+        cSyscallPollLocker lock;
+        cNetObject* found = Find(object);
+        if (auto* wall = dynamic_cast<cIPCtlrManager*>(found)) {
+            wall->NewSoftSwitchPressSetting(0, index, setting);
+            wall->NewSoftLEDSetting(0, index, setting);
+            return true;
+        }
+        if (auto* gpio = dynamic_cast<cGPIOManager*>(found)) {
+            Deliver(gpio, UWORD(cGPIOManager::PRESS_SETTING + index), setting);
+            Deliver(gpio, UWORD(cGPIOManager::LED_SETTING + index), setting);
+            return true;
+        }
+        return false;
+    }
+    // Continuous control index of layer 0 of a wall controller's manager
+    // sets the level of input (0-based), showing values on the screen.
+    Q_INVOKABLE bool setInputLevelControl(const QString& object, int index, int input)
+    {
+        const cIPCtlrContinuousControllerSetting setting(CC_INPUT_LEVEL, UBYTE(input), 0, 0, 0xFFFF, true, 0, false,
+                                                         true);
+        cSyscallPollLocker lock;
+        auto* wall = dynamic_cast<cIPCtlrManager*>(Find(object));
+        if (!wall)
+            return false;
+        wall->NewContinuousControllerSetting(0, index, setting);
+        return true;
+    }
+    Q_INVOKABLE bool inputMute(int input) const
+    {
+        cSyscallPollLocker lock;
+        auto* mixer = dynamic_cast<cMixer*>(Find(QStringLiteral("Mixer")));
+        return mixer && mixer->GetInputAttributes(input).mMute != 0;
+    }
+    // The input's level target in 1/256 dB.
+    Q_INVOKABLE int inputLevel(int input) const
+    {
+        cSyscallPollLocker lock;
+        auto* mixer = dynamic_cast<cMixer*>(Find(QStringLiteral("Mixer")));
+        return mixer ? mixer->GetInputAttributes(input).mGain.mTargetGain : 0;
+    }
+};
+
+class cSimulatorPagesTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    cSimulatorPagesTestSetup() { mStartup.PrepareApplication(); }
+
+public slots:
+    void applicationAvailable()
+    {
+        mStartup.Start();
+        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        mStartup.SetUpEngine(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("simSupport"), &mSupport);
+    }
+    void cleanupTestCase() { mStartup.Shutdown(); }
+
+private:
+    cSystemStartup mStartup;
+    cSimulatorTestSupport mSupport;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(simulatorpages, cSimulatorPagesTestSetup)
+#include "tst_simulatorpages.moc"
