@@ -24,7 +24,7 @@
 #include "shell/cSystemManagerServices.h"
 
 #include "editors/cAMMManagerBackend.h"
-#include "cAssignGridBackend.h"
+#include "routing/cAssignGridBackend.h"
 #include "audio/cAudioPlaybackBackend.h"
 #include "audio/cChromaticMeterBackend.h"
 #include "editors/cCopyResetBackend.h"
