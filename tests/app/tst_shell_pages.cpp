@@ -202,6 +202,8 @@ void tst_ShellPages::pagesWithoutAHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
+    QTest::newRow("AssignsForm") << "AssignsForm";
+    QTest::newRow("GroupsForm") << "GroupsForm";
     QTest::newRow("PEQForm") << "PEQForm";
     QTest::newRow("GateForm") << "GateForm";
     QTest::newRow("CompressorForm") << "CompressorForm";
@@ -427,6 +429,9 @@ void tst_ShellPages::runOffline()
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})
+        LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
+    // The assign matrix and the control-group strips.
+    for (const char* page : {"AssignsForm", "GroupsForm"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
