@@ -31,7 +31,7 @@
 #include "cDirectOutFormBackend.h"
 #include "cFLiConfig.h"
 #include "routing/cGroupBackend.h"
-#include "cIOGridBackend.h"
+#include "routing/cIOGridBackend.h"
 #include "cIPCPopoutManager.h"
 #include "controllers/cIPCStatusHub.h"
 #include "controllers/cIPCUnitManager.h"
