@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 import TamarindEnums 1.0
+import "qrc:/qml"
 
 // The assignment matrix over the manager's assign grid. In group mode it
 // edits the control-group membership of inputs, zones and crosspoints,

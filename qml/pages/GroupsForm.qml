@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import TamarindComponents 1.0
 import TamarindEnums 1.0
 
 // The control-group strips on the page background.

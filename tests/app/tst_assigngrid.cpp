@@ -170,13 +170,18 @@ private slots:
         QVERIFY(row >= 0 && column >= 0);
         QCOMPARE(Grid()->topAxis()->count(), ZONES);
 
-        Grid()->setMInfdB(row, column);
-        QTRY_COMPARE_WITH_TIMEOUT(LastPayload(0x2042), QByteArray("\x00\x00", 2), WAIT_MS);
+        // The driver sends only a change: start from the value it lacks.
+        auto* cell = qobject_cast<cIOGridCellBackend*>(Grid()->cells().at(row * Grid()->Columns() + column));
+        QVERIFY(cell && cell->muteSwitchDriver() && cell->faderDriver());
+        if (cell->faderDriver()->valueUWORD() == 0x8000) {
+            Grid()->setMInfdB(row, column);
+            QTRY_COMPARE_WITH_TIMEOUT(LastPayload(0x2042), QByteArray("\x00\x00", 2), WAIT_MS);
+        }
         Grid()->set0dB(row, column);
         QTRY_COMPARE_WITH_TIMEOUT(LastPayload(0x2042), QByteArray("\x80\x00", 2), WAIT_MS);
+        Grid()->setMInfdB(row, column);
+        QTRY_COMPARE_WITH_TIMEOUT(LastPayload(0x2042), QByteArray("\x00\x00", 2), WAIT_MS);
 
-        auto* cell = qobject_cast<cIOGridCellBackend*>(Grid()->cells().at(row * Grid()->Columns() + column));
-        QVERIFY(cell && cell->muteSwitchDriver());
         const bool muted = cell->muteSwitchDriver()->value();
         Grid()->toggleMute(row, column);
         QTRY_COMPARE_WITH_TIMEOUT(LastPayload(0x4042), QByteArray(1, muted ? '\0' : '\x01'), WAIT_MS);
