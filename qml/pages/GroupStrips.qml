@@ -75,8 +75,13 @@ Item {
                 id: stripRepeater
                 model: strips.groups
                 ChannelStrip {
+                    id: groupStrip
                     objectName: "groupStrip" + index
                     channel: model.qtObject
+                    Connections {
+                        target: strips
+                        function onRequestClosePopup() { groupStrip.requestClosePopup() }
+                    }
                     onClickedOnHeader: {
                         if (strips.manager && channel)
                             strips.manager.groupSelected(channel.channelNumber)

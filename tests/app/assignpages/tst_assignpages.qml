@@ -169,6 +169,16 @@ Item {
             compare(strips.scrollPosition, 100)
             mouseWheel(root, c.x, c.y, 0, 120)
             compare(strips.scrollPosition, 0)
+            // The bar's right end steps to the next strip, its left end back.
+            var bar = findChild(strips, "stripScrollBar")
+            var right = bar.mapToItem(root, bar.width - 5, bar.height / 2)
+            var left = bar.mapToItem(root, 3, bar.height / 2)
+            mouseClick(root, right.x, right.y)
+            compare(strips.scrollPosition, findChild(strips, "groupStrip1").x)
+            mouseClick(root, right.x, right.y)
+            compare(strips.scrollPosition, findChild(strips, "groupStrip2").x)
+            mouseClick(root, left.x, left.y)
+            compare(strips.scrollPosition, findChild(strips, "groupStrip1").x)
         }
     }
 }
