@@ -44,8 +44,8 @@ Item {
     readonly property real gridLeft: _titleWidth + leftAxisWidth
     readonly property real gridTop: _titleHeight + topAxisHeight
     readonly property real scaledCell: cellWidth * gridScale
-    readonly property bool _shiftDown: _manager ? _manager.shiftKeyDown : false
-    readonly property bool _controlDown: _manager ? _manager.controlKeyDown : false
+    readonly property bool _shiftDown: _manager ? !!_manager.shiftKeyDown : false
+    readonly property bool _controlDown: _manager ? !!_manager.controlKeyDown : false
     readonly property var _manager: (typeof systemManager !== "undefined") ? systemManager : null
     readonly property bool _allowControls: interfaceObject ? !!interfaceObject.allowControls : false
     readonly property bool _showText: interfaceObject ? !!interfaceObject.showText : false

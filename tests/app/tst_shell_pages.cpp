@@ -218,6 +218,9 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("PriorityInputsForm") << "PriorityInputsForm";
     QTest::newRow("ChannelToolset") << "ChannelToolset";
     QTest::newRow("LibraryPopup") << "LibraryPopup";
+    // The I/O patch page and the direct outputs page.
+    QTest::newRow("IOForm") << "IOForm";
+    QTest::newRow("DirectOutForm") << "DirectOutForm";
 }
 
 void tst_ShellPages::pagesWithoutAHost()
@@ -436,6 +439,10 @@ void tst_ShellPages::runOffline()
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
+    // The I/O patch page (its header pop-up over an output) and the direct
+    // outputs page.
+    LoadAndGrab("IOForm", "offline_IOForm", {"ioPopup"});
+    LoadAndGrab("DirectOutForm", "offline_DirectOutForm");
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }

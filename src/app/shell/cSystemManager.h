@@ -28,7 +28,7 @@
 #include "audio/cAudioPlaybackBackend.h"
 #include "audio/cChromaticMeterBackend.h"
 #include "editors/cCopyResetBackend.h"
-#include "cDirectOutFormBackend.h"
+#include "routing/cDirectOutFormBackend.h"
 #include "cFLiConfig.h"
 #include "routing/cGroupBackend.h"
 #include "routing/cIOGridBackend.h"
