@@ -405,9 +405,22 @@ private slots:
         cQtIntegerSwitchDriver* led = strip->lowerLEDDriver();
         const bool before = InputMuted(1);
         // The switch object takes its first reading as where it starts; a
-        // press before that would never be sent.
-        QSignalSpy polled(key, &cQtBooleanSwitchDriver::SwitchRead);
-        QVERIFY(polled.wait(WAIT_MS));
+        // press before that would never be sent. The key is read on the
+        // syscall thread under the dispatch lock: the count is an atomic,
+        // not a signal spy, and the connection is made and cut under that
+        // lock so the reading thread sees it whole.
+        std::atomic<int> reads{0};
+        QMetaObject::Connection counting;
+        {
+            cSyscallPollLocker lock;
+            counting = connect(key, &cQtBooleanSwitchDriver::SwitchRead, key, [&reads] { ++reads; },
+                               Qt::DirectConnection);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(reads.load() > 0, WAIT_MS);
+        {
+            cSyscallPollLocker lock;
+            disconnect(counting);
+        }
         for (int press = 1; press <= 3; ++press) {
             const bool muted = (press % 2 == 1) != before;
             key->setValue(true);
