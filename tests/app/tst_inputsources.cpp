@@ -31,6 +31,12 @@
 #include <memory>
 
 namespace {
+
+bool BuilderIdle()
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
 constexpr int WAIT_MS = 60000;
 const QString MAPPER = QStringLiteral("Channel Mapper");
 constexpr UWORD INPUT_PATCH_TABLE = 0x1000;
@@ -429,6 +435,7 @@ private slots:
         QFETCH(QString, object);
         cInputChannelSource* source = Src(12);
         Unassign(12);
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         const UBYTE socketBefore = Manager()->PortBSocketTypeHub()->UBYTEDriverForParam(
                                        UWORD(PARAMETER_BASE + ioInput))->value();
         SetSocketType(ioInput, 1);
@@ -453,6 +460,10 @@ private slots:
     {
         const QString analogue = QStringLiteral("Port B Analogue Input, Number 07");
         const QString digital = QStringLiteral("Port B Digital Input, Number 04");
+        // The socket types reach the unit through the hub's links, made in
+        // the background with every channel's: a type set before they exist
+        // would be put back by their first sync.
+        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
         const UBYTE socketBefore = Manager()->PortBSocketTypeHub()->UBYTEDriverForParam(PARAMETER_BASE + 6)->value();
         SetSocketType(6, 2);
         Unassign(14);
@@ -472,8 +483,8 @@ private slots:
         QSignalSpy aes(source, &cInputChannelSource::isAESChanged);
         QSignalSpy localText(Src(15), &cInputChannelSource::sourceStringChanged);
         SetSocketType(6, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(source->isAES(), WAIT_MS);
         QVERIFY(aes.count() >= 1);
-        QVERIFY(source->isAES());
         QVERIFY(!source->micPreActive());
         QVERIFY(!source->MicPreHub()->IsTargeted());
         QVERIFY(source->DigitalInputLinked());
