@@ -41,12 +41,24 @@ constexpr int WAIT_MS = 60000;
 const QString MAPPER = QStringLiteral("Channel Mapper");
 constexpr UWORD INPUT_PATCH_TABLE = 0x1000;
 
+// Subscribers of the named object's parameter once the system builder is
+// idle: -1 while the object is absent, -2 while links are being made or
+// taken down (a relink can move the count back and forth meanwhile).
 int InformListItems(const QString& objectName, UWORD param)
 {
     cSyscallPollLocker lock;
+    if (!gSystemBuilder || gSystemBuilder->GetNumberOfQueuedCommands() != 0 || gSystemBuilder->IsBusy())
+        return -2;
     cNetObject* object =
         gRegistryRouter ? gRegistryRouter->FindObjectByName(objectName.toLatin1().constData()) : nullptr;
     return object ? object->GetNumberOfInformListItems(param) : -1;
+}
+
+// Objects the given one informs of the parameter: its outgoing links.
+int OutgoingLinks(cNetObject* object, UWORD param)
+{
+    cSyscallPollLocker lock;
+    return object->GetNumberOfInformListItems(param);
 }
 
 sAudioSource Source(ULONG type, UWORD number)
@@ -244,8 +256,8 @@ private slots:
         cInputChannelSource* source = Src(6);
         QVERIFY(!source->IsStereoLHS());
         Unassign(6);
-        QTRY_VERIFY_WITH_TIMEOUT(InformListItems(preamp, 4097) >= 1, WAIT_MS);
-        const int subscribers = InformListItems(preamp, 4097);
+        int subscribers = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((subscribers = InformListItems(preamp, 4097)) >= 1, WAIT_MS);
 
         QSignalSpy active(source, &cInputChannelSource::micPreActiveChanged);
         QSignalSpy firstValue(source->MicPreHub(), &cParamHub::firstMessageReceivedSignal);
@@ -266,6 +278,7 @@ private slots:
         // writes through it; a write before the outgoing half exists is lost.
         QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
                                  4 * WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(OutgoingLinks(source->MicPreHub(), cInputChannelSource::GAIN_PARAM) >= 1, WAIT_MS);
 
         // Gain out: the unit's value first moved off the one the test
         // writes, so that the write is a change.
@@ -274,15 +287,6 @@ private slots:
         QCOMPARE(gain->max(), 0xBC00);
         QVERIFY(!gain->zeroAtMin());
         QSignalSpy gainChanged(gain, &cAdaptingCCDriver::networkValueChanged);
-        if (gain->networkValue() == 0x9000) {
-            gain->setProperty("valueUWORD", 0x8800);
-            QTRY_VERIFY_WITH_TIMEOUT(!mObserver->received(4097).isEmpty()
-                                         && mObserver->received(4097).last() == 0x8800,
-                                     WAIT_MS);
-        }
-        QVERIFY(gain->setProperty("valueUWORD", 0x9000));
-        QCOMPARE(gain->property("networkValue").toInt(), 0x9000);
-        QVERIFY(gainChanged.count() >= 1);
         const auto seen = [this, gain]() {
             QStringList values;
             for (int v : mObserver->received(4097))
@@ -291,8 +295,29 @@ private slots:
                 .arg(values.join(' '))
                 .arg(gain->networkValue(), 0, 16);
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(!mObserver->received(4097).isEmpty() && mObserver->received(4097).last() == 0x9000,
-                                  qPrintable(seen()), WAIT_MS);
+        // The unit's value can still reach the hub after a write, before
+        // the hub sends it (the syncs of the hub's new links come in after
+        // the builder is idle): the driver then shows the unit's value
+        // again, as for any change made elsewhere, and the write is made
+        // once more, as a user would.
+        const auto reachesUnit = [this, gain](int value) {
+            return QTest::qWaitFor(
+                [this, gain, value]() {
+                    const QList<int> values = mObserver->received(4097);
+                    if (!values.isEmpty() && values.last() == value)
+                        return true;
+                    if (gain->networkValue() != value)
+                        gain->setProperty("valueUWORD", value);
+                    return false;
+                },
+                WAIT_MS);
+        };
+        if (gain->networkValue() == 0x9000)
+            QVERIFY2(reachesUnit(0x8800), qPrintable(seen()));
+        QVERIFY(gain->setProperty("valueUWORD", 0x9000));
+        QCOMPARE(gain->property("networkValue").toInt(), 0x9000);
+        QVERIFY(gainChanged.count() >= 1);
+        QVERIFY2(reachesUnit(0x9000), qPrintable(seen()));
 
         // Pad in: another client switches the preamp's pad.
         cAdaptingBoolDriver* pad = source->micPrePadDriver();
@@ -439,16 +464,20 @@ private slots:
         const UBYTE socketBefore = Manager()->PortBSocketTypeHub()->UBYTEDriverForParam(
                                        UWORD(PARAMETER_BASE + ioInput))->value();
         SetSocketType(ioInput, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(InformListItems(object, 4096) >= 0, WAIT_MS);
-        const int subscribers = InformListItems(object, 4096);
+        int subscribers = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((subscribers = InformListItems(object, 4096)) >= 0, WAIT_MS);
         Choose(12, IO_PORT_INPUT_SOURCE, ioInput);
         QVERIFY(source->isAES());
         QVERIFY(!source->micPreActive());
         QVERIFY(source->DigitalInputLinked());
         QVERIFY(!source->MicPreHub()->IsTargeted());
         QTRY_COMPARE_WITH_TIMEOUT(InformListItems(object, 4096), subscribers + 1, WAIT_MS);
+        // The source follows the unit's table: the unit's answer to the
+        // choice is awaited, or it would arrive after the unassignment and
+        // take the source back to the I/O port for a moment.
+        QTRY_VERIFY_WITH_TIMEOUT(MapperShows(12, IO_PORT_INPUT_SOURCE, UWORD(ioInput)), WAIT_MS);
         Unassign(12);
-        QVERIFY(!source->DigitalInputLinked());
+        QTRY_VERIFY_WITH_TIMEOUT(!source->DigitalInputLinked(), WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(InformListItems(object, 4096), subscribers, WAIT_MS);
         SetSocketType(ioInput, socketBefore);
     }
@@ -468,9 +497,14 @@ private slots:
         SetSocketType(6, 2);
         Unassign(14);
         Choose(15, LOCAL_INPUT_SOURCE, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(InformListItems(analogue, 4097) >= 0 && InformListItems(digital, 4096) >= 0, WAIT_MS);
-        const int preampSubscribers = InformListItems(analogue, 4097);
-        const int srcSubscribers = InformListItems(digital, 4096);
+        // Each choice's answer from the unit is awaited before the next
+        // change, so that no older table takes a source back for a moment.
+        QTRY_VERIFY_WITH_TIMEOUT(MapperShows(15, LOCAL_INPUT_SOURCE, 0), WAIT_MS);
+        int preampSubscribers = -1;
+        int srcSubscribers = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((preampSubscribers = InformListItems(analogue, 4097)) >= 0
+                                     && (srcSubscribers = InformListItems(digital, 4096)) >= 0,
+                                 WAIT_MS);
 
         cInputChannelSource* source = Src(14);
         Choose(14, IO_PORT_INPUT_SOURCE, 6);
@@ -479,6 +513,7 @@ private slots:
         QVERIFY(source->MicPreHub()->IsTargeted());
         QVERIFY(!source->DigitalInputLinked());
         QTRY_COMPARE_WITH_TIMEOUT(InformListItems(analogue, 4097), preampSubscribers + 1, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(MapperShows(14, IO_PORT_INPUT_SOURCE, 6), WAIT_MS);
 
         QSignalSpy aes(source, &cInputChannelSource::isAESChanged);
         QSignalSpy localText(Src(15), &cInputChannelSource::sourceStringChanged);

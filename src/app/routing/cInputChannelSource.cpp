@@ -173,7 +173,14 @@ void cInputChannelSource::InitialiseSource()
 
 void cInputChannelSource::SetSourceFromNW(int sourceType, int sourceNumber)
 {
-    SetSourceShared(MakeSource(ULONG(sourceType), UWORD(sourceNumber)));
+    // A local choice comes back here once the patch manager has stored it:
+    // applying it again would take the preamp hub's links down and make
+    // them anew, and their first sync would put back the unit's old values
+    // over anything written in between.
+    const sAudioSource source = MakeSource(ULONG(sourceType), UWORD(sourceNumber));
+    if (source == mSource)
+        return;
+    SetSourceShared(source);
 }
 
 bool cInputChannelSource::SetSource(const sAudioSource& source)

@@ -75,7 +75,8 @@ public:
     // Applies the source the manager's channel-mapper mirror holds for this
     // input.
     void InitialiseSource();
-    // Applies a source reported by the unit.
+    // Applies a source reported by the unit; the source already applied
+    // is left as it is.
     void SetSourceFromNW(int sourceType, int sourceNumber);
     // Patches the source on the unit and, when the patch is accepted,
     // applies it. False when refused (traced by the patch manager).
