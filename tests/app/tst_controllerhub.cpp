@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,33 @@ bool BuilderIdle()
     cSyscallPollLocker lock;
     return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
 }
+
+// Counts a signal that the syscall thread emits as well (a signal spy would
+// be appended to there while the test reads it, or after it is gone): the
+// connection is made and broken under the dispatch lock, which the syscall
+// thread holds while it delivers.
+class cSignalCounter
+{
+public:
+    template <typename Sender, typename Signal>
+    cSignalCounter(const Sender* sender, Signal signal)
+    {
+        cSyscallPollLocker lock;
+        mConnection = QObject::connect(sender, signal, [this]() { ++mCount; });
+    }
+    ~cSignalCounter()
+    {
+        cSyscallPollLocker lock;
+        QObject::disconnect(mConnection);
+    }
+    cSignalCounter(const cSignalCounter&) = delete;
+    cSignalCounter& operator=(const cSignalCounter&) = delete;
+    int count() const { return mCount.load(); }
+
+private:
+    std::atomic<int> mCount{0};
+    QMetaObject::Connection mConnection;
+};
 
 QByteArray Text(const char* text)
 {
@@ -134,6 +163,20 @@ private:
     {
         Hub()->ipcManagerSelectionChanged(type, slot);
         WaitForBuilder();
+        // The builder is idle once its link requests are sent; the unit's
+        // object answers them with the syncs of its settings, which can
+        // still be on their way and would overwrite a change made now. A
+        // status request to that object comes back behind them, and the
+        // mirror's queued updates are then handled.
+        static const char* const NAMES[] = {"WC6 Manager %02d", "WC8 Manager %02d", "WC1 Manager %02d",
+                                            "WCGPIO Manager %02d", "GPIO Manager",
+                                            "level Sensing Soft Switch Manager"};
+        if (int(type) < 0 || int(type) >= int(sizeof(NAMES) / sizeof(NAMES[0])))
+            return;
+        char name[64];
+        std::snprintf(name, sizeof name, NAMES[type], slot + 1);
+        QVERIFY2(!StatusOf(name).isEmpty(), name);
+        QCoreApplication::processEvents();
     }
     void Subscribe(const char* object, int param)
     {
@@ -454,7 +497,7 @@ void tst_ControllerHub::equalRecordSendsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(mObserver->receivedPayloads(4188).size(), before + 1, WAIT_MS);
     QCOMPARE(mObserver->receivedPayloads(4188).last(), Packed(mute));
 
-    QSignalSpy refreshed(mirror, &cIPCUnitManager::SwitchSettingChangedInternalSignal);
+    const cSignalCounter refreshed(mirror, &cIPCUnitManager::SwitchSettingChangedInternalSignal);
     mirror->SetSoftSwitchSetting(0, 0, true, mute);
     QCOMPARE(refreshed.count(), 1);
     // A later change of the next switch arrives after anything the equal
@@ -464,7 +507,7 @@ void tst_ControllerHub::equalRecordSendsNothing()
     QCOMPARE(mObserver->receivedPayloads(4188).size(), before + 1);
 
     // An index beyond the counts is refused.
-    QSignalSpy any(mirror, &cIPCUnitManager::SwitchSettingChangedInternalSignal);
+    const cSignalCounter any(mirror, &cIPCUnitManager::SwitchSettingChangedInternalSignal);
     mirror->SetSoftSwitchSetting(0, 19, true, mute);
     mirror->SetSoftLEDSetting(6, 0, mute);
     QCOMPARE(any.count(), 0);
