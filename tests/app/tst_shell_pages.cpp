@@ -251,6 +251,8 @@ void tst_ShellPages::pagesWithoutAHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
+    QTest::newRow("AssignsForm") << "AssignsForm";
+    QTest::newRow("GroupsForm") << "GroupsForm";
     QTest::newRow("PEQForm") << "PEQForm";
     QTest::newRow("GateForm") << "GateForm";
     QTest::newRow("CompressorForm") << "CompressorForm";
@@ -265,6 +267,9 @@ void tst_ShellPages::pagesWithoutAHost_data()
     QTest::newRow("PriorityInputsForm") << "PriorityInputsForm";
     QTest::newRow("ChannelToolset") << "ChannelToolset";
     QTest::newRow("LibraryPopup") << "LibraryPopup";
+    // The I/O patch page and the direct outputs page.
+    QTest::newRow("IOForm") << "IOForm";
+    QTest::newRow("DirectOutForm") << "DirectOutForm";
 }
 
 void tst_ShellPages::pagesWithoutAHost()
@@ -482,9 +487,16 @@ void tst_ShellPages::runOffline()
     // The pages without a host, now on the connection's backends.
     for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
+    // The assign matrix and the control-group strips.
+    for (const char* page : {"AssignsForm", "GroupsForm"})
+        LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
+    // The I/O patch page (its header pop-up over an output) and the direct
+    // outputs page.
+    LoadAndGrab("IOForm", "offline_IOForm", {"ioPopup"});
+    LoadAndGrab("DirectOutForm", "offline_DirectOutForm");
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }

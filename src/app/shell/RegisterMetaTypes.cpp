@@ -17,6 +17,7 @@
 #include "routing/cAssignsHub.h"
 #include "cChannelMapperManager.h"
 #include "routing/cChannelStatusBackend.h"
+#include "routing/cIOGridItemBackends.h"
 #include "routing/cInputChannelSource.h"
 #include "routing/cMicPreAdaptingDrivers.h"
 #include "routing/cSourceSelectorBackend.h"
@@ -150,6 +151,12 @@ void RegisterRoutingTypes()
     RegisterObjectListModelType<cSourceSelectorSourceBackend>();
     qmlRegisterUncreatableType<cDirectOutFormBackend>("Tamarind", 1, 0, "DirectOutFormBackend",
                                                       QStringLiteral("Created and owned by System Manager"));
+    // The items of every patch-like grid.
+    qRegisterMetaType<cIOGridLeftAxisItemBackend*>("cIOGridLeftAxisItemBackend*");
+    qRegisterMetaType<cIOGridTopAxisItemBackend*>("cIOGridTopAxisItemBackend*");
+    qRegisterMetaType<cIOGridCellBackend*>("cIOGridCellBackend*");
+    RegisterObjectListModelType<cIOGridLeftAxisItemBackend>();
+    RegisterObjectListModelType<cIOGridTopAxisItemBackend>();
 }
 
 // Subsystem 8: processing editors and the preset library.

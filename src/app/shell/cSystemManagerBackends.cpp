@@ -545,6 +545,10 @@ void cSystemManager::GroupNameColourChanged(int)
 
 void cSystemManager::groupSelected(int Group)
 {
+    if (Group < 0 || Group >= NUMBER_OF_GROUPS) {
+        TRACE_ERR("Control group %d out of range", Group);
+        return;
+    }
     if (Group == mSelectedGroup)
         return;
     mSelectedGroup = Group;
