@@ -123,6 +123,10 @@ Item {
             click(findChild(page, "columnTitle9"))
             compare(page.selectedChannel, null)
             verify(!page.selectedForm.visible)
+            // A strip index outside the list selects nothing.
+            page.selectStrip(64, 0)
+            page.selectStrip(-1, 0)
+            compare(page.selectedChannel, null)
         }
 
         function test_02_levelFader() {
