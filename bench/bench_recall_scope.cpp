@@ -12,7 +12,8 @@
 //   crosspoint tab, offline with 64 zones: the previous grid dropped, 4,096
 //   cells and 128 headers rebuilt from the selection and driver lists, the
 //   drivers reconnected; deferred deletion included. Baseline
-//   BM_PlainObjects/4224: making and deleting later as many bare QObjects.
+//   BM_PlainObjects/4224: making and deleting as many bare QObjects (the
+//   grid's own go with their parent, not one deferred deletion each).
 //
 // Run it over a scratch home: HOME=$(mktemp -d) build/bench/bench_recall_scope
 // (the offline unit keeps its data there). Report ratio = editor or grid /
@@ -155,16 +156,15 @@ void BM_CrossfadeTabSwitch(benchmark::State& state)
 
 void BM_PlainObjects(benchmark::State& state)
 {
-    QObject parent;
     const int count = int(state.range(0));
     for (auto _ : state) {
         std::vector<QObject*> made;
         made.reserve(count);
         for (int k = 0; k < count; ++k)
-            made.push_back(new QObject(&parent));
+            made.push_back(new QObject);
+        benchmark::DoNotOptimize(made.data());
         for (QObject* object : made)
-            object->deleteLater();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete object;
     }
 }
 
