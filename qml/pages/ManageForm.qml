@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
-import "qrc:/placeholders"
 
 // The Manage page: presets, their crossfades, track playback and the
 // scheduled events.

@@ -229,14 +229,16 @@ Item {
                     page.backend.requestPlaybackInfoForScene(page.chosenScene)
                 }
             }
-            // Shown once the recall-scope editors exist.
             TamarindButton {
                 objectName: "recallScopeButton"
                 width: 150; height: 36
                 text: "Recall Scope"
-                visible: false
                 enabled: page.chosen !== null
-                onClicked: page.backend.setSafesFiltersFromScene(page.chosenScene)
+                onClicked: {
+                    recallScopeDialog.scene = page.chosenScene
+                    page.backend.setSafesFiltersFromScene(page.chosenScene)
+                    recallScopeDialog.open()
+                }
             }
             TamarindButton {
                 objectName: "embeddedButton"
@@ -466,6 +468,86 @@ Item {
                     text: "Cancel"
                     onClicked: trackDialog.close()
                 }
+            }
+        }
+    }
+
+    // ---------------------------------------------------------- recall scope
+    // The editors of the scene's recall filter set; they arrive after the
+    // set is fetched (again after "Copy From..."). OK writes them to the
+    // scene being edited; "Copy To..." to each chosen scene, staying open.
+    TamarindPopup {
+        id: recallScopeDialog
+        objectName: "recallScopeDialog"
+        property int scene: 0
+        readonly property var editor: page.backend ? page.backend.combinedSafesFiltersBackend : null
+        parent: Overlay.overlay
+        x: parent ? 10 : 0
+        y: parent ? 10 : 0
+        width: parent ? parent.width - 20 : 900
+        height: parent ? parent.height - 20 : 600
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            color: TamarindEnums.background
+            border.color: TamarindEnums.tintMid
+            radius: TamarindEnums.formBackgroundRadius
+        }
+        Text {
+            id: scopeTitle
+            objectName: "title"
+            x: 10; y: 5
+            width: parent.width - 20
+            height: 24
+            text: "Recall Scope for Preset " + (recallScopeDialog.scene + 1) + ": "
+                  + (page.rows && page.rows.get(recallScopeDialog.scene) ? page.rows.get(recallScopeDialog.scene).name : "")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "white"; font.pixelSize: 15
+        }
+        CombinedSafesFilters {
+            objectName: "combinedSafesFilters"
+            anchors.top: scopeTitle.bottom
+            anchors.topMargin: 5
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: scopeButtons.top
+            anchors.bottomMargin: 8
+            combinedSafesFilters: recallScopeDialog.editor
+        }
+        Row {
+            id: scopeButtons
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 5
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            spacing: 10
+            TamarindButton {
+                objectName: "copyFromButton"
+                width: 110; height: 32
+                text: "Copy From\u2026"
+                onClicked: page.openGrid(page.backend.createFilterCopyFromGridSelection())
+            }
+            TamarindButton {
+                objectName: "copyToButton"
+                width: 110; height: 32
+                text: "Copy To\u2026"
+                enabled: recallScopeDialog.editor !== null
+                onClicked: page.openGrid(page.backend.createFilterCopyToGridSelection())
+            }
+            TamarindButton {
+                objectName: "okButton"
+                width: 100; height: 32
+                text: "OK"
+                onClicked: {
+                    page.backend.applySafesFiltersToScene(recallScopeDialog.scene)
+                    recallScopeDialog.close()
+                }
+            }
+            TamarindButton {
+                objectName: "cancelButton"
+                width: 100; height: 32
+                text: "Cancel"
+                onClicked: recallScopeDialog.close()
             }
         }
     }

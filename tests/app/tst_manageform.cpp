@@ -5,7 +5,9 @@
 // loopback and counts QML warnings, which must stay 0.
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
+#include "audio/cMixer.h"
 #include "cKVBox.h"
+#include "cRegistryRouter.h"
 #include "scenes/cScheduledEventManager.h"
 #include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
@@ -14,6 +16,10 @@
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QUdpSocket>
 #include <QtQuickTest>
 
@@ -112,6 +118,47 @@ public:
         m.mSource = 0x7777;
         m.mMethod = UWORD(cScheduledEventManager::EVENT_BASE + index);
         events->EntrypointMessage(m);
+    }
+    // The flags (in flag order) that the open recall-scope editors write as
+    // clear into a fresh set; empty without editors.
+    Q_INVOKABLE QVariantList scopeClearFlags() const
+    {
+        QVariantList clear;
+        cSceneManagerBackend* scenes = mStartup.Manager()->sceneManager();
+        if (!scenes || !scenes->combinedSafesFiltersBackend())
+            return clear;
+        std::unique_ptr<cUnitSceneSafesOrRecallFilter> set(new cUnitSceneSafesOrRecallFilter);
+        scenes->ApplyAllFilters(*set);
+        cTBNetMessage message(UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength()));
+        int offset = 0;
+        // The input section leads the message in flag order.
+        set->AddSceneSafesOrRecallFilterToTBNetMessage(message, offset);
+        for (int k = 0; k < cUnitSceneSafesOrRecallFilter::GetMessageLength(); ++k) {
+            if (message.GetDataBufferUBYTE(k) == 0)
+                clear << k;
+        }
+        return clear;
+    }
+    // The crossfade time (frames) the unit's "Mixer" holds for input.
+    Q_INVOKABLE int unitInputCrossfade(int input) const
+    {
+        cSyscallPollLocker lock;
+        cNetObject* object = gRegistryRouter ? gRegistryRouter->FindObjectByName("Mixer") : nullptr;
+        auto* mixer = dynamic_cast<cMixer*>(object);
+        return mixer ? int(mixer->GetInputAttributes(input).mGain.mCrossFadeTime) : -1;
+    }
+    // A move with the button held and the given modifiers, sent to the
+    // item's window as the platform would.
+    Q_INVOKABLE void moveMouse(QObject* item, qreal x, qreal y, int modifiers)
+    {
+        auto* quickItem = qobject_cast<QQuickItem*>(item);
+        QQuickWindow* window = quickItem ? quickItem->window() : nullptr;
+        if (!window)
+            return;
+        const QPointF scene = quickItem->mapToScene(QPointF(x, y));
+        QMouseEvent event(QEvent::MouseMove, scene, scene, window->mapToGlobal(scene.toPoint()), Qt::NoButton,
+                          Qt::LeftButton, Qt::KeyboardModifiers(modifiers));
+        QGuiApplication::sendEvent(window, &event);
     }
     Q_INVOKABLE int listen()
     {

@@ -420,6 +420,28 @@ void tst_ShellPages::runOffline()
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
+    // The preset's recall scope, once its editors have come.
+    {
+        QMetaObject::invokeMethod(Find("recallScopeButton"), "clicked");
+        QObject* popup = FindObject("recallScopeDialog");
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager->sceneManager()->combinedSafesFiltersBackend(), 60000);
+        Settle();
+        Grab("recallScopeDialog");
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    }
+    // Manage, Preset Crossfades: the input tab, then the input/zone grid.
+    FindObject("manageTabBar")->setProperty("currentIndex", 1);
+    QTRY_VERIFY(Find("sceneCrossfadePage")->isVisible());
+    QTRY_VERIFY(Find("crossfadeSelection")->isVisible());
+    Grab("ManageCrossfades");
+    FindObject("crossfadeTabBar")->setProperty("currentIndex", 3);
+    QTRY_VERIFY(Find("crossfadeGrid")->isVisible());
+    Settle();
+    Grab("ManageCrossfadesInputZone");
+    FindObject("manageTabBar")->setProperty("currentIndex", 0);
     // Manage, Events, and the event's edit dialog.
     FindObject("manageTabBar")->setProperty("currentIndex", 3);
     QTRY_VERIFY(Find("scheduledEventsPage")->isVisible());

@@ -3,7 +3,11 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cGridSelectionTabsBackend.h"
+#include "cRecallScopeEditors.h"
 #include "cSystemBuilder.h"
+#include "routing/cGroupBackend.h"
+#include "routing/cInputChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
 #include <QTimer>
@@ -18,6 +22,42 @@ QByteArray HeaderText(const QString& text)
 {
     return text.toLocal8Bit();
 }
+
+// The recall-scope grids' view of the connection's channel backends.
+class cManagerMixerState : public cRecallScopeMixerState
+{
+public:
+    explicit cManagerMixerState(const cSystemManager& manager) : mManager(manager) {}
+    int NumberOfZones() const override { return mManager.numberOfZones(); }
+    bool IsInputStereoRHS(int input) const override
+    {
+        const cInputChannelBackend* backend = mManager.inputChannelBackend(input);
+        return backend && backend->IsStereoRHS();
+    }
+    bool IsZoneStereoRHS(int zone) const override
+    {
+        const cZoneChannelBackend* backend = mManager.zoneChannelBackend(zone);
+        return backend && backend->IsStereoRHS();
+    }
+    QString InputName(int input) const override
+    {
+        const cInputChannelBackend* backend = mManager.inputChannelBackend(input);
+        return backend ? backend->name() : QString();
+    }
+    QString ZoneName(int zone) const override
+    {
+        const cZoneChannelBackend* backend = mManager.zoneChannelBackend(zone);
+        return backend ? backend->name() : QString();
+    }
+    QString GroupName(int group) const override
+    {
+        const cGroupBackend* backend = mManager.groupBackend(group);
+        return backend ? backend->name() : QString();
+    }
+
+private:
+    const cSystemManager& mManager;
+};
 } // namespace
 
 // --------------------------------------------------------------- cSceneBackend
@@ -202,6 +242,8 @@ cSceneManagerBackend::~cSceneManagerBackend()
     cSyscallPollLocker lock;
     Unregister();
     mRequests.reset();
+    // Before the grids, which are children of this backend as well.
+    delete mCombined.data();
 }
 
 void cSceneManagerBackend::UnregisterAndDeleteLater()
@@ -748,17 +790,16 @@ void cSceneManagerBackend::setSafesFiltersFromScene(int ChosenScene)
 
 void cSceneManagerBackend::gotRecallFilterSlot()
 {
-    // The area editors are built from the working set here once they
-    // exist; until then the combined editor holds none.
-    QList<QObject*> editors;
     DropCombinedEditor();
-    mCombined = new cCombinedSafesFiltersBackend(editors, this);
+    const cManagerMixerState state(mManager);
+    mCombined = new cCombinedSafesFiltersBackend(this, nRecallScopeEditors::CreateAll(state, mWorkingFilter, this));
     emit combinedSafesFiltersBackendChanged();
 }
 
-void cSceneManagerBackend::ApplyAllFilters(cUnitSceneSafesOrRecallFilter&) const
+void cSceneManagerBackend::ApplyAllFilters(cUnitSceneSafesOrRecallFilter& filter) const
 {
-    // No area editor yet: every flag keeps the set's value.
+    if (mCombined)
+        nRecallScopeEditors::ApplyAll(cManagerMixerState(mManager), filter, *mCombined);
 }
 
 void cSceneManagerBackend::applySafesFiltersToScene(int ChosenScene)

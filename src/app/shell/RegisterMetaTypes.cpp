@@ -224,6 +224,13 @@ void RegisterSceneTypes()
     qRegisterMetaType<cScheduledEventBackend*>("cScheduledEventBackend*");
     qRegisterMetaType<QQmlObjectListModel<cScheduledEventBackend>*>("QQmlObjectListModel<cScheduledEventBackend>*");
     qRegisterMetaType<cSceneCrossfadeBackend*>("cSceneCrossfadeBackend*");
+    qRegisterMetaType<cCrossfadeGridBackend*>("cCrossfadeGridBackend*");
+    qRegisterMetaType<cSafesFilterBackend*>("cSafesFilterBackend*");
+    qRegisterMetaType<cCheckBoxGridAxisNode*>("cCheckBoxGridAxisNode*");
+    qRegisterMetaType<cCheckBoxGridCell*>("cCheckBoxGridCell*");
+    qRegisterMetaType<QQmlObjectListModel<cCheckBoxGridAxisNode>*>("QQmlObjectListModel<cCheckBoxGridAxisNode>*");
+    qRegisterMetaType<QQmlObjectListModel<cCheckBoxGridCell>*>("QQmlObjectListModel<cCheckBoxGridCell>*");
+    qRegisterMetaType<QQmlObjectListModel<cSafesFilterBackend>*>("QQmlObjectListModel<cSafesFilterBackend>*");
 }
 
 // Subsystem 10: wall controllers and GPIO.

@@ -42,7 +42,7 @@
 #include "expansion/cPortBBackend.h"
 #include "audio/cRTABackend.h"
 #include "midi/cSSLMIDIBackend.h"
-#include "cSceneCrossfadeBackend.h"
+#include "scenes/cSceneCrossfadeBackend.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "scenes/cScheduledEventsManagerBackend.h"
 #include "audio/cSignalGeneratorBackend.h"
