@@ -118,6 +118,7 @@ private slots:
     void lockedSceneRefusesEdits();
     void storeKeepsRecordsAheadAndNamesTheScene();
     void undoRestoresTheSceneBeforeTheRecall();
+    void recallCrossfadesAndUndoJumpsBack();
     void captureList();
     void currentSettingsStoreCompletes();
     void powerupSceneSurvivesRestart();
@@ -494,6 +495,42 @@ void tst_UnitScenes::undoRestoresTheSceneBeforeTheRecall()
     Send(273);
     QCOMPARE(InputLevel(0), 0x7777);
     QCOMPARE(Words(0x1005).last(), UWORD(7));
+}
+
+// An input's crossfade time (frames, as the crossfade page writes it) makes
+// a recall ramp the level on the mixer's ticks; undoing that recall jumps
+// back at once.
+void tst_UnitScenes::recallCrossfadesAndUndoJumpsBack()
+{
+    cNetObject* mixer = Find("Mixer");
+    QVERIFY(mixer);
+    SendTo("Mixer", 0x7040, Word(50));
+    QCOMPARE(Read("Mixer", 0x7040), Word(50));
+    SetInputLevel(0, 0x8000);
+    StoreUnfiltered(1);
+    SetInputLevel(0, 0x7000);
+    QCOMPARE(InputLevel(0), 0x7000);
+
+    Send(0x1000, Word(1));
+    int ticks = 0;
+    int previous = InputLevel(0);
+    QVERIFY(previous < 0x8000);
+    while (InputLevel(0) != 0x8000 && ticks < 200) {
+        {
+            cSyscallPollLocker lock;
+            mixer->ActionTick();
+        }
+        Poll();
+        ++ticks;
+        const int now = InputLevel(0);
+        QVERIFY2(now >= previous, "the ramp only rises");
+        previous = now;
+    }
+    QCOMPARE(InputLevel(0), 0x8000);
+    QVERIFY2(ticks >= 45 && ticks <= 60, qPrintable(QString::number(ticks)));
+
+    Send(273);
+    QCOMPARE(InputLevel(0), 0x7000);
 }
 
 void tst_UnitScenes::captureList()
