@@ -72,7 +72,6 @@ bool IsInputSource(int sourceType)
 }
 
 constexpr int INPUT_CHANNELS = 64;
-constexpr int MONITOR_ROWS = 2;
 // A crossover-way row's index: zone * 256 + WAY_ROW_BASE + way, so that an
 // index below 64 is a zone.
 constexpr int WAY_ROW_BASE = 64;
