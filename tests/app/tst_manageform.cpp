@@ -129,7 +129,7 @@ public:
             return clear;
         std::unique_ptr<cUnitSceneSafesOrRecallFilter> set(new cUnitSceneSafesOrRecallFilter);
         scenes->ApplyAllFilters(*set);
-        cTBNetMessage message(UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength()));
+        cTBNetMessage message{UWORD(cUnitSceneSafesOrRecallFilter::GetMessageLength())};
         int offset = 0;
         // The input section leads the message in flag order.
         set->AddSceneSafesOrRecallFilterToTBNetMessage(message, offset);
