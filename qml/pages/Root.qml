@@ -177,10 +177,12 @@ ApplicationWindow {
         }
         ChannelForm {
             id: channelForm
+            objectName: "channelForm"
             anchors.fill: parent
             visible: tabBar.currentIndex === 3
         }
         OverviewForm {
+            objectName: "overviewForm"
             anchors.fill: parent
             visible: tabBar.currentIndex === 4
         }
