@@ -3,7 +3,6 @@ import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/qml"
-import "qrc:/placeholders"
 
 // The 32 control groups as channel strips side by side, and the selected
 // group's name, colour and members. The strips scroll sideways by the scroll

@@ -29,7 +29,7 @@
 #include "audio/cChromaticMeterBackend.h"
 #include "editors/cCopyResetBackend.h"
 #include "routing/cDirectOutFormBackend.h"
-#include "cFLiConfig.h"
+#include "routing/cFLiConfig.h"
 #include "routing/cGroupBackend.h"
 #include "routing/cIOGridBackend.h"
 #include "controllers/cIPCPopoutManager.h"

@@ -1,0 +1,21 @@
+import QtQuick 2.15
+
+// A small gain-reduction bar: the reduction grows down from the top, the
+// whole height while there is no driver; grey while the block is bypassed.
+Rectangle {
+    id: meter
+    property bool bypassed: false
+    property var driver: null
+    readonly property color barColour: bypassed ? "grey" : "red"
+
+    color: "transparent"
+    border.color: barColour
+    border.width: 1
+
+    Rectangle {
+        objectName: "reductionBar"
+        width: parent.width
+        height: parent.height * (meter.driver ? Math.max(0, Math.min(1, 1 - meter.driver.value)) : 1)
+        color: meter.barColour
+    }
+}
