@@ -64,6 +64,7 @@ Item {
             objectName: "inputsForm"
             anchors.fill: parent
             visible: tabs.currentIndex === 0
+            onOpenLibraryRequested: form.openLibraryPopup(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
         }
         ZonesForm {
             id: zonesForm

@@ -212,7 +212,7 @@ Item {
                 Repeater {
                     model: page.stereo ? 2 : 1
                     Row {
-                        readonly property bool right: index === 1
+                        readonly property bool rightHalf: index === 1
                         readonly property int output: outputRow.output
                         readonly property var polarity: {
                             var list = right ? page.partnerPolarityDrivers : page.polarityDrivers
@@ -221,15 +221,15 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         TamarindButton {
-                            objectName: (parent.right ? "rightTarget" : "leftTarget") + parent.output
+                            objectName: (parent.rightHalf ? "rightTarget" : "leftTarget") + parent.output
                             width: 170
                             height: 34
                             elideText: true
                             text: {
-                                var list = parent.right ? page.partnerTargets : page.targets
+                                var list = parent.rightHalf ? page.partnerTargets : page.targets
                                 return parent.output < list.length ? list[parent.output] : ""
                             }
-                            onClicked: page.openRouting(parent.right ? page.partner : page.zone, parent.output)
+                            onClicked: page.openRouting(parent.rightHalf ? page.partner : page.zone, parent.output)
                         }
                         TamarindToggleButton {
                             width: 80

@@ -69,6 +69,8 @@ Item {
             tryCompare(systemManager, "isBusy", false, 60000)
             var editor = findChild(zonesPage, "zoneEditorLoader")
             tryVerify(function() { return editor.item !== null }, 60000)
+            // Positioners lay out on the next frame.
+            waitForRendering(root)
             return editor.item
         }
         function openedSelection() {
@@ -144,6 +146,7 @@ Item {
             tryCompare(selection, "visible", false, 60000)
             tryVerify(function() { return channelSupport.lastPayload(4096).slice(0, 4).join(",") === "1,0,0,1" }, 60000)
             tryCompare(selector.sourcesList, "count", 1, 60000)
+            waitForRendering(root)
             verify(findChild(page, "currentSourceRow").visible)
             var settings = findChild(page, "sourceSelectorSettings")
             verify(settings.visible)
@@ -197,6 +200,7 @@ Item {
             configureZones(zones, [1], {})
             channels.visible = true
             channels.currentTab = 1
+            waitForRendering(root)
             compare(systemManager.zoneChannelBackendsNoRHS.length, zones - 1)
             var strip = null
             tryVerify(function() { strip = findChild(zonesPage, "zoneStrip2"); return strip !== null }, 60000)
@@ -206,7 +210,7 @@ Item {
             for (var i = 0; i < 4; ++i)
                 channelSupport.observer.setUBYTE("Mixer", 0x5000 + (8 + i) * 64 + 2, 1)
             tryVerify(function() { return systemManager.zoneChannelBackend(2).allActiveCrosspoints.length >= 4 }, 60000)
-            tryCompare(strip, "routingNames.length", 3, 60000)
+            tryVerify(function() { return strip.routingNames.length === 3 }, 60000)
             for (i = 0; i < 4; ++i)
                 channelSupport.observer.setUBYTE("Mixer", 0x5000 + (8 + i) * 64 + 2, 0)
 
@@ -231,14 +235,14 @@ Item {
 
         function test_3_zoneOutputs() {
             var page = showZone(0, 12)
-            tryCompare(page, "outputs.length", 1, 60000)
+            tryVerify(function() { return page.outputs.length === 1 }, 60000)
             verify(!findChild(page, "outputName").visible)
 
             // Zones 2/3 paired with three ways: the right column's buttons
             // open zone 3's pop-ups.
             configureZones(zones, [1], { 2: 3, 3: 3 })
             page = showZone(2, 12)
-            tryCompare(page, "outputs.length", 4, 60000)
+            tryVerify(function() { return page.outputs.length === 4 }, 60000)
             click(findChild(page, "rightTarget0"))
             var selection = openedSelection()
             compare(selection.model.resultObject(), systemManager.zoneChannelBackend(3))
@@ -259,12 +263,16 @@ Item {
         }
 
         function test_4_crosspointStrips() {
+            // Nothing routed into zone 4, whatever the unit kept.
+            for (var input = 0; input < 64; ++input)
+                channelSupport.observer.setUBYTE("Mixer", 0x5000 + input * 64 + 4, 0)
             var page = showZone(4, 3)
             tryVerify(function() { return findChild(page, "noChannelsText").visible }, 60000)
             click(findChild(page, "editRoutingButton"))
             var selection = openedSelection()
             click(findChild(selection.contentItem, "toggle1"))
             click(findChild(selection.contentItem, "selectionOk"))
+            tryCompare(selection, "visible", false, 60000)
             tryVerify(function() { return lastOf(channelSupport.observer.receivedUBYTE(0x5000 + 1 * 64 + 4)) === 1 }, 60000)
             var strip = findChild(page, "inputCrossStrip1")
             tryVerify(function() { return strip.visible }, 60000)
@@ -273,7 +281,7 @@ Item {
             // Its fader to the top reaches the crosspoint's level.
             var fader = findChild(strip, "stripFader")
             var before = channelSupport.observer.received(0x2000 + 1 * 64 + 4).length
-            mouseDrag(fader, fader.width / 2, fader.height - 5, 0, -fader.height)
+            mouseDrag(fader, fader.width / 2, fader.knobCentreY, 0, -fader.trackHeight)
             tryVerify(function() { return channelSupport.observer.received(0x2000 + 1 * 64 + 4).length > before }, 60000)
             channelSupport.observer.setUBYTE("Mixer", 0x5000 + 1 * 64 + 4, 0)
             tryVerify(function() { return !strip.visible }, 60000)
@@ -283,6 +291,7 @@ Item {
             channels.visible = true
             zonesPage.backToList()
             channels.currentTab = 2
+            waitForRendering(root)
             var strip = findChild(channels, "groupStrip5")
             verify(strip)
             var mute = findChild(strip, "stripMute")
