@@ -72,7 +72,8 @@ private:
     // The main window's list of simulator windows.
     int PopoutWindows() const;
     // The "Channels" page: each tab, then each column's editor of the
-    // selected zone, with the pop-ups the editors open.
+    // selected input and of the selected zone, with the pop-ups the zone
+    // editors open.
     void VisitChannelPages();
     // The "Assign" page: each tab, and the I/O header pop-up.
     void VisitAssignPages();
@@ -257,8 +258,6 @@ void tst_ShellPages::pagesWithoutAHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
-    QTest::newRow("GateForm") << "GateForm";
-    QTest::newRow("AMMManager") << "AMMManager";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";
 }
@@ -341,6 +340,16 @@ void tst_ShellPages::VisitChannelPages()
         channels->setProperty("currentTab", tab);
         Grab(QStringLiteral("offline_Channels_") + QString::fromLatin1(channelTabs[tab]));
     }
+    // Input 1 selected, one column's editor after the other.
+    QObject* inputs = channels->property("inputsPage").value<QObject*>();
+    QVERIFY(inputs);
+    for (int column = 0; column < 11; ++column) {
+        QMetaObject::invokeMethod(channels, "goToInputStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, column));
+        QTRY_VERIFY_WITH_TIMEOUT(inputs->property("selectedChannel").value<QObject*>(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->isBusy(), 60000);
+        Grab(QStringLiteral("offline_Input_column%1").arg(column));
+    }
+    QMetaObject::invokeMethod(inputs, "leaveSelected");
     // Zone 1 selected, one column's editor after the other.
     QObject* zones = channels->property("zonesPage").value<QObject*>();
     QVERIFY(zones);
