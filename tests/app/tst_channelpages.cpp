@@ -6,66 +6,12 @@
 // warnings, which must stay 0.
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
-#include "Syscall.h"
-#include "cSystemBuilder.h"
 #include "shell/cSystemStartup.h"
 
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
-
-#include <memory>
-
-class cChannelPagesSupport : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QObject* observer READ observer CONSTANT)
-public:
-    ~cChannelPagesSupport() override { Release(); }
-
-    QObject* observer()
-    {
-        if (!mObserver) {
-            cSyscallPollLocker lock;
-            mObserver = std::make_unique<cPEQObserver>("Channel Pages Observer");
-            QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
-        }
-        return mObserver.get();
-    }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
-    // The observer's payloads of a parameter: how many, and the bytes of the
-    // latest (empty before the first).
-    Q_INVOKABLE int payloadCount(int param) { return int(Observer().receivedPayloads(param).size()); }
-    Q_INVOKABLE QList<int> lastPayload(int param)
-    {
-        const QList<QByteArray> payloads = Observer().receivedPayloads(param);
-        QList<int> bytes;
-        if (!payloads.isEmpty())
-            for (char byte : payloads.last())
-                bytes << int(quint8(byte));
-        return bytes;
-    }
-
-    cPEQObserver& Observer()
-    {
-        observer();
-        return *mObserver;
-    }
-    void Release()
-    {
-        cSyscallPollLocker lock;
-        mObserver.reset();
-    }
-
-private:
-    std::unique_ptr<cPEQObserver> mObserver;
-};
 
 class cChannelPagesTestSetup : public QObject
 {
@@ -92,7 +38,7 @@ public slots:
 
 private:
     cSystemStartup mStartup;
-    cChannelPagesSupport mSupport;
+    cPageTestSupport mSupport{"Channel Pages Observer"};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(channelpages, cChannelPagesTestSetup)
