@@ -163,7 +163,8 @@ Item {
 
     Item {
         id: stripArea
-        x: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 10
         anchors.right: scrollBar.left
         anchors.rightMargin: 10
         height: parent.height
@@ -232,6 +233,8 @@ Item {
         MouseArea {
             id: listMouse
             objectName: "stripListMouse"
+            // Over the pooled strips, which the repeater may stack later.
+            z: 1
             anchors.fill: parent
             hoverEnabled: true
             property real pressY: 0

@@ -96,7 +96,7 @@ Item {
     InputStrip {
         id: selectedStrip
         objectName: "selectedStrip"
-        width: form.width - toolColumn.width
+        width: form.width
         channel: form.channel
         columnX: form.columnX
         columnWidths: form.columnWidths
@@ -200,7 +200,8 @@ Item {
         id: toolColumn
         objectName: "inputToolset"
         anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.top: selectedStrip.bottom
+        anchors.topMargin: 10
         anchors.bottom: parent.bottom
         host: form
         activeToolset: form.toolsetFor(form.selectedTab)

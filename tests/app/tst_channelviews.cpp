@@ -142,6 +142,24 @@ public:
         }
         return names;
     }
+    // The bytes of the latest payload of this length the observer received
+    // for param (parameters of different objects may share a number, and
+    // their payloads differ in length); empty when there is none.
+    Q_INVOKABLE QList<int> lastPayload(int param, int length) const
+    {
+        QList<int> bytes;
+        if (!mObserver)
+            return bytes;
+        const QList<QByteArray> payloads = mObserver->receivedPayloads(param);
+        for (auto it = payloads.crbegin(); it != payloads.crend(); ++it) {
+            if (it->size() != length)
+                continue;
+            for (char byte : *it)
+                bytes << int(UBYTE(byte));
+            break;
+        }
+        return bytes;
+    }
     // Sends a name as another client would: UTF-8, NUL-padded to 16 bytes.
     Q_INVOKABLE void sendName(const QString& objectName, int param, const QString& name)
     {

@@ -1,0 +1,336 @@
+import QtQuick 2.15
+import QtTest 1.15
+import Tamarind 1.0
+import TamarindComponents 1.0
+import "qrc:/"
+
+// The inputs page offline on the real input backends: selecting a cell,
+// the level panel, listening points, pairing, dragging, the tool column,
+// and the source, delay and insert editors against the unit.
+Item {
+    id: root
+    width: 1300
+    height: 900
+
+    InputsForm { id: page; anchors.fill: parent }
+
+    TestCase {
+        id: test
+        name: "InputsPage"
+        when: windowShown
+
+        readonly property var cellNames: ["nameCell", "inputCell", "gateCell", "insertACell", "peqCell", "compCell",
+                                          "insertBCell", "delayCell", "ammCell", "levelCell", "routingCell"]
+        readonly property int mapperTable: 0x1000
+        readonly property int delaySettings: 4096
+
+        function lastOf(list) { return list.length > 0 ? list[list.length - 1] : undefined }
+        function centre(item) { return item.mapToItem(root, item.width / 2, item.height / 2) }
+        function click(item) {
+            var p = centre(item)
+            mouseClick(root, p.x, p.y)
+        }
+        function backend(input) { return systemManager.inputChannelBackend(input) }
+        function stripOf(input) {
+            for (var i = 0; i < page.poolSize; ++i) {
+                var strip = findChild(page, "inputStrip" + i)
+                if (strip && strip.visible && strip.channel && strip.channel.channelNumber === input)
+                    return strip
+            }
+            return null
+        }
+        function cell(input, column) { return findChild(stripOf(input), cellNames[column]) }
+        function leave() {
+            if (page.selectedChannel)
+                page.leaveSelected()
+            page.scrollTo(0)
+        }
+        function select(input, column) {
+            leave()
+            page.selectStrip(page.indexOfChannel(backend(input)), column)
+            compare(page.selectedChannel, backend(input))
+        }
+        function editor(name) { return findChild(page.selectedForm.editorLoader.item, name) }
+        function pair(leftInputs) {
+            channelSupport.pairInputs(leftInputs)
+            tryVerify(function() {
+                for (var p = 0; p < 32; ++p)
+                    if (backend(2 * p + 1).isStereoRHS !== (leftInputs.indexOf(2 * p) >= 0))
+                        return false
+                return page.rowCount === 64 - leftInputs.length
+            }, 60000)
+        }
+        // The mapper's input table and "Delay Settings" share the number
+        // 4096: their payloads are told apart by length.
+        function mapperRecord(input) {
+            return channelSupport.lastPayload(mapperTable, 192).slice(3 * input, 3 * input + 3)
+        }
+        // A block's status blob, asked for now.
+        function statusOf(block) {
+            var observer = channelSupport.observer
+            var before = observer.statusReplies()
+            observer.requestStatus(block)
+            tryVerify(function() { return observer.statusReplies() > before }, 60000)
+            return Array.from(new Uint8Array(observer.lastStatus()))
+        }
+        // Picks a grid cell in a selection pop-up, confirming the choice
+        // when the pop-up asks.
+        function choose(selection, cellName) {
+            tryCompare(selection, "opened", true, 60000)
+            click(findChild(selection.contentItem, cellName))
+            var confirmation = findChild(selection.contentItem, "confirmation")
+            tryVerify(function() { return !selection.visible || (confirmation && confirmation.opened) }, 60000)
+            if (selection.visible)
+                click(findChild(confirmation.contentItem, "okButton"))
+            tryCompare(selection, "visible", false, 60000)
+        }
+
+        function initTestCase() {
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            channelSupport.useZones(8, [], [])
+            tryVerify(function() { return systemManager.numberOfZones === 8 && !systemManager.isBusy }, 60000)
+            pair([])
+            var observer = channelSupport.observer
+            observer.subscribe("Mixer", 0x7003)
+            observer.subscribe("Channel Mapper", mapperTable)
+            observer.subscribe("Delay Settings", delaySettings)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+        }
+        function cleanupTestCase() {
+            leave()
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+            compare(page.selectedChannel, null)
+            compare(channelSupport.qmlWarnings(), 0)
+        }
+
+        function test_01_clickSelects() {
+            leave()
+            click(cell(3, 9))
+            compare(page.selectedChannel, backend(3))
+            compare(page.selectedTab, 9)
+            verify(page.selectedForm.visible)
+            verify(editor("levelEditor"))
+            // Selecting makes the channel's own links; the page waits for them.
+            verify(channelSupport.inputLinksMade(3))
+            tryCompare(systemManager, "isBusy", false, 60000)
+            var point = channelSupport.monitorPoint()
+            compare(point[0], MonitorPointEnum.MONITOR_FADER)
+            compare(point[2], 3)
+            // A click on the current column's title goes back to the list.
+            click(findChild(page, "columnTitle9"))
+            compare(page.selectedChannel, null)
+            verify(!page.selectedForm.visible)
+            // A strip index outside the list selects nothing.
+            page.selectStrip(64, 0)
+            page.selectStrip(-1, 0)
+            compare(page.selectedChannel, null)
+        }
+
+        function test_02_levelFader() {
+            select(3, 9)
+            var fader = findChild(editor("levelEditor"), "levelFader")
+            var knob = findChild(fader, "knob")
+            var p = centre(knob)
+            var top = fader.mapToItem(root, 0, fader.trackTop - 20).y
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x, p.y - 10, -1, Qt.LeftButton)
+            mouseMove(root, p.x, top, -1, Qt.LeftButton)
+            mouseRelease(root, p.x, top)
+            tryVerify(function() { return lastOf(channelSupport.observer.received(0x7003)) === 0x8A00 }, 60000)
+            var topY = knob.y
+            channelSupport.observer.setUWORD("Mixer", 0x7003, 0x8000)
+            tryCompare(fader.driver, "valueUWORD", 0x8000, 60000)
+            verify(knob.y > topY)
+        }
+
+        // Offscreen windows deliver no hover events: the list's own hover
+        // handlers are entered directly.
+        function test_03_hoverListens() {
+            leave()
+            page.hoverCell(page.indexOfChannel(backend(5)), 4)
+            var point = channelSupport.monitorPoint()
+            compare(point[0], MonitorPointEnum.MONITOR_PEQ)
+            compare(point[1], 0)
+            compare(point[2], 5)
+            compare(findChild(cell(5, 4), "hoverMark").visible, true)
+            page.leaveList()
+            compare(channelSupport.monitorPoint()[0], 0)
+        }
+
+        function test_04_pairsAndDragging() {
+            leave()
+            pair([0])
+            compare(page.rowCount, 63)
+            verify(findChild(stripOf(0), "nameText").text.indexOf("1/2: ") === 0)
+            verify(findChild(stripOf(0), "inputCell").meterDriverRHS !== null)
+            // Selected, then another pair made: back to the list, at the top.
+            page.scrollTo(page.rowPitch)
+            click(cell(2, 0))
+            compare(page.selectedChannel, backend(2))
+            pair([0, 2])
+            compare(page.selectedChannel, null)
+            compare(page.scrollOffset, 0)
+
+            // A 10-pixel drag is a click; a 20-pixel one scrolls only.
+            var p = centre(cell(4, 1))
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x, p.y + 10, -1, Qt.LeftButton)
+            mouseRelease(root, p.x, p.y + 10)
+            compare(page.selectedChannel, backend(4))
+            compare(page.selectedTab, 1)
+            leave()
+            p = centre(cell(4, 1))
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x, p.y - 10, -1, Qt.LeftButton)
+            mouseMove(root, p.x, p.y - 20, -1, Qt.LeftButton)
+            mouseRelease(root, p.x, p.y - 20)
+            compare(page.selectedChannel, null)
+            compare(page.scrollOffset, 20)
+            pair([])
+        }
+
+        // The tool column by column: bypass switch, reset and copy, library,
+        // meters.
+        function test_05_toolset_data() {
+            return [
+                { tag: "Name", tab: 0, bypass: false, copy: false, library: true, meters: false },
+                { tag: "Input", tab: 1, bypass: false, copy: false, library: false, meters: true },
+                { tag: "Gate", tab: 2, bypass: true, copy: true, library: false, meters: false, mode: 7 },
+                { tag: "Insert A", tab: 3, bypass: true, copy: false, library: false, meters: false },
+                { tag: "PEQ", tab: 4, bypass: true, copy: true, library: false, meters: true, mode: 0 },
+                { tag: "Comp", tab: 5, bypass: true, copy: true, library: false, meters: true, mode: 6 },
+                { tag: "Insert B", tab: 6, bypass: true, copy: false, library: false, meters: false },
+                { tag: "Delay", tab: 7, bypass: true, copy: true, library: false, meters: true, mode: 2 },
+                { tag: "AMM", tab: 8, bypass: false, copy: false, library: false, meters: false },
+                { tag: "Level", tab: 9, bypass: false, copy: false, library: false, meters: true },
+                { tag: "XPoint Routing", tab: 10, bypass: false, copy: false, library: false, meters: false }
+            ]
+        }
+        function test_05_toolset(data) {
+            select(3, data.tab === 10 ? 0 : data.tab)
+            var set = page.selectedForm.toolsetFor(data.tab)
+            compare(!!set.bypassDriver, data.bypass)
+            compare(set.showReset, data.copy)
+            compare(set.showCopyTo, data.copy)
+            compare(set.showCopyFrom, data.copy)
+            compare(set.showLibrary, data.library)
+            compare(!!set.lhsMeter, data.meters)
+            compare(set.rhsMeter, null)
+            if (data.mode !== undefined)
+                compare(set.copyMode, data.mode)
+            if (data.tab === 10)
+                return
+            // The tool column shows what the column offers.
+            var toolset = page.selectedForm.toolset
+            compare(findChild(toolset, "toolsetIn").visible, data.bypass)
+            compare(findChild(toolset, "toolsetReset").visible, data.copy)
+            compare(findChild(toolset, "toolsetCopyTo").visible, data.copy)
+            compare(findChild(toolset, "toolsetLibrary").visible, data.library)
+            compare(findChild(toolset, "toolsetLhsMeter").visible, data.meters)
+        }
+
+        function test_06_resetGate() {
+            select(3, 2)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            var gate = "Gate Input Channel 04"
+            var observer = channelSupport.observer
+            observer.setParameter(gate, 12, new ArrayBuffer(0))
+            var defaults = statusOf(gate)
+            verify(defaults.length > 2)
+            // Another client stores the gate with another threshold.
+            var changed = new Uint8Array(defaults)
+            changed[2] = changed[2] === 12 ? 220 : 12
+            observer.setParameter(gate, 10, changed.buffer)
+            tryVerify(function() { return JSON.stringify(statusOf(gate)) !== JSON.stringify(defaults) }, 60000)
+            click(findChild(page.selectedForm.toolset, "toolsetReset"))
+            tryVerify(function() { return JSON.stringify(statusOf(gate)) === JSON.stringify(defaults) }, 60000)
+        }
+
+        function test_07_inputSource() {
+            select(3, 1)
+            var source = editor("inputSource")
+            click(findChild(source, "sourceButton"))
+            choose(source.gridSelection, "cell4")
+            tryVerify(function() { return mapperRecord(3).join(",") === "0,0,4" }, 60000)
+
+            // Fed by an I/O-port input whose socket is digital: SRC bypass,
+            // no preamp gain.
+            var socketBefore = channelSupport.ioSocketType(6)
+            channelSupport.setIOSocketType(6, 1)
+            backend(3).gridItemChosen(0, 7, 6)
+            tryVerify(function() { return backend(3).isAES }, 60000)
+            verify(findChild(source, "srcBypass").visible)
+            verify(!findChild(source, "gainRow").visible)
+            tryVerify(function() { return mapperRecord(3).join(",") === "7,0,6" }, 60000)
+            backend(3).gridItemChosen(0, 0, 3)
+            tryVerify(function() { return mapperRecord(3).join(",") === "0,0,3" }, 60000)
+            verify(!findChild(source, "srcBypass").visible)
+            channelSupport.setIOSocketType(6, socketBefore)
+        }
+
+        function test_08_stereoWidth_data() {
+            return [
+                { tag: "Mono", mode: 4, width: false },
+                { tag: "L / L", mode: 5, width: false },
+                { tag: "R / R", mode: 6, width: false },
+                { tag: "M / S", mode: 7, width: true },
+                { tag: "L / R", mode: 0, width: true }
+            ]
+        }
+        function test_08_stereoWidth(data) {
+            if (!backend(2).isStereoLHS)
+                pair([2])
+            select(2, 1)
+            var source = editor("inputSource")
+            verify(findChild(source, "stereoModeRow").visible)
+            backend(2).stereoImageModeDriver.integerValue = data.mode
+            tryCompare(findChild(source, "widthRow"), "visible", data.width, 60000)
+        }
+
+        function test_09_delayUnits() {
+            if (backend(2).isStereoLHS)
+                pair([])
+            select(3, 7)
+            var delay = editor("delayEditor")
+            // Each click a change (an unchanged value is not sent), and
+            // back to milliseconds.
+            var first = (systemManager.delaySettingsUnitInputDriver.value + 1) % 4
+            var units = [first, (first + 1) % 4, (first + 2) % 4, (first + 3) % 4]
+            if (units[3] !== 0)
+                units.push(0)
+            for (var i = 0; i < units.length; ++i) {
+                click(findChild(delay, "delayUnits" + units[i]))
+                var expected = units[i]
+                tryVerify(function() { return channelSupport.lastPayload(delaySettings, 1)[0] === expected }, 60000)
+                compare(findChild(delay, "temperatureRow").visible, units[i] === 1 || units[i] === 2)
+            }
+        }
+
+        function test_10_insertUnassign() {
+            pair([2])
+            select(3 - 1, 3)
+            var insert = editor("insertEditor")
+            var unassign = findChild(insert, "unassignButton")
+            backend(2).unassignInsert(0)
+            tryVerify(function() { return !backend(2).insertASendAssigned && !backend(2).insertAReturnAssigned
+                                          && !backend(3).insertASendAssigned }, 60000)
+            tryCompare(unassign, "enabled", false, 60000)
+            // The right channel's send alone.
+            click(findChild(insert, "sendRightButton"))
+            choose(insert.gridSelection, "cell0")
+            tryVerify(function() { return backend(3).insertASendAssigned }, 60000)
+            verify(!backend(2).insertAReturnAssigned)
+            tryCompare(unassign, "enabled", true, 60000)
+            click(unassign)
+            var dialog = findChild(insert, "unassignDialog")
+            tryCompare(dialog, "opened", true, 60000)
+            click(findChild(dialog.contentItem, "okButton"))
+            tryVerify(function() { return !backend(3).insertASendAssigned }, 60000)
+            tryCompare(unassign, "enabled", false, 60000)
+            pair([])
+        }
+    }
+}
