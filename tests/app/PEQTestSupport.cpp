@@ -209,17 +209,17 @@ QList<int> cPEQObserver::bandRecord(int band) const
                       int(UBYTE(mStatus.at(base + 26))), int(UBYTE(mStatus.at(base + 27)))};
 }
 
-cPageTestSupport::~cPageTestSupport()
+cObserverPageSupport::~cObserverPageSupport()
 {
     Release();
 }
 
-QObject* cPageTestSupport::observer()
+QObject* cObserverPageSupport::observer()
 {
     return &Observer();
 }
 
-cPEQObserver& cPageTestSupport::Observer()
+cPEQObserver& cObserverPageSupport::Observer()
 {
     if (!mObserver) {
         cSyscallPollLocker lock;
@@ -229,23 +229,23 @@ cPEQObserver& cPageTestSupport::Observer()
     return *mObserver;
 }
 
-bool cPageTestSupport::builderIdle() const
+bool cObserverPageSupport::builderIdle() const
 {
     cSyscallPollLocker lock;
     return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
 }
 
-int cPageTestSupport::qmlWarnings() const
+int cObserverPageSupport::qmlWarnings() const
 {
     return QmlWarningCount();
 }
 
-int cPageTestSupport::payloadCount(int param)
+int cObserverPageSupport::payloadCount(int param)
 {
     return int(Observer().receivedPayloads(param).size());
 }
 
-QList<int> cPageTestSupport::lastPayload(int param)
+QList<int> cObserverPageSupport::lastPayload(int param)
 {
     const QList<QByteArray> payloads = Observer().receivedPayloads(param);
     QList<int> bytes;
@@ -255,7 +255,7 @@ QList<int> cPageTestSupport::lastPayload(int param)
     return bytes;
 }
 
-void cPageTestSupport::Release()
+void cObserverPageSupport::Release()
 {
     cSyscallPollLocker lock;
     mObserver.reset();

@@ -73,13 +73,13 @@ private:
 // unit's objects (made on first use, under the dispatch lock), the system
 // builder's idle state, the observer's payloads as byte lists and the count
 // of QML warnings (the application tests' shared counter).
-class cPageTestSupport : public QObject
+class cObserverPageSupport : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
 public:
-    explicit cPageTestSupport(const char* observerName) : mObserverName(observerName) {}
-    ~cPageTestSupport() override;
+    explicit cObserverPageSupport(const char* observerName) : mObserverName(observerName) {}
+    ~cObserverPageSupport() override;
 
     QObject* observer();
     Q_INVOKABLE bool builderIdle() const;

@@ -13,11 +13,11 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-class cAssignPagesSupport : public cPageTestSupport
+class cAssignPagesSupport : public cObserverPageSupport
 {
     Q_OBJECT
 public:
-    explicit cAssignPagesSupport(cSystemStartup& startup) : cPageTestSupport("Assign Pages Observer"), mStartup(startup)
+    explicit cAssignPagesSupport(cSystemStartup& startup) : cObserverPageSupport("Assign Pages Observer"), mStartup(startup)
     {
     }
 

@@ -38,7 +38,7 @@ public slots:
 
 private:
     cSystemStartup mStartup;
-    cPageTestSupport mSupport{"Channel Pages Observer"};
+    cObserverPageSupport mSupport{"Channel Pages Observer"};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(channelpages, cChannelPagesTestSetup)
