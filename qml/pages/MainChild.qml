@@ -2,7 +2,6 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import TamarindComponents 1.0
-import "qrc:/placeholders"
 
 // A second window that shows only the channel strips.
 ApplicationWindow {

@@ -4,7 +4,6 @@ import QtQuick.Controls.Material 2.15
 import QtQuick.Window 2.15
 import TamarindComponents 1.0
 import "qrc:/qml"
-import "qrc:/placeholders"
 
 // The main window: five top-level pages on a tab bar, the status bar, the
 // message dialog, the busy overlay and the time-sync question.
@@ -177,10 +176,12 @@ ApplicationWindow {
         }
         ChannelForm {
             id: channelForm
+            objectName: "channelForm"
             anchors.fill: parent
             visible: tabBar.currentIndex === 3
         }
         OverviewForm {
+            objectName: "overviewForm"
             anchors.fill: parent
             visible: tabBar.currentIndex === 4
         }

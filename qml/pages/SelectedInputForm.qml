@@ -116,13 +116,16 @@ Item {
                                         compEditor, insertBEditor, delayEditor, ammEditor, levelEditor]
         sourceComponent: form.channel && form.selectedTab < editors.length ? editors[form.selectedTab] : null
     }
-    // The routing column's page comes with the crosspoint pages.
+    // The routing column: the input's crosspoints as strips.
     Loader {
         objectName: "routingLoader"
         anchors.fill: editor
         active: form.channel !== null && form.selectedTab === 10
         source: active ? "qrc:/CrosspointStrips.qml" : ""
-        onLoaded: item.channel = Qt.binding(function() { return form.channel })
+        onLoaded: {
+            item.channelBackend = Qt.binding(function() { return form.channel })
+            item.gridSelection = form.gridSelection
+        }
     }
 
     Component {

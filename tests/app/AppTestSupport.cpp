@@ -1,6 +1,9 @@
 #include "AppTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <atomic>
 
 #include <cstdio>
 
@@ -75,4 +78,30 @@ void cUnitHost::Kill()
 {
     mProcess.kill();
     mProcess.waitForFinished();
+}
+
+namespace {
+std::atomic<int> gQmlWarningCount{0};
+QtMessageHandler gPreviousMessageHandler = nullptr;
+
+void QmlWarningCountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool fromQml =
+        (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
+        || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
+        ++gQmlWarningCount;
+    if (gPreviousMessageHandler)
+        gPreviousMessageHandler(type, context, text);
+}
+} // namespace
+
+void InstallQmlWarningCounter()
+{
+    gPreviousMessageHandler = qInstallMessageHandler(QmlWarningCountingHandler);
+}
+
+int QmlWarningCount()
+{
+    return gQmlWarningCount;
 }

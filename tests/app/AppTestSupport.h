@@ -47,3 +47,9 @@ private:
     QProcess mProcess;
     quint16 mPort = 0;
 };
+
+// Counts the warnings and critical messages that come from QML or its
+// scripts from the moment it is installed (the previous handler still gets
+// every message).
+void InstallQmlWarningCounter();
+int QmlWarningCount();

@@ -1,5 +1,6 @@
 #include "PEQTestSupport.h"
 
+#include "AppTestSupport.h"
 #include "Syscall.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
@@ -8,6 +9,8 @@
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
+
+#include <QQmlEngine>
 
 #include <cstdio>
 
@@ -204,4 +207,56 @@ QList<int> cPEQObserver::bandRecord(int band) const
     auto word = [this](int at) { return (UBYTE(mStatus.at(at)) << 8) | UBYTE(mStatus.at(at + 1)); };
     return QList<int>{int(SWORD(word(base + 20))), word(base + 22), word(base + 24),
                       int(UBYTE(mStatus.at(base + 26))), int(UBYTE(mStatus.at(base + 27)))};
+}
+
+cObserverPageSupport::~cObserverPageSupport()
+{
+    Release();
+}
+
+QObject* cObserverPageSupport::observer()
+{
+    return &Observer();
+}
+
+cPEQObserver& cObserverPageSupport::Observer()
+{
+    if (!mObserver) {
+        cSyscallPollLocker lock;
+        mObserver = std::make_unique<cPEQObserver>(mObserverName);
+        QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
+    }
+    return *mObserver;
+}
+
+bool cObserverPageSupport::builderIdle() const
+{
+    cSyscallPollLocker lock;
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
+int cObserverPageSupport::qmlWarnings() const
+{
+    return QmlWarningCount();
+}
+
+int cObserverPageSupport::payloadCount(int param)
+{
+    return int(Observer().receivedPayloads(param).size());
+}
+
+QList<int> cObserverPageSupport::lastPayload(int param)
+{
+    const QList<QByteArray> payloads = Observer().receivedPayloads(param);
+    QList<int> bytes;
+    if (!payloads.isEmpty())
+        for (char byte : payloads.last())
+            bytes << int(quint8(byte));
+    return bytes;
+}
+
+void cObserverPageSupport::Release()
+{
+    cSyscallPollLocker lock;
+    mObserver.reset();
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,4 +67,34 @@ private:
     std::vector<std::pair<UWORD, QByteArray>> mMessages;
     QByteArray mStatus;
     int mStatusReplies = 0;
+};
+
+// What a QML page test reaches as its context object: an observer on the
+// unit's objects (made on first use, under the dispatch lock), the system
+// builder's idle state, the observer's payloads as byte lists and the count
+// of QML warnings (the application tests' shared counter).
+class cObserverPageSupport : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* observer READ observer CONSTANT)
+public:
+    explicit cObserverPageSupport(const char* observerName) : mObserverName(observerName) {}
+    ~cObserverPageSupport() override;
+
+    QObject* observer();
+    Q_INVOKABLE bool builderIdle() const;
+    Q_INVOKABLE int qmlWarnings() const;
+    // The observer's payloads of a parameter: how many, and the bytes of
+    // the latest (empty before the first).
+    Q_INVOKABLE int payloadCount(int param);
+    Q_INVOKABLE QList<int> lastPayload(int param);
+    // Deletes the observer under the dispatch lock; before the runtime
+    // shuts down.
+    void Release();
+
+private:
+    cPEQObserver& Observer();
+
+    const char* mObserverName;
+    std::unique_ptr<cPEQObserver> mObserver;
 };

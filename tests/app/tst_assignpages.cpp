@@ -5,8 +5,6 @@
 // state and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
-#include "Syscall.h"
-#include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -15,60 +13,19 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-#include <atomic>
-#include <memory>
-
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml =
-        (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-        || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
-class cAssignPagesSupport : public QObject
+class cAssignPagesSupport : public cObserverPageSupport
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* observer READ observer CONSTANT)
 public:
-    explicit cAssignPagesSupport(cSystemStartup& startup) : mStartup(startup) {}
-    ~cAssignPagesSupport() override { Release(); }
-
-    QObject* observer()
+    explicit cAssignPagesSupport(cSystemStartup& startup) : cObserverPageSupport("Assign Pages Observer"), mStartup(startup)
     {
-        if (!mObserver) {
-            cSyscallPollLocker lock;
-            mObserver = std::make_unique<cPEQObserver>("Assign Pages Observer");
-            QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
-        }
-        return mObserver.get();
     }
+
     // Zones in use, all mono and without crossovers.
     Q_INVOKABLE void useZones(int zones) { mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({})); }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
-
-    void Release()
-    {
-        cSyscallPollLocker lock;
-        mObserver.reset();
-    }
 
 private:
     cSystemStartup& mStartup;
-    std::unique_ptr<cPEQObserver> mObserver;
 };
 
 class cAssignPagesTestSetup : public QObject
@@ -81,7 +38,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

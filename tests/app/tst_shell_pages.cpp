@@ -71,6 +71,13 @@ private:
     void OpenAndGrabSimulator(const QString& title, const QString& grabName);
     // The main window's list of simulator windows.
     int PopoutWindows() const;
+    // The "Channels" page: each tab, then each column's editor of the
+    // selected input and of the selected zone, with the pop-ups the zone
+    // editors open.
+    void VisitChannelPages();
+    // The "Assign" page: each tab, and the I/O header pop-up.
+    void VisitAssignPages();
+    void GrabPopup(QObject* popup, const QString& grabName);
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -251,25 +258,8 @@ void tst_ShellPages::pagesWithoutAHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::newRow("AudioPlayback") << "AudioPlayback";
-    QTest::newRow("AssignsForm") << "AssignsForm";
-    QTest::newRow("GroupsForm") << "GroupsForm";
-    QTest::newRow("PEQForm") << "PEQForm";
-    QTest::newRow("GateForm") << "GateForm";
-    QTest::newRow("CompressorForm") << "CompressorForm";
-    QTest::newRow("LimiterForm") << "LimiterForm";
-    QTest::newRow("GEQForm") << "GEQForm";
-    QTest::newRow("AMMManager") << "AMMManager";
-    QTest::newRow("AmbientCompensation") << "AmbientCompensation";
-    QTest::newRow("XOvers") << "XOvers";
-    QTest::newRow("RTAForm") << "RTAForm";
     QTest::newRow("UnitTimeManagement") << "UnitTimeManagement";
     QTest::newRow("UserProfileManagement") << "UserProfileManagement";
-    QTest::newRow("PriorityInputsForm") << "PriorityInputsForm";
-    QTest::newRow("ChannelToolset") << "ChannelToolset";
-    QTest::newRow("LibraryPopup") << "LibraryPopup";
-    // The I/O patch page and the direct outputs page.
-    QTest::newRow("IOForm") << "IOForm";
-    QTest::newRow("DirectOutForm") << "DirectOutForm";
 }
 
 void tst_ShellPages::pagesWithoutAHost()
@@ -325,6 +315,82 @@ void tst_ShellPages::LoadAndGrab(const QString& page, const QString& grabName, c
     delete item;
     delete ground;
     Settle();
+}
+
+void tst_ShellPages::GrabPopup(QObject* popup, const QString& grabName)
+{
+    QVERIFY2(popup, qPrintable(grabName));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+    Grab(grabName);
+    QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+}
+
+void tst_ShellPages::VisitChannelPages()
+{
+    cSystemManager* manager = gStartup->Manager();
+    QObject* tabs = FindObject("mainTabBar");
+    QVERIFY(Find("channelsTab")->isEnabled());
+    tabs->setProperty("currentIndex", 3);
+    QQuickItem* channels = Find("channelForm");
+    QVERIFY(channels);
+    QTRY_VERIFY(channels->isVisible());
+    const char* channelTabs[] = {"Inputs", "Zones", "ControlGroups", "DirectOuts"};
+    for (int tab = 0; tab < 4; ++tab) {
+        channels->setProperty("currentTab", tab);
+        Grab(QStringLiteral("offline_Channels_") + QString::fromLatin1(channelTabs[tab]));
+    }
+    // Input 1 selected, one column's editor after the other.
+    QObject* inputs = channels->property("inputsPage").value<QObject*>();
+    QVERIFY(inputs);
+    for (int column = 0; column < 11; ++column) {
+        QMetaObject::invokeMethod(channels, "goToInputStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, column));
+        QTRY_VERIFY_WITH_TIMEOUT(inputs->property("selectedChannel").value<QObject*>(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->isBusy(), 60000);
+        Grab(QStringLiteral("offline_Input_column%1").arg(column));
+    }
+    QMetaObject::invokeMethod(inputs, "leaveSelected");
+    // Zone 1 selected, one column's editor after the other.
+    QObject* zones = channels->property("zonesPage").value<QObject*>();
+    QVERIFY(zones);
+    for (int column = 0; column < 13; ++column) {
+        QMetaObject::invokeMethod(channels, "goToZoneStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, column));
+        QTRY_VERIFY_WITH_TIMEOUT(zones->property("selectedChannel").value<QObject*>(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->isBusy(), 60000);
+        Grab(QStringLiteral("offline_Zone_column%1").arg(column));
+        if (column == 12) {
+            QObject* outputs = channels->findChild<QObject*>(QStringLiteral("zoneOutputs"));
+            QVERIFY(outputs);
+            QMetaObject::invokeMethod(outputs, "openLimiter", Q_ARG(QVariant, 0));
+            GrabPopup(outputs->findChild<QObject*>(QStringLiteral("outputLimiterPopup")), "offline_ZoneLimiterPopup");
+        }
+    }
+    QMetaObject::invokeMethod(zones, "backToList");
+    QMetaObject::invokeMethod(channels, "openLibraryPopup", Q_ARG(QVariant, -1), Q_ARG(QVariant, 0),
+                              Q_ARG(QVariant, -1), Q_ARG(QVariant, 1), Q_ARG(QVariant, 5));
+    GrabPopup(channels->property("libraryPopup").value<QObject*>(), "offline_LibraryPopup");
+    tabs->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::VisitAssignPages()
+{
+    QObject* tabs = FindObject("mainTabBar");
+    tabs->setProperty("currentIndex", 4);
+    QQuickItem* overview = Find("overviewForm");
+    QVERIFY(overview);
+    QTRY_VERIFY(overview->isVisible());
+    const char* assignTabs[] = {"Patchbay", "Crosspoints", "ControlGroups", "Monitoring"};
+    for (int tab = 0; tab < 4; ++tab) {
+        overview->setProperty("currentTab", tab);
+        Grab(QStringLiteral("offline_Assign_") + QString::fromLatin1(assignTabs[tab]));
+        if (tab == 0) {
+            QObject* popup = overview->findChild<QObject*>(QStringLiteral("ioPopup"));
+            QVERIFY(popup);
+            QMetaObject::invokeMethod(popup, "open");
+            GrabPopup(popup, "offline_Assign_ioPopup");
+        }
+    }
+    tabs->setProperty("currentIndex", 0);
 }
 
 void tst_ShellPages::runOffline()
@@ -507,18 +573,13 @@ void tst_ShellPages::runOffline()
     }
     tabs->setProperty("currentIndex", 0);
     // The pages without a host, now on the connection's backends.
-    for (const char* page : {"AudioPlayback", "RTAForm", "MIDIManagement"})
+    for (const char* page : {"AudioPlayback", "MIDIManagement"})
         LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
-    // The assign matrix and the control-group strips.
-    for (const char* page : {"AssignsForm", "GroupsForm"})
-        LoadAndGrab(QString::fromLatin1(page), QStringLiteral("offline_") + QString::fromLatin1(page));
+    VisitChannelPages();
+    VisitAssignPages();
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
-    // The I/O patch page (its header pop-up over an output) and the direct
-    // outputs page.
-    LoadAndGrab("IOForm", "offline_IOForm", {"ioPopup"});
-    LoadAndGrab("DirectOutForm", "offline_DirectOutForm");
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }

@@ -1,0 +1,318 @@
+import QtQuick 2.15
+import QtTest 1.15
+import Tamarind 1.0
+import TamarindComponents 1.0
+import "qrc:/"
+
+// The "Channels" and "Assign" frames offline with their zones, source
+// selector and control-group pages: edits reach the unit's objects, and the
+// unit's values come back.
+Item {
+    id: root
+    width: 1400
+    height: 900
+
+    ChannelForm { id: channels; anchors.fill: parent; visible: false }
+    OverviewForm { id: overview; anchors.fill: parent; visible: false }
+
+    TestCase {
+        id: test
+        name: "ChannelPages"
+        when: windowShown
+
+        readonly property int zones: 8
+        readonly property var zonesPage: channels.zonesPage
+
+        function lastOf(list) { return list.length > 0 ? list[list.length - 1] : -1 }
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i] === " " ? Qt.Key_Space : text[i])
+        }
+        function click(item) {
+            var p = item.mapToItem(root, item.width / 2, item.height / 2)
+            mouseClick(root, p.x, p.y)
+        }
+        function flags(pairs) {
+            var list = []
+            for (var i = 0; i < 32; ++i)
+                list.push(pairs.indexOf(i) >= 0)
+            return list
+        }
+        function ways(entries) {
+            var list = []
+            for (var i = 0; i < 64; ++i)
+                list.push(entries[i] !== undefined ? entries[i] : 0)
+            return list
+        }
+        function configureZones(count, pairs, wayCounts) {
+            systemManager.setZonesConfig(count, flags(pairs), ways(wayCounts))
+            tryVerify(function() {
+                var stereo = systemManager.zonesStereoConfig()
+                for (var i = 0; i < 32; ++i)
+                    if (stereo[i] !== (pairs.indexOf(i) >= 0))
+                        return false
+                return systemManager.numberOfZones === count && !systemManager.isBusy
+            }, 60000)
+        }
+        function zoneStripIndex(zone) {
+            var list = systemManager.zoneChannelBackendsNoRHS
+            for (var i = 0; i < list.length; ++i)
+                if (list[i].channelNumber === zone)
+                    return i
+            return -1
+        }
+        function showZone(zone, tab) {
+            channels.visible = true
+            overview.visible = false
+            channels.goToZoneStrip(zone, tab)
+            tryVerify(function() { return zonesPage.selectedChannel && zonesPage.selectedChannel.channelNumber === zone }, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            var editor = findChild(zonesPage, "zoneEditorLoader")
+            tryVerify(function() { return editor.item !== null }, 60000)
+            // Positioners lay out on the next frame.
+            waitForRendering(root)
+            return editor.item
+        }
+        function openedSelection() {
+            var selection = findChild(zonesPage, "zoneGridSelection")
+            tryCompare(selection, "opened", true, 60000)
+            return selection
+        }
+
+        function initTestCase() {
+            // Both frames go back to their first tab when the connection
+            // status changes; without a unit the assign page shows no page.
+            channels.currentTab = 2
+            overview.currentTab = 3
+            overview.visible = true
+            verify(!findChild(overview, "ioForm").visible)
+            verify(!findChild(overview, "rtaForm").visible)
+            verify(findChild(overview, "overviewTabBar").visible)
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            compare(channels.currentTab, 0)
+            compare(overview.currentTab, 0)
+            verify(findChild(overview, "ioForm").visible)
+            overview.visible = false
+            configureZones(zones, [], {})
+            var observer = channelSupport.observer
+            observer.subscribe("Source Select Controller 03", 4096)
+            observer.subscribe("Source Select Controller 03", 4117)
+            observer.subscribe("Source Select Controller 03", 4157)
+            observer.subscribe("Source Select Controller 03", 4160)
+            observer.subscribe("Mixer", 0x7202)
+            observer.subscribe("Mixer", 0x7285)
+            observer.subscribe("Mixer", 0x5000 + 1 * 64 + 4)
+            observer.subscribe("Mixer", 0x2000 + 1 * 64 + 4)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+        }
+        function cleanupTestCase() {
+            channels.visible = false
+            overview.visible = true
+            channels.currentTab = 1
+            overview.currentTab = 2
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+            compare(channels.currentTab, 0)
+            compare(overview.currentTab, 0)
+            verify(!findChild(overview, "ioForm").visible)
+            verify(!findChild(overview, "assignsForm").visible)
+            compare(channelSupport.qmlWarnings(), 0)
+        }
+
+        function test_1_sourceSelectorPage() {
+            var page = showZone(2, 1)
+            var selector = systemManager.zoneChannelBackend(2).sourceSelector
+            selector.resetAll()
+            tryCompare(selector.sourcesList, "count", 0, 60000)
+            verify(!findChild(page, "currentSourceRow").visible)
+            verify(!findChild(page, "sourceSelectorSettings").visible)
+
+            // A fade time typed in seconds travels in 20 ms steps.
+            var fadeIn = findChild(page, "fadeInEdit")
+            mouseClick(fadeIn)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            typeText("1 s")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return lastOf(channelSupport.observer.received(4157)) === 50 }, 60000)
+
+            // Input index 1 added through the pop-up: entry 0 in use, an
+            // input, number 1.
+            click(findChild(page, "addSourcesButton"))
+            var selection = openedSelection()
+            click(findChild(selection.contentItem, "cell1"))
+            click(findChild(selection.contentItem, "selectionOk"))
+            tryCompare(selection, "visible", false, 60000)
+            tryVerify(function() { return channelSupport.lastPayload(4096).slice(0, 4).join(",") === "1,0,0,1" }, 60000)
+            tryCompare(selector.sourcesList, "count", 1, 60000)
+            waitForRendering(root)
+            verify(findChild(page, "currentSourceRow").visible)
+            var settings = findChild(page, "sourceSelectorSettings")
+            verify(settings.visible)
+            compare(findChild(settings, "channelKindText").text, "Input:")
+            verify(findChild(settings, "onLevelRow").visible)
+
+            // Renaming the source writes the name of place 0.
+            var before = channelSupport.payloadCount(4117)
+            var nameField = findChild(findChild(settings, "sourceNameEdit"), "nameInput")
+            mouseClick(nameField)
+            keyClick(Qt.Key_End)
+            keyClick(Qt.Key_X)
+            tryVerify(function() { return channelSupport.payloadCount(4117) > before }, 60000)
+            keyClick(Qt.Key_Return)
+
+            // A preset and an all-off source.
+            selector.gridItemsChosen(1, [0])
+            selector.gridItemsChosen(0, [0xFFFF, 0])
+            tryCompare(selector.sourcesList, "count", 3, 60000)
+            var list = findChild(page, "sourcesList")
+            list.currentIndex = 1
+            compare(findChild(settings, "channelKindText").text, "Preset:")
+            verify(!findChild(settings, "onLevelRow").visible)
+            verify(findChild(settings, "channelButton").visible)
+            list.currentIndex = 2
+            compare(findChild(settings, "channelKindText").text, "All Off")
+            verify(!findChild(settings, "channelButton").visible)
+            verify(!findChild(settings, "onLevelRow").visible)
+
+            // The current source chosen on the combo box.
+            var combo = findChild(page, "currentSourceCombo")
+            mouseClick(combo)
+            tryVerify(function() { return combo.comboPopup && combo.comboPopup.opened }, 60000)
+            mouseClick(findChild(combo.comboPopup.contentItem, "comboGrid").children[1])
+            tryVerify(function() { return lastOf(channelSupport.observer.receivedUBYTE(4160)) === 1 }, 60000)
+
+            // A full list disables both add buttons.
+            var items = []
+            for (var i = 2; i < 40; ++i)
+                items.push(0, i)
+            selector.gridItemsChosen(0, items)
+            tryCompare(selector.sourcesList, "count", 20, 60000)
+            verify(!findChild(page, "addSourcesButton").enabled)
+            verify(!findChild(page, "addPresetsButton").enabled)
+            selector.resetAll()
+            tryCompare(selector.sourcesList, "count", 0, 60000)
+            verify(!findChild(page, "sourceSelectorSettings").visible)
+        }
+
+        function test_2_pairsAndRouting() {
+            configureZones(zones, [1], {})
+            channels.visible = true
+            channels.currentTab = 1
+            waitForRendering(root)
+            compare(systemManager.zoneChannelBackendsNoRHS.length, zones - 1)
+            var strip = null
+            tryVerify(function() { strip = findChild(zonesPage, "zoneStrip2"); return strip !== null }, 60000)
+            compare(strip.numberText, "3/4:")
+
+            // Four inputs routed into the pair: three names show.
+            for (var i = 0; i < 4; ++i)
+                channelSupport.observer.setUBYTE("Mixer", 0x5000 + (8 + i) * 64 + 2, 1)
+            tryVerify(function() { return systemManager.zoneChannelBackend(2).allActiveCrosspoints.length >= 4 }, 60000)
+            tryVerify(function() { return strip.routingNames.length === 3 }, 60000)
+            for (i = 0; i < 4; ++i)
+                channelSupport.observer.setUBYTE("Mixer", 0x5000 + (8 + i) * 64 + 2, 0)
+
+            // The level editor of the pair shows the balance, which moves
+            // the unit's balance of zone 2.
+            var editor = showZone(2, 10)
+            var balance = findChild(editor, "balanceSlider")
+            verify(balance.visible)
+            var before = channelSupport.observer.received(0x7202).length
+            mouseDrag(balance, balance.width / 2, balance.height / 2, balance.width / 3, 0)
+            tryVerify(function() { return channelSupport.observer.received(0x7202).length > before }, 60000)
+
+            // Unpairing makes the selected zone's partner a mono zone and
+            // returns the page to the list; so does a new zone count.
+            configureZones(zones, [], {})
+            tryCompare(zonesPage, "selectedChannel", null, 60000)
+            showZone(3, 0)
+            configureZones(zones - 1, [], {})
+            tryCompare(zonesPage, "selectedChannel", null, 60000)
+            configureZones(zones, [], {})
+        }
+
+        function test_3_zoneOutputs() {
+            var page = showZone(0, 12)
+            tryVerify(function() { return page.outputs.length === 1 }, 60000)
+            verify(!findChild(page, "outputName").visible)
+
+            // Zones 2/3 paired with three ways: the right column's buttons
+            // open zone 3's pop-ups.
+            configureZones(zones, [1], { 2: 3, 3: 3 })
+            page = showZone(2, 12)
+            tryVerify(function() { return page.outputs.length === 4 }, 60000)
+            click(findChild(page, "rightTarget0"))
+            var selection = openedSelection()
+            compare(selection.model.resultObject(), systemManager.zoneChannelBackend(3))
+            selection.close()
+            tryCompare(selection, "visible", false, 60000)
+
+            // The limiter of way 2 monitors way 2's limiter point.
+            systemManager.monitorXOverPoint(2, 2, MonitorPointEnum.MONITOR_LIMITER)
+            var expected = systemManager.monitorPointInfo
+            systemManager.monitorClear()
+            click(findChild(page, "limiterBox3"))
+            var popup = findChild(page, "outputLimiterPopup")
+            tryCompare(popup, "opened", true, 60000)
+            compare(systemManager.monitorPointInfo, expected)
+            popup.close()
+            tryCompare(popup, "visible", false, 60000)
+            configureZones(zones, [], {})
+        }
+
+        function test_4_crosspointStrips() {
+            // Nothing routed into zone 4, whatever the unit kept.
+            for (var input = 0; input < 64; ++input)
+                channelSupport.observer.setUBYTE("Mixer", 0x5000 + input * 64 + 4, 0)
+            var page = showZone(4, 3)
+            tryVerify(function() { return findChild(page, "noChannelsText").visible }, 60000)
+            click(findChild(page, "editRoutingButton"))
+            var selection = openedSelection()
+            click(findChild(selection.contentItem, "toggle1"))
+            click(findChild(selection.contentItem, "selectionOk"))
+            tryCompare(selection, "visible", false, 60000)
+            tryVerify(function() { return lastOf(channelSupport.observer.receivedUBYTE(0x5000 + 1 * 64 + 4)) === 1 }, 60000)
+            var strip = findChild(page, "inputCrossStrip1")
+            tryVerify(function() { return strip.visible }, 60000)
+            verify(!findChild(page, "noChannelsText").visible)
+
+            // Its fader to the top reaches the crosspoint's level.
+            var fader = findChild(strip, "stripFader")
+            var before = channelSupport.observer.received(0x2000 + 1 * 64 + 4).length
+            mouseDrag(fader, fader.width / 2, fader.knobCentreY, 0, -fader.trackHeight)
+            tryVerify(function() { return channelSupport.observer.received(0x2000 + 1 * 64 + 4).length > before }, 60000)
+            channelSupport.observer.setUBYTE("Mixer", 0x5000 + 1 * 64 + 4, 0)
+            tryVerify(function() { return !strip.visible }, 60000)
+        }
+
+        function test_5_groupStripMute() {
+            channels.visible = true
+            zonesPage.backToList()
+            channels.currentTab = 2
+            waitForRendering(root)
+            var strip = findChild(channels, "groupStrip5")
+            verify(strip)
+            var mute = findChild(strip, "stripMute")
+            verify(!mute.value)
+            click(mute)
+            tryVerify(function() { return lastOf(channelSupport.observer.receivedUBYTE(0x7285)) === 1 }, 60000)
+            channelSupport.observer.setUBYTE("Mixer", 0x7285, 0)
+            tryVerify(function() { return !mute.value }, 60000)
+        }
+
+        function test_6_goToInputStrip() {
+            // Inputs 0/1 paired: the right half has no strip of its own.
+            var pairs = flags([0])
+            systemManager.setInputsStereoConfig(pairs)
+            tryVerify(function() { return systemManager.inputChannelBackend(1).isStereoRHS && !systemManager.isBusy }, 60000)
+            channels.currentTab = 1
+            channels.goToInputStrip(1, 9)
+            compare(channels.currentTab, 0)
+            compare(channels.inputsPage.selectedChannel, null)
+            systemManager.setInputsStereoConfig(flags([]))
+            tryVerify(function() { return !systemManager.inputChannelBackend(1).isStereoRHS && !systemManager.isBusy }, 60000)
+        }
+    }
+}
