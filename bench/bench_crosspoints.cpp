@@ -20,59 +20,41 @@
 // Run it over a scratch home: HOME=$(mktemp -d) build/bench/bench_crosspoints
 // (the offline unit keeps its data there). Report ratio = crosspoints /
 // plain objects of the same run.
-#include "Syscall.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
-#include "cSystemBuilder.h"
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "routing/cZoneInputCrossBackend.h"
 #include "routing/cZoneZoneCrossBackend.h"
 #include "shell/cSystemManager.h"
-#include "shell/cSystemStartup.h"
+
+#include "OfflineBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
+using nOfflineBench::BuilderIdle;
+using nOfflineBench::SpinUntil;
+
 constexpr int CHANNELS = 64;
 constexpr int CROSSPOINTS = CHANNELS * CHANNELS;
 constexpr UWORD MIXER_PARAMETERS = 33440;
 constexpr UWORD MIX_MIXER_PARAMETERS = 20480;
 
-cSystemStartup* gStartup = nullptr;
-
-template <typename tDone>
-bool SpinUntil(tDone done, int boundMs = 120000)
+bool Ready(cSystemManager& manager)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    return manager.inputChannelBackend(63) && manager.zoneChannelBackend(63);
 }
 
 bool Connected()
 {
-    cSystemManager* manager = gStartup->Manager();
-    return manager && manager->connectedToUnit() && !manager->isBusy() && manager->inputChannelBackend(63) &&
-           manager->zoneChannelBackend(63);
+    return nOfflineBench::Connected(Ready);
 }
 
 void BM_CrosspointBackends(benchmark::State& state)
@@ -81,7 +63,7 @@ void BM_CrosspointBackends(benchmark::State& state)
         state.SkipWithError("not connected offline");
         return;
     }
-    cSystemManager& manager = *gStartup->Manager();
+    cSystemManager& manager = *nOfflineBench::Manager();
     std::vector<QObject*> made;
     made.reserve(2 * CROSSPOINTS);
     for (auto _ : state) {
@@ -214,28 +196,5 @@ BENCHMARK(BM_CrosspointLinks)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    cSystemStartup startup;
-    gStartup = &startup;
-    startup.PrepareApplication();
-    {
-        QGuiApplication application(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        startup.Start();
-        cSystemManager* manager = startup.Manager();
-        if (manager) {
-            manager->runOffline();
-            SpinUntil(Connected);
-            SpinUntil(BuilderIdle);
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        if (manager && manager->connectedToUnit()) {
-            manager->disconnectFromUnit();
-            SpinUntil([manager] { return !manager->connectedToUnit(); });
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        startup.Shutdown();
-    }
-    return 0;
+    return nOfflineBench::RunOffline(argc, argv, Ready);
 }

@@ -19,19 +19,16 @@
 // Run it over a scratch home: HOME=$(mktemp -d) build/bench/bench_grids
 // (the offline unit keeps its data there). Report ratio = grid / plain
 // objects of the same run.
-#include "Syscall.h"
-#include "cSystemBuilder.h"
 #include "routing/cAssignGridBackend.h"
 #include "routing/cIOGridBackend.h"
 #include "routing/cInputChannelBackend.h"
 #include "shell/cSystemManager.h"
-#include "shell/cSystemStartup.h"
+
+#include "OfflineBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QVector>
 
 #include <cstdlib>
@@ -44,31 +41,14 @@ constexpr int REBUILD_OBJECTS = CHANNELS * CHANNELS + 2 * CHANNELS;
 // 256 cells and 2 x 256 headers.
 constexpr int IO_REBUILD_OBJECTS = 3 * 256;
 
-cSystemStartup* gStartup = nullptr;
-
-template <typename tDone>
-bool SpinUntil(tDone done, int boundMs = 120000)
+bool Ready(cSystemManager& manager)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    return manager.assignGrid() != nullptr;
 }
 
 bool Connected()
 {
-    cSystemManager* manager = gStartup->Manager();
-    return manager && manager->connectedToUnit() && !manager->isBusy() && manager->assignGrid();
+    return nOfflineBench::Connected(Ready);
 }
 
 void BM_AssignGridConstruct(benchmark::State& state)
@@ -77,7 +57,7 @@ void BM_AssignGridConstruct(benchmark::State& state)
         state.SkipWithError("not connected offline");
         return;
     }
-    cSystemManager& manager = *gStartup->Manager();
+    cSystemManager& manager = *nOfflineBench::Manager();
     for (auto _ : state) {
         auto* grid = new cAssignGridBackend(manager);
         benchmark::DoNotOptimize(grid);
@@ -93,7 +73,7 @@ void BM_IOGridConstruct(benchmark::State& state)
         state.SkipWithError("not connected offline");
         return;
     }
-    cSystemManager& manager = *gStartup->Manager();
+    cSystemManager& manager = *nOfflineBench::Manager();
     for (auto _ : state) {
         cIOGridBackend* grid = nullptr;
         {
@@ -131,11 +111,11 @@ void BM_PlainQObjects(benchmark::State& state)
 
 void BM_AssignGridRebuild(benchmark::State& state)
 {
-    if (!Connected() || gStartup->Manager()->numberOfZones() != CHANNELS) {
+    if (!Connected() || nOfflineBench::Manager()->numberOfZones() != CHANNELS) {
         state.SkipWithError("not connected offline with 64 zones");
         return;
     }
-    cAssignGridBackend* grid = gStartup->Manager()->assignGrid();
+    cAssignGridBackend* grid = nOfflineBench::Manager()->assignGrid();
     grid->setForInputToZone();
     grid->setShowing(true);
     for (auto _ : state) {
@@ -153,7 +133,7 @@ void BM_IOGridRebuild(benchmark::State& state)
         state.SkipWithError("not connected offline");
         return;
     }
-    cIOGridBackend* grid = gStartup->Manager()->ioGrid();
+    cIOGridBackend* grid = nOfflineBench::Manager()->ioGrid();
     grid->setShowing(true);
     for (auto _ : state) {
         grid->setForTieLine(QStringLiteral("AEC"), QStringLiteral("AEC"));
@@ -189,36 +169,9 @@ BENCHMARK(BM_IOGridRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRebuild)->Arg(REBUILD_OBJECTS)->Arg(IO_REBUILD_OBJECTS)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    cSystemStartup startup;
-    gStartup = &startup;
-    startup.PrepareApplication();
-    {
-        QGuiApplication application(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        startup.Start();
-        cSystemManager* manager = startup.Manager();
-        if (manager) {
-            manager->runOffline();
-            SpinUntil(Connected);
-            manager->setZonesConfig(CHANNELS, QVector<bool>(CHANNELS / 2, false).toList(),
-                                     QVector<int>(CHANNELS, 0).toList());
-            SpinUntil([manager] { return manager->numberOfZones() == CHANNELS && !manager->isBusy(); });
-            // Mono inputs, so every input has a row.
-            for (int pair = 0; pair < CHANNELS / 2; ++pair)
-                manager->InputStereoChanged(pair, false);
-            SpinUntil(BuilderIdle);
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        if (manager && manager->connectedToUnit()) {
-            manager->disconnectFromUnit();
-            SpinUntil([manager] { return !manager->connectedToUnit(); });
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        startup.Shutdown();
-    }
-    return 0;
+    return nOfflineBench::RunOffline(argc, argv, Ready,
+                                     [](cSystemManager& manager) { nOfflineBench::MonoChannels(manager, CHANNELS); });
 }

@@ -18,21 +18,18 @@
 // Run it over a scratch home: HOME=$(mktemp -d) build/bench/bench_recall_scope
 // (the offline unit keeps its data there). Report ratio = editor or grid /
 // baseline of the same run.
-#include "Syscall.h"
-#include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "scenes/cCombinedSafesFiltersBackend.h"
 #include "scenes/cCrossfadeGridBackend.h"
 #include "scenes/cRecallScopeEditors.h"
 #include "scenes/cSceneCrossfadeBackend.h"
 #include "shell/cSystemManager.h"
-#include "shell/cSystemStartup.h"
+
+#include "OfflineBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QVector>
 
 #include <cstdlib>
@@ -42,8 +39,6 @@
 namespace {
 constexpr int CHANNELS = 64;
 constexpr int TAB_OBJECTS = CHANNELS * CHANNELS + 2 * CHANNELS;
-
-cSystemStartup* gStartup = nullptr;
 
 class cMonoMixer : public cRecallScopeMixerState
 {
@@ -56,29 +51,14 @@ public:
     QString GroupName(int group) const override { return QStringLiteral("Group %1").arg(group + 1); }
 };
 
-template <typename tDone>
-bool SpinUntil(tDone done, int boundMs = 120000)
+bool Ready(cSystemManager& manager)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    return manager.sceneCrossfadeBackend() != nullptr;
 }
 
 bool Connected()
 {
-    cSystemManager* manager = gStartup->Manager();
-    return manager && manager->connectedToUnit() && !manager->isBusy() && manager->sceneCrossfadeBackend();
+    return nOfflineBench::Connected(Ready);
 }
 
 // A set with every eighth flag clear, so that aggregates are mixed.
@@ -139,11 +119,11 @@ void BM_RecallScopeClick(benchmark::State& state)
 
 void BM_CrossfadeTabSwitch(benchmark::State& state)
 {
-    if (!Connected() || gStartup->Manager()->numberOfZones() != CHANNELS) {
+    if (!Connected() || nOfflineBench::Manager()->numberOfZones() != CHANNELS) {
         state.SkipWithError("not connected offline with 64 zones");
         return;
     }
-    cSceneCrossfadeBackend* backend = gStartup->Manager()->sceneCrossfadeBackend();
+    cSceneCrossfadeBackend* backend = nOfflineBench::Manager()->sceneCrossfadeBackend();
     cCrossfadeGridBackend* grid = nullptr;
     for (auto _ : state) {
         grid = backend->createInputZoneGrid();
@@ -178,33 +158,5 @@ BENCHMARK(BM_PlainObjects)->Arg(TAB_OBJECTS)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    cSystemStartup startup;
-    gStartup = &startup;
-    startup.PrepareApplication();
-    {
-        QGuiApplication application(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        startup.Start();
-        cSystemManager* manager = startup.Manager();
-        if (manager) {
-            manager->runOffline();
-            SpinUntil(Connected);
-            manager->setZonesConfig(CHANNELS, QVector<bool>(CHANNELS / 2, false).toList(),
-                                    QVector<int>(CHANNELS, 0).toList());
-            SpinUntil([manager] { return manager->numberOfZones() == CHANNELS && !manager->isBusy(); });
-            for (int pair = 0; pair < CHANNELS / 2; ++pair)
-                manager->InputStereoChanged(pair, false);
-            SpinUntil(BuilderIdle);
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        if (manager && manager->connectedToUnit()) {
-            manager->disconnectFromUnit();
-            SpinUntil([manager] { return !manager->connectedToUnit(); });
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        startup.Shutdown();
-    }
-    return 0;
+    return nOfflineBench::RunOffline(argc, argv, Ready, [](cSystemManager& manager) { nOfflineBench::MonoChannels(manager, CHANNELS); });
 }
