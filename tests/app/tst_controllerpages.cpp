@@ -3,6 +3,7 @@
 // against the in-process unit. "controllerSupport" reads the setting
 // records the unit's controller objects hold, changes one as another client
 // of the unit would, and counts QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "cRegistryRouter.h"
@@ -22,18 +23,6 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
 
 QString Hex(const cSoftControlSetting& setting)
 {
@@ -47,7 +36,7 @@ class cControllerTestSupport : public QObject
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     // Every queued link made: a retargeted slot mirror is then linked to
     // its unit object and holds the unit's records.
     Q_INVOKABLE bool linksMade() const
@@ -109,7 +98,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -3,6 +3,7 @@
 // offline against the in-process unit. "copyLibrarySupport" gives them an
 // observer net object on the unit's objects, the user library's folder and
 // a few file helpers, and the count of QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cFileLocations.h"
@@ -20,21 +21,6 @@
 #include <atomic>
 #include <memory>
 
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 class cCopyLibrarySupport : public QObject
 {
     Q_OBJECT
@@ -49,7 +35,7 @@ public:
         }
         return mObserver.get();
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE QString inputEntryPath(const QString& name) const
     {
         return cFileLocations::UserLibraryPath() + QStringLiteral("/Input/") + name + QStringLiteral(".lbf");
@@ -95,7 +81,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -4,6 +4,7 @@
 // compressor and limiter backends (made as the channel backends will make
 // theirs), an observer net object on the unit's objects, input names, and
 // the count of QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "DynamicsTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
@@ -23,21 +24,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
 
 class cDynamicsFormSupport : public QObject
 {
@@ -67,7 +53,7 @@ public:
         if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))
             backend->setName(name);
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
 
     void Release()
     {
@@ -139,7 +125,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

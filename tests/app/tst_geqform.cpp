@@ -3,6 +3,7 @@
 // in-process unit. "geqSupport" gives them zone 1's GEQ form, linked, an
 // observer net object on the unit's objects, the graph driver's band words
 // and the count of QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -21,21 +22,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
 
 class cGEQFormSupport : public QObject
 {
@@ -95,7 +81,7 @@ public:
         auto* unit = dynamic_cast<cGraphicEQUnit*>(object);
         return unit ? unit->GetFader(band) : -1;
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
 
     void Release()
     {
@@ -120,7 +106,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -3,6 +3,7 @@
 // the application's own start-up, offline against the in-process unit.
 // "ioSupport" gives them an observer net object on the unit's objects, the
 // channel mapper's mirror and the count of QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cSystemBuilder.h"
@@ -23,23 +24,6 @@
 #include <atomic>
 #include <memory>
 
-namespace
-{
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml =
-        (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0)) ||
-        text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 class cIOPagesSupport : public QObject
 {
     Q_OBJECT
@@ -57,7 +41,7 @@ public:
         }
         return mObserver.get();
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool builderIdle() const
     {
         cSyscallPollLocker lock;
@@ -131,7 +115,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

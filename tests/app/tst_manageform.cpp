@@ -3,6 +3,7 @@
 // in-process unit. "sceneSupport" reads what the unit's scene manager
 // and scheduled-events manager hold, listens for custom IP datagrams on
 // loopback and counts QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
 #include "audio/cMixer.h"
@@ -26,28 +27,13 @@
 #include <atomic>
 #include <memory>
 
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 class cSceneTestSupport : public QObject
 {
     Q_OBJECT
 public:
     explicit cSceneTestSupport(cSystemStartup& startup) : mStartup(startup) {}
 
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE int headersCurrent() const
     {
         cSceneManagerBackend* scenes = mStartup.Manager()->sceneManager();
@@ -199,7 +185,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

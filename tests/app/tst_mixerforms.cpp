@@ -4,6 +4,7 @@
 // "mixerSupport" gives them an observer net object on the unit's objects,
 // what QML cannot reach of the backends, and the count of QML warnings,
 // which must stay 0.
+#include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "QPainterPathWrapper.h"
 #include "Syscall.h"
@@ -24,21 +25,6 @@
 #include <atomic>
 #include <memory>
 
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 class cMixerFormSupport : public QObject
 {
     Q_OBJECT
@@ -56,7 +42,7 @@ public:
         }
         return mObserver.get();
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool builderIdle() const
     {
         cSyscallPollLocker lock;
@@ -124,7 +110,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -3,6 +3,7 @@
 // "peqSupport" gives them a channel's PEQ interface (made as the input
 // backends will make theirs), an observer net object on the unit's
 // objects, and the count of QML warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -16,21 +17,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
 
 class cPEQFormSupport : public QObject
 {
@@ -69,7 +55,7 @@ public:
         }
         return mInterface;
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool interfaceLinked() const { return mLinked; }
 
     void Release()
@@ -99,7 +85,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

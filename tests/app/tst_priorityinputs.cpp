@@ -20,23 +20,6 @@
 #include <atomic>
 #include <memory>
 
-namespace
-{
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml =
-        (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-        || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 class cPrioritySupport : public QObject
 {
     Q_OBJECT
@@ -61,7 +44,7 @@ public:
         cSyscallPollLocker lock;
         return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
     }
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     // Inputs 2 * pair and 2 * pair + 1 as a stereo pair, as the mixer
     // configuration says.
     Q_INVOKABLE void pairInputs(int pair, bool stereo) { mStartup.Manager()->InputStereoChanged(pair, stereo); }
@@ -96,7 +79,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

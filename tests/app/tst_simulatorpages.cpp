@@ -3,6 +3,7 @@
 // in-process unit. "simSupport" sets controller settings on the unit's
 // objects as another client would, reads the mixer, and counts QML
 // warnings, which must stay 0.
+#include "AppTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "audio/cMixer.h"
@@ -25,18 +26,6 @@
 
 namespace
 {
-std::atomic<int> gQmlWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-                         || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
 
 // The caller holds the dispatch lock.
 cNetObject* Find(const QString& name)
@@ -60,7 +49,7 @@ class cSimulatorTestSupport : public QObject
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE int qmlWarnings() const { return gQmlWarnings; }
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool builderIdle() const
     {
         cSyscallPollLocker lock;
@@ -154,7 +143,7 @@ public slots:
     void applicationAvailable()
     {
         mStartup.Start();
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
+        InstallQmlWarningCounter();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
