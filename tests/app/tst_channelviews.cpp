@@ -87,11 +87,6 @@ public:
         cParamHubUBYTEDriver* driver = SocketDriver(ioInput);
         return driver ? driver->value() : -1;
     }
-    Q_INVOKABLE void setIOSocketType(int ioInput, int type)
-    {
-        if (cParamHubUBYTEDriver* driver = SocketDriver(ioInput))
-            driver->setValueFromHub(UBYTE(type));
-    }
     Q_INVOKABLE bool inputLinksMade(int input) const
     {
         const cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input);

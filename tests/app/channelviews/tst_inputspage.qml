@@ -60,6 +60,10 @@ Item {
                 return page.rowCount === 64 - leftInputs.length
             }, 60000)
         }
+        function setSocketType(ioInput, type) {
+            channelSupport.observer.setUBYTE("Port B Socket Type", 0x1000 + ioInput, type)
+            tryVerify(function() { return channelSupport.ioSocketType(ioInput) === type }, 60000)
+        }
         // The mapper's input table and "Delay Settings" share the number
         // 4096: their payloads are told apart by length.
         function mapperRecord(input) {
@@ -258,17 +262,19 @@ Item {
 
             // Fed by an I/O-port input whose socket is digital: SRC bypass,
             // no preamp gain.
+            // The type is written at the unit: one set only on this side
+            // would be put back by a late first sync of the socket links.
             var socketBefore = channelSupport.ioSocketType(6)
-            channelSupport.setIOSocketType(6, 1)
+            setSocketType(6, 1)
             backend(3).gridItemChosen(0, 7, 6)
             tryVerify(function() { return backend(3).isAES }, 60000)
-            verify(findChild(source, "srcBypass").visible)
+            tryCompare(findChild(source, "srcBypass"), "visible", true, 60000)
             verify(!findChild(source, "gainRow").visible)
             tryVerify(function() { return mapperRecord(3).join(",") === "7,0,6" }, 60000)
             backend(3).gridItemChosen(0, 0, 3)
             tryVerify(function() { return mapperRecord(3).join(",") === "0,0,3" }, 60000)
             verify(!findChild(source, "srcBypass").visible)
-            channelSupport.setIOSocketType(6, socketBefore)
+            setSocketType(6, socketBefore)
         }
 
         function test_08_stereoWidth_data() {

@@ -29,7 +29,12 @@ Item {
             tryCompare(systemManager, "isBusy", false, 60000)
             compare(systemManager.fliConfigs.count, 0)
             channelSupport.pairInputs([])
-            tryVerify(function() { return !systemManager.inputChannelBackend(1).isStereoRHS }, 60000)
+            tryVerify(function() {
+                for (var i = 1; i < 64; i += 2)
+                    if (systemManager.inputChannelBackend(i).isStereoRHS)
+                        return false
+                return true
+            }, 60000)
         }
         function cleanupTestCase() {
             channelSupport.releaseFLiConfigs()
