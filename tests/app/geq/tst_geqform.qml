@@ -62,6 +62,12 @@ Item {
             var fader = findChild(form, "geqFader15")
             verify(fader)
             var driver = backend.geqBackend.faderDrivers[15]
+            // A value written at the unit and seen here fences the first
+            // sync of the form's links: a sync still on its way would put
+            // the dragged fader back before the hub sends it.
+            observer.setUWORD(intermediate, 0x1030, 0x8100)
+            tryCompare(driver, "valueUWORD", 0x8100, 60000)
+            observer.setUWORD(intermediate, 0x1030, 0x8000)
             tryCompare(driver, "valueUWORD", 0x8000, 60000)
             // Press on the knob, drag well above the top of the travel.
             var knob = fader.mapToItem(root, fader.width / 2, (1 - fader.value) * fader.height)
