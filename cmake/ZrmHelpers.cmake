@@ -110,6 +110,9 @@ function(zrm_add_tests)
         list(APPEND link ${support_target})
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(ZRM_TEST_OWN_NETWORK)
+        cmake_language(DEFER CALL zrm_drop_port_turns)
+    endif()
     if(ZRM_PCH)
         # One precompiled header for the folder's test programs, built by a
         # small object library with the same usage requirements.
@@ -143,7 +146,11 @@ function(zrm_add_tests)
         # developer's own data folders.
         set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
         file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
-        add_test(NAME ${folder}.${topic} COMMAND ${exe})
+        if(ZRM_TEST_OWN_NETWORK)
+            add_test(NAME ${folder}.${topic} COMMAND "${PROJECT_SOURCE_DIR}/tests/own-network.sh" $<TARGET_FILE:${exe}>)
+        else()
+            add_test(NAME ${folder}.${topic} COMMAND ${exe})
+        endif()
         # LSan's suppressions name Qt frames, and Qt's libraries have no
         # frame pointers, so allocations are unwound the slow way; a short
         # allocation context (12 frames still reach the suppressed callers)
@@ -153,6 +160,30 @@ function(zrm_add_tests)
             LABELS "${folder};${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
+    endforeach()
+endfunction()
+
+# Tests that bind the product's fixed ports say so with RESOURCE_LOCK
+# tbnet_ports and take turns. With ZRM_TEST_OWN_NETWORK each test program
+# runs in a network namespace of its own (tests/own-network.sh), where no
+# other test holds those ports, so the turns are dropped at the end of each
+# test folder and those tests run in parallel with the rest. Each of them
+# runs a whole unit core (and mostly the application) in process and keeps
+# about two cores busy, so CTest counts it as two of its parallel jobs.
+option(ZRM_TEST_OWN_NETWORK "Run each test program in a network namespace of its own" ON)
+
+function(zrm_drop_port_turns)
+    get_property(names DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS names)
+        get_test_property(${test} RESOURCE_LOCK locks)
+        if(locks AND "tbnet_ports" IN_LIST locks)
+            list(REMOVE_ITEM locks tbnet_ports)
+            set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+            get_test_property(${test} PROCESSORS processors)
+            if(NOT processors)
+                set_tests_properties(${test} PROPERTIES PROCESSORS 2)
+            endif()
+        endif()
     endforeach()
 endfunction()
 

@@ -7,6 +7,7 @@ PACKAGES="
 g++
 clang
 libclang-rt-14-dev
+lld
 cmake
 ninja-build
 ccache

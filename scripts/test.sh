@@ -19,15 +19,8 @@ if [ "${ZRM_IN_TEST_NAMESPACE:-}" != "1" ]; then
         echo "test.sh: cannot create a private network namespace (unshare $flags failed); refusing to run the tests on the host network" >&2
         exit 2
     fi
-    ZRM_IN_TEST_NAMESPACE=1 exec unshare $flags "$0" "$build" "$@"
+    ZRM_IN_TEST_NAMESPACE=1 exec unshare $flags "$here/tests/own-network.sh" --set-up "$0" "$build" "$@"
 fi
-
-ip link set lo up
-ip link add zt0 type veth peer name zt1
-ip addr add 198.18.0.1/24 dev zt0
-ip addr add 198.18.0.2/24 dev zt1
-ip link set zt0 up
-ip link set zt1 up
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$build"
