@@ -50,6 +50,22 @@ function(zrm_skip_pch_for_special_sources)
     endforeach()
 endfunction()
 
+# Unity builds (ZRM_UNITY, on by default): each library compiles its sources
+# in batches of ZRM_UNITY_BATCH_SIZE files, so the headers every file of a
+# batch includes are parsed once per batch. A file with compile options of
+# its own is compiled alone (CMake leaves it out of the batches); file-local
+# names must therefore be unique within a library, and a file that cannot
+# share a batch sets SKIP_UNITY_BUILD_INCLUSION.
+option(ZRM_UNITY "Compile each library's sources in batches" ON)
+set(ZRM_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources compiled together in one batch")
+
+function(zrm_unity target)
+    if(ZRM_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${ZRM_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 # zrm_add_library(<target> DIRS <folders...> [LINK <targets...>] [EXCLUDE <regex...>])
 #   One static library from every .cpp/.h below the named folders. A folder
 #   without sources yet still yields a target (an INTERFACE one), so the layer
@@ -85,6 +101,7 @@ function(zrm_add_library target)
             CONTENT "// Sources of ${target}, for moc's dependency scan.\n// ${listing}\n" @ONLY)
         list(APPEND sources "${listing_header}")
         add_library(${target} STATIC ${sources})
+        zrm_unity(${target})
         target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${include_dirs})
         target_link_libraries(${target} PUBLIC ${ARG_LINK})
     else()
@@ -105,6 +122,7 @@ function(zrm_add_tests)
     if(ARG_SUPPORT)
         set(support_target "zrm_test_support_${folder}")
         add_library(${support_target} STATIC ${ARG_SUPPORT})
+        zrm_unity(${support_target})
         target_include_directories(${support_target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${support_target} PUBLIC ${link})
         list(APPEND link ${support_target})

@@ -8,10 +8,6 @@
 #include <cmath>
 #include <complex>
 
-namespace {
-constexpr double SILENT_DB = -80.0;
-}
-
 void cBandPassQmlBand::setPinchDelta(double) {}
 
 void cBandPassQmlBand::SetType(UBYTE) {}

@@ -18,7 +18,6 @@ enum : int {
     LOW_CONTOUR = 17,
     HIGH_CONTOUR = 18
 };
-constexpr double TWO_PI = 2.0 * M_PI;
 constexpr double BUTTERWORTH_Q = 0.707106781187;
 // The contours draw as -9 dB shelves whatever the band's gain.
 constexpr GAIN CONTOUR_GAIN = -2304;

@@ -11,10 +11,8 @@
 #include <complex>
 
 namespace {
-constexpr double TWO_PI = 2.0 * M_PI;
 // Squared distance of 0.1 px.
 constexpr double THIN_DISTANCE_SQUARED = 0.010000000000000002;
-constexpr double SILENT_DB = -80.0;
 
 QVector<QPointF> SimplifyOnce(const QVector<QPointF>& p)
 {

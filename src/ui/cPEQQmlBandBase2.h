@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <cmath>
 #include <vector>
 
 #include "cPEQQmlBackEnd2.h"
@@ -125,6 +126,11 @@ signals:
     void bandColourChanged(QColor bandColour);
 
 protected:
+    // Radians per cycle: an angular frequency is TWO_PI times the hertz.
+    static constexpr double TWO_PI = 2.0 * M_PI;
+    // The response in dB where a band's magnitude is exactly zero.
+    static constexpr double SILENT_DB = -80.0;
+
     // Band frequency from a drag's x (x below 0 taken as 0), clamped to the
     // band's range. Needs a graph.
     void FrequencyFromDragX(int XPos);

@@ -5,8 +5,6 @@
 
 #include <QQmlEngine>
 
-using namespace nPalette;
-
 cThemeColours* gThemeColours = nullptr;
 
 namespace {
@@ -52,34 +50,42 @@ cBankViewColours MakeBankViewColours(const QColor& masterSection, const QColor& 
 
 cThemeColours::cThemeColours()
     : QObject(nullptr),
-      mGrGraphActive(WHITE, 2.0, WHITE, BLACK),
-      mGrGraphBypassed(GREY_225, 2.0, GREY_225, GREY_225),
-      mPeqGraphActive(MakePEQGraphColours(YELLOW, GREEN, YELLOW, RED, MAGENTA, CYAN, BLUE, RED)),
-      mPeqGraphBypassed(MakePEQGraphColours(GREY_127, GREY_127, GREY_127, GREY_127, GREY_127,
-                                            GREY_127, GREY_127, GREY_127)),
-      mGraphLine(MakeGraphLineColours(GREY_63, GREY_31)),
-      mRotaryColours(BLACK, RED),
-      mMainThemeColour(GREY_225),
-      mPeqZeroLineColour(WHITE),
-      mTftActiveColour(AMBER),
-      mBlockingLayerColour(BLACK_ALPHA_128),
-      mVirtualSoundCheckColour(RED_ORANGE),
-      mPanIndicatorColour(RED),
-      mRoutingPostColour(PURPLE),
-      mRoutingPreColour(BRIGHT_GREEN),
-      mLedColours(BLACK, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE),
+      mGrGraphActive(nPalette::WHITE, 2.0, nPalette::WHITE, nPalette::BLACK),
+      mGrGraphBypassed(nPalette::GREY_225, 2.0, nPalette::GREY_225, nPalette::GREY_225),
+      mPeqGraphActive(MakePEQGraphColours(nPalette::YELLOW, nPalette::GREEN, nPalette::YELLOW,
+                                          nPalette::RED, nPalette::MAGENTA, nPalette::CYAN,
+                                          nPalette::BLUE, nPalette::RED)),
+      mPeqGraphBypassed(MakePEQGraphColours(nPalette::GREY_127, nPalette::GREY_127,
+                                            nPalette::GREY_127, nPalette::GREY_127,
+                                            nPalette::GREY_127, nPalette::GREY_127,
+                                            nPalette::GREY_127, nPalette::GREY_127)),
+      mGraphLine(MakeGraphLineColours(nPalette::GREY_63, nPalette::GREY_31)),
+      mRotaryColours(nPalette::BLACK, nPalette::RED),
+      mMainThemeColour(nPalette::GREY_225),
+      mPeqZeroLineColour(nPalette::WHITE),
+      mTftActiveColour(nPalette::AMBER),
+      mBlockingLayerColour(nPalette::BLACK_ALPHA_128),
+      mVirtualSoundCheckColour(nPalette::RED_ORANGE),
+      mPanIndicatorColour(nPalette::RED),
+      mRoutingPostColour(nPalette::PURPLE),
+      mRoutingPreColour(nPalette::BRIGHT_GREEN),
+      mLedColours(nPalette::BLACK, nPalette::RED, nPalette::GREEN, nPalette::YELLOW, nPalette::BLUE,
+                  nPalette::MAGENTA, nPalette::CYAN, nPalette::WHITE),
       mProductName(),
       mMajorSpacing(25.0),
       mMinorSpacing(8.0),
       mPanelGap(12.0),
-      mListItem(PALE_BLUE, LEAF_GREEN, TANGERINE, TANGERINE, SUN_YELLOW, SKY_BLUE, LEAF_GREEN,
-                DEEP_TEAL, GREY_60, RED_DARKER_130, BLACK, SLATE_GREY, GREEN),
-      mCopyColour(GREEN),
-      mPasteColour(BLUE),
-      mResetColour(RED),
-      mListenColour(YELLOW),
-      mBankViewColours(MakeBankViewColours(GREY_127, BLACK, GREEN, GREY_127, RED)),
-      mFormBackgroundColour(GREY_130)
+      mListItem(nPalette::PALE_BLUE, nPalette::LEAF_GREEN, nPalette::TANGERINE, nPalette::TANGERINE,
+                nPalette::SUN_YELLOW, nPalette::SKY_BLUE, nPalette::LEAF_GREEN, nPalette::DEEP_TEAL,
+                nPalette::GREY_60, nPalette::RED_DARKER_130, nPalette::BLACK, nPalette::SLATE_GREY,
+                nPalette::GREEN),
+      mCopyColour(nPalette::GREEN),
+      mPasteColour(nPalette::BLUE),
+      mResetColour(nPalette::RED),
+      mListenColour(nPalette::YELLOW),
+      mBankViewColours(MakeBankViewColours(nPalette::GREY_127, nPalette::BLACK, nPalette::GREEN,
+                                           nPalette::GREY_127, nPalette::RED)),
+      mFormBackgroundColour(nPalette::GREY_130)
 {
     RegisterColourGroupTypes();
 }

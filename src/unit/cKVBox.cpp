@@ -1,5 +1,6 @@
 #include "cKVBox.h"
 
+#include "OwnedPointers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cAudioCoreDM.h"
@@ -47,12 +48,6 @@ const char* const MICROCONTROLLER_VERSION = "Version 1.1";
 
 quint16 gTCPMIDIPlainPort = cTCPMidiServerThread::PLAIN_PORT;
 quint16 gTCPMIDITLSPort = cTCPMidiServerThread::TLS_PORT;
-
-template <typename T> void DeleteAndClear(T*& pointer)
-{
-    delete pointer;
-    pointer = nullptr;
-}
 } // namespace
 
 cKVBox::cKVBox(cApplicationBase* application, cUSBDevice* device)

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QColor KNOB_OUTLINE{0, 0, 0, 255};
+const QColor ROTARY_KNOB_OUTLINE{0, 0, 0, 255};
 const QColor POINTER_SHADOW{0, 0, 0, 128};
 const QColor POINTER{255, 255, 255, 255};
 const QColor ARC_KNOB_BODY{70, 70, 70, 190};
@@ -233,7 +233,7 @@ void cRotaryWidget::CreateRotaryFromColour()
     if (!mKnobPixmap.isNull()) {
         QPainter painter(&mKnobPixmap);
         cDrawingUtility::SetHighQuality(painter);
-        painter.setPen(QPen(KNOB_OUTLINE, 0.5));
+        painter.setPen(QPen(ROTARY_KNOB_OUTLINE, 0.5));
         painter.setBrush(mShowArc ? ARC_KNOB_BODY : mColour);
         painter.drawEllipse(QRectF(0.5, 0.5, mDiameter - 1.0, mDiameter - 1.0));
         mPointerWidth = float(std::min(width(), height()) / 10);

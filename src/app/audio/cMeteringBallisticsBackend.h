@@ -10,6 +10,7 @@
 // repeater's address (atomics); everything else runs on the GUI thread and
 // sends under the dispatch lock.
 
+#include "audio/nMeters.h"
 #include "cParamHubDrivers.h"
 #include "cSeekObject.h"
 
@@ -31,7 +32,7 @@ class cMeteringBallisticsBackend : public QObject, public cSeekObject
     Q_PROPERTY(cParamHubCCDriver* peakHoldDriver READ peakHoldDriver CONSTANT)
     Q_PROPERTY(QObject* exampleChannelBackend READ exampleChannelBackend NOTIFY exampleChannelBackendChanged)
 public:
-    static constexpr const char* REPEATER_NAME = "SM Meter Repeater";
+    static constexpr const char* REPEATER_NAME = nMeters::REPEATER_NAME;
     static constexpr UWORD NUMBER_OF_PARAMETERS = 1663;
     static constexpr UWORD ATTACK = 5627;
     static constexpr UWORD DECAY = 5628;

@@ -3,24 +3,18 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cAudioBackendServices.h"
+#include "audio/nMeters.h"
 #include "cQtSignalSlotMeterDriver.h"
 #include "cSystemBuilder.h"
 
 #include <cstdio>
 
 namespace {
-constexpr const char* REPEATER_NAME = "SM Meter Repeater";
 constexpr const char* BAND_LABELS[cRTANetObject::NUMBER_OF_BANDS] = {
     "20",  "25",  "31.5", "40",  "50",   "63",  "80",  "100", "125", "160", "200",
     "250", "315", "400",  "500", "630",  "800", "1k",  "1k25", "1k6", "2k",  "2k5",
     "3k15", "4k", "5k",   "6k3", "8k",   "10k", "12k5", "16k", "20k"};
-// Meters without ballistics of their own (the repeater applies them):
-// -48 dB to 0 dB, instant attack, -3 dB per message.
-constexpr GAIN METER_BOTTOM = GAIN(-12288);
-constexpr GAIN METER_TOP = 0;
-constexpr GAIN METER_ATTACK = 0x7FFF;
-constexpr GAIN METER_DECAY = GAIN(-768);
-constexpr UBYTE READ_SIGNAL_EVERY = 50;
+constexpr UBYTE RTA_READ_SIGNAL_EVERY = 50;
 } // namespace
 
 // ---------------------------------------------------------------- cRTABand
@@ -112,28 +106,28 @@ cRTABackend::cRTABackend(cAudioBackendServices& manager)
     for (int band = 0; band < NUMBER_OF_BANDS; ++band) {
         for (int side = 0; side < 2; ++side) {
             snprintf(name, sizeof name, "SM RTA Meter %s %02d", side == 0 ? "L" : "R", band + 1);
-            auto* meter = new cQtSignalSlotMeterDriver(name, METER_BOTTOM, METER_TOP, METER_ATTACK,
-                                                       METER_DECAY, false,
+            auto* meter = new cQtSignalSlotMeterDriver(name, nMeters::LEVEL_FLOOR, nMeters::LEVEL_TOP,
+                                                       nMeters::ATTACK_STEP, nMeters::DECAY_STEP, false,
                                                        cQtSignalSlotMeterDriver::NO_BALLISTICS);
-            meter->Link(REPEATER_NAME, UWORD((side == 0 ? LEFT_FIRST : RIGHT_FIRST) + band), false);
+            meter->Link(nMeters::REPEATER_NAME, UWORD((side == 0 ? LEFT_FIRST : RIGHT_FIRST) + band), false);
             (side == 0 ? mMetersL : mMetersR).append(meter);
         }
     }
 
     char monitorPath[cSystemManagerServices::PATH_SIZE] = {};
     mManager.SetConnectedUnitPath(monitorPath, "Monitor Manager");
-    mMuteDriver = new cQtBooleanSwitchDriver("SM Monitor Mute Driver", READ_SIGNAL_EVERY, true, this);
+    mMuteDriver = new cQtBooleanSwitchDriver("SM Monitor Mute Driver", RTA_READ_SIGNAL_EVERY, true, this);
     mMuteDriver->Link(monitorPath, MONITOR_MUTE, 0, 1, true);
     mLevelDriver = new cQtSignalSlotContinuousControllerDriver("SM Monitor Level Driver", LEVEL_MIN, LEVEL_MAX,
-                                                               true, READ_SIGNAL_EVERY, this);
+                                                               true, RTA_READ_SIGNAL_EVERY, this);
     mLevelDriver->Link(monitorPath, MONITOR_LEVEL, 0, true);
     {
         cSyscallPollLocker lock;
         mCombined = new cRTANetObject("SM RTA Meter Combined", this);
     }
-    mCombined->Link(REPEATER_NAME, COMBINED);
-    mPeakBandDriver = new cQtIntegerSwitchDriver("RTA Meter Peak Band", READ_SIGNAL_EVERY, true, this);
-    mPeakBandDriver->Link(REPEATER_NAME, PEAK_BAND, 0, 0, true);
+    mCombined->Link(nMeters::REPEATER_NAME, COMBINED);
+    mPeakBandDriver = new cQtIntegerSwitchDriver("RTA Meter Peak Band", RTA_READ_SIGNAL_EVERY, true, this);
+    mPeakBandDriver->Link(nMeters::REPEATER_NAME, PEAK_BAND, 0, 0, true);
 }
 
 cRTABackend::~cRTABackend()

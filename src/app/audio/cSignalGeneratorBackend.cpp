@@ -3,13 +3,10 @@
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cAudioBackendServices.h"
+#include "audio/nMeters.h"
 #include "cParamHub.h"
 
 #include <cstdio>
-
-namespace {
-constexpr const char* REPEATER_NAME = "SM Meter Repeater";
-}
 
 cSignalGeneratorBackend::cSignalGeneratorBackend(cAudioBackendServices& manager)
     : QObject(nullptr)
@@ -28,7 +25,7 @@ cSignalGeneratorBackend::cSignalGeneratorBackend(cAudioBackendServices& manager)
     // The repeater applies the ballistics; the meter shows what it informs.
     mMeterDriver = new cQtSignalSlotMeterDriver("SM SigGen Meter", GAIN(-12288), 0, 0x7FFF, GAIN(-768), false,
                                                 cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
-    mMeterDriver->Link(REPEATER_NAME, FIRST_METER, false);
+    mMeterDriver->Link(nMeters::REPEATER_NAME, FIRST_METER, false);
 }
 
 cSignalGeneratorBackend::~cSignalGeneratorBackend()
@@ -56,14 +53,14 @@ void cSignalGeneratorBackend::setIndex(int index)
         return;
     }
     if (mMeterDriver)
-        mMeterDriver->Link(REPEATER_NAME, UWORD(FIRST_METER + mIndex), true);
+        mMeterDriver->Link(nMeters::REPEATER_NAME, UWORD(FIRST_METER + mIndex), true);
     mIndex = index;
     char path[cSystemManagerServices::PATH_SIZE] = {};
     GeneratorPath(path, index);
     if (mHub)
         mHub->Retarget(path, false);
     if (mMeterDriver)
-        mMeterDriver->Link(REPEATER_NAME, UWORD(FIRST_METER + mIndex), false);
+        mMeterDriver->Link(nMeters::REPEATER_NAME, UWORD(FIRST_METER + mIndex), false);
     emit indexChanged();
 }
 

@@ -31,7 +31,7 @@ struct sStripLayout {
     UWORD mMainValue = 0, mMainRange = 0, mShiftValue = 0, mShiftRange = 0, mPushSwitch = 0;
 };
 
-bool LayoutOf(eControllerType type, int n, sStripLayout& l)
+bool StripLayoutOf(eControllerType type, int n, sStripLayout& l)
 {
     switch (type) {
     case nSystemManagerControllers::WC_6_TYPE:
@@ -148,7 +148,7 @@ QByteArray cIPCSimulatorStripBackend::ScreenManagerPath(const char* unitPathPref
 void cIPCSimulatorStripBackend::CreateDrivers()
 {
     sStripLayout l;
-    if (!LayoutOf(mType, mStripIndex, l)) {
+    if (!StripLayoutOf(mType, mStripIndex, l)) {
         TRACE_ERR("Cannot Create Strip for invalid IP Manager type %d", int(mType));
         return;
     }
@@ -193,7 +193,7 @@ void cIPCSimulatorStripBackend::CreateDrivers()
 void cIPCSimulatorStripBackend::CreateAssignments(UBYTE linkByte)
 {
     sStripLayout l;
-    if (!LayoutOf(mType, mStripIndex, l)) {
+    if (!StripLayoutOf(mType, mStripIndex, l)) {
         TRACE_ERR("Unknown Manager type %d", int(mType));
         return;
     }

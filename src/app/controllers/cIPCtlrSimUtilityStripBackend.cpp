@@ -19,7 +19,7 @@ struct sUtilityLayout {
     UWORD mLayerLED;
 };
 
-const sUtilityLayout* LayoutOf(nSystemManagerControllers::eControllerType type)
+const sUtilityLayout* UtilityLayoutOf(nSystemManagerControllers::eControllerType type)
 {
     static const sUtilityLayout WC6 = {19, 13, 0x1018, 0x102B, 0x1012, 0x1025};
     static const sUtilityLayout WC8 = {23, 17, 0x101C, 0x1033, 0x1016, 0x102D};
@@ -46,7 +46,7 @@ cIPCtlrSimUtilityStripBackend::cIPCtlrSimUtilityStripBackend(const char* unitPat
 
 void cIPCtlrSimUtilityStripBackend::CreateDrivers()
 {
-    const sUtilityLayout* l = LayoutOf(mType);
+    const sUtilityLayout* l = UtilityLayoutOf(mType);
     if (!l) {
         if (mType == nSystemManagerControllers::WC_1_TYPE || mType == nSystemManagerControllers::WC_GPIO_TYPE)
             TRACE_ERR("IPC Sim utility strip should nt be created for this type %d", int(mType));
@@ -81,7 +81,7 @@ void cIPCtlrSimUtilityStripBackend::CreateDrivers()
 
 void cIPCtlrSimUtilityStripBackend::CreateAssignment(UBYTE linkByte)
 {
-    const sUtilityLayout* l = LayoutOf(mType);
+    const sUtilityLayout* l = UtilityLayoutOf(mType);
     if (!l || !mViewSwitch)
         return;
     const QByteArray manager = cIPCSimulatorStripBackend::ManagerPath(mUnitPathPrefix.constData(), mType, mSlotIndex);

@@ -10,7 +10,6 @@
 #include <functional>
 
 namespace {
-constexpr int NUMBER_OF_INPUTS = 64;
 const char* const SELF_KEYED = "Self Keyed";
 
 const char* LocationWord(const sSideChainOwner& owner)
@@ -18,8 +17,8 @@ const char* LocationWord(const sSideChainOwner& owner)
     return owner.mType == 0 ? "INPUT" : "ZONE";
 }
 
-void AddChannelGrid(cGridSelectionTabsBackend* tabs, const QString& title, int count, int type,
-                    const QList<int>& source, const std::function<QObject*(int)>& backendOf)
+void AddSideChainGrid(cGridSelectionTabsBackend* tabs, const QString& title, int count, int type,
+                      const QList<int>& source, const std::function<QObject*(int)>& backendOf)
 {
     cGridSelectionBackend* grid = tabs->AddGrid(title, 8, 100, 30, QString(), true);
     for (int i = 0; i < count; ++i) {
@@ -47,7 +46,7 @@ QString SideChainSourceText(cSystemManager& manager, const sSideChainOwner& owne
     if (type == 1 && number >= 0 && number < manager.numberOfZones()) {
         if (cZoneChannelBackend* zone = manager.zoneChannelBackend(number))
             return zone->numberedName();
-    } else if (type == 0 && number >= 0 && number < NUMBER_OF_INPUTS) {
+    } else if (type == 0 && number >= 0 && number < cSystemManager::NUMBER_OF_INPUTS) {
         if (cInputChannelBackend* input = manager.inputChannelBackend(number))
             return input->numberedName();
     }
@@ -70,16 +69,16 @@ cGridSelectionTabsBackend* CreateSideChainSelectGrid(cSystemManager& manager, co
     auto* tabs = new cGridSelectionTabsBackend(nullptr, 2, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE, title,
                                                resultObject, type != 0 ? 1 : 0, QString::fromLatin1(SELF_KEYED),
                                                selfActive, owner.mIndex, owner.mType, 200, 100);
-    AddChannelGrid(tabs, QStringLiteral("Inputs"), NUMBER_OF_INPUTS, 0, source,
-                   [&manager](int i) -> QObject* { return manager.inputChannelBackend(i); });
-    AddChannelGrid(tabs, QStringLiteral("Zones"), manager.numberOfZones(), 1, source,
-                   [&manager](int i) -> QObject* { return manager.zoneChannelBackend(i); });
+    AddSideChainGrid(tabs, QStringLiteral("Inputs"), cSystemManager::NUMBER_OF_INPUTS, 0, source,
+                     [&manager](int i) -> QObject* { return manager.inputChannelBackend(i); });
+    AddSideChainGrid(tabs, QStringLiteral("Zones"), manager.numberOfZones(), 1, source,
+                     [&manager](int i) -> QObject* { return manager.zoneChannelBackend(i); });
     return tabs;
 }
 
 bool IsValidSideChainChoice(cSystemManager& manager, const sSideChainOwner& owner, int type, int number)
 {
-    if ((type == 0 && number >= 0 && number < NUMBER_OF_INPUTS)
+    if ((type == 0 && number >= 0 && number < cSystemManager::NUMBER_OF_INPUTS)
         || (type == 1 && number >= 0 && number < manager.numberOfZones()))
         return true;
     DebugErrTrace(owner.mTraceSource, __LINE__, __PRETTY_FUNCTION__,

@@ -8,15 +8,15 @@
 #include "cParamHubDrivers.h"
 #include "editors/cFilterPEQDriverInterface.h"
 #include "routing/cInputChannelBackend.h"
+#include "shell/KeepFromQml.h"
 #include "shell/cSystemManager.h"
 
 #include <QPointer>
-#include <QQmlEngine>
 
 #include <algorithm>
 
 namespace {
-const char* const TRACE_SOURCE = "SystemManager/AMMManagerBackend";
+const char* const AMM_TRACE_SOURCE = "SystemManager/AMMManagerBackend";
 // Output gains in 1/256 dB: the bar runs from -60 dB to +10 dB.
 constexpr int BAR_BOTTOM = -15360;
 constexpr int BAR_TOP = 2560;
@@ -24,11 +24,6 @@ constexpr int BAR_TOP = 2560;
 bool IsValidNumberOfAMMs(int n)
 {
     return n == 1 || n == 2 || n == 4 || n == 8;
-}
-
-void KeepFromQml(QObject* object)
-{
-    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
 }
 } // namespace
 
@@ -122,7 +117,7 @@ cGridSelectionTabsBackend* cAMMBackend::createAssignedInputsGridSelection()
 {
     const int n = mManager.ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "AMM %d: no input selection while the number of AMMs is unknown", mIndex + 1);
         return nullptr;
     }
@@ -170,7 +165,7 @@ void cAMMBackend::gridItemsChosen(int, QList<int> params)
         assigns.append(false);
     for (int param : params) {
         if (param < 0 || param >= cAMMManagerBackend::INPUTS) {
-            DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "AMM %d: chosen input %d refused",
+            DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "AMM %d: chosen input %d refused",
                           mIndex + 1, param);
             continue;
         }
@@ -394,13 +389,13 @@ void cAMMManagerBackend::InputUpdateReceived()
 {
     const int n = ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "channel table ignored: the number of AMMs is not 1, 2, 4 or 8");
         return;
     }
     const QList<int> table = mChannelTable->value();
     if (table.size() != INPUTS) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "channel table of %d slots ignored",
+        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "channel table of %d slots ignored",
                       int(table.size()));
         return;
     }
@@ -417,7 +412,7 @@ void cAMMManagerBackend::InputUpdateReceived()
                 if (v == EMPTY_SLOT)
                     continue;
                 if (v < 0 || v >= INPUTS) {
-                    DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+                    DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                                   "channel table slot %d holds %d: ignored", s, v);
                     continue;
                 }
@@ -434,7 +429,7 @@ void cAMMManagerBackend::ChangedAssignedInputs()
 {
     const int n = ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "no channel table sent while the number of AMMs is not 1, 2, 4 or 8");
         return;
     }

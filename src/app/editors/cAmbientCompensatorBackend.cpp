@@ -2,6 +2,7 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "audio/nMeters.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"
@@ -15,19 +16,16 @@
 #include <functional>
 
 namespace {
-const char* const TRACE_SOURCE = "SystemManager/AmbientCompensatorBackend";
-constexpr int INPUTS = 64;
-// Meters: -80 dB to 0 dB, instant attack, -3 dB per message.
-constexpr GAIN METER_BOTTOM = -20480;
-constexpr GAIN METER_ATTACK = 0x7FFF;
-constexpr GAIN METER_DECAY = -768;
+const char* const AMBIENT_TRACE_SOURCE = "SystemManager/AmbientCompensatorBackend";
+// Meters: -80 dB to 0 dB, with the shared attack and decay.
+constexpr GAIN AMBIENT_METER_FLOOR = -20480;
 constexpr UWORD AMBIENT_METER_PARAM = 4107;
 constexpr UWORD GAP_METER_PARAM = 4106;
 constexpr int TYPE_POST_TRIM = 1;
 constexpr int TYPE_ZONE_POST_PEQ = 11;
 
-void AddChannelGrid(cGridSelectionTabsBackend* tabs, const QString& title, int count, int kind, bool current,
-                    int currentIndex, const std::function<QObject*(int)>& backendOf)
+void AddMeteringPointGrid(cGridSelectionTabsBackend* tabs, const QString& title, int count, int kind, bool current,
+                          int currentIndex, const std::function<QObject*(int)>& backendOf)
 {
     cGridSelectionBackend* grid = tabs->AddGrid(title, 8, 100, 30, QString(), true);
     for (int i = 0; i < count; ++i) {
@@ -87,12 +85,13 @@ void cAmbientCompensatorBackend::becameVisible()
     mRate = mHub->GainDriverForParam(4103, 0x8033, 0x9E00, false);
 
     std::snprintf(name, sizeof name, "SM Ambient Comp Ambient Meter %d", mZone + 1);
-    mAmbientMeter = new cQtSignalSlotMeterDriver(name, METER_BOTTOM, 0, METER_ATTACK, METER_DECAY, false,
+    mAmbientMeter = new cQtSignalSlotMeterDriver(name, AMBIENT_METER_FLOOR, 0, nMeters::ATTACK_STEP,
+                                                 nMeters::DECAY_STEP, false,
                                                  cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     mAmbientMeter->Link(path, AMBIENT_METER_PARAM, false);
     std::snprintf(name, sizeof name, "SM Ambient Comp Gap Meter %d", mZone + 1);
-    mGapMeter = new cQtSignalSlotMeterDriver(name, METER_BOTTOM, 0, METER_ATTACK, METER_DECAY, false,
-                                             cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+    mGapMeter = new cQtSignalSlotMeterDriver(name, AMBIENT_METER_FLOOR, 0, nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
+                                             false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     mGapMeter->Link(path, GAP_METER_PARAM, false);
     emit driversCreated();
 }
@@ -153,10 +152,10 @@ cGridSelectionTabsBackend* cAmbientCompensatorBackend::createAmbientPointGridSel
                                                QStringLiteral("Select channel for Ambient Level Metering Point"),
                                                this, input ? 0 : 1, QString(), false, 0, 0, 200, 100);
     cSystemManager& manager = mManager;
-    AddChannelGrid(tabs, QStringLiteral("Inputs"), INPUTS, KIND_INPUT, input, index,
-                   [&manager](int i) -> QObject* { return manager.inputChannelBackend(i); });
-    AddChannelGrid(tabs, QStringLiteral("Zones"), manager.numberOfZones(), KIND_ZONE, !input, index,
-                   [&manager](int i) -> QObject* { return manager.zoneChannelBackend(i); });
+    AddMeteringPointGrid(tabs, QStringLiteral("Inputs"), cSystemManager::NUMBER_OF_INPUTS, KIND_INPUT, input, index,
+                         [&manager](int i) -> QObject* { return manager.inputChannelBackend(i); });
+    AddMeteringPointGrid(tabs, QStringLiteral("Zones"), manager.numberOfZones(), KIND_ZONE, !input, index,
+                         [&manager](int i) -> QObject* { return manager.zoneChannelBackend(i); });
     return tabs;
 }
 
@@ -164,14 +163,14 @@ void cAmbientCompensatorBackend::gridItemChosen(int grid, int kind, int index)
 {
     if (grid != GRID_ID)
         return;
-    const int limit = kind == KIND_INPUT ? INPUTS : kind == KIND_ZONE ? mManager.numberOfZones() : 0;
+    const int limit = kind == KIND_INPUT ? cSystemManager::NUMBER_OF_INPUTS : kind == KIND_ZONE ? mManager.numberOfZones() : 0;
     if (index < 0 || index >= limit) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+        DebugErrTrace(AMBIENT_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "Zone %d: metering point choice refused: kind %d, channel %d", mZone + 1, kind, index);
         return;
     }
     if (!mPointType || !mPointIndex) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
+        DebugErrTrace(AMBIENT_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "Zone %d: metering point chosen before the page was shown", mZone + 1);
         return;
     }

@@ -10,6 +10,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "editors/SideChainSources.h"
 #include "editors/cSideChainPEQDriverInterface.h"
+#include "audio/nMeters.h"
 #include "shell/cSystemManager.h"
 
 #include <QQmlEngine>
@@ -17,11 +18,7 @@
 #include <cstdio>
 
 namespace {
-const char* const TRACE_SOURCE = "SystemManager/CompressorBackend";
-constexpr SWORD KEY_METER_FLOOR = -12288;
-constexpr SWORD GR_METER_FLOOR = -6400;
-constexpr SWORD ATTACK_STEP = 0x7FFF;
-constexpr SWORD DECAY_STEP = -768;
+const char* const COMPRESSOR_TRACE_SOURCE = "SystemManager/CompressorBackend";
 } // namespace
 
 cCompressorBackend::cCompressorBackend(cSystemManager& manager, cInputChannelBackend* input,
@@ -50,11 +47,12 @@ cCompressorBackend::cCompressorBackend(cSystemManager& manager, cInputChannelBac
 
     const char* meterForm = zoneSide ? "SM Zone Meter %s %02d" : "SM Input Meter %s %02d";
     std::snprintf(name, sizeof name, meterForm, "CompSC", n);
-    mSideChainMeter = new cHistoryMeterDriver(name, KEY_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
-                                              cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+    mSideChainMeter = new cHistoryMeterDriver(name, nMeters::LEVEL_FLOOR, 0, nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
+                                              false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     mSideChainMeter->Link("SM Meter Repeater", UWORD((zoneSide ? 0x1488 : 0x1188) + mIndex), false);
     std::snprintf(name, sizeof name, meterForm, "CompGR", n);
-    mGainReductionMeter = new cHistoryMeterDriver(name, GR_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
+    mGainReductionMeter = new cHistoryMeterDriver(name, nMeters::GAIN_REDUCTION_FLOOR, 0, nMeters::ATTACK_STEP,
+                                                  nMeters::DECAY_STEP, false,
                                                   cQtSignalSlotMeterDriver::BALLISTICS, this);
     mGainReductionMeter->Link("SM Meter Repeater", UWORD((zoneSide ? 0x14C8 : 0x1208) + mIndex), false);
 
@@ -140,19 +138,19 @@ void cCompressorBackend::RecreateLinks()
 
 QString cCompressorBackend::sideChainSourceString() const
 {
-    const sSideChainOwner owner{"Compressor", TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
+    const sSideChainOwner owner{"Compressor", COMPRESSOR_TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
     return SideChainSourceText(mManager, owner, mSelectDriver->value());
 }
 
 cGridSelectionTabsBackend* cCompressorBackend::createSideChainSelectGrid()
 {
-    const sSideChainOwner owner{"Compressor", TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
+    const sSideChainOwner owner{"Compressor", COMPRESSOR_TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
     return CreateSideChainSelectGrid(mManager, owner, this, mSelectDriver->value());
 }
 
 void cCompressorBackend::gridItemChosen(int, int Param1, int Param2)
 {
-    const sSideChainOwner owner{"Compressor", TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
+    const sSideChainOwner owner{"Compressor", COMPRESSOR_TRACE_SOURCE, IsZone() ? 1 : 0, mIndex};
     if (!IsValidSideChainChoice(mManager, owner, Param2, Param1))
         return;
     mSelectDriver->setValue({Param2, Param1});

@@ -1,6 +1,7 @@
 #include "editors/cGEQFormBackend.h"
 
 #include "Syscall.h"
+#include "audio/nMeters.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "editors/cResetSeekObject.h"
@@ -12,13 +13,9 @@
 #include <cstdio>
 
 namespace {
-constexpr SWORD LEVEL_METER_FLOOR = -12288; // -48 dB
-constexpr SWORD ATTACK_STEP = 32767;
-constexpr SWORD DECAY_STEP = -768;
 constexpr UWORD BAND_COEFFS_PARAM = 4099;
 constexpr UWORD GRAPH_INVALIDATE_PARAM = 4100;
 constexpr UWORD INTERMEDIATE_BYPASS_PARAM = 4096;
-constexpr int NO_MIX = 64;
 } // namespace
 
 // ------------------------------------------------------------ fader bank
@@ -95,9 +92,10 @@ cGEQFormBackend::cGEQFormBackend(QObject* parent, int zone, int way, cSystemMana
     connect(mTypeDriver, &cParamHubUBYTEDriver::valueChanged, this, &cGEQFormBackend::geqTypeChanged);
     mResetSeek = new cResetSeekObject(resetName);
     mCombinedBypass = new cGEQPEQBypassDriver(mBypassDriver, mPEQ, this);
-    mOutput = new cQtSignalSlotMeterDriver(nullptr, LEVEL_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
-                                           cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
-    mOutputRHS = new cQtSignalSlotMeterDriver(nullptr, LEVEL_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
+    mOutput = new cQtSignalSlotMeterDriver(nullptr, nMeters::LEVEL_FLOOR, 0, nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
+                                           false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+    mOutputRHS = new cQtSignalSlotMeterDriver(nullptr, nMeters::LEVEL_FLOOR, 0, nMeters::ATTACK_STEP,
+                                              nMeters::DECAY_STEP, false,
                                               cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
 }
 
@@ -179,6 +177,8 @@ void cGEQFormBackend::RecreateLinks()
         std::snprintf(unitObject, sizeof unitObject, "GEQ, Zone %02d", n);
     mResetSeek->Link(mManager.ConnectedUnitPath(unitObject));
 
+    // GetMixNumberForXOver's answer for "no mix".
+    constexpr int NO_MIX = cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_MIXES;
     int mix = mZone;
     if (mWay >= 0) {
         const cSystemManagerMixerConfigurationDiscovery* configuration = mManager.MixerConfiguration();

@@ -9,6 +9,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "editors/SideChainSources.h"
 #include "editors/cSideChainPEQDriverInterface.h"
+#include "audio/nMeters.h"
 #include "shell/cSystemManager.h"
 
 #include <QQmlEngine>
@@ -16,12 +17,7 @@
 #include <cstdio>
 
 namespace {
-const char* const TRACE_SOURCE = "SystemManager/GateBackend";
-// Meter levels in 1/256 dB.
-constexpr SWORD KEY_METER_FLOOR = -12288;
-constexpr SWORD GR_METER_FLOOR = -6400;
-constexpr SWORD ATTACK_STEP = 0x7FFF;
-constexpr SWORD DECAY_STEP = -768;
+const char* const GATE_TRACE_SOURCE = "SystemManager/GateBackend";
 constexpr UWORD KEY_METER_PARAM = 0x1148;
 constexpr UWORD GR_METER_PARAM = 0x11C8;
 } // namespace
@@ -47,11 +43,12 @@ cGateBackend::cGateBackend(cSystemManager& manager, cInputChannelBackend* input,
     mDepthDriver = mGateHub->CCDriverForParam(0x1004, 0x8000, 0xBC00, false, false);
 
     std::snprintf(name, sizeof name, "SM Input Meter %s %02d", "GateSC", n);
-    mSideChainMeter = new cHistoryMeterDriver(name, KEY_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
-                                              cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+    mSideChainMeter = new cHistoryMeterDriver(name, nMeters::LEVEL_FLOOR, 0, nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
+                                              false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     mSideChainMeter->Link("SM Meter Repeater", UWORD(KEY_METER_PARAM + mIndex), false);
     std::snprintf(name, sizeof name, "SM Input Meter %s %02d", "GateGR", n);
-    mGainReductionMeter = new cHistoryMeterDriver(name, GR_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
+    mGainReductionMeter = new cHistoryMeterDriver(name, nMeters::GAIN_REDUCTION_FLOOR, 0, nMeters::ATTACK_STEP,
+                                                  nMeters::DECAY_STEP, false,
                                                   cQtSignalSlotMeterDriver::BALLISTICS, this);
     mGainReductionMeter->Link("SM Meter Repeater", UWORD(GR_METER_PARAM + mIndex), false);
 
@@ -122,19 +119,19 @@ void cGateBackend::RecreateLinks()
 
 QString cGateBackend::sideChainSourceString() const
 {
-    const sSideChainOwner owner{"Gate", TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
+    const sSideChainOwner owner{"Gate", GATE_TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
     return SideChainSourceText(mManager, owner, mSelectDriver->value());
 }
 
 cGridSelectionTabsBackend* cGateBackend::createSideChainSelectGrid()
 {
-    const sSideChainOwner owner{"Gate", TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
+    const sSideChainOwner owner{"Gate", GATE_TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
     return CreateSideChainSelectGrid(mManager, owner, this, mSelectDriver->value());
 }
 
 void cGateBackend::gridItemChosen(int, int Param1, int Param2)
 {
-    const sSideChainOwner owner{"Gate", TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
+    const sSideChainOwner owner{"Gate", GATE_TRACE_SOURCE, mInput || !mZone ? 0 : 1, mIndex};
     if (!IsValidSideChainChoice(mManager, owner, Param2, Param1))
         return;
     mSelectDriver->setValue({Param2, Param1});

@@ -18,8 +18,6 @@
 const char* const cLibraryManager::LIBRARY_FILE_EXTENSION = ".lbf";
 
 namespace {
-constexpr int NUMBER_OF_INPUTS = 64;
-constexpr int NUMBER_OF_ZONES = 64;
 const char* const ONGOING = "Library action request while one is still ongoing - ignored";
 
 QString Numbered(const char* format, int number)
@@ -314,10 +312,10 @@ bool cLibraryManager::ChannelPath(int type, int input, int zone, int& channel, i
     ways = 0;
     if (type == nLibraryEntryType::LIBRARY_ENTRY_INPUT) {
         channel = input;
-        return input >= 0 && input < NUMBER_OF_INPUTS && mManager.inputChannelBackend(input);
+        return input >= 0 && input < cSystemManager::NUMBER_OF_INPUTS && mManager.inputChannelBackend(input);
     }
     channel = zone;
-    if (zone < 0 || zone >= NUMBER_OF_ZONES || zone >= mManager.numberOfZones())
+    if (zone < 0 || zone >= cSystemManager::NUMBER_OF_ZONES || zone >= mManager.numberOfZones())
         return false;
     const cZoneChannelBackend* backend = mManager.zoneChannelBackend(zone);
     if (!backend)
@@ -489,11 +487,11 @@ void cLibraryManager::InitiateRecallLibraryEntry(int input, int zone, int type, 
     int partner = -1;
     if (type == nLibraryEntryType::LIBRARY_ENTRY_INPUT) {
         const cInputChannelBackend* backend = mManager.inputChannelBackend(channel);
-        if (backend && backend->IsStereoLHS() && channel + 1 < NUMBER_OF_INPUTS)
+        if (backend && backend->IsStereoLHS() && channel + 1 < cSystemManager::NUMBER_OF_INPUTS)
             partner = channel + 1;
     } else {
         const cZoneChannelBackend* backend = mManager.zoneChannelBackend(channel);
-        if (backend && backend->IsStereoLHS() && channel + 1 < NUMBER_OF_ZONES)
+        if (backend && backend->IsStereoLHS() && channel + 1 < cSystemManager::NUMBER_OF_ZONES)
             partner = channel + 1;
     }
 

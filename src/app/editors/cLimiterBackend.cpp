@@ -1,6 +1,7 @@
 #include "editors/cLimiterBackend.h"
 
 #include "Syscall.h"
+#include "audio/nMeters.h"
 #include "cHistoryMeterDriver.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -12,16 +13,8 @@
 #include <cstdio>
 
 namespace {
-constexpr SWORD LEVEL_METER_FLOOR = -12288;
-constexpr SWORD GR_METER_FLOOR = -6400;
-constexpr SWORD ATTACK_STEP = 32767;
-constexpr SWORD DECAY_STEP = -768;
-// Level faders: -60 dB to +10 dB, the bottom "off".
-constexpr UWORD FADER_MIN = 0x4400;
-constexpr UWORD FADER_MAX = 0x8A00;
 constexpr UWORD ZONE_LEVEL_PARAM = 0x7100;
 constexpr UWORD WAY_LEVEL_PARAM = 4096;
-constexpr int NO_MIX = 64;
 } // namespace
 
 cLimiterBackend::cLimiterBackend(cSystemManager& manager, cZoneChannelBackend* zone, int way)
@@ -45,11 +38,12 @@ cLimiterBackend::cLimiterBackend(cSystemManager& manager, cZoneChannelBackend* z
     mThresholdDriver = mHub->CCDriverForParam(0x1000, 0x6C00, 0x9200, false, false);
 
     auto level = [this] {
-        return new cQtSignalSlotMeterDriver(nullptr, LEVEL_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
-                                            cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
+        return new cQtSignalSlotMeterDriver(nullptr, nMeters::LEVEL_FLOOR, 0, nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
+                                            false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     };
     auto reduction = [this] {
-        return new cHistoryMeterDriver(nullptr, GR_METER_FLOOR, 0, ATTACK_STEP, DECAY_STEP, false,
+        return new cHistoryMeterDriver(nullptr, nMeters::GAIN_REDUCTION_FLOOR, 0, nMeters::ATTACK_STEP,
+                                       nMeters::DECAY_STEP, false,
                                        cQtSignalSlotMeterDriver::BALLISTICS, this);
     };
     mInput = level();
@@ -94,6 +88,8 @@ cQtSignalSlotMeterDriver* cLimiterBackend::meterOutputRHSDriver() const
 void cLimiterBackend::RecreateLinks()
 {
     const int ways = mZone ? mZone->NumberOfXOverWays() : 0;
+    // GetMixNumberForXOver's answer for "no mix".
+    constexpr int NO_MIX = cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_MIXES;
     int mix = mZoneIndex;
     if (mWay >= 0) {
         const cSystemManagerMixerConfigurationDiscovery* configuration = mManager.MixerConfiguration();
@@ -153,6 +149,10 @@ void cLimiterBackend::RecreateLinks()
 
     cParamHub* levels = mWay >= 0 ? (mZone ? mZone->XOverLevelsHub() : nullptr) : mManager.MixerHub();
     const UWORD levelParam = UWORD(mWay >= 0 ? WAY_LEVEL_PARAM + mWay : ZONE_LEVEL_PARAM + mZoneIndex);
-    mFaderDriver = levels ? levels->GainDriverForParam(levelParam, FADER_MIN, FADER_MAX, true) : nullptr;
+    // Zone and way levels share the zone fader's range: -60 dB to +10 dB,
+    // the bottom "off".
+    mFaderDriver = levels ? levels->GainDriverForParam(levelParam, cZoneChannelBackend::FADER_MIN,
+                                                       cZoneChannelBackend::FADER_MAX, true)
+                          : nullptr;
     emit linksRecreated();
 }

@@ -14,8 +14,7 @@
 #include <cmath>
 
 namespace {
-const char* const TRACE_SOURCE = "SystemManager/XOverGraphBackend";
-constexpr int ZONES = 64;
+const char* const XOVER_GRAPH_TRACE_SOURCE = "SystemManager/XOverGraphBackend";
 constexpr int WORDS_PER_OCTAVE = 4608;
 // Each side of a way passes -3 dB at its crossover frequency and runs down
 // to -35 dB, 5 dB above the graph's bottom.
@@ -161,8 +160,8 @@ void cXOverGraphBackend::BuildScale()
 
 void cXOverGraphBackend::setZone(int zone)
 {
-    if (zone < -1 || zone >= ZONES) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "zone %d refused", zone);
+    if (zone < -1 || zone >= cSystemManager::NUMBER_OF_ZONES) {
+        DebugErrTrace(XOVER_GRAPH_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "zone %d refused", zone);
         return;
     }
     DisconnectZoneSignals();

@@ -8,11 +8,9 @@
 
 #include <QFile>
 
-using namespace nEventLogMethods;
-
 cEventLogClient::cEventLogClient(const char* name)
     : QObject(nullptr)
-    , cNetObject(name, NUMBER_OF_PARAMETERS, false, false)
+    , cNetObject(name, nEventLogMethods::NUMBER_OF_PARAMETERS, false, false)
 {
     RegisterTraceEventMetaTypes();
     qRegisterMetaType<cTBNetMessage*>("cTBNetMessage*");
@@ -55,24 +53,24 @@ void cEventLogClient::LinkToServer(const char* serverPath, bool takeOldEvents, b
 {
     mSkipOldEvents = !takeOldEvents;
     const char* self = GetName();
-    QueueLink(serverPath, self, M_PRIOR_EVENTS, M_PRIOR_EVENTS, true, true);
-    QueueLink(serverPath, self, M_NEW_EVENT, M_NEW_EVENT, false, true);
-    QueueLink(serverPath, self, M_LOGS_CLEARED, M_LOGS_CLEARED, false, false);
-    QueueLink(self, serverPath, M_REMOVE_ALL, M_REMOVE_ALL, false, false);
-    QueueLink(self, serverPath, M_SUPPRESSION_MARKER, M_SUPPRESSION_MARKER, false, false);
+    QueueLink(serverPath, self, nEventLogMethods::M_PRIOR_EVENTS, nEventLogMethods::M_PRIOR_EVENTS, true, true);
+    QueueLink(serverPath, self, nEventLogMethods::M_NEW_EVENT, nEventLogMethods::M_NEW_EVENT, false, true);
+    QueueLink(serverPath, self, nEventLogMethods::M_LOGS_CLEARED, nEventLogMethods::M_LOGS_CLEARED, false, false);
+    QueueLink(self, serverPath, nEventLogMethods::M_REMOVE_ALL, nEventLogMethods::M_REMOVE_ALL, false, false);
+    QueueLink(self, serverPath, nEventLogMethods::M_SUPPRESSION_MARKER, nEventLogMethods::M_SUPPRESSION_MARKER, false, false);
     if (linkCopyControls)
         LinkCopyControls(serverPath);
 }
 
 void cEventLogClient::LinkCopyControls(const char* serverPath)
 {
-    QueueLink(serverPath, GetName(), M_LOGS_COPIED, M_LOGS_COPIED, false, false);
-    QueueLink(GetName(), serverPath, M_COPY, M_COPY, false, false);
+    QueueLink(serverPath, GetName(), nEventLogMethods::M_LOGS_COPIED, nEventLogMethods::M_LOGS_COPIED, false, false);
+    QueueLink(GetName(), serverPath, nEventLogMethods::M_COPY, nEventLogMethods::M_COPY, false, false);
 }
 
 void cEventLogClient::LinkHistoric(const char* serverPath)
 {
-    QueueLink(serverPath, GetName(), M_HISTORIC, M_HISTORIC, true, true);
+    QueueLink(serverPath, GetName(), nEventLogMethods::M_HISTORIC, nEventLogMethods::M_HISTORIC, true, true);
 }
 
 void cEventLogClient::SendRequest(UWORD method)
@@ -86,17 +84,17 @@ void cEventLogClient::SendRequest(UWORD method)
 
 void cEventLogClient::RemoveAllEvents()
 {
-    SendRequest(M_REMOVE_ALL);
+    SendRequest(nEventLogMethods::M_REMOVE_ALL);
 }
 
 void cEventLogClient::SafeCopyEvents()
 {
-    SendRequest(M_COPY);
+    SendRequest(nEventLogMethods::M_COPY);
 }
 
 void cEventLogClient::AddSuppressionMarker()
 {
-    SendRequest(M_SUPPRESSION_MARKER);
+    SendRequest(nEventLogMethods::M_SUPPRESSION_MARKER);
 }
 
 void cEventLogClient::GetEventLogs(const QString& filePath)
@@ -105,34 +103,34 @@ void cEventLogClient::GetEventLogs(const QString& filePath)
     mExpectingArchive = true;
     mFirstArchivePart = true;
     mArchiveFailed = false;
-    SendRequest(M_ARCHIVE);
+    SendRequest(nEventLogMethods::M_ARCHIVE);
 }
 
 void cEventLogClient::EntrypointMessage(cTBNetMessage& message)
 {
     switch (message.mMethod) {
-    case M_NEW_EVENT:
+    case nEventLogMethods::M_NEW_EVENT:
         ProcessEvent(message);
         break;
-    case M_PRIOR_EVENTS:
+    case nEventLogMethods::M_PRIOR_EVENTS:
         if (!mPriorEventsComplete)
             ProcessPriorEvents(message);
         break;
-    case M_HISTORIC:
+    case nEventLogMethods::M_HISTORIC:
         break;
-    case M_LOGS_CLEARED:
+    case nEventLogMethods::M_LOGS_CLEARED:
         // The server numbers from 0 again after a remove-all; forget the
         // highest number so the new numbering is taken.
         mHasLastSequence = false;
         emit EventLogsCleared();
         break;
-    case M_LOGS_COPIED:
+    case nEventLogMethods::M_LOGS_COPIED:
         emit EventLogsCopied();
         break;
-    case M_ARCHIVE_PART:
+    case nEventLogMethods::M_ARCHIVE_PART:
         emit EventLogPartReceived(new cTBNetMessage(message));
         break;
-    case M_ARCHIVE_FAILED:
+    case nEventLogMethods::M_ARCHIVE_FAILED:
         emit EventLogsReceived(false);
         break;
     default:
@@ -174,7 +172,7 @@ void cEventLogClient::ProcessEvent(const cTBNetMessage& message)
 
 void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
 {
-    if (!message.HasBytes(0, PRIOR_PART_HEAD_BYTES)) {
+    if (!message.HasBytes(0, nEventLogMethods::PRIOR_PART_HEAD_BYTES)) {
         TRACE_ERR("Prior-event part of %d bytes refused", int(message.GetLength()));
         return;
     }
@@ -183,7 +181,7 @@ void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
     const int count = message.GetDataBufferUWORD(1);
     QList<sTraceEvent> events;
     events.reserve(count);
-    UWORD offset = PRIOR_PART_HEAD_BYTES;
+    UWORD offset = nEventLogMethods::PRIOR_PART_HEAD_BYTES;
     for (int i = 0; i < count; ++i) {
         sTraceEvent event;
         offset = event.UnpackTBNetMessage(message, offset);
@@ -228,7 +226,7 @@ void cEventLogClient::EventLogPartReceivedSlot(cTBNetMessage* Message)
         TRACE_ERR("Received unexpected event log data");
         return;
     }
-    if (!message->HasBytes(0, ARCHIVE_PART_HEAD_BYTES)) {
+    if (!message->HasBytes(0, nEventLogMethods::ARCHIVE_PART_HEAD_BYTES)) {
         TRACE_ERR("Event log data part of %d bytes refused", int(message->GetLength()));
         return;
     }
@@ -244,8 +242,8 @@ void cEventLogClient::EventLogPartReceivedSlot(cTBNetMessage* Message)
         mArchiveFailed = true;
     }
     if (!mArchiveFailed)
-        file.write(reinterpret_cast<const char*>(message->GetDataBuffer()) + ARCHIVE_PART_HEAD_BYTES,
-                   message->GetLength() - ARCHIVE_PART_HEAD_BYTES);
+        file.write(reinterpret_cast<const char*>(message->GetDataBuffer()) + nEventLogMethods::ARCHIVE_PART_HEAD_BYTES,
+                   message->GetLength() - nEventLogMethods::ARCHIVE_PART_HEAD_BYTES);
     file.close();
     if (remaining == 0) {
         mExpectingArchive = false;

@@ -10,7 +10,7 @@
 
 namespace
 {
-const char* const UNIT_OBJECT = "Box Identification";
+const char* const IDENTIFICATION_OBJECT = "Box Identification";
 }
 
 cSSLMIDIBackend::cSSLMIDIBackend(cSystemManager& manager)
@@ -55,7 +55,7 @@ void cSSLMIDIBackend::QueueLink(UWORD sourceParameter, UWORD destinationParamete
     if (!gSystemBuilder)
         return;
     char unitPath[cSystemManagerServices::PATH_SIZE];
-    mManager.SetConnectedUnitPath(unitPath, UNIT_OBJECT);
+    mManager.SetConnectedUnitPath(unitPath, IDENTIFICATION_OBJECT);
     sParameterLinkingCommand command;
     const bool paths = toUnit ? command.SetSourcePath(GetName()) && command.SetDestinationPath(unitPath)
                               : command.SetSourcePath(unitPath) && command.SetDestinationPath(GetName());
@@ -147,7 +147,7 @@ void cSSLMIDIBackend::uploadCertificate(QUrl certificate, QUrl key)
     ReleaseSender();
 
     char target[cSystemManagerServices::PATH_SIZE];
-    mManager.SetConnectedUnitPath(target, UNIT_OBJECT);
+    mManager.SetConnectedUnitPath(target, IDENTIFICATION_OBJECT);
     {
         cSyscallPollLocker lock;
         mFileSender = new cTBNetFileSender("SM SSLMIDI File Sender", target, UWORD(PARAMETER_BASE + P_UPLOAD));

@@ -18,11 +18,6 @@ namespace {
 // 0 dB and off as raw fader values.
 constexpr UWORD FADER_0DB = 0x8000;
 constexpr UWORD FADER_OFF = 0;
-
-QString ChannelLabel(int index, bool stereoLeft)
-{
-    return stereoLeft ? QStringLiteral("%1/%2").arg(index + 1).arg(index + 2) : QString::number(index + 1);
-}
 } // namespace
 
 cAssignGridBackend::cAssignGridBackend(cSystemManager& manager)
@@ -170,7 +165,7 @@ void cAssignGridBackend::SetLeftAxisAsInputs()
         const cInputChannelBackend* input = mManager.inputChannelBackend(i);
         if (!input || input->IsStereoRHS())
             continue;
-        const QString label = ChannelLabel(i, input->IsStereoLHS()) + QStringLiteral(": ") + input->name();
+        const QString label = cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()) + QStringLiteral(": ") + input->name();
         mRowOfChannel[i] = items.count();
         items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i, label, input->name(), true, input->colour(),
                                                     QString()));
@@ -186,7 +181,7 @@ void cAssignGridBackend::SetLeftAxisAsZones()
         const cZoneChannelBackend* zone = mManager.zoneChannelBackend(z);
         if (!zone || zone->IsStereoRHS())
             continue;
-        const QString label = ChannelLabel(z, zone->IsStereoLHS()) + QStringLiteral(": ") + zone->name();
+        const QString label = cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()) + QStringLiteral(": ") + zone->name();
         mRowOfChannel[z] = items.count();
         items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, z, label, zone->name(), true, zone->colour(),
                                                     QString()));
@@ -215,7 +210,7 @@ void cAssignGridBackend::SetTopAxisAsZones()
         if (!zone || zone->IsStereoRHS())
             continue;
         mColumnOfChannel[z] = items.count();
-        items.append(new cIOGridTopAxisItemBackend(mTopAxis, mManager, z, ChannelLabel(z, zone->IsStereoLHS()), zone->name(),
+        items.append(new cIOGridTopAxisItemBackend(mTopAxis, mManager, z, cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()), zone->name(),
                                                    true, zone->colour()));
     }
     mTopAxis->append(items);

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr const char* TRACE_SOURCE = "SystemManager/DirectOutFormBackend";
-constexpr UBYTE READ_SIGNAL_EVERY = 50;
+constexpr const char* DIRECT_OUT_TRACE_SOURCE = "SystemManager/DirectOutFormBackend";
+constexpr UBYTE DIRECT_OUT_READ_SIGNAL_EVERY = 50;
 constexpr UWORD SOURCE_PARAM = 4096;
 constexpr UWORD FOLLOW_FADER_PARAM = 4097;
 constexpr UWORD FOLLOW_MUTE_PARAM = 4098;
@@ -32,16 +32,16 @@ cDirectOutFormBackend::cDirectOutFormBackend(const char* pathPrefix,
     const char* prefix = pathPrefix ? pathPrefix : "";
     const size_t length = std::strlen(prefix);
     if (length >= sizeof(mPrefix))
-        DebugErrTrace(TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::cDirectOutFormBackend",
+        DebugErrTrace(DIRECT_OUT_TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::cDirectOutFormBackend",
                       "Path prefix of %d characters cut to %d", int(length), int(sizeof(mPrefix) - 1));
     const size_t kept = length < sizeof(mPrefix) ? length : sizeof(mPrefix) - 1;
     std::memcpy(mPrefix, prefix, kept);
     mPrefix[kept] = '\0';
 
-    mSource = new cQtIntegerSwitchDriver("SM Global Direct Out Source", READ_SIGNAL_EVERY, true, this);
-    mFollowAll = new cQtBooleanSwitchDriver("SM Global Direct Out Follow DCA", READ_SIGNAL_EVERY, true, this);
-    mFollowFader = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Fader", READ_SIGNAL_EVERY, true, this);
-    mFollowMute = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Mute", READ_SIGNAL_EVERY, true, this);
+    mSource = new cQtIntegerSwitchDriver("SM Global Direct Out Source", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
+    mFollowAll = new cQtBooleanSwitchDriver("SM Global Direct Out Follow DCA", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
+    mFollowFader = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Fader", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
+    mFollowMute = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Mute", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
 
     connect(this, &cDirectOutFormBackend::sourceIndexChanged, this, &cDirectOutFormBackend::SetSourcePoint);
     connect(mSource, &cQtIntegerSwitchDriver::ValueChanged, this, &cDirectOutFormBackend::SetSourceIndex);
@@ -66,7 +66,7 @@ QStringList cDirectOutFormBackend::sourcePoints() const
 void cDirectOutFormBackend::setSourceIndex(int index)
 {
     if (index < 0 || index >= NUMBER_OF_SOURCE_POINTS) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::setSourceIndex",
+        DebugErrTrace(DIRECT_OUT_TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::setSourceIndex",
                       "Direct output source index %d outside 0-%d", index, NUMBER_OF_SOURCE_POINTS - 1);
         return;
     }

@@ -12,8 +12,8 @@
 namespace {
 constexpr UWORD FADER_BASE = 0x7240;
 constexpr UWORD MUTE_BASE = 0x7280;
-constexpr UWORD NAME_BASE = 0x1000;
-constexpr UWORD COLOUR_BASE = 0x1020;
+constexpr UWORD GROUP_NAME_BASE = 0x1000;
+constexpr UWORD GROUP_COLOUR_BASE = 0x1020;
 // GAIN encoding: -60 dB to +10 dB.
 constexpr UWORD FADER_MIN = 0x4400;
 constexpr UWORD FADER_MAX = 0x8A00;
@@ -29,8 +29,8 @@ cGroupBackend::cGroupBackend(cSystemManager& manager, int index)
         mMuteDriver = mixer->BoolDriverForParam(UWORD(MUTE_BASE + index), false);
     }
     if (cParamHub* names = manager.GroupNamesHub()) {
-        mColourDriver = names->UBYTEDriverForParam(UWORD(COLOUR_BASE + index));
-        mNameDriver = names->StringDriverForParam(UWORD(NAME_BASE + index));
+        mColourDriver = names->UBYTEDriverForParam(UWORD(GROUP_COLOUR_BASE + index));
+        mNameDriver = names->StringDriverForParam(UWORD(GROUP_NAME_BASE + index));
     }
     if (mColourDriver)
         connect(mColourDriver, &cParamHubUBYTEDriver::valueChanged, this, &cGroupBackend::colourChangedSlot);

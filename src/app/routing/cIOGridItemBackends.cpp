@@ -19,6 +19,11 @@ cIOGridAxisItemBase::cIOGridAxisItemBase(QObject* parent, cSystemManager& manage
 {
 }
 
+QString cIOGridAxisItemBase::ChannelLabel(int index, bool stereoLeft)
+{
+    return stereoLeft ? QStringLiteral("%1/%2").arg(index + 1).arg(index + 2) : QString::number(index + 1);
+}
+
 bool cIOGridAxisItemBase::available() const
 {
     const cChannelStatusBackend* status = mManager.ChannelStatusBackend();

@@ -43,6 +43,10 @@ public:
     // Patch type of a header that is not a destination.
     static constexpr int NO_PATCH_POINT = 9;
 
+    // The label of channel index (from 0): its number, or both numbers
+    // ("5/6") for the left half of a stereo pair.
+    static QString ChannelLabel(int index, bool stereoLeft);
+
     int Index() const { return mIndex; }
     QString label() const { return mLabel; }
     QString name() const { return mName; }

@@ -4,6 +4,7 @@
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "TBNetTrace.h"
+#include "audio/nMeters.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cQtSignalSlotContinuousControllerDriver.h"
@@ -31,35 +32,27 @@
 
 namespace
 {
-constexpr int PATH_SIZE = sParameterLinkingCommand::PATH_SIZE;
-constexpr UBYTE READ_SIGNAL_EVERY = 50;
+constexpr UBYTE INPUT_READ_SIGNAL_EVERY = 50;
 
 // Trim: -24 dB to +24 dB.
 constexpr UWORD TRIM_MIN = 0x6800;
 constexpr UWORD TRIM_MAX = 0x9800;
-// Meters: -48 dB to 0 dB, rising at once, falling 3 dB a message.
-constexpr GAIN METER_BOTTOM = -12288;
-constexpr GAIN METER_TOP = 0;
-constexpr GAIN METER_ATTACK = 32767;
-constexpr GAIN METER_DECAY = -768;
 // "SM Meter Repeater" parameters of input ch: base + ch.
-constexpr UWORD METER_POST_DIGITAL_ATTEN = 4104;
-constexpr UWORD METER_POST_PEQ = 4168;
-constexpr UWORD METER_POST_COMP = 4232;
-constexpr UWORD METER_POST_DELAY = 4296;
-constexpr UWORD METER_POST_FADER = 4680;
+constexpr UWORD INPUT_METER_POST_DIGITAL_ATTEN = 4104;
+constexpr UWORD INPUT_METER_POST_PEQ = 4168;
+constexpr UWORD INPUT_METER_POST_COMP = 4232;
+constexpr UWORD INPUT_METER_POST_DELAY = 4296;
+constexpr UWORD INPUT_METER_POST_FADER = 4680;
 // "Input Channel Name Colour Manager": name 4096 + ch, colour 4160 + ch.
-constexpr UWORD NAME_BASE = 4096;
-constexpr UWORD COLOUR_BASE = 4160;
+constexpr UWORD INPUT_NAME_BASE = 4096;
+constexpr UWORD INPUT_COLOUR_BASE = 4160;
 // "Multi Priority Ducker": threshold, depth and release of input ch.
 constexpr UWORD PRIORITY_THRESHOLD_BASE = 4096;
 constexpr UWORD PRIORITY_DEPTH_BASE = 4160;
 constexpr UWORD PRIORITY_RELEASE_BASE = 4224;
-// The insert intermediates: assigned 4096, bypass 4097, operating level 4098.
-constexpr UWORD INSERT_HUB_PARAMETERS = 3;
 constexpr UWORD DIRECT_OUT_LEVEL_PARAM = 4097;
 // Bursts of crosspoint changes fold into one rebuild of the active list.
-constexpr int ACTIVE_CROSSPOINTS_MS = 20;
+constexpr int INPUT_ACTIVE_CROSSPOINTS_MS = 20;
 } // namespace
 
 cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, cInputChannelBackend* partner)
@@ -83,9 +76,9 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
     connect(mInputSource, &cInputChannelSource::isAESChanged, this, &cInputChannelBackend::isAESChanged);
     mInputSource->SetStereoLHS(mStereoLHS);
     std::snprintf(name, sizeof name, "SM Input Polarity %02d", n);
-    mPolarityDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    mPolarityDriver = new cQtSignalSlotSwitchDriver(name, INPUT_READ_SIGNAL_EVERY, true);
     std::snprintf(name, sizeof name, "SM Input Trim %02d", n);
-    mTrimDriver = new cQtSignalSlotContinuousControllerDriver(name, TRIM_MIN, TRIM_MAX, false, READ_SIGNAL_EVERY,
+    mTrimDriver = new cQtSignalSlotContinuousControllerDriver(name, TRIM_MIN, TRIM_MAX, false, INPUT_READ_SIGNAL_EVERY,
                                                               nullptr);
     const QByteArray attenuator = UnitPath("Digital Attenuator Input Channel %02d", n);
     mPolarityDriver->Link(attenuator.constData(), 4097, 0, 1, true);
@@ -93,27 +86,28 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
 
     // Linked late, to intermediates that pairing may remove.
     std::snprintf(name, sizeof name, "SM Input Delay Bypass %02d", n);
-    mDelayBypassDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    mDelayBypassDriver = new cQtSignalSlotSwitchDriver(name, INPUT_READ_SIGNAL_EVERY, true);
     mDelayBypassDriver->SetDropFailedLinks(true);
     std::snprintf(name, sizeof name, "SM Input Delay Value %02d", n);
     // The delay in samples at 96 kHz.
     mDelayValueDriver =
-        new cQtSignalSlotContinuousControllerDriver(name, 0, 0xFFFF, false, READ_SIGNAL_EVERY, nullptr);
+        new cQtSignalSlotContinuousControllerDriver(name, 0, 0xFFFF, false, INPUT_READ_SIGNAL_EVERY, nullptr);
     mDelayValueDriver->SetDropFailedLinks(true);
 
     auto meter = [this, n](const char* tap, UWORD repeaterBase) {
         char meterName[64];
         std::snprintf(meterName, sizeof meterName, "SM Input Meter %s %02d", tap, n);
-        auto* driver = new cQtSignalSlotMeterDriver(meterName, METER_BOTTOM, METER_TOP, METER_ATTACK, METER_DECAY,
+        auto* driver = new cQtSignalSlotMeterDriver(meterName, nMeters::LEVEL_FLOOR, nMeters::LEVEL_TOP,
+                                                    nMeters::ATTACK_STEP, nMeters::DECAY_STEP,
                                                     false, cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
         driver->Link("SM Meter Repeater", UWORD(repeaterBase + mIndex), false);
         return driver;
     };
-    mMeterPostPEQ = meter("PostPEQ", METER_POST_PEQ);
-    mMeterPostDigitalAtten = meter("PostDigAtt", METER_POST_DIGITAL_ATTEN);
-    mMeterPostComp = meter("PostComp", METER_POST_COMP);
-    mMeterPostDelay = meter("PostDelay", METER_POST_DELAY);
-    mMeterPostFader = meter("PostFader", METER_POST_FADER);
+    mMeterPostPEQ = meter("PostPEQ", INPUT_METER_POST_PEQ);
+    mMeterPostDigitalAtten = meter("PostDigAtt", INPUT_METER_POST_DIGITAL_ATTEN);
+    mMeterPostComp = meter("PostComp", INPUT_METER_POST_COMP);
+    mMeterPostDelay = meter("PostDelay", INPUT_METER_POST_DELAY);
+    mMeterPostFader = meter("PostFader", INPUT_METER_POST_FADER);
 
     if (partner) {
         mPartner = partner;
@@ -135,15 +129,15 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
     std::snprintf(name, sizeof name, "SM Input StereoImage Width %02d", n);
     // Per cent.
     mStereoImageWidthDriver =
-        new cQtSignalSlotContinuousControllerDriver(name, 0, 100, false, READ_SIGNAL_EVERY, nullptr);
+        new cQtSignalSlotContinuousControllerDriver(name, 0, 100, false, INPUT_READ_SIGNAL_EVERY, nullptr);
     mStereoImageWidthDriver->SetDropFailedLinks(true);
     std::snprintf(name, sizeof name, "SM Input StereoImage Mode %02d", n);
-    mStereoImageModeDriver = new cQtIntegerSwitchDriver(name, READ_SIGNAL_EVERY, true, nullptr);
+    mStereoImageModeDriver = new cQtIntegerSwitchDriver(name, INPUT_READ_SIGNAL_EVERY, true, nullptr);
     mStereoImageModeDriver->SetDropFailedLinks(true);
 
     if (cParamHub* names = manager.InputNamesHub()) {
-        mColourDriver = names->UBYTEDriverForParam(UWORD(COLOUR_BASE + index));
-        mNameDriver = names->StringDriverForParam(UWORD(NAME_BASE + index));
+        mColourDriver = names->UBYTEDriverForParam(UWORD(INPUT_COLOUR_BASE + index));
+        mNameDriver = names->StringDriverForParam(UWORD(INPUT_NAME_BASE + index));
     }
     if (mColourDriver)
         connect(mColourDriver, &cParamHubUBYTEDriver::valueChanged, this, &cInputChannelBackend::colourChangedSlot);
@@ -156,7 +150,7 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
     auto insertHub = [n](const char* which) {
         char hubName[64];
         std::snprintf(hubName, sizeof hubName, "SM Insert Intermediate %s %d", which, n);
-        auto* hub = new cParamHub(hubName, nullptr, INSERT_HUB_PARAMETERS);
+        auto* hub = new cParamHub(hubName, nullptr, nInsertPatches::INSERT_HUB_PARAMETERS);
         hub->SetDropFailedLinks(true);
         return hub;
     };
@@ -171,7 +165,7 @@ cInputChannelBackend::cInputChannelBackend(cSystemManager& manager, int index, c
 
     std::snprintf(name, sizeof name, "SM Input %02d Direct Out Level", n);
     mDirectOutLevelDriver =
-        new cQtSignalSlotContinuousControllerDriver(this, name, FADER_MIN, FADER_MAX, true, READ_SIGNAL_EVERY);
+        new cQtSignalSlotContinuousControllerDriver(this, name, FADER_MIN, FADER_MAX, true, INPUT_READ_SIGNAL_EVERY);
     if (!mStereoRHS)
         CreateDirectOutLink(false);
 
@@ -228,9 +222,9 @@ cInputChannelBackend::~cInputChannelBackend()
 
 QByteArray cInputChannelBackend::UnitPath(const char* format, int number) const
 {
-    char object[PATH_SIZE];
+    char object[sParameterLinkingCommand::PATH_SIZE];
     std::snprintf(object, sizeof object, format, number);
-    char path[PATH_SIZE];
+    char path[sParameterLinkingCommand::PATH_SIZE];
     mManager.SetConnectedUnitPath(path, object);
     return QByteArray(path);
 }
@@ -615,7 +609,7 @@ void cInputChannelBackend::activeCrosspointsChangedNotify()
     if (mActiveCrosspointsPending)
         return;
     mActiveCrosspointsPending = true;
-    QTimer::singleShot(ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
+    QTimer::singleShot(INPUT_ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
                        &cInputChannelBackend::activeCrosspointsChangedApply);
 }
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 
 namespace {
-constexpr const char* TRACE_SOURCE = "SystemManager/InputChannelBackend";
+constexpr const char* INPUT_SOURCE_TRACE_SOURCE = "SystemManager/InputChannelBackend";
 constexpr UWORD MIC_PRE_HUB_PARAMS = 6;
 constexpr UBYTE SRC_BYPASS_READ_EVERY = 50;
 
@@ -26,14 +26,6 @@ constexpr UBYTE SRC_BYPASS_READ_EVERY = 50;
 constexpr int DIGITAL_INPUT = 1;
 constexpr int MIC_PRE_INPUT = 2;
 constexpr int MIC_PRE_INPUT_OTHER_SOCKET = 3;
-
-sAudioSource MakeSource(ULONG type, UWORD number)
-{
-    sAudioSource source;
-    source.mSourceType = type;
-    source.mSourceNumber = number;
-    return source;
-}
 
 // Sources whose right channel of a pair takes the next number.
 bool PairsByNumber(ULONG type)
@@ -200,7 +192,7 @@ bool cInputChannelSource::DigitalInputPath(const sAudioSource& source, char* pat
     else if (source.mSourceType == IO_PORT_INPUT_SOURCE)
         format = "Port B Digital Input, Number %02d";
     if (!format) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, "SetSourceShared",
+        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "SetSourceShared",
                       "Invalid channel source requesting digital input links %d", int(source.mSourceType));
         return false;
     }
@@ -248,7 +240,7 @@ void cInputChannelSource::HandleMicPreLinks()
     default: break;
     }
     if (!format) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, "HandleMicPreLinks", "Invalid channel source requesting mic pre links %d",
+        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "HandleMicPreLinks", "Invalid channel source requesting mic pre links %d",
                       int(mSource.mSourceType));
         mMicPreHub->Retarget(nullptr, false);
         return;
@@ -312,7 +304,7 @@ bool cInputChannelSource::gridItemChosen(int GridType, int SourceType, int Sourc
     const int partnerNumber =
         pair && PairsByNumber(ULONG(SourceType)) ? SourceNumber + 1 : SourceNumber;
     if (limit <= 0 || SourceNumber < 0 || SourceNumber >= limit || partnerNumber >= limit) {
-        DebugErrTrace(TRACE_SOURCE, __LINE__, "gridItemChosen", "Input %d: source choice refused: type %d, number %d",
+        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "gridItemChosen", "Input %d: source choice refused: type %d, number %d",
                       mChannel + 1, SourceType, SourceNumber);
         return false;
     }

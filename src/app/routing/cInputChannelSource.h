@@ -89,6 +89,14 @@ public:
     void HandleMicPreLinks();
 
     static QString SourceString(const sAudioSource& source, bool stereo);
+    // The source of that type and number.
+    static sAudioSource MakeSource(ULONG type, UWORD number)
+    {
+        sAudioSource source;
+        source.mSourceType = type;
+        source.mSourceNumber = number;
+        return source;
+    }
     QString sourceString() const;
     bool isAES() const { return SourceIsAES(mSource); }
     bool micPreActive() const { return SourceHasMicPre(mSource); }

@@ -2,6 +2,7 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "audio/nMeters.h"
 #include "editors/cAmbientCompensatorBackend.h"
 #include "editors/cGEQFormBackend.h"
 #include "cGridSelectionBackend.h"
@@ -33,25 +34,19 @@
 
 namespace
 {
-constexpr int PATH_SIZE = sParameterLinkingCommand::PATH_SIZE;
-constexpr UBYTE READ_SIGNAL_EVERY = 50;
+constexpr UBYTE ZONE_READ_SIGNAL_EVERY = 50;
 
-// Meters: -48 dB to 0 dB, rising at once, falling 3 dB a message.
-constexpr GAIN METER_BOTTOM = -12288;
-constexpr GAIN METER_TOP = 0;
-constexpr GAIN METER_ATTACK = 32767;
-constexpr GAIN METER_DECAY = -768;
 // "SM Meter Repeater" parameters of zone z: base + z.
-constexpr UWORD METER_POST_EXT_IN = 0x1288;
-constexpr UWORD METER_POST_MATRIX = 0x12C8;
-constexpr UWORD METER_POST_PEQ = 0x1308;
-constexpr UWORD METER_POST_GEQ = 0x1348;
-constexpr UWORD METER_POST_COMP = 0x1388;
-constexpr UWORD METER_POST_FADER = 0x13C8;
-constexpr UWORD METER_POST_LIMITER = 0x1408;
+constexpr UWORD ZONE_METER_POST_EXT_IN = 0x1288;
+constexpr UWORD ZONE_METER_POST_MATRIX = 0x12C8;
+constexpr UWORD ZONE_METER_POST_PEQ = 0x1308;
+constexpr UWORD ZONE_METER_POST_GEQ = 0x1348;
+constexpr UWORD ZONE_METER_POST_COMP = 0x1388;
+constexpr UWORD ZONE_METER_POST_FADER = 0x13C8;
+constexpr UWORD ZONE_METER_POST_LIMITER = 0x1408;
 // "Zone Channel Name Colour Manager": name 4096 + z, colour 4160 + z.
-constexpr UWORD NAME_BASE = 4096;
-constexpr UWORD COLOUR_BASE = 4160;
+constexpr UWORD ZONE_NAME_BASE = 4096;
+constexpr UWORD ZONE_COLOUR_BASE = 4160;
 // "Multi Priority Ducker": the two priority inputs of zone z.
 constexpr UWORD PRIORITY_INPUT_1_BASE = 4288;
 constexpr UWORD PRIORITY_INPUT_2_BASE = 4352;
@@ -68,8 +63,6 @@ constexpr UWORD XOVER_FREQ_MAX = 56622;
 constexpr int LOW_PASS_FIRST = 4;
 constexpr int HIGH_PASS_FIRST = 10;
 constexpr UWORD XOVER_LEVELS_PARAMETERS = 4;
-// The insert intermediate: assigned 4096, bypass 4097, operating level 4098.
-constexpr UWORD INSERT_HUB_PARAMETERS = 3;
 // Delay intermediates: time 0x1000 (samples), bypass 0x1001.
 constexpr UWORD DELAY_VALUE_PARAM = 0x1000;
 constexpr UWORD DELAY_BYPASS_PARAM = 0x1001;
@@ -103,7 +96,7 @@ constexpr sPopupKind POPUP_KINDS[] = {{"Local Outputs", cChannelMapperDiscovery:
 constexpr int POPUP_ELSEWHERE = 9;
 constexpr int POPUP_ABSENT = 18;
 // Bursts of crosspoint changes fold into one rebuild of the active list.
-constexpr int ACTIVE_CROSSPOINTS_MS = 20;
+constexpr int ZONE_ACTIVE_CROSSPOINTS_MS = 20;
 constexpr int PATCH_KINDS = 9;
 } // namespace
 
@@ -125,7 +118,8 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
     auto meter = [this, n](const char* tap) {
         char meterName[64];
         std::snprintf(meterName, sizeof meterName, "SM Zone Meter %s %02d", tap, n);
-        return new cQtSignalSlotMeterDriver(meterName, METER_BOTTOM, METER_TOP, METER_ATTACK, METER_DECAY, false,
+        return new cQtSignalSlotMeterDriver(meterName, nMeters::LEVEL_FLOOR, nMeters::LEVEL_TOP, nMeters::ATTACK_STEP,
+                                            nMeters::DECAY_STEP, false,
                                             cQtSignalSlotMeterDriver::NO_BALLISTICS, this);
     };
     mMeterPostExtIn = meter("PostExtIn");
@@ -136,10 +130,10 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
     mMeterPostLimiter = meter("PostLimiter");
     mMeterPostGEQ = meter("PostGeq");
     const std::pair<cQtSignalSlotMeterDriver*, UWORD> meters[] = {
-        {mMeterPostExtIn, METER_POST_EXT_IN}, {mMeterPostMatrix, METER_POST_MATRIX},
-        {mMeterPostPEQ, METER_POST_PEQ},      {mMeterPostComp, METER_POST_COMP},
-        {mMeterPostFader, METER_POST_FADER},  {mMeterPostLimiter, METER_POST_LIMITER},
-        {mMeterPostGEQ, METER_POST_GEQ}};
+        {mMeterPostExtIn, ZONE_METER_POST_EXT_IN}, {mMeterPostMatrix, ZONE_METER_POST_MATRIX},
+        {mMeterPostPEQ, ZONE_METER_POST_PEQ},      {mMeterPostComp, ZONE_METER_POST_COMP},
+        {mMeterPostFader, ZONE_METER_POST_FADER},  {mMeterPostLimiter, ZONE_METER_POST_LIMITER},
+        {mMeterPostGEQ, ZONE_METER_POST_GEQ}};
     for (const auto& m : meters)
         m.first->Link("SM Meter Repeater", UWORD(m.second + index), false);
 
@@ -188,8 +182,8 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
     connect(mXOverDetailsTimer, &QTimer::timeout, this, &cZoneChannelBackend::xoverDetailsChangedTimerSlot);
 
     if (cParamHub* names = manager.ZoneNamesHub()) {
-        mColourDriver = names->UBYTEDriverForParam(UWORD(COLOUR_BASE + index));
-        mNameDriver = names->StringDriverForParam(UWORD(NAME_BASE + index));
+        mColourDriver = names->UBYTEDriverForParam(UWORD(ZONE_COLOUR_BASE + index));
+        mNameDriver = names->StringDriverForParam(UWORD(ZONE_NAME_BASE + index));
     }
     if (mColourDriver)
         connect(mColourDriver, &cParamHubUBYTEDriver::valueChanged, this, &cZoneChannelBackend::colourChangedSlot);
@@ -201,12 +195,12 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
 
     // Linked late, to an intermediate a configuration change may remove.
     std::snprintf(name, sizeof name, "SM Zone Delay Bypass %02d", n);
-    mDelayBypassDriver = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+    mDelayBypassDriver = new cQtSignalSlotSwitchDriver(name, ZONE_READ_SIGNAL_EVERY, true);
     mDelayBypassDriver->SetDropFailedLinks(true);
     std::snprintf(name, sizeof name, "SM Zone Delay Value %02d", n);
     // The delay in samples at 96 kHz.
     mDelayValueDriver =
-        new cQtSignalSlotContinuousControllerDriver(this, name, 0, 0xFFFF, false, READ_SIGNAL_EVERY);
+        new cQtSignalSlotContinuousControllerDriver(this, name, 0, 0xFFFF, false, ZONE_READ_SIGNAL_EVERY);
     mDelayValueDriver->SetDropFailedLinks(true);
 
     std::snprintf(name, sizeof name, "SM Source Select Ctlr %02d", n);
@@ -224,7 +218,7 @@ cZoneChannelBackend::cZoneChannelBackend(cSystemManager& manager, int index, cZo
     }
 
     std::snprintf(name, sizeof name, "SM Insert Intermediate %s %d", "Zone", n);
-    mInsertHub = new cParamHub(name, nullptr, INSERT_HUB_PARAMETERS);
+    mInsertHub = new cParamHub(name, nullptr, nInsertPatches::INSERT_HUB_PARAMETERS);
     mInsertHub->SetDropFailedLinks(true);
     mInsertOperatingLevelDriver = mInsertHub->UBYTEDriverForParam(4098);
     mInsertBypassDriver = mInsertHub->BoolDriverForParam(4097, false);
@@ -288,9 +282,9 @@ cZoneChannelBackend::~cZoneChannelBackend()
 
 QByteArray cZoneChannelBackend::UnitPath(const char* format, int a, int b) const
 {
-    char object[PATH_SIZE];
+    char object[sParameterLinkingCommand::PATH_SIZE];
     std::snprintf(object, sizeof object, format, a, b);
-    char path[PATH_SIZE];
+    char path[sParameterLinkingCommand::PATH_SIZE];
     mManager.SetConnectedUnitPath(path, object);
     return QByteArray(path);
 }
@@ -552,9 +546,9 @@ void cZoneChannelBackend::setXOverDrivers()
         const QByteArray delay = UnitPath("Delay, XOver %02d Way %02d - Intermediate", n, w + 1);
         char name[64];
         std::snprintf(name, sizeof name, "SMDelay, XOver %02d Way %02d", n, w + 1);
-        auto* value = new cQtSignalSlotContinuousControllerDriver(this, name, 0, 0xFFFF, false, READ_SIGNAL_EVERY);
+        auto* value = new cQtSignalSlotContinuousControllerDriver(this, name, 0, 0xFFFF, false, ZONE_READ_SIGNAL_EVERY);
         std::snprintf(name, sizeof name, "SMDelayBypass, XOver %02d Way %02d", n, w + 1);
-        auto* bypass = new cQtSignalSlotSwitchDriver(name, READ_SIGNAL_EVERY, true);
+        auto* bypass = new cQtSignalSlotSwitchDriver(name, ZONE_READ_SIGNAL_EVERY, true);
         value->SetDropFailedLinks(true);
         bypass->SetDropFailedLinks(true);
         value->Link(delay.constData(), DELAY_VALUE_PARAM, 0, true);
@@ -821,7 +815,7 @@ void cZoneChannelBackend::allActiveCrosspointsChangedNotify()
     if (mActiveCrosspointsPending)
         return;
     mActiveCrosspointsPending = true;
-    QTimer::singleShot(ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
+    QTimer::singleShot(ZONE_ACTIVE_CROSSPOINTS_MS, Qt::PreciseTimer, this,
                        &cZoneChannelBackend::allActiveCrosspointsChangedApply);
 }
 

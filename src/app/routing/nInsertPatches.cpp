@@ -43,15 +43,7 @@ constexpr sReturnKind RETURN_KINDS[] = {{"Local Inputs", LOCAL_INPUT_SOURCE, 12,
 
 constexpr int POPUP_WIDTH = 200;
 constexpr int POPUP_HEIGHT = 100;
-constexpr int MIN_PIXEL_SIZE = 10;
-
-sAudioSource MakeSource(ULONG type, UWORD number)
-{
-    sAudioSource source;
-    source.mSourceType = type;
-    source.mSourceNumber = number;
-    return source;
-}
+constexpr int POPUP_MIN_PIXEL_SIZE = 10;
 
 sAudioSource Current(const cSystemManager& manager, int patchType, int index)
 {
@@ -123,7 +115,7 @@ void UnpatchSend(cSystemManager& manager, const sAudioSource& send)
     for (const sSendKind& kind : SEND_KINDS)
         for (int d = 0; d < kind.mCount; ++d)
             if (mapper->GetSourceForPatch(kind.mPatchType, UWORD(d)) == send)
-                mapper->SetSourceForPatch(kind.mPatchType, UWORD(d), MakeSource(NO_SOURCE, 0));
+                mapper->SetSourceForPatch(kind.mPatchType, UWORD(d), cInputChannelSource::MakeSource(NO_SOURCE, 0));
 }
 
 cGridSelectionTabsBackend* CreateSendPopup(const cSystemManager& manager, const sAudioSource& send, int gridType,
@@ -165,7 +157,7 @@ cGridSelectionTabsBackend* CreateSendPopup(const cSystemManager& manager, const 
                 text += QLatin1Char('!');
             const int param1 = spec.mPatchType + (taken ? nPatchWarning::TAKEN : 0)
                                + (present ? 0 : nPatchWarning::ABSENT);
-            grid->AddItem(text, false, true, ours, true, param1, d, MIN_PIXEL_SIZE);
+            grid->AddItem(text, false, true, ours, true, param1, d, POPUP_MIN_PIXEL_SIZE);
         }
     }
     tabs->SetMayNeedConfirm(true);
@@ -214,7 +206,7 @@ cGridSelectionTabsBackend* CreateReturnPopup(const cSystemManager& manager, int 
             initialTab = k;
     auto* tabs = new cGridSelectionTabsBackend(
         nullptr, gridType, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE, title, resultObject, initialTab,
-        cInputChannelSource::SourceString(MakeSource(NO_SOURCE, 0), false), unassigned, int(NO_SOURCE), 0,
+        cInputChannelSource::SourceString(cInputChannelSource::MakeSource(NO_SOURCE, 0), false), unassigned, int(NO_SOURCE), 0,
         POPUP_WIDTH, POPUP_HEIGHT);
     for (const sReturnKind& spec : RETURN_KINDS) {
         cGridSelectionBackend* grid =
@@ -226,7 +218,7 @@ cGridSelectionTabsBackend* CreateReturnPopup(const cSystemManager& manager, int 
             const QString text =
                 stereoLeft ? QStringLiteral("%1/%2").arg(n + 1).arg(n + 2) : QString::number(n + 1);
             grid->AddItem(text, false, true, currentKind && n == current.mSourceNumber, true, int(spec.mSourceType),
-                          n, MIN_PIXEL_SIZE);
+                          n, POPUP_MIN_PIXEL_SIZE);
         }
     }
     return tabs;
@@ -247,10 +239,10 @@ bool ChooseReturn(cSystemManager& manager, int patchType, int channel, bool ster
         TRACE_ERR("Insert return of patch type %d, %d: source %d, %d refused", patchType, channel + 1, param1, param2);
         return false;
     }
-    if (!mapper->SetSourceForPatch(patchType, UWORD(channel), MakeSource(ULONG(param1), UWORD(param2))))
+    if (!mapper->SetSourceForPatch(patchType, UWORD(channel), cInputChannelSource::MakeSource(ULONG(param1), UWORD(param2))))
         return false;
     if (!stereoLeft)
         return true;
-    return mapper->SetSourceForPatch(patchType, UWORD(channel + 1), MakeSource(ULONG(param1), UWORD(rightNumber)));
+    return mapper->SetSourceForPatch(patchType, UWORD(channel + 1), cInputChannelSource::MakeSource(ULONG(param1), UWORD(rightNumber)));
 }
 } // namespace nInsertPatches

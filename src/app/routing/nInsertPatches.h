@@ -23,6 +23,10 @@ class QObject;
 
 namespace nInsertPatches
 {
+// The insert intermediates' parameters: assigned 4096, bypass 4097,
+// operating level 4098.
+constexpr UWORD INSERT_HUB_PARAMETERS = 3;
+
 // Label of the first destination fed by send (all four kinds), else
 // "Unassigned".
 QString SendLabel(const cSystemManager& manager, const sAudioSource& send);

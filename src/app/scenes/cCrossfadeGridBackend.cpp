@@ -6,13 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-QString ChannelLabel(int index, bool stereoLeft)
-{
-    return stereoLeft ? QStringLiteral("%1/%2").arg(index + 1).arg(index + 2) : QString::number(index + 1);
-}
-} // namespace
-
 QString cCrossfadeGridBackend::TimeText(int frames)
 {
     return QString::number(frames * 0.02, 'f', 1) + QStringLiteral("s");
@@ -81,7 +74,7 @@ void cCrossfadeGridBackend::SetLeftAxisAsInputs()
         if (!input || input->IsStereoRHS())
             continue;
         mRowOfChannel[i] = items.count();
-        items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i, ChannelLabel(i, input->IsStereoLHS()),
+        items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i, cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()),
                                                     input->name(), true, input->colour(), QString()));
     }
     mLeftAxis->append(items);
@@ -99,7 +92,7 @@ void cCrossfadeGridBackend::AppendZones(QQmlObjectListModel<tItem>* model, QVect
         if (!zone || zone->IsStereoRHS())
             continue;
         positionOf[z] = items.count();
-        items.append(new tItem(model, mManager, z, ChannelLabel(z, zone->IsStereoLHS()), zone->name(), true,
+        items.append(new tItem(model, mManager, z, cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()), zone->name(), true,
                                zone->colour()));
     }
     model->append(items);

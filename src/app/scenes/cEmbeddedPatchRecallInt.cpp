@@ -4,10 +4,9 @@
 #include "TBNetTrace.h"
 #include "cEmbeddedRecallFormBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-using namespace nEmbeddedRecall;
 
 namespace {
 // The add-object request: host scene, the object's name with its NUL in 22
@@ -34,14 +33,14 @@ cEmbeddedPatchRecallInt::~cEmbeddedPatchRecallInt()
 void cEmbeddedPatchRecallInt::FindEmbeddedPatchRecall()
 {
     char path[PATH_SIZE];
-    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, OBJECT_NAME);
+    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, nEmbeddedRecall::OBJECT_NAME);
     SeekObject(path);
 }
 
 void cEmbeddedPatchRecallInt::FindPatchManager()
 {
     char path[PATH_SIZE];
-    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, SCENE_MANAGER);
+    std::snprintf(path, sizeof path, "%s%s", mUnitPathPrefix, nEmbeddedRecall::SCENE_MANAGER);
     SeekObject(path);
 }
 
@@ -54,7 +53,7 @@ void cEmbeddedPatchRecallInt::FoundObject(const char*, UWORD connectionId, UWORD
             mRecallConnection = connectionId;
             mRecallHandle = handle;
         } else {
-            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, OBJECT_NAME);
+            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, nEmbeddedRecall::OBJECT_NAME);
         }
         FindPatchManager();
         return;
@@ -65,7 +64,7 @@ void cEmbeddedPatchRecallInt::FoundObject(const char*, UWORD connectionId, UWORD
             mSceneManagerConnection = connectionId;
             mSceneManagerHandle = handle;
         } else {
-            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, SCENE_MANAGER);
+            TRACE_ERR("%s: \"%s%s\" not found", mName, mUnitPathPrefix, nEmbeddedRecall::SCENE_MANAGER);
         }
         return;
     }
@@ -102,7 +101,7 @@ void cEmbeddedPatchRecallInt::GetScene(UWORD scene)
     mTicksAwaited = 0;
     cTBNetMessage request(2);
     request.SetDataBufferUWORD(scene, 0);
-    Send(request, mSceneManagerConnection, mSceneManagerHandle, DOWNLOAD_SCENE_METHOD);
+    Send(request, mSceneManagerConnection, mSceneManagerHandle, nEmbeddedRecall::DOWNLOAD_SCENE_METHOD);
 }
 
 void cEmbeddedPatchRecallInt::Send(cTBNetMessage& message, UWORD connection, UWORD handle, UWORD method)
@@ -153,13 +152,13 @@ void cEmbeddedPatchRecallInt::PatchDoesNotExist()
 void cEmbeddedPatchRecallInt::SceneGotInfo(const cTBNetMessage& message)
 {
     switch (mReceiver.Take(message)) {
-    case cSceneReceiver::RECEIVING:
+    case nEmbeddedRecall::cSceneReceiver::RECEIVING:
         return;
-    case cSceneReceiver::COMPLETE:
+    case nEmbeddedRecall::cSceneReceiver::COMPLETE:
         mAwaitingScene = false;
         mBackend.GotNewPatch(mReceiver.GetScene());
         return;
-    case cSceneReceiver::MALFORMED:
+    case nEmbeddedRecall::cSceneReceiver::MALFORMED:
         // Nothing of a broken transfer is shown.
         TRACE_ERR("%s: scene %d refused", mName, int(mCurrentScene));
         PatchDoesNotExist();
@@ -174,9 +173,9 @@ void cEmbeddedPatchRecallInt::storeEmbeddedRecall(int hostScene, const QString& 
         return;
     if (hostScene < 0 || hostScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
         return;
-    QByteArray name = unitName == cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS() ? QByteArray(LOCAL_UNIT_NAME)
+    QByteArray name = unitName == cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS() ? QByteArray(nEmbeddedRecall::LOCAL_UNIT_NAME)
                                                                                   : unitName.toLocal8Bit();
-    name.truncate(MAX_UNIT_NAME);
+    name.truncate(nEmbeddedRecall::MAX_UNIT_NAME);
     name = name.left(int(std::strlen(name.constData())));
 
     cTBNetMessage settings(UWORD(name.size() + 5));
@@ -184,13 +183,16 @@ void cEmbeddedPatchRecallInt::storeEmbeddedRecall(int hostScene, const QString& 
     settings.SetDataBufferUWORD(UWORD(delay < 0 ? 0 : delay > 0xFFFF ? 0xFFFF : delay), 2);
     std::memcpy(settings.GetDataBuffer() + 4, name.constData(), size_t(name.size()));
     settings.GetDataBuffer()[4 + name.size()] = 0;
-    Send(settings, mRecallConnection, mRecallHandle, SETTINGS_METHOD);
+    Send(settings, mRecallConnection, mRecallHandle, nEmbeddedRecall::SETTINGS_METHOD);
 
     cTBNetMessage add(ADD_OBJECT_LENGTH);
     std::memset(add.GetDataBuffer(), 0, ADD_OBJECT_LENGTH);
     add.SetDataBufferUWORD(UWORD(hostScene), 0);
-    std::strncpy(reinterpret_cast<char*>(add.GetDataBuffer()) + 2, OBJECT_NAME, ADD_OBJECT_NAME_BYTES - 1);
-    Send(add, mSceneManagerConnection, mSceneManagerHandle, ADD_OBJECT_METHOD);
+    // The name's NUL and the padding come from the zeroed message.
+    const size_t nameLength =
+        std::min(std::strlen(nEmbeddedRecall::OBJECT_NAME), size_t(ADD_OBJECT_NAME_BYTES - 1));
+    std::memcpy(add.GetDataBuffer() + 2, nEmbeddedRecall::OBJECT_NAME, nameLength);
+    Send(add, mSceneManagerConnection, mSceneManagerHandle, nEmbeddedRecall::ADD_OBJECT_METHOD);
     mWaitingForAddObjectToPatch = true;
 }
 
@@ -202,7 +204,7 @@ void cEmbeddedPatchRecallInt::DeleteEmbeddedPatchRecall(int hostScene, int index
     cTBNetMessage remove(4);
     remove.SetDataBufferUWORD(UWORD(hostScene), 0);
     remove.SetDataBufferUWORD(UWORD(index), 2);
-    Send(remove, mSceneManagerConnection, mSceneManagerHandle, REMOVE_EMBEDDED_RECALL_METHOD);
+    Send(remove, mSceneManagerConnection, mSceneManagerHandle, nEmbeddedRecall::REMOVE_EMBEDDED_RECALL_METHOD);
     // No reply comes.
     mRefreshRequested = true;
 }

@@ -12,8 +12,6 @@
 
 #include <cstring>
 
-using namespace nEmbeddedRecall;
-
 namespace {
 const char* const TAMARIND_FIND = "Tamarind Find";
 constexpr int DELAY_READ_EVERY = 50;
@@ -32,7 +30,7 @@ cUnitInfo::cUnitInfo(const sUnit& unit, QObject* parent)
 cEmbeddedRecallFormBackend::cEmbeddedRecallFormBackend(cSystemManager& manager, QObject* parent)
     : QObject(parent)
     , mManager(manager)
-    , mLoopSearchWaitMs(cLoopSearch::WAIT_MS)
+    , mLoopSearchWaitMs(nEmbeddedRecall::cLoopSearch::WAIT_MS)
 {
     qRegisterMetaType<cScene*>("cScene*");
     qRegisterMetaType<sUnit>("sUnit");
@@ -43,7 +41,7 @@ cEmbeddedRecallFormBackend::cEmbeddedRecallFormBackend(cSystemManager& manager, 
 
     mDelayControlDriver =
         new cQtSignalSlotContinuousControllerDriver(nullptr, 0, MAX_DELAY, false, DELAY_READ_EVERY, this);
-    mSceneNumberDriver = new cQtSignalSlotContinuousControllerDriver(nullptr, 1, NUMBER_OF_SCENES, false,
+    mSceneNumberDriver = new cQtSignalSlotContinuousControllerDriver(nullptr, 1, nEmbeddedRecall::NUMBER_OF_SCENES, false,
                                                                      DELAY_READ_EVERY, this);
     mSceneNumberDriver->SetNetworkValue(1);
     // The driver's value changes by network value or by position; both end
@@ -81,7 +79,7 @@ void cEmbeddedRecallFormBackend::ConnectSignals()
 
 void cEmbeddedRecallFormBackend::UpdateSceneNumberRange()
 {
-    mSceneNumberDriver->setRange(1, NUMBER_OF_SCENES, false);
+    mSceneNumberDriver->setRange(1, nEmbeddedRecall::NUMBER_OF_SCENES, false);
 }
 
 QByteArray cEmbeddedRecallFormBackend::PathPrefix() const
@@ -250,7 +248,7 @@ bool cEmbeddedRecallFormBackend::unitNameConflict(QString name) const
 void cEmbeddedRecallFormBackend::setTargetScene(int scene)
 {
     mTargetSceneIndex = scene - 1;
-    if (mTargetSceneIndex < 0 || mTargetSceneIndex >= NUMBER_OF_SCENES)
+    if (mTargetSceneIndex < 0 || mTargetSceneIndex >= nEmbeddedRecall::NUMBER_OF_SCENES)
         return;
     QString name;
     {
@@ -311,10 +309,10 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
         return;
     QList<cEmbeddedRecallInfo*> rows;
     int record = -1;
-    const eWalkResult walked = WalkEmbeddedRecalls(
-        scene->mData.GetBuffer(), scene->mData.GetLength(), [&rows, &record](const sStoredRecall& recall) {
+    const nEmbeddedRecall::eWalkResult walked = nEmbeddedRecall::WalkEmbeddedRecalls(
+        scene->mData.GetBuffer(), scene->mData.GetLength(), [&rows, &record](const nEmbeddedRecall::sStoredRecall& recall) {
             ++record;
-            if (recall.mVersion != STATUS_VERSION) {
+            if (recall.mVersion != nEmbeddedRecall::STATUS_VERSION) {
                 TRACE_ERR("Unknown Embedded Patch Recall Version");
                 return true;
             }
@@ -327,7 +325,7 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
             return true;
         });
     delete scene;
-    if (walked == WALK_MALFORMED) {
+    if (walked == nEmbeddedRecall::WALK_MALFORMED) {
         // Rows before a broken record are not shown either: their indices
         // would not be the unit's.
         qDeleteAll(rows);
@@ -337,27 +335,27 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
         mEmbeddedRecalls->append(rows);
 }
 
-eLoopSearcherStatus cEmbeddedRecallFormBackend::checkForLoops(int hostScene, QString unitName)
+nEmbeddedRecall::eLoopSearcherStatus cEmbeddedRecallFormBackend::checkForLoops(int hostScene, QString unitName)
 {
     mLastSearcherNames.clear();
-    if (hostScene < 0 || hostScene >= NUMBER_OF_SCENES)
-        return LS_ERROR;
+    if (hostScene < 0 || hostScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
+        return nEmbeddedRecall::LS_ERROR;
     const QByteArray root = PathPrefix();
     QByteArray target;
     if (unitName == LOCAL_UNIT_ALIAS()) {
         target = root;
     } else {
         if (!mManager.isUnitNameValid(unitName))
-            return LS_ERROR;
+            return nEmbeddedRecall::LS_ERROR;
         target = unitName.toLatin1() + '/';
     }
     const int targetScene = mSceneNumberDriver->networkValue() - 1;
-    if (targetScene < 0 || targetScene >= NUMBER_OF_SCENES)
-        return LS_ERROR;
+    if (targetScene < 0 || targetScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
+        return nEmbeddedRecall::LS_ERROR;
     const cSystemManager& manager = mManager;
-    cLoopSearch search(root, UWORD(hostScene), ConnectedUnitName(),
+    nEmbeddedRecall::cLoopSearch search(root, UWORD(hostScene), ConnectedUnitName(),
                        [&manager](const QString& name) { return manager.isUnitNameValid(name); }, mLoopSearchWaitMs);
-    const eLoopSearcherStatus result = search.Run(target, UWORD(targetScene));
+    const nEmbeddedRecall::eLoopSearcherStatus result = search.Run(target, UWORD(targetScene));
     mLastSearcherNames = search.SearcherNames();
     return result;
 }
@@ -367,7 +365,7 @@ void cEmbeddedRecallFormBackend::storeEmbeddedRecall(int hostScene, QString unit
     if (!mIntermediate)
         return;
     const int targetScene = mSceneNumberDriver->networkValue() - 1;
-    if (targetScene < 0 || targetScene >= NUMBER_OF_SCENES)
+    if (targetScene < 0 || targetScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
         return;
     cSyscallPollLocker lock;
     mIntermediate->storeEmbeddedRecall(hostScene, unitName, UWORD(targetScene), mDelayControlDriver->networkValue());

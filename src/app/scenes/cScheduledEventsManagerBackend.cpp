@@ -12,7 +12,7 @@
 
 namespace
 {
-const char* const UNIT_OBJECT = "Scheduled Events Manager";
+const char* const SCHEDULED_EVENTS_OBJECT = "Scheduled Events Manager";
 // Grid ids of the two selection pop-ups.
 constexpr int TRACK_GRID = 0;
 constexpr int SCENE_GRID = 1;
@@ -144,7 +144,7 @@ void cScheduledEventsManagerBackend::CreateAssignments()
         return;
     }
     char unitPath[cSystemManagerServices::PATH_SIZE] = {};
-    mManager.SetConnectedUnitPath(unitPath, UNIT_OBJECT);
+    mManager.SetConnectedUnitPath(unitPath, SCHEDULED_EVENTS_OBJECT);
     sParameterLinkingCommand command;
     if (!command.SetSourcePath(unitPath) || !command.SetDestinationPath(GetName()))
         return;

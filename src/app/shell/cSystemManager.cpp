@@ -750,10 +750,14 @@ void cSystemManager::SetConnectedUnitPath(char* destination, const char* objectN
 {
     if (!destination)
         return;
-    if (mKVBox)
+    if (mKVBox) {
         std::snprintf(destination, PATH_SIZE, "%s", objectName);
-    else
-        std::snprintf(destination, PATH_SIZE, "%s/%s", mUnitPathPrefix, objectName);
+        return;
+    }
+    // The name gets the room the prefix and separator leave: a long one is
+    // cut exactly where the whole path would be.
+    const int room = PATH_SIZE - 2 - int(std::strlen(mUnitPathPrefix));
+    std::snprintf(destination, PATH_SIZE, "%s/%.*s", mUnitPathPrefix, room < 0 ? 0 : room, objectName);
 }
 
 const char* cSystemManager::ConnectedUnitPath(const char* objectName)

@@ -15,11 +15,11 @@
 #include "cSystemBuilder.h"
 #include "cTBNetTCPServer.h"
 #include "log/cEventLogClient.h"
+#include "shell/KeepFromQml.h"
 #include "users/cOfflineCredentials.h"
 
 #include "cKVBox.h"
 
-#include <QQmlEngine>
 #include <QTimer>
 
 namespace
@@ -30,11 +30,6 @@ constexpr UWORD METER_REPEATER_PARAMETERS = 1663;
 constexpr UWORD CC_MAX = 1000;
 constexpr UWORD TEMPERATURE_MIN = 0x6C00;
 constexpr UWORD TEMPERATURE_MAX = 0xA800;
-
-void KeepFromQml(QObject* object)
-{
-    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-}
 
 void QueueRepeaterLink(const char* sourcePath, UWORD parameter, bool sync)
 {

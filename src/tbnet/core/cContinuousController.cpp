@@ -270,15 +270,6 @@ const char* cContinuousControllerDriver::OwnName() const
     return mNetObject->GetName();
 }
 
-namespace {
-// What a driver's link does when an end cannot be found (see
-// cAudioDriver::SetDropFailedLinks).
-tLinkFailedCallback LinkFailedOption(bool drop)
-{
-    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
-}
-} // namespace
-
 void cContinuousControllerDriver::Link(const char* path, UWORD parameter, UBYTE remove,
                                        bool bidirectional)
 {

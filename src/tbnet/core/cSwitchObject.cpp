@@ -106,15 +106,6 @@ void cSwitchBaseDriver::WriteSwitchDelta(SWORD)
 {
 }
 
-namespace {
-// What a driver's link does when an end cannot be found (see
-// cAudioDriver::SetDropFailedLinks).
-tLinkFailedCallback LinkFailedOption(bool drop)
-{
-    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
-}
-} // namespace
-
 void cSwitchBaseDriver::Link(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                              bool bidirectional)
 {

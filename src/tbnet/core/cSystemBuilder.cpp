@@ -514,6 +514,11 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
               command->mRemove ? "Unlink" : "Link", command->mSourcePath, command->mDestinationPath);
 }
 
+tLinkFailedCallback LinkFailedOption(bool drop)
+{
+    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
+}
+
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
                         UWORD destinationParameter, bool sync, bool remove, bool bidirect,
                         const tLinkFailedCallback& linkFailed)

@@ -153,6 +153,11 @@ private:
 // so the command may outlive whoever queued it.
 void TraceAndDropUnmadeLink(sParameterLinkingCommand* command);
 
+// The link-failed callback for a driver's links: TraceAndDropUnmadeLink
+// when the driver drops failed links (cAudioDriver::SetDropFailedLinks),
+// none otherwise.
+tLinkFailedCallback LinkFailedOption(bool drop);
+
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
 // False, traced, when there is no builder or a path does not fit.
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,

@@ -1,5 +1,6 @@
 #include "cAudioCoreDM.h"
 
+#include "OwnedPointers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "audio/cChannelMapperUSBDriver.h"
@@ -62,18 +63,6 @@
 
 namespace
 {
-template <typename T> void DeleteAndClear(T*& pointer)
-{
-    delete pointer;
-    pointer = nullptr;
-}
-
-template <typename T, size_t N> void DeleteAndClear(T* (&pointers)[N])
-{
-    for (T*& pointer : pointers)
-        DeleteAndClear(pointer);
-}
-
 // One object name from a format of ours and one or three numbers.
 struct sName {
     char mText[128];

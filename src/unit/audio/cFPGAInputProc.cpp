@@ -1,5 +1,6 @@
 #include "cFPGAInputProc.h"
 
+#include "FilterDesign.h"
 #include "ParameterEncodings.h"
 #include "TBNetTrace.h"
 #include "processing/CoefficientWords.h"
@@ -13,7 +14,6 @@ constexpr UWORD COMPRESSOR_OFFSETS[sCompressorParamAddressList::NUMBER_OF_ADDRES
     0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x50, 0x51, 0x4F, 0x52,
     0x53, 0x56, 0x55, 0x54, 0x58, 0x59, 0x5A, 0x5B, 0x57};
 
-constexpr double SAMPLE_RATE = 96000.0;
 constexpr UWORD HIGH_PASS_FREQUENCY = 24099; // about 150.1 Hz
 constexpr UWORD LOW_PASS_FREQUENCY = 56622;  // about 20000.7 Hz
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 namespace {
-constexpr UBYTE CMD_BUS_TRANSFER = 0x02;
 constexpr UBYTE CMD_CONTINUATION = 0x03;
 // Added to a register word for a write: the bus transfer's mode byte.
 constexpr UWORD WRITE_BIT = 0x0100;

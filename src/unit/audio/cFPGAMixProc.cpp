@@ -3,7 +3,7 @@
 #include "TBNetTrace.h"
 
 namespace {
-constexpr UWORD COMPRESSOR_OFFSETS[sCompressorParamAddressList::NUMBER_OF_ADDRESSES] = {
+constexpr UWORD MIX_COMPRESSOR_OFFSETS[sCompressorParamAddressList::NUMBER_OF_ADDRESSES] = {
     0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xC8, 0xCB,
     0xCC, 0xCF, 0xCE, 0xCD, 0xD1, 0xD2, 0xD3, 0xD4, 0xD0};
 } // namespace
@@ -14,7 +14,7 @@ cFPGAMixProc::cFPGAMixProc(cUSBDriverFDSP* driver) : cFPGAAudioProc(driver, FDSP
 {
     for (int c = 0; c < NUMBER_OF_CHANNELS; ++c)
         for (int i = 0; i < sCompressorParamAddressList::NUMBER_OF_ADDRESSES; ++i)
-            mCompressorAddresses[c].mAddresses[i] = UWORD(c * CHANNEL_WORDS + COMPRESSOR_OFFSETS[i]);
+            mCompressorAddresses[c].mAddresses[i] = UWORD(c * CHANNEL_WORDS + MIX_COMPRESSOR_OFFSETS[i]);
     LoadProgram(MIX_FDSP_CODE);
 
     WriteConstantsMemoryAsULONG(0, 0x10000000);

@@ -1,5 +1,6 @@
 #include "cInputChannel.h"
 
+#include "FilterDesign.h"
 #include "cChannelMapper.h"
 #include "cDigitalAttenuator.h"
 #include "cDirectOutput.h"
@@ -17,17 +18,12 @@
 #include <cstdio>
 
 namespace {
-constexpr UBYTE PEQ_BANDS = 8;
 constexpr UBYTE SIDE_CHAIN_BANDS = 2;
-constexpr double DIVISOR = 1.0;
-constexpr double SAMPLE_RATE = 96000.0;
-constexpr double SAMPLE_PERIOD = 1.0 / SAMPLE_RATE;
-constexpr ULONG COEFFICIENT_SCALE = 0x10000000;
 
 // The block's object name with the channel counted from 1.
-struct sName {
+struct sBlockName {
     char mText[64];
-    sName(const char* format, UBYTE channel) { std::snprintf(mText, sizeof mText, format, int(channel) + 1); }
+    sBlockName(const char* format, UBYTE channel) { std::snprintf(mText, sizeof mText, format, int(channel) + 1); }
     operator const char*() const { return mText; }
 };
 } // namespace
@@ -55,39 +51,40 @@ cInputChannel::cInputChannel(UBYTE channel, cNonVolatileStorageManager& storage,
 
 void cInputChannel::CreateStereoImageDriver(const sBuild& b)
 {
-    mStereoImage = new cStereoImageDriver(sName("Stereo Image Input Channel %02d", mChannel), mChannel % 2 == 0,
+    mStereoImage = new cStereoImageDriver(sBlockName("Stereo Image Input Channel %02d", mChannel), mChannel % 2 == 0,
                                           b.mStorage, mChannel, b.mProcessor, At(STEREO_IMAGE_INPUT_OFFSET),
                                           At(STEREO_CONTRIBUTION_OFFSET), b.mStereo);
 }
 
 void cInputChannel::CreateDigitalAttenuator(const sBuild& b)
 {
-    mDigitalAttenuator = new cDigitalAttenuatorDriver(sName("Digital Attenuator Input Channel %02d", mChannel),
+    mDigitalAttenuator = new cDigitalAttenuatorDriver(sBlockName("Digital Attenuator Input Channel %02d", mChannel),
                                                       b.mStorage, b.mProcessor, At(INPUT_TRIM_OFFSET), false);
 }
 
 void cInputChannel::CreateSideChainGate(const sBuild& b)
 {
-    mGateSideChainPEQ = new cSideChainPEQDriver(sName("SCF Gate, Input Channel %02d", mChannel), SIDE_CHAIN_BANDS,
+    mGateSideChainPEQ = new cSideChainPEQDriver(sBlockName("SCF Gate, Input Channel %02d", mChannel), SIDE_CHAIN_BANDS,
                                                 b.mStorage, DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
                                                 At(GATE_SIDE_CHAIN_OFFSET), b.mProcessor, false);
 }
 
 void cInputChannel::CreateGate(const sBuild& b)
 {
-    mGate = new cGateDriver(sName("Gate Input Channel %02d", mChannel), b.mStorage, b.mProcessor, GetBaseAddress());
+    mGate = new cGateDriver(sBlockName("Gate Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+                            GetBaseAddress());
 }
 
 void cInputChannel::CreateParametricEQ(const sBuild& b)
 {
-    mParametricEQ = new cParametricEQDriver(sName("Parametric EQ, Input Channel %02d", mChannel), PEQ_BANDS,
+    mParametricEQ = new cParametricEQDriver(sBlockName("Parametric EQ, Input Channel %02d", mChannel), PEQ_BANDS,
                                             b.mStorage, DIVISOR, SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
                                             At(PEQ_OFFSET), b.mProcessor, false, true, false, 0, 0);
 }
 
 void cInputChannel::CreateCompressor(const sBuild& b)
 {
-    mCompressor = new cCompressorDriver(sName("Compressor Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+    mCompressor = new cCompressorDriver(sBlockName("Compressor Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
                                         b.mProcessor ? b.mProcessor->GetCompressorParamAddressList(mChannel)
                                                      : nullptr,
                                         At(COMPRESSOR_SIDE_CHAIN_OFFSET), mChannel, false);
@@ -95,20 +92,20 @@ void cInputChannel::CreateCompressor(const sBuild& b)
 
 void cInputChannel::CreateDirectOutput(const sBuild& b)
 {
-    mDirectOutput = new cDirectOutputDriver(sName("Direct Output, Input Channel %02d", mChannel), mChannel,
+    mDirectOutput = new cDirectOutputDriver(sBlockName("Direct Output, Input Channel %02d", mChannel), mChannel,
                                             b.mStereo, b.mStorage, b.mProcessor, At(DIRECT_OUT_TRIM_OFFSET));
 }
 
 void cInputChannel::CreateInsert1(const sBuild& b)
 {
-    mInsert1 = new cInsertDriver(sName("Insert 1, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+    mInsert1 = new cInsertDriver(sBlockName("Insert 1, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
                                  At(INSERT_1_SEND_OFFSET), At(INSERT_1_RETURN_OFFSET), At(INSERT_1_BYPASS_OFFSET),
                                  false);
 }
 
 void cInputChannel::CreateInsert2(const sBuild& b)
 {
-    mInsert2 = new cInsertDriver(sName("Insert 2, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
+    mInsert2 = new cInsertDriver(sBlockName("Insert 2, Input Channel %02d", mChannel), b.mStorage, b.mProcessor,
                                  At(INSERT_2_SEND_OFFSET), At(INSERT_2_RETURN_OFFSET), At(INSERT_2_BYPASS_OFFSET),
                                  false);
 }
@@ -116,17 +113,19 @@ void cInputChannel::CreateInsert2(const sBuild& b)
 void cInputChannel::CreateSideChainSelectors(const sBuild& b)
 {
     cSideChainSelectRouter* router = b.mChannelMapper;
-    mGateSideChainSelect = new cSideChainSelectDriver(sName("Gate side chain, Input Channel %02d", mChannel), router,
-                                                      AUDIO_CHANNEL_INPUT, mChannel, b.mStereo, false, b.mStorage,
-                                                      b.mProcessor, GATE_STEREO_FLAG, GATE_SELF_KEY_FLAG, false);
+    mGateSideChainSelect = new cSideChainSelectDriver(sBlockName("Gate side chain, Input Channel %02d", mChannel),
+                                                      router, AUDIO_CHANNEL_INPUT, mChannel, b.mStereo, false,
+                                                      b.mStorage, b.mProcessor, GATE_STEREO_FLAG, GATE_SELF_KEY_FLAG,
+                                                      false);
     mCompressorSideChainSelect = new cSideChainSelectDriver(
-        sName("Compressor side chain, Input Channel %02d", mChannel), router, AUDIO_CHANNEL_INPUT, mChannel,
+        sBlockName("Compressor side chain, Input Channel %02d", mChannel), router, AUDIO_CHANNEL_INPUT, mChannel,
         b.mStereo, true, b.mStorage, b.mProcessor, COMPRESSOR_STEREO_FLAG, COMPRESSOR_SELF_KEY_FLAG, false);
 }
 
 void cInputChannel::CreateDelayDriver(const sBuild& b)
 {
-    mDelay = new cInputDelayDriver(sName("Delay, Input Channel %02d", mChannel), b.mDelayUnit, mChannel, b.mStorage);
+    mDelay = new cInputDelayDriver(sBlockName("Delay, Input Channel %02d", mChannel), b.mDelayUnit, mChannel,
+                                   b.mStorage);
 }
 
 cInputChannel::~cInputChannel()

@@ -1,5 +1,6 @@
 #include "cMixChannel.h"
 
+#include "FilterDesign.h"
 #include "cChannelMapper.h"
 #include "cFPGAMixProc.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
@@ -14,16 +15,10 @@
 #include <cstdio>
 
 namespace {
-constexpr UBYTE PEQ_BANDS = 8;
-constexpr double DIVISOR = 1.0;
-constexpr double SAMPLE_RATE = 96000.0;
-constexpr double SAMPLE_PERIOD = 1.0 / SAMPLE_RATE;
-constexpr ULONG COEFFICIENT_SCALE = 0x10000000;
-
 // "<block>, <channel name>".
-struct sName {
+struct sMixBlockName {
     char mText[128];
-    sName(const char* block, const char* channel)
+    sMixBlockName(const char* block, const char* channel)
     {
         std::snprintf(mText, sizeof mText, "%s, %s", block, channel ? channel : "");
     }
@@ -68,7 +63,7 @@ UWORD cMixChannel::GetBaseAddress() const
 
 void cMixChannel::CreateParametricEQ(const sBuild& b)
 {
-    mParametricEQ = new cParametricEQDriver(sName("Parametric EQ", b.mName), PEQ_BANDS, b.mStorage, DIVISOR,
+    mParametricEQ = new cParametricEQDriver(sMixBlockName("Parametric EQ", b.mName), PEQ_BANDS, b.mStorage, DIVISOR,
                                             SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
                                             UWORD(GetBaseAddress() + PEQ_OFFSET), b.mProcessor, b.mForceDefaults,
                                             true, b.mXOverWay, b.mWays, b.mWay);
@@ -76,7 +71,7 @@ void cMixChannel::CreateParametricEQ(const sBuild& b)
 
 void cMixChannel::CreateSecondParametricEQ(const sBuild& b)
 {
-    mSecondParametricEQ = new cParametricEQDriver(sName("GEQ-PEQ", b.mName), PEQ_BANDS, b.mStorage, DIVISOR,
+    mSecondParametricEQ = new cParametricEQDriver(sMixBlockName("GEQ-PEQ", b.mName), PEQ_BANDS, b.mStorage, DIVISOR,
                                                   SAMPLE_PERIOD, SAMPLE_RATE, COEFFICIENT_SCALE,
                                                   UWORD(GetBaseAddress() + GEQ_OFFSET), b.mProcessor,
                                                   b.mForceDefaults, false, false, 0, 0);
@@ -85,14 +80,14 @@ void cMixChannel::CreateSecondParametricEQ(const sBuild& b)
 void cMixChannel::CreateGraphicEQ(const sBuild& b)
 {
     const UWORD base = GetBaseAddress();
-    mGraphicEQ = new cGraphicEQDriver(sName("GEQ", b.mName), b.mProcessor, base + GEQ_OFFSET,
+    mGraphicEQ = new cGraphicEQDriver(sMixBlockName("GEQ", b.mName), b.mProcessor, base + GEQ_OFFSET,
                                       base + GEQ_DRY_BYPASS_OFFSET, base + GEQ_WET_BYPASS_OFFSET, b.mStorage,
                                       mSecondParametricEQ->GetParametricEQ(), b.mForceDefaults);
 }
 
 void cMixChannel::CreateCompressor(const sBuild& b)
 {
-    mCompressor = new cCompressorDriver(sName("Compressor", b.mName), b.mStorage, b.mProcessor,
+    mCompressor = new cCompressorDriver(sMixBlockName("Compressor", b.mName), b.mStorage, b.mProcessor,
                                         b.mProcessor ? b.mProcessor->GetCompressorParamAddressList(mMix) : nullptr,
                                         GetBaseAddress() + COMPRESSOR_SIDE_CHAIN_OFFSET, mMix, b.mForceDefaults);
 }
@@ -100,7 +95,7 @@ void cMixChannel::CreateCompressor(const sBuild& b)
 void cMixChannel::CreateSideChainSelect(const sBuild& b)
 {
     cSideChainSelectRouter* router = b.mChannelMapper;
-    mSideChainSelect = new cSideChainSelectDriver(sName("Compressor side chain", b.mName), router,
+    mSideChainSelect = new cSideChainSelectDriver(sMixBlockName("Compressor side chain", b.mName), router,
                                                   AUDIO_CHANNEL_ZONE, mMix, b.mStereo, true, b.mStorage,
                                                   b.mProcessor, COMPRESSOR_STEREO_FLAG, COMPRESSOR_SELF_KEY_FLAG,
                                                   b.mForceDefaults);
@@ -109,20 +104,20 @@ void cMixChannel::CreateSideChainSelect(const sBuild& b)
 void cMixChannel::CreateInsert(const sBuild& b)
 {
     const UWORD base = GetBaseAddress();
-    mInsert = new cInsertDriver(sName("Insert", b.mName), b.mStorage, b.mProcessor,
+    mInsert = new cInsertDriver(sMixBlockName("Insert", b.mName), b.mStorage, b.mProcessor,
                                 UWORD(base + INSERT_SEND_OFFSET), UWORD(base + INSERT_RETURN_OFFSET),
                                 UWORD(base + INSERT_BYPASS_OFFSET), b.mForceDefaults);
 }
 
 void cMixChannel::CreateDelayDriver(const sBuild& b)
 {
-    mDelay = new cMixDelayDriver(sName("Mix Delay", b.mName), b.mDelayUnit, mMix, b.mStorage, b.mForceDefaults);
+    mDelay = new cMixDelayDriver(sMixBlockName("Mix Delay", b.mName), b.mDelayUnit, mMix, b.mStorage, b.mForceDefaults);
 }
 
 void cMixChannel::CreateLimiter(const sBuild& b)
 {
     const UWORD base = GetBaseAddress();
-    mLimiter = new cLimiterDriver(sName("Limiter", b.mName), b.mStorage, b.mProcessor,
+    mLimiter = new cLimiterDriver(sMixBlockName("Limiter", b.mName), b.mStorage, b.mProcessor,
                                   UWORD(base + LIMITER_THRESHOLD_OFFSET), UWORD(base + LIMITER_BYPASS_OFFSET),
                                   UWORD(base + LIMITER_ATTACK_OFFSET), UWORD(base + LIMITER_RELEASE_OFFSET),
                                   b.mForceDefaults);

@@ -1,5 +1,6 @@
 #include "cMixMixer.h"
 
+#include "GainXFadeStep.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -12,39 +13,24 @@
 
 namespace {
 
-constexpr UWORD RAW_GAIN_BASE = 0x1000;
-constexpr UWORD SEND_LEVEL_BASE = 0x2000;
-constexpr UWORD SEND_TIME_BASE = 0x3000;
-constexpr UWORD SEND_MUTE_BASE = 0x4000;
-constexpr UWORD SEND_ON_BASE = 0x5000;
-constexpr UWORD LAST_METHOD = 0x5FFF;
-constexpr int GAIN_TOP = 32767;
+constexpr UWORD MIX_MIXER_RAW_GAIN_BASE = 0x1000;
+constexpr UWORD MIX_MIXER_SEND_LEVEL_BASE = 0x2000;
+constexpr UWORD MIX_MIXER_SEND_TIME_BASE = 0x3000;
+constexpr UWORD MIX_MIXER_SEND_MUTE_BASE = 0x4000;
+constexpr UWORD MIX_MIXER_SEND_ON_BASE = 0x5000;
+constexpr UWORD MIX_MIXER_LAST_METHOD = 0x5FFF;
+constexpr int MIX_MIXER_GAIN_TOP = 32767;
 
-inline GAIN SaturateGain(int sum)
+inline GAIN SaturateZoneGain(int sum)
 {
     if (sum <= GAIN_OFF)
         return GAIN_OFF;
-    return GAIN(sum > GAIN_TOP ? GAIN_TOP : sum);
+    return GAIN(sum > MIX_MIXER_GAIN_TOP ? MIX_MIXER_GAIN_TOP : sum);
 }
 
 inline UWORD Index(int from, int to)
 {
     return UWORD(from * cMixMixer::ZONES + to);
-}
-
-// One crossfade step; false when the level is not ramping.
-bool StepLevel(sGainXFade& level)
-{
-    if (level.mCurrentGain == level.mTargetGain)
-        return false;
-    const bool towardsTarget = (level.mStep > 0 && level.mTargetGain > level.mCurrentGain)
-                               || (level.mStep < 0 && level.mTargetGain < level.mCurrentGain);
-    // A stored ramp that cannot reach its target ends there at once.
-    if (!towardsTarget)
-        level.mCurrentGain = level.mTargetGain;
-    else
-        level.RampGain();
-    return true;
 }
 
 } // namespace
@@ -127,11 +113,11 @@ GAIN cMixMixer::CalculateZoneToZoneGain(int from, int to) const
     if (ZoneStereo(to)) {
         if (ZoneStereo(from) && ((from ^ to) & 1))
             return GAIN_OFF;
-        return SaturateGain(level);
+        return SaturateZoneGain(level);
     }
     if (ZoneStereo(from))
-        return level <= GAIN_OFF ? GAIN_OFF : SaturateGain(level - STEREO_TO_MONO_CUT);
-    return SaturateGain(level);
+        return level <= GAIN_OFF ? GAIN_OFF : SaturateZoneGain(level - STEREO_TO_MONO_CUT);
+    return SaturateZoneGain(level);
 }
 
 GAIN cMixMixer::CalculateGain(int from, int to) const
@@ -150,7 +136,7 @@ void cMixMixer::SetRawGain(int from, int to, GAIN gain)
     mRawGains[from][to] = gain;
     if (mDriver)
         mDriver->SetMatrixGain(UBYTE(from), UBYTE(to), gain);
-    InformValue(UWORD(RAW_GAIN_BASE + Index(from, to)));
+    InformValue(UWORD(MIX_MIXER_RAW_GAIN_BASE + Index(from, to)));
 }
 
 void cMixMixer::CalculateAllGains()
@@ -202,7 +188,7 @@ bool cMixMixer::ApplyToPartners(int from, int to, UWORD informBase, tChange chan
 
 bool cMixMixer::ApplySendLevel(int from, int to, GAIN gain)
 {
-    return ApplyToPartners(from, to, SEND_LEVEL_BASE, [this, gain](int f, int t) {
+    return ApplyToPartners(from, to, MIX_MIXER_SEND_LEVEL_BASE, [this, gain](int f, int t) {
         sGainXFade& g = mSendGain[f][t];
         g.mCurrentGain = gain;
         g.mTargetGain = gain;
@@ -212,13 +198,13 @@ bool cMixMixer::ApplySendLevel(int from, int to, GAIN gain)
 
 bool cMixMixer::ApplySendTime(int from, int to, UWORD time)
 {
-    return ApplyToPartners(from, to, SEND_TIME_BASE,
+    return ApplyToPartners(from, to, MIX_MIXER_SEND_TIME_BASE,
                            [this, time](int f, int t) { mSendGain[f][t].mCrossFadeTime = time; });
 }
 
 bool cMixMixer::ApplySendMute(int from, int to, bool mute)
 {
-    return ApplyToPartners(from, to, SEND_MUTE_BASE, [this, mute](int f, int t) {
+    return ApplyToPartners(from, to, MIX_MIXER_SEND_MUTE_BASE, [this, mute](int f, int t) {
         mSendMute[f][t] = mute ? 1 : 0;
         UpdateFinalGain(f, t);
     });
@@ -226,7 +212,7 @@ bool cMixMixer::ApplySendMute(int from, int to, bool mute)
 
 bool cMixMixer::ApplySendOn(int from, int to, bool on)
 {
-    return ApplyToPartners(from, to, SEND_ON_BASE, [this, on](int f, int t) {
+    return ApplyToPartners(from, to, MIX_MIXER_SEND_ON_BASE, [this, on](int f, int t) {
         mSendOn[f][t] = on ? 1 : 0;
         UpdateFinalGain(f, t);
     });
@@ -235,7 +221,7 @@ bool cMixMixer::ApplySendOn(int from, int to, bool on)
 void cMixMixer::EntrypointMessage(cTBNetMessage& message)
 {
     const UWORD method = message.mMethod;
-    if (method < SEND_LEVEL_BASE || method > LAST_METHOD) {
+    if (method < MIX_MIXER_SEND_LEVEL_BASE || method > MIX_MIXER_LAST_METHOD) {
         switch (method) {
         case M_ALL_SET_CURRENT_STORE: SetStatus(message, true); break;
         case M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED: SetStatus(message, false); break;
@@ -273,7 +259,7 @@ void cMixMixer::EntrypointMessage(cTBNetMessage& message)
 
 bool cMixMixer::BuildValue(UWORD method)
 {
-    if (method < RAW_GAIN_BASE || method > LAST_METHOD)
+    if (method < MIX_MIXER_RAW_GAIN_BASE || method > MIX_MIXER_LAST_METHOD)
         return false;
     const int x = method & 0x0FFF;
     const int from = x / ZONES;
@@ -359,7 +345,7 @@ void cMixMixer::ActionTick()
             if (StepLevel(mSendGain[from][to])) {
                 ramped = true;
                 UpdateFinalGain(from, to);
-                InformValue(UWORD(SEND_LEVEL_BASE + Index(from, to)));
+                InformValue(UWORD(MIX_MIXER_SEND_LEVEL_BASE + Index(from, to)));
             }
     mFading = ramped;
 }
@@ -427,7 +413,7 @@ void cMixMixer::SetStatus(const cTBNetMessage& message, bool all)
 
             if (active && g.mCrossFadeTime != time) {
                 g.mCrossFadeTime = time;
-                InformValue(UWORD(SEND_TIME_BASE + Index(from, to)));
+                InformValue(UWORD(MIX_MIXER_SEND_TIME_BASE + Index(from, to)));
             }
             for (int k = 1; k < n; ++k)
                 mSendGain[partners[k][0]][partners[k][1]].mCrossFadeTime = g.mCrossFadeTime;
@@ -437,18 +423,18 @@ void cMixMixer::SetStatus(const cTBNetMessage& message, bool all)
                 if (g.SetGain(level, fade))
                     mFading = true;
                 else
-                    InformValue(UWORD(SEND_LEVEL_BASE + Index(from, to)));
+                    InformValue(UWORD(MIX_MIXER_SEND_LEVEL_BASE + Index(from, to)));
                 for (int k = 1; k < n; ++k)
                     if (mSendGain[partners[k][0]][partners[k][1]].SetGain(g.mTargetGain, fade))
                         mFading = true;
             }
             if (mute != mSendMute[from][to] && (all || !flags[sMixSceneSafeRecallFilter::SEND_MUTE + to])) {
                 mSendMute[from][to] = mute;
-                InformValue(UWORD(SEND_MUTE_BASE + Index(from, to)));
+                InformValue(UWORD(MIX_MIXER_SEND_MUTE_BASE + Index(from, to)));
             }
             if (on != mSendOn[from][to] && active && (all || !flags[sMixSceneSafeRecallFilter::SEND_ON + to])) {
                 mSendOn[from][to] = on;
-                InformValue(UWORD(SEND_ON_BASE + Index(from, to)));
+                InformValue(UWORD(MIX_MIXER_SEND_ON_BASE + Index(from, to)));
             }
             for (int k = 0; k < n; ++k) {
                 mSendMute[partners[k][0]][partners[k][1]] = mSendMute[from][to];
@@ -493,7 +479,7 @@ void cMixMixer::MIDISetZoneSendGain(UBYTE from, UBYTE to, UWORD gain)
     ApplySendLevel(from, to, UWORDToGain(gain));
     mMessage.SetLength(2);
     mMessage.SetDataBufferUWORD(gain, 0);
-    const UWORD method = UWORD(SEND_LEVEL_BASE + Index(from, to));
+    const UWORD method = UWORD(MIX_MIXER_SEND_LEVEL_BASE + Index(from, to));
     if (mInformLists && mInformLists[method - PARAMETER_BASE]) {
         mMessage.mConnectionId = INVALID_CONNECTION;
         mMessage.mDestination = INVALID_HANDLE;
@@ -512,7 +498,7 @@ void cMixMixer::MIDISetZoneSendMute(UBYTE from, UBYTE to, bool mute)
     if (ZoneRight(to))
         --to;
     ApplySendMute(from, to, mute);
-    InformValue(UWORD(SEND_MUTE_BASE + Index(from, to)));
+    InformValue(UWORD(MIX_MIXER_SEND_MUTE_BASE + Index(from, to)));
 }
 
 void cMixMixer::MIDIGetZoneSendGain(UBYTE from, UBYTE to)

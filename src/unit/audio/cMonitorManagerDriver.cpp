@@ -79,23 +79,23 @@ void cMonitorManagerDriver::NewMonitorSettings(eAudioChannelType type, UBYTE fir
         TRACE_ERR("PAFL Number out of range for listen: %d", int(bus));
         return;
     }
-    const UBYTE slots[2] = {UBYTE(2 * bus), UBYTE(2 * bus + 1)};
+    const UBYTE listenSlots[2] = {UBYTE(2 * bus), UBYTE(2 * bus + 1)};
 
     if (IsListenPoint(point)) {
         if (type == AUDIO_CHANNEL_NO_SENDS)
             return;
         if (type == AUDIO_CHANNEL_ZONE) {
             if (mMixProcessor) {
-                mMixProcessor->WriteConstantsMemoryAsULONG(cFPGAMixProc::GetListenUnitPtr(slots[0]),
+                mMixProcessor->WriteConstantsMemoryAsULONG(cFPGAMixProc::GetListenUnitPtr(listenSlots[0]),
                                                            ChannelCode(first));
-                mMixProcessor->WriteConstantsMemoryAsULONG(cFPGAMixProc::GetListenUnitPtr(slots[1]),
+                mMixProcessor->WriteConstantsMemoryAsULONG(cFPGAMixProc::GetListenUnitPtr(listenSlots[1]),
                                                            ChannelCode(second));
             }
         } else if (type == AUDIO_CHANNEL_INPUT) {
             if (mInputProcessor) {
-                mInputProcessor->WriteConstantsMemoryAsULONG(cFPGAInputProc::GetListenUnitPtr(slots[0]),
+                mInputProcessor->WriteConstantsMemoryAsULONG(cFPGAInputProc::GetListenUnitPtr(listenSlots[0]),
                                                              ChannelCode(first));
-                mInputProcessor->WriteConstantsMemoryAsULONG(cFPGAInputProc::GetListenUnitPtr(slots[1]),
+                mInputProcessor->WriteConstantsMemoryAsULONG(cFPGAInputProc::GetListenUnitPtr(listenSlots[1]),
                                                              ChannelCode(second));
             }
         } else {
@@ -122,19 +122,19 @@ void cMonitorManagerDriver::NewMonitorSettings(eAudioChannelType type, UBYTE fir
         if (mChannelMapper)
             mChannelMapper->MonitorInputsFromMixProcListens();
         if (mMixProcessor)
-            for (UBYTE slot : slots)
+            for (UBYTE slot : listenSlots)
                 mMixProcessor->WriteConstantsMemoryAsULONG(cFPGAMixProc::GetListenPointPtr(slot), mixCode);
         if (mMixer)
-            for (UBYTE slot : slots)
+            for (UBYTE slot : listenSlots)
                 mMixer->SetListenOn(slot, LISTEN_SOURCE_1);
     } else if (type == AUDIO_CHANNEL_INPUT) {
         if (mChannelMapper)
             mChannelMapper->MonitorInputsFromInputProcListens();
         if (mInputProcessor)
-            for (UBYTE slot : slots)
+            for (UBYTE slot : listenSlots)
                 mInputProcessor->WriteConstantsMemoryAsULONG(cFPGAInputProc::GetListenPointPtr(slot), inputCode);
         if (mMixer)
-            for (UBYTE slot : slots)
+            for (UBYTE slot : listenSlots)
                 mMixer->SetListenOn(slot, LISTEN_SOURCE_0);
     }
 }

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int TRACK_ID_DIGITS = 5;
-constexpr int TRACK_PREFIX_LENGTH = 8; // "NNNNN - "
 constexpr ULONG MAX_TRACK_ID = 0xFFFF;
 
 // Kilobytes of a byte count, saturated to what the SLONG on the wire holds.
@@ -78,7 +77,7 @@ UWORD cPlaybackManager::TrackIdFromFileName(const QString& fileName)
 
 QString cPlaybackManager::TrackNameFromFileName(const QString& fileName)
 {
-    return fileName.mid(TRACK_PREFIX_LENGTH);
+    return fileName.mid(cPlaybackSlot::TRACK_PREFIX_LENGTH);
 }
 
 QString cPlaybackManager::TrackFilePrefix(ULONG id)

@@ -13,9 +13,6 @@ namespace {
 [[maybe_unused]] const char* const SHELL = "/bin/sh";
 [[maybe_unused]] const char* const PLAYER = "gst-play-1.0";
 
-// A track file is "NNNNN - " followed by the track's title.
-constexpr int TRACK_PREFIX_LENGTH = 8;
-
 } // namespace
 
 cPlaybackSlot::cPlaybackSlot(UBYTE slotNumber, UWORD trackId, cPlayback::eChannel channel, bool,

@@ -19,6 +19,8 @@ class cPlaybackSlot
 {
 public:
     static constexpr UBYTE NUMBER_OF_SLOTS = 3;
+    // A track file is "NNNNN - " followed by the track's title.
+    static constexpr int TRACK_PREFIX_LENGTH = 8;
 
     // splitMono is not used here: the player's device comes from
     // AlsaPlugString when a player is started.

@@ -1,13 +1,12 @@
 #include "cRTAControl.h"
 
+#include "FilterDesign.h"
 #include "cFPGAMonitorProc.h"
 #include "processing/CoefficientWords.h"
 
 #include <limits>
 
 namespace {
-constexpr double TWO_TO_30 = 1073741824.0;
-
 ULONG Word(double value)
 {
     const SLONG word = SaturatingDoubleToSLONG(value * TWO_TO_30);

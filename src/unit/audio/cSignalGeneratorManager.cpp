@@ -1,5 +1,6 @@
 #include "cSignalGeneratorManager.h"
 
+#include "FilterDesign.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-// Unity of the generator's coefficient words.
-constexpr double TWO_TO_30 = 1073741824.0;
 constexpr double PI = 3.14159265358979323846;
 
 std::string ObjectName(UBYTE index)

@@ -1,5 +1,6 @@
 #include "cSourceSelectorController.h"
 
+#include "GainXFadeStep.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -28,20 +29,6 @@ constexpr UWORD MIXER_SEND_LEVEL = 0x2000;
 constexpr UWORD MIXER_GROUP_LEVEL = 0x7240;
 constexpr int INPUTS = 64;
 constexpr int GROUPS = 32;
-
-// One crossfade step; false when the level is not ramping.
-bool StepLevel(sGainXFade& level)
-{
-    if (level.mCurrentGain == level.mTargetGain)
-        return false;
-    const bool towardsTarget = (level.mStep > 0 && level.mTargetGain > level.mCurrentGain)
-                               || (level.mStep < 0 && level.mTargetGain < level.mCurrentGain);
-    if (!towardsTarget)
-        level.mCurrentGain = level.mTargetGain;
-    else
-        level.RampGain();
-    return true;
-}
 
 } // namespace
 

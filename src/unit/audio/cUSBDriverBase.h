@@ -16,6 +16,9 @@ class cUSBDriverBase
 {
 public:
     static constexpr int DRIVER_NAME_SIZE = 16;
+    // Command byte (offset 2) of a bus-transfer packet, as FPGA loads and
+    // FDSP commands send it.
+    static constexpr UBYTE CMD_BUS_TRANSFER = 0x02;
 
     // Copies at most 15 characters of name; does not enter the table.
     cUSBDriverBase(cUSBManager* manager, const char* name);

@@ -29,7 +29,6 @@ const sProcessorConstants PROCESSORS[NUMBER_OF_FPGA_PROCESSORS] = {
     {512, 0xCF, 0xD5, 0xC5, 512, 0x8000},   // monitor processor
 };
 
-constexpr UBYTE CMD_BUS_TRANSFER = 0x02;
 constexpr UBYTE TARGET_MIX_FPGA = 0x5F;
 constexpr UBYTE MODE_WRITE = 0x01;
 constexpr UBYTE MODE_READ = 0x00;
@@ -43,7 +42,7 @@ constexpr int READ_BACK_WORD_BYTES = 9;
 void PutHeader(UBYTE* p, size_t length, UBYTE mode, UBYTE select)
 {
     PutUWORD(p, UWORD(length));
-    p[2] = CMD_BUS_TRANSFER;
+    p[2] = cUSBDriverBase::CMD_BUS_TRANSFER;
     PutULONG(p + 3, ULONG(length - 10));
     p[7] = TARGET_MIX_FPGA;
     p[8] = mode;

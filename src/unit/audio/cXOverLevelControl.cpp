@@ -11,9 +11,9 @@
 namespace {
 
 constexpr UWORD LEVEL_BASE = 0x1000;
-constexpr UWORD MIX_LEVEL_BASE = 0x7100;
+constexpr UWORD MIXER_MIX_LEVEL_BASE = 0x7100;
 
-std::string ObjectName(UBYTE zone)
+std::string XOverObjectName(UBYTE zone)
 {
     char name[32];
     std::snprintf(name, sizeof name, "XOver Levels %02d", int(zone) + 1);
@@ -24,7 +24,7 @@ std::string ObjectName(UBYTE zone)
 
 cXOverLevelControl::cXOverLevelControl(cNonVolatileStorageManager& storage,
                                        const cMixerConfigurationBase& configuration, UBYTE zone)
-    : cNetObject(ObjectName(zone).c_str(), WAYS, false, false), mZone(zone), mConfiguration(configuration)
+    : cNetObject(XOverObjectName(zone).c_str(), WAYS, false, false), mZone(zone), mConfiguration(configuration)
 {
     mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     for (auto& level : mLevels)
@@ -58,13 +58,13 @@ void cXOverLevelControl::CreateAssignments(bool remove)
         command.SetSourcePath(GetName());
         command.SetDestinationPath("Mixer");
         command.mSourceParameter = UWORD(LEVEL_BASE + w);
-        command.mDestinationParameter = UWORD(MIX_LEVEL_BASE + mix);
+        command.mDestinationParameter = UWORD(MIXER_MIX_LEVEL_BASE + mix);
         command.mSync = true;
         command.mRemove = remove;
         gSystemBuilder->AddLinkCommandToList(command, false);
         if (mConfiguration.IsZoneLeftHalf(zone)) {
             // The same way of the right half, whose mixes follow ours.
-            command.mDestinationParameter = UWORD(MIX_LEVEL_BASE + mix + ways);
+            command.mDestinationParameter = UWORD(MIXER_MIX_LEVEL_BASE + mix + ways);
             gSystemBuilder->AddLinkCommandToList(command, false);
         }
     }

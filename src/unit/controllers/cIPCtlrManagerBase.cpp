@@ -4,6 +4,7 @@
 #include "Syscall.h"
 #include "TBNetNetwork.h"
 #include "TBNetTrace.h"
+#include "audio/cUSBDriverBase.h"
 #include "cBaseEventLogger.h"
 #include "cFileLocations.h"
 #include "cIPCtlrManagerHolderBase.h"
@@ -72,14 +73,6 @@ bool UnitTypeFits(eIPControllerManagerType type, int unitType)
         return unitType == 7 || unitType == 8;
     }
     return false;
-}
-
-void PutULONG(UBYTE* bytes, ULONG value)
-{
-    bytes[0] = UBYTE(value >> 24);
-    bytes[1] = UBYTE(value >> 16);
-    bytes[2] = UBYTE(value >> 8);
-    bytes[3] = UBYTE(value);
 }
 
 ULONG GetULONG(const UBYTE* bytes)

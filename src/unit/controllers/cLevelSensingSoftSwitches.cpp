@@ -4,7 +4,7 @@
 #include "cMeteringRepeaterBase.h"
 
 namespace {
-std::vector<cSoftControlBank::sTable> Tables()
+std::vector<cSoftControlBank::sTable> LevelSensingTables()
 {
     return {
         {cSoftControlBank::PRESS, "Level Sensing Mgr Soft Switch Press %02d",
@@ -17,7 +17,7 @@ std::vector<cSoftControlBank::sTable> Tables()
     };
 }
 
-cSoftControlBank::tOrder Order()
+cSoftControlBank::tOrder LevelSensingOrder()
 {
     cSoftControlBank::tOrder order;
     for (int i = 0; i < cLevelSensingSoftSwitches::NUMBER_OF_SWITCHES; ++i) {
@@ -31,8 +31,8 @@ cSoftControlBank::tOrder Order()
 } // namespace
 
 cLevelSensingSoftSwitches::cLevelSensingSoftSwitches(const char* name, cNonVolatileStorageManager& storage)
-    : cSoftControlBank(name, NUMBER_OF_PARAMETERS, storage, SENTINEL_BEGINNING, SENTINEL_END, Tables(),
-                       NUMBER_OF_SWITCHES, Order())
+    : cSoftControlBank(name, NUMBER_OF_PARAMETERS, storage, SENTINEL_BEGINNING, SENTINEL_END, LevelSensingTables(),
+                       NUMBER_OF_SWITCHES, LevelSensingOrder())
 {
     if (!StorageLoaded()) {
         for (int i = 0; i < NUMBER_OF_SWITCHES; ++i) {

@@ -9,8 +9,6 @@
 #include <algorithm>
 
 namespace {
-constexpr UWORD OUTPUT = 0;
-constexpr UWORD INPUT = 1;
 constexpr UWORD START_REQUEST = 2;
 constexpr UWORD STATE_REQUEST = 3;
 constexpr const char* PLAYBACK_MANAGER = "Playback Manager";

@@ -3,7 +3,7 @@
 #include "cSoftControl.h"
 
 namespace {
-cSoftControlBank::tOrder Order()
+cSoftControlBank::tOrder MIDIOrder()
 {
     cSoftControlBank::tOrder order;
     for (int i = 0; i < cMIDISoftControlManager::NUMBER_OF_CONTROLS; ++i)
@@ -14,7 +14,7 @@ cSoftControlBank::tOrder Order()
 
 cMIDISoftControlManager::cMIDISoftControlManager(const char* name, cNonVolatileStorageManager& storage)
     : cSoftControlBank(name, NUMBER_OF_CONTROLS, storage, SENTINEL_BEGINNING, SENTINEL_END,
-                       {{PRESS, "MIDI Soft Control %02d", PARAMETER_BASE, 0, -1}}, NUMBER_OF_CONTROLS, Order())
+                       {{PRESS, "MIDI Soft Control %02d", PARAMETER_BASE, 0, -1}}, NUMBER_OF_CONTROLS, MIDIOrder())
 {
     CreateObjects();
 }

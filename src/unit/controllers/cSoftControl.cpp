@@ -9,8 +9,6 @@
 #include <cstring>
 
 namespace {
-constexpr UWORD OUTPUT = 0;
-constexpr UWORD INPUT = 1;
 constexpr const char* SCENE_MANAGER = "Unit Scene Manager";
 constexpr const char* MIDI_MANAGER = "MIDI Manager";
 constexpr UWORD LAYER_PARAMETER = 0x1005;

@@ -50,6 +50,11 @@ public:
     static void LinkFailedCallback(sParameterLinkingCommand* command);
 
 protected:
+    // Parameter indices (from PARAMETER_BASE): a switch informs, and an LED
+    // informs its colour, on OUTPUT; an LED watches on INPUT.
+    static constexpr UWORD OUTPUT = 0;
+    static constexpr UWORD INPUT = 1;
+
     // Queues one link (Remove false) with LinkFailedCallback.
     static void QueueLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
                           UWORD destinationParameter, bool sync, bool bidirect);

@@ -15,7 +15,6 @@
 
 namespace
 {
-const QString FIRMWARE_FOLDER = QStringLiteral("Firmware");
 constexpr size_t READ_BLOCK_BYTES = 10240;
 
 struct sReader {
@@ -74,7 +73,8 @@ bool CheckPackage(const QString& archivePath, int* status, QString* errorText)
                           && !name.contains(QStringLiteral(".."));
         const bool acceptable = root
                                 || (!normalised.isEmpty()
-                                    && (normalised == FIRMWARE_FOLDER ? isFolder : (isFolder || isFile)));
+                                    && (normalised == nFirmwareStaging::FIRMWARE_FOLDER ? isFolder
+                                                                                         : (isFolder || isFile)));
         if (!acceptable) {
             Fail(nFirmwareStaging::REFUSED_STATUS, QStringLiteral("Refused archive entry %1").arg(name), status,
                  errorText);
@@ -95,7 +95,7 @@ bool CheckStagedTree(const QString& stagingRoot, int* status, QString* errorText
     const QDir root(stagingRoot);
     const QStringList top = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& name : top) {
-        if (name != FIRMWARE_FOLDER) {
+        if (name != nFirmwareStaging::FIRMWARE_FOLDER) {
             Fail(nFirmwareStaging::REFUSED_STATUS, QStringLiteral("Refused archive entry %1").arg(name), status,
                  errorText);
             return false;
@@ -103,8 +103,8 @@ bool CheckStagedTree(const QString& stagingRoot, int* status, QString* errorText
     }
     QStringList paths;
     if (!top.isEmpty()) {
-        paths << root.filePath(FIRMWARE_FOLDER);
-        QDirIterator it(root.filePath(FIRMWARE_FOLDER),
+        paths << root.filePath(nFirmwareStaging::FIRMWARE_FOLDER);
+        QDirIterator it(root.filePath(nFirmwareStaging::FIRMWARE_FOLDER),
                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext())

@@ -19,6 +19,10 @@
 
 namespace nFirmwareStaging
 {
+// The folder every entry of a package lies in, and its name below the home
+// folder once staged.
+inline const QString FIRMWARE_FOLDER = QStringLiteral("Firmware");
+
 // Status given with a package refused by the entry rules (libarchive's own
 // statuses are 0 or negative; this one matches its "entry failed").
 constexpr int REFUSED_STATUS = -25;

@@ -6,6 +6,7 @@
 #include "cLariatDeviceManager.h"
 #include "cLariatNetObject.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -120,6 +121,11 @@ void cLariatDriverBase::NewDeviceStatus(const sDiscoveredSnakeDevice&)
 bool cLariatDriverBase::IsDeviceInjected() const
 {
     return mUSBManager && mUSBManager->IsDeviceInjected();
+}
+
+void cLariatDriverBase::FormatName(char (&buffer)[64], const char* format, int number)
+{
+    std::snprintf(buffer, sizeof buffer, format ? format : "%02d", number);
 }
 
 sMicPreLookup cLariatDriverBase::GetLariatMicPreLookup(GAIN gain)

@@ -133,6 +133,9 @@ public:
     bool IsDeviceInjected() const;
 
 protected:
+    // The name of a channel object the driver makes: format (one number in
+    // it; "%02d" when there is none) with number.
+    static void FormatName(char (&buffer)[64], const char* format, int number);
     // Writes a register command of dataCount data bytes (or bytes to read).
     void WriteRegisterCommand(const UBYTE* spiBytes, size_t count, bool readBack, UBYTE returnLength);
     // Reads the return of the last read transaction into buffer (at least

@@ -9,15 +9,8 @@
 #include "cLariatStatusManager.h"
 #include "cPortBSocketType.h"
 
-#include <cstdio>
-
 namespace
 {
-void FormatName(char (&buffer)[64], const char* format, int number)
-{
-    std::snprintf(buffer, sizeof buffer, format ? format : "%02d", number);
-}
-
 constexpr int PORTB_CHANNELS = 128;
 } // namespace
 

@@ -7,16 +7,6 @@
 #include "cDigitalOutput.h"
 #include "cLariatDeviceManager.h"
 
-#include <cstdio>
-
-namespace
-{
-void FormatName(char (&buffer)[64], const char* format, int number)
-{
-    std::snprintf(buffer, sizeof buffer, format ? format : "%02d", number);
-}
-} // namespace
-
 cSBDriver::cSBDriver(cUSBManager* manager, const char* objectName, cAudioCoreDM* audioCore,
                      cNonVolatileStorageManager& storage, cChannelMapper* mapper, uint64_t sourceMAC,
                      UBYTE busAddress, const char* analogueFormat, const char* digitalInputFormat,

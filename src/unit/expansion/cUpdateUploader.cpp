@@ -21,7 +21,6 @@ const char* const cUpdateUploader::MARKER_FILES[3] = {".update_requested", ".dsp
 
 namespace
 {
-const char* const FIRMWARE_FOLDER = "Firmware";
 const char* const UNIT_VERSION_FILE = "Firmware/TamarindUnitVersion";
 const char* const LPC_VERSION_FILE = "Firmware/TamarindM4Version";
 
@@ -179,7 +178,7 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
 {
     mReadyReported = false;
     const QDir home(HomeFolder());
-    const QString firmwareFolder = home.filePath(QLatin1String(FIRMWARE_FOLDER));
+    const QString firmwareFolder = home.filePath(nFirmwareStaging::FIRMWARE_FOLDER);
     QString error = QStringLiteral("Error: ");
     QString newUnitVersion;
     QString newLPCVersion;
@@ -276,7 +275,7 @@ void cUpdateUploader::CancelUpdate()
 void cUpdateUploader::ClearFirmwareFiles()
 {
     const QDir home(HomeFolder());
-    QDir(home.filePath(QLatin1String(FIRMWARE_FOLDER))).removeRecursively();
+    QDir(home.filePath(nFirmwareStaging::FIRMWARE_FOLDER)).removeRecursively();
     QFile::remove(home.filePath(QLatin1String(PACKAGE_NAME)));
 }
 

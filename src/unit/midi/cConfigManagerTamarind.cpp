@@ -19,7 +19,6 @@ namespace CustomController
 {
 namespace
 {
-constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
 // Parameters of the unit scene manager the server follows.
 constexpr UWORD SCENE_HEADER_CHANGED = PARAMETER_BASE + 4;
 constexpr UWORD SCENE_RECALLED = PARAMETER_BASE + 5;
@@ -381,7 +380,7 @@ bool Resolve(const tElements& e, const cSceneNames& sceneNames, cMixerConfigurat
         const int scene = cConfigManagerTamarind::ToPositiveInt(e[1]);
         if (scene < 0 || scene >= cConfigManagerTamarind::NUMBER_OF_SCENES)
             return false;
-        pairs.emplace_back(SCENE_MANAGER_NAME, PARAMETER_BASE);
+        pairs.emplace_back(cSceneNames::SCENE_MANAGER_NAME, PARAMETER_BASE);
         return true;
     }
     if (family == "scenename")
@@ -432,7 +431,7 @@ void cConfigManagerTamarind::LinkFromSceneManager(UWORD sourceMethod, UWORD dest
     if (!gSystemBuilder)
         return;
     sParameterLinkingCommand command;
-    command.SetSourcePath(SCENE_MANAGER_NAME);
+    command.SetSourcePath(cSceneNames::SCENE_MANAGER_NAME);
     command.SetDestinationPath(OBJECT_NAME);
     command.mSourceParameter = sourceMethod;
     command.mDestinationParameter = destinationMethod;

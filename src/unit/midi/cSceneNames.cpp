@@ -12,7 +12,6 @@ namespace CustomController
 {
 namespace
 {
-constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
 constexpr UWORD SCENE_HEADER_CHANGED_METHOD = PARAMETER_BASE + 4;
 
 // Name text with its terminating zero as the whole payload.

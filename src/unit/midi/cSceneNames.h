@@ -25,6 +25,8 @@ class cSceneNames : public cNetObject
 {
 public:
     static constexpr const char* OBJECT_NAME = "Custom Controller Scene Names";
+    // The object whose header changes the names follow.
+    static constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
     static constexpr UWORD NUMBER_OF_SCENES = 500;
     static constexpr UWORD FIRST_NAME_METHOD = PARAMETER_BASE + 1;
 
