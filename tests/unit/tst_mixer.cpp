@@ -24,7 +24,10 @@ namespace {
 struct sFixture {
     cRegistryScope mScope;
     QTemporaryDir mDir;
-    cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 1 << 20, true, true};
+    // A stored image to start from, as after a restart; empty for none.
+    QString mImage;
+    bool mFromImage = !mImage.isEmpty() && QFile::copy(mImage, mDir.filePath("nv"));
+    cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 1 << 20, !mFromImage, true};
     cMixerConfiguration mConfiguration;
     cFakeUSBDevice mDevice;
     cUSBManager mManager;
@@ -37,8 +40,8 @@ struct sFixture {
     cProbeObject mSubscriber{"subscriber"};
     cUnitSceneSafesOrRecallFilter mFilters;
 
-    explicit sFixture(int zones = 8, bool device = false)
-        : mManager(device ? "/dev/fake" : nullptr, "Version 1.1", device ? &mDevice : nullptr)
+    explicit sFixture(int zones = 8, bool device = false, const QString& image = QString())
+        : mImage(image), mManager(device ? "/dev/fake" : nullptr, "Version 1.1", device ? &mDevice : nullptr)
     {
         *mConfiguration.mNumberOfZones = UBYTE(zones);
         mMixerDriver.reset(new cMixerDriver(mStorage, &mFPGAMixer, &mFPGAMixProc, mConfiguration));
@@ -132,6 +135,33 @@ void Step(sFixture& f, const QString& step)
         QByteArray flags(32, 0);
         flags[n(3)] = 1;
         f.Send(UWORD(0x82A0 + X(n(1), n(2))), flags);
+    } else if (c == "xgroups") {
+        QByteArray flags(32, 0);
+        for (int k = 3; k < p.size(); ++k)
+            flags[n(k)] = 1;
+        f.Send(UWORD(0x82A0 + X(n(1), n(2))), flags);
+    } else if (c == "recallxgroup") {
+        // Crosspoint (input, mix) assigned to one group by a scene recall.
+        f.ClearFilters();
+        cTBNetMessage s = f.Status();
+        s.SetDataBufferULONG(0x80000000u >> n(3), 1 + n(2) * 678 + 38 + n(1) * 10 + 6);
+        f.ApplyStatus(s, M_ALL_SET_CURRENT_STORE);
+    } else if (c == "fade") {
+        // "fade level group...": a recall that starts each group's ramp
+        // towards level, all on the same ticks.
+        f.ClearFilters();
+        cTBNetMessage s = f.Status();
+        for (int k = 2; k < p.size(); ++k) {
+            s.SetDataBufferSWORD(SWORD(n(1)), 45761 + n(k) * 5);
+            s.SetDataBufferUWORD(16, 45761 + n(k) * 5 + 2);
+        }
+        f.ApplyStatus(s, M_ALL_SET_CURRENT_STORE_IF_NOT_SAFED);
+        QVERIFY(f.mMixer->IsFading());
+    } else if (c == "step") {
+        // One crossfade step.
+        for (int k = 0; k < cMixer::TICKS_PER_STEP; ++k)
+            f.mMixer->ActionTick();
+        Poll();
     } else if (c == "group") {
         f.Gain(UWORD(0x7240 + n(1)), n(2));
     } else if (c == "gmute") {
@@ -166,6 +196,7 @@ private slots:
     void driverWords();
     void groupChangeLeavesNothingForAFullPass_data();
     void groupChangeLeavesNothingForAFullPass();
+    void groupChangeReachesStoredAssignments();
 };
 
 void tst_Mixer::gainLaw_data()
@@ -515,7 +546,9 @@ void tst_Mixer::driverWords()
 // pass over every input, crosspoint and mix must find nothing to change,
 // and what the change informed must come in the full pass's order: total
 // inputs, then crosspoint by crosspoint (matrix total before final gain),
-// then total mixes.
+// then total mixes. The group change finds the crosspoints of a group
+// through an index of their group flags, so rows also assign crosspoints
+// by every path that writes those flags.
 void tst_Mixer::groupChangeLeavesNothingForAFullPass_data()
 {
     QTest::addColumn<QStringList>("setup");
@@ -535,6 +568,27 @@ void tst_Mixer::groupChangeLeavesNothingForAFullPass_data()
         << QStringList{"inpair 1", "in 2 -256", "send 2 4 0", "on 2 4", "send 2 5 -50", "on 2 5", "ingroup 2 6"}
         << "group 6 -300";
     QTest::newRow("other group") << (routed + QStringList{"ingroup 0 3", "xgroup 1 2 3"}) << "group 9 -600";
+    QTest::newRow("stereo input into a zone pair in a group")
+        << QStringList{"inpair 1", "zonepair 2", "in 2 -256", "send 2 4 0", "on 2 4", "ingroup 2 6"}
+        << "group 6 -300";
+    QTest::newRow("muted crosspoint and crossover-way mix of an input in a group")
+        << (routed + QStringList{"ingroup 0 3", "xmute 0 3", "send 0 9 0", "on 0 9"}) << "group 3 -700";
+    QTest::newRow("crosspoint in several groups")
+        << (routed + QStringList{"xgroups 1 3 2 5 9", "xgroups 0 2 5"}) << "group 5 -300";
+    QTest::newRow("crosspoint moved to another group")
+        << (routed + QStringList{"xgroup 1 3 5", "xgroup 1 3 6"}) << "group 6 -400";
+    QTest::newRow("crosspoint group from a recall") << (routed + QStringList{"recallxgroup 1 3 5"}) << "group 5 600";
+    QTest::newRow("recall onto a stereo input")
+        << QStringList{"inpair 1", "in 2 -256", "send 2 4 0", "on 2 4", "recallxgroup 2 4 5"} << "group 5 -300";
+    QTest::newRow("input pairing copies crosspoint groups")
+        << QStringList{"in 2 -256", "send 2 4 0", "on 2 4", "xgroup 2 4 5", "inpair 1"} << "group 5 -300";
+    QTest::newRow("zone pairing copies crosspoint groups")
+        << (routed + QStringList{"xgroup 0 2 5", "zonepair 1"}) << "group 5 -300";
+    QTest::newRow("last crosspoint, last group")
+        << QStringList{"in 63 0", "send 63 63 -100", "xgroup 63 63 31"} << "group 31 500";
+    // One step of two ramps: one pass for both groups, each crosspoint once.
+    QTest::newRow("two groups step together")
+        << (routed + QStringList{"ingroup 0 3", "xgroups 1 2 3 5", "xgroup 1 3 5", "fade -1024 3 5"}) << "step";
 }
 
 void tst_Mixer::groupChangeLeavesNothingForAFullPass()
@@ -553,6 +607,8 @@ void tst_Mixer::groupChangeLeavesNothingForAFullPass()
     }
     for (int m = 0; m < 8; ++m)
         f.Subscribe(UWORD(0x71C0 + m));
+    f.Subscribe(UWORD(0x6000 + X(63, 63)));
+    f.Subscribe(UWORD(0x1000 + X(63, 63)));
 
     f.mSubscriber.mReceived.clear();
     Step(f, change);
@@ -571,10 +627,44 @@ void tst_Mixer::groupChangeLeavesNothingForAFullPass()
         QVERIFY2(order(f.mSubscriber.mReceived[k - 1].mMethod) < order(f.mSubscriber.mReceived[k].mMethod),
                  qPrintable(QString("inform %1 (0x%2) out of order").arg(k).arg(f.mSubscriber.mReceived[k].mMethod, 0, 16)));
 
+    // Every stored total and final gain, subscribed or not.
+    auto stored = [&f]() {
+        QVector<int> out;
+        for (int i = 0; i < 64; ++i) {
+            out << f.mMixer->GetTotalInputMainGain(i);
+            for (int m = 0; m < 64; ++m)
+                out << f.mMixer->GetTotalMatrixMainGain(i, m) << f.mMixer->GetRawGain(i, m);
+        }
+        for (int m = 0; m < 64; ++m)
+            out << f.mMixer->GetTotalOutputMainGain(m);
+        return out;
+    };
+    const QVector<int> afterChange = stored();
     f.mSubscriber.mReceived.clear();
     f.mMixer->CalculateAndSetGains();
     Poll();
     QCOMPARE(f.mSubscriber.mReceived.size(), size_t(0));
+    QVERIFY(stored() == afterChange);
+}
+
+// Group flags kept in storage across a restart are reached by the first
+// group change of the mixer built on them.
+void tst_Mixer::groupChangeReachesStoredAssignments()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("nv");
+    {
+        sFixture f;
+        for (const QString& s : QStringList{"in 0 0", "send 0 2 -512", "on 0 2", "xgroup 0 2 5"})
+            Step(f, s);
+        QVERIFY(QFile::copy(f.mDir.filePath("nv"), image));
+    }
+    sFixture f(8, false, image);
+    QVERIFY(f.mFromImage);
+    QCOMPARE(int(f.mMixer->GetInputAttributes(0).mXpointGroupAssign[2][5]), 1);
+    QCOMPARE(int(f.mMixer->GetRawGain(0, 2)), -512);
+    Step(f, "group 5 600");
+    QCOMPARE(int(f.mMixer->GetRawGain(0, 2)), 88);
 }
 
 QTEST_GUILESS_MAIN(tst_Mixer)

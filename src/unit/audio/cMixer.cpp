@@ -155,6 +155,7 @@ cMixer::cMixer(cMixerDriver* driver, cNonVolatileStorageManager& storage,
 
     mDucker = new cMultiPriorityDucker("Multi Priority Ducker", storage, *this, configuration);
 
+    IndexAllCrosspointGroups();
     for (int i = 0; i < MIXER_INPUTS; ++i) {
         UpdateTotalInput(i);
         for (int m = 0; m < MIXER_MIXES; ++m)
@@ -175,25 +176,25 @@ cMixer::~cMixer()
 
 GAIN cMixer::AddGroups(int level, const UBYTE* assigned) const
 {
-    // Most objects belong to no group: test the 32 flags eight at a time.
-    uint64_t any = 0;
+    // Most objects belong to no group or to a few: test the 32 flags eight
+    // at a time and look closer only where one is set. The sum cannot
+    // overflow an int, so the order groups are added in does not matter.
+    int sum = level;
     for (int k = 0; k < MIXER_GROUPS; k += 8) {
         uint64_t eight;
         std::memcpy(&eight, assigned + k, sizeof(eight));
-        any |= eight;
-    }
-    if (!any)
-        return SaturateGain(level);
-    int sum = level;
-    for (int g = 0; g < MIXER_GROUPS; ++g) {
-        if (!assigned[g])
+        if (!eight)
             continue;
-        if (mGroupMutes[g])
-            return GAIN_OFF;
-        const int groupLevel = mGroupGains[g].mCurrentGain;
-        if (IsOff(groupLevel))
-            return GAIN_OFF;
-        sum += groupLevel;
+        for (int g = k; g < k + 8; ++g) {
+            if (!assigned[g])
+                continue;
+            if (mGroupMutes[g])
+                return GAIN_OFF;
+            const int groupLevel = mGroupGains[g].mCurrentGain;
+            if (IsOff(groupLevel))
+                return GAIN_OFF;
+            sum += groupLevel;
+        }
     }
     return SaturateGain(sum);
 }
@@ -377,41 +378,58 @@ void cMixer::CalculateAndSetGroupGains(const bool* changed)
     // change each stored total and final gain already matches its inputs.
     // A group reaches a final gain only through the input's total or the
     // crosspoint's matrix total, so this walks CalculateAndSetGains' order
-    // and skips the crosspoints where neither can move: for those the full
-    // pass would find equal values and neither inform nor write.
+    // and visits only the crosspoints where either can move: for the others
+    // the full pass would find equal values and neither inform nor write.
     int groups[MIXER_GROUPS];
     int count = 0;
     for (int g = 0; g < MIXER_GROUPS; ++g)
         if (changed[g])
             groups[count++] = g;
-    bool inputMoved[MIXER_INPUTS];
+    uint64_t inputMoved = 0;
     for (int i = 0; i < MIXER_INPUTS; ++i) {
         const GAIN before = mTotalInputMainGains[i];
         UpdateTotalInput(i);
-        inputMoved[i] = mTotalInputMainGains[i] != before;
+        if (mTotalInputMainGains[i] != before)
+            inputMoved |= uint64_t(1) << i;
     }
     // SetRawGainAndInform inlined, with the driver asked once per pass.
     const bool write = mDriver && mDriver->AcceptsMatrixGains();
     bool zone[MIXER_MIXES];
     bool zoneStereo[MIXER_MIXES];
+    sMixRules rules;
     for (int m = 0; m < MIXER_MIXES; ++m) {
         zone[m] = IsZone(m);
         zoneStereo[m] = ZoneStereo(m);
+        // Mono input; stereo left half; stereo right half.
+        for (int kind = 0; kind < 3; ++kind) {
+            const bool stereoInput = kind > 0;
+            const bool crossed = stereoInput && zoneStereo[m] && (kind == 1) != ((m & 1) == 0);
+            rules.mBlocked[kind][m] = UBYTE(!zone[m] || crossed);
+            rules.mCut[kind][m] = SWORD(stereoInput && !zoneStereo[m] ? STEREO_TO_MONO_CUT : 0);
+        }
     }
     for (int i = 0; i < MIXER_INPUTS; ++i) {
+        // The crosspoints of this input in a changed group, ascending.
+        uint64_t inGroup = 0;
+        for (int k = 0; k < count; ++k)
+            inGroup |= mGroupXpoints[groups[k]][i];
+        const bool moved = (inputMoved >> i) & 1;
+        if (!inGroup) {
+            if (moved)
+                UpdateRowFinalGains(i, write, rules);
+            continue;
+        }
         const sInputAttributes& a = mInputAttributes[i];
         const bool stereoInput = mConfiguration.IsInputStereo(i);
-        for (int m = 0; m < MIXER_MIXES; ++m) {
+        for (uint64_t visit = moved ? ~uint64_t(0) : inGroup; visit; visit &= visit - 1) {
+            const int m = __builtin_ctzll(visit);
             bool matrixMoved = false;
-            for (int k = 0; k < count; ++k) {
-                if (a.mXpointGroupAssign[m][groups[k]]) {
-                    const GAIN before = mTotalMatrixMainGains[i][m];
-                    UpdateTotalMatrix(i, m);
-                    matrixMoved = mTotalMatrixMainGains[i][m] != before;
-                    break;
-                }
+            if ((inGroup >> m) & 1) {
+                const GAIN before = mTotalMatrixMainGains[i][m];
+                UpdateTotalMatrix(i, m);
+                matrixMoved = mTotalMatrixMainGains[i][m] != before;
             }
-            if (!inputMoved[i] && !matrixMoved)
+            if (!moved && !matrixMoved)
                 continue;
             const GAIN gain = FinalGain(a, i, m, stereoInput, zone[m], zoneStereo[m]);
             if (gain == mRawGains[i][m])
@@ -424,6 +442,74 @@ void cMixer::CalculateAndSetGroupGains(const bool* changed)
     }
     for (int m = 0; m < MIXER_MIXES; ++m)
         UpdateMix(m);
+}
+
+void cMixer::UpdateRowFinalGains(int input, bool write, const sMixRules& rules)
+{
+    // FinalGain for the 64 mixes at once, in two loops: the first has no
+    // branch and no call, so a level step on a group holding many inputs
+    // costs little more than the arithmetic; the second hands over what
+    // moved, mix by mix as FinalGain's callers would.
+    const sInputAttributes& a = mInputAttributes[input];
+    const int total = mTotalInputMainGains[input];
+    GAIN gains[MIXER_MIXES];
+    if (a.mMute || IsOff(total)) {
+        std::fill(gains, gains + MIXER_MIXES, GAIN(GAIN_OFF));
+    } else {
+        const int kind = mConfiguration.IsInputStereo(input) ? 1 + (input & 1) : 0;
+        const UBYTE* blocked = rules.mBlocked[kind];
+        const SWORD* cut = rules.mCut[kind];
+        const GAIN* matrix = mTotalMatrixMainGains[input];
+        for (int m = 0; m < MIXER_MIXES; ++m) {
+            const int off = a.mXpointMute[m] | (a.mXpointOn[m] == 0) | blocked[m] | (matrix[m] <= GAIN_OFF);
+            // Off at or below GAIN_OFF before the cut stays off after it.
+            int sum = matrix[m] + total - cut[m];
+            sum = sum < GAIN_OFF ? GAIN_OFF : sum;
+            sum = sum > GAIN_TOP ? GAIN_TOP : sum;
+            gains[m] = GAIN(off ? GAIN_OFF : sum);
+        }
+    }
+    GAIN* raw = mRawGains[input];
+    // Without a device and without a subscriber on this row, storing is all
+    // the second loop would do.
+    uintptr_t subscribed = 0;
+    if (mInformLists) {
+        // The 64 list heads or-ed without a branch.
+        const sInformEntry* const* lists = mInformLists + (RAW_GAIN_BASE - PARAMETER_BASE + XpointIndex(input, 0));
+        for (int m = 0; m < MIXER_MIXES; ++m)
+            subscribed |= reinterpret_cast<uintptr_t>(lists[m]);
+    }
+    if (!write && !subscribed) {
+        std::memcpy(raw, gains, sizeof(gains));
+        return;
+    }
+    for (int m = 0; m < MIXER_MIXES; ++m) {
+        if (gains[m] == raw[m])
+            continue;
+        raw[m] = gains[m];
+        if (write)
+            mDriver->SetMatrixGain(UBYTE(input), UBYTE(m), gains[m]);
+        InformGain(UWORD(RAW_GAIN_BASE + XpointIndex(input, m)), gains[m]);
+    }
+}
+
+void cMixer::IndexCrosspointGroups(int input, int mix)
+{
+    const uint64_t bit = uint64_t(1) << mix;
+    const UBYTE* assigned = mInputAttributes[input].mXpointGroupAssign[mix];
+    for (int g = 0; g < MIXER_GROUPS; ++g) {
+        if (assigned[g])
+            mGroupXpoints[g][input] |= bit;
+        else
+            mGroupXpoints[g][input] &= ~bit;
+    }
+}
+
+void cMixer::IndexAllCrosspointGroups()
+{
+    for (int i = 0; i < MIXER_INPUTS; ++i)
+        for (int m = 0; m < MIXER_MIXES; ++m)
+            IndexCrosspointGroups(i, m);
 }
 
 void cMixer::CalculateZoneXpointGains(UBYTE mix)
@@ -739,6 +825,8 @@ void cMixer::HandleWrite(cTBNetMessage& message, const sParameter& p)
                 }
             }
         }
+        for (int k = 0; k < n; ++k)
+            IndexCrosspointGroups(partners[k][0], partners[k][1]);
         if (changed)
             for (int k = 0; k < n; ++k) {
                 UpdateCrosspoint(partners[k][0], partners[k][1]);
@@ -951,6 +1039,8 @@ void cMixer::InputStereoChanged(UBYTE pair)
         std::memcpy(r.mXpointMute, l.mXpointMute, sizeof(r.mXpointMute));
         std::memcpy(r.mXpointOn, l.mXpointOn, sizeof(r.mXpointOn));
         std::memcpy(r.mXpointGroupAssign, l.mXpointGroupAssign, sizeof(r.mXpointGroupAssign));
+        for (int m = 0; m < MIXER_MIXES; ++m)
+            IndexCrosspointGroups(right, m);
     }
     UpdateTotalInput(right);
     for (int i = left; i <= right; ++i)
@@ -977,6 +1067,7 @@ void cMixer::ZoneStereoChanged(UBYTE pair)
             a.mXpointGain[right] = a.mXpointGain[left];
             a.mXpointMute[right] = a.mXpointMute[left];
             std::memcpy(a.mXpointGroupAssign[right], a.mXpointGroupAssign[left], MIXER_GROUPS);
+            IndexCrosspointGroups(i, right);
         }
     }
     for (int i = 0; i < MIXER_INPUTS; ++i) {
@@ -1365,8 +1456,10 @@ void cMixer::SetStatus(const cTBNetMessage& message, bool all)
                         changed = true;
                     }
                 }
-                if (changed)
+                if (changed) {
+                    IndexCrosspointGroups(i, m);
                     InformCrosspointGroups(i, m);
+                }
             }
         }
     }
@@ -1455,6 +1548,7 @@ void cMixer::CopyLeftToRightAfterStatus()
                 to.mXpointMute[pm] = from.mXpointMute[m];
                 to.mXpointOn[pm] = from.mXpointOn[m];
                 std::memcpy(to.mXpointGroupAssign[pm], from.mXpointGroupAssign[m], MIXER_GROUPS);
+                IndexCrosspointGroups(partners[k][0], pm);
             }
         }
     }

@@ -44,6 +44,8 @@
 #include "cPanLookup.h"
 #include "processing/sGainXFade.h"
 
+#include <cstdint>
+
 class cMixerDriver;
 class cMultiPriorityDucker;
 class cNonVolatileStorageManager;
@@ -183,6 +185,20 @@ private:
     // CalculateAndSetGains restricted to what the groups flagged in changed
     // can move; the same informs and driver writes in the same order.
     void CalculateAndSetGroupGains(const bool* changed);
+    // FinalGain's pair rules by mix, for a mono input [0] and the left [1]
+    // and right [2] halves of a stereo input: off whatever the levels, and
+    // the cut when both halves sum into a mono zone.
+    struct sMixRules {
+        UBYTE mBlocked[3][MIXER_MIXES];
+        SWORD mCut[3][MIXER_MIXES];
+    };
+    // The final gains of input's row after its total moved, for the mixes
+    // whose matrix total stayed; CalculateAndSetGroupGains' common case.
+    void UpdateRowFinalGains(int input, bool write, const sMixRules& rules);
+    // Brings mGroupXpoints in line with a crosspoint's group flags; called
+    // after every write to mXpointGroupAssign.
+    void IndexCrosspointGroups(int input, int mix);
+    void IndexAllCrosspointGroups();
     void SetRawGainAndInform(int input, int mix, GAIN gain);
 
     // Pair rules; a zone half is only ever a mix below the number of zones.
@@ -247,6 +263,10 @@ private:
     GAIN mTotalInputMainGains[MIXER_INPUTS];
     GAIN mTotalMatrixMainGains[MIXER_INPUTS][MIXER_MIXES];
     GAIN mTotalOutputMainGains[MIXER_MIXES];
+    // The crosspoints of each group, by input: bit m of [g][i] is set when
+    // crosspoint (i, m) is assigned to group g. Derived from the stored
+    // flags, never stored itself.
+    uint64_t mGroupXpoints[MIXER_GROUPS][MIXER_INPUTS] = {};
     UWORD* mBeginSentinel;
     sInputAttributes* mInputAttributes;
     sOutputAttributes* mOutputAttributes;
