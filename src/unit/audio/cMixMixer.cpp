@@ -1,6 +1,6 @@
 #include "cMixMixer.h"
 
-#include "GainXFadeStep.h"
+#include "MixGains.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -19,14 +19,6 @@ constexpr UWORD MIX_MIXER_SEND_TIME_BASE = 0x3000;
 constexpr UWORD MIX_MIXER_SEND_MUTE_BASE = 0x4000;
 constexpr UWORD MIX_MIXER_SEND_ON_BASE = 0x5000;
 constexpr UWORD MIX_MIXER_LAST_METHOD = 0x5FFF;
-constexpr int MIX_MIXER_GAIN_TOP = 32767;
-
-inline GAIN SaturateZoneGain(int sum)
-{
-    if (sum <= GAIN_OFF)
-        return GAIN_OFF;
-    return GAIN(sum > MIX_MIXER_GAIN_TOP ? MIX_MIXER_GAIN_TOP : sum);
-}
 
 inline UWORD Index(int from, int to)
 {
@@ -113,11 +105,11 @@ GAIN cMixMixer::CalculateZoneToZoneGain(int from, int to) const
     if (ZoneStereo(to)) {
         if (ZoneStereo(from) && ((from ^ to) & 1))
             return GAIN_OFF;
-        return SaturateZoneGain(level);
+        return SaturateGain(level);
     }
     if (ZoneStereo(from))
-        return level <= GAIN_OFF ? GAIN_OFF : SaturateZoneGain(level - STEREO_TO_MONO_CUT);
-    return SaturateZoneGain(level);
+        return level <= GAIN_OFF ? GAIN_OFF : SaturateGain(level - STEREO_TO_MONO_CUT);
+    return SaturateGain(level);
 }
 
 GAIN cMixMixer::CalculateGain(int from, int to) const

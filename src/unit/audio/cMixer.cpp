@@ -3,6 +3,7 @@
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "MixGains.h"
 #include "cMixerDriver.h"
 #include "processing/cMultiPriorityDucker.h"
 #include "cNonVolatileStorageManager.h"
@@ -39,19 +40,9 @@ constexpr UWORD MIX_GROUP_BASE = 0x7AA0;
 constexpr UWORD XPOINT_GROUPS_BASE = 0x82A0;
 constexpr UWORD LAST_METHOD = 0x929F;
 
-constexpr int GAIN_TOP = 32767;
-
 inline bool IsOff(int gain)
 {
     return gain <= GAIN_OFF;
-}
-
-// The one place a wide sum becomes a stored level.
-inline GAIN SaturateGain(int sum)
-{
-    if (sum <= GAIN_OFF)
-        return GAIN_OFF;
-    return GAIN(sum > GAIN_TOP ? GAIN_TOP : sum);
 }
 
 inline UWORD XpointIndex(int input, int mix)
@@ -1236,20 +1227,6 @@ void cMixer::MIDIGetInputSendMute(UBYTE input, UBYTE zone)
 
 // ---------------------------------------------------------------------------
 // Crossfades
-
-bool cMixer::StepLevel(sGainXFade& level)
-{
-    if (level.mCurrentGain == level.mTargetGain)
-        return false;
-    const bool towardsTarget = (level.mStep > 0 && level.mTargetGain > level.mCurrentGain)
-                               || (level.mStep < 0 && level.mTargetGain < level.mCurrentGain);
-    // A stored ramp that cannot reach its target ends there at once.
-    if (!towardsTarget)
-        level.mCurrentGain = level.mTargetGain;
-    else
-        level.RampGain();
-    return true;
-}
 
 void cMixer::ActionTick()
 {

@@ -250,8 +250,6 @@ private:
     void InformValue(UWORD method);
     static UWORD GainToWord(GAIN gain);
 
-    // One crossfade step of a level; false when it is not ramping.
-    static bool StepLevel(sGainXFade& level);
     // Sets a level from a status; true when it started a ramp.
     bool ApplyStatusLevel(sGainXFade& level, SWORD value, bool fade, UWORD informMethod);
     void CopyLeftToRightAfterStatus();

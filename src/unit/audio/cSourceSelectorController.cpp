@@ -1,6 +1,6 @@
 #include "cSourceSelectorController.h"
 
-#include "GainXFadeStep.h"
+#include "MixGains.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"

@@ -1,8 +1,19 @@
 #pragma once
-// The tick step of a crossfading gain, as the mix mixer and the source
-// selectors take it for each of their levels.
+// Gain arithmetic shared by the mixers and the source selectors: the top of
+// a stored level, the saturation of a wide sum, and the tick step of a
+// crossfading gain.
 
 #include "processing/sGainXFade.h"
+
+constexpr int GAIN_TOP = 32767;
+
+// The one place a wide sum becomes a stored level.
+inline GAIN SaturateGain(int sum)
+{
+    if (sum <= GAIN_OFF)
+        return GAIN_OFF;
+    return GAIN(sum > GAIN_TOP ? GAIN_TOP : sum);
+}
 
 // One crossfade step; false when the level is not ramping.
 inline bool StepLevel(sGainXFade& level)
