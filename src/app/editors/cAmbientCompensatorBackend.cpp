@@ -163,7 +163,9 @@ void cAmbientCompensatorBackend::gridItemChosen(int grid, int kind, int index)
 {
     if (grid != GRID_ID)
         return;
-    const int limit = kind == KIND_INPUT ? cSystemManager::NUMBER_OF_INPUTS : kind == KIND_ZONE ? mManager.numberOfZones() : 0;
+    const int limit = kind == KIND_INPUT  ? cSystemManager::NUMBER_OF_INPUTS
+                      : kind == KIND_ZONE ? mManager.numberOfZones()
+                                          : 0;
     if (index < 0 || index >= limit) {
         DebugErrTrace(AMBIENT_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
                       "Zone %d: metering point choice refused: kind %d, channel %d", mZone + 1, kind, index);

@@ -57,7 +57,8 @@ void cEventLogClient::LinkToServer(const char* serverPath, bool takeOldEvents, b
     QueueLink(serverPath, self, nEventLogMethods::M_NEW_EVENT, nEventLogMethods::M_NEW_EVENT, false, true);
     QueueLink(serverPath, self, nEventLogMethods::M_LOGS_CLEARED, nEventLogMethods::M_LOGS_CLEARED, false, false);
     QueueLink(self, serverPath, nEventLogMethods::M_REMOVE_ALL, nEventLogMethods::M_REMOVE_ALL, false, false);
-    QueueLink(self, serverPath, nEventLogMethods::M_SUPPRESSION_MARKER, nEventLogMethods::M_SUPPRESSION_MARKER, false, false);
+    QueueLink(self, serverPath, nEventLogMethods::M_SUPPRESSION_MARKER, nEventLogMethods::M_SUPPRESSION_MARKER, false,
+              false);
     if (linkCopyControls)
         LinkCopyControls(serverPath);
 }

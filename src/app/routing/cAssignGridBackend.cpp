@@ -165,7 +165,8 @@ void cAssignGridBackend::SetLeftAxisAsInputs()
         const cInputChannelBackend* input = mManager.inputChannelBackend(i);
         if (!input || input->IsStereoRHS())
             continue;
-        const QString label = cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()) + QStringLiteral(": ") + input->name();
+        const QString label =
+            cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()) + QStringLiteral(": ") + input->name();
         mRowOfChannel[i] = items.count();
         items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i, label, input->name(), true, input->colour(),
                                                     QString()));
@@ -181,7 +182,8 @@ void cAssignGridBackend::SetLeftAxisAsZones()
         const cZoneChannelBackend* zone = mManager.zoneChannelBackend(z);
         if (!zone || zone->IsStereoRHS())
             continue;
-        const QString label = cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()) + QStringLiteral(": ") + zone->name();
+        const QString label =
+            cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()) + QStringLiteral(": ") + zone->name();
         mRowOfChannel[z] = items.count();
         items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, z, label, zone->name(), true, zone->colour(),
                                                     QString()));
@@ -210,8 +212,9 @@ void cAssignGridBackend::SetTopAxisAsZones()
         if (!zone || zone->IsStereoRHS())
             continue;
         mColumnOfChannel[z] = items.count();
-        items.append(new cIOGridTopAxisItemBackend(mTopAxis, mManager, z, cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()), zone->name(),
-                                                   true, zone->colour()));
+        items.append(new cIOGridTopAxisItemBackend(mTopAxis, mManager, z,
+                                                   cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()),
+                                                   zone->name(), true, zone->colour()));
     }
     mTopAxis->append(items);
 }

@@ -39,9 +39,12 @@ cDirectOutFormBackend::cDirectOutFormBackend(const char* pathPrefix,
     mPrefix[kept] = '\0';
 
     mSource = new cQtIntegerSwitchDriver("SM Global Direct Out Source", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
-    mFollowAll = new cQtBooleanSwitchDriver("SM Global Direct Out Follow DCA", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
-    mFollowFader = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Fader", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
-    mFollowMute = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Mute", DIRECT_OUT_READ_SIGNAL_EVERY, true, this);
+    mFollowAll = new cQtBooleanSwitchDriver("SM Global Direct Out Follow DCA", DIRECT_OUT_READ_SIGNAL_EVERY,
+                                            true, this);
+    mFollowFader = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Fader", DIRECT_OUT_READ_SIGNAL_EVERY,
+                                              true, this);
+    mFollowMute = new cQtBooleanSwitchDriver("SM Global Direct Out Follow Mute", DIRECT_OUT_READ_SIGNAL_EVERY,
+                                             true, this);
 
     connect(this, &cDirectOutFormBackend::sourceIndexChanged, this, &cDirectOutFormBackend::SetSourcePoint);
     connect(mSource, &cQtIntegerSwitchDriver::ValueChanged, this, &cDirectOutFormBackend::SetSourceIndex);

@@ -240,7 +240,8 @@ void cInputChannelSource::HandleMicPreLinks()
     default: break;
     }
     if (!format) {
-        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "HandleMicPreLinks", "Invalid channel source requesting mic pre links %d",
+        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "HandleMicPreLinks",
+                      "Invalid channel source requesting mic pre links %d",
                       int(mSource.mSourceType));
         mMicPreHub->Retarget(nullptr, false);
         return;
@@ -304,7 +305,8 @@ bool cInputChannelSource::gridItemChosen(int GridType, int SourceType, int Sourc
     const int partnerNumber =
         pair && PairsByNumber(ULONG(SourceType)) ? SourceNumber + 1 : SourceNumber;
     if (limit <= 0 || SourceNumber < 0 || SourceNumber >= limit || partnerNumber >= limit) {
-        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "gridItemChosen", "Input %d: source choice refused: type %d, number %d",
+        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "gridItemChosen",
+                      "Input %d: source choice refused: type %d, number %d",
                       mChannel + 1, SourceType, SourceNumber);
         return false;
     }

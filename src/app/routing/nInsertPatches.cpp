@@ -206,8 +206,8 @@ cGridSelectionTabsBackend* CreateReturnPopup(const cSystemManager& manager, int 
             initialTab = k;
     auto* tabs = new cGridSelectionTabsBackend(
         nullptr, gridType, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE, title, resultObject, initialTab,
-        cInputChannelSource::SourceString(cInputChannelSource::MakeSource(NO_SOURCE, 0), false), unassigned, int(NO_SOURCE), 0,
-        POPUP_WIDTH, POPUP_HEIGHT);
+        cInputChannelSource::SourceString(cInputChannelSource::MakeSource(NO_SOURCE, 0), false), unassigned,
+        int(NO_SOURCE), 0, POPUP_WIDTH, POPUP_HEIGHT);
     for (const sReturnKind& spec : RETURN_KINDS) {
         cGridSelectionBackend* grid =
             tabs->AddGrid(QLatin1String(spec.mTitle), stereoLeft ? spec.mPairColumns : spec.mMonoColumns,
@@ -239,10 +239,12 @@ bool ChooseReturn(cSystemManager& manager, int patchType, int channel, bool ster
         TRACE_ERR("Insert return of patch type %d, %d: source %d, %d refused", patchType, channel + 1, param1, param2);
         return false;
     }
-    if (!mapper->SetSourceForPatch(patchType, UWORD(channel), cInputChannelSource::MakeSource(ULONG(param1), UWORD(param2))))
+    if (!mapper->SetSourceForPatch(patchType, UWORD(channel),
+                                   cInputChannelSource::MakeSource(ULONG(param1), UWORD(param2))))
         return false;
     if (!stereoLeft)
         return true;
-    return mapper->SetSourceForPatch(patchType, UWORD(channel + 1), cInputChannelSource::MakeSource(ULONG(param1), UWORD(rightNumber)));
+    return mapper->SetSourceForPatch(patchType, UWORD(channel + 1),
+                                     cInputChannelSource::MakeSource(ULONG(param1), UWORD(rightNumber)));
 }
 } // namespace nInsertPatches

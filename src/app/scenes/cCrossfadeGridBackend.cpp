@@ -74,7 +74,8 @@ void cCrossfadeGridBackend::SetLeftAxisAsInputs()
         if (!input || input->IsStereoRHS())
             continue;
         mRowOfChannel[i] = items.count();
-        items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i, cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()),
+        items.append(new cIOGridLeftAxisItemBackend(mLeftAxis, mManager, i,
+                                                    cIOGridAxisItemBase::ChannelLabel(i, input->IsStereoLHS()),
                                                     input->name(), true, input->colour(), QString()));
     }
     mLeftAxis->append(items);
@@ -92,8 +93,8 @@ void cCrossfadeGridBackend::AppendZones(QQmlObjectListModel<tItem>* model, QVect
         if (!zone || zone->IsStereoRHS())
             continue;
         positionOf[z] = items.count();
-        items.append(new tItem(model, mManager, z, cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()), zone->name(), true,
-                               zone->colour()));
+        items.append(new tItem(model, mManager, z, cIOGridAxisItemBase::ChannelLabel(z, zone->IsStereoLHS()),
+                               zone->name(), true, zone->colour()));
     }
     model->append(items);
 }

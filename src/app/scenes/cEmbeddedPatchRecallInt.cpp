@@ -173,8 +173,9 @@ void cEmbeddedPatchRecallInt::storeEmbeddedRecall(int hostScene, const QString& 
         return;
     if (hostScene < 0 || hostScene >= nEmbeddedRecall::NUMBER_OF_SCENES)
         return;
-    QByteArray name = unitName == cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS() ? QByteArray(nEmbeddedRecall::LOCAL_UNIT_NAME)
-                                                                                  : unitName.toLocal8Bit();
+    QByteArray name = unitName == cEmbeddedRecallFormBackend::LOCAL_UNIT_ALIAS()
+                          ? QByteArray(nEmbeddedRecall::LOCAL_UNIT_NAME)
+                          : unitName.toLocal8Bit();
     name.truncate(nEmbeddedRecall::MAX_UNIT_NAME);
     name = name.left(int(std::strlen(name.constData())));
 

@@ -41,8 +41,8 @@ cEmbeddedRecallFormBackend::cEmbeddedRecallFormBackend(cSystemManager& manager, 
 
     mDelayControlDriver =
         new cQtSignalSlotContinuousControllerDriver(nullptr, 0, MAX_DELAY, false, DELAY_READ_EVERY, this);
-    mSceneNumberDriver = new cQtSignalSlotContinuousControllerDriver(nullptr, 1, nEmbeddedRecall::NUMBER_OF_SCENES, false,
-                                                                     DELAY_READ_EVERY, this);
+    mSceneNumberDriver = new cQtSignalSlotContinuousControllerDriver(nullptr, 1, nEmbeddedRecall::NUMBER_OF_SCENES,
+                                                                     false, DELAY_READ_EVERY, this);
     mSceneNumberDriver->SetNetworkValue(1);
     // The driver's value changes by network value or by position; both end
     // in ValuePropertyChanged, with the value already clamped to the range.
@@ -310,7 +310,8 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
     QList<cEmbeddedRecallInfo*> rows;
     int record = -1;
     const nEmbeddedRecall::eWalkResult walked = nEmbeddedRecall::WalkEmbeddedRecalls(
-        scene->mData.GetBuffer(), scene->mData.GetLength(), [&rows, &record](const nEmbeddedRecall::sStoredRecall& recall) {
+        scene->mData.GetBuffer(), scene->mData.GetLength(),
+        [&rows, &record](const nEmbeddedRecall::sStoredRecall& recall) {
             ++record;
             if (recall.mVersion != nEmbeddedRecall::STATUS_VERSION) {
                 TRACE_ERR("Unknown Embedded Patch Recall Version");
