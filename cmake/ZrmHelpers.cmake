@@ -111,6 +111,13 @@ function(zrm_add_library target)
     endif()
 endfunction()
 
+# The wall-time limit of one test program. Waits inside the tests are bound
+# by conditions with generous limits; this only ends a program that hangs,
+# so it leaves room for a sanitizer build on a small, busy machine (the
+# longest page tests take some 80 s under ASan+UBSan on an idle 8-core
+# machine and over 300 s beside a parallel build).
+set(ZRM_TEST_TIMEOUT 900 CACHE STRING "Seconds a test program may run before CTest ends it")
+
 # zrm_add_tests(LINK <targets...> [SUPPORT <sources...>] [LABELS <labels...>])
 #   One QtTest program per tst_<topic>.cpp in the calling folder, each
 #   registered with CTest as <folder>.<topic>. SUPPORT sources (fixtures,
@@ -174,7 +181,7 @@ function(zrm_add_tests)
         # allocation context (12 frames still reach the suppressed callers)
         # keeps that from dominating the run time of the Qt Quick tests.
         set_tests_properties(${folder}.${topic} PROPERTIES
-            TIMEOUT 300
+            TIMEOUT ${ZRM_TEST_TIMEOUT}
             LABELS "${folder};${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     // The cycles run longer than QtTest's five minutes per test function on
     // a slow machine; the test's own waits bound each step.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+        qputenv("QTEST_FUNCTION_TIMEOUT", "2700000");
     cSystemStartup startup;
     startup.PrepareApplication();
     QGuiApplication app(argc, argv);
