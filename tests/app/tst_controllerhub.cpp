@@ -177,6 +177,21 @@ private:
         std::snprintf(name, sizeof name, NAMES[type], slot + 1);
         QVERIFY2(!StatusOf(name).isEmpty(), name);
         QCoreApplication::processEvents();
+        // The status reply can still overtake the syncs of a long link
+        // list. The mirror links the switches, then the LEDs, in order: a
+        // marker written at the unit into the last LED reaches the mirror
+        // through the last of those links, after every earlier sync.
+        cIPCUnitManager::sLayout layout;
+        if (!cIPCUnitManager::LayoutOf(int(type), layout) || layout.mLEDs == 0 || layout.mLayers == 0)
+            return;
+        const UWORD lastLayer = UWORD(layout.mLayers - 1);
+        const UWORD lastLED = UWORD(layout.mLEDs - 1);
+        const UWORD unitMethod = UWORD(layout.mUnitLEDBase + layout.mLayers * layout.mLEDs - 1);
+        const cSoftControlSetting marker = Mute(cSoftControlSetting::INPUT_MUTE, 7);
+        mObserver->setParameter(QString::fromLatin1(name), unitMethod, Packed(marker));
+        QTRY_COMPARE_WITH_TIMEOUT(Mirror()->GetSoftLEDSetting(lastLayer, lastLED), marker, WAIT_MS);
+        mObserver->setParameter(QString::fromLatin1(name), unitMethod, Packed(cSoftControlSetting()));
+        QTRY_COMPARE_WITH_TIMEOUT(Mirror()->GetSoftLEDSetting(lastLayer, lastLED), cSoftControlSetting(), WAIT_MS);
     }
     void Subscribe(const char* object, int param)
     {
@@ -609,6 +624,13 @@ void tst_ControllerHub::copyOrderAndBytes()
         QVERIFY(!copy->StartCopyPaste("Copy Test Slot 2", "Copy Test Source"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(copy->IsIdle(), WAIT_MS);
+    // The copy reads idle once its last set is sent; the slot journals it
+    // when it arrives.
+    const auto sets = [&journal] {
+        std::lock_guard<std::mutex> guard(journal.mMutex);
+        return int(journal.mSets.size());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sets(), 3, WAIT_MS);
     {
         std::lock_guard<std::mutex> guard(journal.mMutex);
         QCOMPARE(journal.mSets.size(), 3);
@@ -622,6 +644,7 @@ void tst_ControllerHub::copyOrderAndBytes()
         QVERIFY(copy->StartCopyPaste("Copy Test Source", "Copy Test Slot 5"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(copy->IsIdle(), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(sets(), 4, WAIT_MS);
     std::lock_guard<std::mutex> guard(journal.mMutex);
     QCOMPARE(journal.mSets.size(), 4);
     cSyscallPollLocker lock;
@@ -673,6 +696,13 @@ void tst_ControllerHub::copyFailures()
         QVERIFY(copy->StartCopyPaste(source.toLatin1().constData(), destinations));
     }
     QTRY_VERIFY_WITH_TIMEOUT(copy->IsIdle(), WAIT_MS);
+    // Idle once the last set is sent; the slots journal the sets on arrival.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&journal] {
+            std::lock_guard<std::mutex> guard(journal.mMutex);
+            return int(journal.mSets.size());
+        }(),
+        int(written.size()), WAIT_MS);
     {
         std::lock_guard<std::mutex> guard(journal.mMutex);
         QStringList names;
