@@ -118,10 +118,21 @@ endfunction()
 # machine and over 300 s beside a parallel build).
 set(ZRM_TEST_TIMEOUT 900 CACHE STRING "Seconds a test program may run before CTest ends it")
 
+# One program per test folder (ZRM_TEST_MERGED, on by default): the topics
+# of a folder are compiled into <folder>_tests, which runs the topic its
+# first argument names (tests/TestMain.h), so a folder's programs are
+# linked, and their sources scanned by moc, once instead of once per topic.
+# Each topic still runs as a process of its own under its own CTest name.
+# Off, every topic is a program of its own, <folder>_tst_<topic> (the TSan
+# run builds only its threaded topics that way).
+option(ZRM_TEST_MERGED "Build the topics of each test folder into one program" ON)
+
 # zrm_add_tests(LINK <targets...> [SUPPORT <sources...>] [LABELS <labels...>])
-#   One QtTest program per tst_<topic>.cpp in the calling folder, each
+#   A QtTest topic per tst_<topic>.cpp in the calling folder, each
 #   registered with CTest as <folder>.<topic>. SUPPORT sources (fixtures,
 #   recording loggers) are built once into a small library linked to all.
+#   What one topic needs beyond that is given with zrm_topic_definitions,
+#   zrm_topic_link and zrm_topic_dependencies.
 function(zrm_add_tests)
     cmake_parse_arguments(ARG "" "" "LINK;SUPPORT;LABELS" ${ARGN})
     get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
@@ -138,6 +149,10 @@ function(zrm_add_tests)
     if(ZRM_TEST_OWN_NETWORK)
         cmake_language(DEFER CALL zrm_drop_port_turns)
     endif()
+    set(definitions "")
+    if(ZRM_TEST_MERGED)
+        set(definitions ZRM_TEST_MERGED)
+    endif()
     if(ZRM_PCH)
         # One precompiled header for the folder's test programs, built by a
         # small object library with the same usage requirements.
@@ -146,36 +161,29 @@ function(zrm_add_tests)
         file(CONFIGURE OUTPUT "${anchor}" CONTENT "// Builds the test programs' precompiled header.\n")
         add_library(${pch_target} OBJECT "${anchor}")
         target_link_libraries(${pch_target} PRIVATE ${link})
+        target_compile_definitions(${pch_target} PRIVATE ${definitions})
         target_precompile_headers(${pch_target} PRIVATE <QtTest> <QObject> <QString> <QByteArray>
                                   <QStringList> <QVariant> <QSignalSpy> <QTemporaryDir> <memory>
                                   <vector> <string> <mutex> <atomic>)
         zrm_defer_pch_check()
     endif()
+    if(ZRM_TEST_MERGED)
+        zrm_add_test_program(${folder}_tests "${tests};${PROJECT_SOURCE_DIR}/tests/TestMain.cpp")
+    endif()
     foreach(src IN LISTS tests)
         get_filename_component(name "${src}" NAME_WE)
         string(REGEX REPLACE "^tst_" "" topic "${name}")
-        set(exe "${folder}_${name}")
-        add_executable(${exe} ${src})
-        target_link_libraries(${exe} PRIVATE ${link})
-        if(ZRM_PCH)
-            target_precompile_headers(${exe} REUSE_FROM ${pch_target})
-            # A test includes its own moc output, so the generated
-            # mocs_compilation.cpp is empty; with the header it would take a
-            # second per program to compile nothing.
-            set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp"
-                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(NOT ZRM_TEST_MERGED)
+            zrm_add_test_program(${folder}_${name} "${src}")
         endif()
+        zrm_topic_command(${topic} command)
+        add_test(NAME ${folder}.${topic} COMMAND ${command})
         # Each program gets a scratch home and temporary folder of its own:
         # file locations read HOME during static initialisation, so it must
         # be set before the program starts, and no test may touch the
         # developer's own data folders.
         set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
         file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
-        if(ZRM_TEST_OWN_NETWORK)
-            add_test(NAME ${folder}.${topic} COMMAND "${PROJECT_SOURCE_DIR}/tests/own-network.sh" $<TARGET_FILE:${exe}>)
-        else()
-            add_test(NAME ${folder}.${topic} COMMAND ${exe})
-        endif()
         # LSan's suppressions name Qt frames, and Qt's libraries have no
         # frame pointers, so allocations are unwound the slow way; a short
         # allocation context (12 frames still reach the suppressed callers)
@@ -186,6 +194,71 @@ function(zrm_add_tests)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
     endforeach()
+endfunction()
+
+# One test program of the calling folder from the given sources, linked and
+# given the precompiled header as zrm_add_tests set up (its variables link,
+# definitions and pch_target).
+macro(zrm_add_test_program exe sources)
+    add_executable(${exe} ${sources})
+    target_link_libraries(${exe} PRIVATE ${link})
+    target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_definitions(${exe} PRIVATE ${definitions})
+    if(ZRM_PCH)
+        target_precompile_headers(${exe} REUSE_FROM ${pch_target})
+        # A test includes its own moc output, so the generated
+        # mocs_compilation.cpp is empty; with the header it would take a
+        # second per program to compile nothing.
+        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${exe}_autogen/mocs_compilation.cpp"
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endmacro()
+
+# zrm_topic_target(<topic> <out-var>)
+#   The program that holds a topic of the calling test folder.
+function(zrm_topic_target topic out)
+    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    if(ZRM_TEST_MERGED)
+        set(${out} ${folder}_tests PARENT_SCOPE)
+    else()
+        set(${out} ${folder}_tst_${topic} PARENT_SCOPE)
+    endif()
+endfunction()
+
+# zrm_topic_command(<topic> <out-var>)
+#   The command that runs a topic of the calling test folder (in a network
+#   namespace of its own with ZRM_TEST_OWN_NETWORK).
+function(zrm_topic_command topic out)
+    zrm_topic_target(${topic} exe)
+    set(command $<TARGET_FILE:${exe}>)
+    if(ZRM_TEST_MERGED)
+        list(APPEND command ${topic})
+    endif()
+    if(ZRM_TEST_OWN_NETWORK)
+        list(PREPEND command "${PROJECT_SOURCE_DIR}/tests/own-network.sh")
+    endif()
+    set(${out} ${command} PARENT_SCOPE)
+endfunction()
+
+# zrm_topic_definitions(<topic> <definitions...>)
+#   Compile definitions of one topic's source only.
+function(zrm_topic_definitions topic)
+    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/tst_${topic}.cpp" APPEND PROPERTY
+                 COMPILE_DEFINITIONS ${ARGN})
+endfunction()
+
+# zrm_topic_link(<topic> <targets...>)
+#   Libraries a topic needs beyond the folder's.
+function(zrm_topic_link topic)
+    zrm_topic_target(${topic} exe)
+    target_link_libraries(${exe} PRIVATE ${ARGN})
+endfunction()
+
+# zrm_topic_dependencies(<topic> <targets...>)
+#   Targets (child programs a topic runs) built before the topic's program.
+function(zrm_topic_dependencies topic)
+    zrm_topic_target(${topic} exe)
+    add_dependencies(${exe} ${ARGN})
 endfunction()
 
 # Tests that bind the product's fixed ports say so with RESOURCE_LOCK

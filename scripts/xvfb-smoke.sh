@@ -12,14 +12,23 @@ mkdir -p "$output"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT INT TERM
 if [ "$(id -u)" -eq 0 ]; then nonet="unshare -n"; else nonet="unshare -rn"; fi
+# The application's test topics: one program (app_tests TOPIC) or, built
+# with -DZRM_TEST_MERGED=OFF, one per topic.
+app_test() {
+    if [ -x "$build/tests/app/app_tests" ]; then
+        echo "$build/tests/app/app_tests $1"
+    else
+        echo "$build/tests/app/app_tst_$1"
+    fi
+}
 
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-    ZRM_TEST_OUTPUT_DIR="$output" $nonet "$build/tests/app/app_tst_shell_pages"
+    ZRM_TEST_OUTPUT_DIR="$output" $nonet $(app_test shell_pages)
 
 # The main window closed on the X server while a connection is being made.
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-    $nonet "$build/tests/app/app_tst_startup" closedWhileConnecting
+    $nonet $(app_test startup) closedWhileConnecting
 
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \

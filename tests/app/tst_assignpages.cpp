@@ -7,6 +7,7 @@
 #include "PEQTestSupport.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -56,5 +57,5 @@ private:
     cAssignPagesSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(assignpages, cAssignPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(assignpages, cAssignPagesTestSetup)
 #include "tst_assignpages.moc"

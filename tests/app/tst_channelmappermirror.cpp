@@ -6,6 +6,7 @@
 #include "cSystemBuilder.h"
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSourceLabels.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -377,5 +378,5 @@ void tst_ChannelMapperMirror::linksToAMissingEndAreDropped()
     QCOMPARE(logger.Count("Patch table link"), 18);
 }
 
-QTEST_GUILESS_MAIN(tst_ChannelMapperMirror)
+ZRM_TEST_GUILESS_MAIN(tst_ChannelMapperMirror)
 #include "tst_channelmappermirror.moc"

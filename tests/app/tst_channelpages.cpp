@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "PEQTestSupport.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -41,5 +42,5 @@ private:
     cObserverPageSupport mSupport{"Channel Pages Observer"};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(channelpages, cChannelPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(channelpages, cChannelPagesTestSetup)
 #include "tst_channelpages.moc"

@@ -15,6 +15,7 @@
 #include "routing/cInputChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QKeyEvent>
 #include <QObject>
@@ -227,5 +228,5 @@ private:
     cChannelViewsSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(channelviews, cChannelViewsTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(channelviews, cChannelViewsTestSetup)
 #include "tst_channelviews.moc"

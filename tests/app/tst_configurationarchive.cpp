@@ -13,6 +13,7 @@
 #include "cSceneUploaderDownloader.h"
 #include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -553,5 +554,5 @@ void tst_ConfigurationArchive::templatesRestoreLikeTheirFiles()
     QCOMPARE(f.mMixer->GetZoneXOvers(0), 4);
 }
 
-QTEST_GUILESS_MAIN(tst_ConfigurationArchive)
+ZRM_TEST_GUILESS_MAIN(tst_ConfigurationArchive)
 #include "tst_configurationarchive.moc"

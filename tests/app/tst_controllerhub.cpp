@@ -17,6 +17,7 @@
 #include "shell/cSystemStartup.h"
 
 #include "cNetworkConnection.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -776,7 +777,7 @@ void tst_ControllerHub::emulatedDeviceConnects()
     QTRY_COMPARE_WITH_TIMEOUT(slot->unitState(), int(IPC_NOT_CONNECTED), WAIT_MS);
 }
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

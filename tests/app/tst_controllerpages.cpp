@@ -14,6 +14,7 @@
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cSoftControlBank.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -112,5 +113,5 @@ private:
     cControllerTestSupport mSupport;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(controllerpages, cControllerPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(controllerpages, cControllerPagesTestSetup)
 #include "tst_controllerpages.moc"

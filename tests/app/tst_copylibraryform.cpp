@@ -10,6 +10,7 @@
 #include "editors/cLibraryManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,5 +100,5 @@ private:
     cCopyLibrarySupport mSupport;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(copylibraryform, cCopyLibraryFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(copylibraryform, cCopyLibraryFormTestSetup)
 #include "tst_copylibraryform.moc"

@@ -17,6 +17,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -564,7 +565,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

@@ -22,6 +22,7 @@
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -741,7 +742,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

@@ -6,6 +6,7 @@
 #include "audio/cUSBManager.h"
 #include "clock/cDateTimeUIManager.h"
 #include "system/cDateTimeManager.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -206,5 +207,5 @@ void tst_DateTimeManager::realUnitClock()
     QCOMPARE(services.mJournal, QStringList({"check", "busy", "idle"}));
 }
 
-QTEST_GUILESS_MAIN(tst_DateTimeManager)
+ZRM_TEST_GUILESS_MAIN(tst_DateTimeManager)
 #include "tst_datetimemanager.moc"

@@ -25,6 +25,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -580,7 +581,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

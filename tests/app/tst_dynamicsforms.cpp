@@ -16,6 +16,7 @@
 #include "editors/cLimiterBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -143,5 +144,5 @@ private:
     cDynamicsFormSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(dynamicsforms, cDynamicsFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(dynamicsforms, cDynamicsFormTestSetup)
 #include "tst_dynamicsforms.moc"

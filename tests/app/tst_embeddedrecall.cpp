@@ -10,6 +10,7 @@
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cLoopSearcher.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -680,5 +681,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_EmbeddedRecall)
+ZRM_TEST_MAIN(tst_EmbeddedRecall)
 #include "tst_embeddedrecall.moc"

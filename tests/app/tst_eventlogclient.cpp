@@ -3,6 +3,7 @@
 #include "cEventLogServer.h"
 #include "cFileEventLogger.h"
 #include "cSyscallThread.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -275,5 +276,5 @@ void tst_EventLogClient::mirrorsServerAcrossRemoveAll()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_EventLogClient)
+ZRM_TEST_GUILESS_MAIN(tst_EventLogClient)
 #include "tst_eventlogclient.moc"

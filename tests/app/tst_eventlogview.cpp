@@ -1,5 +1,6 @@
 #include "log/cEventLogItem.h"
 #include "log/cEventLogView.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QPointer>
@@ -227,5 +228,5 @@ void tst_EventLogView::textReport()
     QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8(expected.readAll()));
 }
 
-QTEST_GUILESS_MAIN(tst_EventLogView)
+ZRM_TEST_GUILESS_MAIN(tst_EventLogView)
 #include "tst_eventlogview.moc"

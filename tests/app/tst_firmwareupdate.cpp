@@ -18,6 +18,7 @@
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -336,5 +337,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FirmwareUpdate)
+ZRM_TEST_MAIN(tst_FirmwareUpdate)
 #include "tst_firmwareupdate.moc"

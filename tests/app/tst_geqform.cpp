@@ -14,6 +14,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -124,5 +125,5 @@ private:
     cGEQFormSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(geqform, cGEQFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(geqform, cGEQFormTestSetup)
 #include "tst_geqform.moc"

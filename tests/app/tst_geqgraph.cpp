@@ -9,6 +9,7 @@
 #include "QQmlVariantListModel.h"
 #include "cGEQDriverInterface.h"
 #include "cGEQGraphBackend.h"
+#include "TestMain.h"
 
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -292,5 +293,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_GEQGraph)
+ZRM_TEST_MAIN(tst_GEQGraph)
 #include "tst_geqgraph.moc"

@@ -6,6 +6,7 @@
 #include "cParamHubDrivers.h"
 #include "shell/cGridSelectionFactory.h"
 #include "shell/cSourceLabels.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -260,5 +261,5 @@ void tst_GridSelectionFactory::outputPolarityPopUpAndResult()
     Settle();
 }
 
-QTEST_GUILESS_MAIN(tst_GridSelectionFactory)
+ZRM_TEST_GUILESS_MAIN(tst_GridSelectionFactory)
 #include "tst_gridselectionfactory.moc"

@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_HelpViewer)
+ZRM_TEST_MAIN(tst_HelpViewer)
 #include "tst_helpviewer.moc"

@@ -10,6 +10,7 @@
 #include "system/cUserProfileManager.h"
 #include "audio/cMixerConfigurationNonVolatile.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -117,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Identification)
+ZRM_TEST_MAIN(tst_Identification)
 #include "tst_identification.moc"

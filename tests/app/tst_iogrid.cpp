@@ -17,6 +17,7 @@
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -638,7 +639,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

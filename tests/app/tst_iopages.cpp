@@ -11,6 +11,7 @@
 #include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -133,6 +134,6 @@ private:
     cIOPagesSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(iopages, cIOPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(iopages, cIOPagesTestSetup)
 
 #include "tst_iopages.moc"

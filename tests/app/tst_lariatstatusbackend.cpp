@@ -5,6 +5,7 @@
 #include "expansion/LariatUtils.h"
 #include "expansion/cLariatDeviceStatusBackend.h"
 #include "expansion/cLariatStatusBackend.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -113,5 +114,5 @@ void tst_LariatStatusBackend::texts()
     QCOMPARE(text, expected);
 }
 
-QTEST_GUILESS_MAIN(tst_LariatStatusBackend)
+ZRM_TEST_GUILESS_MAIN(tst_LariatStatusBackend)
 #include "tst_lariatstatusbackend.moc"

@@ -7,6 +7,7 @@
 #include "controllers/cLCDScreenDriverBase.h"
 #include "controllers/cLCDScreenNetObject.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QImage>
@@ -547,5 +548,5 @@ void tst_LCDScreen::page()
     QVERIFY2(mQmlWarnings.isEmpty(), qPrintable(mQmlWarnings.join('\n')));
 }
 
-QTEST_MAIN(tst_LCDScreen)
+ZRM_TEST_MAIN(tst_LCDScreen)
 #include "tst_lcdscreen.moc"

@@ -12,6 +12,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -525,7 +526,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

@@ -13,6 +13,7 @@
 #include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -199,5 +200,5 @@ private:
     cSceneTestSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(manageform, cManageFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(manageform, cManageFormTestSetup)
 #include "tst_manageform.moc"

@@ -7,6 +7,7 @@
 #include "cGridSelectionTabsBackend.h"
 #include "cMeteringRepeaterBase.h"
 #include "cParamHubDrivers.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -161,5 +162,5 @@ void tst_MeteringBallistics::exampleFollowsChoiceAndZoneCount()
              exampleIsZone ? manager.ZoneChannelBackendObject(exampleIndex) : manager.InputChannelBackendObject(exampleIndex));
 }
 
-QTEST_GUILESS_MAIN(tst_MeteringBallistics)
+ZRM_TEST_GUILESS_MAIN(tst_MeteringBallistics)
 #include "tst_meteringballistics.moc"

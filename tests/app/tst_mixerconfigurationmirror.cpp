@@ -7,6 +7,7 @@
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QtTest>
@@ -324,5 +325,5 @@ void tst_MixerConfigurationMirror::mixerCfgRefusedWhole()
     QVERIFY(f.mLogger.Contains("not restored"));
 }
 
-QTEST_GUILESS_MAIN(tst_MixerConfigurationMirror)
+ZRM_TEST_GUILESS_MAIN(tst_MixerConfigurationMirror)
 #include "tst_mixerconfigurationmirror.moc"

@@ -14,6 +14,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QPointF>
@@ -128,5 +129,5 @@ private:
     cMixerFormSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(mixerforms, cMixerFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(mixerforms, cMixerFormTestSetup)
 #include "tst_mixerforms.moc"

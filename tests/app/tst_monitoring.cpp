@@ -3,6 +3,7 @@
 #include "AudioTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "audio/cMonitoringNetObject.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -144,5 +145,5 @@ void tst_Monitoring::descriptions()
     QCOMPARE(f.monitoring.monitoringPointInfo(), text);
 }
 
-QTEST_GUILESS_MAIN(tst_Monitoring)
+ZRM_TEST_GUILESS_MAIN(tst_Monitoring)
 #include "tst_monitoring.moc"

@@ -12,6 +12,7 @@
 #include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -174,7 +175,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     // The manager lists the templates when it is made: the build's factory
     // template goes into this program's template folder first.

@@ -7,6 +7,7 @@
 #include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -131,7 +132,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     // The cycles run longer than QtTest's five minutes per test function on
     // a slow machine; the test's own waits bound each step.

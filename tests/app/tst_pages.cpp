@@ -29,6 +29,7 @@
 #include "cThemeColours.h"
 #include "cUISettings.h"
 #include "shell/RegisterMetaTypes.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -522,5 +523,5 @@ private:
     cPageTestSupport mSupport;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(pages, cPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(pages, cPagesTestSetup)
 #include "tst_pages.moc"

@@ -9,6 +9,7 @@
 #include "cParamHub.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -103,5 +104,5 @@ private:
     cPEQFormSupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(peqform, cPEQFormTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(peqform, cPEQFormTestSetup)
 #include "tst_peqform.moc"

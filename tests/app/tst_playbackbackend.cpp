@@ -6,6 +6,7 @@
 #include "audio/cAudioPlaybackBackend.h"
 #include "audio/cPlaybackManager.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -269,5 +270,5 @@ void tst_PlaybackBackend::uploadPlayAndDeleteOnTheUnit()
     QCOMPARE(backend.labelForUniqueIndex(1), QString("1: <Track deleted>"));
 }
 
-QTEST_GUILESS_MAIN(tst_PlaybackBackend)
+ZRM_TEST_GUILESS_MAIN(tst_PlaybackBackend)
 #include "tst_playbackbackend.moc"

@@ -6,6 +6,7 @@
 #include "cSystemBuilder.h"
 #include "expansion/cOptionCardDiscoveryNetObject.h"
 #include "expansion/cPortBBackend.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -201,5 +202,5 @@ void tst_PortBBackend::missingCardObjectsDoNotHoldUpLinks()
     QCOMPARE(rig.mBackend->optionCardID(), 36);
 }
 
-QTEST_MAIN(tst_PortBBackend)
+ZRM_TEST_MAIN(tst_PortBBackend)
 #include "tst_portbbackend.moc"

@@ -11,6 +11,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -97,5 +98,5 @@ private:
     cPrioritySupport mSupport{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(priorityinputs, cPriorityTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(priorityinputs, cPriorityTestSetup)
 #include "tst_priorityinputs.moc"

@@ -8,6 +8,7 @@
 #include "scenes/cRecallScopeEditors.h"
 #include "scenes/cSafesFilterBackend.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "TestMain.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -641,5 +642,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_RecallScope)
+ZRM_TEST_MAIN(tst_RecallScope)
 #include "tst_recallscope.moc"

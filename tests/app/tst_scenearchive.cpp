@@ -14,6 +14,7 @@
 #include "scenes/cUnitSceneStorageManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -304,7 +305,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     QTemporaryDir unitData;
     cFileLocations::SetUnitDataRoot(unitData.path());

@@ -15,6 +15,7 @@
 #include "scenes/cSceneCrossfadeBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -246,7 +247,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

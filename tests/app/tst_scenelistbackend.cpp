@@ -6,6 +6,7 @@
 #include "MirrorTestSupport.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <cstring>
@@ -534,5 +535,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SceneListBackend)
+ZRM_TEST_MAIN(tst_SceneListBackend)
 #include "tst_scenelistbackend.moc"

@@ -6,6 +6,7 @@
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
 #include "scenes/cScenesArchiverRestorer.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -375,5 +376,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ScenesArchiver)
+ZRM_TEST_GUILESS_MAIN(tst_ScenesArchiver)
 #include "tst_scenesarchiver.moc"

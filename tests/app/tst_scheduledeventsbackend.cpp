@@ -10,6 +10,7 @@
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -282,7 +283,7 @@ void tst_ScheduledEventsBackend::renamedSceneRefreshesItsRows()
     QCOMPARE(Row(21)->trackOrSceneString(), QStringLiteral("Preset 5 (Great Hall)"));
 }
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

@@ -10,6 +10,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "controllers/cIPCPopoutManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -590,7 +591,7 @@ void tst_ShellPages::cleanupTestCase()
     QVERIFY2(gQmlWarnings.isEmpty(), qPrintable(gQmlWarnings.join('\n')));
 }
 
-int main(int argc, char* argv[])
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     gStartup = &startup;

@@ -21,6 +21,7 @@
 #include "cSystemBuilder.h"
 #include "midi/cSSLMIDIBackend.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
+#include "TestMain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -381,5 +382,5 @@ private:
     cShellProbe mProbe{mStartup};
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(shellqml, cShellTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(shellqml, cShellTestSetup)
 #include "tst_shellqml.moc"

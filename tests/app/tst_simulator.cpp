@@ -21,6 +21,7 @@
 #include "controllers/cIPCtlrManager.h"
 #include "cTBNetMessage.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
+#include "TestMain.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -451,7 +452,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+ZRM_TEST_MAIN_FUNCTION
 {
     cSystemStartup startup;
     startup.PrepareApplication();

@@ -16,6 +16,7 @@
 #include "controllers/cGPIOManager.h"
 #include "controllers/cIPCtlrManager.h"
 #include "shell/cSystemStartup.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -157,5 +158,5 @@ private:
     cSimulatorTestSupport mSupport;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(simulatorpages, cSimulatorPagesTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(simulatorpages, cSimulatorPagesTestSetup)
 #include "tst_simulatorpages.moc"

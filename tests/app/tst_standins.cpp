@@ -4,6 +4,7 @@
 // type system under its real name.
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QMetaType>
 #include <QSet>
@@ -52,5 +53,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_StandIns)
+ZRM_TEST_MAIN(tst_StandIns)
 #include "tst_standins.moc"

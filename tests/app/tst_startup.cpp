@@ -1,6 +1,7 @@
 // The program's start-up and shut-down as a user meets them: zrm itself and
 // the QML runner, headless, each in a scratch home: the boot line, the exit
 // codes, and the launch record the event logger writes before it stops.
+#include "TestMain.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Startup)
+ZRM_TEST_GUILESS_MAIN(tst_Startup)
 #include "tst_startup.moc"

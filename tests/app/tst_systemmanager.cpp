@@ -7,6 +7,7 @@
 #include "cMultiUnitFinder.h"
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -500,5 +501,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SystemManager)
+ZRM_TEST_MAIN(tst_SystemManager)
 #include "tst_systemmanager.moc"

@@ -6,6 +6,7 @@
 #include "cMultiUnitFinder.h"
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -156,5 +157,5 @@ private slots:
 
 };
 
-QTEST_MAIN(tst_SystemManagerConfiguration)
+ZRM_TEST_MAIN(tst_SystemManagerConfiguration)
 #include "tst_systemmanagerconfiguration.moc"

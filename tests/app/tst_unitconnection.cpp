@@ -17,6 +17,7 @@
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UnitConnection)
+ZRM_TEST_MAIN(tst_UnitConnection)
 #include "tst_unitconnection.moc"

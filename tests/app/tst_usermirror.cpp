@@ -10,6 +10,7 @@
 #include "system/cUserProfileManager.h"
 #include "users/cOfflineCredentials.h"
 #include "users/cUIUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -304,5 +305,5 @@ void tst_UserMirror::noClearPasswords()
     QVERIFY(logFiles > 0);
 }
 
-QTEST_GUILESS_MAIN(tst_UserMirror)
+ZRM_TEST_GUILESS_MAIN(tst_UserMirror)
 #include "tst_usermirror.moc"

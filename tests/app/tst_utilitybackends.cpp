@@ -10,6 +10,7 @@
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cQtSignalSlotMeterDriver.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -256,5 +257,5 @@ void tst_UtilityBackends::signalGeneratorIndex()
     QVERIFY(TakeMethod(first, 0x1000).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_UtilityBackends)
+ZRM_TEST_GUILESS_MAIN(tst_UtilityBackends)
 #include "tst_utilitybackends.moc"

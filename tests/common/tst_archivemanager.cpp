@@ -1,4 +1,5 @@
 #include "cArchiveManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -237,5 +238,5 @@ void tst_ArchiveManager::declaredHugeEntryIsRefusedBeforeItsData()
     QVERIFY(!QFileInfo::exists(work.filePath("out/archive/Mixer.cfg")));
 }
 
-QTEST_GUILESS_MAIN(tst_ArchiveManager)
+ZRM_TEST_GUILESS_MAIN(tst_ArchiveManager)
 #include "tst_archivemanager.moc"

@@ -1,6 +1,7 @@
 // Disk utilities: removing a tree never follows a symbolic link out of it.
 #include "DiskUtilities.h"
 #include "TBNetTestSupport.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,5 +121,5 @@ void tst_DiskUtilities::spaceInsideChrootWithoutMountPoint()
     QVERIFY(figures[2] > SIZE - 64 * 1024 && figures[2] <= SIZE);
 }
 
-QTEST_GUILESS_MAIN(tst_DiskUtilities)
+ZRM_TEST_GUILESS_MAIN(tst_DiskUtilities)
 #include "tst_diskutilities.moc"

@@ -1,6 +1,7 @@
 // The password scrambler: stable values, the blank value, the residue
 // arithmetic and the invertible bit mixing.
 #include "cEncryption.h"
+#include "TestMain.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -110,5 +111,5 @@ void tst_Encryption::signedFirstByte()
     QCOMPARE(s.mWord[2], UWORD(0));
 }
 
-QTEST_GUILESS_MAIN(tst_Encryption)
+ZRM_TEST_GUILESS_MAIN(tst_Encryption)
 #include "tst_encryption.moc"

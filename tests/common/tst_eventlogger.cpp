@@ -5,6 +5,7 @@
 #include "cEventLoggerController.h"
 #include "cFileEventLogger.h"
 #include "cSyscallThread.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -225,5 +226,5 @@ void tst_EventLogger::reportsQueuedAtShutdownAreWritten()
     QCOMPARE(lines, 3000);
 }
 
-QTEST_GUILESS_MAIN(tst_EventLogger)
+ZRM_TEST_GUILESS_MAIN(tst_EventLogger)
 #include "tst_eventlogger.moc"

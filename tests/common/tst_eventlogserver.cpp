@@ -1,6 +1,7 @@
 #include "TBNetTestSupport.h"
 #include "cBaseEventLogger.h"
 #include "cEventLogServer.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QtTest>
@@ -275,5 +276,5 @@ void tst_EventLogServer::secondArchiveRequestWhileOutstandingFails()
     QCOMPARE(int(Received(M_ARCHIVE_FAILED).size()), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_EventLogServer)
+ZRM_TEST_GUILESS_MAIN(tst_EventLogServer)
 #include "tst_eventlogserver.moc"

@@ -1,4 +1,5 @@
 #include "cFileLocations.h"
+#include "TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,5 +101,5 @@ void tst_FileLocations::nothingIsCreated()
     QVERIFY(!QFileInfo::exists("/h"));
 }
 
-QTEST_GUILESS_MAIN(tst_FileLocations)
+ZRM_TEST_GUILESS_MAIN(tst_FileLocations)
 #include "tst_filelocations.moc"

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cLariatStatusManager.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -283,5 +284,5 @@ void tst_LariatStatus::linksToTheStatusObject()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_LariatStatus)
+ZRM_TEST_GUILESS_MAIN(tst_LariatStatus)
 #include "tst_lariatstatus.moc"

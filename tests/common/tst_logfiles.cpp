@@ -1,5 +1,6 @@
 #include "TBNetTestSupport.h"
 #include "cFileEventLogger.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -298,5 +299,5 @@ void tst_LogFiles::archiveWithoutExportFolderFails()
     QVERIFY(!QFileInfo::exists("/www"));
 }
 
-QTEST_GUILESS_MAIN(tst_LogFiles)
+ZRM_TEST_GUILESS_MAIN(tst_LogFiles)
 #include "tst_logfiles.moc"

@@ -6,6 +6,7 @@
 #include "cRegistryRouter.h"
 #include "cUnitMeteringRepeater.h"
 #include "ParameterEncodings.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -427,5 +428,5 @@ void tst_MeteringRepeater::unitStorage()
     QCOMPARE(int(repeater.GetPeakHold()), 5);
 }
 
-QTEST_GUILESS_MAIN(tst_MeteringRepeater)
+ZRM_TEST_GUILESS_MAIN(tst_MeteringRepeater)
 #include "tst_meteringrepeater.moc"

@@ -1,5 +1,6 @@
 #include "TBNetTestSupport.h"
 #include "cNonLinearLookup.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -80,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_NonLinearLookup)
+ZRM_TEST_APPLESS_MAIN(tst_NonLinearLookup)
 #include "tst_nonlinearlookup.moc"

@@ -2,6 +2,7 @@
 // missing, short, long and cleared files are taken.
 #include "TBNetTestSupport.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -183,5 +184,5 @@ void tst_NonVolatileStorage::survivesReopen()
     QCOMPARE(*static_cast<ULONG*>(storage.AllocateBBSRAM(4)), ULONG(0xCAFEF00D));
 }
 
-QTEST_GUILESS_MAIN(tst_NonVolatileStorage)
+ZRM_TEST_GUILESS_MAIN(tst_NonVolatileStorage)
 #include "tst_nonvolatilestorage.moc"

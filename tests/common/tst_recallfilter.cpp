@@ -4,6 +4,7 @@
 #include "cMixerConfiguration.h"
 #include "cTBNetMessage.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -327,5 +328,5 @@ void tst_RecallFilter::areAnyFiltersSet()
     QCOMPARE(filter.AreAnyFiltersSet(configuration), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_RecallFilter)
+ZRM_TEST_GUILESS_MAIN(tst_RecallFilter)
 #include "tst_recallfilter.moc"

@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cScene.h"
 #include "cTBNetMessage.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -431,5 +432,5 @@ void tst_SceneRecords::damagedSceneFiles()
         QVERIFY(scene.mData == (data == BEFORE ? before : fromFile).mData);
 }
 
-QTEST_GUILESS_MAIN(tst_SceneRecords)
+ZRM_TEST_GUILESS_MAIN(tst_SceneRecords)
 #include "tst_scenerecords.moc"

@@ -4,6 +4,7 @@
 #include "cIPCtlrContinuousControllerSetting.h"
 #include "cSoftControlSetting.h"
 #include "cTBNetMessage.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -414,5 +415,5 @@ void tst_SoftControlSetting::continuousVersionAndCuts()
     QVERIFY(setting == cIPCtlrContinuousControllerSetting(CC_UNUSED, 0, 0, 0, 0xFFFF, false, 0, false, false));
 }
 
-QTEST_GUILESS_MAIN(tst_SoftControlSetting)
+ZRM_TEST_GUILESS_MAIN(tst_SoftControlSetting)
 #include "tst_softcontrolsetting.moc"

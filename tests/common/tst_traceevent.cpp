@@ -1,5 +1,6 @@
 #include "cTBNetMessage.h"
 #include "sTraceEvent.h"
+#include "TestMain.h"
 
 #include <QTextStream>
 #include <QtTest>
@@ -203,5 +204,5 @@ void tst_TraceEvent::lineBreakGivesTwoRecords()
     QVERIFY(in.atEnd());
 }
 
-QTEST_GUILESS_MAIN(tst_TraceEvent)
+ZRM_TEST_GUILESS_MAIN(tst_TraceEvent)
 #include "tst_traceevent.moc"

@@ -3,6 +3,7 @@
 #include "cEncryption.h"
 #include "cTBNetMessage.h"
 #include "cUserProfile.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -123,5 +124,5 @@ void tst_UserProfile::refusedPayloads()
     QCOMPARE(profile.Comment(), QString("hi"));
 }
 
-QTEST_GUILESS_MAIN(tst_UserProfile)
+ZRM_TEST_GUILESS_MAIN(tst_UserProfile)
 #include "tst_userprofile.moc"

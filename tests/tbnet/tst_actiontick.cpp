@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cActionTickDriver.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -144,5 +145,5 @@ void tst_ActionTick::realTimerDeliversTicks()
     delete counter;
 }
 
-QTEST_GUILESS_MAIN(tst_ActionTick)
+ZRM_TEST_GUILESS_MAIN(tst_ActionTick)
 #include "tst_actiontick.moc"

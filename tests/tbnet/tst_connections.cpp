@@ -4,6 +4,7 @@
 #include "TBNetNetwork.h"
 #include "TBNetTestSupport.h"
 #include "cMultiUnitFinder.h"
+#include "TestMain.h"
 
 #include <mutex>
 #include <QElapsedTimer>
@@ -289,5 +290,5 @@ void tst_Connections::keepAliveEverySecond()
     }
 }
 
-QTEST_MAIN(tst_Connections)
+ZRM_TEST_MAIN(tst_Connections)
 #include "tst_connections.moc"

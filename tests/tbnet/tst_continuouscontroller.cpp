@@ -5,6 +5,7 @@
 #include "cContinuousControllerWithDelta.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -539,5 +540,5 @@ void tst_ContinuousController::rangeReadWhileAppliedOnTheSyscallThread()
     delete driver;
 }
 
-QTEST_GUILESS_MAIN(tst_ContinuousController)
+ZRM_TEST_GUILESS_MAIN(tst_ContinuousController)
 #include "tst_continuouscontroller.moc"

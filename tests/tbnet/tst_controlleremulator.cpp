@@ -4,6 +4,7 @@
 
 #include "RawTBNetClient.h"
 #include "TBNetTypes.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -179,5 +180,5 @@ void tst_ControllerEmulator::hostileReplies()
         QCOMPARE(reply.mData.size(), length);
 }
 
-QTEST_GUILESS_MAIN(tst_ControllerEmulator)
+ZRM_TEST_GUILESS_MAIN(tst_ControllerEmulator)
 #include "tst_controlleremulator.moc"

@@ -6,6 +6,7 @@
 #include "cRegistryRouter.h"
 #include "cSwitchObject.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -434,5 +435,5 @@ void tst_ControlObjects::multiControllerRotaryMovesOnlySelectedEnabledChild()
     QCOMPARE(multi.Child(1)->GetValue(), UWORD(255)); // clamped
 }
 
-QTEST_GUILESS_MAIN(tst_ControlObjects)
+ZRM_TEST_GUILESS_MAIN(tst_ControlObjects)
 #include "tst_controlobjects.moc"

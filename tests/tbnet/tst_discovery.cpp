@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "cFindMe.h"
 #include "cMultiUnitFinder.h"
+#include "TestMain.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>
@@ -278,5 +279,5 @@ void tst_Discovery::broadcasterCollectsAnswers()
     QVERIFY(u.mInformation.isEmpty());
 }
 
-QTEST_MAIN(tst_Discovery)
+ZRM_TEST_MAIN(tst_Discovery)
 #include "tst_discovery.moc"

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cDiscoveryObject.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -215,5 +216,5 @@ void tst_DiscoveryObject::setRequests()
     QCOMPARE(logger.Count("Network settings refused"), 5);
 }
 
-QTEST_MAIN(tst_DiscoveryObject)
+ZRM_TEST_MAIN(tst_DiscoveryObject)
 #include "tst_discoveryobject.moc"

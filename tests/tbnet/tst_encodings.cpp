@@ -1,6 +1,7 @@
 // Parameter encodings and the bounded string helpers.
 #include "ParameterEncodings.h"
 #include "TBNetTestSupport.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -165,5 +166,5 @@ void tst_Encodings::boundedStrings()
     QCOMPARE(strlcat(full, "ab", sizeof full), size_t(5));
 }
 
-QTEST_GUILESS_MAIN(tst_Encodings)
+ZRM_TEST_GUILESS_MAIN(tst_Encodings)
 #include "tst_encodings.moc"

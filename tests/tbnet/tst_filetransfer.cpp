@@ -6,6 +6,7 @@
 #include "cTBNetFileReceiver.h"
 #include "cTBNetFileSender.h"
 #include "cTBNetFileTransfer.h"
+#include "TestMain.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -371,5 +372,5 @@ void tst_FileTransfer::senderCancelAndFailures()
     QVERIFY(f.mGate.mReceived.back().GetLength() > 0);
 }
 
-QTEST_MAIN(tst_FileTransfer)
+ZRM_TEST_MAIN(tst_FileTransfer)
 #include "tst_filetransfer.moc"

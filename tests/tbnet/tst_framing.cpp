@@ -5,6 +5,7 @@
 #include "cConnectionBaseQt.h"
 #include "cRegistryRouter.h"
 #include "cTCPConnection.h"
+#include "TestMain.h"
 
 #include <QTcpSocket>
 
@@ -290,5 +291,5 @@ void tst_Framing::refusedOrDropped()
     }
 }
 
-QTEST_MAIN(tst_Framing)
+ZRM_TEST_MAIN(tst_Framing)
 #include "tst_framing.moc"

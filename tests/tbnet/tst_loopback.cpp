@@ -8,6 +8,7 @@
 #include "cSystemBuilder.h"
 #include "cTBNetFileReceiver.h"
 #include "cTBNetFileSender.h"
+#include "TestMain.h"
 
 #include <mutex>
 #include <QProcess>
@@ -319,5 +320,5 @@ void tst_Loopback::orderlyEndIsReportedOnBothSides()
     QVERIFY(!f.mPeer.Has("LOST"));
 }
 
-QTEST_MAIN(tst_Loopback)
+ZRM_TEST_MAIN(tst_Loopback)
 #include "tst_loopback.moc"

@@ -2,6 +2,7 @@
 #include "cTBNetMessPool.h"
 #include "cTBNetMessage.h"
 #include "TBNetTestSupport.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -202,5 +203,5 @@ void tst_Messages::dynamicPoolCap()
     uncapped.ReturnTBNetMessage(any);
 }
 
-QTEST_GUILESS_MAIN(tst_Messages)
+ZRM_TEST_GUILESS_MAIN(tst_Messages)
 #include "tst_messages.moc"

@@ -2,6 +2,7 @@
 // and delivered through the registry's poll.
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -268,5 +269,5 @@ void tst_NetObject::updateReplyFailForStoreUpdates()
     plain.Unregister();
 }
 
-QTEST_GUILESS_MAIN(tst_NetObject)
+ZRM_TEST_GUILESS_MAIN(tst_NetObject)
 #include "tst_netobject.moc"

@@ -2,6 +2,7 @@
 // walks and the buffer dump.
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -359,5 +360,5 @@ void tst_Registry::unknownRegistryMethodIsIgnored()
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
 }
 
-QTEST_GUILESS_MAIN(tst_Registry)
+ZRM_TEST_GUILESS_MAIN(tst_Registry)
 #include "tst_registry.moc"

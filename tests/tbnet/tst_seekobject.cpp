@@ -4,6 +4,7 @@
 #include "cObjectHandleCache.h"
 #include "cRegistryRouter.h"
 #include "cSeekObject.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -274,5 +275,5 @@ void tst_SeekObject::onlyRepliesToTheLookUpCount()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_SeekObject)
+ZRM_TEST_GUILESS_MAIN(tst_SeekObject)
 #include "tst_seekobject.moc"

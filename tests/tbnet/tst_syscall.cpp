@@ -2,6 +2,7 @@
 // start-ticks flag and the recursive dispatch lock.
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -103,5 +104,5 @@ void tst_Syscall::pollLockIsRecursive()
     QVERIFY(other.get());
 }
 
-QTEST_GUILESS_MAIN(tst_Syscall)
+ZRM_TEST_GUILESS_MAIN(tst_Syscall)
 #include "tst_syscall.moc"

@@ -4,6 +4,7 @@
 #include "cRegistryRouter.h"
 #include "cSyscallThread.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -277,5 +278,5 @@ void tst_SyscallThread::runtimeStartsAndStopsRepeatedly()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_SyscallThread)
+ZRM_TEST_GUILESS_MAIN(tst_SyscallThread)
 #include "tst_syscallthread.moc"

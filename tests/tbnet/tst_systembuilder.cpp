@@ -5,6 +5,7 @@
 #include "cRegistryRouter.h"
 #include "cSwitchObject.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -557,5 +558,5 @@ void tst_SystemBuilder::absentEndIsSoughtOnTicksWithTheThreadIdle()
     delete clock;
 }
 
-QTEST_GUILESS_MAIN(tst_SystemBuilder)
+ZRM_TEST_GUILESS_MAIN(tst_SystemBuilder)
 #include "tst_systembuilder.moc"

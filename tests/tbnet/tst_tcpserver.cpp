@@ -6,6 +6,7 @@
 #include "cRegistryRouter.h"
 #include "cConnectionBaseQt.h"
 #include "cTBNetTCPServer.h"
+#include "TestMain.h"
 
 #include <mutex>
 #include <QTcpSocket>
@@ -686,5 +687,5 @@ void tst_TCPServer::peersLeavingMidBurstLeaveTheOthersServed()
     burster.reset();
 }
 
-QTEST_MAIN(tst_TCPServer)
+ZRM_TEST_MAIN(tst_TCPServer)
 #include "tst_tcpserver.moc"

@@ -2,6 +2,7 @@
 // a destructor that returns only once the worker is gone.
 #include "cThreadController.h"
 #include "cThreadWorker.h"
+#include "TestMain.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -88,5 +89,5 @@ void tst_ThreadController::destructorReturnsAfterThreadEndedAndWorkerDeleted()
     QCOMPARE(log.mDestructorThread.load(), log.mInitThread.load());
 }
 
-QTEST_GUILESS_MAIN(tst_ThreadController)
+ZRM_TEST_GUILESS_MAIN(tst_ThreadController)
 #include "tst_threadcontroller.moc"

@@ -2,6 +2,7 @@
 // fallback to the Qt debug log while no logger exists.
 #include "TBNetTestSupport.h"
 #include "TBNetTrace.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -137,5 +138,5 @@ void tst_Trace::withoutLoggerGoesToDebugLog()
                                      "ERROR: lost it\t(file:///b.cpp:9:)"}));
 }
 
-QTEST_GUILESS_MAIN(tst_Trace)
+ZRM_TEST_GUILESS_MAIN(tst_Trace)
 #include "tst_trace.moc"

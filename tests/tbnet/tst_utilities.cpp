@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cHeavyProfile.h"
 #include "cUnixSignalManager.h"
+#include "TestMain.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -130,5 +131,5 @@ void tst_Utilities::terminationSignalQuitsAndUser1IsSwallowed()
     QCOMPARE(loop.exec(), 0); // left through QCoreApplication::quit
 }
 
-QTEST_GUILESS_MAIN(tst_Utilities)
+ZRM_TEST_GUILESS_MAIN(tst_Utilities)
 #include "tst_utilities.moc"

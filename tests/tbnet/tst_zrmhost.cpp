@@ -2,6 +2,7 @@
 // by announced name, a file sent to the peer's receiver, discovery of the
 // peer's announcement, and failures giving a non-zero exit.
 #include "cMultiUnitFinder.h"
+#include "TestMain.h"
 
 #include <QNetworkInterface>
 #include <QProcess>
@@ -197,5 +198,5 @@ void tst_ZrmHost::discoversAndIdentifiesByName()
     QVERIFY(named.mLines.first().startsWith("IDENTIFIED\tPeer Unit\tFront Of House\t"));
 }
 
-QTEST_MAIN(tst_ZrmHost)
+ZRM_TEST_MAIN(tst_ZrmHost)
 #include "tst_zrmhost.moc"

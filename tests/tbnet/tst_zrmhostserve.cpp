@@ -4,6 +4,7 @@
 
 #include "RawTBNetClient.h"
 #include "TBNetTypes.h"
+#include "TestMain.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -278,5 +279,5 @@ void tst_ZrmHostServe::refusesABadListenAddress()
     QVERIFY(server.mProcess.readAllStandardOutput().startsWith("ERROR\tbad listen address"));
 }
 
-QTEST_GUILESS_MAIN(tst_ZrmHostServe)
+ZRM_TEST_GUILESS_MAIN(tst_ZrmHostServe)
 #include "tst_zrmhostserve.moc"

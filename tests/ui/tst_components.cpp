@@ -1,6 +1,7 @@
 // Runs the QML tests of the project components, the control kit and the
 // selection pop-up (the tst_*.qml files of the components folder).
 #include "QmlComponentTestSupport.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -18,5 +19,5 @@ private:
     cComponentTestSupport mSupport;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(components, cComponentsTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(components, cComponentsTestSetup)
 #include "tst_components.moc"

@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cDrawingUtility.h"
 #include "cScaleUtility.h"
+#include "TestMain.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DrawingUtility)
+ZRM_TEST_MAIN(tst_DrawingUtility)
 #include "tst_drawingutility.moc"

@@ -14,6 +14,7 @@
 #include "cLimiterQMLBackEnd.h"
 #include "cPEQDriverInterface.h"
 #include "cPEQQmlBackEnd2.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -392,5 +393,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DynamicsGraphs)
+ZRM_TEST_MAIN(tst_DynamicsGraphs)
 #include "tst_dynamicsgraphs.moc"

@@ -2,6 +2,7 @@
 
 #include "cTestingModulesFontManager.h"
 #include "sFillStyle.h"
+#include "TestMain.h"
 
 #include <QLinearGradient>
 #include <QtTest>
@@ -86,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_FillStyle)
+ZRM_TEST_MAIN(tst_FillStyle)
 #include "tst_fillstyle.moc"

@@ -1,6 +1,7 @@
 #include "ColourPalette.h"
 #include "cFontManager.h"
 #include "cScreenScaling.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Fonts)
+ZRM_TEST_MAIN(tst_Fonts)
 #include "tst_fonts.moc"

@@ -4,6 +4,7 @@
 #include "GraphicsColours.h"
 #include "TBNetTestSupport.h"
 #include "cBasicGraphicsFactory.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -451,5 +452,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Graphics)
+ZRM_TEST_MAIN(tst_Graphics)
 #include "tst_graphics.moc"

@@ -1,6 +1,7 @@
 // The selection pop-up's model: rows, the content size rule and the mode
 // flags that the QML pop-up reads.
 #include "cGridSelectionTabsBackend.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -150,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_GridSelection)
+ZRM_TEST_GUILESS_MAIN(tst_GridSelection)
 #include "tst_gridselection.moc"

@@ -6,6 +6,7 @@
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "cSystemBuilder.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -173,5 +174,5 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_GUILESS_MAIN(tst_HubIntegration)
+ZRM_TEST_GUILESS_MAIN(tst_HubIntegration)
 #include "tst_hubintegration.moc"

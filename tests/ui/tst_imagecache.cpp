@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "TBNetTrace.h"
 #include "cGraphicsFactoryInterface.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ImageCache)
+ZRM_TEST_GUILESS_MAIN(tst_ImageCache)
 #include "tst_imagecache.moc"

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cBasicGraphicsFactory.h"
 #include "cQMLFactoryImageProvider.h"
+#include "TestMain.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -259,5 +260,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ImageProvider)
+ZRM_TEST_MAIN(tst_ImageProvider)
 #include "tst_imageprovider.moc"

@@ -1,5 +1,6 @@
 #include "ModelJournal.h"
 #include "QQmlObjectListModel.h"
+#include "TestMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
@@ -358,5 +359,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ObjectListModel)
+ZRM_TEST_MAIN(tst_ObjectListModel)
 #include "tst_objectlistmodel.moc"

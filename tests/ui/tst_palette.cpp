@@ -1,4 +1,5 @@
 #include "ColourPalette.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -116,5 +117,5 @@ private slots:
     void fontFamily() { QCOMPARE(DEFAULT_FONT_FAMILY, QStringLiteral("Arial")); }
 };
 
-QTEST_MAIN(tst_Palette)
+ZRM_TEST_MAIN(tst_Palette)
 #include "tst_palette.moc"

@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -375,5 +376,5 @@ void tst_ParamHub::refreshClearAndSyncLinks()
              (QStringList{"unlink 4098", "link 4098 1", "unlink 4097"}));
 }
 
-QTEST_GUILESS_MAIN(tst_ParamHub)
+ZRM_TEST_GUILESS_MAIN(tst_ParamHub)
 #include "tst_paramhub.moc"

@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -196,5 +197,5 @@ void tst_ParamHubDrivers::rangeDriverDefaults()
     QCOMPARE(range->property("max").toInt(), 255);
 }
 
-QTEST_GUILESS_MAIN(tst_ParamHubDrivers)
+ZRM_TEST_GUILESS_MAIN(tst_ParamHubDrivers)
 #include "tst_paramhubdrivers.moc"

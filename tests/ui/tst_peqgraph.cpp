@@ -13,6 +13,7 @@
 #include "cPEQQmlBackEnd2.h"
 #include "cPEQQmlBand2.h"
 #include "cPEQScaleText.h"
+#include "TestMain.h"
 
 #include <QPainter>
 #include <QQmlComponent>
@@ -723,5 +724,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_PEQGraph)
+ZRM_TEST_MAIN(tst_PEQGraph)
 #include "tst_peqgraph.moc"

@@ -9,6 +9,7 @@
 #include "cQtSignalSlotStringDriver.h"
 #include "cRegistryRouter.h"
 #include "cStringNetObject.h"
+#include "TestMain.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -397,5 +398,5 @@ void tst_QmlDrivers::secondNameRefused()
     QCOMPARE(net.mLogger.Count("Driver already has a net object"), 6);
 }
 
-QTEST_GUILESS_MAIN(tst_QmlDrivers)
+ZRM_TEST_GUILESS_MAIN(tst_QmlDrivers)
 #include "tst_qmldrivers.moc"

@@ -1,6 +1,7 @@
 // Levels to heights on a linear scale and back.
 
 #include "cScaleUtility.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -36,5 +37,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ScaleUtility)
+ZRM_TEST_GUILESS_MAIN(tst_ScaleUtility)
 #include "tst_scaleutility.moc"

@@ -1,6 +1,7 @@
 // Runs the QML tests in the scripts folder with the QML support types and
 // the script resources registered.
 #include "QmlSupportTypes.h"
+#include "TestMain.h"
 
 #include <QObject>
 #include <QtQuickTest>
@@ -13,5 +14,5 @@ public slots:
     void applicationAvailable() { RegisterQmlSupportTypes(); }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(scripts, cScriptsTestSetup)
+ZRM_QUICK_TEST_MAIN_WITH_SETUP(scripts, cScriptsTestSetup)
 #include "tst_scripts.moc"

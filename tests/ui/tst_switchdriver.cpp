@@ -2,6 +2,7 @@
 #include "TBNetTestSupport.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cRegistryRouter.h"
+#include "TestMain.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -287,5 +288,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SwitchDriver)
+ZRM_TEST_MAIN(tst_SwitchDriver)
 #include "tst_switchdriver.moc"

@@ -4,6 +4,7 @@
 #include "cBasicGraphicsFactory.h"
 #include "cBasicSwitchImageFactory.h"
 #include "cSwitchImages.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -99,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SwitchImages)
+ZRM_TEST_MAIN(tst_SwitchImages)
 #include "tst_switchimages.moc"

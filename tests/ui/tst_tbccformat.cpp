@@ -1,4 +1,5 @@
 #include "cTBCCFormat.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_TBCCFormat)
+ZRM_TEST_MAIN(tst_TBCCFormat)
 #include "tst_tbccformat.moc"

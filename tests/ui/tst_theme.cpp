@@ -2,6 +2,7 @@
 #include "TBNetTestSupport.h"
 #include "cThemeColours.h"
 #include "cUISettings.h"
+#include "TestMain.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Theme)
+ZRM_TEST_MAIN(tst_Theme)
 #include "tst_theme.moc"

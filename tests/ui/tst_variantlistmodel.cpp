@@ -1,5 +1,6 @@
 #include "ModelJournal.h"
 #include "QQmlVariantListModel.h"
+#include "TestMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -162,5 +163,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_VariantListModel)
+ZRM_TEST_MAIN(tst_VariantListModel)
 #include "tst_variantlistmodel.moc"

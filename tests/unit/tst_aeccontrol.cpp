@@ -10,6 +10,7 @@
 #include "processing/cAECController.h"
 #include "processing/cAECNetObject.h"
 #include "processing/cGenericUSBSPIDriver.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -358,5 +359,5 @@ void tst_AECControl::transfersRaceParameterChanges()
     QCOMPARE(meterReads.load(), 2000);
 }
 
-QTEST_GUILESS_MAIN(tst_AECControl)
+ZRM_TEST_GUILESS_MAIN(tst_AECControl)
 #include "tst_aeccontrol.moc"

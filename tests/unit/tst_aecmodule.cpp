@@ -8,6 +8,7 @@
 #include "processing/cAEC16ModuleDriver.h"
 #include "processing/cFPGASystemControl.h"
 #include "processing/cGenericUSBSPIDriver.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -411,5 +412,5 @@ void tst_AECModule::controlBusFrames()
     QCOMPARE(device.Packets().first().mid(10, 5), Bytes({1, 0x4C, 0, 0, 0}));
 }
 
-QTEST_GUILESS_MAIN(tst_AECModule)
+ZRM_TEST_GUILESS_MAIN(tst_AECModule)
 #include "tst_aecmodule.moc"

@@ -5,6 +5,7 @@
 // inputs, the reset of the working state on a status load, and settings
 // handlers racing engine passes on two threads.
 #include "AMMTestSupport.h"
+#include "TestMain.h"
 
 #include <atomic>
 #include <thread>
@@ -354,5 +355,5 @@ void tst_AMMEngine::settingsRaceEnginePasses()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_AMMEngine)
+ZRM_TEST_GUILESS_MAIN(tst_AMMEngine)
 #include "tst_ammengine.moc"

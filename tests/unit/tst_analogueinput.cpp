@@ -5,6 +5,7 @@
 #include "audio/cAnalogueInput.h"
 #include "audio/cInputDriverBase.h"
 #include "audio/cUnitMicPreInputDriver.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -282,5 +283,5 @@ void tst_AnalogueInput::micPrePacket()
     QVERIFY(log.Contains("Invalid Port Number 12"));
 }
 
-QTEST_GUILESS_MAIN(tst_AnalogueInput)
+ZRM_TEST_GUILESS_MAIN(tst_AnalogueInput)
 #include "tst_analogueinput.moc"

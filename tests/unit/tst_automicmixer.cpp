@@ -8,6 +8,7 @@
 #include "audio/cMixer.h"
 #include "audio/cMixerDriver.h"
 #include "processing/cBiquadFunctions.h"
+#include "TestMain.h"
 
 using namespace nAMMTest;
 
@@ -586,5 +587,5 @@ void tst_AutoMicMixer::shortPayloads()
     QCOMPARE(a.Status(), before);
 }
 
-QTEST_GUILESS_MAIN(tst_AutoMicMixer)
+ZRM_TEST_GUILESS_MAIN(tst_AutoMicMixer)
 #include "tst_automicmixer.moc"

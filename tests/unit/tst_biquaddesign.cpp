@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "processing/CoefficientWords.h"
 #include "processing/cBiquadFunctions.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -487,5 +488,5 @@ void tst_BiquadDesign::randomInputsGiveFiniteSections()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_BiquadDesign)
+ZRM_TEST_GUILESS_MAIN(tst_BiquadDesign)
 #include "tst_biquaddesign.moc"

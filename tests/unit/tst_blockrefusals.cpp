@@ -14,6 +14,7 @@
 #include "processing/cSideChainPEQNetObject.h"
 #include "processing/cSideChainSelect.h"
 #include "processing/cXOverIntermediate.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -161,5 +162,5 @@ void tst_BlockRefusals::shortPayloads()
     QCOMPARE(all.State(), before);
 }
 
-QTEST_GUILESS_MAIN(tst_BlockRefusals)
+ZRM_TEST_GUILESS_MAIN(tst_BlockRefusals)
 #include "tst_blockrefusals.moc"

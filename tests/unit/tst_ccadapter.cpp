@@ -18,6 +18,7 @@
 #include "midi/cSceneNames.h"
 #include "scenes/cUnitSceneStorageManager.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -462,5 +463,5 @@ void tst_CCAdapter::sceneNames()
     QCOMPARE(names(), QStringList{"1003=Renamed"});
 }
 
-QTEST_MAIN(tst_CCAdapter)
+ZRM_TEST_MAIN(tst_CCAdapter)
 #include "tst_ccadapter.moc"

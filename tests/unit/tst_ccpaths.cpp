@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "midi/cConfigManagerTamarind.h"
 #include "midi/cSceneNames.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -288,5 +289,5 @@ void tst_CCPaths::resolvingCatalogueRows()
     QCOMPARE(resolved, expected);
 }
 
-QTEST_MAIN(tst_CCPaths)
+ZRM_TEST_MAIN(tst_CCPaths)
 #include "tst_ccpaths.moc"

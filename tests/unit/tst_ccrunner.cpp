@@ -4,6 +4,7 @@
 // sends when a runner's selection of layouts changes.
 #include "TBNetTestSupport.h"
 #include "midi/cReplyWorkerThread.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -509,5 +510,5 @@ void tst_CCRunner::queuedSceneChangesAreEvaluatedOnce()
     QCOMPARE(f.mWorker->GetCurrentSceneName(), std::string("Nine"));
 }
 
-QTEST_MAIN(tst_CCRunner)
+ZRM_TEST_MAIN(tst_CCRunner)
 #include "tst_ccrunner.moc"

@@ -7,6 +7,7 @@
 #include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 #include "midi/cConfigManager.h"
+#include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -668,5 +669,5 @@ void tst_CCServer::sceneHeaderChanges()
     QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("Renamed"));
 }
 
-QTEST_MAIN(tst_CCServer)
+ZRM_TEST_MAIN(tst_CCServer)
 #include "tst_ccserver.moc"

@@ -10,6 +10,7 @@
 #include "midi/cConfigManagerTamarind.h"
 #include "midi/cSyncClient.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -420,5 +421,5 @@ void tst_CCSync::updatesOfEitherServerStartACopy()
     f.CheckNoSecrets();
 }
 
-QTEST_MAIN(tst_CCSync)
+ZRM_TEST_MAIN(tst_CCSync)
 #include "tst_ccsync.moc"

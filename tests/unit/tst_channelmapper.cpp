@@ -11,6 +11,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
 #include "processing/cSideChainSelect.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -702,5 +703,5 @@ void tst_ChannelMapper::driverWhilePatching()
     QVERIFY(RouterPackets(f.mDevice).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_ChannelMapper)
+ZRM_TEST_GUILESS_MAIN(tst_ChannelMapper)
 #include "tst_channelmapper.moc"

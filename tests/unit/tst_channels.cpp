@@ -21,6 +21,7 @@
 #include "processing/cSideChainSelect.h"
 #include "processing/cStereoImage.h"
 #include "processing/cStereoImageDriver.h"
+#include "TestMain.h"
 
 #include <functional>
 #include <map>
@@ -479,5 +480,5 @@ void tst_Channels::storageLayout()
     QCOMPARE(all, qint64(187392));
 }
 
-QTEST_GUILESS_MAIN(tst_Channels)
+ZRM_TEST_GUILESS_MAIN(tst_Channels)
 #include "tst_channels.moc"

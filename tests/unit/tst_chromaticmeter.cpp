@@ -5,6 +5,7 @@
 #include "UnitTestSupport.h"
 #include "audio/cChromaticMeter.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -291,5 +292,5 @@ void tst_ChromaticMeter::craftedSettings()
     QCOMPARE(f.Colour(-17000), Bytes({0, 0, 0}));
 }
 
-QTEST_GUILESS_MAIN(tst_ChromaticMeter)
+ZRM_TEST_GUILESS_MAIN(tst_ChromaticMeter)
 #include "tst_chromaticmeter.moc"

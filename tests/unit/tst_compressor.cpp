@@ -8,6 +8,7 @@
 #include "processing/cCompressor.h"
 #include "processing/cCompressorIntermediate.h"
 #include "processing/cSideChainPEQNetObject.h"
+#include "TestMain.h"
 
 #include <map>
 
@@ -415,5 +416,5 @@ void tst_Compressor::intermediateStereo()
     QCOMPARE(range.GetDataBufferUWORD(2), GainToUWORD(3840));
 }
 
-QTEST_GUILESS_MAIN(tst_Compressor)
+ZRM_TEST_GUILESS_MAIN(tst_Compressor)
 #include "tst_compressor.moc"

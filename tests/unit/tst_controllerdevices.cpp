@@ -12,6 +12,7 @@
 #include "cSystemBuilder.h"
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -369,5 +370,5 @@ void tst_ControllerDevices::hostileDevice()
     QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED, WAIT_MS);
 }
 
-QTEST_GUILESS_MAIN(tst_ControllerDevices)
+ZRM_TEST_GUILESS_MAIN(tst_ControllerDevices)
 #include "tst_controllerdevices.moc"

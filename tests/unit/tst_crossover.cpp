@@ -6,6 +6,7 @@
 #include "processing/cBiquadFunctions.h"
 #include "processing/cParametricEQ.h"
 #include "processing/cXOverIntermediate.h"
+#include "TestMain.h"
 
 #include <cstdio>
 
@@ -152,5 +153,5 @@ void tst_Crossover::stereoLinkMirrors()
     QVERIFY(x.Words(3, 0) == x.Words(1, 0));
 }
 
-QTEST_GUILESS_MAIN(tst_Crossover)
+ZRM_TEST_GUILESS_MAIN(tst_Crossover)
 #include "tst_crossover.moc"

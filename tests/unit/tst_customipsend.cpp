@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "controllers/cCustomIPSend.h"
 #include "sCustomIPMessage.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -294,5 +295,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CustomIPSend)
+ZRM_TEST_MAIN(tst_CustomIPSend)
 #include "tst_customipsend.moc"

@@ -11,6 +11,7 @@
 #include "processing/cDelayIntermediate.h"
 #include "processing/cDelaySettings.h"
 #include "processing/cFPGADelayUnit.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -429,5 +430,5 @@ void tst_Delay::shortMessagesRefused()
     QCOMPARE(logger.Count("Message too short"), needed);
 }
 
-QTEST_GUILESS_MAIN(tst_Delay)
+ZRM_TEST_GUILESS_MAIN(tst_Delay)
 #include "tst_delay.moc"

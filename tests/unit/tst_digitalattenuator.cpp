@@ -4,6 +4,7 @@
 #include "ParameterEncodings.h"
 #include "audio/cDigitalAttenuator.h"
 #include "processing/cCoeffLookup.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -219,5 +220,5 @@ void tst_DigitalAttenuator::storage()
     QVERIFY(!f.Att().GetGainTracking());
 }
 
-QTEST_GUILESS_MAIN(tst_DigitalAttenuator)
+ZRM_TEST_GUILESS_MAIN(tst_DigitalAttenuator)
 #include "tst_digitalattenuator.moc"

@@ -8,6 +8,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "expansion/cDigitalInput.h"
 #include "expansion/cDigitalOutput.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -220,5 +221,5 @@ void tst_DigitalPorts::statusBlobs()
     QCOMPARE(logger.Count("status of"), 2);
 }
 
-QTEST_GUILESS_MAIN(tst_DigitalPorts)
+ZRM_TEST_GUILESS_MAIN(tst_DigitalPorts)
 #include "tst_digitalports.moc"

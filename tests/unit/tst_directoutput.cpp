@@ -5,6 +5,7 @@
 #include "ParameterEncodings.h"
 #include "audio/cDirectOutput.h"
 #include "processing/cCoeffLookup.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -213,5 +214,5 @@ void tst_DirectOutput::globalSettings()
     QCOMPARE(f.Status(global), Bytes({1, 4, 0, 1, 1, 0}));
 }
 
-QTEST_GUILESS_MAIN(tst_DirectOutput)
+ZRM_TEST_GUILESS_MAIN(tst_DirectOutput)
 #include "tst_directoutput.moc"

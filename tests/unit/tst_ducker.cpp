@@ -15,6 +15,7 @@
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "processing/cMultiPriorityDucker.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -317,5 +318,5 @@ void tst_Ducker::shortPayloads()
     QCOMPARE(f.Status(), before);
 }
 
-QTEST_GUILESS_MAIN(tst_Ducker)
+ZRM_TEST_GUILESS_MAIN(tst_Ducker)
 #include "tst_ducker.moc"

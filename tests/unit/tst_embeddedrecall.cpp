@@ -15,6 +15,7 @@
 #include "scenes/cEmbeddedPatchRecall.h"
 #include "scenes/cUnitSceneManager.h"
 #include "system/cKVIdentification.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -471,5 +472,5 @@ void tst_EmbeddedRecall::targetNameAmongFoundUnits()
     }
 }
 
-QTEST_MAIN(tst_EmbeddedRecall)
+ZRM_TEST_MAIN(tst_EmbeddedRecall)
 #include "tst_embeddedrecall.moc"

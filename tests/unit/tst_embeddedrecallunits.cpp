@@ -11,6 +11,7 @@
 #include "cRegistryRouter.h"
 #include "scenes/cEmbeddedPatchRecall.h"
 #include "scenes/cSceneManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,5 +161,5 @@ void tst_EmbeddedRecallUnits::recallsASceneOnAnotherUnit()
     QTRY_COMPARE_WITH_TIMEOUT(WorkerSlots(), 0, WAIT_MS);
 }
 
-QTEST_MAIN(tst_EmbeddedRecallUnits)
+ZRM_TEST_MAIN(tst_EmbeddedRecallUnits)
 #include "tst_embeddedrecallunits.moc"

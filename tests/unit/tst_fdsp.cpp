@@ -4,6 +4,7 @@
 #include "UnitTestSupport.h"
 #include "audio/cUSBDriverFDSP.h"
 #include "audio/cUSBManager.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -284,5 +285,5 @@ void tst_FDSP::microCode()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_FDSP)
+ZRM_TEST_GUILESS_MAIN(tst_FDSP)
 #include "tst_fdsp.moc"

@@ -4,6 +4,7 @@
 #include "UnitTestSupport.h"
 #include "audio/cFPGALoader.h"
 #include "audio/cUSBManager.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -182,5 +183,5 @@ void tst_FPGALoader::pinMode()
     QCOMPARE(Lengths(packets.mid(3)), (QList<int>{522, 192, 4}));
 }
 
-QTEST_GUILESS_MAIN(tst_FPGALoader)
+ZRM_TEST_GUILESS_MAIN(tst_FPGALoader)
 #include "tst_fpgaloader.moc"

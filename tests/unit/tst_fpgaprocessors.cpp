@@ -11,6 +11,7 @@
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "processing/cCoeffLookup.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -279,5 +280,5 @@ void tst_FPGAProcessors::driverWords()
     QCOMPARE(MatrixCoefficient(GAIN(gain)) * 16, ULONG(inputWord));
 }
 
-QTEST_GUILESS_MAIN(tst_FPGAProcessors)
+ZRM_TEST_GUILESS_MAIN(tst_FPGAProcessors)
 #include "tst_fpgaprocessors.moc"

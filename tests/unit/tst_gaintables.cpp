@@ -2,6 +2,7 @@
 #include "TBNetTestSupport.h"
 #include "processing/cCoeffLookup.h"
 #include "processing/sGainXFade.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -180,5 +181,5 @@ void tst_GainTables::frameDeltaWithoutTime()
     QCOMPARE(int(x.mStep), -60);
 }
 
-QTEST_GUILESS_MAIN(tst_GainTables)
+ZRM_TEST_GUILESS_MAIN(tst_GainTables)
 #include "tst_gaintables.moc"

@@ -14,6 +14,7 @@
 #include "cRegistryRouter.h"
 #include "processing/cCoeffLookup.h"
 #include "processing/cFPGADelayUnit.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -211,5 +212,5 @@ void tst_GainTracking::preampTrimThroughChannelMapper()
     QCOMPARE(coefficient(2), COEFF_LOOKUP.GetCoeffS4d27(25));
 }
 
-QTEST_GUILESS_MAIN(tst_GainTracking)
+ZRM_TEST_GUILESS_MAIN(tst_GainTracking)
 #include "tst_gaintracking.moc"

@@ -5,6 +5,7 @@
 #include "ParameterEncodings.h"
 #include "processing/cCoeffLookup.h"
 #include "processing/cGate.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -138,5 +139,5 @@ void tst_Gate::intermediateRelaysToPartner()
     QCOMPARE(other.mReceived.back().GetDataBufferUWORD(0), GainToUWORD(1280));
 }
 
-QTEST_GUILESS_MAIN(tst_Gate)
+ZRM_TEST_GUILESS_MAIN(tst_Gate)
 #include "tst_gate.moc"

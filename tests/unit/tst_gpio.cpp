@@ -7,6 +7,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
 #include "controllers/cGPIOUSBDriver.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -159,5 +160,5 @@ void tst_GPIO::managerClaimsItsBlock()
     QCOMPARE(static_cast<UBYTE*>(storage.AllocateBBSRAM(1)) - start, 448);
 }
 
-QTEST_GUILESS_MAIN(tst_GPIO)
+ZRM_TEST_GUILESS_MAIN(tst_GPIO)
 #include "tst_gpio.moc"

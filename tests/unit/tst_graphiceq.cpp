@@ -6,6 +6,7 @@
 #include "processing/cGraphicEQUnit.h"
 #include "processing/cGraphicEqIntermediate.h"
 #include "processing/cParametricEQ.h"
+#include "TestMain.h"
 
 #include <set>
 
@@ -244,5 +245,5 @@ void tst_GraphicEQ::driverBypassWords()
     QCOMPARE(int(writes.size()), 3);
 }
 
-QTEST_GUILESS_MAIN(tst_GraphicEQ)
+ZRM_TEST_GUILESS_MAIN(tst_GraphicEQ)
 #include "tst_graphiceq.moc"

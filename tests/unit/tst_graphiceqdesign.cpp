@@ -2,6 +2,7 @@
 // combinational gain reduction against known vectors, and the bell words.
 #include "ParameterEncodings.h"
 #include "processing/GraphicEQConsts.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -126,5 +127,5 @@ void tst_GraphicEQDesign::bellWords()
     QCOMPARE(flat[3], ULONG(SLONG(-SLONG(flat[1] - 8)) + 8));
 }
 
-QTEST_GUILESS_MAIN(tst_GraphicEQDesign)
+ZRM_TEST_GUILESS_MAIN(tst_GraphicEQDesign)
 #include "tst_graphiceqdesign.moc"

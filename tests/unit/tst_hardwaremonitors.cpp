@@ -11,6 +11,7 @@
 #include "system/cMixFPGASensorsDriver.h"
 #include "system/cPSUStatusMonitorDriver.h"
 #include "system/cRGBLEDUSBDriver.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -334,5 +335,5 @@ void tst_HardwareMonitors::rgbLed()
     QCOMPARE(u.mManager.GetNumberOfDrivers(), UBYTE(0));
 }
 
-QTEST_GUILESS_MAIN(tst_HardwareMonitors)
+ZRM_TEST_GUILESS_MAIN(tst_HardwareMonitors)
 #include "tst_hardwaremonitors.moc"

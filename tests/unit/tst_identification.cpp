@@ -7,6 +7,7 @@
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
 #include "cTBNetFileTransfer.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -454,5 +455,5 @@ void tst_Identification::unsafeUploadNameRefused()
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_Identification)
+ZRM_TEST_GUILESS_MAIN(tst_Identification)
 #include "tst_identification.moc"

@@ -10,6 +10,7 @@
 #include "cTBNetTCPServer.h"
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -87,5 +88,5 @@ void tst_IdentificationServer::discoveryOverLoopback()
     box.reset();
 }
 
-QTEST_MAIN(tst_IdentificationServer)
+ZRM_TEST_MAIN(tst_IdentificationServer)
 #include "tst_identificationserver.moc"

@@ -11,6 +11,7 @@
 #include "processing/cInsertDriver.h"
 #include "processing/cInsertIntermediate.h"
 #include "processing/cInsertNetObject.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -338,5 +339,5 @@ void tst_Insert::shortMessagesRefused()
     QCOMPARE(int(f.mApp.mReceived.back().mMethod), int(M_REPLY_FAIL));
 }
 
-QTEST_GUILESS_MAIN(tst_Insert)
+ZRM_TEST_GUILESS_MAIN(tst_Insert)
 #include "tst_insert.moc"

@@ -23,6 +23,7 @@
 #include "controllers/cIPCtlrSoftCCSettingManager.h"
 #include "controllers/cTestDottedIPAddress.h"
 #include "audio/cFaderLookup.h"
+#include "TestMain.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -803,5 +804,5 @@ void tst_IPControllers::reachability()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QTEST_GUILESS_MAIN(tst_IPControllers)
+ZRM_TEST_GUILESS_MAIN(tst_IPControllers)
 #include "tst_ipcontrollers.moc"

@@ -11,6 +11,7 @@
 #include "expansion/cLariatDeviceManager.h"
 #include "expansion/cLariatDriverBase.h"
 #include "expansion/cLariatNetObject.h"
+#include "TestMain.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -655,5 +656,5 @@ void tst_LariatDevices::placeholderImagesStayOffRealDevices()
     QVERIFY(FindLineBayFirmware(rb1608));
 }
 
-QTEST_GUILESS_MAIN(tst_LariatDevices)
+ZRM_TEST_GUILESS_MAIN(tst_LariatDevices)
 #include "tst_lariatdevices.moc"

@@ -8,6 +8,7 @@
 #include "expansion/cLariatDeviceManager.h"
 #include "expansion/cLariatDriverBase.h"
 #include "expansion/cLariatNetObject.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -333,5 +334,5 @@ void tst_LariatDriver::stereoLinksAreStored()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_LariatDriver)
+ZRM_TEST_GUILESS_MAIN(tst_LariatDriver)
 #include "tst_lariatdriver.moc"

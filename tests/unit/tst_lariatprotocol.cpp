@@ -9,6 +9,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "expansion/cLariatDeviceManager.h"
 #include "expansion/cLariatDriverBase.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -381,5 +382,5 @@ void tst_LariatProtocol::buildersFromAnotherThread()
     QCOMPARE(f.Manager().GetQueueLength(), size_t(0));
 }
 
-QTEST_GUILESS_MAIN(tst_LariatProtocol)
+ZRM_TEST_GUILESS_MAIN(tst_LariatProtocol)
 #include "tst_lariatprotocol.moc"

@@ -5,6 +5,7 @@
 #include "audio/cPanLookup.h"
 #include "audio/cZerodBInput.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <cstring>
@@ -244,5 +245,5 @@ void tst_LevelLaws::zeroDbMicPre()
              informed);
 }
 
-QTEST_GUILESS_MAIN(tst_LevelLaws)
+ZRM_TEST_GUILESS_MAIN(tst_LevelLaws)
 #include "tst_levellaws.moc"

@@ -6,6 +6,7 @@
 #include "ParameterEncodings.h"
 #include "processing/cCoeffLookup.h"
 #include "processing/cLimiter.h"
+#include "TestMain.h"
 
 #include <map>
 
@@ -230,5 +231,5 @@ void tst_Limiter::intermediateRelaysToPartner()
     QCOMPARE(other.mReceived.back().GetDataBufferUWORD(0), UWORD(0x7400));
 }
 
-QTEST_GUILESS_MAIN(tst_Limiter)
+ZRM_TEST_GUILESS_MAIN(tst_Limiter)
 #include "tst_limiter.moc"

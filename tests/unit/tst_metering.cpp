@@ -7,6 +7,7 @@
 #include "audio/cMeteringSources.h"
 #include "audio/cUSBManager.h"
 #include "audio/cAECMeterSource.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -383,5 +384,5 @@ void tst_Metering::echoCancellerMeters()
     QCOMPARE(m.GetDataBufferSWORD(126), SWORD(0));
 }
 
-QTEST_GUILESS_MAIN(tst_Metering)
+ZRM_TEST_GUILESS_MAIN(tst_Metering)
 #include "tst_metering.moc"

@@ -7,6 +7,7 @@
 #include "cBaseEventLogger.h"
 #include "midi/cAbstractMIDISendReceiver.h"
 #include "midi/cMIDIManager.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -313,5 +314,5 @@ void tst_MIDIParser::disabledReadsAndWalksNothing()
     QCOMPARE(StreamMessages(f.mOther), (QList<QByteArray>{Bytes({0x90, 0x3C, 0x7F})}));
 }
 
-QTEST_GUILESS_MAIN(tst_MIDIParser)
+ZRM_TEST_GUILESS_MAIN(tst_MIDIParser)
 #include "tst_midiparser.moc"

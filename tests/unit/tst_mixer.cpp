@@ -13,6 +13,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -667,5 +668,5 @@ void tst_Mixer::groupChangeReachesStoredAssignments()
     QCOMPARE(int(f.mMixer->GetRawGain(0, 2)), 88);
 }
 
-QTEST_GUILESS_MAIN(tst_Mixer)
+ZRM_TEST_GUILESS_MAIN(tst_Mixer)
 #include "tst_mixer.moc"

@@ -5,6 +5,7 @@
 #include "cMixerConfigurationDiscovery.h"
 #include "cSystemBuilder.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -330,5 +331,5 @@ void tst_MixerConfiguration::mirrorFollowsTheUnit()
     QVERIFY(logger.Contains("refused"));
 }
 
-QTEST_GUILESS_MAIN(tst_MixerConfiguration)
+ZRM_TEST_GUILESS_MAIN(tst_MixerConfiguration)
 #include "tst_mixerconfiguration.moc"

@@ -10,6 +10,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "midi/cUnitMIDIManager.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -347,5 +348,5 @@ void tst_MixMixer::midi()
     QCOMPARE(reports(), (QList<QByteArray>{head + Bytes({1, 2, 0, 1, 2, v(-768), 0xF7})}));
 }
 
-QTEST_GUILESS_MAIN(tst_MixMixer)
+ZRM_TEST_GUILESS_MAIN(tst_MixMixer)
 #include "tst_mixmixer.moc"

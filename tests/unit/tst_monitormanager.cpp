@@ -17,6 +17,7 @@
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "processing/cCoeffLookup.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -448,5 +449,5 @@ void tst_MonitorManager::clearAll()
     QCOMPARE(Sorted(f.Writes()), Sorted(expected));
 }
 
-QTEST_GUILESS_MAIN(tst_MonitorManager)
+ZRM_TEST_GUILESS_MAIN(tst_MonitorManager)
 #include "tst_monitormanager.moc"

@@ -4,6 +4,7 @@
 #include "UnitTestSupport.h"
 #include "audio/cNameColourManager.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,5 +171,5 @@ void tst_NameColour::sceneUpdate()
     QCOMPARE(int(f.mZones.GetChannelColour(4)), 4);
 }
 
-QTEST_GUILESS_MAIN(tst_NameColour)
+ZRM_TEST_GUILESS_MAIN(tst_NameColour)
 #include "tst_namecolour.moc"

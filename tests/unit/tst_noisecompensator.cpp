@@ -5,6 +5,7 @@
 #include "ParameterEncodings.h"
 #include "cNonVolatileStorageManager.h"
 #include "processing/cAmbientNoiseCompensator.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -400,5 +401,5 @@ void tst_NoiseCompensator::shortMessagesRefused()
     QCOMPARE(logger.Count("Message too short"), needed);
 }
 
-QTEST_GUILESS_MAIN(tst_NoiseCompensator)
+ZRM_TEST_GUILESS_MAIN(tst_NoiseCompensator)
 #include "tst_noisecompensator.moc"

@@ -18,6 +18,7 @@
 #include "expansion/cPortBPlusWaves3NetObject.h"
 #include "expansion/cPortBSocketType.h"
 #include "system/cEthernetSwitchSetup.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -799,5 +800,5 @@ void tst_OptionCards::exchangeLoopBesideSyscallSide()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_OptionCards)
+ZRM_TEST_GUILESS_MAIN(tst_OptionCards)
 #include "tst_optioncards.moc"

@@ -8,6 +8,7 @@
 #include "processing/cParametricEQ.h"
 #include "processing/cParametricEqIntermediate.h"
 #include "processing/nPEQ.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -355,5 +356,5 @@ void tst_ParametricEQ::intermediateFrontEnd()
     QVERIFY(f.Informed(inter.FrequencyBase()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_ParametricEQ)
+ZRM_TEST_GUILESS_MAIN(tst_ParametricEQ)
 #include "tst_parametriceq.moc"

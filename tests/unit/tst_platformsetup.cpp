@@ -8,6 +8,7 @@
 #include "system/cMacAddressManager.h"
 #include "system/cMainframeFPGAProgramming.h"
 #include "system/cModMiniTestDriver.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -181,5 +182,5 @@ void tst_PlatformSetup::moduleTestSequence()
     QCOMPARE(int(test.GetState()), 3);
 }
 
-QTEST_GUILESS_MAIN(tst_PlatformSetup)
+ZRM_TEST_GUILESS_MAIN(tst_PlatformSetup)
 #include "tst_platformsetup.moc"

@@ -8,6 +8,7 @@
 #include "audio/cPlaybackSlot.h"
 #include "cNonVolatileStorageManager.h"
 #include "cTBNetFileTransfer.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -591,5 +592,5 @@ void tst_Playback::alsaPlugString()
     QCOMPARE(logger.Contains("Unrecognised playback channel"), traced);
 }
 
-QTEST_GUILESS_MAIN(tst_Playback)
+ZRM_TEST_GUILESS_MAIN(tst_Playback)
 #include "tst_playback.moc"

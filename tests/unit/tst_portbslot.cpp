@@ -11,6 +11,7 @@
 #include "expansion/cOptionCardDriverBase.h"
 #include "expansion/cPortBPlusManager.h"
 #include "expansion/cPortBSocketType.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -272,5 +273,5 @@ void tst_PortBSlot::socketTypes()
     QCOMPARE(SyncedValue(types, PARAMETER_BASE + 4), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_PortBSlot)
+ZRM_TEST_GUILESS_MAIN(tst_PortBSlot)
 #include "tst_portbslot.moc"

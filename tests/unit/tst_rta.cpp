@@ -4,6 +4,7 @@
 #include "audio/cFPGAMonitorProc.h"
 #include "audio/cRTAControl.h"
 #include "audio/cUSBManager.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -98,5 +99,5 @@ void tst_RTA::rows()
     QCOMPARE(f.mWords.at(a + 4), Word(c1, false));
 }
 
-QTEST_GUILESS_MAIN(tst_RTA)
+ZRM_TEST_GUILESS_MAIN(tst_RTA)
 #include "tst_rta.moc"

@@ -4,6 +4,7 @@
 #include "cFileLocations.h"
 #include "cScene.h"
 #include "scenes/cUnitSceneStorageManager.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -332,5 +333,5 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Scene 6.dat"});
 }
 
-QTEST_GUILESS_MAIN(tst_SceneStorage)
+ZRM_TEST_GUILESS_MAIN(tst_SceneStorage)
 #include "tst_scenestorage.moc"

@@ -13,6 +13,7 @@
 #include "cSystemBuilder.h"
 #include "scenes/cScheduledEventManager.h"
 #include "scenes/cUnitSceneManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -471,5 +472,5 @@ void tst_ScheduledEvents::damagedStorageResetsTheEvents()
     Build();
 }
 
-QTEST_GUILESS_MAIN(tst_ScheduledEvents)
+ZRM_TEST_GUILESS_MAIN(tst_ScheduledEvents)
 #include "tst_scheduledevents.moc"

@@ -9,6 +9,7 @@
 #include "processing/cSideChainPEQIntermediate.h"
 #include "processing/cSideChainPEQNetObject.h"
 #include "processing/cSideChainSelect.h"
+#include "TestMain.h"
 
 namespace {
 
@@ -292,5 +293,5 @@ void tst_SideChain::select()
     QCOMPARE(f.mInput.GetFlagShadow(3), ULONG(0x3));
 }
 
-QTEST_GUILESS_MAIN(tst_SideChain)
+ZRM_TEST_GUILESS_MAIN(tst_SideChain)
 #include "tst_sidechain.moc"

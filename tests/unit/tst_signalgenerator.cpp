@@ -12,6 +12,7 @@
 #include "cNonVolatileStorageManager.h"
 #include "cRegistryRouter.h"
 #include "processing/cCoeffLookup.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -448,5 +449,5 @@ void tst_SignalGenerator::eightGenerators()
     QCOMPARE(generators[7]->GetAddress(cSignalGeneratorDriver::OSCILLATOR_GAIN), UWORD(7 * 256));
 }
 
-QTEST_GUILESS_MAIN(tst_SignalGenerator)
+ZRM_TEST_GUILESS_MAIN(tst_SignalGenerator)
 #include "tst_signalgenerator.moc"

@@ -11,6 +11,7 @@
 #include "controllers/cGPIOUSBDriver.h"
 #include "controllers/cLevelSensingSoftSwitches.h"
 #include "controllers/cMIDISoftControlManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -197,5 +198,5 @@ void tst_SoftControlBanks::inputPressedThroughThePort()
     Settle();
 }
 
-QTEST_GUILESS_MAIN(tst_SoftControlBanks)
+ZRM_TEST_GUILESS_MAIN(tst_SoftControlBanks)
 #include "tst_softcontrolbanks.moc"

@@ -18,6 +18,7 @@
 #include "controllers/cLevelSoftControl.h"
 #include "controllers/cMIDISoftControlManager.h"
 #include "controllers/cUnitSoftControlSetting.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -964,5 +965,5 @@ void tst_SoftControls::levelSensingStatusAndSync()
     QCOMPARE(Payload(Status("level Sensing Soft Switch Manager")).left(status.size()), status);
 }
 
-QTEST_GUILESS_MAIN(tst_SoftControls)
+ZRM_TEST_GUILESS_MAIN(tst_SoftControls)
 #include "tst_softcontrols.moc"

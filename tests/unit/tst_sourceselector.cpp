@@ -8,6 +8,7 @@
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
 #include "midi/cUnitMIDIManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -281,5 +282,5 @@ void tst_SourceSelector::refusedWrites()
     QCOMPARE(int(f.mSelector->GetNumberOfSources()), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_SourceSelector)
+ZRM_TEST_GUILESS_MAIN(tst_SourceSelector)
 #include "tst_sourceselector.moc"

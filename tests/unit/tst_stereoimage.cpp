@@ -11,6 +11,7 @@
 #include "processing/cStereoImage.h"
 #include "processing/cStereoImageDriver.h"
 #include "processing/cStereoImageIntermediate.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -351,5 +352,5 @@ void tst_StereoImage::shortMessagesRefused()
     QCOMPARE(logger.Count("Message too short"), needed);
 }
 
-QTEST_GUILESS_MAIN(tst_StereoImage)
+ZRM_TEST_GUILESS_MAIN(tst_StereoImage)
 #include "tst_stereoimage.moc"

@@ -11,6 +11,7 @@
 #include "expansion/cPortBPlusManager.h"
 #include "expansion/cPortBSocketType.h"
 #include "expansion/cTandemOptionCardDriver.h"
+#include "TestMain.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -536,5 +537,5 @@ void tst_TandemCard::requestsWhileTheLoopPolls()
     QVERIFY(card->IsExternalSPITransactionAllowed());
 }
 
-QTEST_GUILESS_MAIN(tst_TandemCard)
+ZRM_TEST_GUILESS_MAIN(tst_TandemCard)
 #include "tst_tandemcard.moc"

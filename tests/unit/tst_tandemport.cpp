@@ -14,6 +14,7 @@
 #include "expansion/cDigitalOutput.h"
 #include "expansion/cLariatDeviceManager.h"
 #include "expansion/cSBDriver.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -298,5 +299,5 @@ void tst_TandemPort::settersWhileTheLinkRuns()
     QVERIFY(f.link.Sent().size() > 4);
 }
 
-QTEST_GUILESS_MAIN(tst_TandemPort)
+ZRM_TEST_GUILESS_MAIN(tst_TandemPort)
 #include "tst_tandemport.moc"

@@ -12,6 +12,7 @@
 #include "midi/cTCPMidiServer.h"
 #include "midi/cTCPMidiServerThread.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -440,5 +441,5 @@ void tst_TCPMIDI::stalledHandshakeDelaysNobody()
     QVERIFY(client.Connected());
 }
 
-QTEST_GUILESS_MAIN(tst_TCPMIDI)
+ZRM_TEST_GUILESS_MAIN(tst_TCPMIDI)
 #include "tst_tcpmidi.moc"

@@ -9,6 +9,7 @@
 #include "cSystemBuilder.h"
 #include "cTBNetFileTransfer.h"
 #include "midi/cTCPMidiServerThread.h"
+#include "TestMain.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -213,5 +214,5 @@ void tst_TCPMIDITLS::uploadedPairServesTLSAfterARestart()
     cKVBox::SetTCPMIDIPorts(0, 0);
 }
 
-QTEST_GUILESS_MAIN(tst_TCPMIDITLS)
+ZRM_TEST_GUILESS_MAIN(tst_TCPMIDITLS)
 #include "tst_tcpmidi_tls.moc"

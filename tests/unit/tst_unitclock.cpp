@@ -4,6 +4,7 @@
 #include "audio/cUSBManager.h"
 #include "system/cDateTimeManager.h"
 #include "system/cDateTimeUSBDriver.h"
+#include "TestMain.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -158,5 +159,5 @@ void tst_UnitClock::readRequestAndReply()
     QCOMPARE(f.mClock.GetDriver()->GetRequestState(), int(cDateTimeUSBDriver::IDLE));
 }
 
-QTEST_GUILESS_MAIN(tst_UnitClock)
+ZRM_TEST_GUILESS_MAIN(tst_UnitClock)
 #include "tst_unitclock.moc"

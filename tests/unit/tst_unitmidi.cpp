@@ -19,6 +19,7 @@
 #include "cSystemBuilder.h"
 #include "midi/cSceneCustomMIDI.h"
 #include "midi/cUnitMIDIManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -601,5 +602,5 @@ void tst_UnitMIDI::sceneStringRefusals()
     QCOMPARE(stored(), Bytes({1, 49}) + QByteArray(49, 0x01));
 }
 
-QTEST_GUILESS_MAIN(tst_UnitMIDI)
+ZRM_TEST_GUILESS_MAIN(tst_UnitMIDI)
 #include "tst_unitmidi.moc"

@@ -23,6 +23,7 @@
 #include "processing/cDelay.h"
 #include "midi/cTCPMidiServerThread.h"
 #include "system/cKVIdentification.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -678,5 +679,5 @@ void tst_UnitRoot::teardownWhileTLSClientsLogIn()
     }));
 }
 
-QTEST_GUILESS_MAIN(tst_UnitRoot)
+ZRM_TEST_GUILESS_MAIN(tst_UnitRoot)
 #include "tst_unitroot.moc"

@@ -22,6 +22,7 @@
 #include "scenes/cSceneManagerIntermediate.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
+#include "TestMain.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1009,5 +1010,5 @@ void tst_UnitScenes::hostileRequests()
     QCOMPARE(StoredData(9).indexOf("forged"), -1);
 }
 
-QTEST_MAIN(tst_UnitScenes)
+ZRM_TEST_MAIN(tst_UnitScenes)
 #include "tst_unitscenes.moc"

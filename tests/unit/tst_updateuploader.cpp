@@ -12,6 +12,7 @@
 #include "expansion/FirmwareStaging.h"
 #include "expansion/cUpdateUploader.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -459,5 +460,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_UpdateUploader)
+ZRM_TEST_GUILESS_MAIN(tst_UpdateUploader)
 #include "tst_updateuploader.moc"

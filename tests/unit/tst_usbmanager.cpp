@@ -4,6 +4,7 @@
 #include "UnitTestSupport.h"
 #include "audio/cUSBDriverBase.h"
 #include "audio/cUSBManager.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -353,5 +354,5 @@ void tst_USBManager::unopenableDevicePath()
     QVERIFY(!manager.USBGetPortPin(1));
 }
 
-QTEST_GUILESS_MAIN(tst_USBManager)
+ZRM_TEST_GUILESS_MAIN(tst_USBManager)
 #include "tst_usbmanager.moc"

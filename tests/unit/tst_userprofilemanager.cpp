@@ -6,6 +6,7 @@
 #include "cFileLocations.h"
 #include "cUserProfile.h"
 #include "system/cUserProfileManager.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,5 +271,5 @@ void tst_UserProfileManager::syncSendsStoredProfile()
     QVERIFY(valid);
 }
 
-QTEST_GUILESS_MAIN(tst_UserProfileManager)
+ZRM_TEST_GUILESS_MAIN(tst_UserProfileManager)
 #include "tst_userprofilemanager.moc"

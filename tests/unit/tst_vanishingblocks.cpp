@@ -22,6 +22,7 @@
 #include "processing/cSideChainSelect.h"
 #include "processing/cStereoImageIntermediate.h"
 #include "processing/cXOverIntermediate.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -325,5 +326,5 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
     Settle();
 }
 
-QTEST_GUILESS_MAIN(tst_VanishingBlocks)
+ZRM_TEST_GUILESS_MAIN(tst_VanishingBlocks)
 #include "tst_vanishingblocks.moc"

@@ -5,6 +5,7 @@
 #include "audio/cXOverLevelControl.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
+#include "TestMain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -150,5 +151,5 @@ void tst_XOverLevels::levelsAndBlob()
     QCOMPARE(f.mLevels->GetLevel(0), UWORD(0x7000));
 }
 
-QTEST_GUILESS_MAIN(tst_XOverLevels)
+ZRM_TEST_GUILESS_MAIN(tst_XOverLevels)
 #include "tst_xoverlevels.moc"

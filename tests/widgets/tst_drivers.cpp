@@ -9,6 +9,7 @@
 #include "cRegistryRouter.h"
 #include "cTBCCFormat.h"
 #include "cUserControlDriverWrapper.h"
+#include "TestMain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -416,5 +417,5 @@ private:
     cWidgetGlobals* mGlobals = nullptr;
 };
 
-QTEST_MAIN(tst_Drivers)
+ZRM_TEST_MAIN(tst_Drivers)
 #include "tst_drivers.moc"

@@ -3,6 +3,7 @@
 
 #include "TBNetTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -191,5 +192,5 @@ private:
     cWidgetGlobals* mGlobals = nullptr;
 };
 
-QTEST_MAIN(tst_ExtController)
+ZRM_TEST_MAIN(tst_ExtController)
 #include "tst_extcontroller.moc"

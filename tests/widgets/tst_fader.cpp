@@ -4,6 +4,7 @@
 #include "PaintedControlSupport.h"
 #include "WidgetTestSupport.h"
 #include "cFaderWidget.h"
+#include "TestMain.h"
 
 #include <QCursor>
 #include <QSignalSpy>
@@ -298,5 +299,5 @@ private:
     QTouchDevice* mDevice = nullptr;
 };
 
-QTEST_MAIN(tst_Fader)
+ZRM_TEST_MAIN(tst_Fader)
 #include "tst_fader.moc"

@@ -5,6 +5,7 @@
 #include "WidgetTestSupport.h"
 #include "cTBCCFormat.h"
 #include "cTBCCValueInterpreterQObject.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -161,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Interpreter)
+ZRM_TEST_MAIN(tst_Interpreter)
 #include "tst_interpreter.moc"

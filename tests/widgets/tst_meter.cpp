@@ -7,6 +7,7 @@
 #include "WidgetTestSupport.h"
 #include "cBasicGraphicsFactory.h"
 #include "cMeterWidget.h"
+#include "TestMain.h"
 
 #include <QPaintEvent>
 #include <QSignalSpy>
@@ -333,5 +334,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Meter)
+ZRM_TEST_MAIN(tst_Meter)
 #include "tst_meter.moc"

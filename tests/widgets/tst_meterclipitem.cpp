@@ -3,6 +3,7 @@
 
 #include "TBNetTestSupport.h"
 #include "cMeterClipItem.h"
+#include "TestMain.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_MeterClipItem)
+ZRM_TEST_MAIN(tst_MeterClipItem)
 #include "tst_meterclipitem.moc"

@@ -6,6 +6,7 @@
 #include "cQMLUserControl.h"
 #include "cQtSignalSlotContinuousControllerDriver.h"
 #include "cQtSignalSlotListBoxDriver.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -187,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_QmlBackends)
+ZRM_TEST_MAIN(tst_QmlBackends)
 #include "tst_qmlbackends.moc"

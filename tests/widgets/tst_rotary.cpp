@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "cRotaryWidget.h"
+#include "TestMain.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -266,5 +267,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_Rotary)
+ZRM_TEST_MAIN(tst_Rotary)
 #include "tst_rotary.moc"

@@ -1,6 +1,7 @@
 // One followed touch point at a time, through real touch events.
 
 #include "cSingleTouchWidget.h"
+#include "TestMain.h"
 
 #include <QTouchDevice>
 #include <QtTest>
@@ -74,5 +75,5 @@ private:
     QTouchDevice* mDevice = nullptr;
 };
 
-QTEST_MAIN(tst_SingleTouchWidget)
+ZRM_TEST_MAIN(tst_SingleTouchWidget)
 #include "tst_singletouchwidget.moc"

@@ -1,4 +1,5 @@
 #include "cSquishableWidget.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SquishableWidget)
+ZRM_TEST_MAIN(tst_SquishableWidget)
 #include "tst_squishablewidget.moc"

@@ -14,6 +14,7 @@
 #include "cSwitchImageFactory.h"
 #include "cSwitchWidget.h"
 #include "cSwitchWidgetDriver.h"
+#include "TestMain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -351,5 +352,5 @@ private:
     cWidgetGlobals* mGlobals = nullptr;
 };
 
-QTEST_MAIN(tst_SwitchDrivers)
+ZRM_TEST_MAIN(tst_SwitchDrivers)
 #include "tst_switchdrivers.moc"

@@ -5,6 +5,7 @@
 #include "TBNetTestSupport.h"
 #include "cSwitchImageFactory.h"
 #include "cSwitchImages.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QtTest>
@@ -162,5 +163,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_SwitchImageCache)
+ZRM_TEST_MAIN(tst_SwitchImageCache)
 #include "tst_switchimagecache.moc"

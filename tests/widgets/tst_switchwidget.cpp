@@ -9,6 +9,7 @@
 #include "cSwitchImageFactory.h"
 #include "cSwitchWidget.h"
 #include "cTextDisplay.h"
+#include "TestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -434,5 +435,5 @@ private:
     cWidgetGlobals* mGlobals = nullptr;
 };
 
-QTEST_MAIN(tst_SwitchWidget)
+ZRM_TEST_MAIN(tst_SwitchWidget)
 #include "tst_switchwidget.moc"

@@ -11,6 +11,7 @@
 #include "cTwinTextWidget.h"
 #include "cUIUtility.h"
 #include "cWidgetWithValue.h"
+#include "TestMain.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -315,5 +316,5 @@ private:
     cWidgetGlobals* mGlobals = nullptr;
 };
 
-QTEST_MAIN(tst_TextDisplay)
+ZRM_TEST_MAIN(tst_TextDisplay)
 #include "tst_textdisplay.moc"

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cDrawingUtility.h"
 #include "cUIUtility.h"
+#include "TestMain.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -179,5 +180,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UIUtility)
+ZRM_TEST_MAIN(tst_UIUtility)
 #include "tst_uiutility.moc"

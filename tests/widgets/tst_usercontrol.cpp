@@ -5,6 +5,7 @@
 #include "WidgetTestSupport.h"
 #include "cLabeledComponent.h"
 #include "cThemeColours.h"
+#include "TestMain.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QSignalSpy>
@@ -224,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_UserControl)
+ZRM_TEST_MAIN(tst_UserControl)
 #include "tst_usercontrol.moc"

@@ -1,0 +1,68 @@
+// main of a folder's one test program: runs the topic its first argument
+// names ("<folder>_tests <topic> [QtTest arguments...]"), as that topic's
+// program of its own would run with the arguments after the topic.
+#include "TestMain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::map<std::string, nTestMain::tEntry>& Entries()
+{
+    static std::map<std::string, nTestMain::tEntry> entries;
+    return entries;
+}
+
+// "…/tst_<topic>.cpp" -> "<topic>"
+std::string TopicOf(const char* file)
+{
+    std::string name(file);
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.compare(0, 4, "tst_") == 0)
+        name.erase(0, 4);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s TOPIC [test arguments...]\ntopics:", program);
+    for (const auto& entry : Entries())
+        std::fprintf(stderr, " %s", entry.first.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+} // namespace
+
+bool nTestMain::Register(const char* file, tEntry entry)
+{
+    Entries()[TopicOf(file)] = entry;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage(argv[0]);
+    const auto found = Entries().find(argv[1]);
+    if (found == Entries().end()) {
+        std::fprintf(stderr, "%s: no test topic \"%s\"\n", argv[0], argv[1]);
+        return Usage(argv[0]);
+    }
+    // The topic's own arguments, after the program's name; argv stays
+    // null-terminated as main's is.
+    std::vector<char*> arguments;
+    arguments.push_back(argv[0]);
+    for (int i = 2; i < argc; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    return found->second(argc - 1, arguments.data());
+}
