@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using nSystemManagerControllers::eControllerType;
 
@@ -544,9 +545,26 @@ void tst_ControllerHub::pagingPress()
     QCOMPARE(mirror->GetSoftSwitchSetting(0, 2, false), cSoftControlSetting());
     QCOMPARE(mirror->GetSoftLEDSetting(0, 2), paging);
 
-    // Another paging record keeps the new one in the LED.
+    // Another paging record keeps the new one in the LED. The records the
+    // mirror sends on are held back here until both are set: once they go,
+    // none may put an older record back into the mirror.
+    cIPCUnitManager::sLayout layout;
+    QVERIFY(cIPCUnitManager::LayoutOf(int(nSystemManagerControllers::WC_GPIO_TYPE), layout));
+    const int unitLED = layout.mUnitLEDBase + 2;
+    Subscribe("WCGPIO Manager 01", unitLED);
     const cSoftControlSetting pagingAgain = Paging(3, {5});
-    mirror->SetSoftSwitchSetting(0, 2, true, pagingAgain);
+    std::optional<cSignalCounter> later;
+    {
+        cSyscallPollLocker hold;
+        mirror->SetSoftSwitchSetting(0, 2, true, Paging(2, {4}));
+        mirror->SetSoftSwitchSetting(0, 2, true, pagingAgain);
+        later.emplace(mirror, &cIPCUnitManager::SwitchSettingChangedInternalSignal);
+    }
+    QCOMPARE(mirror->GetSoftLEDSetting(0, 2), pagingAgain);
+    QTRY_VERIFY_WITH_TIMEOUT(!mObserver->receivedPayloads(unitLED).isEmpty()
+                                 && mObserver->receivedPayloads(unitLED).last() == Packed(pagingAgain),
+                             WAIT_MS);
+    QCOMPARE(later->count(), 0);
     QCOMPARE(mirror->GetSoftLEDSetting(0, 2), pagingAgain);
 
     mirror->SetSoftSwitchSetting(0, 2, true, Mute(cSoftControlSetting::INPUT_MUTE, 1));

@@ -503,6 +503,13 @@ void cIPCUnitManager::EntrypointMessage(cTBNetMessage& message)
         cNetObject::EntrypointMessage(message);
         return;
     }
+    if (message.mSource == mHandle && message.mConnectionId == LOCAL_CONNECTION) {
+        // A record this mirror sent itself: stored and signalled when it
+        // was set, it only goes on to the links. Storing it again here
+        // would put back an older record over one set since.
+        InformOtherObjects(message);
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(mLock);
         int position = 0;
