@@ -150,8 +150,14 @@ function(zrm_add_tests)
         cmake_language(DEFER CALL zrm_drop_port_turns)
     endif()
     set(definitions "")
+    set(options "")
     if(ZRM_TEST_MERGED)
         set(definitions ZRM_TEST_MERGED)
+        if(ZRM_UNITY)
+            # A test class with a member of a file-local type is fine in its
+            # own file; GCC warns once the file is included into a batch.
+            set(options $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+        endif()
     endif()
     if(ZRM_PCH)
         # One precompiled header for the folder's test programs, built by a
@@ -162,13 +168,21 @@ function(zrm_add_tests)
         add_library(${pch_target} OBJECT "${anchor}")
         target_link_libraries(${pch_target} PRIVATE ${link})
         target_compile_definitions(${pch_target} PRIVATE ${definitions})
+        target_compile_options(${pch_target} PRIVATE ${options})
         target_precompile_headers(${pch_target} PRIVATE <QtTest> <QObject> <QString> <QByteArray>
                                   <QStringList> <QVariant> <QSignalSpy> <QTemporaryDir> <memory>
                                   <vector> <string> <mutex> <atomic>)
         zrm_defer_pch_check()
     endif()
+    if(NOT TARGET zrm_test_main)
+        add_library(zrm_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/TestMain.cpp")
+        target_link_libraries(zrm_test_main PRIVATE Qt5::Test)
+        set_target_properties(zrm_test_main PROPERTIES AUTOMOC OFF)
+        target_compile_definitions(zrm_test_main PRIVATE ${definitions})
+    endif()
     if(ZRM_TEST_MERGED)
-        zrm_add_test_program(${folder}_tests "${tests};${PROJECT_SOURCE_DIR}/tests/TestMain.cpp")
+        zrm_add_test_program(${folder}_tests "${tests}")
+        zrm_unity_tests(${folder}_tests "${tests}")
     endif()
     foreach(src IN LISTS tests)
         get_filename_component(name "${src}" NAME_WE)
@@ -201,9 +215,10 @@ endfunction()
 # definitions and pch_target).
 macro(zrm_add_test_program exe sources)
     add_executable(${exe} ${sources})
-    target_link_libraries(${exe} PRIVATE ${link})
+    target_link_libraries(${exe} PRIVATE ${link} zrm_test_main)
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_compile_definitions(${exe} PRIVATE ${definitions})
+    target_compile_options(${exe} PRIVATE ${options})
     if(ZRM_PCH)
         target_precompile_headers(${exe} REUSE_FROM ${pch_target})
         # A test includes its own moc output, so the generated
@@ -213,6 +228,27 @@ macro(zrm_add_test_program exe sources)
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endmacro()
+
+# A folder's test program compiles its topics in batches (with ZRM_UNITY)
+# of ZRM_TEST_UNITY_BATCH_SIZE files. A test file's code sits in namespace
+# ZRM_TOPIC (tests/TestMain.h), which each file of a batch gets a name of
+# its own for, so file-local names of two topics never meet; a file without
+# that namespace, or with compile definitions of its own, is compiled alone.
+set(ZRM_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Most test files compiled together in one batch")
+
+function(zrm_unity_tests exe sources)
+    if(NOT ZRM_UNITY)
+        return()
+    endif()
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZRM_TEST_UNITY_BATCH_SIZE}
+                          UNITY_BUILD_UNIQUE_ID ZRM_TOPIC)
+    foreach(src IN LISTS sources)
+        file(STRINGS "${src}" opened REGEX "^namespace ZRM_TOPIC$")
+        if(NOT opened)
+            set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
 
 # zrm_topic_target(<topic> <out-var>)
 #   The program that holds a topic of the calling test folder.

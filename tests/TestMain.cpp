@@ -1,6 +1,6 @@
-// main of a folder's one test program: runs the topic its first argument
-// names ("<folder>_tests <topic> [QtTest arguments...]"), as that topic's
-// program of its own would run with the arguments after the topic.
+// main of the test programs. A folder's one test program runs the topic its
+// first argument names ("<folder>_tests <topic> [QtTest arguments...]"), as
+// that topic's program of its own runs with the arguments after the topic.
 #include "TestMain.h"
 
 #include <cstdio>
@@ -49,6 +49,12 @@ bool nTestMain::Register(const char* file, tEntry entry)
 
 int main(int argc, char** argv)
 {
+#ifndef ZRM_TEST_MERGED
+    // A topic's program of its own.
+    if (Entries().size() != 1)
+        return Usage(argv[0]);
+    return Entries().begin()->second(argc, argv);
+#else
     if (argc < 2)
         return Usage(argv[0]);
     const auto found = Entries().find(argv[1]);
@@ -64,4 +70,5 @@ int main(int argc, char** argv)
         arguments.push_back(argv[i]);
     arguments.push_back(nullptr);
     return found->second(argc - 1, arguments.data());
+#endif
 }

@@ -9,16 +9,25 @@
 //   ZRM_TEST_MAIN_FUNCTION { ... }      a main of the file's own, with
 //                                       parameters argc and argv
 //
-// Built as a program of its own, each defines main, exactly as QtTest's
-// macro would. In a folder's one test program (ZRM_TEST_MERGED defined)
-// each registers its topic instead, and that program's main
-// (tests/TestMain.cpp) runs the topic named by its first argument with the
-// arguments after it: "<folder>_tests <topic> [QtTest arguments...]".
+// Each registers the topic's entry; main is tests/TestMain.cpp's. In a
+// folder's one test program (ZRM_TEST_MERGED defined) it runs the topic
+// named by its first argument with the arguments after it
+// ("<folder>_tests <topic> [QtTest arguments...]"); in a topic's program of
+// its own it runs the one topic with all its arguments.
+//
+// A test file's code, from its last include to its moc include, sits in
+// namespace ZRM_TOPIC. Several test files can then be compiled as one
+// (a unity batch, which defines ZRM_TOPIC per file to a name of its own)
+// without their file-local helpers meeting; moc sees the name as written,
+// and its output, included after the namespace in the same batch, resolves
+// it the same way. Alone, a file's ZRM_TOPIC is zrmTopic.
 #pragma once
 
 #include <QtTest>
 
-#ifdef ZRM_TEST_MERGED
+#if !defined(ZRM_TOPIC) && !defined(Q_MOC_RUN)
+#define ZRM_TOPIC zrmTopic
+#endif
 
 namespace nTestMain
 {
@@ -29,14 +38,8 @@ bool Register(const char* file, tEntry entry);
 
 #define ZRM_TEST_ENTRY_                                                                                       \
     static int zrmTestEntry(int argc, char** argv);                                                           \
-    [[maybe_unused]] static const bool zrmTestRegistered = nTestMain::Register(__FILE__, zrmTestEntry);                        \
+    [[maybe_unused]] static const bool zrmTestRegistered = nTestMain::Register(__FILE__, zrmTestEntry);       \
     static int zrmTestEntry(int argc, char** argv)
-
-#else
-
-#define ZRM_TEST_ENTRY_ int main(int argc, char** argv)
-
-#endif
 
 #define ZRM_TEST_MAIN_FUNCTION ZRM_TEST_ENTRY_
 

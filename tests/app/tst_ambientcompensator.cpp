@@ -26,6 +26,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 const char* const COMPENSATOR = "Ambient Noise Compensator 01";
@@ -260,5 +263,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_ambientcompensator.moc"

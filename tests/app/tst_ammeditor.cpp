@@ -28,6 +28,9 @@
 #include <cmath>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 const char* const AMM_OBJECT = "Automatic Mic Mixer";
@@ -394,5 +397,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_ammeditor.moc"

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 constexpr int ZONES = 8;
@@ -449,5 +452,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_assigngrid.moc"

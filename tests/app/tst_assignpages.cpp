@@ -14,6 +14,9 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+namespace ZRM_TOPIC
+{
+
 class cAssignPagesSupport : public cObserverPageSupport
 {
     Q_OBJECT
@@ -58,4 +61,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(assignpages, cAssignPagesTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_assignpages.moc"

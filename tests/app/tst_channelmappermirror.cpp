@@ -13,6 +13,9 @@
 
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 class cPatchHost : public cPatchManagerHost
 {
@@ -379,4 +382,7 @@ void tst_ChannelMapperMirror::linksToAMissingEndAreDropped()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ChannelMapperMirror)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_channelmappermirror.moc"

@@ -14,6 +14,9 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+namespace ZRM_TOPIC
+{
+
 class cChannelPagesTestSetup : public QObject
 {
     Q_OBJECT
@@ -43,4 +46,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(channelpages, cChannelPagesTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_channelpages.moc"

@@ -30,6 +30,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QList<bool> PairFlags(const QList<int>& leftChannels)
@@ -229,4 +232,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(channelviews, cChannelViewsTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_channelviews.moc"

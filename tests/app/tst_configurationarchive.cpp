@@ -29,6 +29,9 @@
 #include <cstdio>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 
@@ -555,4 +558,7 @@ void tst_ConfigurationArchive::templatesRestoreLikeTheirFiles()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ConfigurationArchive)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_configurationarchive.moc"

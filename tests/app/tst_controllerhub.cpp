@@ -32,6 +32,9 @@
 #include <mutex>
 #include <optional>
 
+namespace ZRM_TOPIC
+{
+
 using nSystemManagerControllers::eControllerType;
 
 namespace
@@ -809,5 +812,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_controllerhub.moc"

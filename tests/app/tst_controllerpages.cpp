@@ -23,6 +23,9 @@
 
 #include <atomic>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QString Hex(const cSoftControlSetting& setting)
@@ -114,4 +117,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(controllerpages, cControllerPagesTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_controllerpages.moc"

@@ -22,6 +22,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cCopyLibrarySupport : public QObject
 {
     Q_OBJECT
@@ -101,4 +104,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(copylibraryform, cCopyLibraryFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_copylibraryform.moc"

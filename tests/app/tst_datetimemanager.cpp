@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 void Settle()
@@ -208,4 +211,7 @@ void tst_DateTimeManager::realUnitClock()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DateTimeManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_datetimemanager.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 60000;
@@ -165,5 +168,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_directoutform.moc"

@@ -26,6 +26,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cDynamicsFormSupport : public QObject
 {
     Q_OBJECT
@@ -145,4 +148,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(dynamicsforms, cDynamicsFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_dynamicsforms.moc"

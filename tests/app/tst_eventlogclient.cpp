@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nEventLogMethods;
 
 class tst_EventLogClient : public QObject
@@ -277,4 +280,7 @@ void tst_EventLogClient::mirrorsServerAcrossRemoveAll()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogClient)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_eventlogclient.moc"

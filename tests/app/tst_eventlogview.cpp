@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_EventLogView : public QObject
 {
     Q_OBJECT
@@ -229,4 +232,7 @@ void tst_EventLogView::textReport()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogView)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_eventlogview.moc"

@@ -27,6 +27,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int NETWORK_TIMEOUT_MS = 120000;
@@ -338,4 +341,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_FirmwareUpdate)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_firmwareupdate.moc"

@@ -30,6 +30,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 const QString ZONE_01 = QStringLiteral("GEQ, Zone Channel 01 - Intermediate");
@@ -449,5 +452,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_geqeditor.moc"

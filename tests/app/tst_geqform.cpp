@@ -24,6 +24,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cGEQFormSupport : public QObject
 {
     Q_OBJECT
@@ -126,4 +129,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(geqform, cGEQFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_geqform.moc"

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <complex>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int BANDS = 28;
 using tWords = std::array<sGEQBandData, BANDS>;
@@ -294,4 +297,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_GEQGraph)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_geqgraph.moc"

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 sAudioSource Source(int type, int number)
 {
@@ -262,4 +265,7 @@ void tst_GridSelectionFactory::outputPolarityPopUpAndResult()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GridSelectionFactory)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gridselectionfactory.moc"

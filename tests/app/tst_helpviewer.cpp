@@ -15,6 +15,9 @@
 #include <memory>
 #include <signal.h>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 const char* const FAKE_VIEWER = "#!/bin/sh\n"
@@ -138,4 +141,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_HelpViewer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_helpviewer.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Identification : public QObject
 {
     Q_OBJECT
@@ -119,4 +122,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Identification)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_identification.moc"

@@ -33,6 +33,9 @@
 #include <functional>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 60000;
@@ -472,5 +475,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_inputchannels.moc"

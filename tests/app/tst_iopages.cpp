@@ -25,6 +25,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cIOPagesSupport : public QObject
 {
     Q_OBJECT
@@ -135,5 +138,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(iopages, cIOPagesTestSetup)
+
+} // namespace ZRM_TOPIC
 
 #include "tst_iopages.moc"

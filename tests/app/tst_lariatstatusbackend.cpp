@@ -9,6 +9,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 QByteArray Record(int product, std::initializer_list<int> cards, int firstInput, int firstOutput)
@@ -115,4 +118,7 @@ void tst_LariatStatusBackend::texts()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LariatStatusBackend)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lariatstatusbackend.moc"

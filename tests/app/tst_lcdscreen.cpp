@@ -26,6 +26,13 @@
 #include <memory>
 #include <thread>
 
+// The application's resource (qml/main.qrc); Q_INIT_RESOURCE would declare
+// its registration inside the namespace below.
+int qInitResources_main();
+
+namespace ZRM_TOPIC
+{
+
 namespace {
 // Every call the net object makes, with its arguments, in order.
 class cRecordingScreenDriver : public cLCDScreenDriverBase
@@ -462,7 +469,7 @@ void tst_LCDScreen::page()
     static bool resources = false;
     if (!resources) {
         resources = true;
-        Q_INIT_RESOURCE(main);
+        ::qInitResources_main();
     }
     mQmlWarnings.clear();
     cRegistryScope scope;
@@ -549,4 +556,7 @@ void tst_LCDScreen::page()
 }
 
 ZRM_TEST_MAIN(tst_LCDScreen)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lcdscreen.moc"

@@ -29,6 +29,9 @@
 #include <memory>
 #include <mutex>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 const QString FAKE_PREFIX = QStringLiteral("Test Block: ");
@@ -540,5 +543,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_library.moc"

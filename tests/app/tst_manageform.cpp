@@ -28,6 +28,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cSceneTestSupport : public QObject
 {
     Q_OBJECT
@@ -201,4 +204,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(manageform, cManageFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_manageform.moc"

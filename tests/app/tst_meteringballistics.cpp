@@ -14,6 +14,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class tst_MeteringBallistics : public QObject
 {
     Q_OBJECT
@@ -163,4 +166,7 @@ void tst_MeteringBallistics::exampleFollowsChoiceAndZoneCount()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MeteringBallistics)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_meteringballistics.moc"

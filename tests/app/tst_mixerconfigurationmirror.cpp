@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 // Behaves as the manager object does with the mirror's calls: busy from a
 // page's new structure until the unit's answer has been spread.
@@ -326,4 +329,7 @@ void tst_MixerConfigurationMirror::mixerCfgRefusedWhole()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixerConfigurationMirror)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_mixerconfigurationmirror.moc"

@@ -26,6 +26,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cMixerFormSupport : public QObject
 {
     Q_OBJECT
@@ -130,4 +133,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(mixerforms, cMixerFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_mixerforms.moc"

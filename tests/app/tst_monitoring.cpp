@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 struct sFixture {
     sFixture()
@@ -146,4 +149,7 @@ void tst_Monitoring::descriptions()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Monitoring)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_monitoring.moc"

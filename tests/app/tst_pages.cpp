@@ -48,6 +48,13 @@
 #include <memory>
 #include <vector>
 
+// The application's resource (qml/main.qrc); Q_INIT_RESOURCE would declare
+// its registration inside the namespace below.
+int qInitResources_main();
+
+namespace ZRM_TOPIC
+{
+
 namespace {
 std::atomic<int> gWarnings{0};
 QtMessageHandler gPreviousHandler = nullptr;
@@ -93,7 +100,7 @@ public:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            Q_INIT_RESOURCE(main);
+            ::qInitResources_main();
             QCoreApplication::setOrganizationName(QStringLiteral("Tollan & Brisk"));
             RegisterMetaTypes();
             gThemeColours = new cThemeColours;
@@ -524,4 +531,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(pages, cPagesTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_pages.moc"

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 const QString INPUT_01 = QStringLiteral("Parametric EQ, Input Channel 01 - Intermediate");
@@ -277,5 +280,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_peqbanddrivers.moc"

@@ -19,6 +19,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cPEQFormSupport : public QObject
 {
     Q_OBJECT
@@ -105,4 +108,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(peqform, cPEQFormTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_peqform.moc"

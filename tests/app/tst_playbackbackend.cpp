@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -271,4 +274,7 @@ void tst_PlaybackBackend::uploadPlayAndDeleteOnTheUnit()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_PlaybackBackend)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_playbackbackend.moc"

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 // Bytes informed on the probe's parameter index.
@@ -203,4 +206,7 @@ void tst_PortBBackend::missingCardObjectsDoNotHoldUpLinks()
 }
 
 ZRM_TEST_MAIN(tst_PortBBackend)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_portbbackend.moc"

@@ -21,6 +21,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cPrioritySupport : public QObject
 {
     Q_OBJECT
@@ -99,4 +102,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(priorityinputs, cPriorityTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_priorityinputs.moc"

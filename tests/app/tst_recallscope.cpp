@@ -18,6 +18,9 @@
 #include <memory>
 #include <mutex>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nRecallScopeEditors;
 using Set = cUnitSceneSafesOrRecallFilter;
 
@@ -643,4 +646,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_RecallScope)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_recallscope.moc"

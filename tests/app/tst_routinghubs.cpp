@@ -27,6 +27,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 
@@ -381,5 +384,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_routinghubs.moc"

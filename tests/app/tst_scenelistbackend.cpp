@@ -16,6 +16,9 @@
 #include <map>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Payload(const cTBNetMessage& m)
@@ -536,4 +539,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SceneListBackend)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scenelistbackend.moc"

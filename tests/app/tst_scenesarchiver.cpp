@@ -19,6 +19,9 @@
 #include <memory>
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Record(const char* name, const QByteArray& status)
@@ -377,4 +380,7 @@ private slots:
 };
 
 ZRM_TEST_GUILESS_MAIN(tst_ScenesArchiver)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scenesarchiver.moc"

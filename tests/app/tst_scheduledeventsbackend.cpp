@@ -19,6 +19,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 60000;
@@ -297,5 +300,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_scheduledeventsbackend.moc"

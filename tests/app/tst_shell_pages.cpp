@@ -29,6 +29,9 @@
 
 #include <functional>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 QStringList gQmlWarnings;
 QtMessageHandler gPreviousHandler = nullptr;
@@ -610,5 +613,7 @@ ZRM_TEST_MAIN_FUNCTION
     }
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_shell_pages.moc"

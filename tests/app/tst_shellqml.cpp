@@ -37,6 +37,9 @@
 #include <QUrl>
 #include <QtQuickTest>
 
+namespace ZRM_TOPIC
+{
+
 class cShellProbe : public QObject
 {
     Q_OBJECT
@@ -383,4 +386,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(shellqml, cShellTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_shellqml.moc"

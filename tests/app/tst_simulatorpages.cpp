@@ -25,6 +25,9 @@
 
 #include <atomic>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 
@@ -159,4 +162,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(simulatorpages, cSimulatorPagesTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_simulatorpages.moc"

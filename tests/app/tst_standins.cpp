@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_StandIns : public QObject
 {
     Q_OBJECT
@@ -54,4 +57,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_StandIns)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_standins.moc"

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 struct sRun {
@@ -184,4 +187,7 @@ private slots:
 };
 
 ZRM_TEST_GUILESS_MAIN(tst_Startup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_startup.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 QByteArray Announcement(const QString& name, const QString& information)
@@ -502,4 +505,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SystemManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_systemmanager.moc"

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 sAudioSource Source(int type, int number)
 {
@@ -158,4 +161,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SystemManagerConfiguration)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_systemmanagerconfiguration.moc"

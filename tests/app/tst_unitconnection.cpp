@@ -29,6 +29,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int CONNECT_TIMEOUT_MS = 60000;
@@ -244,4 +247,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_UnitConnection)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_unitconnection.moc"

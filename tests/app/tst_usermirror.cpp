@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Delivers queued messages and queued signals until both are quiet.
@@ -306,4 +309,7 @@ void tst_UserMirror::noClearPasswords()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UserMirror)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_usermirror.moc"

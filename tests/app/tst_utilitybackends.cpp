@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -258,4 +261,7 @@ void tst_UtilityBackends::signalGeneratorIndex()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UtilityBackends)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_utilitybackends.moc"

@@ -23,6 +23,9 @@
 #include <cmath>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 constexpr UWORD XOVER_TYPE_BASE = 0x100B;
@@ -302,5 +305,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_xovergraph.moc"

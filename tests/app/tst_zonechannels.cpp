@@ -37,6 +37,9 @@
 #include <functional>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 60000;
@@ -576,5 +579,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.Shutdown();
     return result;
 }
+
+} // namespace ZRM_TOPIC
 
 #include "tst_zonechannels.moc"

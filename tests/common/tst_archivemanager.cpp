@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+namespace ZRM_TOPIC
+{
+
 class tst_ArchiveManager : public QObject
 {
     Q_OBJECT
@@ -239,4 +242,7 @@ void tst_ArchiveManager::declaredHugeEntryIsRefusedBeforeItsData()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ArchiveManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_archivemanager.moc"

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 void Touch(const QString& path)
 {
@@ -122,4 +125,7 @@ void tst_DiskUtilities::spaceInsideChrootWithoutMountPoint()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DiskUtilities)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_diskutilities.moc"

@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Encryption : public QObject
 {
     Q_OBJECT
@@ -112,4 +115,7 @@ void tst_Encryption::signedFirstByte()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Encryption)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_encryption.moc"

@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 // Drives a base logger on the test thread: reports are queued to the
 // logger itself and delivered by Deliver().
 class cDirectLogger : public cBaseEventLogger
@@ -227,4 +230,7 @@ void tst_EventLogger::reportsQueuedAtShutdownAreWritten()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogger)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_eventlogger.moc"

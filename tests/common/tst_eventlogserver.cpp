@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nEventLogMethods;
 
 // The process logger, run on the test thread. Its archive step writes a
@@ -277,4 +280,7 @@ void tst_EventLogServer::secondArchiveRequestWhileOutstandingFails()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogServer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_eventlogserver.moc"

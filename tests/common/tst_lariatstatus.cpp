@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 class cRecordingParent : public cLariatStatusManagerParent
@@ -285,4 +288,7 @@ void tst_LariatStatus::linksToTheStatusObject()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LariatStatus)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lariatstatus.moc"

@@ -7,6 +7,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 // A file logger driven on the test thread: Start runs its start-up without
 // the once-a-second timer, Deliver hands it what was reported.
 class cTestFileLogger : public cFileEventLogger
@@ -300,4 +303,7 @@ void tst_LogFiles::archiveWithoutExportFolderFails()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LogFiles)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_logfiles.moc"

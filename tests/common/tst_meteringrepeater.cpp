@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 using tPlacedValues = QList<QPair<int, int>>; // (byte offset, SWORD)
@@ -429,4 +432,7 @@ void tst_MeteringRepeater::unitStorage()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MeteringRepeater)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_meteringrepeater.moc"

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <functional>
 
+namespace ZRM_TOPIC
+{
+
 static const UWORD FOUR_STEPS[] = {0, 10, 20, 30};
 
 class tst_NonLinearLookup : public QObject
@@ -82,4 +85,7 @@ private slots:
 };
 
 ZRM_TEST_APPLESS_MAIN(tst_NonLinearLookup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_nonlinearlookup.moc"

@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr qint64 REGION = 256;
 
@@ -185,4 +188,7 @@ void tst_NonVolatileStorage::survivesReopen()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_NonVolatileStorage)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_nonvolatilestorage.moc"

@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 cTBNetMessage Message(const QByteArray& bytes)
@@ -416,4 +419,7 @@ void tst_SoftControlSetting::continuousVersionAndCuts()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SoftControlSetting)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_softcontrolsetting.moc"

@@ -5,6 +5,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_TraceEvent : public QObject
 {
     Q_OBJECT
@@ -205,4 +208,7 @@ void tst_TraceEvent::lineBreakGivesTwoRecords()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TraceEvent)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_traceevent.moc"

@@ -7,6 +7,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_UserProfile : public QObject
 {
     Q_OBJECT
@@ -125,4 +128,7 @@ void tst_UserProfile::refusedPayloads()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UserProfile)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_userprofile.moc"

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 int QueuedTicks()
 {
@@ -146,4 +149,7 @@ void tst_ActionTick::realTimerDeliversTicks()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ActionTick)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_actiontick.moc"

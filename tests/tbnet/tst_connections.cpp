@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Hex(const char* text)
@@ -291,4 +294,7 @@ void tst_Connections::keepAliveEverySecond()
 }
 
 ZRM_TEST_MAIN(tst_Connections)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_connections.moc"

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <deque>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 class cTestDriver : public cContinuousControllerWithDeltaDriver
 {
@@ -541,4 +544,7 @@ void tst_ContinuousController::rangeReadWhileAppliedOnTheSyscallThread()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ContinuousController)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_continuouscontroller.moc"

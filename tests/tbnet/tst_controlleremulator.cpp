@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UWORD US = 0x0100;
@@ -181,4 +184,7 @@ void tst_ControllerEmulator::hostileReplies()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerEmulator)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_controlleremulator.moc"

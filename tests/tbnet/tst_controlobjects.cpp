@@ -12,6 +12,9 @@
 
 #include <deque>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 class cTestSwitch : public cSwitchBaseDriver
 {
@@ -436,4 +439,7 @@ void tst_ControlObjects::multiControllerRotaryMovesOnlySelectedEnabledChild()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControlObjects)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_controlobjects.moc"

@@ -12,6 +12,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Announcement(const char* findString, const char* name, const QByteArray& tail)
@@ -280,4 +283,7 @@ void tst_Discovery::broadcasterCollectsAnswers()
 }
 
 ZRM_TEST_MAIN(tst_Discovery)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_discovery.moc"

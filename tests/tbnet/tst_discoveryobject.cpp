@@ -12,6 +12,9 @@
 #include <map>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Counts the find replies the enquiry gets (one per find it sent).
@@ -217,4 +220,7 @@ void tst_DiscoveryObject::setRequests()
 }
 
 ZRM_TEST_MAIN(tst_DiscoveryObject)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_discoveryobject.moc"

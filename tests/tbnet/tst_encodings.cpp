@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Encodings : public QObject
 {
     Q_OBJECT
@@ -167,4 +170,7 @@ void tst_Encodings::boundedStrings()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Encodings)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_encodings.moc"

@@ -14,6 +14,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray RandomBytes(int size)
@@ -373,4 +376,7 @@ void tst_FileTransfer::senderCancelAndFailures()
 }
 
 ZRM_TEST_MAIN(tst_FileTransfer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_filetransfer.moc"

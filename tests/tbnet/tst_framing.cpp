@@ -11,6 +11,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Hex(const char* text)
@@ -292,4 +295,7 @@ void tst_Framing::refusedOrDropped()
 }
 
 ZRM_TEST_MAIN(tst_Framing)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_framing.moc"

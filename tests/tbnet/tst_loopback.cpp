@@ -17,6 +17,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 class cFinder : public cSeekObject
@@ -321,4 +324,7 @@ void tst_Loopback::orderlyEndIsReportedOnBothSides()
 }
 
 ZRM_TEST_MAIN(tst_Loopback)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_loopback.moc"

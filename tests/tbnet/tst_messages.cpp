@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Messages : public QObject
 {
     Q_OBJECT
@@ -204,4 +207,7 @@ void tst_Messages::dynamicPoolCap()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Messages)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_messages.moc"

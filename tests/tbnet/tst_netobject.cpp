@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 std::vector<UWORD> Methods(const std::vector<cTBNetMessage>& messages)
 {
@@ -270,4 +273,7 @@ void tst_NetObject::updateReplyFailForStoreUpdates()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_NetObject)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_netobject.moc"

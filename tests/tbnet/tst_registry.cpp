@@ -8,6 +8,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 QByteArray NameOf(int i)
 {
@@ -361,4 +364,7 @@ void tst_Registry::unknownRegistryMethodIsIgnored()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Registry)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_registry.moc"

@@ -10,6 +10,9 @@
 
 #include <string>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 struct sFound {
     std::string mPath;
@@ -276,4 +279,7 @@ void tst_SeekObject::onlyRepliesToTheLookUpCount()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SeekObject)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_seekobject.moc"

@@ -10,6 +10,9 @@
 #include <future>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Syscall : public QObject
 {
     Q_OBJECT
@@ -105,4 +108,7 @@ void tst_Syscall::pollLockIsRecursive()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Syscall)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_syscall.moc"

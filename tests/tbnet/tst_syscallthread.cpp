@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 // Counts what the syscall thread delivers and checks, per sending thread
 // (byte 0), that sequence numbers (bytes 1..4) arrive in order.
@@ -279,4 +282,7 @@ void tst_SyscallThread::runtimeStartsAndStopsRepeatedly()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SyscallThread)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_syscallthread.moc"

@@ -16,6 +16,9 @@
 
 #include <time.h>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 // Counts the builder's look-up answers.
 class cCountingBuilder : public cSystemBuilder
@@ -559,4 +562,7 @@ void tst_SystemBuilder::absentEndIsSoughtOnTicksWithTheThreadIdle()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SystemBuilder)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_systembuilder.moc"

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Hex(const char* text)
@@ -688,4 +691,7 @@ void tst_TCPServer::peersLeavingMidBurstLeaveTheOthersServed()
 }
 
 ZRM_TEST_MAIN(tst_TCPServer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tcpserver.moc"

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 struct sWorkerLog {
     std::atomic<QThread*> mInitThread{nullptr};
@@ -90,4 +93,7 @@ void tst_ThreadController::destructorReturnsAfterThreadEndedAndWorkerDeleted()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ThreadController)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_threadcontroller.moc"

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Captures what the process writes to stdout while alive.
@@ -139,4 +142,7 @@ void tst_Trace::withoutLoggerGoesToDebugLog()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Trace)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_trace.moc"

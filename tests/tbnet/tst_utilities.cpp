@@ -13,6 +13,9 @@
 #include <csignal>
 #include <sys/ioctl.h>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Utilities : public QObject
 {
     Q_OBJECT
@@ -132,4 +135,7 @@ void tst_Utilities::terminationSignalQuitsAndUser1IsSwallowed()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Utilities)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_utilities.moc"

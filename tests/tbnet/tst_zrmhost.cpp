@@ -11,6 +11,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 bool InsideTestNamespace()
@@ -199,4 +202,7 @@ void tst_ZrmHost::discoversAndIdentifiesByName()
 }
 
 ZRM_TEST_MAIN(tst_ZrmHost)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_zrmhost.moc"

@@ -16,6 +16,9 @@
 
 #include <csignal>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // A served unit in its own process with a data folder of its own.
@@ -280,4 +283,7 @@ void tst_ZrmHostServe::refusesABadListenAddress()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ZrmHostServe)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_zrmhostserve.moc"

@@ -7,6 +7,9 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+namespace ZRM_TOPIC
+{
+
 class cComponentsTestSetup : public QObject
 {
     Q_OBJECT
@@ -20,4 +23,7 @@ private:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(components, cComponentsTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_components.moc"

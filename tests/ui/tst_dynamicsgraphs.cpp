@@ -24,6 +24,9 @@
 #include <complex>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 QVector<QPointF> Points(const QPainterPath& path)
 {
@@ -394,4 +397,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_DynamicsGraphs)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_dynamicsgraphs.moc"

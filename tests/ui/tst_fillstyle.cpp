@@ -7,6 +7,9 @@
 #include <QLinearGradient>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_FillStyle : public QObject
 {
     Q_OBJECT
@@ -88,4 +91,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_FillStyle)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fillstyle.moc"

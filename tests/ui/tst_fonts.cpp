@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Fonts : public QObject
 {
     Q_OBJECT
@@ -75,4 +78,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Fonts)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fonts.moc"

@@ -10,6 +10,9 @@
 
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nGraphicsColours;
 typedef cBasicGraphicsFactory F;
 
@@ -453,4 +456,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Graphics)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_graphics.moc"

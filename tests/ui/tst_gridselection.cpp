@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 using eMode = cGridSelectionTabsBackend::eGridSelectionMode;
 
 namespace
@@ -152,4 +155,7 @@ private slots:
 };
 
 ZRM_TEST_GUILESS_MAIN(tst_GridSelection)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gridselection.moc"

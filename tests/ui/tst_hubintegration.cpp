@@ -13,6 +13,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr UWORD ZONE_4_GAIN = 0x7103;
 constexpr UWORD MIXER_PARAMETERS = 33440;
@@ -175,4 +178,7 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_HubIntegration)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_hubintegration.moc"

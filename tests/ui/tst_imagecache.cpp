@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sTestFactory {
@@ -165,4 +168,7 @@ private slots:
 };
 
 ZRM_TEST_GUILESS_MAIN(tst_ImageCache)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_imagecache.moc"

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class cPairItem : public QObject
 {
     Q_OBJECT
@@ -99,8 +102,11 @@ private slots:
 
     void blacklistedPropertyWarnsAndKeepsNumbering()
     {
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Can't have \"index\" as a role name in QQmlObjectListModel<cIndexItem>");
+        // The model names its item by the item's class name, which includes
+        // this file's namespace.
+        const QByteArray warning = QByteArray("Can't have \"index\" as a role name in QQmlObjectListModel<")
+                                   + cIndexItem::staticMetaObject.className() + ">";
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
         QQmlObjectListModel<cIndexItem> model;
         const QHash<int, QByteArray> expected{
             {256, "qtObject"}, {257, "objectName"}, {258, "first"}, {260, "after"}};
@@ -353,11 +359,16 @@ private slots:
     void pointerTypeIsRegisteredUnderItsName()
     {
         RegisterObjectListModelType<cPairItem>();
-        const int type = QMetaType::type("QQmlObjectListModel<cPairItem>*");
+        const QByteArray name =
+            QByteArray("QQmlObjectListModel<") + cPairItem::staticMetaObject.className() + ">*";
+        const int type = QMetaType::type(name.constData());
         QVERIFY(type != QMetaType::UnknownType);
         QVERIFY(QMetaType::typeFlags(type) & QMetaType::PointerToQObject);
     }
 };
 
 ZRM_TEST_MAIN(tst_ObjectListModel)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_objectlistmodel.moc"

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nPalette;
 
 class tst_Palette : public QObject
@@ -118,4 +121,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Palette)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_palette.moc"

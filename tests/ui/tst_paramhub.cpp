@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr UWORD P0 = PARAMETER_BASE;
 
@@ -377,4 +380,7 @@ void tst_ParamHub::refreshClearAndSyncLinks()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ParamHub)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_paramhub.moc"

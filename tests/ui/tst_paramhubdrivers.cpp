@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr UWORD P0 = PARAMETER_BASE;
 
@@ -198,4 +201,7 @@ void tst_ParamHubDrivers::rangeDriverDefaults()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ParamHubDrivers)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_paramhubdrivers.moc"

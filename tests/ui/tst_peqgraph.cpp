@@ -31,6 +31,9 @@
 #include <complex>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 // A band-value source that keeps what it is told and announces it.
 class cTestPEQDriver : public cPEQDriverInterface
@@ -725,4 +728,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_PEQGraph)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_peqgraph.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class tst_QmlDrivers : public QObject
 {
     Q_OBJECT
@@ -399,4 +402,7 @@ void tst_QmlDrivers::secondNameRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_QmlDrivers)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_qmldrivers.moc"

@@ -7,6 +7,9 @@
 
 #include <climits>
 
+namespace ZRM_TOPIC
+{
+
 class tst_ScaleUtility : public QObject
 {
     Q_OBJECT
@@ -38,4 +41,7 @@ private slots:
 };
 
 ZRM_TEST_GUILESS_MAIN(tst_ScaleUtility)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scaleutility.moc"

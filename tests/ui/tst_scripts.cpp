@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QtQuickTest>
 
+namespace ZRM_TOPIC
+{
+
 class cScriptsTestSetup : public QObject
 {
     Q_OBJECT
@@ -15,4 +18,7 @@ public slots:
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(scripts, cScriptsTestSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scripts.moc"

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UWORD SWITCH_VALUE = PARAMETER_BASE;
@@ -289,4 +292,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SwitchDriver)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_switchdriver.moc"

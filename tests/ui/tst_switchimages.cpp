@@ -10,6 +10,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class tst_SwitchImages : public QObject
 {
     Q_OBJECT
@@ -101,4 +104,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SwitchImages)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_switchimages.moc"

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 using F = cTBCCFormat;
 
 class tst_TBCCFormat : public QObject
@@ -151,4 +154,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_TBCCFormat)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tbccformat.moc"

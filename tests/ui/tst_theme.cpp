@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 // Loads a QML object from text; null (with the errors in the test log) on
 // failure.
 static QObject* LoadQml(QQmlEngine& engine, const char* text)
@@ -148,4 +151,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Theme)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_theme.moc"

@@ -5,6 +5,9 @@
 #include <QAbstractItemModelTester>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 // A model holding the given values under the model tester, with a journal
 // that also records countChanged.
 struct sVariantModel {
@@ -164,4 +167,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_VariantListModel)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_variantlistmodel.moc"

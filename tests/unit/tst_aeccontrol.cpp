@@ -19,6 +19,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -360,4 +363,7 @@ void tst_AECControl::transfersRaceParameterChanges()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_AECControl)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_aeccontrol.moc"

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // The module as its USB bridge shows it: a 4 MB serial flash, the module
@@ -413,4 +416,7 @@ void tst_AECModule::controlBusFrames()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_AECModule)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_aecmodule.moc"

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 using namespace nAMMTest;
 
 namespace {
@@ -356,4 +359,7 @@ void tst_AMMEngine::settingsRaceEnginePasses()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_AMMEngine)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ammengine.moc"

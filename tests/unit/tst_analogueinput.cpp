@@ -7,6 +7,9 @@
 #include "audio/cUnitMicPreInputDriver.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Records what the input asks of its hardware, with the tick it happened on.
@@ -284,4 +287,7 @@ void tst_AnalogueInput::micPrePacket()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_AnalogueInput)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_analogueinput.moc"

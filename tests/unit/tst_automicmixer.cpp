@@ -10,6 +10,9 @@
 #include "processing/cBiquadFunctions.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 using namespace nAMMTest;
 
 namespace {
@@ -588,4 +591,7 @@ void tst_AutoMicMixer::shortPayloads()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_AutoMicMixer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_automicmixer.moc"

@@ -14,6 +14,9 @@
 #include <complex>
 #include <limits>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr double FS = 96000.0;
@@ -489,4 +492,7 @@ void tst_BiquadDesign::randomInputsGiveFiniteSections()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_BiquadDesign)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_biquaddesign.moc"

@@ -16,6 +16,9 @@
 #include "processing/cXOverIntermediate.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr double T = 1.0 / 96000.0;
@@ -163,4 +166,7 @@ void tst_BlockRefusals::shortPayloads()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_BlockRefusals)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_blockrefusals.moc"

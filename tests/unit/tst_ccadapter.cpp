@@ -28,6 +28,9 @@
 #include <functional>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 using namespace CustomController;
 
 namespace
@@ -464,4 +467,7 @@ void tst_CCAdapter::sceneNames()
 }
 
 ZRM_TEST_MAIN(tst_CCAdapter)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ccadapter.moc"

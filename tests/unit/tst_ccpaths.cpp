@@ -12,6 +12,9 @@
 #include <memory>
 #include <regex>
 
+namespace ZRM_TOPIC
+{
+
 using namespace CustomController;
 
 namespace
@@ -290,4 +293,7 @@ void tst_CCPaths::resolvingCatalogueRows()
 }
 
 ZRM_TEST_MAIN(tst_CCPaths)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ccpaths.moc"

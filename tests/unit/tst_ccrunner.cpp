@@ -16,6 +16,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 using namespace CustomController;
 
 namespace {
@@ -511,4 +514,7 @@ void tst_CCRunner::queuedSceneChangesAreEvaluatedOnce()
 }
 
 ZRM_TEST_MAIN(tst_CCRunner)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ccrunner.moc"

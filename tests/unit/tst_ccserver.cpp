@@ -17,6 +17,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 using namespace CustomController;
 
 namespace {
@@ -670,4 +673,7 @@ void tst_CCServer::sceneHeaderChanges()
 }
 
 ZRM_TEST_MAIN(tst_CCServer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ccserver.moc"

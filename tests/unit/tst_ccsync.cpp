@@ -23,6 +23,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 using namespace CustomController;
 
 namespace
@@ -422,4 +425,7 @@ void tst_CCSync::updatesOfEitherServerStartACopy()
 }
 
 ZRM_TEST_MAIN(tst_CCSync)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ccsync.moc"

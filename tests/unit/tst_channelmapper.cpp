@@ -21,6 +21,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 using RouterStructures::sChannelMap;
 
 namespace {
@@ -704,4 +707,7 @@ void tst_ChannelMapper::driverWhilePatching()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ChannelMapper)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_channelmapper.moc"

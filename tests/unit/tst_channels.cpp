@@ -27,6 +27,9 @@
 #include <map>
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 const char* const INPUT_BLOCKS[] = {
@@ -481,4 +484,7 @@ void tst_Channels::storageLayout()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Channels)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_channels.moc"

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Payload(const cTBNetMessage& m)
@@ -293,4 +296,7 @@ void tst_ChromaticMeter::craftedSettings()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ChromaticMeter)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_chromaticmeter.moc"

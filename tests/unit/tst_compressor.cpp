@@ -12,6 +12,9 @@
 
 #include <map>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 const char* const NAME = "Compressor, Zone 01";
@@ -417,4 +420,7 @@ void tst_Compressor::intermediateStereo()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Compressor)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_compressor.moc"

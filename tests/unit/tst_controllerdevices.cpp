@@ -24,6 +24,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 120000;
@@ -371,4 +374,7 @@ void tst_ControllerDevices::hostileDevice()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerDevices)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_controllerdevices.moc"

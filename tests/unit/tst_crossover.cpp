@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr double T = 1.0 / 96000.0;
@@ -154,4 +157,7 @@ void tst_Crossover::stereoLinkMirrors()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Crossover)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_crossover.moc"

@@ -21,6 +21,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 constexpr int WAIT_MS = 60000;
 
@@ -296,4 +299,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_CustomIPSend)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_customipsend.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Keeps what the delay asks of its driver, one entry per call, and writes
@@ -431,4 +434,7 @@ void tst_Delay::shortMessagesRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Delay)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_delay.moc"

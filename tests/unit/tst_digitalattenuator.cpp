@@ -6,6 +6,9 @@
 #include "processing/cCoeffLookup.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UWORD CHANNEL = 5;
@@ -221,4 +224,7 @@ void tst_DigitalAttenuator::storage()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DigitalAttenuator)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_digitalattenuator.moc"

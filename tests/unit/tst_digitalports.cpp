@@ -16,6 +16,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 // Records what the port objects hand their driver, as "b<pair>=<v>" and
@@ -222,4 +225,7 @@ void tst_DigitalPorts::statusBlobs()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DigitalPorts)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_digitalports.moc"

@@ -7,6 +7,9 @@
 #include "processing/cCoeffLookup.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UBYTE CHANNEL = 5;
@@ -215,4 +218,7 @@ void tst_DirectOutput::globalSettings()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DirectOutput)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_directoutput.moc"

@@ -22,6 +22,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UWORD P1 = 0x10C0;
@@ -319,4 +322,7 @@ void tst_Ducker::shortPayloads()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Ducker)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ducker.moc"

@@ -24,6 +24,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UWORD RECALL = 0x1000;
@@ -473,4 +476,7 @@ void tst_EmbeddedRecall::targetNameAmongFoundUnits()
 }
 
 ZRM_TEST_MAIN(tst_EmbeddedRecall)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_embeddedrecall.moc"

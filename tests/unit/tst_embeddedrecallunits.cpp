@@ -19,6 +19,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr int WAIT_MS = 60000;
@@ -162,4 +165,7 @@ void tst_EmbeddedRecallUnits::recallsASceneOnAnotherUnit()
 }
 
 ZRM_TEST_MAIN(tst_EmbeddedRecallUnits)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_embeddedrecallunits.moc"

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -286,4 +289,7 @@ void tst_FDSP::microCode()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_FDSP)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fdsp.moc"

@@ -10,6 +10,9 @@
 
 #include <deque>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Image(int size)
@@ -184,4 +187,7 @@ void tst_FPGALoader::pinMode()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_FPGALoader)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fpgaloader.moc"

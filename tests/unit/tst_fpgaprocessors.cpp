@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -281,4 +284,7 @@ void tst_FPGAProcessors::driverWords()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_FPGAProcessors)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fpgaprocessors.moc"

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 
+namespace ZRM_TOPIC
+{
+
 class tst_GainTables : public QObject
 {
     Q_OBJECT
@@ -182,4 +185,7 @@ void tst_GainTables::frameDeltaWithoutTime()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GainTables)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gaintables.moc"

@@ -16,6 +16,9 @@
 #include "processing/cFPGADelayUnit.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr UWORD GAIN_WITH_TRACKING = 0x1001;
@@ -213,4 +216,7 @@ void tst_GainTracking::preampTrimThroughChannelMapper()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GainTracking)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gaintracking.moc"

@@ -7,6 +7,9 @@
 #include "processing/cGate.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // The gate's words, by offset from the channel base (0 for channel 0).
@@ -140,4 +143,7 @@ void tst_Gate::intermediateRelaysToPartner()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Gate)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gate.moc"

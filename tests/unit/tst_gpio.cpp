@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_GPIO : public QObject
 {
     Q_OBJECT
@@ -161,4 +164,7 @@ void tst_GPIO::managerClaimsItsBlock()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GPIO)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_gpio.moc"

@@ -10,6 +10,9 @@
 
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr int BASE = 43;
@@ -246,4 +249,7 @@ void tst_GraphicEQ::driverBypassWords()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GraphicEQ)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_graphiceq.moc"

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sUnit {
@@ -336,4 +339,7 @@ void tst_HardwareMonitors::rgbLed()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_HardwareMonitors)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_hardwaremonitors.moc"

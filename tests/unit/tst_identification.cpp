@@ -16,6 +16,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray ReadFile(const QString& path)
@@ -456,4 +459,7 @@ void tst_Identification::unsafeUploadNameRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Identification)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_identification.moc"

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 class tst_IdentificationServer : public QObject
 {
     Q_OBJECT
@@ -89,4 +92,7 @@ void tst_IdentificationServer::discoveryOverLoopback()
 }
 
 ZRM_TEST_MAIN(tst_IdentificationServer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_identificationserver.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Input channel 2, insert 1: send, return and bypass-path words.
@@ -340,4 +343,7 @@ void tst_Insert::shortMessagesRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Insert)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_insert.moc"

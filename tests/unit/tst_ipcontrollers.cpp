@@ -35,6 +35,9 @@
 #include <iterator>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UWORD DEVICE = 5;          // connection id of the device
@@ -805,4 +808,7 @@ void tst_IPControllers::reachability()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_IPControllers)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_ipcontrollers.moc"

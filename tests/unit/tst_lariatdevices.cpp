@@ -20,6 +20,9 @@
 #include <memory>
 #include <set>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UBYTE LINK_BUS = 43;
@@ -657,4 +660,7 @@ void tst_LariatDevices::placeholderImagesStayOffRealDevices()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LariatDevices)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lariatdevices.moc"

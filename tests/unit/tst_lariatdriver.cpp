@@ -16,6 +16,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 class cTestLinkDriver : public cLariatDriverBase
@@ -54,7 +57,7 @@ void Subscribe(cNetObject& object, cProbeObject& probe, UWORD parameter, bool sy
                                 parameter, 0, sync ? 1 : 0));
 }
 
-QList<QByteArray> Received(const cProbeObject& probe, UWORD method)
+QList<QByteArray> ReceivedOn(const cProbeObject& probe, UWORD method)
 {
     QList<QByteArray> out;
     for (const cTBNetMessage& m : probe.mReceived)
@@ -233,8 +236,8 @@ void tst_LariatDriver::neverUsedSlotRecord()
     expected[10] = char(0xFF);
     expected[13] = char(0xFF);
     expected[30] = 12;
-    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), QList<QByteArray>{expected});
-    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS), QList<QByteArray>{QByteArray(5, 0)});
+    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), QList<QByteArray>{expected});
+    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS), QList<QByteArray>{QByteArray(5, 0)});
 
     // A change is informed once, on the next tick.
     status.LariatDeviceStatusChanged(6);
@@ -243,8 +246,8 @@ void tst_LariatDriver::neverUsedSlotRecord()
     status.ActionTick();
     status.ActionTick();
     Poll();
-    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), (QList<QByteArray>{expected, expected}));
-    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS).size(), 2);
+    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), (QList<QByteArray>{expected, expected}));
+    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS).size(), 2);
 }
 
 void tst_LariatDriver::statusBlob_data()
@@ -282,9 +285,9 @@ void tst_LariatDriver::statusBlob()
     // The current store, and whether it changed since tracking began.
     PostAndPoll(Message(status.GetHandle(), M_ALL_GET_CURRENT_STORE, QByteArray(), probe.GetHandle()));
     PostAndPoll(Message(status.GetHandle(), M_ALL_ABSOLUTE_UPDATE_CURRENT_STORE, QByteArray(), probe.GetHandle()));
-    QCOMPARE(Received(probe, M_REPLY_OK).size(), links == QList<int>{3} ? 1 : 2);
-    QCOMPARE(Received(probe, M_REPLY_OK).first(), Blob(1, links));
-    QCOMPARE(Received(probe, M_REPLY_FAIL).size(), links == QList<int>{3} ? 1 : 0);
+    QCOMPARE(ReceivedOn(probe, M_REPLY_OK).size(), links == QList<int>{3} ? 1 : 2);
+    QCOMPARE(ReceivedOn(probe, M_REPLY_OK).first(), Blob(1, links));
+    QCOMPARE(ReceivedOn(probe, M_REPLY_FAIL).size(), links == QList<int>{3} ? 1 : 0);
 
     // Defaults: every link off.
     PostAndPoll(Message(status.GetHandle(), M_ALL_COPY_DEFAULT_TO_CURRENT_STORE, QByteArray()));
@@ -306,7 +309,7 @@ void tst_LariatDriver::stereoLinksAreStored()
         Subscribe(*driver.GetLariatNetObject(), listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5, false);
         PostAndPoll(Message(driver.GetLariatNetObject()->GetHandle(), cLariatNetObject::PARAMETER_STEREO_LINK + 5,
                             Bytes({1})));
-        QCOMPARE(Received(listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5), QList<QByteArray>{Bytes({1})});
+        QCOMPARE(ReceivedOn(listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5), QList<QByteArray>{Bytes({1})});
         // Sentinel, 20 links and sentinel, each claim on 8 bytes.
         const UBYTE* start = storage.GetStartAddress();
         QCOMPARE(*reinterpret_cast<const UWORD*>(start), UWORD(43862));
@@ -335,4 +338,7 @@ void tst_LariatDriver::stereoLinksAreStored()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LariatDriver)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lariatdriver.moc"

@@ -18,6 +18,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UBYTE LINK_BUS = 43;
@@ -383,4 +386,7 @@ void tst_LariatProtocol::buildersFromAnotherThread()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LariatProtocol)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_lariatprotocol.moc"

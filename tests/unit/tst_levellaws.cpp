@@ -11,6 +11,9 @@
 #include <cstring>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sMapperCall {
@@ -45,7 +48,7 @@ cTBNetMessage Write(UWORD destination, UWORD source, UWORD method, std::initiali
     return m;
 }
 
-void Subscribe(cNetObject& source, cProbeObject& probe, UWORD parameter)
+void SubscribeCleared(cNetObject& source, cProbeObject& probe, UWORD parameter)
 {
     PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, source.GetHandle(), 0, probe.GetHandle(),
                                 parameter, parameter, 0, 0));
@@ -133,7 +136,7 @@ void tst_LevelLaws::polarityWrites()
     cRecordingMapper mapper;
     cOutputPolarity polarity("Output Socket Polarity", storage, &mapper);
     cProbeObject probe("probe"), writer("writer");
-    Subscribe(polarity, probe, 4108 + 5);
+    SubscribeCleared(polarity, probe, 4108 + 5);
 
     PostAndPoll(Write(polarity.GetHandle(), writer.GetHandle(), 4108 + 5, {1}));
     QVERIFY(polarity.GetFlag(12 + 5));
@@ -227,7 +230,7 @@ void tst_LevelLaws::zeroDbMicPre()
     cRegistryScope scope;
     cZerodBInput zero("Zero dB Mic-Pre");
     cProbeObject preamp("preamp"), writer("writer");
-    Subscribe(zero, preamp, UWORD(parameter));
+    SubscribeCleared(zero, preamp, UWORD(parameter));
     cTBNetMessage m(UWORD(written.size()));
     std::memcpy(m.GetDataBuffer(), written.constData(), size_t(written.size()));
     m.mConnectionId = 0;
@@ -246,4 +249,7 @@ void tst_LevelLaws::zeroDbMicPre()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_LevelLaws)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_levellaws.moc"

@@ -10,6 +10,9 @@
 
 #include <map>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 const char* const NAME = "Limiter, ZoneChannel 01";
@@ -232,4 +235,7 @@ void tst_Limiter::intermediateRelaysToPartner()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Limiter)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_limiter.moc"

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // The raw value the fake processors report for one meter: distinct per
@@ -385,4 +388,7 @@ void tst_Metering::echoCancellerMeters()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Metering)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_metering.moc"

@@ -13,6 +13,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 class cScriptedPort : public cAbstractMIDISendReceiver
@@ -315,4 +318,7 @@ void tst_MIDIParser::disabledReadsAndWalksNothing()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MIDIParser)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_midiparser.moc"

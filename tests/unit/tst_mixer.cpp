@@ -20,6 +20,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -669,4 +672,7 @@ void tst_Mixer::groupChangeReachesStoredAssignments()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Mixer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_mixer.moc"

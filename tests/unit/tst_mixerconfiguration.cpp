@@ -12,6 +12,9 @@
 
 #include <cstring>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Stands in for the unit root: records each report and, like the root,
@@ -332,4 +335,7 @@ void tst_MixerConfiguration::mirrorFollowsTheUnit()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixerConfiguration)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_mixerconfiguration.moc"

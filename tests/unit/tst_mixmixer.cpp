@@ -18,6 +18,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 UWORD X(int from, int to)
@@ -349,4 +352,7 @@ void tst_MixMixer::midi()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixMixer)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_mixmixer.moc"

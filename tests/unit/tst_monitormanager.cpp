@@ -26,6 +26,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 using RouterStructures::sChannelMap;
 
 namespace {
@@ -450,4 +453,7 @@ void tst_MonitorManager::clearAll()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MonitorManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_monitormanager.moc"

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -172,4 +175,7 @@ void tst_NameColour::sceneUpdate()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_NameColour)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_namecolour.moc"

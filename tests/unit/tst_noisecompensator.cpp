@@ -12,6 +12,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 const char* const NAME = "Ambient Noise Compensator 03";
@@ -402,4 +405,7 @@ void tst_NoiseCompensator::shortMessagesRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_NoiseCompensator)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_noisecompensator.moc"

@@ -30,6 +30,9 @@
 #include <mutex>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 // The hardware behind the slot: the slot control register, the card id,
@@ -801,4 +804,7 @@ void tst_OptionCards::exchangeLoopBesideSyscallSide()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_OptionCards)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_optioncards.moc"

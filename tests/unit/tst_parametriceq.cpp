@@ -10,6 +10,9 @@
 #include "processing/nPEQ.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr double T = 1.0 / 96000.0;
@@ -357,4 +360,7 @@ void tst_ParametricEQ::intermediateFrontEnd()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ParametricEQ)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_parametriceq.moc"

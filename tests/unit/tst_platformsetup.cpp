@@ -12,6 +12,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sUnit {
@@ -183,4 +186,7 @@ void tst_PlatformSetup::moduleTestSequence()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_PlatformSetup)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_platformsetup.moc"

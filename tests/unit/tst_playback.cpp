@@ -21,6 +21,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Payload(const cTBNetMessage& m)
@@ -593,4 +596,7 @@ void tst_Playback::alsaPlugString()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Playback)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_playback.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 // Answers the slot control read (bus 40) with controlByte, 0 and the card
@@ -274,4 +277,7 @@ void tst_PortBSlot::socketTypes()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_PortBSlot)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_portbslot.moc"

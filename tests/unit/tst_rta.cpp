@@ -10,6 +10,9 @@
 
 #include <map>
 
+namespace ZRM_TOPIC
+{
+
 class tst_RTA : public QObject
 {
     Q_OBJECT
@@ -100,4 +103,7 @@ void tst_RTA::rows()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_RTA)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_rta.moc"

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 void MakeScene(cUnitScene& scene, const char* name, ULONG length)
@@ -334,4 +337,7 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneStorage)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scenestorage.moc"

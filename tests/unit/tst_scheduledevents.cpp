@@ -22,6 +22,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UWORD EVENT = cScheduledEventManager::EVENT_BASE;
@@ -473,4 +476,7 @@ void tst_ScheduledEvents::damagedStorageResetsTheEvents()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ScheduledEvents)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_scheduledevents.moc"

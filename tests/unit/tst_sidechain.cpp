@@ -11,6 +11,9 @@
 #include "processing/cSideChainSelect.h"
 #include "TestMain.h"
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr double T = 1.0 / 96000.0;
@@ -294,4 +297,7 @@ void tst_SideChain::select()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SideChain)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_sidechain.moc"

@@ -20,6 +20,9 @@
 #include <cmath>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Generator 0's coefficient addresses in the monitor processor.
@@ -450,4 +453,7 @@ void tst_SignalGenerator::eightGenerators()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SignalGenerator)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_signalgenerator.moc"

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 void Settle()
@@ -199,4 +202,7 @@ void tst_SoftControlBanks::inputPressedThroughThePort()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SoftControlBanks)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_softcontrolbanks.moc"

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sEntry {
@@ -283,4 +286,7 @@ void tst_SourceSelector::refusedWrites()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SourceSelector)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_sourceselector.moc"

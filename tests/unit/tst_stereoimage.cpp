@@ -18,6 +18,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 constexpr int UNCHECKED = 99999;
@@ -353,4 +356,7 @@ void tst_StereoImage::shortMessagesRefused()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_StereoImage)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_stereoimage.moc"

@@ -21,6 +21,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UBYTE PROGRAM_BUS = 83;
@@ -538,4 +541,7 @@ void tst_TandemCard::requestsWhileTheLoopPolls()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TandemCard)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tandemcard.moc"

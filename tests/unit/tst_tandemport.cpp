@@ -22,6 +22,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UBYTE LINK_BUS = 43;
@@ -300,4 +303,7 @@ void tst_TandemPort::settersWhileTheLinkRuns()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TandemPort)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tandemport.moc"

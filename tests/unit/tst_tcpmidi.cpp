@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 QString ManagerName(int slot)
@@ -442,4 +445,7 @@ void tst_TCPMIDI::stalledHandshakeDelaysNobody()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TCPMIDI)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tcpmidi.moc"

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 cNetObject* Find(const char* name)
@@ -215,4 +218,7 @@ void tst_TCPMIDITLS::uploadedPairServesTLSAfterARestart()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TCPMIDITLS)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_tcpmidi_tls.moc"

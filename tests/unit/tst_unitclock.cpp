@@ -11,6 +11,9 @@
 
 #include <ctime>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Records what would have set the system clock.
@@ -160,4 +163,7 @@ void tst_UnitClock::readRequestAndReply()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UnitClock)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_unitclock.moc"

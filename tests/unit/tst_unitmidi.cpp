@@ -29,6 +29,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 using L = QList<QByteArray>;
@@ -603,4 +606,7 @@ void tst_UnitMIDI::sceneStringRefusals()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UnitMIDI)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_unitmidi.moc"

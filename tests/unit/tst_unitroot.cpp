@@ -35,6 +35,9 @@
 #include <set>
 #include <string>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 std::set<std::string> RegisteredNames()
@@ -680,4 +683,7 @@ void tst_UnitRoot::teardownWhileTLSClientsLogIn()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UnitRoot)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_unitroot.moc"

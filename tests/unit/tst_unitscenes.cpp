@@ -34,6 +34,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace
 {
 constexpr UWORD OK = M_REPLY_OK;
@@ -1011,4 +1014,7 @@ void tst_UnitScenes::hostileRequests()
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_unitscenes.moc"

@@ -15,6 +15,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Sends a one-byte bus transfer per pending request, tagged with its id.
@@ -355,4 +358,7 @@ void tst_USBManager::unopenableDevicePath()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_USBManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_usbmanager.moc"

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray FileText(UWORD id)
@@ -272,4 +275,7 @@ void tst_UserProfileManager::syncSendsStoredProfile()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UserProfileManager)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_userprofilemanager.moc"

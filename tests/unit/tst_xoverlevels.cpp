@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 struct sFixture {
@@ -152,4 +155,7 @@ void tst_XOverLevels::levelsAndBlob()
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_XOverLevels)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_xoverlevels.moc"

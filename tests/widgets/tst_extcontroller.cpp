@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // Journals the connection changes of a control as "NAME on|off".
@@ -193,4 +196,7 @@ private:
 };
 
 ZRM_TEST_MAIN(tst_ExtController)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_extcontroller.moc"

@@ -13,6 +13,9 @@
 
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // The base painter, counting its image builds.
@@ -300,4 +303,7 @@ private:
 };
 
 ZRM_TEST_MAIN(tst_Fader)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_fader.moc"

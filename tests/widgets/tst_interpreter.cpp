@@ -13,6 +13,9 @@
 #include <cmath>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Interpreter : public QObject
 {
     Q_OBJECT
@@ -163,4 +166,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Interpreter)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_interpreter.moc"

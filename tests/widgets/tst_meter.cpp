@@ -15,6 +15,9 @@
 
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 typedef cGraphicsFactoryInterface<cBasicGraphicsFactory> tFactory;
@@ -335,4 +338,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Meter)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_meter.moc"

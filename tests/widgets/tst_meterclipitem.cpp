@@ -12,6 +12,9 @@
 
 #include <cmath>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 typedef QSGGeometry::ColoredPoint2D tPoint;
@@ -221,4 +224,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_MeterClipItem)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_meterclipitem.moc"

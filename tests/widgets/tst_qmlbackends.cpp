@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_QmlBackends : public QObject
 {
     Q_OBJECT
@@ -189,4 +192,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_QmlBackends)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_qmlbackends.moc"

@@ -14,6 +14,9 @@
 
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 class tst_Rotary : public QObject
 {
     Q_OBJECT
@@ -268,4 +271,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_Rotary)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_rotary.moc"

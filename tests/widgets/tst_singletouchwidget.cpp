@@ -6,6 +6,9 @@
 #include <QTouchDevice>
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 class cGestureRecorder : public cSingleTouchWidget
@@ -76,4 +79,7 @@ private:
 };
 
 ZRM_TEST_MAIN(tst_SingleTouchWidget)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_singletouchwidget.moc"

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+namespace ZRM_TOPIC
+{
+
 class tst_SquishableWidget : public QObject
 {
     Q_OBJECT
@@ -58,4 +61,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SquishableWidget)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_squishablewidget.moc"

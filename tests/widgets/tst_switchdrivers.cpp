@@ -24,6 +24,9 @@
 #include <memory>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 QByteArray Byte(int value)
@@ -353,4 +356,7 @@ private:
 };
 
 ZRM_TEST_MAIN(tst_SwitchDrivers)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_switchdrivers.moc"

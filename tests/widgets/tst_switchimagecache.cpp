@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace ZRM_TOPIC
+{
+
 class tst_SwitchImageCache : public QObject
 {
     Q_OBJECT
@@ -164,4 +167,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_SwitchImageCache)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_switchimagecache.moc"

@@ -20,6 +20,9 @@
 
 #include <memory>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 // 40 x 20 switch: (55, 10) is 15 pixels right of it, (70, 10) 30 pixels.
@@ -436,4 +439,7 @@ private:
 };
 
 ZRM_TEST_MAIN(tst_SwitchWidget)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_switchwidget.moc"

@@ -13,6 +13,9 @@
 #include <climits>
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 namespace {
 
 class cPaintCounter : public QWidget
@@ -181,4 +184,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_UIUtility)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_uiutility.moc"

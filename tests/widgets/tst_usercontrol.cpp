@@ -13,6 +13,9 @@
 
 #include <thread>
 
+namespace ZRM_TOPIC
+{
+
 class tst_UserControl : public QObject
 {
     Q_OBJECT
@@ -226,4 +229,7 @@ private slots:
 };
 
 ZRM_TEST_MAIN(tst_UserControl)
+
+} // namespace ZRM_TOPIC
+
 #include "tst_usercontrol.moc"
