@@ -1,6 +1,7 @@
 // The link driver base and its status object: gain codes, defaults and
 // range checks, the register transactions, the device status record, the
 // status blob and the stored stereo links.
+#include "ProcessingTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cUSBManager.h"
@@ -45,25 +46,11 @@ cTBNetMessage Message(UWORD destination, UWORD method, const QByteArray& payload
     return m;
 }
 
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
-
 // Subscribes probe to parameter of object (as the same method), with sync.
 void Subscribe(cNetObject& object, cProbeObject& probe, UWORD parameter, bool sync)
 {
     PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, object.GetHandle(), 0, probe.GetHandle(), parameter,
                                 parameter, 0, sync ? 1 : 0));
-}
-
-QList<QByteArray> ReceivedOn(const cProbeObject& probe, UWORD method)
-{
-    QList<QByteArray> out;
-    for (const cTBNetMessage& m : probe.mReceived)
-        if (m.mMethod == method)
-            out << Payload(m);
-    return out;
 }
 
 QByteArray Blob(int version, const QList<int>& links, int length = 21)
@@ -236,8 +223,8 @@ void tst_LariatDriver::neverUsedSlotRecord()
     expected[10] = char(0xFF);
     expected[13] = char(0xFF);
     expected[30] = 12;
-    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), QList<QByteArray>{expected});
-    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS), QList<QByteArray>{QByteArray(5, 0)});
+    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), QList<QByteArray>{expected});
+    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS), QList<QByteArray>{QByteArray(5, 0)});
 
     // A change is informed once, on the next tick.
     status.LariatDeviceStatusChanged(6);
@@ -246,8 +233,8 @@ void tst_LariatDriver::neverUsedSlotRecord()
     status.ActionTick();
     status.ActionTick();
     Poll();
-    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), (QList<QByteArray>{expected, expected}));
-    QCOMPARE(ReceivedOn(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS).size(), 2);
+    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_DEVICE_STATUS + 6), (QList<QByteArray>{expected, expected}));
+    QCOMPARE(Received(probe, cLariatNetObject::PARAMETER_LOCAL_STATUS).size(), 2);
 }
 
 void tst_LariatDriver::statusBlob_data()
@@ -285,9 +272,9 @@ void tst_LariatDriver::statusBlob()
     // The current store, and whether it changed since tracking began.
     PostAndPoll(Message(status.GetHandle(), M_ALL_GET_CURRENT_STORE, QByteArray(), probe.GetHandle()));
     PostAndPoll(Message(status.GetHandle(), M_ALL_ABSOLUTE_UPDATE_CURRENT_STORE, QByteArray(), probe.GetHandle()));
-    QCOMPARE(ReceivedOn(probe, M_REPLY_OK).size(), links == QList<int>{3} ? 1 : 2);
-    QCOMPARE(ReceivedOn(probe, M_REPLY_OK).first(), Blob(1, links));
-    QCOMPARE(ReceivedOn(probe, M_REPLY_FAIL).size(), links == QList<int>{3} ? 1 : 0);
+    QCOMPARE(Received(probe, M_REPLY_OK).size(), links == QList<int>{3} ? 1 : 2);
+    QCOMPARE(Received(probe, M_REPLY_OK).first(), Blob(1, links));
+    QCOMPARE(Received(probe, M_REPLY_FAIL).size(), links == QList<int>{3} ? 1 : 0);
 
     // Defaults: every link off.
     PostAndPoll(Message(status.GetHandle(), M_ALL_COPY_DEFAULT_TO_CURRENT_STORE, QByteArray()));
@@ -309,7 +296,7 @@ void tst_LariatDriver::stereoLinksAreStored()
         Subscribe(*driver.GetLariatNetObject(), listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5, false);
         PostAndPoll(Message(driver.GetLariatNetObject()->GetHandle(), cLariatNetObject::PARAMETER_STEREO_LINK + 5,
                             Bytes({1})));
-        QCOMPARE(ReceivedOn(listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5), QList<QByteArray>{Bytes({1})});
+        QCOMPARE(Received(listener, cLariatNetObject::PARAMETER_STEREO_LINK + 5), QList<QByteArray>{Bytes({1})});
         // Sentinel, 20 links and sentinel, each claim on 8 bytes.
         const UBYTE* start = storage.GetStartAddress();
         QCOMPARE(*reinterpret_cast<const UWORD*>(start), UWORD(43862));
