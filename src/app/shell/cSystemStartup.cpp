@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -176,8 +177,19 @@ void cSystemStartup::Shutdown()
 
 void cSystemStartup::ReleaseMonitoringAndTheme()
 {
-    if (mManager)
+    if (mManager) {
         mManager->monitorClear();
+        // The connection's backends (some 8,000 crosspoints) are children
+        // of the manager and go with deleteLater. Deleted with the manager,
+        // their deferred deletions still posted, each would search the whole
+        // posted-event list: quadratic, seconds at exit. Sent here, each is
+        // taken off the list as it goes. The theme, which the QML engines
+        // still hold, goes later, as before.
+        if (QCoreApplication::instance()) {
+            mManager->ClearModels();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
     if (gThemeColours) {
         gThemeColours->deleteLater();
         gThemeColours = nullptr;
