@@ -198,14 +198,15 @@ function(zrm_add_tests)
         # developer's own data folders.
         set(scratch "${CMAKE_CURRENT_BINARY_DIR}/scratch/${topic}")
         file(MAKE_DIRECTORY "${scratch}/home" "${scratch}/tmp")
-        # LSan's suppressions name Qt frames, and Qt's libraries have no
-        # frame pointers, so allocations are unwound the slow way; a short
-        # allocation context (12 frames still reach the suppressed callers)
-        # keeps that from dominating the run time of the Qt Quick tests.
+        # Allocations are unwound the fast way (frame pointers): a stack
+        # then ends at the first frame in Qt, whose libraries have none, but
+        # every frame of ours above it is there. Tests whose leaks at exit
+        # are Qt Quick's own caches unwind the slow way instead, so that the
+        # named callers of tests/lsan.supp are seen (zrm_slow_unwind_tests).
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT ${ZRM_TEST_TIMEOUT}
             LABELS "${folder};${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;HOME=${scratch}/home;TMPDIR=${scratch}/tmp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:history_size=7:ignore_noninstrumented_modules=1"
             ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=unset:;XDG_CONFIG_HOME=unset:;XDG_CACHE_HOME=unset:")
     endforeach()
 endfunction()
@@ -319,6 +320,18 @@ function(zrm_drop_port_turns)
             endif()
         endif()
     endforeach()
+endfunction()
+
+# zrm_slow_unwind_tests(<test names...>)
+#   Under ASan, unwinds each allocation the slow way (DWARF), for tests that
+#   leave Qt Quick's image and pop-up caches behind at exit: those are
+#   allocated inside Qt, so only a full stack reaches the Qt callers that
+#   tests/lsan.supp names. It costs these tests two to three times the CPU;
+#   a short allocation context (12 frames still reach the suppressed
+#   callers) keeps it at that.
+function(zrm_slow_unwind_tests)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12")
 endfunction()
 
 # zrm_tsan_tests(<test names...>)
