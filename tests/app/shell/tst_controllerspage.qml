@@ -77,10 +77,10 @@ Item {
         // with every channel's: a change made before they exist would stay
         // on the page only.
         tryVerify(function() { return shellProbe.builderIdle() }, 120000)
-        // The box has just become visible: its column places it when the
-        // window next polishes, and a click before that lands on the stale
+        // The box has just become visible: its column places it when it
+        // next polishes, and a click before that lands on the stale
         // position (the box's top left in the column).
-        waitForRendering(page, 60000)
+        waitForItemPolished(box.parent, 60000)
         mouseClick(box)
         tryVerify(function() { return !shellProbe.controllersInhibited() }, 60000)
         mouseClick(box)
