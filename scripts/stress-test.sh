@@ -6,7 +6,7 @@
 # any run failed; each run's output goes to BUILD_DIR/stress/run-N.log.
 #
 # Environment: ZRM_STRESS_BURNERS (number of burners, default one per
-# core), JOBS (parallel tests, as for scripts/test.sh).
+# core), JOBS and TEST_JOBS (parallel tests, as for scripts/test.sh).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}

@@ -22,6 +22,11 @@ if [ "${ZRM_IN_TEST_NAMESPACE:-}" != "1" ]; then
     ZRM_IN_TEST_NAMESPACE=1 exec unshare $flags "$here/tests/own-network.sh" --set-up "$0" "$build" "$@"
 fi
 
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Twice as many test jobs as cores: many tests spend part of their time
+# waiting on sockets, child programs and timers, and the suite is made to
+# pass on a loaded machine, so the waits of one overlap another's work.
+# TEST_JOBS sets the number; JOBS (or the core count) is doubled otherwise.
+cores=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+jobs=${TEST_JOBS:-$((2 * cores))}
 cd "$build"
 exec ctest --output-on-failure -j "$jobs" "$@"
