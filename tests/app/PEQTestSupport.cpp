@@ -229,10 +229,15 @@ cPEQObserver& cObserverPageSupport::Observer()
     return *mObserver;
 }
 
-bool cObserverPageSupport::builderIdle() const
+bool SystemBuilderIdle()
 {
     cSyscallPollLocker lock;
     return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+}
+
+bool cObserverPageSupport::builderIdle() const
+{
+    return SystemBuilderIdle();
 }
 
 int cObserverPageSupport::qmlWarnings() const

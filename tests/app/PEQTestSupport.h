@@ -26,6 +26,10 @@ cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
                                           int channel, int way, bool assign = true);
 
+// The system builder has no link left to make: links queued before, a
+// test observer's subscriptions among them, are in place.
+bool SystemBuilderIdle();
+
 class cPEQObserver : public QObject, public cNetObject
 {
     Q_OBJECT

@@ -61,6 +61,7 @@ public:
     }
     Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool interfaceLinked() const { return mLinked; }
+    Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
 
     void Release()
     {

@@ -58,6 +58,11 @@ Item {
             form.driver = peqSupport.inputInterface(1)
             var bands = form.driver.bands
             tryVerify(function() { return peqSupport.interfaceLinked() }, 60000)
+            // The observer's subscriptions are made in the background behind
+            // the connection's own links, and the hub may hear its last
+            // parameter before they are done; a value set before they exist
+            // reaches the unit unseen.
+            tryVerify(function() { return peqSupport.builderIdle() }, 120000)
             // Band 1 a flat bell at a known place (the unit keeps its
             // settings between runs), so that a drag moves its gain too.
             bands[1].peqTypeValue = 0
