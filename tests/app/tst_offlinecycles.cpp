@@ -20,13 +20,30 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace ZRM_TOPIC
 {
 
 namespace {
 constexpr int WAIT_MS = 60000;
 
-// One spinning thread per core. It stops when destroyed, and on its own
+// The cores this process may run on (its affinity, where the system has
+// one): a run pinned to two cores of a larger machine burns two.
+unsigned UsableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One spinning thread per usable core. It stops when destroyed, and on its own
 // after a bound, so a test that dies cannot leave the machine busy.
 class cCPUBurner
 {
@@ -34,7 +51,7 @@ public:
     explicit cCPUBurner(std::chrono::minutes bound)
     {
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = UsableCores();
         for (unsigned i = 0; i < cores; ++i)
             mThreads.emplace_back([this, deadline]() {
                 unsigned long spins = 0;
