@@ -378,7 +378,11 @@ void cParamHub::UnregisterAndDeleteLater()
             continue;
         mKinds[i].store(PARAM_HUB_NONE, std::memory_order_release);
         mDrivers[size_t(i)] = nullptr;
-        driver->deleteLater();
+        // A driver still the hub's child goes with the hub, in one pass over
+        // its children; deleted on its own, each would first search the
+        // hub's child list for itself (quadratic for a hub of thousands).
+        if (driver->parent() != this)
+            driver->deleteLater();
     }
     deleteLater();
 }
