@@ -6,7 +6,10 @@ import TamarindComponents 1.0
 import "qrc:/qml"
 
 // The main window: five top-level pages on a tab bar, the status bar, the
-// message dialog, the busy overlay and the time-sync question.
+// message dialog, the busy overlay and the time-sync question. Only the
+// connection page is made at start; each other page is made when it is
+// first shown (or asked for) and then kept, so a window that never connects
+// holds none of them.
 ApplicationWindow {
     id: window
     signal rootCompleted()
@@ -40,17 +43,27 @@ ApplicationWindow {
     function mainWindowWidth() { return window.width }
     function mainWindowHeight() { return window.height }
     function mapToMainWindow(item, x, y) { return item.mapToItem(window.contentItem, x, y) }
+    // The page of main tab index (1 to 4), made now if it was not yet.
+    function page(index) {
+        var loader = [null, configureLoader, manageLoader, channelLoader, overviewLoader][index]
+        if (!loader)
+            return null
+        loader.active = true
+        return loader.item
+    }
     function jumpToInputStrip(whichInput, whichTab) {
         tabBar.currentIndex = 3
-        if (typeof channelForm.showInputStrip === "function")
+        var channelForm = page(3)
+        if (channelForm && typeof channelForm.showInputStrip === "function")
             channelForm.showInputStrip(whichInput, whichTab)
     }
     function jumpToZoneStrip(whichZone, whichTab) {
         tabBar.currentIndex = 3
-        if (typeof channelForm.showZoneStrip === "function")
+        var channelForm = page(3)
+        if (channelForm && typeof channelForm.showZoneStrip === "function")
             channelForm.showZoneStrip(whichZone, whichTab)
     }
-    function openZonesConfig() { configureForm.openZonesConfig() }
+    function openZonesConfig() { page(1).openZonesConfig() }
     function removePopoutWindowFromList(win) {
         if (isClosing)
             return
@@ -130,7 +143,7 @@ ApplicationWindow {
         }
         function onForceViewToLatestError() { window.showLogs() }
         function onForceViewToLatestNotification() { window.showLogs() }
-        function onJumpToZonesConfigSignal() { configureForm.openZonesConfig() }
+        function onJumpToZonesConfigSignal() { window.openZonesConfig() }
     }
 
     TamarindTabBar {
@@ -138,6 +151,7 @@ ApplicationWindow {
         objectName: "mainTabBar"
         width: parent.width
         font.pixelSize: 17
+        onCurrentIndexChanged: window.page(currentIndex)
         TabButton { objectName: "connectionTab"; text: "Connection" }
         TabButton { objectName: "configureTab"; text: "Configure"; enabled: window.hasConfigPermission }
         TabButton { objectName: "manageTab"; text: "Manage"; enabled: systemManager.connectedToUnit }
@@ -161,29 +175,36 @@ ApplicationWindow {
             // Without a unit the keys stay here: no other tab may be reached.
             Keys.onPressed: if (!systemManager.connectedToUnit) event.accepted = true
         }
-        ConfigureForm {
-            id: configureForm
-            objectName: "configureForm"
+        Loader {
+            id: configureLoader
             anchors.fill: parent
+            active: false
             visible: tabBar.currentIndex === 1
-            gridSelection: sharedSelection
+            sourceComponent: ConfigureForm {
+                objectName: "configureForm"
+                gridSelection: sharedSelection
+            }
         }
-        ManageForm {
-            id: manageForm
+        Loader {
+            id: manageLoader
             anchors.fill: parent
+            active: false
             visible: tabBar.currentIndex === 2
-            gridSelection: sharedSelection
+            sourceComponent: ManageForm { gridSelection: sharedSelection }
         }
-        ChannelForm {
-            id: channelForm
-            objectName: "channelForm"
+        Loader {
+            id: channelLoader
             anchors.fill: parent
+            active: false
             visible: tabBar.currentIndex === 3
+            sourceComponent: ChannelForm { objectName: "channelForm" }
         }
-        OverviewForm {
-            objectName: "overviewForm"
+        Loader {
+            id: overviewLoader
             anchors.fill: parent
+            active: false
             visible: tabBar.currentIndex === 4
+            sourceComponent: OverviewForm { objectName: "overviewForm" }
         }
         GridSelectionTabs { id: sharedSelection }
     }

@@ -65,6 +65,10 @@ private slots:
 
 private:
     QQuickWindow* MainWindow() const;
+    // Makes the main window's page of tab index now: it makes each page
+    // when first shown, and the Configure page's pop-ups and buttons are
+    // looked at before it is.
+    void MakePage(int index) const;
     QQuickItem* Find(const char* name) const;
     // Loads a page into the window with the live manager and grabs it.
     void LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups = QStringList());
@@ -94,6 +98,12 @@ QQuickWindow* tst_ShellPages::MainWindow() const
             return qobject_cast<QQuickWindow*>(window);
     }
     return nullptr;
+}
+
+void tst_ShellPages::MakePage(int index) const
+{
+    QVariant page;
+    QMetaObject::invokeMethod(MainWindow(), "page", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, index));
 }
 
 QObject* tst_ShellPages::FindObject(const char* name) const
@@ -244,6 +254,7 @@ void tst_ShellPages::dialogsAndPopups()
 {
     const char* popups[] = {"loginDialog", "updateDialog", "inputStereosPopup", "zonesConfig", "signalGeneratorPopup",
                             "audioSyncPopup", "chromaticPopup", "meteringPopup", "templatePopup"};
+    MakePage(1);
     for (const char* name : popups) {
         QObject* popup = FindObject(name);
         QVERIFY2(popup, name);
@@ -422,6 +433,7 @@ void tst_ShellPages::runOffline()
     QVERIFY(Find("logoBar")->findChild<QQuickItem*>("connectionText")->property("text").toString().startsWith("Connected to "));
     for (const char* hidden : {"userLine", "powerLine", "firmwareLine"})
         QVERIFY2(!Find(hidden)->isVisible(), hidden);
+    MakePage(1);
     for (const char* disabled : {"networkButton", "unitTimeButton", "profilesTab", "externalControlTab"})
         QVERIFY2(!Find(disabled)->isEnabled(), disabled);
     Grab("Status");

@@ -47,6 +47,8 @@ Item {
         // "Sync Unit Time" on the unit time pop-up asks the main window's
         // question, with no mismatch to report.
         function test_syncUnitTimeAsks() {
+            // The pop-up belongs to the Configure page, made when first shown.
+            window.page(1)
             var popup = dialog("unitTimePopup")
             verify(popup)
             window.timeMismatchDetected = true
