@@ -8,6 +8,12 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 # The precompiled headers are hashed by their contents and defines; without
 # this ccache would not cache the files that use them.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# moc reads every header a file includes, transitively, and glibc maps and
+# unmaps each large read buffer afresh: keeping such blocks on the heap
+# cuts the moc runs' CPU time by about a quarter (the compilers are not
+# affected measurably).
+export MALLOC_MMAP_THRESHOLD_="${MALLOC_MMAP_THRESHOLD_:-268435456}"
+export MALLOC_TRIM_THRESHOLD_="${MALLOC_TRIM_THRESHOLD_:-536870912}"
 [ $# -gt 0 ] && shift
 cmake -S "$here" -B "$build" -G Ninja "$@"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
