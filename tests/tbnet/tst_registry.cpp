@@ -33,6 +33,7 @@ private slots:
     void postsDuringDeliveryKeepFifo();
     void tickThenPostsThenTock();
     void objectsLeaveScanListsDuringWalk();
+    void objectsLeaveScanListsBetweenWalks();
     void messpoolsDump();
     void unknownRegistryMethodIsIgnored();
 };
@@ -294,6 +295,41 @@ void tst_Registry::objectsLeaveScanListsDuringWalk()
     delete a;
     delete c;
     delete late;
+}
+
+// Leaving between walks, in any order and past the point where the list is
+// compacted, keeps the tick order of those that stay; a newcomer ticks last.
+void tst_Registry::objectsLeaveScanListsBetweenWalks()
+{
+    cRegistryScope scope;
+    QStringList journal;
+    std::vector<std::unique_ptr<cProbeObject>> probes;
+    for (int i = 0; i < 10; ++i) {
+        probes.emplace_back(new cProbeObject(QByteArray::number(i).constData(), 0, true, i % 2 == 0));
+        probes.back()->mJournal = &journal;
+    }
+    cTBNetMessage tick;
+    tick.mConnectionId = 0;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    const auto ticked = [&]() {
+        journal.clear();
+        PostAndPoll(tick);
+        return journal.join(' ');
+    };
+
+    for (int i : {7, 2, 9})
+        probes[size_t(i)].reset();
+    QCOMPARE(ticked(), QStringLiteral("0:tick 1:tick 3:tick 4:tick 5:tick 6:tick 8:tick 0:tock 4:tock 6:tock 8:tock"));
+    for (int i : {0, 5, 3})
+        probes[size_t(i)].reset();
+    QCOMPARE(ticked(), QStringLiteral("1:tick 4:tick 6:tick 8:tick 4:tock 6:tock 8:tock"));
+    probes.emplace_back(new cProbeObject("New", 0, true, true));
+    probes.back()->mJournal = &journal;
+    probes[6].reset();
+    QCOMPARE(ticked(), QStringLiteral("1:tick 4:tick 8:tick New:tick 4:tock 8:tock New:tock"));
+    probes.clear();
+    QCOMPARE(ticked(), QString());
 }
 
 void tst_Registry::messpoolsDump()

@@ -133,26 +133,44 @@ cNetObject* cRegistryRouter::FindObjectByName(const char* name) const
 void cRegistryRouter::AddObjectToScan(cNetObject* object)
 {
     std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
-    mTickList.mObjects.push_back(object);
+    AddToScanList(mTickList, object);
 }
 
 void cRegistryRouter::AddObjectToTockScan(cNetObject* object)
 {
     std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
-    mTockList.mObjects.push_back(object);
+    AddToScanList(mTockList, object);
+}
+
+void cRegistryRouter::AddToScanList(sScanList& list, cNetObject* object)
+{
+    list.mIndex[object] = list.mObjects.size();
+    list.mObjects.push_back(object);
 }
 
 void cRegistryRouter::RemoveFromScanList(sScanList& list, cNetObject* object)
 {
-    auto it = std::find(list.mObjects.begin(), list.mObjects.end(), object);
-    if (it == list.mObjects.end())
+    auto it = list.mIndex.find(object);
+    if (it == list.mIndex.end())
         return;
-    if (list.mWalkDepth > 0) {
-        *it = nullptr;
-        list.mHasHoles = true;
-    } else {
-        list.mObjects.erase(it);
+    list.mObjects[it->second] = nullptr;
+    list.mIndex.erase(it);
+    ++list.mHoles;
+    if (list.mWalkDepth == 0 && 2 * list.mHoles >= list.mObjects.size())
+        CompactScanList(list);
+}
+
+void cRegistryRouter::CompactScanList(sScanList& list)
+{
+    size_t kept = 0;
+    for (cNetObject* object : list.mObjects) {
+        if (!object)
+            continue;
+        list.mIndex[object] = kept;
+        list.mObjects[kept++] = object;
     }
+    list.mObjects.resize(kept);
+    list.mHoles = 0;
 }
 
 void cRegistryRouter::Walk(sScanList& list, bool tock)
@@ -169,11 +187,8 @@ void cRegistryRouter::Walk(sScanList& list, bool tock)
         else
             object->ActionTick();
     }
-    if (--list.mWalkDepth == 0 && list.mHasHoles) {
-        list.mObjects.erase(std::remove(list.mObjects.begin(), list.mObjects.end(), nullptr),
-                            list.mObjects.end());
-        list.mHasHoles = false;
-    }
+    if (--list.mWalkDepth == 0 && list.mHoles > 0)
+        CompactScanList(list);
 }
 
 void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms)

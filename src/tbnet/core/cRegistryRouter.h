@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class cNetObject;
@@ -69,15 +70,21 @@ public:
 
 private:
     // Tick and tock walks tolerate objects leaving the list (or joining it)
-    // from inside their own ActionTick/ActionTock: a departed entry is
-    // nulled while a walk runs and compacted when the outermost walk ends.
+    // from inside their own ActionTick/ActionTock. A departed entry is
+    // nulled (found through the index, so that taking down thousands of
+    // objects is not quadratic) and the holes are compacted, keeping the
+    // order, when the outermost walk ends or, between walks, once they are
+    // half the list.
     struct sScanList {
         std::vector<cNetObject*> mObjects;
+        std::unordered_map<cNetObject*, size_t> mIndex;
+        size_t mHoles = 0;
         int mWalkDepth = 0;
-        bool mHasHoles = false;
     };
     void Walk(sScanList& list, bool tock);
+    static void AddToScanList(sScanList& list, cNetObject* object);
     static void RemoveFromScanList(sScanList& list, cNetObject* object);
+    static void CompactScanList(sScanList& list);
     void Deliver(cTBNetMessage& message);
     const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
                                   char* buffer, size_t size) const;
