@@ -46,6 +46,26 @@ Item {
 
         // "Sync Unit Time" on the unit time pop-up asks the main window's
         // question, with no mismatch to report.
+        // Only the connection page is made at start; another page is made
+        // when first shown, or when a jump asks for it, and then kept.
+        function test_pagesAreMadeWhenFirstShown() {
+            verify(!findChild(window, "overviewForm"))
+            verify(!findChild(window, "manageForm"))
+            window.mainTabBarIndex = 4
+            var overview = findChild(window, "overviewForm")
+            verify(overview && overview.visible)
+            window.mainTabBarIndex = 0
+            verify(findChild(window, "overviewForm") === overview && !overview.visible)
+            verify(!findChild(window, "manageForm"))
+
+            systemManager.jumpToZonesConfigSignal()
+            var zones = dialog("zonesConfig")
+            verify(findChild(window, "configureForm") && zones)
+            tryCompare(zones, "opened", true, 60000)
+            zones.close()
+            tryCompare(zones, "visible", false, 60000)
+        }
+
         function test_syncUnitTimeAsks() {
             // The pop-up belongs to the Configure page, made when first shown.
             window.page(1)
