@@ -94,6 +94,10 @@ private slots:
             mObserver->subscribe(INPUT_01, 4102 + b);
         mInput = MakeLinked(cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 0, -1);
         QVERIFY(mInput->PEQHandle() != INVALID_HANDLE);
+        // The observer's links are made by the builder in the background,
+        // behind the connection's own, and the interface's answer can come
+        // first: a value set before a link exists never reaches the observer.
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
     }
     void cleanupTestCase()
     {
@@ -259,8 +263,7 @@ private slots:
         mObserver->subscribe("Parametric EQ, Input Channel 02 - Intermediate", 4102);
         // The observer's link is made by the builder in its own time; a
         // value set before it exists never reaches the observer.
-        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
-                                 WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         later->SetBandGain(0, GAIN(512));
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(4102).contains(0x8200), WAIT_MS);
     }
