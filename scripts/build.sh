@@ -1,5 +1,7 @@
 #!/bin/sh
 # build.sh [BUILD_DIR [extra cmake arguments...]]
+# Configures BUILD_DIR and builds everything, or only the targets that
+# ZRM_BUILD_TARGETS names (separated by blanks).
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -17,4 +19,5 @@ export MALLOC_TRIM_THRESHOLD_="${MALLOC_TRIM_THRESHOLD_:-536870912}"
 [ $# -gt 0 ] && shift
 cmake -S "$here" -B "$build" -G Ninja "$@"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-cmake --build "$build" -j "$jobs"
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" ${ZRM_BUILD_TARGETS:+--target $ZRM_BUILD_TARGETS}
