@@ -378,6 +378,9 @@ private slots:
         QCOMPARE(completed.count(), 1);
         Manager()->inputChannelBackend(0)->SetStereoLHS(false);
         Manager()->inputChannelBackend(1)->SetStereoRHS(false);
+        // Leaving the pair relinks input 1's intermediates in the background:
+        // a value written while its link is remade goes nowhere.
+        QVERIFY(WaitForBuilderIdle());
 
         // Bypass reads true for enable 0; switching it off sends 1.
         mObserver->setUBYTE(intermediate, 0x1007, 0);
