@@ -127,6 +127,13 @@ set(ZRM_TEST_TIMEOUT 900 CACHE STRING "Seconds a test program may run before CTe
 # run builds only its threaded topics that way).
 option(ZRM_TEST_MERGED "Build the topics of each test folder into one program" ON)
 
+# The tests' own code (test files, their support libraries and main) is
+# compiled without optimisation: it is mostly calls into the libraries,
+# which keep the build type's flags, and optimising it took half the time
+# of building the tests for no measurable gain in running them. Empty
+# keeps the build type's flags for the tests too.
+set(ZRM_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag of the tests' own code (empty: the build type's)")
+
 # zrm_add_tests(LINK <targets...> [SUPPORT <sources...>] [LABELS <labels...>])
 #   A QtTest topic per tst_<topic>.cpp in the calling folder, each
 #   registered with CTest as <folder>.<topic>. SUPPORT sources (fixtures,
@@ -141,6 +148,7 @@ function(zrm_add_tests)
         set(support_target "zrm_test_support_${folder}")
         add_library(${support_target} STATIC ${ARG_SUPPORT})
         zrm_unity(${support_target})
+        target_compile_options(${support_target} PRIVATE ${ZRM_TEST_OPTIMIZE})
         target_include_directories(${support_target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${support_target} PUBLIC ${link})
         list(APPEND link ${support_target})
@@ -150,13 +158,13 @@ function(zrm_add_tests)
         cmake_language(DEFER CALL zrm_drop_port_turns)
     endif()
     set(definitions "")
-    set(options "")
+    set(options ${ZRM_TEST_OPTIMIZE})
     if(ZRM_TEST_MERGED)
         set(definitions ZRM_TEST_MERGED)
         if(ZRM_UNITY)
             # A test class with a member of a file-local type is fine in its
             # own file; GCC warns once the file is included into a batch.
-            set(options $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+            list(APPEND options $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         endif()
     endif()
     if(ZRM_PCH)
@@ -178,6 +186,7 @@ function(zrm_add_tests)
         add_library(zrm_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/TestMain.cpp")
         target_link_libraries(zrm_test_main PRIVATE Qt5::Test)
         set_target_properties(zrm_test_main PROPERTIES AUTOMOC OFF)
+        target_compile_options(zrm_test_main PRIVATE ${ZRM_TEST_OPTIMIZE})
         target_compile_definitions(zrm_test_main PRIVATE ${definitions})
     endif()
     if(ZRM_TEST_MERGED)
