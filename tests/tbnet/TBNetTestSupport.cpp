@@ -52,6 +52,8 @@ cProbeObject::~cProbeObject()
 
 void cProbeObject::EntrypointMessage(cTBNetMessage& message)
 {
+    if (mOnMessage)
+        mOnMessage(message);
     mReceived.push_back(message);
     if (mJournal)
         mJournal->append(QString("%1:msg").arg(GetName()));

@@ -79,6 +79,8 @@ public:
     std::vector<UWORD> mValues;
     int mTicks = 0;
     int mTocks = 0;
+    // Called first on each message delivered here, when set.
+    std::function<void(const cTBNetMessage&)> mOnMessage;
     // Called from ActionTick / ActionTock when set.
     std::function<void()> mOnTick;
     std::function<void()> mOnTock;

@@ -5,8 +5,11 @@
 #include "TestMain.h"
 
 #include <QtTest>
+#include <QSemaphore>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace ZRM_TOPIC
 {
@@ -31,6 +34,7 @@ private slots:
     void hostQualifiedFindIsForwarded();
     void messageForDepartedObjectIsDropped();
     void postsDuringDeliveryKeepFifo();
+    void waitingThreadGoesBeforeTheNextMessage();
     void tickThenPostsThenTock();
     void objectsLeaveScanListsDuringWalk();
     void objectsLeaveScanListsBetweenWalks();
@@ -234,6 +238,49 @@ void tst_Registry::postsDuringDeliveryKeepFifo()
     post(b);
     Poll();
     QCOMPARE(journal, QStringList({"A:msg", "B:msg", "C:msg"}));
+}
+
+void tst_Registry::waitingThreadGoesBeforeTheNextMessage()
+{
+    // A poll pass draining a queue of messages lets a thread that waits
+    // for the poll lock in after the message it is delivering: a steady
+    // stream (meters) must not keep the user interface's thread out.
+    cRegistryScope scope;
+    cProbeObject a("A");
+    constexpr int MESSAGES = 50;
+    std::atomic<int> delivered{0};
+    QSemaphore entered, release;
+    a.mOnMessage = [&](const cTBNetMessage&) {
+        if (delivered.fetch_add(1) == 0) {
+            entered.release();
+            release.acquire();
+        }
+    };
+    for (int i = 0; i < MESSAGES; ++i) {
+        cTBNetMessage m(2);
+        m.SetDataBufferUWORD(UWORD(i), 0);
+        m.mConnectionId = 0;
+        m.mSource = 0;
+        m.mDestination = a.GetHandle();
+        m.mMethod = PARAMETER_BASE;
+        gRegistryRouter->PostLocalMessage(m);
+    }
+    std::thread poller([] { gRegistryRouter->SyscallPoll(); });
+    QVERIFY(entered.tryAcquire(1, 60000));
+    std::atomic<int> seen{-1};
+    std::thread waiter([&] {
+        SyscallMessagesPollLock();
+        seen = delivered.load();
+        SyscallMessagesPollUnLock();
+    });
+    const bool waiting = QTest::qWaitFor([] { return gRegistryRouter->MessagesPollLockHasWaiters(); }, 60000);
+    release.release();
+    poller.join();
+    waiter.join();
+    QVERIFY(waiting);
+    QCOMPARE(seen.load(), 1);
+    QCOMPARE(delivered.load(), MESSAGES);
+    QCOMPARE(int(a.mReceived.size()), MESSAGES);
 }
 
 void tst_Registry::tickThenPostsThenTock()

@@ -68,7 +68,7 @@ ULONG cRegistryRouter::GetNumberOfHandlesInUse() const
 
 void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
     const size_t length = strlen(name);
     if (length > size_t(MAX_OBJECT_NAME_LENGTH)) {
         TRACE_ERR("ObjectName length too long: %d", int(length));
@@ -96,7 +96,7 @@ void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name
 
 void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
     RemoveFromScanList(mTickList, object);
     RemoveFromScanList(mTockList, object);
     const UWORD handle = object->GetHandle();
@@ -132,13 +132,13 @@ cNetObject* cRegistryRouter::FindObjectByName(const char* name) const
 
 void cRegistryRouter::AddObjectToScan(cNetObject* object)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
     AddToScanList(mTickList, object);
 }
 
 void cRegistryRouter::AddObjectToTockScan(cNetObject* object)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
     AddToScanList(mTockList, object);
 }
 
@@ -193,7 +193,7 @@ void cRegistryRouter::Walk(sScanList& list, bool tock)
 
 void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDispatchLock);
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
     for (ULONG h = 1; h <= MAX_HANDLE; ++h)
         if (mObjectTable[h])
             mObjectTable[h]->ConnectionTerminated(connectionId, lostComms);
@@ -312,8 +312,12 @@ void cRegistryRouter::SyscallPoll()
             local.mMethod = q.mMethod;
         }
         buffer.unlock();
+        // A thread waiting for the lock goes before this message (unless
+        // this thread holds it already, around the whole pass).
+        while (mDispatchLock.HasWaiters() && !mDispatchLock.HeldByThisThread())
+            std::this_thread::yield();
         {
-            std::lock_guard<std::recursive_mutex> dispatch(mDispatchLock);
+            std::lock_guard<cDispatchLock> dispatch(mDispatchLock);
             Deliver(*message);
         }
         buffer.lock();
@@ -334,7 +338,7 @@ void cRegistryRouter::SyscallPoll()
 
 void cRegistryRouter::SendLocalMessage(cTBNetMessage& message)
 {
-    std::lock_guard<std::recursive_mutex> dispatch(mDispatchLock);
+    std::lock_guard<cDispatchLock> dispatch(mDispatchLock);
     Deliver(message);
 }
 

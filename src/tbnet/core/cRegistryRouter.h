@@ -16,11 +16,54 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 class cNetObject;
 class cNetObjectHashMap;
+
+// The registry's dispatch lock: a recursive mutex that knows how many
+// threads wait for it and which thread holds it. A mutex alone is not fair:
+// the poll pass, draining a steady stream of messages, took it back after
+// each delivery before a woken waiter ran, and a waiter (the user
+// interface's thread) could wait for as long as the stream lasted. The pass
+// lets waiters in between two messages (cRegistryRouter::SyscallPoll).
+class cDispatchLock
+{
+public:
+    void lock()
+    {
+        mWaiters.fetch_add(1, std::memory_order_relaxed);
+        mMutex.lock();
+        mWaiters.fetch_sub(1, std::memory_order_relaxed);
+        if (mDepth++ == 0)
+            mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    bool try_lock()
+    {
+        if (!mMutex.try_lock())
+            return false;
+        if (mDepth++ == 0)
+            mOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
+    }
+    void unlock()
+    {
+        if (--mDepth == 0)
+            mOwner.store(std::thread::id(), std::memory_order_relaxed);
+        mMutex.unlock();
+    }
+    // Threads blocked in lock() now.
+    bool HasWaiters() const { return mWaiters.load(std::memory_order_relaxed) > 0; }
+    bool HeldByThisThread() const { return mOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+private:
+    std::recursive_mutex mMutex;
+    std::atomic<int> mWaiters{0};
+    std::atomic<std::thread::id> mOwner{};
+    int mDepth = 0; // only the holder touches it
+};
 
 class cRegistryRouter
 {
@@ -61,6 +104,9 @@ public:
     void MessagesPollUnLock();
     // Takes the dispatch lock only if it is free (or held by this thread).
     bool MessagesPollTryLock();
+    // Whether a thread waits in MessagesPollLock (or any other taker of
+    // the dispatch lock) now.
+    bool MessagesPollLockHasWaiters() const { return mDispatchLock.HasWaiters(); }
 
     void CheckNetObjectNameLength(const char* name);
     void PrintRegistry();
@@ -89,7 +135,7 @@ private:
     const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
                                   char* buffer, size_t size) const;
 
-    std::recursive_mutex mDispatchLock;
+    cDispatchLock mDispatchLock;
     // Held only to queue or take one message, never across a delivery or a
     // trace, so it need not be recursive.
     cSpinLock mBufferLock;
