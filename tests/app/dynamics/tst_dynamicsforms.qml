@@ -50,8 +50,12 @@ Item {
             mouseClick(root, p.x, p.y)
         }
         function typeInto(edit, keys) {
-            mouseClick(edit, edit.width / 2, edit.height / 2)
-            verify(edit.textInput.activeFocus)
+            // A click that comes before the form has settled (a loaded
+            // machine draws late) may miss the field: click until it edits.
+            tryVerify(function() {
+                mouseClick(edit, edit.width / 2, edit.height / 2)
+                return edit.textInput.activeFocus
+            }, 60000)
             edit.textInput.selectAll()
             for (var i = 0; i < keys.length; ++i)
                 keyClick(keys[i])

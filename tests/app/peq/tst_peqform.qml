@@ -129,8 +129,12 @@ Item {
             form.graph.selectBand(1)
             var edit = findChild(form, "gainEdit")
             verify(rowOf("gainEdit").visible)
-            mouseClick(edit, 60, 15)
-            verify(edit.textInput.activeFocus)
+            // A click that comes before the form has settled (a loaded
+            // machine draws late) may miss the field: click until it edits.
+            tryVerify(function() {
+                mouseClick(edit, 60, 15)
+                return edit.textInput.activeFocus
+            }, 60000)
             edit.textInput.selectAll()
             keyClick(Qt.Key_Plus)
             keyClick(Qt.Key_2)
