@@ -227,7 +227,11 @@ private slots:
             const QByteArray defaults = Status(INPUT_01_PEQ);
             QVERIFY(!defaults.isEmpty());
             peq.SetBandGain(4, GAIN(-6 * 256));
-            QTRY_VERIFY_WITH_TIMEOUT(Status(INPUT_01_PEQ) != defaults, WAIT_MS);
+            // Band 5's new gain itself, not just any difference from the
+            // defaults: the hub sends it on a later tick, and a reset sent
+            // before it would be undone by it.
+            QTRY_VERIFY_WITH_TIMEOUT(Status(INPUT_01_PEQ) != defaults && mObserver->bandRecord(4).value(0) == -6 * 256,
+                                     WAIT_MS);
             peq.reset();
             QTRY_COMPARE_WITH_TIMEOUT(Status(INPUT_01_PEQ), defaults, WAIT_MS);
             // The defaults came back to the drivers as well.
