@@ -52,6 +52,7 @@ public:
     Q_INVOKABLE QObject* compressorBackend() { return Input().mCompressor; }
     Q_INVOKABLE QObject* limiterBackend() { return Zone().mLimiters[0]; }
     Q_INVOKABLE bool linked() const { return mPending == 0; }
+    Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
     Q_INVOKABLE void setInputName(int input, const QString& name)
     {
         if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))

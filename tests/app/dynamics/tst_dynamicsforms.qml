@@ -78,6 +78,10 @@ Item {
             compForm.backend = dynamicsSupport.compressorBackend()
             limiterForm.backend = dynamicsSupport.limiterBackend()
             tryVerify(function() { return dynamicsSupport.linked() }, 60000)
+            // The observer's subscriptions are made in the background behind
+            // the editors' own links, which may answer first; a value set
+            // before they exist reaches the unit unseen.
+            tryVerify(function() { return dynamicsSupport.builderIdle() }, 120000)
         }
         function cleanupTestCase() {
             gateForm.backend = null
