@@ -266,7 +266,12 @@ void tst_Registry::waitingThreadGoesBeforeTheNextMessage()
         gRegistryRouter->PostLocalMessage(m);
     }
     std::thread poller([] { gRegistryRouter->SyscallPoll(); });
-    QVERIFY(entered.tryAcquire(1, 60000));
+    if (!entered.tryAcquire(1, 60000)) {
+        // Joined before failing: a joinable thread would end the program.
+        release.release();
+        poller.join();
+        QFAIL("the first message was not delivered within 60 s");
+    }
     std::atomic<int> seen{-1};
     std::thread waiter([&] {
         SyscallMessagesPollLock();
