@@ -4,6 +4,8 @@
 #include "TBNetTrace.h"
 #include "cSystemBuilder.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -33,15 +35,18 @@ cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(const char* name, GAIN bottom
                                                    eBallisticsSetting setting, QObject* parent)
     : QObject(parent)
     , cQmlNetObjectOwner(nullptr, attackStep, decayStep, false, 0)
-    , mLevel(startAtZero ? GAIN(0) : GAIN_OFF)
-    , mPeak(startAtZero ? GAIN(0) : GAIN_OFF)
+    , mLevels(PairOf(startAtZero ? GAIN(0) : GAIN_OFF, startAtZero ? GAIN(0) : GAIN_OFF))
     , mBottom(bottomOfMeter)
     , mTop(topOfMeter)
     , mAttack(attackStep)
     , mDecay(decayStep)
     , mNoBallistics(setting == NO_BALLISTICS)
+    , mShownLevel(startAtZero ? GAIN(0) : GAIN_OFF)
+    , mShownPeak(startAtZero ? GAIN(0) : GAIN_OFF)
 {
     qRegisterMetaType<GAIN>("GAIN");
+    connect(this, &cQtSignalSlotMeterDriver::levelsArrived, this,
+            &cQtSignalSlotMeterDriver::AnnounceLevels, Qt::QueuedConnection);
     if (name)
         setNetObjectName(QString::fromLocal8Bit(name));
 }
@@ -74,17 +79,39 @@ float cQtSignalSlotMeterDriver::PositionOf(GAIN g) const
 
 void cQtSignalSlotMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
 {
-    const bool levelChanged = level != mLevel.load(std::memory_order_relaxed);
+    // The peak shown is never below the level.
+    const quint32 pair = PairOf(level, std::max(peak, level));
+    const quint32 before = mLevels.exchange(pair, std::memory_order_seq_cst);
+    if (QThread::currentThread() == thread()) {
+        AnnounceLevels();
+        return;
+    }
+    // The same pair again: the announcement of the last one shows it.
+    if (pair == before)
+        return;
+    // One announcement in flight at a time: it reads the pair when it runs.
+    // Cleared there before the pair is read, so a level stored after the
+    // read posts the next one.
+    if (mAnnouncePosted.exchange(true, std::memory_order_seq_cst))
+        return;
+    emit levelsArrived(QPrivateSignal());
+}
+
+void cQtSignalSlotMeterDriver::AnnounceLevels()
+{
+    mAnnouncePosted.store(false, std::memory_order_seq_cst);
+    const quint32 pair = mLevels.load(std::memory_order_seq_cst);
+    const GAIN level = LevelOf(pair);
+    const GAIN shownPeak = PeakOf(pair);
+    const bool levelChanged = level != mShownLevel;
     if (levelChanged) {
-        mLevel.store(level, std::memory_order_relaxed);
+        mShownLevel = level;
         emit GainValueChanged(level);
         emit FloatValueChanged(PositionOf(level));
         emit ValueChanged();
     }
-    // The peak shown is never below the level.
-    const GAIN shownPeak = std::max(peak, level);
-    if (shownPeak != mPeak.load(std::memory_order_relaxed)) {
-        mPeak.store(shownPeak, std::memory_order_relaxed);
+    if (shownPeak != mShownPeak) {
+        mShownPeak = shownPeak;
         emit PeakChanged();
     } else if (!levelChanged) {
         return;

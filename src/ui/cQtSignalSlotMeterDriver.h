@@ -1,9 +1,13 @@
 #pragma once
 // Feeds one QML meter from a cMeterNet of its own, made once the driver is
 // named and linked by its owner to a meter parameter (usually of "SM Meter
-// Repeater"). Levels arrive on the syscall thread: level and peak are
-// atomic GAIN words, the change signals reach QML queued. Steps and the
-// reset flag are passed to the net object under the dispatch lock.
+// Repeater"). Levels arrive on the syscall thread: level and peak are one
+// atomic pair, and the change signals are emitted on the driver's own (GUI)
+// thread: the first level after an announcement posts one announcement,
+// later levels only replace the pair it will show, so a GUI thread that
+// falls behind a stream of levels shows the newest one instead of queueing
+// every change. Steps and the reset flag are passed to the net object
+// under the dispatch lock.
 
 #include "cMeterNet.h"
 #include "cQmlNetObjectOwner.h"
@@ -47,9 +51,9 @@ public:
     void setNetObjectName(const QString& name);
 
     float value() const { return PositionOf(gainValue()); }
-    GAIN gainValue() const { return mLevel.load(std::memory_order_relaxed); }
+    GAIN gainValue() const { return LevelOf(mLevels.load(std::memory_order_relaxed)); }
     float peak() const { return PositionOf(gainPeak()); }
-    GAIN gainPeak() const { return mPeak.load(std::memory_order_relaxed); }
+    GAIN gainPeak() const { return PeakOf(mLevels.load(std::memory_order_relaxed)); }
     GAIN bottomOfMeter() const { return mBottom.load(std::memory_order_relaxed); }
     GAIN topOfMeter() const { return mTop.load(std::memory_order_relaxed); }
     GAIN attackStep() const { return mAttack.load(std::memory_order_relaxed); }
@@ -66,7 +70,8 @@ public:
     // Position of a GAIN (the word is read as signed).
     Q_INVOKABLE float getFloatForUWORD(UWORD Value) const { return PositionOf(GAIN(Value)); }
 
-    // Net object side (syscall thread).
+    // Net object side (syscall thread; on the driver's own thread the
+    // signals are emitted before it returns).
     void NewMeterValueLog(SWORD level, SWORD peak) override;
     void AttackStepSet(SWORD step) override;
     void DecayStepSet(SWORD step) override;
@@ -89,16 +94,34 @@ signals:
     void MeterValuesChanged(GAIN NewMeterValue, GAIN NewPeakValue);
     void MeterValuesChanged1();
     void ValueChanged();
+    // Emitted on the syscall thread for the first new level since the last
+    // announcement; reaches AnnounceLevels queued.
+    void levelsArrived(QPrivateSignal);
 
 private:
     // Clamped into bottom..top; 0.0 for a meter whose ends are equal.
     float PositionOf(GAIN g) const;
 
-    std::atomic<GAIN> mLevel;
-    std::atomic<GAIN> mPeak;
+    // Level and peak in one word, so a reader never pairs a level with an
+    // older peak.
+    static quint32 PairOf(GAIN level, GAIN peak)
+    {
+        return quint32(quint16(level)) << 16 | quint16(peak);
+    }
+    static GAIN LevelOf(quint32 pair) { return GAIN(quint16(pair >> 16)); }
+    static GAIN PeakOf(quint32 pair) { return GAIN(quint16(pair)); }
+    // Driver's thread: emits the change signals for the pair held now
+    // against the pair last announced.
+    void AnnounceLevels();
+
+    std::atomic<quint32> mLevels;
+    std::atomic<bool> mAnnouncePosted{false};
     std::atomic<GAIN> mBottom;
     std::atomic<GAIN> mTop;
     std::atomic<GAIN> mAttack;
     std::atomic<GAIN> mDecay;
     bool mNoBallistics;
+    // What the signals last announced (driver's thread).
+    GAIN mShownLevel;
+    GAIN mShownPeak;
 };

@@ -14,9 +14,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace ZRM_TOPIC
 {
@@ -32,6 +35,7 @@ private slots:
     void meterPositions_data();
     void meterPositions();
     void meterDefaultsAndLinks();
+    void meterLevelsFromAnotherThread();
     void booleanSwitch();
     void integerSwitch();
     void switchPollingAndScan();
@@ -200,6 +204,63 @@ void tst_QmlDrivers::meterDefaultsAndLinks()
             destinations << m.GetDataBufferUWORD(4);
         }
     QCOMPARE(destinations, (QList<int>{4096, 4097}));
+}
+
+void tst_QmlDrivers::meterLevelsFromAnotherThread()
+{
+    tMeter meter(nullptr, -12288, 0, 0x7FFF, -768, false, tMeter::NO_BALLISTICS);
+    QThread* const gui = QThread::currentThread();
+    std::atomic<bool> offThread{false};
+    QList<QPair<int, int>> shown;
+    connect(&meter, &tMeter::MeterValuesChanged, &meter,
+            [&](GAIN level, GAIN peak) {
+                if (QThread::currentThread() != gui)
+                    offThread = true;
+                shown.append({int(level), int(peak)});
+            },
+            Qt::DirectConnection);
+    auto feed = [&](int first, int count) {
+        std::thread syscall([&meter, first, count] {
+            for (int i = first; i < first + count; ++i)
+                meter.NewMeterValueLog(SWORD(-i), SWORD(-i + 100));
+        });
+        return syscall;
+    };
+
+    // While the GUI thread is busy, a burst of levels leaves one
+    // announcement, which shows the newest.
+    feed(1, 1000).join();
+    QVERIFY(shown.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, (QList<QPair<int, int>>{{-1000, -900}}));
+    QCOMPARE(int(meter.gainValue()), -1000);
+    QCOMPARE(int(meter.gainPeak()), -900);
+
+    // The same pair again announces nothing.
+    feed(1000, 1).join();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), 1);
+
+    // Levels streaming in while the GUI thread takes them: shown in the
+    // order they came, every one a pair that was sent, the last one last,
+    // all on the GUI thread.
+    shown.clear();
+    std::atomic<bool> done{false};
+    std::thread syscall([&] {
+        for (int i = 2000; i < 22000; ++i)
+            meter.NewMeterValueLog(SWORD(-i), SWORD(-i + 100));
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents();
+    syscall.join();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().first == -21999, 60000);
+    QVERIFY(!offThread);
+    for (int k = 0; k < shown.size(); ++k) {
+        QCOMPARE(shown[k].second, shown[k].first + 100);
+        if (k > 0)
+            QVERIFY2(shown[k].first < shown[k - 1].first, "announced out of order");
+    }
 }
 
 void tst_QmlDrivers::booleanSwitch()
