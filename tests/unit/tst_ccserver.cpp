@@ -641,10 +641,22 @@ void tst_CCServer::sceneHeaderChanges()
     f.WriteConfig(GOOD_CONFIG);
     f.Clear(*f.mV);
     auto notices = [&] {
-        // A whole-file request queued behind any change marks its end.
-        const int before = int(f.Received(*f.mV).size());
+        // A whole-file request queued behind any change marks its end: its
+        // answer comes after every notice of the changes before it (a
+        // notice alone may arrive first, so counting messages would not do).
         f.Send(*f.mV, f.mB, cConfigManager::M_GET_FULL_CONFIG);
-        f.WaitFor(*f.mV, before + 1);
+        auto answered = [&] {
+            for (const cTBNetMessage& m : f.Received(*f.mV))
+                if (m.mMethod == M_REPLY_OK)
+                    return true;
+            return false;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!answered() && timer.elapsed() < WAIT_MS)
+            QTest::qWait(2);
+        if (!answered())
+            return -1;
         int count = 0;
         for (const cTBNetMessage& m : f.Received(*f.mV))
             count += m.mMethod == cConfigManager::M_SCENE_CHANGED;
