@@ -188,15 +188,19 @@ public:
         cSyscallPollLocker lock;
         probe.mReceived.clear();
     }
-    // Sends a request and waits until `count` messages in all reached the
-    // probe.
+    // Waits until `count` messages in all reached the probe.
     bool WaitFor(cProbeObject& probe, int count)
+    {
+        return WaitUntil([&] { return int(Received(probe).size()) >= count; });
+    }
+    // Waits until `done` holds (at most WAIT_MS) and says whether it does.
+    bool WaitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer timer;
         timer.start();
-        while (int(Received(probe).size()) < count && timer.elapsed() < WAIT_MS)
+        while (!done() && timer.elapsed() < WAIT_MS)
             QTest::qWait(2);
-        return int(Received(probe).size()) >= count;
+        return done();
     }
     // A login whose answer marks that everything sent before it on the
     // same connection was handled.
@@ -645,17 +649,13 @@ void tst_CCServer::sceneHeaderChanges()
         // answer comes after every notice of the changes before it (a
         // notice alone may arrive first, so counting messages would not do).
         f.Send(*f.mV, f.mB, cConfigManager::M_GET_FULL_CONFIG);
-        auto answered = [&] {
+        const bool answered = f.WaitUntil([&] {
             for (const cTBNetMessage& m : f.Received(*f.mV))
                 if (m.mMethod == M_REPLY_OK)
                     return true;
             return false;
-        };
-        QElapsedTimer timer;
-        timer.start();
-        while (!answered() && timer.elapsed() < WAIT_MS)
-            QTest::qWait(2);
-        if (!answered())
+        });
+        if (!answered)
             return -1;
         int count = 0;
         for (const cTBNetMessage& m : f.Received(*f.mV))
