@@ -176,16 +176,8 @@ public:
     // been delivered: a message to ourselves goes behind it, three times.
     void Drain()
     {
-        for (int round = 0; round < 3; ++round) {
-            const size_t before = Received(*mLocal).size();
-            cTBNetMessage marker(0);
-            marker.mConnectionId = LOCAL_CONNECTION;
-            marker.mDestination = mLocal->GetHandle();
-            marker.mSource = mLocal->GetHandle();
-            marker.mMethod = 0x0155;
-            SyscallSendMessage(marker);
-            QTRY_VERIFY_WITH_TIMEOUT(Received(*mLocal).size() > before, WAIT_MS);
-        }
+        for (int round = 0; round < 3; ++round)
+            QVERIFY(Delivered());
         cSyscallPollLocker lock;
         mLocal->mReceived.clear();
     }
@@ -197,7 +189,10 @@ public:
     {
         Write(what, method, payload);
         // The scene manager's side retries on ticks, which this fixture gives
-        // by hand: ticks go to the registry until the change has committed.
+        // by hand, as the unit's tick driver does: one every 20 ms, the next
+        // only once the last has been delivered. Ticks sent faster, or piled
+        // up while the unit is busy and then delivered at once, would run
+        // out the side's give-up count in a fraction of its time.
         const auto done = [&] { return Locked<bool>([&] { return committed(*mBox->GetMixerConfiguration()); }); };
         QElapsedTimer timer;
         timer.start();
@@ -208,10 +203,28 @@ public:
             tick.mSource = REGISTRY_HANDLE;
             tick.mMethod = M_REG_TICK;
             SyscallSendMessage(tick);
-            QTest::qWait(2);
+            QVERIFY(Delivered());
+            QTest::qWait(20);
         }
         QVERIFY(done());
         Drain();
+    }
+    // Everything posted locally so far has been delivered: a message to
+    // ourselves goes behind it.
+    bool Delivered()
+    {
+        const size_t before = Received(*mLocal).size();
+        cTBNetMessage marker(0);
+        marker.mConnectionId = LOCAL_CONNECTION;
+        marker.mDestination = mLocal->GetHandle();
+        marker.mSource = mLocal->GetHandle();
+        marker.mMethod = 0x0155;
+        SyscallSendMessage(marker);
+        QElapsedTimer timer;
+        timer.start();
+        while (Received(*mLocal).size() <= before && timer.elapsed() < WAIT_MS)
+            QTest::qWait(2);
+        return Received(*mLocal).size() > before;
     }
     std::vector<cTBNetMessage> Received(cProbeObject& probe)
     {
