@@ -220,11 +220,7 @@ public:
         marker.mSource = mLocal->GetHandle();
         marker.mMethod = 0x0155;
         SyscallSendMessage(marker);
-        QElapsedTimer timer;
-        timer.start();
-        while (Received(*mLocal).size() <= before && timer.elapsed() < WAIT_MS)
-            QTest::qWait(2);
-        return Received(*mLocal).size() > before;
+        return WaitFor(*mLocal, before + 1);
     }
     std::vector<cTBNetMessage> Received(cProbeObject& probe)
     {
