@@ -38,6 +38,7 @@ x11-utils
 qt5-assistant
 libarchive-dev
 zlib1g-dev
+libssl-dev
 libbenchmark-dev
 iproute2
 util-linux

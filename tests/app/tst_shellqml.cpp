@@ -272,6 +272,20 @@ public:
             return {};
         return {QUrl::fromLocalFile(certificate), QUrl::fromLocalFile(key)};
     }
+    // Whether the in-process unit holds exactly these files as its TLS
+    // certificate and key.
+    Q_INVOKABLE bool installedPairIs(const QUrl& certificate, const QUrl& key) const
+    {
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray certificateBytes = bytes(certificate.toLocalFile());
+        const QByteArray keyBytes = bytes(key.toLocalFile());
+        return !certificateBytes.isEmpty() && !keyBytes.isEmpty()
+               && bytes(cFileLocations::TLSCertificateFilePath()) == certificateBytes
+               && bytes(cFileLocations::TLSKeyFilePath()) == keyBytes;
+    }
     // Net objects of the probe go before the registry.
     void Release()
     {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the TCP MIDI server tests: a fresh RSA key and
+// Pieces shared by the TCP MIDI server tests: a fresh RSA or EC key and
 // self-signed certificate made with openssl, loopback clients (plain or
 // TLS, verification off) that keep what they receive, and a pump that
 // drives the unit's ticks and the test thread's events until a condition
@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMetaType>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -21,18 +22,30 @@
 #include <functional>
 #include <memory>
 
-// An RSA key (PKCS#1 PEM, no pass phrase) and a self-signed certificate
-// for it. False when openssl is missing or fails.
-inline bool MakeTLSKeyPair(const QString& keyPath, const QString& certificatePath)
+enum class eTestKeyKind { RSA, EC };
+Q_DECLARE_METATYPE(eTestKeyKind)
+
+// A private key without pass phrase and a self-signed certificate for it:
+// RSA as a PKCS#1 PEM, EC (P-256) as a PKCS#8 PEM. False when openssl is
+// missing or fails.
+inline bool MakeTLSKeyPair(const QString& keyPath, const QString& certificatePath,
+                           eTestKeyKind kind = eTestKeyKind::RSA)
 {
-    QProcess key;
-    key.start(QStringLiteral("openssl"),
-              {"genrsa", "-traditional", "-out", keyPath, "2048"});
-    if (!key.waitForFinished(120000) || key.exitCode() != 0)
-        return false;
+    const QStringList certificateArguments{"-x509", "-out", certificatePath, "-days", "2", "-subj",
+                                           "/CN=zrm-midi-test"};
     QProcess certificate;
-    certificate.start(QStringLiteral("openssl"), {"req", "-new", "-x509", "-key", keyPath, "-out", certificatePath,
-                                                  "-days", "2", "-subj", "/CN=zrm-midi-test"});
+    if (kind == eTestKeyKind::EC) {
+        certificate.start(QStringLiteral("openssl"),
+                          QStringList{"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                      "-keyout", keyPath}
+                              + certificateArguments);
+    } else {
+        QProcess key;
+        key.start(QStringLiteral("openssl"), {"genrsa", "-traditional", "-out", keyPath, "2048"});
+        if (!key.waitForFinished(120000) || key.exitCode() != 0)
+            return false;
+        certificate.start(QStringLiteral("openssl"), QStringList{"req", "-new", "-key", keyPath} + certificateArguments);
+    }
     return certificate.waitForFinished(120000) && certificate.exitCode() == 0;
 }
 

@@ -1,6 +1,8 @@
 // "Box Identification": enquiries, the unit-name file, the network-settings
-// script and what it refuses, TCP MIDI security, reboot.
+// script and what it refuses, TCP MIDI security, reboot, the certificate
+// upload and the pairs it refuses.
 #include "DiskUtilities.h"
+#include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "cFileLocations.h"
@@ -11,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -115,13 +119,27 @@ struct sResults {
     }
 };
 
+bool WriteFile(const QString& path, const QByteArray& contents)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contents) == contents.size();
+}
+
 QString MakeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& contents)
 {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(contents);
+    WriteFile(path, contents);
     return path;
+}
+
+// Comment lines before the PEM block, as some tools write them, until the
+// file holds at least size bytes.
+QByteArray PaddedInFront(const QByteArray& pem, int size)
+{
+    QByteArray out;
+    while (out.size() + pem.size() < size)
+        out += "# issued for the secure MIDI server of the unit, kept for reference\n";
+    return out + pem;
 }
 
 } // namespace
@@ -130,6 +148,7 @@ class tst_Identification : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void enquiries_data();
     void enquiries();
@@ -148,8 +167,35 @@ private slots:
     void rebootAnswersFailureOnTheDesktop();
     void certificateThenKeyInstalls();
     void cancelStartsAfresh();
+    void uploadedPairChecked_data();
+    void uploadedPairChecked();
     void unsafeUploadNameRefused();
+
+private:
+    // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
+    // "rsa", "rsa2", "ec", "ec2", and "encrypted.key" (the "ec" key under
+    // a pass phrase).
+    QMap<QString, QByteArray> mPem;
 };
+
+void tst_Identification::initTestCase()
+{
+    QTemporaryDir keys;
+    const QList<QPair<QString, eTestKeyKind>> pairs{
+        {"rsa", eTestKeyKind::RSA}, {"rsa2", eTestKeyKind::RSA}, {"ec", eTestKeyKind::EC}, {"ec2", eTestKeyKind::EC}};
+    for (const auto& pair : pairs) {
+        const QString key = keys.filePath(pair.first + ".key");
+        const QString certificate = keys.filePath(pair.first + ".pem");
+        QVERIFY2(MakeTLSKeyPair(key, certificate, pair.second), "openssl could not make a key pair");
+        mPem[pair.first + ".key"] = ReadFile(key);
+        mPem[pair.first + ".pem"] = ReadFile(certificate);
+    }
+    QProcess encrypt;
+    encrypt.start("openssl", {"pkey", "-in", keys.filePath("ec.key"), "-aes256", "-passout", "pass:unit"});
+    QVERIFY(encrypt.waitForFinished(120000) && encrypt.exitCode() == 0);
+    mPem["encrypted.key"] = encrypt.readAllStandardOutput();
+    QVERIFY(mPem["encrypted.key"].startsWith("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
+}
 
 void tst_Identification::init()
 {
@@ -397,8 +443,8 @@ void tst_Identification::rebootAnswersFailureOnTheDesktop()
 void tst_Identification::certificateThenKeyInstalls()
 {
     QTemporaryDir files;
-    const QByteArray certificate(40000, 'C'); // two transfer messages
-    const QByteArray key = "-----BEGIN PRIVATE KEY-----\nMIIE\n";
+    const QByteArray certificate = PaddedInFront(mPem["rsa.pem"], 40000); // two transfer messages
+    const QByteArray key = mPem["rsa.key"];
     const QString pem = cFileLocations::TLSCertificateFilePath();
     const QString keyPath = cFileLocations::TLSKeyFilePath();
     QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
@@ -431,17 +477,91 @@ void tst_Identification::cancelStartsAfresh()
     QTemporaryDir files;
     sBox box;
     sResults results(box.mBox);
-    box.Upload(MakeFile(files, "first.crt", "first certificate"));
+    box.Upload(MakeFile(files, "first.crt", mPem["rsa2.pem"]));
     box.Request(0x1006);
     QCOMPARE(results.Take(), QStringList{"Upload Cancelled"});
     QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
 
     // The next upload begins with the certificate again.
-    box.Upload(MakeFile(files, "second.crt", "second certificate"));
-    box.Upload(MakeFile(files, "second.key", "second key"));
+    box.Upload(MakeFile(files, "second.crt", mPem["rsa.pem"]));
+    box.Upload(MakeFile(files, "second.key", mPem["rsa.key"]));
     QCOMPARE(results.Take(), QStringList{"installed/0"});
-    QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), QByteArray("second certificate"));
-    QCOMPARE(ReadFile(cFileLocations::TLSKeyFilePath()), QByteArray("second key"));
+    QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), mPem["rsa.pem"]);
+    QCOMPARE(ReadFile(cFileLocations::TLSKeyFilePath()), mPem["rsa.key"]);
+}
+
+void tst_Identification::uploadedPairChecked_data()
+{
+    QTest::addColumn<QByteArray>("certificate");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("result"); // as sResults gives it
+
+    const QString installed = "installed/0";
+    const QString badCertificate = "Certificate refused: not a PEM certificate with an RSA or EC key";
+    const QString badKey = "Key refused: not an unencrypted PEM RSA or EC private key";
+    const QString otherKey = "Key refused: it does not belong to the certificate";
+    const QByteArray text = "see the unit notes"; // 18 bytes
+    QRandomGenerator random(5);
+    QByteArray noise(3000, '\0');
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const QByteArray armouredCertificate = "-----BEGIN CERTIFICATE-----\n" + noise.toBase64() + "\n-----END CERTIFICATE-----\n";
+    const QByteArray armouredKey = "-----BEGIN PRIVATE KEY-----\n" + noise.toBase64() + "\n-----END PRIVATE KEY-----\n";
+    const int tooLarge = 64 * 1024 + 1;
+
+    QTest::newRow("RSA pair") << mPem["rsa.pem"] << mPem["rsa.key"] << installed;
+    QTest::newRow("EC pair") << mPem["ec.pem"] << mPem["ec.key"] << installed;
+    QTest::newRow("18-byte text as certificate") << text << mPem["rsa.key"] << badCertificate;
+    QTest::newRow("18-byte text as key") << mPem["rsa.pem"] << text << badKey;
+    QTest::newRow("3000 random bytes as certificate") << noise << mPem["rsa.key"] << badCertificate;
+    QTest::newRow("3000 random bytes as key") << mPem["rsa.pem"] << noise << badKey;
+    QTest::newRow("garbage in certificate armour") << armouredCertificate << mPem["rsa.key"] << badCertificate;
+    QTest::newRow("garbage in key armour") << mPem["rsa.pem"] << armouredKey << badKey;
+    QTest::newRow("empty certificate") << QByteArray() << mPem["rsa.key"] << badCertificate;
+    QTest::newRow("empty key") << mPem["rsa.pem"] << QByteArray() << badKey;
+    QTest::newRow("certificate too large") << PaddedInFront(mPem["rsa.pem"], tooLarge) << mPem["rsa.key"]
+                                           << badCertificate;
+    QTest::newRow("key too large") << mPem["ec.pem"] << PaddedInFront(mPem["ec.key"], tooLarge) << badKey;
+    QTest::newRow("files swapped") << mPem["rsa.key"] << mPem["rsa.pem"] << badCertificate;
+    QTest::newRow("key under a pass phrase") << mPem["ec.pem"] << mPem["encrypted.key"] << badKey;
+    QTest::newRow("RSA key of another pair") << mPem["rsa.pem"] << mPem["rsa2.key"] << otherKey;
+    QTest::newRow("EC key of another pair") << mPem["ec.pem"] << mPem["ec2.key"] << otherKey;
+    QTest::newRow("EC key for an RSA certificate") << mPem["rsa.pem"] << mPem["ec.key"] << otherKey;
+}
+
+// A pair the secure MIDI server could not use is refused with why, and the
+// pair installed before stays byte for byte.
+void tst_Identification::uploadedPairChecked()
+{
+    QFETCH(QByteArray, certificate);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, result);
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    const QByteArray oldCertificate = mPem["ec2.pem"];
+    const QByteArray oldKey = mPem["ec2.key"];
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    QVERIFY(WriteFile(pem, oldCertificate) && WriteFile(keyPath, oldKey));
+
+    QTemporaryDir files;
+    cRecordingLogger logger;
+    sBox box;
+    sResults results(box.mBox);
+    for (const QString& path : {MakeFile(files, "unit.pem", certificate), MakeFile(files, "unit.key", key)}) {
+        const QList<int> replies = box.Upload(path);
+        QVERIFY(!replies.isEmpty() && !replies.contains(M_REPLY_FAIL));
+    }
+    QCOMPARE(results.Take(), QStringList{result});
+    const bool accepted = result == "installed/0";
+    QCOMPARE(ReadFile(pem), accepted ? certificate : oldCertificate);
+    QCOMPARE(ReadFile(keyPath), accepted ? key : oldKey);
+    QCOMPARE(logger.Contains("Uploaded TLS certificate and key not installed"), !accepted);
+    QVERIFY(!QFileInfo::exists(pem + ".new"));
+    QVERIFY(!QFileInfo::exists(keyPath + ".new"));
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+    // The next upload begins with the certificate again.
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    QVERIFY(box.mBox.GetKeyFileName().isEmpty());
 }
 
 void tst_Identification::unsafeUploadNameRefused()

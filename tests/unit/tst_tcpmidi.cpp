@@ -84,6 +84,7 @@ private slots:
     void fullServerAnswersNoSpace();
     void silentClientDroppedAfterTheLoginTimeOut();
     void stalledHandshakeDelaysNobody();
+    void pairThatDoesNotMatchIsNotServed();
 
 private:
     void StartServer(bool tls, int handshakeMs = cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS,
@@ -442,6 +443,32 @@ void tst_TCPMIDI::stalledHandshakeDelaysNobody()
     QVERIFY(PumpUntil([&] { return raw.Closed(); }));
     QVERIFY(elapsed.elapsed() >= handshakeMs - 1000);
     QVERIFY(client.Connected());
+}
+
+void tst_TCPMIDI::pairThatDoesNotMatchIsNotServed()
+{
+    QTemporaryDir other;
+    QVERIFY2(MakeTLSKeyPair(other.filePath("other.key"), other.filePath("other.pem")),
+             "openssl could not make a key pair");
+    const QString key = cFileLocations::TLSKeyFilePath();
+    const QString kept = other.filePath("kept.key");
+    QVERIFY(QFile::copy(key, kept));
+    // The other tests serve the pair made at the start.
+    struct sRestore {
+        QString mFrom, mTo;
+        ~sRestore()
+        {
+            QFile::remove(mTo);
+            QFile::copy(mFrom, mTo);
+        }
+    } restore{kept, key};
+    QVERIFY(QFile::remove(key) && QFile::copy(other.filePath("other.key"), key));
+
+    cTCPMidiServerThread server(true, mBox->GetUserProfiles(), 0, 0, cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS,
+                                cTCPMidiServerThread::LOGIN_TIMEOUT_MS);
+    server.start();
+    QCOMPARE(server.WaitForListening(60000), quint16(0));
+    QVERIFY(mLogger->Contains("TLS certificate and key not usable: Key refused: it does not belong to the certificate"));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TCPMIDI)

@@ -1,4 +1,4 @@
-// MIDI over TLS end to end on the in-process unit: a key pair made here is
+// MIDI over TLS end to end on the in-process unit: an RSA or EC key pair made here is
 // uploaded to "Box Identification" by file transfer, the security level set
 // to TLS, the unit core rebuilt over the same data folder; then two TLS
 // clients log in and a data entry from one moves the mixer and reaches the
@@ -52,6 +52,7 @@ class tst_TCPMIDITLS : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void uploadedPairServesTLSAfterARestart_data();
     void uploadedPairServesTLSAfterARestart();
 
 private:
@@ -123,13 +124,25 @@ int tst_TCPMIDITLS::SendToIdentification(UWORD method, const cTBNetMessage& payl
     return -1;
 }
 
+void tst_TCPMIDITLS::uploadedPairServesTLSAfterARestart_data()
+{
+    QTest::addColumn<eTestKeyKind>("kind");
+    QTest::newRow("RSA") << eTestKeyKind::RSA;
+    QTest::newRow("EC") << eTestKeyKind::EC;
+}
+
 void tst_TCPMIDITLS::uploadedPairServesTLSAfterARestart()
 {
+    QFETCH(eTestKeyKind, kind);
     QTemporaryDir keys;
     const QString key = keys.filePath("unit.key");
     const QString certificate = keys.filePath("unit.pem");
-    QVERIFY2(MakeTLSKeyPair(key, certificate), "openssl could not make a key pair");
+    QVERIFY2(MakeTLSKeyPair(key, certificate, kind), "openssl could not make a key pair");
 
+    // A unit of its own per row: the level and the pair of the last row
+    // stay in their files.
+    Destroy();
+    cFileLocations::SetUnitDataRoot(mData->filePath(QStringLiteral("unit-") + QTest::currentDataTag()));
     Build();
     QVERIFY(mBox->GetTCPMIDIServerThread());
     QVERIFY(!mBox->GetTCPMIDIServerThread()->UsesTLS());

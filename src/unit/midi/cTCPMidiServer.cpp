@@ -7,12 +7,11 @@
 #include "cMIDIManager.h"
 #include "cSocketMIDISendReceiver.h"
 #include "cTCPMidiServerThread.h"
+#include "cTLSCredentials.h"
 #include "system/cUserProfileManager.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
@@ -69,12 +68,19 @@ bool cTCPMidiServer::SetupSSLConfiguration()
         TRACE_NOTIF("Failed to Open TLS Cert File");
         return false;
     }
-    // The content is not checked here: a bad pair shows as failed
-    // handshakes. Neither file's content is ever traced.
+    // A pair that could not serve a single handshake is not listened with.
+    // Neither file's content is ever traced.
+    cTLSCredentials credentials;
+    const cTLSCredentials::eResult checked = credentials.Check(
+        certificateFile.read(cTLSCredentials::MAX_FILE_SIZE + 1), keyFile.read(cTLSCredentials::MAX_FILE_SIZE + 1));
+    if (checked != cTLSCredentials::OK) {
+        TRACE_NOTIF("TLS certificate and key not usable: %s", cTLSCredentials::ResultText(checked));
+        return false;
+    }
     mSSLConfiguration = QSslConfiguration::defaultConfiguration();
     mSSLConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    mSSLConfiguration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey));
-    mSSLConfiguration.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    mSSLConfiguration.setPrivateKey(credentials.GetKey());
+    mSSLConfiguration.setLocalCertificate(credentials.GetCertificate());
     return true;
 }
 

@@ -47,7 +47,8 @@ public:
                    int loginTimeoutMs, cTCPMidiServerThread* thread);
     ~cTCPMidiServer() override;
 
-    // True only when both the key and the certificate file could be read.
+    // True only when the key and certificate files could be read and make a
+    // usable pair (cTLSCredentials).
     bool SetupSSLConfiguration();
     // Frees the slots of finished receivers; the lowest free slot, or 20.
     int GetNextSpareConnection();

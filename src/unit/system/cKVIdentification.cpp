@@ -8,6 +8,7 @@
 #include "cFileLocations.h"
 #include "cTBNetFileTransfer.h"
 #include "ciMX6GPIO.h"
+#include "midi/cTLSCredentials.h"
 
 #include <QDir>
 #include <QFile>
@@ -447,28 +448,31 @@ void cKVIdentification::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD 
 
 namespace {
 
-// Copies source to a new file "<target>.new" with the given permissions set
-// before any byte is written; false (and nothing left behind) on failure.
-bool WriteBeside(const QString& source, const QString& target, QFileDevice::Permissions permissions)
+// Writes contents to a new file "<target>.new" with the given permissions
+// set before any byte is written; false (and nothing left behind) on
+// failure.
+bool WriteBeside(const QByteArray& contents, const QString& target, QFileDevice::Permissions permissions)
 {
     const QString temporary = target + QStringLiteral(".new");
     QFile::remove(temporary);
-    QFile in(source);
     QFile out(temporary);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QFile::remove(temporary);
         return false;
     }
-    bool ok = out.setPermissions(permissions);
-    char buffer[8192];
-    qint64 n;
-    while (ok && (n = in.read(buffer, sizeof buffer)) > 0)
-        ok = out.write(buffer, n) == n;
-    ok = ok && n == 0 && out.flush();
+    const bool ok = out.setPermissions(permissions) && out.write(contents) == contents.size() && out.flush();
     out.close();
     if (!ok)
         QFile::remove(temporary);
     return ok;
+}
+
+// At most one byte more than a credentials file may hold, so that a file
+// too large is seen without reading all of it; empty when unreadable.
+QByteArray ReadUploadedFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(cTLSCredentials::MAX_FILE_SIZE + 1) : QByteArray();
 }
 
 // Replaces target by "<target>.new" in one step: the old file stays in
@@ -522,12 +526,23 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
 bool cKVIdentification::InstallUploadedSSLCert()
 {
     const QDir folder(UploadFolder());
+    // The bytes checked are the bytes installed; a refused pair leaves the
+    // installed one as it was.
+    const QByteArray certificatePem = ReadUploadedFile(folder.filePath(mCertificateFileName));
+    const QByteArray keyPem = ReadUploadedFile(folder.filePath(mKeyFileName));
+    cTLSCredentials credentials;
+    const cTLSCredentials::eResult checked = credentials.Check(certificatePem, keyPem);
+    if (checked != cTLSCredentials::OK) {
+        TRACE_ERR("Uploaded TLS certificate and key not installed: %s", cTLSCredentials::ResultText(checked));
+        InformUploadSSLCertResult(false, cTLSCredentials::ResultText(checked));
+        return false;
+    }
     const QString key = cFileLocations::TLSKeyFilePath();
     const QString certificate = cFileLocations::TLSCertificateFilePath();
     QDir().mkpath(QFileInfo(key).absolutePath());
     const bool written =
-        WriteBeside(folder.filePath(mKeyFileName), key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && WriteBeside(folder.filePath(mCertificateFileName), certificate,
+        WriteBeside(keyPem, key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && WriteBeside(certificatePem, certificate,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                            | QFileDevice::ReadOther);
     const bool installed = written && RenameOver(key) && RenameOver(certificate);

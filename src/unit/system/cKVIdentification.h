@@ -17,10 +17,12 @@
 //
 // Certificate upload (0x1005, file-transfer messages): first the TLS
 // certificate, then its private key, each received into a private folder
-// made per upload inside the data folder. When the key is complete both are
-// installed as "key.pem" and "key.key" (owner-only) by writing new files
-// beside them and renaming over the old ones, then 0x1003 is informed;
-// 0x1004 informs a failure or a cancel (0x1006) with its text.
+// made per upload inside the data folder. When the key is complete the two
+// are checked as a pair the secure MIDI server can use (cTLSCredentials);
+// a usable pair is installed as "key.pem" and "key.key" (owner-only) by
+// writing new files beside them and renaming over the old ones, then 0x1003
+// is informed. 0x1004 informs a refused pair (the installed files stay as
+// they were), a failure or a cancel (0x1006) with its text.
 
 #include "cNetObject.h"
 #include "eHardwareFailure.h"

@@ -3,7 +3,8 @@ import QtTest 1.15
 
 // The external-control security page offline on the in-process unit: the
 // level the unit keeps, writing it from the radio buttons, and uploading a
-// certificate and key to "Box Identification".
+// certificate and key to "Box Identification", which refuses a key that is
+// not one.
 Item {
     id: root
     width: 900
@@ -156,7 +157,19 @@ Item {
         compare(backend().statusText, "Upload successful")
     }
 
-    function test_6_unitTextShowsLiterally() {
+    function test_6_refusedPairKeepsTheInstalledOne() {
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+        page.certificateFile = pair[0]
+        page.keyFile = pair[0]
+        mouseClick(control("uploadButton"))
+        tryCompare(backend(), "uploading", false, 60000)
+        var refusal = "Key refused: not an unencrypted PEM RSA or EC private key"
+        compare(backend().statusText, refusal)
+        compare(control("statusText").text, refusal)
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+    }
+
+    function test_7_unitTextShowsLiterally() {
         shellProbe.informSslBackend(0x1004, "<b>Key</b> refused")
         tryCompare(backend(), "statusText", "<b>Key</b> refused", 60000)
         var status = control("statusText")

@@ -1,0 +1,41 @@
+#pragma once
+// The certificate and private key the secure MIDI server presents: a PEM
+// certificate ("key.pem"; the first one of the file is used) and the PEM
+// private key of its public key ("key.key", RSA or EC, traditional or
+// PKCS#8, without a pass phrase: the unit has nobody to type one).
+//
+// The unit checks an uploaded pair with this before installing it, and the
+// server checks the installed pair before it listens, so that a pair the
+// server could not use is refused when it is offered rather than failing
+// every handshake after the next start.
+
+#include <QByteArray>
+#include <QSslCertificate>
+#include <QSslKey>
+
+class cTLSCredentials
+{
+public:
+    // Far above a certificate chain or a private key of any usual size,
+    // small enough to read whole. Read one byte more than this to tell a
+    // file that is too large.
+    static constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
+
+    enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH };
+
+    // Parses both and checks that the key belongs to the certificate; on OK
+    // the two are kept for GetCertificate and GetKey. Either text empty or
+    // above MAX_FILE_SIZE is refused.
+    eResult Check(const QByteArray& certificatePem, const QByteArray& keyPem);
+
+    const QSslCertificate& GetCertificate() const { return mCertificate; }
+    const QSslKey& GetKey() const { return mKey; }
+
+    // Why a pair was refused, as the manager application shows it and the
+    // server traces it (Latin-1); empty for OK.
+    static const char* ResultText(eResult result);
+
+private:
+    QSslCertificate mCertificate;
+    QSslKey mKey;
+};
