@@ -29,7 +29,9 @@ void cSwitchWidgetDriver::WriteSwitch(UBYTE State)
     const UBYTE old = ReadSwitch();
     SetSwitchValue(State);
     emit Pressed(State);
-    if (State != old)
+    // A control refuses a state outside its range and keeps its own: only a
+    // state it took is a change.
+    if (State != old && ReadSwitch() == State)
         emit StateChanged(State);
 }
 

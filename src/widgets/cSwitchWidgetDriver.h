@@ -34,8 +34,9 @@ public:
     ~cSwitchWidgetDriver() override;
 
     UBYTE ReadSwitch() override;
-    // Sets the state; Pressed every time, StateChanged when it differs from
-    // the state before.
+    // Sets the state; Pressed every time, StateChanged when the state was
+    // taken and differs from the one before (a control refuses states
+    // outside its range).
     void WriteSwitch(UBYTE State) override;
     // Sets the state quietly.
     virtual void SetSwitchValue(UBYTE State);

@@ -117,6 +117,7 @@ private slots:
     void capacities();
     void replies();
     void sequencesAndRunLimit();
+    void replacedCardMessageLeavesOthersNumbers();
     void shortWriteCountsAsMade();
     void badReceiveCounts_data();
     void badReceiveCounts();
@@ -297,6 +298,35 @@ void tst_LariatProtocol::sequencesAndRunLimit()
     QCOMPARE(sent.size(), 128);
     for (const QByteArray& s : sent)
         QVERIFY(UBYTE(s[2]) != 255);
+}
+
+// A card message replaced while queued, with another thread taking numbers
+// between the replacement's own number and the replacement (the calls are
+// made here in the order the two threads would make them): every number
+// stays with one message, and a confirmation clears only its own.
+void tst_LariatProtocol::replacedCardMessageLeavesOthersNumbers()
+{
+    sLinkFixture f;
+    cLariatDeviceManager& m = f.Manager();
+    m.AddGetDeviceStatusMessage(3);                  // 0, queued
+    const UBYTE replacementNumber = m.NextMessageID(); // 1, the builder's
+    m.AddDeviceResetMessage(5);                      // 2, the other thread's
+    m.AddOrReplaceCardMessage(f.Request(replacementNumber, 2, 3, LARIAT_GET_DEVICE_STATUS));
+    m.AddDeviceResetMessage(6);                      // the other thread's next
+    QList<int> queued;
+    for (const sLariatMessage& q : m.GetQueue())
+        queued << q.Sequence();
+    QCOMPARE(queued, (QList<int>{0, 2, 3}));
+
+    f.Ticks(1);
+    QCOMPARE(m.GetAwaitingReplyCount(), size_t(3));
+    f.link.QueueMessage(LariatMessage(0, 2, LARIAT_CONFIRMATION, Bytes({5})));
+    m.AddPollForReceivedMessage();
+    f.Ticks(1);
+    QList<int> awaiting;
+    for (const sLariatMessage& a : m.GetAwaitingReply())
+        awaiting << a.Destination();
+    QCOMPARE(awaiting, (QList<int>{3, 6}));
 }
 
 void tst_LariatProtocol::shortWriteCountsAsMade()

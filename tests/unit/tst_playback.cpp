@@ -14,12 +14,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+
+#include <sys/statvfs.h>
 
 namespace ZRM_TOPIC
 {
@@ -199,12 +200,18 @@ void tst_Playback::emptyFolderAndUpload()
     QCOMPARE(informed[1].GetLength(), UWORD(8));
     const qint64 used = informed[1].GetDataBufferSLONG(0);
     const qint64 free = informed[1].GetDataBufferSLONG(4);
-    const QStorageInfo volume(f.mFolder);
+    // The volume's size from its own file system: the mount table (which
+    // QStorageInfo reads) lists no root in a chroot whose root is no mount
+    // point.
+    struct statvfs volume {};
+    QCOMPARE(statvfs(QFile::encodeName(f.mFolder).constData(), &volume), 0);
+    const qint64 totalKilobytes =
+        qint64(volume.f_blocks) * qint64(volume.f_frsize ? volume.f_frsize : volume.f_bsize) / 1024;
     QVERIFY(used > 0);
     QVERIFY(free > 1);
     // Used and free together are the volume's size (other writers may move
     // the split between them).
-    QVERIFY(qAbs(used + free - volume.bytesTotal() / 1024) <= 1);
+    QVERIFY(qAbs(used + free - totalKilobytes) <= 1);
     QCOMPARE(f.mManager->GetFilePath(1), f.mFolder + "/00001 - Song.wav");
     QCOMPARE(f.mManager->GetFilePath(2), QString());
 

@@ -597,9 +597,13 @@ void tst_UnitRoot::teardownRestoresTheRegistry()
     const ULONG handles = gRegistryRouter->GetNumberOfHandlesInUse();
     Build();
     QVERIFY(gRegistryRouter->GetNumberOfHandlesInUse() > handles + 1000);
+    cRecordingLogger logger;
     Destroy();
     QCOMPARE(RegisteredNames(), before);
     QCOMPARE(gRegistryRouter->GetNumberOfHandlesInUse(), handles);
+    // Every driver leaves the USB table once, however many of its owner's
+    // and its own destructors ask.
+    QCOMPARE(logger.Count("USB Driver not in list"), 0);
 }
 
 namespace

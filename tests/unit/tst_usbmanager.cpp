@@ -64,6 +64,7 @@ private slots:
     void priorityOrder_data();
     void priorityOrder();
     void fullTableAndUnknownRemoval();
+    void driverEntersAndLeavesOnce();
     void kickerPeriods();
     void loopServesHighestPriorityFirst();
     void failedFlushStopsExchanges();
@@ -116,10 +117,35 @@ void tst_USBManager::fullTableAndUnknownRemoval()
     QCOMPARE(logger.Count("Dummy - No room for USB Driver!"), 1);
     QCOMPARE(TableIds(manager), full);
 
+    // The refused driver never entered, so leaving is nothing to it.
+    drivers[64]->RemoveDriver();
+    QCOMPARE(TableIds(manager), full);
     cTestDriver stranger(&manager, 99);
-    stranger.RemoveDriver();
+    manager.RemoveDriver(&stranger);
     QCOMPARE(logger.Count("Dummy - USB Driver not in list!"), 1);
     QCOMPARE(TableIds(manager), full);
+}
+
+// Teardown removes a driver once from its owner and again from each
+// destructor of its class chain: the first removal counts, the others are
+// no error; a second add does not enter it twice.
+void tst_USBManager::driverEntersAndLeavesOnce()
+{
+    cRecordingLogger logger;
+    cUSBManager manager(nullptr, "Version 1.1");
+    cTestDriver first(&manager, 1);
+    cTestDriver second(&manager, 2);
+    first.AddDriver(21, 0);
+    first.AddDriver(16, 0);
+    second.AddDriver(21, 0);
+    QCOMPARE(TableIds(manager), (QList<int>{1, 2}));
+    for (int i = 0; i < 3; ++i)
+        first.RemoveDriver();
+    QCOMPARE(TableIds(manager), QList<int>{2});
+    QCOMPARE(logger.Count("USB Driver not in list"), 0);
+    // Out and in again.
+    first.AddDriver(16, 0);
+    QCOMPARE(TableIds(manager), (QList<int>{1, 2}));
 }
 
 void tst_USBManager::kickerPeriods()

@@ -111,6 +111,39 @@ private slots:
         QCOMPARE(int(informs.front().GetDataBufferUBYTE(0)), 0);
     }
 
+    // A state the switch refuses is pressed but no change; negative states
+    // arrive as their byte.
+    void refusedStateIsNoChange_data()
+    {
+        QTest::addColumn<int>("states");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("in range") << 2 << 1 << true;
+        QTest::newRow("last of three") << 3 << 2 << true;
+        QTest::newRow("unchanged") << 2 << 0 << false;
+        QTest::newRow("one past the last") << 2 << 2 << false;
+        QTest::newRow("far out of range") << 3 << 200 << false;
+        QTest::newRow("negative") << 2 << -1 << false;
+    }
+    void refusedStateIsNoChange()
+    {
+        QFETCH(int, states);
+        QFETCH(int, state);
+        QFETCH(bool, taken);
+        cUiNetFixture net;
+        cSwitchWidget widget;
+        widget.SetNumberOfStates(UWORD(states));
+        cSwitchControlDriverWrapper wrapper(&widget, "Range Switch");
+        QSignalSpy pressed(wrapper.GetDriver(), &cSwitchWidgetDriver::Pressed);
+        QSignalSpy changed(wrapper.GetDriver(), &cSwitchWidgetDriver::StateChanged);
+
+        net.Send(wrapper.GetAudioObject()->GetHandle(), 0x1000, Byte(state));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.first().at(0).value<UBYTE>(), UBYTE(state));
+        QCOMPARE(changed.count(), taken ? 1 : 0);
+        QCOMPARE(widget.mCurrentState.load(), taken ? UBYTE(state) : UBYTE(0));
+    }
+
     void driverWithoutControlKeepsTheState()
     {
         cUiNetFixture net;

@@ -23,14 +23,22 @@ void cUSBDriverBase::USBReturn()
 
 void cUSBDriverBase::AddDriver(UBYTE priority, UBYTE period)
 {
-    if (mUSBManager)
-        mUSBManager->AddDriver(this, priority, period);
+    if (!mUSBManager)
+        return;
+    auto lock = LockManager();
+    if (!mInTable)
+        mInTable = mUSBManager->AddDriver(this, priority, period);
 }
 
 void cUSBDriverBase::RemoveDriver()
 {
-    if (mUSBManager)
-        mUSBManager->RemoveDriver(this);
+    if (!mUSBManager)
+        return;
+    auto lock = LockManager();
+    if (!mInTable)
+        return;
+    mInTable = false;
+    mUSBManager->RemoveDriver(this);
 }
 
 void cUSBDriverBase::USBStart()

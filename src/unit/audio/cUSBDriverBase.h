@@ -27,7 +27,12 @@ public:
     virtual bool USBSetup() = 0;
     virtual void USBReturn();
 
-    // Forward to the manager; nothing without one.
+    // Enter and leave the manager's table; nothing without a manager. A
+    // driver is in the table at most once: adding it again, or removing it
+    // when it is not there, does nothing. Teardown removes a driver from
+    // several places (its owner, to stop the exchanges before what they use
+    // goes, then each destructor of its class chain), and only the first
+    // removal is real.
     void AddDriver(UBYTE priority, UBYTE period);
     void RemoveDriver();
     void USBStart();
@@ -55,6 +60,9 @@ protected:
     bool mKicked = false;
 
 private:
+    // Guarded by the manager's mutex.
+    bool mInTable = false;
+
     cUSBDriverBase(const cUSBDriverBase&) = delete;
     cUSBDriverBase& operator=(const cUSBDriverBase&) = delete;
 };

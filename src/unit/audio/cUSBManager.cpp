@@ -80,14 +80,14 @@ cUSBDriverBase* cUSBManager::GetDriver(int index) const
     return index >= 0 && index < mNumberOfDrivers ? mTable[index].mDriver : nullptr;
 }
 
-void cUSBManager::AddDriver(cUSBDriverBase* driver, UBYTE priority, UBYTE period)
+bool cUSBManager::AddDriver(cUSBDriverBase* driver, UBYTE priority, UBYTE period)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (!driver)
-        return;
+        return false;
     if (mNumberOfDrivers >= MAX_DRIVERS) {
         TRACE_ERR("%s - No room for USB Driver!", mDeviceName);
-        return;
+        return false;
     }
     // Insert before the first entry of a greater priority: equal
     // priorities keep their order of arrival.
@@ -98,6 +98,7 @@ void cUSBManager::AddDriver(cUSBDriverBase* driver, UBYTE priority, UBYTE period
         mTable[i] = mTable[i - 1];
     mTable[slot] = {driver, priority, period, period};
     ++mNumberOfDrivers;
+    return true;
 }
 
 void cUSBManager::RemoveDriver(cUSBDriverBase* driver)

@@ -38,7 +38,8 @@ public:
     cUSBManager(const char* devicePath, const char* expectedVersion, cUSBDevice* device = nullptr);
     virtual ~cUSBManager();
 
-    void AddDriver(cUSBDriverBase* driver, UBYTE priority, UBYTE period);
+    // False when the table is full (traced) or driver is null.
+    bool AddDriver(cUSBDriverBase* driver, UBYTE priority, UBYTE period);
     void RemoveDriver(cUSBDriverBase* driver);
     // Runs exchanges, highest priority first, until no driver has a request.
     // Any thread.

@@ -145,11 +145,12 @@ void cLariatDeviceManager::AddOrReplaceCardMessage(const sLariatMessage& message
             queued.mMaxRetries = message.mMaxRetries;
             replaced = true;
         }
-        if (replaced) {
-            // The new message's number was never used.
-            mSequence = mSequence == 0 ? 254 : UBYTE(mSequence - 1);
+        // The new message's number is left unused, not given back: another
+        // thread may have taken the next one meanwhile, and stepping the
+        // counter back would hand that one out a second time, so that one
+        // confirmation would clear two messages.
+        if (replaced)
             return;
-        }
     }
     // An older request of the same kind still waiting is not sent again.
     for (sLariatMessage& awaiting : mLariatMessagesAwaitingReply)
