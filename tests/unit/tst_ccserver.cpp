@@ -278,7 +278,7 @@ private slots:
     void logins_data();
     void logins();
     void loginIsKeptOrReplaced();
-    void uploadInformsRunnersButNotTheUploader();
+    void uploadInformsEveryClientButTheUploader();
     void uploadBusyAndSequence();
     void uploadFromAnotherConnectionIsDropped();
     void uploaderConnectionEndDeletesTempFile();
@@ -349,7 +349,7 @@ void tst_CCServer::loginIsKeptOrReplaced()
     QCOMPARE(user(), 5);
 }
 
-void tst_CCServer::uploadInformsRunnersButNotTheUploader()
+void tst_CCServer::uploadInformsEveryClientButTheUploader()
 {
     cServerFixture f;
     std::unique_ptr<cProbeObject> shared;
@@ -369,13 +369,16 @@ void tst_CCServer::uploadInformsRunnersButNotTheUploader()
     QVERIFY(f.Login(*f.mW, f.mB, "Guest", ""));
     QVERIFY(f.Login(*shared, f.mA, "Guest", ""));
     // V is a runner; W a sync client elsewhere; `shared` a sync client on
-    // the uploader's connection; U itself a sync client on the other
-    // connection (the uploader's handle).
+    // the uploader's connection; U a sync client both as the uploader
+    // itself and on the other connection (the uploader's handle, another
+    // client there).
     f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
     f.Send(*f.mW, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Send(*shared, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
+    f.Send(*f.mU, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Send(*f.mU, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Barrier(*f.mW, f.mB);
+    f.Barrier(*f.mU, f.mA);
     f.Barrier(*shared, f.mA);
     QVERIFY(f.WaitFor(*f.mV, 2)); // its login and the empty document
     f.Clear(*f.mU);
@@ -383,24 +386,37 @@ void tst_CCServer::uploadInformsRunnersButNotTheUploader()
     f.Clear(*f.mW);
     f.Clear(*shared);
 
+    // U hears of an upload once, as the client on the other connection:
+    // what it saw, the notice taken out, once it has both the final status
+    // and the notice (which come on different connections, in either order).
+    auto uploaderSaw = [&]() -> QStringList {
+        if (!f.WaitUntil([&] {
+                const QStringList seen = f.SeenBy(*f.mU);
+                return seen.contains("256:0") && seen.contains("259");
+            }))
+            return QStringList{"(no status or no notice)"};
+        QStringList seen = f.SeenBy(*f.mU);
+        if (seen.removeAll("259") != 1)
+            seen << "(more than one notice)";
+        return seen;
+    };
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, GOOD_CONFIG));
-    QVERIFY(f.WaitFor(*f.mU, 2));
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0"}));
     QVERIFY(f.WaitFor(*f.mV, 1));
     QVERIFY(f.WaitFor(*f.mW, 1));
     f.Barrier(*shared, f.mA);
-    f.Barrier(*f.mU, f.mB);
-    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0", "2"}));
+    f.Barrier(*f.mU, f.mA);
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0", "2"}));
     QCOMPARE(f.SeenBy(*f.mV), QStringList{"259"});
     QCOMPARE(f.SeenBy(*f.mW), QStringList{"259"});
-    QCOMPARE(f.SeenBy(*shared), QStringList{"2"});
+    QCOMPARE(f.SeenBy(*shared), (QStringList{"259", "2"}));
     QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
     QVERIFY(!QFile::exists(f.mPath + "_tmp"));
 
     // An empty upload commits an empty file.
     f.Clear(*f.mU);
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, QByteArray()));
-    QVERIFY(f.WaitFor(*f.mU, 2));
-    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0"}));
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0"}));
     QCOMPARE(f.ReadConfig(), QByteArray());
 
     // A chunk too short for its indices is dropped with a trace.

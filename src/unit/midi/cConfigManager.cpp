@@ -588,10 +588,13 @@ void cConfigManager::InformRunnersOfConfigUpdate()
 
 void cConfigManager::InformSyncClientsOfConfigUpdate(UWORD connectionId, UWORD handle)
 {
-    // A client that shares the uploader's connection or its handle is
-    // skipped: it is taken to be the uploader itself.
+    // Only the uploader itself is skipped: a handle names an object only
+    // within its connection, so another object on the uploader's
+    // connection, or one of the same handle elsewhere, is another client
+    // whose copy is now stale.
+    const std::pair<UWORD, UWORD> uploader(connectionId, handle);
     for (const auto& client : mSyncClientInformList)
-        if (client.first != connectionId && client.second != handle)
+        if (client != uploader)
             SendEmpty(client.first, client.second, mHandle, M_CONFIG_UPDATED);
 }
 } // namespace CustomController
