@@ -3,7 +3,9 @@
 // free port: logins, uploads, runner lists, request-path subscriptions and
 // scene notices. A small derived server supplies fixed users, scene names
 // and request paths.
+#include "RawTBNetClient.h"
 #include "TBNetTestSupport.h"
+#include "cConnectionBaseQt.h"
 #include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 #include "midi/cConfigManager.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -100,6 +104,17 @@ QByteArray Chunk(int index, int last, const QByteArray& bytes)
     QByteArray payload;
     payload.append(char(index >> 8)).append(char(index)).append(char(last >> 8)).append(char(last));
     return payload + bytes;
+}
+
+qint64 ResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 QByteArray PathRequest(quint32 id, const QByteArray& path)
@@ -218,6 +233,22 @@ public:
             return false;
         return Received(probe).back().mMethod == M_REPLY_OK;
     }
+    // A client written from the wire format on a TBNet connection of its
+    // own to the first server, logged in as Guest under handle source.
+    bool ConnectRaw(cRawClient& client, UWORD source)
+    {
+        const int before = mNetwork.Network()->GetNumberOfConnections();
+        if (!client.Connect(mFirst->serverPort()))
+            return false;
+        // The server takes the connection on this thread's event loop.
+        if (!WaitUntil([&] { return mNetwork.Network()->GetNumberOfConnections() > before; }))
+            return false;
+        client.Send(mServer->GetHandle(), source, cConfigManager::M_AUTHENTICATE,
+                    LoginPayload(Hash("Guest"), "x"));
+        sFrame answer;
+        return client.Next([source](const sFrame& frame) { return frame.mDestination == source; }, answer)
+               && answer.mMethod == M_REPLY_OK;
+    }
     void WriteConfig(const QByteArray& bytes)
     {
         QFile file(mPath);
@@ -288,6 +319,7 @@ private slots:
     void runnerKeepsItsFirstRequest();
     void sceneNoticesAreDebounced();
     void sceneHeaderChanges();
+    void wholeFileIsPacedToItsReader();
 };
 
 void tst_CCServer::keccakGoldenRow()
@@ -698,6 +730,66 @@ void tst_CCServer::sceneHeaderChanges()
     f.Parameter(1, 1);
     QCOMPARE(notices(), 1);
     QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("Renamed"));
+}
+
+void tst_CCServer::wholeFileIsPacedToItsReader()
+{
+    cServerFixture f;
+    // Four times what a connection may owe its peer before it is closed:
+    // more than that and what the kernel's socket buffers can hold besides.
+    const qint64 cap = cConnectionBaseQt::DEFAULT_MAX_PENDING_TRANSMIT_BYTES;
+    QByteArray file(int(4 * cap), Qt::Uninitialized);
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char('a' + (i + i / 4099) % 26);
+    f.WriteConfig(file);
+    const int lastIndex = (file.size() - 1) / cReplyWorkerThread::CHUNK_SIZE;
+    constexpr UWORD READER = 0x6001;
+    constexpr UWORD STALLED = 0x6002;
+
+    // A reader of 100 KB every 10 ms (a 100 Mbit link) gets every chunk in
+    // order, every byte intact, and the server holds little for it.
+    cRawClient reader;
+    QVERIFY(f.ConnectRaw(reader, READER));
+    const int connections = f.mNetwork.Network()->GetNumberOfConnections();
+    reader.ThrottleReads(100 * 1000, 10);
+    const qint64 before = ResidentBytes();
+    qint64 peak = before;
+    reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    int offset = 0;
+    for (int index = 0; index <= lastIndex; ++index) {
+        sFrame chunk;
+        QVERIFY2(reader.Next([](const sFrame& frame) { return frame.mDestination == READER; }, chunk),
+                 qPrintable(QString("chunk %1 of %2 missing").arg(index).arg(lastIndex)));
+        peak = std::max(peak, ResidentBytes());
+        QCOMPARE(int(chunk.mMethod), int(M_REPLY_OK));
+        QVERIFY(chunk.mData.size() > 4);
+        QCOMPARE(int(Word(chunk.mData, 0)), index);
+        QCOMPARE(int(Word(chunk.mData, 2)), lastIndex);
+        const QByteArray bytes = chunk.mData.mid(4);
+        QVERIFY2(bytes == file.mid(offset, bytes.size()), qPrintable(QString("chunk %1 differs").arg(index)));
+        offset += bytes.size();
+    }
+    QCOMPARE(offset, file.size());
+    QVERIFY2(peak - before <= cap + 1024 * 1024,
+             qPrintable(QString("resident memory grew by %1 bytes").arg(peak - before)));
+    QVERIFY(!f.mLogger.Contains("owes its peer"));
+    QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections);
+
+    // A reader that takes nothing is still closed by the cap once it has
+    // drained nothing for the stall bound. (Its socket takes no more than
+    // it buffers, while the waits below run this thread's event loop.)
+    f.mServer->Worker()->SetStallTimeout(std::chrono::milliseconds(500));
+    cRawClient stalled;
+    QVERIFY(f.ConnectRaw(stalled, STALLED));
+    stalled.ThrottleReads(64 * 1024, 10);
+    stalled.Send(f.mServer->GetHandle(), STALLED, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLogger.Contains("owes its peer"), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.mNetwork.Network()->GetNumberOfConnections()), connections, WAIT_MS);
+    // The dropped reply holds up nothing behind it.
+    reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    sFrame first;
+    QVERIFY(reader.Next([](const sFrame& frame) { return frame.mDestination == READER; }, first));
+    QCOMPARE(first.mData.mid(4), file.left(cReplyWorkerThread::CHUNK_SIZE));
 }
 
 ZRM_TEST_MAIN(tst_CCServer)

@@ -382,6 +382,9 @@ void cConfigManager::PassSceneToWorker()
 
 void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
+    // Before the id can be reused: the rest of a reply in hand would reach
+    // whoever connects next.
+    mReplyWorkerThread->ForgetConnection(connectionId);
     RemoveRunnerFromInformList(connectionId);
     RemoveSyncClientFromInformList(connectionId);
     RemoveConnectionFromAuthenticationLookup(connectionId);
