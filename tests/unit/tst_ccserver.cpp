@@ -106,17 +106,6 @@ QByteArray Chunk(int index, int last, const QByteArray& bytes)
     return payload + bytes;
 }
 
-qint64 ResidentBytes()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 QByteArray PathRequest(quint32 id, const QByteArray& path)
 {
     QByteArray payload;

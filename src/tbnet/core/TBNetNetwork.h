@@ -22,7 +22,8 @@ void SendNetworkMessage(const cTBNetMessage& message);
 // closed. Nothing when the id names no open TCP connection or the
 // connection is being closed for the cap. For senders that pace a long
 // transfer to the peer's reading. Any thread; takes the connection-table
-// mutex and then the connection's own, so the caller holds neither.
+// mutex and then the connection's own, so the caller may hold the dispatch
+// lock but no lock that comes after it.
 struct sTransmitBacklog {
     long long mOwed = 0;
     long long mCap = 0;
