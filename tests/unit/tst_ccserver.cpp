@@ -759,8 +759,11 @@ void tst_CCServer::wholeFileIsPacedToItsReader()
         offset += bytes.size();
     }
     QCOMPARE(offset, file.size());
-    QVERIFY2(peak - before <= cap + 1024 * 1024,
-             qPrintable(QString("resident memory grew by %1 bytes").arg(peak - before)));
+    // A sanitizer's shadow memory grows with every allocation: resident
+    // size tells nothing there.
+    if (!SANITIZED_BUILD)
+        QVERIFY2(peak - before <= cap + 1024 * 1024,
+                 qPrintable(QString("resident memory grew by %1 bytes").arg(peak - before)));
     QVERIFY(!f.mLogger.Contains("owes its peer"));
     QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections);
 
