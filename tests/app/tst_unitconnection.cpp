@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,17 +34,6 @@ namespace ZRM_TOPIC
 namespace
 {
 constexpr int CONNECT_TIMEOUT_MS = 60000;
-
-qint64 ResidentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 } // namespace
 
 class tst_UnitConnection : public QObject
@@ -189,7 +177,7 @@ private slots:
         mManager->SetIdentificationRetryTicks(5);
         mLogger->Clear();
         const int attemptsBefore = network->GetOutgoingAttempts();
-        const qint64 residentBefore = ResidentKiB();
+        const qint64 residentBefore = ResidentBytes() / 1024;
         QElapsedTimer elapsed;
         elapsed.start();
 
@@ -208,8 +196,8 @@ private slots:
         QVERIFY2(int(mLogger->Records().size()) <= 3 * 12 + 20,
                  qPrintable(QString("%1 log entries").arg(mLogger->Records().size())));
         QVERIFY(!mLogger->Contains("Can't find"));
-        QVERIFY2(ResidentKiB() - residentBefore < 32 * 1024,
-                 qPrintable(QString("grew by %1 KiB").arg(ResidentKiB() - residentBefore)));
+        QVERIFY2(ResidentBytes() / 1024 - residentBefore < 32 * 1024,
+                 qPrintable(QString("grew by %1 KiB").arg(ResidentBytes() / 1024 - residentBefore)));
 
         QCOMPARE(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED));
         QVERIFY(!mManager->isBusy());

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <functional>
 
@@ -66,6 +67,16 @@ public:
         mSocket.waitForBytesWritten(60000);
     }
 
+    // Makes Next() a slow reader: at most `bytes` taken off the socket every
+    // `milliseconds`, and no more than that held by the socket itself, so
+    // the kernel's windows hold the rest back from the sender.
+    void ThrottleReads(qint64 bytes, int milliseconds)
+    {
+        mReadLimit = bytes;
+        mReadPeriodMs = milliseconds;
+        mSocket.setReadBufferSize(bytes);
+    }
+
     // The next message frame that matches, within the bound; utility frames
     // are skipped.
     bool Next(const std::function<bool(const sFrame&)>& match, sFrame& frame, int milliseconds = 60000)
@@ -76,8 +87,14 @@ public:
             while (Parse(frame))
                 if (match(frame))
                     return true;
-            mSocket.waitForReadyRead(100);
-            mBuffer += mSocket.readAll();
+            if (mSocket.bytesAvailable() == 0)
+                mSocket.waitForReadyRead(100);
+            if (mReadLimit > 0) {
+                mBuffer += mSocket.read(mReadLimit);
+                QThread::msleep(static_cast<unsigned long>(mReadPeriodMs));
+            } else {
+                mBuffer += mSocket.readAll();
+            }
         }
         return false;
     }
@@ -143,5 +160,7 @@ private:
 
     QTcpSocket mSocket;
     QByteArray mBuffer;
+    qint64 mReadLimit = 0;
+    int mReadPeriodMs = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "cRegistryRouter.h"
 #include "cSyscallThread.h"
 
+#include <QFile>
+
 #include <cstring>
 
 std::vector<cRecordingLogger::sRecord> cRecordingLogger::Records() const
@@ -313,4 +315,15 @@ void PostAndPoll(const cTBNetMessage& message)
 void Poll()
 {
     gRegistryRouter->SyscallPoll();
+}
+
+qint64 ResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }

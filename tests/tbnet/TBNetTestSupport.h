@@ -205,3 +205,5 @@ cTBNetMessage MakeFindMessage(const char* path, UWORD connectionId = 0, UWORD so
 // Posts locally and delivers everything queued.
 void PostAndPoll(const cTBNetMessage& message);
 void Poll();
+// This process's resident memory (VmRSS) in bytes; 0 when unknown.
+qint64 ResidentBytes();

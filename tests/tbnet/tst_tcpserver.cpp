@@ -13,7 +13,6 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <QFile>
 
 #include <algorithm>
 #include <memory>
@@ -257,16 +256,6 @@ QList<int> SequenceNumbers(const QByteArray& bytes)
          at = bytes.indexOf(char(0xF0), at + 14))
         out << (quint8(bytes[at + 11]) << 8 | quint8(bytes[at + 12]));
     return out;
-}
-
-// Resident bytes of this process.
-qint64 ResidentBytes()
-{
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
 }
 
 } // namespace

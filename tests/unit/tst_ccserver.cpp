@@ -3,7 +3,9 @@
 // free port: logins, uploads, runner lists, request-path subscriptions and
 // scene notices. A small derived server supplies fixed users, scene names
 // and request paths.
+#include "RawTBNetClient.h"
 #include "TBNetTestSupport.h"
+#include "cConnectionBaseQt.h"
 #include "cNetworkConnection.h"
 #include "cTBNetTCPServer.h"
 #include "midi/cConfigManager.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -218,6 +222,22 @@ public:
             return false;
         return Received(probe).back().mMethod == M_REPLY_OK;
     }
+    // A client written from the wire format on a TBNet connection of its
+    // own to the first server, logged in as Guest under handle source.
+    bool ConnectRaw(cRawClient& client, UWORD source)
+    {
+        const int before = mNetwork.Network()->GetNumberOfConnections();
+        if (!client.Connect(mFirst->serverPort()))
+            return false;
+        // The server takes the connection on this thread's event loop.
+        if (!WaitUntil([&] { return mNetwork.Network()->GetNumberOfConnections() > before; }))
+            return false;
+        client.Send(mServer->GetHandle(), source, cConfigManager::M_AUTHENTICATE,
+                    LoginPayload(Hash("Guest"), "x"));
+        sFrame answer;
+        return client.Next([source](const sFrame& frame) { return frame.mDestination == source; }, answer)
+               && answer.mMethod == M_REPLY_OK;
+    }
     void WriteConfig(const QByteArray& bytes)
     {
         QFile file(mPath);
@@ -278,7 +298,7 @@ private slots:
     void logins_data();
     void logins();
     void loginIsKeptOrReplaced();
-    void uploadInformsRunnersButNotTheUploader();
+    void uploadInformsEveryClientButTheUploader();
     void uploadBusyAndSequence();
     void uploadFromAnotherConnectionIsDropped();
     void uploaderConnectionEndDeletesTempFile();
@@ -288,6 +308,7 @@ private slots:
     void runnerKeepsItsFirstRequest();
     void sceneNoticesAreDebounced();
     void sceneHeaderChanges();
+    void wholeFileIsPacedToItsReader();
 };
 
 void tst_CCServer::keccakGoldenRow()
@@ -349,7 +370,7 @@ void tst_CCServer::loginIsKeptOrReplaced()
     QCOMPARE(user(), 5);
 }
 
-void tst_CCServer::uploadInformsRunnersButNotTheUploader()
+void tst_CCServer::uploadInformsEveryClientButTheUploader()
 {
     cServerFixture f;
     std::unique_ptr<cProbeObject> shared;
@@ -369,13 +390,16 @@ void tst_CCServer::uploadInformsRunnersButNotTheUploader()
     QVERIFY(f.Login(*f.mW, f.mB, "Guest", ""));
     QVERIFY(f.Login(*shared, f.mA, "Guest", ""));
     // V is a runner; W a sync client elsewhere; `shared` a sync client on
-    // the uploader's connection; U itself a sync client on the other
-    // connection (the uploader's handle).
+    // the uploader's connection; U a sync client both as the uploader
+    // itself and on the other connection (the uploader's handle, another
+    // client there).
     f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
     f.Send(*f.mW, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Send(*shared, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
+    f.Send(*f.mU, f.mA, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Send(*f.mU, f.mB, cConfigManager::M_ADD_SYNC_CLIENT);
     f.Barrier(*f.mW, f.mB);
+    f.Barrier(*f.mU, f.mA);
     f.Barrier(*shared, f.mA);
     QVERIFY(f.WaitFor(*f.mV, 2)); // its login and the empty document
     f.Clear(*f.mU);
@@ -383,24 +407,37 @@ void tst_CCServer::uploadInformsRunnersButNotTheUploader()
     f.Clear(*f.mW);
     f.Clear(*shared);
 
+    // U hears of an upload once, as the client on the other connection:
+    // what it saw, the notice taken out, once it has both the final status
+    // and the notice (which come on different connections, in either order).
+    auto uploaderSaw = [&]() -> QStringList {
+        if (!f.WaitUntil([&] {
+                const QStringList seen = f.SeenBy(*f.mU);
+                return seen.contains("256:0") && seen.contains("259");
+            }))
+            return QStringList{"(no status or no notice)"};
+        QStringList seen = f.SeenBy(*f.mU);
+        if (seen.removeAll("259") != 1)
+            seen << "(more than one notice)";
+        return seen;
+    };
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, GOOD_CONFIG));
-    QVERIFY(f.WaitFor(*f.mU, 2));
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0"}));
     QVERIFY(f.WaitFor(*f.mV, 1));
     QVERIFY(f.WaitFor(*f.mW, 1));
     f.Barrier(*shared, f.mA);
-    f.Barrier(*f.mU, f.mB);
-    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0", "2"}));
+    f.Barrier(*f.mU, f.mA);
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0", "2"}));
     QCOMPARE(f.SeenBy(*f.mV), QStringList{"259"});
     QCOMPARE(f.SeenBy(*f.mW), QStringList{"259"});
-    QCOMPARE(f.SeenBy(*shared), QStringList{"2"});
+    QCOMPARE(f.SeenBy(*shared), (QStringList{"259", "2"}));
     QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
     QVERIFY(!QFile::exists(f.mPath + "_tmp"));
 
     // An empty upload commits an empty file.
     f.Clear(*f.mU);
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, QByteArray()));
-    QVERIFY(f.WaitFor(*f.mU, 2));
-    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0"}));
+    QCOMPARE(uploaderSaw(), (QStringList{"261:0,0", "256:0"}));
     QCOMPARE(f.ReadConfig(), QByteArray());
 
     // A chunk too short for its indices is dropped with a trace.
@@ -682,6 +719,69 @@ void tst_CCServer::sceneHeaderChanges()
     f.Parameter(1, 1);
     QCOMPARE(notices(), 1);
     QCOMPARE(f.mServer->Worker()->GetCurrentSceneName(), std::string("Renamed"));
+}
+
+void tst_CCServer::wholeFileIsPacedToItsReader()
+{
+    cServerFixture f;
+    // Four times what a connection may owe its peer before it is closed:
+    // more than that and what the kernel's socket buffers can hold besides.
+    const qint64 cap = cConnectionBaseQt::DEFAULT_MAX_PENDING_TRANSMIT_BYTES;
+    QByteArray file(int(4 * cap), Qt::Uninitialized);
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char('a' + (i + i / 4099) % 26);
+    f.WriteConfig(file);
+    const int lastIndex = (file.size() - 1) / cReplyWorkerThread::CHUNK_SIZE;
+    constexpr UWORD READER = 0x6001;
+    constexpr UWORD STALLED = 0x6002;
+
+    // A reader of 100 KB every 10 ms (a 100 Mbit link) gets every chunk in
+    // order, every byte intact, and the server holds little for it.
+    cRawClient reader;
+    QVERIFY(f.ConnectRaw(reader, READER));
+    const int connections = f.mNetwork.Network()->GetNumberOfConnections();
+    reader.ThrottleReads(100 * 1000, 10);
+    const qint64 before = ResidentBytes();
+    qint64 peak = before;
+    reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    int offset = 0;
+    for (int index = 0; index <= lastIndex; ++index) {
+        sFrame chunk;
+        QVERIFY2(reader.Next([](const sFrame& frame) { return frame.mDestination == READER; }, chunk),
+                 qPrintable(QString("chunk %1 of %2 missing").arg(index).arg(lastIndex)));
+        peak = std::max(peak, ResidentBytes());
+        QCOMPARE(int(chunk.mMethod), int(M_REPLY_OK));
+        QVERIFY(chunk.mData.size() > 4);
+        QCOMPARE(int(Word(chunk.mData, 0)), index);
+        QCOMPARE(int(Word(chunk.mData, 2)), lastIndex);
+        const QByteArray bytes = chunk.mData.mid(4);
+        QVERIFY2(bytes == file.mid(offset, bytes.size()), qPrintable(QString("chunk %1 differs").arg(index)));
+        offset += bytes.size();
+    }
+    QCOMPARE(offset, file.size());
+    // A sanitizer's shadow memory grows with every allocation: resident
+    // size tells nothing there.
+    if (!SANITIZED_BUILD)
+        QVERIFY2(peak - before <= cap + 1024 * 1024,
+                 qPrintable(QString("resident memory grew by %1 bytes").arg(peak - before)));
+    QVERIFY(!f.mLogger.Contains("owes its peer"));
+    QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections);
+
+    // A reader that takes nothing is still closed by the cap once it has
+    // drained nothing for the stall bound. (Its socket takes no more than
+    // it buffers, while the waits below run this thread's event loop.)
+    f.mServer->Worker()->SetStallTimeout(std::chrono::milliseconds(500));
+    cRawClient stalled;
+    QVERIFY(f.ConnectRaw(stalled, STALLED));
+    stalled.ThrottleReads(64 * 1024, 10);
+    stalled.Send(f.mServer->GetHandle(), STALLED, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLogger.Contains("owes its peer"), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.mNetwork.Network()->GetNumberOfConnections()), connections, WAIT_MS);
+    // The dropped reply holds up nothing behind it.
+    reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    sFrame first;
+    QVERIFY(reader.Next([](const sFrame& frame) { return frame.mDestination == READER; }, first));
+    QCOMPARE(first.mData.mid(4), file.left(cReplyWorkerThread::CHUNK_SIZE));
 }
 
 ZRM_TEST_MAIN(tst_CCServer)

@@ -104,6 +104,8 @@ private slots:
     void sysexTakenOrNot();
     void sysexCommandsReachTheirTargets();
     void reports();
+    void queryAnswersAfterASetOfTheSameTick_data();
+    void queryAnswersAfterASetOfTheSameTick();
 
     void sceneStringStoredAndAnswered();
     void sceneStringRecalled();
@@ -522,13 +524,56 @@ void tst_UnitMIDI::reports()
     QCOMPARE(crosspoint, (L{head + Bytes({0, 2, 5, 1, 2, cUnitMIDIManager::CCValueToMIDIByte(GainToUWORD(-512)), 0xF7})}));
     QCOMPARE(crosspoint[0].size(), 15);
 
-    // A query is answered by the ordinary report. It waits a tick after a
-    // set: a report drops a set still pending.
+    // A query is answered by the ordinary report.
     Stream(Bytes({0xB0, 0x63, 0x09, 0x62, 0x17, 0x06, 0x40}));
     Tick();
     Stream(head + Bytes({0, 1, 11, 0x17, 9, 0xF7}) + head + Bytes({2, 1, 9, 4, 0xF7}));
     QCOMPARE(Received(*mClient), (L{Bytes({0xB0, 0x63, 0x09, 0x62, 0x17, 0x06, 0x40}),
                                     Bytes({0x92, 0x04, 0x3F, 0x04, 0x00})}));
+}
+
+void tst_UnitMIDI::queryAnswersAfterASetOfTheSameTick_data()
+{
+    const QByteArray head = Head();
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("applied");
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray inputGain = Bytes({0xB0, 0x63, 11, 0x62, 0x17, 0x06, 0x33});
+    const QByteArray zoneGain = Bytes({0xB1, 0x63, 2, 0x62, 0x17, 0x06, 0x34});
+    const QByteArray groupGain = Bytes({0xB2, 0x63, 6, 0x62, 0x17, 0x06, 0x35});
+    const QByteArray inputSend = head + Bytes({0, 2, 11, 1, 2, 0x36, 0xF7});
+    const QByteArray zoneSend = head + Bytes({1, 2, 2, 1, 3, 0x37, 0xF7});
+    QTest::newRow("input main gain") << inputGain << head + Bytes({0, 1, 11, 0x17, 11, 0xF7}) << "Mixer" << 0x700B
+                                     << Cc(0x33) << inputGain;
+    QTest::newRow("zone main gain") << zoneGain << head + Bytes({1, 1, 11, 0x17, 2, 0xF7}) << "Mixer" << 0x7102
+                                    << Cc(0x34) << zoneGain;
+    QTest::newRow("group gain") << groupGain << head + Bytes({2, 1, 11, 0x17, 6, 0xF7}) << "Mixer" << 0x7246
+                                << Cc(0x35) << groupGain;
+    QTest::newRow("input send gain") << inputSend << head + Bytes({0, 1, 15, 2, 11, 1, 2, 0xF7}) << "Mixer"
+                                     << 0x2000 + 11 * 64 + 2 << Cc(0x36) << inputSend;
+    QTest::newRow("zone send gain") << zoneSend << head + Bytes({1, 1, 15, 2, 2, 1, 3, 0xF7}) << "Mix Mixer"
+                                    << 0x2000 + 2 * 64 + 3 << Cc(0x37) << zoneSend;
+    QTest::newRow("input mute") << Bytes({0x90, 11, 0x7F}) << head + Bytes({0, 1, 9, 11, 0xF7}) << "Mixer"
+                                << 0x708B << 1 << Bytes({0x90, 11, 0x7F, 11, 0x00});
+}
+
+void tst_UnitMIDI::queryAnswersAfterASetOfTheSameTick()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(QByteArray, query);
+    QFETCH(QString, object);
+    QFETCH(int, method);
+    QFETCH(int, applied);
+    QFETCH(QByteArray, answer);
+    Watch(object.toLatin1().constData(), UWORD(method));
+    // One stream message: the set and the query reach the map in one tick.
+    Stream(set + query);
+    Tick();
+    QCOMPARE(Informed(UWORD(method)), QList<int>{applied});
+    QCOMPARE(Received(*mClient), L{answer});
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,18 @@ UWORD NetworkFindConnection(const char* hostName);
 // all when the network connection object does not exist.
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);
 void SendNetworkMessage(const cTBNetMessage& message);
+// What a connection owes its peer: the bytes of the frames queued for it
+// and not yet taken by the kernel, and the cap past which the connection is
+// closed. Nothing when the id names no open TCP connection or the
+// connection is being closed for the cap. For senders that pace a long
+// transfer to the peer's reading. Any thread; takes the connection-table
+// mutex and then the connection's own, so the caller may hold the dispatch
+// lock but no lock that comes after it.
+struct sTransmitBacklog {
+    long long mOwed = 0;
+    long long mCap = 0;
+};
+std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId);
 void SendNetworkDatagramMessage(const cTBNetMessage& message);
 // Between Begin and End, the calling thread's sends queue their frames but
 // wake the connection threads only at NetworkFlushDeferredSends (and at End),

@@ -172,6 +172,12 @@ qint64 cConnectionBaseQt::GetTransmitQueueBytes()
     return mTransmitQueueBytes;
 }
 
+qint64 cConnectionBaseQt::GetPendingTransmitBytes()
+{
+    std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
+    return mTransmitOverflowed ? -1 : mTransmitQueueBytes + mWriterPendingBytes.load();
+}
+
 size_t cConnectionBaseQt::GetTransmitQueueSize()
 {
     std::lock_guard<std::mutex> locker(mTransmitQueueMutex);

@@ -53,6 +53,10 @@ public:
     size_t GetTransmitQueueSize();
     // Bytes of the frames in the queue.
     qint64 GetTransmitQueueBytes();
+    // Bytes owed to the peer, as the cap counts them (the queue and the
+    // writer's own buffer); -1 once a frame was dropped for the cap. Any
+    // thread.
+    qint64 GetPendingTransmitBytes();
 
     // E0 00 03 42 59 45 E7.
     static QByteArray GetByeMessage();

@@ -51,6 +51,16 @@ void cConnectionThreadWorkerBase::KickTransmit()
         mUDPConnection->KickTransmit();
 }
 
+bool cConnectionThreadWorkerBase::GetTransmitBacklog(qint64& owed, qint64& cap) const
+{
+    std::lock_guard<std::mutex> locker(mTCPMutex);
+    if (!mTCPConnection)
+        return false;
+    owed = mTCPConnection->GetOwedBytes();
+    cap = mTCPConnection->GetMaxPendingTransmitBytes();
+    return owed >= 0;
+}
+
 std::string cConnectionThreadWorkerBase::GetHostName() const
 {
     std::lock_guard<std::mutex> locker(mHostNameMutex);

@@ -37,6 +37,9 @@ public:
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length);
     // A Transmit() pass of both connections, for wake-ups a sender deferred.
     void KickTransmit();
+    // What the TCP connection owes its peer and its cap; false when there
+    // is no TCP connection or it sends no more.
+    bool GetTransmitBacklog(qint64& owed, qint64& cap) const;
 
     std::string GetHostName() const;
     void SetHostName(const std::string& hostName);
@@ -114,6 +117,7 @@ public:
     void DontRegisterForLostComms() { mWorker->DontRegisterForLostComms(); }
     void SendNetworkMessage(const cTBNetMessage& message) { mWorker->SendNetworkMessage(message); }
     void KickTransmit() { mWorker->KickTransmit(); }
+    bool GetTransmitBacklog(qint64& owed, qint64& cap) const { return mWorker->GetTransmitBacklog(owed, cap); }
     void SendNetworkDatagramMessage(const cTBNetMessage& message)
     {
         mWorker->SendNetworkDatagramMessage(message);

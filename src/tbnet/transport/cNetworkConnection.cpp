@@ -400,6 +400,15 @@ void cNetworkConnection::SendNetworkMessage(const cTBNetMessage& message)
         controller->SendNetworkMessage(message);
 }
 
+bool cNetworkConnection::GetTransmitBacklog(UWORD connectionId, qint64& owed, qint64& cap)
+{
+    if (!IsTableId(connectionId))
+        return false;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+    return controller && controller->GetTransmitBacklog(owed, cap);
+}
+
 void cNetworkConnection::FlushDeferredSends()
 {
     static thread_local std::vector<UWORD> ids;
@@ -577,6 +586,19 @@ void SendNetworkMessage(const cTBNetMessage& message)
 {
     if (cNetworkConnection* network = gFreeFunctionNetwork.load())
         network->SendNetworkMessage(message);
+}
+
+std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId)
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    qint64 owed = 0;
+    qint64 cap = 0;
+    if (!network || !network->GetTransmitBacklog(connectionId, owed, cap))
+        return std::nullopt;
+    sTransmitBacklog backlog;
+    backlog.mOwed = owed;
+    backlog.mCap = cap;
+    return backlog;
 }
 
 void SendNetworkDatagramMessage(const cTBNetMessage& message)

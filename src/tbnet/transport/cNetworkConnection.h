@@ -89,6 +89,8 @@ public:
     UBYTE GetNumberOfConnections();
 
     virtual void SendNetworkMessage(const cTBNetMessage& message);
+    // See NetworkGetTransmitBacklog.
+    bool GetTransmitBacklog(UWORD connectionId, qint64& owed, qint64& cap);
     // Wakes the connection threads whose frames the calling thread queued
     // while it deferred wake-ups (cConnectionBaseQt::BeginDeferringSends).
     void FlushDeferredSends();

@@ -36,6 +36,11 @@ void cTCPConnection::SendMessage(const UBYTE* payload, UWORD length)
     AddMessageToTransmitQueue(payload, length);
 }
 
+qint64 cTCPConnection::GetOwedBytes()
+{
+    return mSendingStopped ? -1 : GetPendingTransmitBytes();
+}
+
 void cTCPConnection::SendHello(UWORD udpPort)
 {
     const UBYTE hello[UTILITY_HELLO_LENGTH] = {UTILITY_HELLO, TBNET_PROTOCOL_VERSION,

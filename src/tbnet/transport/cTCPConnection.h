@@ -34,6 +34,10 @@ public:
     void UtilMessageReceived(UBYTE* payload, UWORD length) override;
     void CheckDisconnectMessage(UBYTE* payload, UWORD length) override;
 
+    // Bytes owed to the peer, or -1 when nothing more will be sent (a Bye
+    // went out, or a frame was dropped for the cap). Any thread.
+    qint64 GetOwedBytes();
+
     // Set by the accepting side's worker on a socket error: writing stops.
     void SetSocketFailed() { mSocketFailed = true; }
     bool IsDisconnected() const { return mDisconnected; }

@@ -382,6 +382,9 @@ void cConfigManager::PassSceneToWorker()
 
 void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
+    // Before the id can be reused: the rest of a reply in hand would reach
+    // whoever connects next.
+    mReplyWorkerThread->ForgetConnection(connectionId);
     RemoveRunnerFromInformList(connectionId);
     RemoveSyncClientFromInformList(connectionId);
     RemoveConnectionFromAuthenticationLookup(connectionId);
@@ -588,10 +591,13 @@ void cConfigManager::InformRunnersOfConfigUpdate()
 
 void cConfigManager::InformSyncClientsOfConfigUpdate(UWORD connectionId, UWORD handle)
 {
-    // A client that shares the uploader's connection or its handle is
-    // skipped: it is taken to be the uploader itself.
+    // Only the uploader itself is skipped: a handle names an object only
+    // within its connection, so another object on the uploader's
+    // connection, or one of the same handle elsewhere, is another client
+    // whose copy is now stale.
+    const std::pair<UWORD, UWORD> uploader(connectionId, handle);
     for (const auto& client : mSyncClientInformList)
-        if (client.first != connectionId && client.second != handle)
+        if (client != uploader)
             SendEmpty(client.first, client.second, mHandle, M_CONFIG_UPDATED);
 }
 } // namespace CustomController

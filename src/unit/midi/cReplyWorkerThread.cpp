@@ -1,6 +1,7 @@
 #include "cReplyWorkerThread.h"
 
 #include "Syscall.h"
+#include "TBNetNetwork.h"
 #include "TBNetTrace.h"
 
 #include <QRegExp>
@@ -216,6 +217,15 @@ void cReplyWorkerThread::AddSceneChangedQueueItem(const std::list<sRunnerInformI
     mQueueCondition.notify_all();
 }
 
+void cReplyWorkerThread::ForgetConnection(UWORD connectionId)
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mInHandConnection == connectionId) {
+        mInHandForgotten = true;
+        mQueueCondition.notify_all();
+    }
+}
+
 UWORD cReplyWorkerThread::GetCurrentSceneNumber() const
 {
     std::lock_guard<std::mutex> lock(mSceneMutex);
@@ -242,8 +252,15 @@ void cReplyWorkerThread::run()
                 return;
         }
         sQueueItem* item = mQueue.takeFirst();
-        // The queue mutex stays held while the item is processed.
-        if (auto* reply = dynamic_cast<sReplyQueueItem*>(item)) {
+        auto* reply = dynamic_cast<sReplyQueueItem*>(item);
+        mInHandConnection = reply ? reply->mMessage.mConnectionId : INVALID_CONNECTION;
+        mInHandForgotten = false;
+        // Released while the item is processed: a paced reply may take as
+        // long as its reader, and queuing must not wait for it.
+        lock.unlock();
+        if (reply) {
+            mLastDrained = std::chrono::steady_clock::now();
+            mLastOwed = -1;
             if (reply->mFullConfig)
                 SendFullConfigData(*reply);
             else
@@ -252,12 +269,58 @@ void cReplyWorkerThread::run()
             SendSceneChange(*scene);
         }
         delete item;
+        lock.lock();
+        mInHandConnection = INVALID_CONNECTION;
     }
 }
 
-void cReplyWorkerThread::SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes,
+bool cReplyWorkerThread::WaitForRoom(UWORD connectionId, qint64 bytes)
+{
+    if (connectionId == LOCAL_CONNECTION)
+        return true;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            if (mQuit || mInHandForgotten)
+                return false;
+        }
+        const std::optional<sTransmitBacklog> backlog = NetworkGetTransmitBacklog(connectionId);
+        if (!backlog)
+            return false;
+        if (backlog->mOwed == 0 || backlog->mOwed + bytes <= backlog->mCap / 4)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (mLastOwed < 0 || backlog->mOwed < mLastOwed)
+            mLastDrained = now;
+        mLastOwed = backlog->mOwed;
+        if (now - mLastDrained >= std::chrono::milliseconds(mStallMs.load()))
+            return true; // a reader that stopped: the cap ends its connection
+        std::unique_lock<std::mutex> lock(mQueueMutex);
+        mQueueCondition.wait_for(lock, std::chrono::milliseconds(PACING_POLL_MS),
+                                 [this] { return mQuit || mInHandForgotten; });
+    }
+}
+
+cReplyWorkerThread::eOpened cReplyWorkerThread::OpenConfigFile(QFile& file)
+{
+    std::lock_guard<std::mutex> fileLock(mConfigFileMutex);
+    if (!file.exists() || file.size() <= 0)
+        return EMPTY;
+    if (!file.open(QIODevice::ReadOnly)) {
+        TRACE_ERR("Could not open custom controller config file");
+        return FAILED;
+    }
+    return OPENED;
+}
+
+bool cReplyWorkerThread::SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes,
                                                int index, int lastIndex)
 {
+    if (!WaitForRoom(messageTemplate.mConnectionId, qint64(bytes.size()) + 4)) {
+        TRACE_DIAG("Custom controller config reply to connection %d dropped at chunk %d of %d",
+                   int(messageTemplate.mConnectionId), index, lastIndex);
+        return false;
+    }
     cTBNetMessage message(messageTemplate);
     message.SetLength(UWORD(bytes.size() + 4));
     message.SetDataBufferUWORD(UWORD(index), 0);
@@ -266,6 +329,7 @@ void cReplyWorkerThread::SendConfigDataMessage(cTBNetMessage& messageTemplate, c
         std::memcpy(message.GetDataBuffer() + 4, bytes.constData(), size_t(bytes.size()));
     message.mMethod = M_REPLY_OK;
     SyscallSendMessage(message);
+    return true;
 }
 
 void cReplyWorkerThread::SendEmptyAnswer(cTBNetMessage& messageTemplate)
@@ -283,16 +347,16 @@ void cReplyWorkerThread::SendFailAnswer(cTBNetMessage& messageTemplate)
 
 void cReplyWorkerThread::SendFullConfigData(sReplyQueueItem& item)
 {
-    std::lock_guard<std::mutex> fileLock(mConfigFileMutex);
     QFile file(mConfigFilePath);
-    if (!file.exists() || file.size() <= 0) {
+    switch (OpenConfigFile(file)) {
+    case EMPTY:
         SendEmptyAnswer(item.mMessage);
         return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open custom controller config file");
+    case FAILED:
         SendFailAnswer(item.mMessage);
         return;
+    case OPENED:
+        break;
     }
     const qint64 lastIndex = (file.size() - 1) / CHUNK_SIZE;
     if (lastIndex >= MAX_CHUNKS) {
@@ -307,7 +371,8 @@ void cReplyWorkerThread::SendFullConfigData(sReplyQueueItem& item)
         const QByteArray bytes = file.read(CHUNK_SIZE);
         if (bytes.isEmpty())
             break;
-        SendConfigDataMessage(item.mMessage, bytes, index, int(lastIndex));
+        if (!SendConfigDataMessage(item.mMessage, bytes, index, int(lastIndex)))
+            return;
         ++sent;
     }
     if (sent < lastIndex + 1) {
@@ -318,16 +383,16 @@ void cReplyWorkerThread::SendFullConfigData(sReplyQueueItem& item)
 
 void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
 {
-    std::lock_guard<std::mutex> fileLock(mConfigFileMutex);
     QFile file(mConfigFilePath);
-    if (!file.exists() || file.size() <= 0) {
+    switch (OpenConfigFile(file)) {
+    case EMPTY:
         SendEmptyAnswer(item.mMessage);
         return;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open custom controller config file");
+    case FAILED:
         SendFailAnswer(item.mMessage);
         return;
+    case OPENED:
+        break;
     }
 
     cConfigLineReader reader(file);
@@ -358,24 +423,26 @@ void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
     // Every chunk is filled to CHUNK_SIZE bytes but the last.
     QByteArray pending;
     int index = 0;
+    bool dropped = false;
     auto append = [&](const QByteArray& bytes) {
         pending.append(bytes);
         int sent = 0;
-        while (pending.size() - sent >= CHUNK_SIZE && index < lastIndex) {
-            SendConfigDataMessage(item.mMessage, pending.mid(sent, CHUNK_SIZE), index++, int(lastIndex));
+        while (!dropped && pending.size() - sent >= CHUNK_SIZE && index < lastIndex) {
+            dropped = !SendConfigDataMessage(item.mMessage, pending.mid(sent, CHUNK_SIZE), index++, int(lastIndex));
             sent += CHUNK_SIZE;
         }
         pending.remove(0, sent);
     };
     append(beginning);
-    for (const auto& line : resourceLines) {
-        reader.Seek(line.first);
-        // Read back under the same file lock as the scan; the length is the
-        // one announced in any case.
-        append(reader.ReadLine().leftJustified(line.second, ' ', true));
+    for (auto line = resourceLines.cbegin(); !dropped && line != resourceLines.cend(); ++line) {
+        reader.Seek(line->first);
+        // Read back from the file the scan read; the length is the one
+        // announced in any case.
+        append(reader.ReadLine().leftJustified(line->second, ' ', true));
     }
     append(end);
-    SendConfigDataMessage(item.mMessage, pending, index, int(lastIndex));
+    if (!dropped)
+        SendConfigDataMessage(item.mMessage, pending, index, int(lastIndex));
 }
 
 void cReplyWorkerThread::SendSceneChange(sSceneChangedQueueItem& item)

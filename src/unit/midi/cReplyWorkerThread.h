@@ -10,11 +10,23 @@
 // last index (T - 1) / CHUNK_SIZE; a missing or empty file is one message
 // (0, 0) with no bytes.
 //
-// Threads: the Add*/Set* calls come from the syscall thread; everything
-// else runs on this thread. Locks, in order: mQueueMutex (held while one
-// item is processed, so queuing waits for the item in hand), then
-// mConfigFileMutex (held for each read of the file, and by the server while
-// it replaces the file), then mSceneMutex.
+// Chunks to a TBNet connection are paced to the peer's reading: the next
+// one waits until what the connection owes its peer leaves room for it
+// within a quarter of the connection's cap, so a document of any size
+// reaches a slow reader whole, in little memory, and other traffic of the
+// connection still fits under the cap. A peer that takes nothing for
+// STALL_MS gets the rest unpaced, and the cap closes its connection; a
+// reply whose connection closed is dropped. A reply to this process's own
+// objects (connection 0) is posted at once. Items are taken one at a time,
+// so the ones behind a paced reply wait as long as its reader takes.
+//
+// Threads: the Add*/Set*/Forget calls come from the syscall thread;
+// everything else runs on this thread. Locks: mQueueMutex guards the queue
+// and the item in hand and is never held while this thread reads the file,
+// sends or asks the network, since the server takes it under the
+// connection-table mutex (ForgetConnection). mConfigFileMutex is held while
+// a reply opens the file and while a scene-change scan reads it, and by the
+// server while it replaces the file; mSceneMutex may be taken under it.
 
 #include "cTBNetMessage.h"
 
@@ -24,6 +36,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <map>
@@ -71,6 +85,11 @@ public:
     // The chunk index is a UWORD.
     static constexpr qint64 MAX_CHUNKS = 65536;
     static constexpr UWORD M_SCENE_CHANGED = 260;
+    // How often a paced reply looks at its connection again.
+    static constexpr int PACING_POLL_MS = 5;
+    // A peer that drains nothing for this long is taken to have stopped
+    // reading.
+    static constexpr int STALL_MS = 30000;
 
     cReplyWorkerThread(UWORD currentSceneNumber, UWORD numberOfScenes, const QString& configFilePath);
     ~cReplyWorkerThread() override;
@@ -83,6 +102,11 @@ public:
                                       const std::list<sRunnerInformItem>& runners, UWORD sourceHandle);
     void AddSceneChangedQueueItem(const std::list<sRunnerInformItem>& runners, UWORD scene,
                                   const std::string& name, UWORD sourceHandle);
+    // The connection ended: a reply in hand to it stops. The server calls
+    // this before the id can be given to a new connection.
+    void ForgetConnection(UWORD connectionId);
+    // Tests shorten the stall bound.
+    void SetStallTimeout(std::chrono::milliseconds timeout) { mStallMs = timeout.count(); }
     UWORD GetCurrentSceneNumber() const;
     std::string GetCurrentSceneName() const;
     UWORD GetNumberOfScenes() const { return mNumberOfScenes; }
@@ -105,7 +129,17 @@ private:
         std::vector<int> mIndices;
     };
 
-    void SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes, int index,
+    enum eOpened { OPENED, EMPTY, FAILED };
+    // Opens the configuration file under the file lock. The server replaces
+    // the file by renaming a new one over its name, so an open file reads
+    // the same bytes to its end without the lock.
+    eOpened OpenConfigFile(QFile& file);
+    // Waits until the connection has room for bytes more (see above); false
+    // when the reply is to be dropped: its connection closed, or is closing
+    // for the cap, or this thread is quitting.
+    bool WaitForRoom(UWORD connectionId, qint64 bytes);
+    // False when the reply is dropped (WaitForRoom).
+    bool SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes, int index,
                                int lastIndex);
     void SendEmptyAnswer(cTBNetMessage& messageTemplate);
     void SendFailAnswer(cTBNetMessage& messageTemplate);
@@ -128,6 +162,14 @@ private:
     std::mutex mQueueMutex;
     std::condition_variable mQueueCondition;
     bool mQuit = false;
+    UWORD mInHandConnection = INVALID_CONNECTION; // the reply being sent
+    bool mInHandForgotten = false;
+
+    std::atomic<long long> mStallMs{STALL_MS};
+    // The pacing of the reply in hand: when its connection last drained,
+    // and what it owed then (-1: not asked yet).
+    std::chrono::steady_clock::time_point mLastDrained;
+    long long mLastOwed = -1;
 
     mutable std::mutex mSceneMutex;
     UWORD mCurrentSceneNumber;

@@ -360,6 +360,7 @@ bool cUnitMIDIManager::GetMainGain(UBYTE channel, UBYTE index)
     const eArea area = Area(channel);
     if (!mMixer || !IsValidIndex(area, index))
         return false;
+    ApplyBeforeQuery();
     if (area == INPUT_AREA)
         mMixer->MIDIGetInputGain(index);
     else if (area == ZONE_AREA)
@@ -412,6 +413,7 @@ bool cUnitMIDIManager::GetValue(eArea area, const UBYTE* a, int count)
 {
     if (count < 1 || !mMixer)
         return false;
+    ApplyBeforeQuery();
     const UBYTE channel = UBYTE(mBaseChannel + area);
     switch (a[0] & 0x0F) {
     case QUERY_MUTE: {
@@ -566,6 +568,17 @@ bool cUnitMIDIManager::SourceSelect(const UBYTE* a, int count)
 
 // ---------------------------------------------------------------------------
 // Applying pending changes
+
+void cUnitMIDIManager::ApplyBeforeQuery()
+{
+    // The mixer answers a query through the same report as its own changes,
+    // and that report gives way neither to nor for a set still stashed: it
+    // would clear a stashed main gain and overwrite a stashed send gain, so
+    // the set made just before the query would be lost and the answer would
+    // be the old value. Whatever came before the query in the stream reaches
+    // the mixer first, and the answer carries it.
+    UpdateSettingsFromMIDI();
+}
 
 void cUnitMIDIManager::UpdateSettingsFromMIDI()
 {

@@ -23,7 +23,8 @@
 //                              control, 8 source select
 //
 // Changes are stashed and applied once per tick, so a burst of changes of
-// one control reaches the mixer once, with the last value. The mixers call
+// one control reaches the mixer once, with the last value; a query applies
+// what is stashed first, so its answer follows the sets sent before it. The mixers call
 // the Send operations for every change that did not come from MIDI (and in
 // answer to the queries); each becomes a MIDI report on parameter 0. The
 // gain stashes always hold the last value known on either side, so that
@@ -136,6 +137,8 @@ private:
 
     void CurrentSceneNumber(const cTBNetMessage& message);
     void UpdateSettingsFromMIDI();
+    // Applies the stashed changes now, so that a query answers after them.
+    void ApplyBeforeQuery();
     void Report(const UBYTE* data, UWORD length);
     // Fills the System Exclusive head; returns the next offset.
     static int SysexHead(UBYTE* out);
