@@ -13,6 +13,7 @@
 #include "cSystemBuilder.h"
 #include "routing/cFLiConfig.h"
 #include "routing/cInputChannelBackend.h"
+#include "shell/cChannelMapperManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
@@ -90,6 +91,24 @@ public:
     {
         cParamHubUBYTEDriver* driver = SocketDriver(ioInput);
         return driver ? driver->value() : -1;
+    }
+    // Reports of input-channel sources the patch mirror has handed on,
+    // counted from the first call. Queued as the manager's own slot is and
+    // connected after it, so a report counts once the manager has taken it.
+    Q_INVOKABLE int inputSourceReports()
+    {
+        cChannelMapperManager* mapper = mStartup.Manager()->ChannelMapperManager();
+        if (mapper && mapper != mWatchedMapper) {
+            mWatchedMapper = mapper;
+            connect(
+                mapper, &cChannelMapperManager::PatchSourceChanged, this,
+                [this](int type) {
+                    if (type == cChannelMapperDiscovery::PATCH_INPUT_CHANNEL)
+                        ++mInputSourceReports;
+                },
+                Qt::QueuedConnection);
+        }
+        return mInputSourceReports;
     }
     Q_INVOKABLE bool inputLinksMade(int input) const
     {
@@ -200,6 +219,8 @@ private:
 
     cSystemStartup& mStartup;
     std::unique_ptr<cPEQObserver> mObserver;
+    QPointer<cChannelMapperManager> mWatchedMapper;
+    int mInputSourceReports = 0;
     QList<QPointer<cFLiConfig>> mFLiConfigs;
 };
 

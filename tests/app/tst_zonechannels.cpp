@@ -1,13 +1,15 @@
 // The zone backends on the offline application against the in-process
 // unit with eight zones: what their controls send and receive, pairing,
-// the late links to the zone's intermediates, the crossover and the
-// zone's outputs, and the group summary. An observer net object plays
+// the links a zone queues and their order, the late links to the zone's
+// intermediates, the crossover and the zone's outputs, and the group
+// summary. An observer net object plays
 // another client of the unit's objects.
 //
 // The manager links every zone in the background once the connection has
 // completed; what must happen to a zone whose links were not made yet is
 // done at the end of the backends' construction, before that.
 #include "AppTestSupport.h"
+#include "LinkQueueSupport.h"
 #include "PEQTestSupport.h"
 #include "StandInSupport.h"
 #include "Syscall.h"
@@ -154,6 +156,10 @@ private:
     bool mPendingRightWasPending = false;
     bool mPendingRightComplete = false;
     std::unique_ptr<QSignalSpy> mCompressorFirstValue;
+    // The builder's queue once the 64 zones were built, and what showing
+    // zone 6 added to it.
+    QStringList mLinksAfterBuild;
+    QStringList mLinksOfShowing;
 
 private slots:
     void initTestCase()
@@ -163,6 +169,13 @@ private slots:
         Connect([] {});
         SetZones({2}, {});
         Disconnect();
+        // The zones are added to the model in one insertion, still inside
+        // the manager's build and its hold of the dispatch lock.
+        const QMetaObject::Connection built =
+            connect(Manager()->zoneChannelBackends(), &QAbstractItemModel::rowsInserted, this, [this] {
+                cSyscallPollLocker lock;
+                mLinksAfterBuild = QueuedLinks();
+            });
         Connect([this] {
             // Unpairing a right half before its links started refreshes
             // nothing.
@@ -178,8 +191,10 @@ private slots:
                 std::make_unique<QSignalSpy>(zone->compressorBackend(), &cCompressorBackend::initialLinksCompleted);
             cSyscallPollLocker lock;
             const ULONG before = RequestedLinks();
+            const size_t queued = gSystemBuilder->GetQueuedCommands().size();
             zone->becameVisible(true);
             mLinksOfShow = RequestedLinks() - before;
+            mLinksOfShowing = QueuedLinks(queued);
             cParamHub* compensatorHub = zone->ambientCompensatorBackend()->Hub();
             mAwaitedAfterShow = Manager()->ZoneLinkAwaited() == zone;
             mCompleteAfterShow = zone->IsInitialLinkingComplete();
@@ -200,6 +215,7 @@ private slots:
             mInactiveCompleteAtOnce = Zone(20)->IsInitialLinkingComplete();
             mInactiveAwaited = Manager()->ZoneLinkAwaited() == Zone(20);
         });
+        disconnect(built);
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Zone Test Observer");
@@ -236,6 +252,64 @@ private slots:
         QCOMPARE(mRefreshedUnlinked, 0);
         QVERIFY(mPendingRightWasPending);
         QVERIFY(mPendingRightComplete);
+    }
+
+    // The links a zone queues, in order. Built, zone 3: its seven meters,
+    // the mixer hub's gain, mute, total gain and balance, its source
+    // selector's links, its compressor's two meters and the priority
+    // ducker's two inputs; the hubs not targeted yet (names and colours,
+    // crossover, insert) and the drivers another part of the build made
+    // first (the group memberships, made by the assigns hub) add none.
+    // Shown, zone 7: the noise compensator, then the intermediates in the
+    // order of CreateIntermediateLinks, the insert hub last.
+    void zoneLinksInOrder()
+    {
+        const int zone = 2;
+        const auto at = [](int base, int offset) { return QString::number(base + offset, 16); };
+        QStringList built;
+        const std::pair<const char*, int> meters[] = {{"PostExtIn", 0x1288}, {"PostMatrix", 0x12C8},
+                                                      {"PostPEQ", 0x1308},   {"PostComp", 0x1388},
+                                                      {"PostFader", 0x13C8}, {"PostLimiter", 0x1408},
+                                                      {"PostGeq", 0x1348}};
+        for (const auto& meter : meters)
+            built << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter %2 03 0x1001")
+                         .arg(at(meter.second, zone), QLatin1String(meter.first));
+        for (int base : {0x7100, 0x7180, 0x71C0, 0x7200})
+            built << QStringLiteral("Mixer 0x%1 > SM Mixer Hub 0x%1 sync both").arg(at(base, zone));
+        // The selector: its list, the two fade times and the current source,
+        // then per place its on-level, name and colour.
+        QList<int> selector{0x1000, 0x103D, 0x103E, 0x1040};
+        for (int k = 0; k < 20; ++k)
+            selector << 0x1001 + k << 0x1015 + k << 0x1029 + k;
+        for (int parameter : selector)
+            built << QStringLiteral("Source Select Controller 03 0x%1 > SM Source Select Ctlr 03 0x%1 sync both")
+                         .arg(at(parameter, 0));
+        built << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter CompSC 03 0x1001").arg(at(0x1488, zone))
+              << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter CompGR 03 0x1000").arg(at(0x14C8, zone));
+        for (int base : {0x10C0, 0x1100})
+            built << QStringLiteral("Multi Priority Ducker 0x%1 > SM Priority Ducker Hub 0x%1 sync both")
+                         .arg(at(base, zone));
+        const int first = mLinksAfterBuild.indexOf(built.first());
+        QVERIFY2(first >= 0, "zone 3 made no meter links");
+        QCOMPARE(mLinksAfterBuild.mid(first, built.size()), built);
+        // Zone 4's links follow at once.
+        QVERIFY(mLinksAfterBuild.value(first + built.size()).endsWith("> SM Zone Meter PostExtIn 04 0x1001"));
+
+        // Shown: the objects linked, each run of links to one object once.
+        QStringList objects;
+        for (const QString& link : mLinksOfShowing) {
+            const QString object = link.section(QStringLiteral(" > "), 1).section(QStringLiteral(" 0x"), 0, 0);
+            if (objects.isEmpty() || objects.last() != object)
+                objects << object;
+        }
+        QCOMPARE(objects, (QStringList{"SM Ambient Comp Hub 7", "SM Ambient Comp Ambient Meter 7",
+                                       "SM Ambient Comp Gap Meter 7", "SM PEQ HUB ZN 07", "SM Zone Delay Bypass 07",
+                                       "SM Zone Delay Value 07", "SM Comp Intermediate Z 7",
+                                       "SM CompSCSelect Inter Hub Zone 7", "SM Zone Meter LimiterGR 07",
+                                       "SM Zone Meter LimiterIn 07", "SM Zone Meter LimiterOut 07",
+                                       "SM Zone Limiter Inter Hub 7", "SM XOver Levels 07", "SM GEQ Hub Zone 07",
+                                       "SM PEQ HUB ZN SEC 07", "SM GEQ Graph Driver 07", "SM Zone Meter GEQ 07",
+                                       "SM Insert Intermediate Zone 7"}));
     }
 
     void unpairingRefreshesTheZonesMixerLinks()

@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers of the processing-block tests: sending a payload to a net
 // object from a probe, reading what a probe was informed, subscribing a
-// probe, and the system builder's waiting link commands as text.
+// probe, and (from LinkQueueSupport.h) the system builder's waiting link
+// commands as text.
 
+#include "LinkQueueSupport.h"
 #include "TBNetTestSupport.h"
-#include "cSystemBuilder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -73,30 +74,4 @@ inline QByteArray StatusOf(cNetObject& object, cProbeObject& asker)
     asker.mReceived.clear();
     SendTo(object, asker, M_ALL_GET_CURRENT_STORE, QByteArray());
     return asker.mReceived.empty() ? QByteArray() : PayloadOf(asker.mReceived.back());
-}
-
-// Waiting link commands: "source 0x1000 > destination 0x1001" followed by
-// " sync", " both", " remove", " datagram" as flagged.
-inline QStringList QueuedLinks()
-{
-    QStringList out;
-    if (!gSystemBuilder)
-        return out;
-    for (const sParameterLinkingCommand& c : gSystemBuilder->GetQueuedCommands()) {
-        QString s = QString("%1 0x%2 > %3 0x%4")
-                        .arg(c.mSourcePath)
-                        .arg(c.mSourceParameter, 0, 16)
-                        .arg(c.mDestinationPath)
-                        .arg(c.mDestinationParameter, 0, 16);
-        if (c.mSync)
-            s += " sync";
-        if (c.mBidirect)
-            s += " both";
-        if (c.mRemove)
-            s += " remove";
-        if (c.mDataGram)
-            s += " datagram";
-        out << s;
-    }
-    return out;
 }

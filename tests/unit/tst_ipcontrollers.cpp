@@ -3,15 +3,18 @@
 // would arrive over connection DEVICE, the requests read back from the
 // recording network), firmware upload, the wall-controller manager's
 // settings, brightness and status, the screen manager, the continuous-control
-// arithmetic, the GPIO interface's recall filter and the reachability test
-// over loopback. Ticks are posted by hand.
+// arithmetic, the continuous controls' timed selections and value display, a
+// preset-recall LED following a scene rename, the GPIO interface's recall
+// filter and the reachability test over loopback. Ticks are posted by hand.
 #include "IPControllerNames.h"
+#include "ProcessingTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cBaseEventLogger.h"
 #include "cConnectionBaseQt.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
+#include "cMainframeSceneHeaderGetter.h"
 #include "cRegistryRouter.h"
 #include "SystemBuilderLink.h"
 #include "cSystemBuilder.h"
@@ -25,6 +28,7 @@
 #include "audio/cFaderLookup.h"
 #include "TestMain.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -144,6 +148,9 @@ private slots:
     void continuousControlArithmetic_data();
     void continuousControlArithmetic();
     void audioTaper();
+    void timedSelections_data();
+    void timedSelections();
+    void presetRecallLEDFollowsRename();
     void gpioRecallFilter();
     void reachability();
 
@@ -159,6 +166,8 @@ private:
     // Targets WC6 slot 0 at host and connects it through the name request.
     cIPCtlrManager* ConnectWC6(const char* host, int unitType, const char* version);
     void WriteFile(const QString& path, const QByteArray& bytes);
+    // What a new subscriber gets for a manager parameter.
+    QByteArray ParameterOf(cIPCtlrManager* manager, UWORD parameter);
 
     std::unique_ptr<QTemporaryDir> mData;
     std::unique_ptr<QTemporaryDir> mFirmware;
@@ -285,6 +294,14 @@ cIPCtlrManager* tst_IPControllers::ConnectWC6(const char* host, int unitType, co
         return manager;
     Reply(manager, M_REPLY_OK, Text(version));
     return manager;
+}
+
+QByteArray tst_IPControllers::ParameterOf(cIPCtlrManager* manager, UWORD parameter)
+{
+    mClient->mReceived.clear();
+    manager->UpdateNewObject(LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, parameter);
+    Poll();
+    return mClient->mReceived.empty() ? QByteArray() : Payload(mClient->mReceived.back());
 }
 
 void tst_IPControllers::nameRule_data()
@@ -726,6 +743,218 @@ void tst_IPControllers::audioTaper()
     Poll();
     QCOMPARE(Payload(mClient->mReceived.back()), QByteArray::fromHex("00ff"));
     manager->NewContinuousControllerSetting(0, 0, cIPCtlrContinuousControllerSetting());
+}
+
+// A continuous control's selections and value display against the unit's
+// ticks (posted by hand, one per 20 ms of the unit): each row sets the
+// first control of a WC6 (upper rotary 1), plays its steps as the
+// controller would send them ("press", "release", "turn N", "ticks N") and
+// reads what the control informed, its switch, value and range on the
+// manager, and its screen. Replacing the setting afterwards takes down the
+// link it made.
+void tst_IPControllers::timedSelections_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<bool>("showValues");
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QList<int>>("recalled");
+    QTest::addColumn<QList<int>>("sourcesSet");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<QByteArray>("north");
+    QTest::addColumn<QByteArray>("middle2");
+    QTest::addColumn<QString>("removedLink");
+
+    // Scenes 5 to 20.
+    const QByteArray presets = QByteArray::fromHex("01f407d000");
+    const QString presetLink = "%1 0x102a > Unit Scene Manager 0x1000 remove";
+    QTest::newRow("preset select still open after 499 ticks")
+        << int(CC_PRESET_SELECT) << 500 << 2000 << false << -1 << -1 << QStringList{"press", "ticks 499"} << true
+        << QList<int>{} << QList<int>{} << QByteArray() << presets << QByteArray("Preset Sel") << QByteArray()
+        << presetLink;
+    QTest::newRow("preset select left 500 ticks closes, recalling nothing")
+        << int(CC_PRESET_SELECT) << 500 << 2000 << false << -1 << -1 << QStringList{"press", "ticks 500"} << false
+        << QList<int>{} << QList<int>{} << QByteArray() << presets << QByteArray("") << QByteArray() << presetLink;
+    QTest::newRow("preset select turned starts its 500 ticks again")
+        << int(CC_PRESET_SELECT) << 500 << 2000 << false << -1 << -1
+        << QStringList{"press", "ticks 400", "turn 1234", "ticks 499"} << true << QList<int>{} << QList<int>{}
+        << QByteArray() << presets << QByteArray("Preset Sel") << QByteArray() << presetLink;
+    QTest::newRow("preset select turned to 1234 and released recalls 12")
+        << int(CC_PRESET_SELECT) << 500 << 2000 << false << -1 << -1 << QStringList{"press", "turn 1234", "release"}
+        << false << QList<int>{12} << QList<int>{} << QByteArray() << presets << QByteArray("") << QByteArray()
+        << presetLink;
+
+    const QString sourceLink = "Source Select Controller 03 0x103f > %1 0x100 sync remove";
+    const QByteArray fourSources = QByteArray::fromHex("000003ff00");
+    QTest::newRow("source select of 4 sources turned to 700 and released selects 2")
+        << int(CC_ZONE_SOURCE_SELECT) << 0 << 0xFFFF << false << 4 << 1 << QStringList{"press", "turn 700", "release"}
+        << false << QList<int>{} << QList<int>{2} << QByteArray::fromHex("02bc") << fourSources << QByteArray("")
+        << QByteArray() << sourceLink;
+    QTest::newRow("source select still open after 499 ticks")
+        << int(CC_ZONE_SOURCE_SELECT) << 0 << 0xFFFF << false << 4 << 1
+        << QStringList{"press", "turn 700", "ticks 499"} << true << QList<int>{} << QList<int>{}
+        << QByteArray::fromHex("02bc") << fourSources << QByteArray("Source Sel") << QByteArray() << sourceLink;
+    QTest::newRow("source select left 500 ticks goes back to the current source")
+        << int(CC_ZONE_SOURCE_SELECT) << 0 << 0xFFFF << false << 4 << 1
+        << QStringList{"press", "turn 700", "ticks 500"} << false << QList<int>{} << QList<int>{}
+        << QByteArray::fromHex("0100") << fourSources << QByteArray("") << QByteArray() << sourceLink;
+
+    const QString levelLink = "Mixer 0x7000 > %1 0x1000 sync both remove";
+    QTest::newRow("shown value held for 74 ticks")
+        << int(CC_INPUT_LEVEL) << 0x4500 << 0x8A00 << true << -1 << -1 << QStringList{"turn 0", "ticks 74"} << false
+        << QList<int>{} << QList<int>{} << QByteArray() << QByteArray() << QByteArray() << QByteArray("-Inf ")
+        << levelLink;
+    QTest::newRow("shown value gives way to the channel name after 75 ticks")
+        << int(CC_INPUT_LEVEL) << 0x4500 << 0x8A00 << true << -1 << -1 << QStringList{"turn 0", "ticks 75"} << false
+        << QList<int>{} << QList<int>{} << QByteArray() << QByteArray() << QByteArray() << QByteArray("Lectern")
+        << levelLink;
+}
+
+void tst_IPControllers::timedSelections()
+{
+    QFETCH(int, function);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(bool, showValues);
+    QFETCH(int, sources);
+    QFETCH(int, current);
+    QFETCH(QStringList, steps);
+    QFETCH(bool, open);
+    QFETCH(QList<int>, recalled);
+    QFETCH(QList<int>, sourcesSet);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, north);
+    QFETCH(QByteArray, middle2);
+    QFETCH(QString, removedLink);
+
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 3);
+    const cIPCtlrManager::sModel& model = manager->GetModel();
+    // Parameter bases as the manager lays them out.
+    const UWORD valueBase = UWORD(cIPCtlrManager::SWITCH_STATE + model.mSwitches + model.mLEDs + 2 * model.mRotaries);
+    const UWORD rangeBase = UWORD(valueBase + 2 * model.mControls);
+    const UWORD rotarySwitch = UWORD(valueBase - 2 * model.mRotaries);
+    const int zone = 2;
+    // The links the setting queues are dropped before the builder makes
+    // any: this unit's own source selectors and scene manager stay out of
+    // it, and what the control informs goes to probes instead.
+    manager->NewContinuousControllerSetting(
+        0, 0,
+        cIPCtlrContinuousControllerSetting(eIPCtlrContinuousControllerFunction(function), 0, 0, UWORD(low),
+                                           UWORD(high), false, UBYTE(zone), false, showValues));
+    AbortSystemBuilderLinks();
+    cIPCtlrSoftCCSettingManager* control = manager->GetAssignment(0);
+    QVERIFY(control);
+    const auto toControl = [&](UWORD method, const QByteArray& payload) {
+        cTBNetMessage message = Message(LOCAL_CONNECTION, control->GetHandle(), mClient->GetHandle(), method, payload);
+        control->EntrypointMessage(message);
+        AbortSystemBuilderLinks();
+    };
+    if (sources >= 0)
+        toControl(cIPCtlrSoftCCSettingManager::NUMBER_OF_SOURCES, QByteArray(1, char(sources)));
+    if (current >= 0)
+        toControl(cIPCtlrSoftCCSettingManager::CURRENT_SOURCE, QByteArray(1, char(current)));
+    toControl(cIPCtlrSoftCCSettingManager::CHANNEL_NAME, Text("Lectern"));
+    cProbeObject probe("Selection Probe", 4);
+    const auto subscription = [&](UWORD method, UWORD parameter) {
+        return MakeLinkMessage(method, control->GetHandle(), LOCAL_CONNECTION, probe.GetHandle(), parameter, parameter,
+                               0, 0);
+    };
+    const UWORD informed[] = {cIPCtlrSoftCCSettingManager::RECALL, cIPCtlrSoftCCSettingManager::CURRENT_SOURCE};
+    for (UWORD parameter : informed)
+        control->AddObjectToInformList(subscription(M_OBJECT_ADD_TO_INFORM_LIST, parameter));
+    // Whatever the row's outcome, the next row finds the control unused,
+    // unwatched and its switch released.
+    const auto restore = qScopeGuard([&] {
+        manager->SetCCSwitchState(0, false);
+        for (UWORD parameter : informed)
+            control->RemoveObjectFromInformList(subscription(M_OBJECT_REMOVE_FROM_INFORM_LIST, parameter));
+        manager->NewContinuousControllerSetting(0, 0, cIPCtlrContinuousControllerSetting());
+        AbortSystemBuilderLinks();
+        Poll();
+    });
+    Poll();
+    probe.mReceived.clear();
+    QVERIFY(!control->GetRotarySwitchState());
+
+    for (const QString& step : steps) {
+        const QStringList words = step.split(' ');
+        if (words[0] == "press" || words[0] == "release")
+            ToManager(manager, rotarySwitch, Byte(words[0] == "press" ? 1 : 0));
+        else if (words[0] == "turn")
+            ToManager(manager, valueBase, Word(words[1].toInt()));
+        else if (words[0] == "ticks")
+            Tick(words[1].toInt());
+        else
+            QFAIL(qPrintable("no such step: " + step));
+    }
+    Poll();
+
+    QCOMPARE(control->GetRotarySwitchState(), open);
+    QList<int> recalls;
+    QList<int> chosen;
+    for (const cTBNetMessage& m : probe.mReceived) {
+        if (m.mMethod == cIPCtlrSoftCCSettingManager::RECALL)
+            recalls << m.GetDataBufferUWORD(0);
+        else if (m.mMethod == cIPCtlrSoftCCSettingManager::CURRENT_SOURCE)
+            chosen << m.GetDataBufferUBYTE(0);
+    }
+    QCOMPARE(recalls, recalled);
+    QCOMPARE(chosen, sourcesSet);
+    if (!value.isNull())
+        QCOMPARE(ParameterOf(manager, valueBase), value);
+    if (!range.isNull())
+        QCOMPARE(ParameterOf(manager, rangeBase), range);
+    if (!north.isNull())
+        QCOMPARE(QByteArray(manager->GetScreen(0)->GetNorthText()), north);
+    if (!middle2.isNull())
+        QCOMPARE(QByteArray(manager->GetScreen(0)->GetMiddleText2()), middle2);
+
+    manager->NewContinuousControllerSetting(0, 0, cIPCtlrContinuousControllerSetting());
+    QVERIFY2(QueuedLinks().contains(removedLink.arg(control->GetName())), qPrintable(QueuedLinks().join('\n')));
+}
+
+// A "Preset Recall" LED shows its scene's name, and a rename on the unit's
+// scene manager reaches the screen through the scene-header getter.
+void tst_IPControllers::presetRecallLEDFollowsRename()
+{
+    auto* getter = dynamic_cast<cMainframeSceneHeaderGetter*>(Find("Scene Header Getter"));
+    cNetObject* scenes = Find("Unit Scene Manager");
+    QVERIFY(getter && scenes);
+    // The getter's link from the scene manager, made again: each test
+    // starts with the builder's queue dropped.
+    getter->CreateAssignments();
+    Settle();
+    for (int i = 0; i < 20000 && !getter->IsFillComplete(); ++i)
+        Poll();
+    QVERIFY(getter->IsFillComplete());
+
+    const auto rename = [&](UWORD scene, const char* name) {
+        QByteArray payload(2, '\0');
+        payload[0] = char(scene >> 8);
+        payload[1] = char(scene & 0xFF);
+        payload += Text(name);
+        PostAndPoll(Message(LOCAL_CONNECTION, scenes->GetHandle(), mClient->GetHandle(), 268, payload));
+        for (int i = 0; i < 100; ++i)
+            Poll();
+    };
+    rename(30, "Foyer");
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 3);
+    cSoftControlSetting recall;
+    recall.SetSceneRecallData({30});
+    manager->NewSoftLEDSetting(0, 0, recall);
+    cIPCtlrLCDScreenManager* screen = manager->GetScreen(0);
+    QCOMPARE(screen->GetNorthType(), UBYTE(LCD_NORTH_BUTTON));
+    QCOMPARE(QByteArray(screen->GetNorthText()), QByteArray("Foyer"));
+
+    rename(30, "Lobby");
+    QCOMPARE(QByteArray(screen->GetNorthText()), QByteArray("Lobby"));
+    manager->NewSoftLEDSetting(0, 0, cSoftControlSetting());
 }
 
 void tst_IPControllers::gpioRecallFilter()

@@ -105,8 +105,15 @@ void cSystemManager::PatchSourceChangedSlot(int PatchType, int IndexNumber, int 
         return index >= 0 && index < mZoneChannelBackends->count() ? mZoneChannelBackends->at(index) : nullptr;
     };
     if (PatchType == cChannelMapperDiscovery::PATCH_INPUT_CHANNEL) {
-        if (cInputChannelBackend* backend = input(IndexNumber))
-            backend->SetSourceFromNW(SourceType, SourceNumber);
+        // Reports come queued, so one can be older than the mirror (the
+        // report of a choice made just before the latest): the channel
+        // takes what the mirror holds now, never an earlier source back.
+        cInputChannelBackend* backend = input(IndexNumber);
+        if (backend && mChannelMapperManager) {
+            const sAudioSource now =
+                mChannelMapperManager->GetSourceForPatch(PatchType, UWORD(IndexNumber));
+            backend->SetSourceFromNW(int(now.mSourceType), int(now.mSourceNumber));
+        }
     } else if (PatchType == cChannelMapperDiscovery::PATCH_INPUT_INSERT_RETURN_A
                || PatchType == cChannelMapperDiscovery::PATCH_INPUT_INSERT_RETURN_B) {
         if (cInputChannelBackend* backend = input(IndexNumber))

@@ -277,6 +277,30 @@ Item {
             setSocketType(6, socketBefore)
         }
 
+        // Two choices in a row: the channel goes to the second and stays,
+        // whenever the report of the first comes back.
+        function test_07_quickSourceChoices() {
+            select(3, 1)
+            var bypass = findChild(editor("inputSource"), "srcBypass")
+            var socketBefore = channelSupport.ioSocketType(6)
+            setSocketType(6, 1)
+            var reports = channelSupport.inputSourceReports()
+            backend(3).gridItemChosen(0, 0, 4)
+            tryVerify(function() { return channelSupport.inputSourceReports() >= reports + 1 }, 60000)
+            var shown = []
+            var record = function() { shown.push(bypass.visible) }
+            reports = channelSupport.inputSourceReports()
+            bypass.visibleChanged.connect(record)
+            backend(3).gridItemChosen(0, 7, 6)
+            backend(3).gridItemChosen(0, 0, 3)
+            tryVerify(function() { return mapperRecord(3).join(",") === "0,0,3" }, 60000)
+            // Both choices reported back and taken by the channel.
+            tryVerify(function() { return channelSupport.inputSourceReports() >= reports + 2 }, 60000)
+            bypass.visibleChanged.disconnect(record)
+            compare(shown, [true, false])
+            setSocketType(6, socketBefore)
+        }
+
         function test_08_stereoWidth_data() {
             return [
                 { tag: "Mono", mode: 4, width: false },

@@ -199,7 +199,7 @@ Item {
             cc.gridItemChosen(3, 0, 0)
             cc.gridItemChosen(4, 9, 0)
             tryCompare(find(area, "control_2_0").display, "text", "Preset Sel", 60000)
-            compare(cc.sceneIndexHigh, 9)
+            tryCompare(cc, "sceneIndexHigh", 9, 60000)
             choose("ipcCcFunctionCombo", "Unused")
             tryCompare(find(area, "control_2_0").display, "text", "", 60000)
             root.unitManager.disableControlBeingConfigured()
