@@ -4,8 +4,9 @@ import TamarindComponents 1.0
 
 // A simulator in a window of its own. It shows the simulator page while it
 // has a backend, closes itself when the backend goes (the connection
-// ended), and on closing gives the backend back to the popout manager and
-// leaves the main window's list.
+// ended), and on closing gives the backend back to the popout manager,
+// leaves the main window's list and destroys itself: a closed window is
+// only hidden, and every simulator opened would otherwise stay in memory.
 Window {
     id: popout
     // Guarded: becomes null when the backend is deleted.
@@ -42,6 +43,8 @@ Window {
         }
         if (mainWindow && typeof mainWindow.removePopoutWindowFromList === "function")
             mainWindow.removePopoutWindowFromList(popout)
+        // Deferred: the window is still inside its own closing handler.
+        popout.destroy()
     }
 
     Rectangle {

@@ -62,9 +62,8 @@ void cMainframeSceneHeaderGetter::RequestSceneHeader(UWORD scene)
 void cMainframeSceneHeaderGetter::StoreSceneHeader(const cTBNetMessage& answer)
 {
     if (answer.GetLength() != cSceneHeader::MESSAGE_LENGTH) {
-        TRACE_ERR("%s: header answer of %d bytes taken as failed; header traffic stops", mName,
-                  int(answer.GetLength()));
-        mStopped = true;
+        TRACE_ERR("%s: header answer of %d bytes taken as failed", mName, int(answer.GetLength()));
+        RequestFailed();
         return;
     }
     if (mNextScene < NUMBER_OF_SCENES) {
@@ -101,8 +100,32 @@ void cMainframeSceneHeaderGetter::SceneHeaderChanged(const cTBNetMessage& report
     }
     const bool wasEmpty = mChanged.empty();
     mChanged.push_back(scene);
-    if (wasEmpty && IsFillComplete() && !mSeekingManager && !mStopped)
+    if (mSeekingManager)
+        return;
+    if (mPaused) {
+        // Nothing is outstanding while paused: the traffic starts again
+        // where it stopped.
+        mPaused = false;
+        RequestSceneHeader(IsFillComplete() ? mChanged.front() : mNextScene);
+        return;
+    }
+    if (wasEmpty && IsFillComplete())
         RequestSceneHeader(scene);
+}
+
+void cMainframeSceneHeaderGetter::RequestFailed()
+{
+    if (!IsFillComplete()) {
+        TRACE_ERR("%s: header of scene %d not fetched; the fill waits for the next change report", mName,
+                  int(mNextScene));
+        mPaused = true;
+    } else if (!mChanged.empty()) {
+        TRACE_ERR("%s: header of scene %d not fetched; traffic paused until the next change report", mName,
+                  int(mChanged.front()));
+        mChanged.pop_front();
+        mPaused = true;
+    }
+    // Otherwise nothing was asked for: a stray answer changes nothing.
 }
 
 const cSceneHeader* cMainframeSceneHeaderGetter::GetSceneHeader(UWORD scene) const
@@ -127,11 +150,12 @@ void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
                       int(message.mSource), int(message.mConnectionId));
             return;
         }
-        if (mStopped)
+        if (mPaused) {
+            TRACE_ERR("%s: reply %d while paused ignored", mName, int(message.mMethod));
             return;
+        }
         if (message.mMethod == M_REPLY_FAIL) {
-            // Not retried: the traffic stops here.
-            mStopped = true;
+            RequestFailed();
             return;
         }
         StoreSceneHeader(message);

@@ -8,9 +8,12 @@
 // and are served after scene 499.
 //
 // Only answers from the found manager (connection and handle) count; an
-// answer that is not a 326-byte header counts as a failed request, which
-// stops the header traffic (no retry). Derived objects hear of each header
-// through SceneHeaderRxed.
+// answer that is not a 326-byte header counts as a failed request. A failed
+// request is not retried at once, which would hammer a manager that cannot
+// answer: the traffic pauses until the next change report. That report
+// resumes it: the fill from the scene that failed, or the queue, which no
+// longer holds the failed change (its scene is fetched again when it is next
+// reported). Derived objects hear of each header through SceneHeaderRxed.
 //
 // Syscall thread only; GetSceneHeader is called on the same thread.
 
@@ -38,13 +41,15 @@ public:
     void RequestSceneHeader(UWORD scene);
     void StoreSceneHeader(const cTBNetMessage& answer);
     void SceneHeaderChanged(const cTBNetMessage& report);
+    // A failed or malformed answer to the request outstanding.
+    void RequestFailed();
     // Null for scene 500 and above.
     const cSceneHeader* GetSceneHeader(UWORD scene) const;
 
     bool IsFillComplete() const { return mNextScene >= NUMBER_OF_SCENES; }
     UWORD GetNextScene() const { return mNextScene; }
     size_t GetQueuedChanges() const { return mChanged.size(); }
-    bool IsStopped() const { return mStopped; }
+    bool IsPaused() const { return mPaused; }
 
 private:
     cSceneHeader mHeaders[NUMBER_OF_SCENES];
@@ -54,7 +59,7 @@ private:
     UWORD mNextScene = 0;
     std::deque<UWORD> mChanged;
     std::string mPath;
-    // A failed request stops the traffic; later reports only queue.
-    bool mStopped = false;
+    // Set by a failed request, cleared by the next change report.
+    bool mPaused = false;
     cTBNetMessage mRequest;
 };

@@ -4,6 +4,7 @@
 // application makes them, and the delivery of messages and queued GUI work
 // with the test thread playing both the syscall and the GUI thread.
 
+#include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "audio/cChannelMapper.h"
 #include "audio/cChannelMapperUSBDriver.h"
@@ -42,6 +43,17 @@ inline void Tick()
     tick.mMethod = M_REG_TICK;
     gRegistryRouter->PostLocalMessage(tick);
     Settle();
+}
+
+// Sends reply back to where request came from, as source's answer with
+// method (a scripted unit object's reply).
+inline void SendReplyTo(const cTBNetMessage& request, cTBNetMessage& reply, UWORD source, UWORD method)
+{
+    reply.mConnectionId = request.mConnectionId;
+    reply.mDestination = request.mSource;
+    reply.mSource = source;
+    reply.mMethod = method;
+    SyscallSendMessage(reply);
 }
 
 // "Mixer Configuration" (changes committed at once, as the unit does with

@@ -188,7 +188,8 @@ QByteArray MixerCfgOf(const QString& cfgPath)
 
 // A "Unit Scene Manager" that answers every scene download with an empty
 // scene, refuses the current settings while busy (as the unit does during
-// another scene action) and takes uploads and deletes without a word.
+// another scene action), takes uploads without a word and answers deletes
+// and header requests as the unit does.
 class cSceneManagerDouble : public cNetObject
 {
 public:
@@ -197,6 +198,13 @@ public:
 
     void EntrypointMessage(cTBNetMessage& message) override
     {
+        if ((message.mMethod == 259 || message.mMethod == 260) && message.HasBytes(0, 2)) {
+            cTBNetMessage reply(0);
+            if (message.mMethod == 260)
+                mEmpty.mHeader.CreateTBNetMessage(reply);
+            SendReplyTo(message, reply, mHandle, M_REPLY_OK);
+            return;
+        }
         if (message.mMethod != 261 || !message.HasBytes(0, 2)) {
             if (message.mMethod < NON_PARAMETER_BASE)
                 cNetObject::EntrypointMessage(message);
@@ -204,11 +212,7 @@ public:
         }
         if (message.GetDataBufferUWORD(0) == 0xFFFE && mBusy.load()) {
             cTBNetMessage fail(0);
-            fail.mConnectionId = message.mConnectionId;
-            fail.mDestination = message.mSource;
-            fail.mSource = mHandle;
-            fail.mMethod = M_REPLY_FAIL;
-            SyscallSendMessage(fail);
+            SendReplyTo(message, fail, mHandle, M_REPLY_FAIL);
             return;
         }
         cTBNetMessage reply;

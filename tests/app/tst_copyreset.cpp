@@ -37,8 +37,8 @@ constexpr int WAIT_MS = 60000;
 using cCR = cCopyResetBackend;
 
 // A block of the test's own under a name no unit object has. It answers a
-// status request with its blob, or refuses it; with an intruder, another
-// handle answers first.
+// status request with its blob, refuses it, or (silent) swallows it; with an
+// intruder, another handle answers first.
 class cFakeBlock : public cNetObject
 {
 public:
@@ -55,6 +55,8 @@ public:
     {
         if (message.mMethod == M_ALL_GET_CURRENT_STORE) {
             ++mRequests;
+            if (mSilent)
+                return;
             if (mIntruder)
                 Reply(message, mIntruder->GetHandle(), M_REPLY_OK, QByteArray("intruder"));
             Reply(message, GetHandle(), mRefuse ? M_REPLY_FAIL : M_REPLY_OK, mRefuse ? QByteArray() : mBlob);
@@ -73,6 +75,7 @@ public:
         return mReceived;
     }
     std::atomic<int> mRequests{0};
+    std::atomic<bool> mSilent{false};
 
 private:
     static void Reply(const cTBNetMessage& request, UWORD source, UWORD method, const QByteArray& payload)
@@ -389,6 +392,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("missing target") << "missing target";
         QTest::newRow("refusing source") << "refusing source";
+        QTest::newRow("silent source") << "silent source";
         QTest::newRow("missing reset object") << "missing reset object";
     }
     void failedStepsEndVisibly()
@@ -404,13 +408,17 @@ private slots:
         QVERIFY(!source.isEmpty());
 
         std::unique_ptr<cFakeBlock> refusing;
+        std::unique_ptr<cFakeBlock> silent;
         std::unique_ptr<cRedirectedCopyReset> backend;
         {
             cSyscallPollLocker lock;
             refusing = std::make_unique<cFakeBlock>("Test Refusing Delay", true, QByteArray());
+            silent = std::make_unique<cFakeBlock>("Test Silent Delay", false, QByteArray());
+            silent->mSilent = true;
             backend = std::make_unique<cRedirectedCopyReset>(
                 *Manager(), QHash<QString, QString>{{delay10, QStringLiteral("No Such Delay")},
-                                                    {Name("Delay, Input Channel %02d", 13), refusing->GetName()}});
+                                                    {Name("Delay, Input Channel %02d", 13), refusing->GetName()},
+                                                    {Name("Delay, Input Channel %02d", 14), silent->GetName()}});
         }
         QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
         QString named;
@@ -421,6 +429,11 @@ private slots:
         } else if (failure == "refusing source") {
             backend->gridItemChosen(cCR::GridType(10, -1, -1, cCR::CHANNEL_COPY_DELAY), 12, 0);
             named = QString::fromLatin1(refusing->GetName());
+        } else if (failure == "silent source") {
+            // Given up after 200 ms, not the product's 5 s.
+            backend->SetReplyTicks(10);
+            backend->gridItemChosen(cCR::GridType(10, -1, -1, cCR::CHANNEL_COPY_DELAY), 13, 0);
+            named = QString::fromLatin1(silent->GetName());
         } else {
             backend->resetInputElement(9, cCR::CHANNEL_COPY_DELAY);
             named = QStringLiteral("No Such Delay");
@@ -436,6 +449,8 @@ private slots:
             QCOMPARE(Status(delay11), defaults);
         if (failure == "refusing source")
             QCOMPARE(refusing->mRequests.load(), 1);
+        if (failure == "silent source")
+            QCOMPARE(silent->mRequests.load(), 1);
 
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
         QVERIFY2(messages.at(0).at(0).toString().contains(named), qPrintable(messages.at(0).at(0).toString()));
@@ -443,6 +458,7 @@ private slots:
             cSyscallPollLocker lock;
             backend->Unregister();
             refusing.reset();
+            silent.reset();
         }
         backend.reset();
     }

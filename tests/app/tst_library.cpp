@@ -46,8 +46,9 @@ struct sJournal {
     }
 };
 
-// A block of the test's own: answers a status request with its blob and
-// writes every method 10 it receives into the journal.
+// A block of the test's own: answers a status request with its blob (or,
+// silent, swallows it) and writes every method 10 it receives into the
+// journal.
 class cRecordingBlock : public cNetObject
 {
 public:
@@ -70,6 +71,8 @@ public:
             return;
         }
         if (message.mMethod == M_ALL_GET_CURRENT_STORE) {
+            if (mSilent)
+                return;
             cTBNetMessage reply;
             reply.SetLength(UWORD(mBlob.size()));
             for (int i = 0; i < mBlob.size(); ++i)
@@ -83,6 +86,7 @@ public:
         }
         cNetObject::EntrypointMessage(message);
     }
+    std::atomic<bool> mSilent{false};
 
 private:
     sJournal& mJournal;
@@ -156,6 +160,15 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+    // The objects of a stored entry; none when it cannot be read or parsed.
+    static std::vector<sLibraryObject> Stored(const QString& path)
+    {
+        QFile file(path);
+        std::vector<sLibraryObject> objects;
+        if (file.open(QIODevice::ReadOnly))
+            nLibraryFile::Parse(file.readAll(), objects);
+        return objects;
     }
     QStringList Listed()
     {
@@ -240,6 +253,7 @@ private slots:
         Barrier();
         mLibrary->mToRecorders = false;
         mLibrary->mMissing.clear();
+        mLibrary->SetReplyTicks(cLibraryManager::REPLY_TICKS);
         std::lock_guard<std::mutex> guard(mJournal.mMutex);
         mJournal.mSets.clear();
     }
@@ -277,10 +291,7 @@ private slots:
         mLibrary->mMissing = QStringLiteral("Compressor Input Channel 02");
         mLibrary->storeLibraryEntry(1, -1, -1, 0, QStringLiteral("Partial"));
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
-        QFile file(User("Input/Partial.lbf"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        std::vector<sLibraryObject> objects;
-        QVERIFY(nLibraryFile::Parse(file.readAll(), objects));
+        const std::vector<sLibraryObject> objects = Stored(User("Input/Partial.lbf"));
         QCOMPARE(int(objects.size()), 5);
         QCOMPARE(objects[3].mCode, 3);
         QVERIFY(objects[3].mBytes.isEmpty());
@@ -309,6 +320,35 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("older"));
         QCOMPARE(QDir(User("Zone")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void lostStatusReplyEndsStore()
+    {
+        // Input 11's delay, the first block asked, swallows its status
+        // request: the store is given up after 200 ms, not the product's 5 s.
+        MakeRecorders(nLibraryFile::EntryObjects(0, 10, 0));
+        const QString silent = QStringLiteral("Delay, Input Channel 11");
+        mRecorders[silent]->mSilent = true;
+        mLibrary->mToRecorders = true;
+        mLibrary->SetReplyTicks(10);
+        QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
+        mLibrary->storeLibraryEntry(10, -1, -1, 0, QStringLiteral("Unanswered"));
+        QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
+        const QString text = messages.at(0).at(0).toString();
+        QVERIFY2(text.contains("\"Unanswered\"") && text.contains(FAKE_PREFIX + silent), qPrintable(text));
+        QVERIFY(!QFile::exists(User("Input/Unanswered.lbf")));
+
+        // The next action runs in full.
+        mRecorders[silent]->mSilent = false;
+        mLibrary->SetReplyTicks(cLibraryManager::REPLY_TICKS);
+        mLibrary->storeLibraryEntry(10, -1, -1, 0, QStringLiteral("Answered"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(User("Input/Answered.lbf")), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        const std::vector<sLibraryObject> objects = Stored(User("Input/Answered.lbf"));
+        QCOMPARE(int(objects.size()), 5);
+        QCOMPARE(objects[0].mBytes, QByteArray("blob of ") + silent.toLatin1());
+        QCOMPARE(messages.count(), 1);
     }
 
     // ------------------------------------------------------------ names and lists

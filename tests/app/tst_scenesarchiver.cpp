@@ -1,7 +1,7 @@
 // The scene archiver against a scripted "Unit Scene Manager" on the test's
-// registry: the order of what a restore sends, files it refuses, what a
-// save writes, one download at a time, and the replies that end a save or
-// do not count.
+// registry: the order of what a restore sends, how many scenes it has
+// waiting at once, files it refuses, what a save writes, one download at a
+// time, and the replies that end a run or do not count.
 #include "MirrorTestSupport.h"
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
@@ -88,31 +88,45 @@ public:
         }
         const UWORD scene = message.HasBytes(0, 2) ? message.GetDataBufferUWORD(0) : 0xFFFF;
         mRequests.push_back({message.mMethod, scene});
+        // A scene is in flight from its upload, delete or download until its
+        // answer goes out; an upload's answer is the header request's after it.
         if (message.mMethod == cSceneUploaderDownloader::UPLOAD_START_METHOD) {
             mUploading = scene;
             mReceiving.Reset();
             mReceiver.NewScene();
-        } else if (message.mMethod == cScenesArchiverRestorer::DOWNLOAD_METHOD) {
+            mMostInFlight = std::max(mMostInFlight, ++mInFlight);
+        } else if (message.mMethod == cScenesArchiverRestorer::DOWNLOAD_METHOD
+                   || message.mMethod == cScenesArchiverRestorer::DELETE_METHOD) {
+            mMostInFlight = std::max(mMostInFlight, ++mInFlight);
+            mHeld.push_back(message);
+        } else if (message.mMethod == cScenesArchiverRestorer::HEADER_METHOD) {
             mHeld.push_back(message);
         }
     }
 
-    // Answers the oldest held download as the unit would; false when none.
+    // Answers the oldest held request as the unit would; false when none.
     bool AnswerOne()
     {
         if (mHeld.empty())
             return false;
         const cTBNetMessage request = mHeld.front();
         mHeld.pop_front();
+        --mInFlight;
         const UWORD scene = request.GetDataBufferUWORD(0);
         cTBNetMessage reply;
         if (mFail.count(scene)) {
             reply.SetLength(0);
-            reply.mConnectionId = request.mConnectionId;
-            reply.mDestination = request.mSource;
-            reply.mSource = mHandle;
-            reply.mMethod = M_REPLY_FAIL;
-            SyscallSendMessage(reply);
+            SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
+            return true;
+        }
+        if (request.mMethod == cScenesArchiverRestorer::HEADER_METHOD) {
+            cSceneHeader().CreateTBNetMessage(reply);
+            SendReplyTo(request, reply, mHandle, M_REPLY_OK);
+            return true;
+        }
+        if (request.mMethod == cScenesArchiverRestorer::DELETE_METHOD) {
+            reply.SetLength(0);
+            SendReplyTo(request, reply, mHandle, M_REPLY_OK);
             return true;
         }
         const auto found = mScenes.find(scene);
@@ -124,27 +138,21 @@ public:
         }
         // The header, then a filter block one byte short.
         source.mHeader.CreateTBNetMessage(reply);
-        reply.mConnectionId = request.mConnectionId;
-        reply.mDestination = request.mSource;
-        reply.mSource = mHandle;
-        reply.mMethod = M_REPLY_OK;
-        SyscallSendMessage(reply);
+        SendReplyTo(request, reply, mHandle, M_REPLY_OK);
         reply.SetLength(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS - 1));
         SyscallSendMessage(reply);
         return true;
     }
-    // Answers downloads until none is held, checking that the archiver
-    // never has two outstanding.
+    // Answers requests until none is held; the most scenes that were in
+    // flight at once.
     int AnswerAll()
     {
-        int most = 0;
-        for (int round = 0; round < 1000; ++round) {
+        for (int round = 0; round < 2000; ++round) {
             Settle();
-            most = std::max(most, int(mHeld.size()));
             if (!AnswerOne())
                 break;
         }
-        return most;
+        return mMostInFlight;
     }
     QList<UWORD> Scenes(UWORD method) const
     {
@@ -161,8 +169,11 @@ public:
     std::vector<sRequest> mRequests;
     std::deque<cTBNetMessage> mHeld;
     std::map<UWORD, QByteArray> mUploaded;
+    int mInFlight = 0;
+    int mMostInFlight = 0;
 
 private:
+
     cUnitScene mEmpty;
     cUnitScene mReceiving;
     cSceneUploaderDownloader mReceiver;
@@ -220,13 +231,15 @@ private slots:
         QVERIFY(WriteFile(FilePath("Scene1.dat"), first));
         QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), settings));
         Run(true);
+        QCOMPARE(mUnit->AnswerAll(), int(cScenesArchiverRestorer::MAX_SCENES_IN_FLIGHT));
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(mArchiver->HasCompleted());
 
-        std::vector<sRequest> expected{{263, 0}};
+        std::vector<sRequest> expected{{263, 0}, {260, 0}};
         for (UWORD scene = 1; scene < 500; ++scene)
             expected.push_back({259, scene});
         expected.push_back({263, 0xFFFE});
+        expected.push_back({260, 0xFFFE});
         QVERIFY(mUnit->mRequests == expected);
         QCOMPARE(mUnit->mUploaded[0], first);
         QCOMPARE(mUnit->mUploaded[0xFFFE], settings);
@@ -263,6 +276,7 @@ private slots:
         QVERIFY(WriteFile(FilePath(file), bytes));
         QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
         Run(true);
+        mUnit->AnswerAll();
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
@@ -278,10 +292,73 @@ private slots:
     {
         QVERIFY(WriteFile(FilePath("Scene500.dat"), StreamOf(*MakeScene("Last", QByteArray()))));
         Run(true);
+        mUnit->AnswerAll();
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 499);
         QCOMPARE(mUnit->Scenes(259).size(), 499);
+    }
+
+    // A restore of 500 scenes has only a few waiting for the unit at any
+    // time: the next goes once one is answered, and every scene arrives.
+    void restoreBoundsScenesInFlight()
+    {
+        std::map<UWORD, QByteArray> files;
+        for (UWORD scene = 0; scene < 500; ++scene)
+            files[scene] = StreamOf(*MakeScene(QStringLiteral("Scene %1").arg(scene),
+                                               Record("Mixer", QByteArray(2000 + scene, char('a' + scene % 26)))));
+        files[0xFFFE] = StreamOf(*MakeScene("", Record("Zone 1", "now")));
+        for (const auto& file : files)
+            QVERIFY(WriteFile(FilePath(cScenesArchiverRestorer::SceneFileName(file.first)), file.second));
+        Run(true);
+        const int bound = cScenesArchiverRestorer::MAX_SCENES_IN_FLIGHT;
+        QCOMPARE(mUnit->mInFlight, bound);
+        QCOMPARE(int(mUnit->mUploaded.size()), bound);
+        // One answer lets exactly one more scene go.
+        QVERIFY(mUnit->AnswerOne());
+        Settle();
+        QCOMPARE(mUnit->mInFlight, bound);
+        QCOMPARE(int(mUnit->mUploaded.size()), bound + 1);
+        QVERIFY(mArchiver->IsBusy());
+
+        QCOMPARE(mUnit->AnswerAll(), bound);
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(mArchiver->HasCompleted());
+        QVERIFY(mUnit->mUploaded == files);
+        QCOMPARE(mUnit->Scenes(263).size(), 501);
+        QCOMPARE(mUnit->Scenes(263).last(), UWORD(0xFFFE));
+    }
+
+    // A scene the unit refuses, or a connection that ends, is reported: the
+    // restore ends not completed, and a refusal does not hold up the rest.
+    void restoreEndsIncomplete_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("delete refused") << "delete refused";
+        QTest::newRow("upload's header refused") << "upload's header refused";
+        QTest::newRow("connection ended") << "connection ended";
+    }
+    void restoreEndsIncomplete()
+    {
+        QFETCH(QString, failure);
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        mUnit->mFail.insert(failure == "delete refused" ? UWORD(7) : UWORD(0));
+        Run(true);
+        if (failure == "connection ended") {
+            mArchiver->ConnectionTerminated(LOCAL_CONNECTION, true);
+            QVERIFY(!mArchiver->IsBusy());
+            QVERIFY(!mArchiver->HasCompleted());
+            QCOMPARE(mUnit->AnswerAll(), int(cScenesArchiverRestorer::MAX_SCENES_IN_FLIGHT));
+            QCOMPARE(mUnit->mRequests.size(), size_t(1 + cScenesArchiverRestorer::MAX_SCENES_IN_FLIGHT));
+            return;
+        }
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(mUnit->Scenes(259).size(), 499);
+        QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
+        QVERIFY(mLogger->Contains("refused by the unit"));
     }
 
     // The current settings first, then scenes 0-499, one download at a

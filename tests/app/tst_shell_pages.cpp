@@ -185,8 +185,10 @@ void tst_ShellPages::OpenAndGrabSimulator(const QString& title, const QString& g
     QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
     QVERIFY(!grab->image().isNull());
     QVERIFY(grab->image().save(mOutput.filePath(grabName + ".png")));
+    // A closed simulator window is destroyed, not kept hidden.
+    const QPointer<QQuickWindow> closed(popout);
     popout->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!popout->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(PopoutWindows(), 0, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(gStartup->Manager()->ipcPopoutManager()->Simulators().size(), 0, 60000);
 }

@@ -1,8 +1,8 @@
 // Runs the simulator window's page tests (the tst_*.qml files of the
 // simulator folder) on the application's own start-up, offline against the
 // in-process unit. "simSupport" sets controller settings on the unit's
-// objects as another client would, reads the mixer, and counts QML
-// warnings, which must stay 0.
+// objects as another client would, reads the mixer, counts the simulator
+// windows, and counts QML warnings, which must stay 0.
 #include "AppTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
@@ -15,10 +15,14 @@
 #include "cTBNetMessage.h"
 #include "controllers/cGPIOManager.h"
 #include "controllers/cIPCtlrManager.h"
+#include "controllers/cIPCPopoutManager.h"
+#include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
 
+#include <QGuiApplication>
 #include <QObject>
+#include <QWindow>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -80,6 +84,22 @@ public:
         names.sort();
         return names;
     }
+    // Simulator backends in existence, those whose deletion is still
+    // pending included.
+    Q_INVOKABLE int simulators() const
+    {
+        cSystemManager* manager = mStartup ? mStartup->Manager() : nullptr;
+        cIPCPopoutManager* popouts = manager ? manager->ipcPopoutManager() : nullptr;
+        return popouts ? popouts->findChildren<cIPCSimulatorBackend*>().size() : 0;
+    }
+    // Simulator windows in existence, shown or not.
+    Q_INVOKABLE int popoutWindows() const
+    {
+        int count = 0;
+        for (QWindow* window : QGuiApplication::allWindows())
+            count += window->property("simBackend").isValid();
+        return count;
+    }
     Q_INVOKABLE bool registered(const QString& name) const
     {
         cSyscallPollLocker lock;
@@ -135,13 +155,19 @@ public:
         auto* mixer = dynamic_cast<cMixer*>(Find(QStringLiteral("Mixer")));
         return mixer ? mixer->GetInputAttributes(input).mGain.mTargetGain : 0;
     }
+
+    cSystemStartup* mStartup = nullptr;
 };
 
 class cSimulatorPagesTestSetup : public QObject
 {
     Q_OBJECT
 public:
-    cSimulatorPagesTestSetup() { mStartup.PrepareApplication(); }
+    cSimulatorPagesTestSetup()
+    {
+        mStartup.PrepareApplication();
+        mSupport.mStartup = &mStartup;
+    }
 
 public slots:
     void applicationAvailable()

@@ -136,6 +136,8 @@ private slots:
     void configurationChangeGivesUp();
     void sceneUpdate();
     void headerGetter();
+    void headerGetterResumesAfterAFailure_data();
+    void headerGetterResumesAfterAFailure();
     void hostileRequests_data();
     void hostileRequests();
 
@@ -948,6 +950,88 @@ void tst_UnitScenes::headerGetter()
     QCOMPARE(holder->GetSceneHeadersSeen() - seenBefore, 500);
     cSyscallPollLocker lock;
     controllers.reset();
+}
+
+void tst_UnitScenes::headerGetterResumesAfterAFailure_data()
+{
+    QTest::addColumn<bool>("duringFill");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("short answer during the fill") << true << false;
+    QTest::newRow("refusal during the fill") << true << true;
+    QTest::newRow("short answer to a change") << false << false;
+    QTest::newRow("refusal of a change") << false << true;
+}
+
+void tst_UnitScenes::headerGetterResumesAfterAFailure()
+{
+    QFETCH(bool, duringFill);
+    QFETCH(bool, refused);
+    // A scene manager of the test's own ("Fake " is the getter's prefix)
+    // answers every header request, but the one for scene bad once badly.
+    const UWORD bad = duringFill ? 3 : 7;
+    bool failNext = duringFill;
+    QList<UWORD> asked;
+    std::unique_ptr<cProbeObject> manager;
+    std::unique_ptr<cCountingGetter> getter;
+    {
+        cSyscallPollLocker lock;
+        manager.reset(new cProbeObject("Fake Unit Scene Manager", 8));
+        cProbeObject* fake = manager.get();
+        fake->mOnMessage = [&, fake](const cTBNetMessage& request) {
+            if (request.mMethod != cMainframeSceneHeaderGetter::HEADER_REQUEST_METHOD || request.GetLength() != 2)
+                return;
+            const UWORD scene = request.GetDataBufferUWORD(0);
+            asked << scene;
+            UWORD method = OK;
+            QByteArray answer = Header((QByteArray("Scene ") + QByteArray::number(scene)).constData());
+            if (failNext && scene == bad) {
+                failNext = false;
+                method = refused ? FAIL : OK;
+                answer = refused ? QByteArray() : answer.left(10);
+            }
+            gRegistryRouter->PostLocalMessage(Message(request.mSource, fake->GetHandle(), method, answer));
+        };
+        getter.reset(new cCountingGetter("Resuming Header Getter", "Fake "));
+    }
+    auto report = [&](UWORD scene) {
+        PostAndPoll(Message(getter->GetHandle(), manager->GetHandle(), PARAMETER_BASE, Word(scene)));
+        Settle();
+    };
+    Settle();
+    if (!duringFill) {
+        QVERIFY(getter->IsFillComplete());
+        failNext = true;
+        report(bad);
+    }
+    // The failed request is not asked again at once, nor anything after it.
+    QCOMPARE(asked.last(), bad);
+    const int asks = int(asked.size());
+    Settle();
+    QCOMPARE(int(asked.size()), asks);
+    QCOMPARE(getter->IsFillComplete(), !duringFill);
+
+    // The next change report starts the traffic again.
+    getter->mScenes.clear();
+    report(8);
+    QVERIFY(getter->IsFillComplete());
+    QVERIFY(!getter->mScenes.isEmpty());
+    QCOMPARE(getter->mScenes.last(), UWORD(8));
+    QCOMPARE(getter->GetSceneHeader(8)->Name(), QStringLiteral("Scene 8"));
+    if (duringFill) {
+        // The fill went on from the scene that failed.
+        QCOMPARE(getter->mScenes.size(), 500 - 3 + 1);
+        QCOMPARE(getter->mScenes.first(), bad);
+    } else {
+        QCOMPARE(getter->mScenes, QList<UWORD>{8});
+    }
+    // And a report of the failed scene fetches it.
+    getter->mScenes.clear();
+    report(bad);
+    QCOMPARE(getter->mScenes, QList<UWORD>{bad});
+    QCOMPARE(getter->GetSceneHeader(bad)->Name(), QStringLiteral("Scene %1").arg(bad));
+    cSyscallPollLocker lock;
+    getter.reset();
+    manager.reset();
 }
 
 void tst_UnitScenes::hostileRequests_data()

@@ -9,8 +9,7 @@
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
-#include <QMetaObject>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +52,7 @@ bool ValidMode(int mode)
 } // namespace
 
 cCopyResetBackend::cCopyResetBackend(const char* name, cSystemManager& manager)
-    : QObject(nullptr), cNetObject(name, 0, false, false), mManager(manager)
+    : QObject(nullptr), cNetObject(name, 0, true, false), mManager(manager)
 {
     qRegisterMetaType<QList<int>>("QList<int>");
 }
@@ -84,6 +83,12 @@ int cCopyResetBackend::QueuedActions() const
 {
     cSyscallPollLocker lock;
     return int(mQueue.size());
+}
+
+void cCopyResetBackend::SetReplyTicks(int ticks)
+{
+    cSyscallPollLocker lock;
+    mReplyTicks = std::max(ticks, 1);
 }
 
 // ---------------------------------------------------------------- names
@@ -575,9 +580,19 @@ void cCopyResetBackend::EndAction()
 void cCopyResetBackend::ReportFailure(const QString& text)
 {
     TRACE_ERR("%s", text.toUtf8().constData());
-    // The syscall thread or the GUI thread: the dialog opens on the GUI's.
-    QMetaObject::invokeMethod(&mManager, "showMainDialog", Qt::QueuedConnection, Q_ARG(QString, text),
-                              Q_ARG(bool, false));
+    mManager.ShowMainDialogLater(text);
+}
+
+void cCopyResetBackend::ActionTick()
+{
+    if (mState != STATE_SOURCE_STATUS || mQueue.empty() || ++mTicksAwaited < mReplyTicks)
+        return;
+    // A late reply is ignored, unless the next action has asked the same
+    // source: then it carries that block's settings all the same.
+    const sCopyResetAction& action = mQueue.front();
+    ReportFailure(QStringLiteral("Copy failed: \"%1\" did not send its settings")
+                      .arg(PathOf(action.mLocation, action.mObject)));
+    EndAction();
 }
 
 void cCopyResetBackend::EntrypointMessage(cTBNetMessage& message)
@@ -649,6 +664,7 @@ void cCopyResetBackend::FoundObject(UWORD connectionId, UWORD handle)
     case STATE_SOURCE_FIND:
         if (found) {
             mState = STATE_SOURCE_STATUS;
+            mTicksAwaited = 0;
             mSourceConnection = connectionId;
             mSourceHandle = handle;
             SendSystemMessage(connectionId, handle, M_ALL_GET_CURRENT_STORE);

@@ -12,7 +12,8 @@
 // counters are touched only with the dispatch lock held. A failed step
 // (an object not found, a source refusing its status) ends its action with
 // a trace and one message in the manager's main dialog, queued to the GUI
-// thread; the queue then goes on.
+// thread; the queue then goes on. A source's status is waited for at most
+// the reply ticks: a lost reply must not stall the queue.
 
 #include "cNetObject.h"
 
@@ -83,6 +84,8 @@ public:
     static constexpr int MAX_WAYS = 4;
     static constexpr int NUMBER_OF_MODES = 9;
     static constexpr int PATH_SIZE = 128;
+    // 5000 ms in ticks of 20 ms.
+    static constexpr int REPLY_TICKS = 250;
 
     cCopyResetBackend(const char* name, cSystemManager& manager);
     ~cCopyResetBackend() override;
@@ -91,6 +94,7 @@ public:
     void UnregisterAndDeleteLater();
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
     virtual void FoundObject(UWORD connectionId, UWORD handle);
     // The network path of a kind at a location (the unit's path and the
     // object's name); false, with an empty path, for a kind the location
@@ -113,6 +117,8 @@ public:
     // the dispatch lock.
     int State() const;
     int QueuedActions() const;
+    // The ticks a source's status is waited for (at least 1).
+    void SetReplyTicks(int ticks);
 
 public slots:
     cGridSelectionTabsBackend* createInputCopyFromGridSelection(int input, int mode);
@@ -156,6 +162,8 @@ private:
     int mState = STATE_IDLE;
     cTBNetMessage mStatusMessage;
     int mTargetFindsOutstanding = 0;
+    int mReplyTicks = REPLY_TICKS;
+    int mTicksAwaited = 0;
     cTBNetMessage mFindMessage;
     // The source found for a copy: its status is taken only from there.
     UWORD mSourceConnection = INVALID_CONNECTION;

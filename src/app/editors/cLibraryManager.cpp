@@ -148,7 +148,7 @@ std::vector<QStringList> nLibraryFile::RecallTargets(int type, const std::vector
 
 cLibraryManager::cLibraryManager(cSystemManager& manager, const QString& userRoot, const QString& factoryRoot)
     : QObject(nullptr)
-    , cSeekObject("SM Library Manager", 0, false, 0)
+    , cSeekObject("SM Library Manager", 0, true, 0)
     , mManager(manager)
     , mUserRoot(userRoot)
     , mFactoryRoot(factoryRoot)
@@ -542,6 +542,7 @@ void cLibraryManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
         if (found) {
             mAskedConnection = connectionId;
             mAskedHandle = handle;
+            mTicksAwaited = 0;
             mState = STATE_STORE_STATUS;
             SendSystemMessage(connectionId, handle, M_ALL_GET_CURRENT_STORE);
         } else {
@@ -583,6 +584,31 @@ void cLibraryManager::EntrypointMessage(cTBNetMessage& message)
         return;
     }
     cSeekObject::EntrypointMessage(message);
+}
+
+void cLibraryManager::SetReplyTicks(int ticks)
+{
+    QMutexLocker guard(&mMutex);
+    mReplyTicks = std::max(ticks, 1);
+}
+
+void cLibraryManager::ActionTick()
+{
+    // Every tick: the atomic state spares the idle library the mutex.
+    if (mState.load() != STATE_STORE_STATUS)
+        return;
+    QMutexLocker guard(&mMutex);
+    if (mState.load() != STATE_STORE_STATUS || ++mTicksAwaited < mReplyTicks)
+        return;
+    const QString object = mObjectIndex >= 0 && mObjectIndex < int(mPaths.size())
+        ? mPaths[size_t(mObjectIndex)].value(0) : QString();
+    const QString text =
+        QStringLiteral("Library entry \"%1\" not stored: \"%2\" did not answer").arg(mActionName, object);
+    TRACE_ERR("%s", text.toUtf8().constData());
+    // A reply that still comes finds the library idle and is ignored.
+    ClearAction();
+    mState = STATE_IDLE;
+    mManager.ShowMainDialogLater(text);
 }
 
 void cLibraryManager::ClearAction()

@@ -112,6 +112,8 @@ public:
     static constexpr int NUMBER_OF_TYPES = nLibraryEntryType::NUMBER_OF_LIBRARY_ENTRY_TYPES;
 
     enum eState { STATE_IDLE = 0, STATE_RECALL = 1, STATE_STORE_FIND = 2, STATE_STORE_STATUS = 3 };
+    // 5000 ms in ticks of 20 ms.
+    static constexpr int REPLY_TICKS = 250;
 
     // userRoot and factoryRoot hold the type folders ("Input", "Zone", ...).
     explicit cLibraryManager(cSystemManager& manager, const QString& userRoot = DefaultUserRoot(),
@@ -128,8 +130,11 @@ public:
     int selectedType() const { return mSelectedType; }
     void setSelectedType(int type);
     int State() const { return mState.load(); }
+    // The ticks a status request is waited for (at least 1).
+    void SetReplyTicks(int ticks);
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
 
     // The type folder's file of a name, empty when type or name is refused
@@ -182,5 +187,7 @@ private:
     // The object a store's status request went to: its reply only counts.
     UWORD mAskedConnection = INVALID_CONNECTION;
     UWORD mAskedHandle = INVALID_HANDLE;
+    int mReplyTicks = REPLY_TICKS;
+    int mTicksAwaited = 0;
     cTBNetMessage mSendMessage;
 };

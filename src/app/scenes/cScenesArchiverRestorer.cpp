@@ -62,12 +62,24 @@ void cScenesArchiverRestorer::FoundObject(const char* path, UWORD connectionId, 
         Save();
 }
 
+void cScenesArchiverRestorer::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    if (mBusy.load() && mFound && connectionId == mUnitConnection) {
+        TRACE_ERR("%s: connection %d to the scene manager ended; the run ends incomplete", mName,
+                  int(connectionId));
+        Finish(false);
+    }
+}
+
 void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
 {
     const bool reply = message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL;
     if (reply && mWaiting && mFound) {
         if (message.mConnectionId == mUnitConnection && message.mSource == mUnitHandle) {
-            if (message.mMethod == M_REPLY_OK) {
+            if (mRestore) {
+                RestoreAnswer(message);
+            } else if (message.mMethod == M_REPLY_OK) {
                 DownloadBlock(message);
             } else {
                 TRACE_ERR("%s: download of scene %d refused; the save ends incomplete", mName, int(mCurrentScene));
@@ -145,31 +157,61 @@ bool cScenesArchiverRestorer::UploadFile(UWORD scene)
     return true;
 }
 
-void cScenesArchiverRestorer::SendDelete(UWORD scene)
+void cScenesArchiverRestorer::SendRequest(UWORD method, UWORD scene)
 {
     mRequest.SetLength(2);
     mRequest.SetDataBufferUWORD(scene, 0);
     mRequest.mConnectionId = mUnitConnection;
     mRequest.mDestination = mUnitHandle;
     mRequest.mSource = mHandle;
-    mRequest.mMethod = DELETE_METHOD;
+    mRequest.mMethod = method;
     SyscallSendMessage(mRequest);
 }
 
 void cScenesArchiverRestorer::Restore()
 {
-    bool completed = true;
-    for (UWORD scene = 0; scene < NUMBER_OF_SCENES; ++scene) {
-        if (QFile::exists(SceneFilePath(scene)))
-            completed = UploadFile(scene) && completed;
-        else
-            SendDelete(scene);
+    mNextRestore = 0;
+    mAwaited.clear();
+    mRestoreCompleted = true;
+    mWaiting = true;
+    SendRestoreScenes();
+}
+
+void cScenesArchiverRestorer::SendRestoreScenes()
+{
+    while (int(mAwaited.size()) < MAX_SCENES_IN_FLIGHT && mNextRestore <= NUMBER_OF_SCENES) {
+        const UWORD scene = mNextRestore < NUMBER_OF_SCENES ? UWORD(mNextRestore) : CURRENT_SETTINGS_SCENE;
+        ++mNextRestore;
+        if (QFile::exists(SceneFilePath(scene))) {
+            if (!UploadFile(scene)) {
+                mRestoreCompleted = false;
+                continue;
+            }
+            SendRequest(HEADER_METHOD, scene);
+        } else if (scene == CURRENT_SETTINGS_SCENE) {
+            TRACE_ERR("%s: no %s; the unit's current settings stay", mName, CURRENT_SETTINGS_FILE);
+            mRestoreCompleted = false;
+            continue;
+        } else {
+            SendRequest(DELETE_METHOD, scene);
+        }
+        mAwaited.push_back(scene);
     }
-    if (QFile::exists(SceneFilePath(CURRENT_SETTINGS_SCENE))) {
-        completed = UploadFile(CURRENT_SETTINGS_SCENE) && completed;
-    } else {
-        TRACE_ERR("%s: no %s; the unit's current settings stay", mName, CURRENT_SETTINGS_FILE);
-        completed = false;
+    if (mAwaited.empty())
+        Finish(mRestoreCompleted);
+}
+
+void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
+{
+    if (mAwaited.empty()) {
+        TRACE_ERR("%s: reply %d with no scene awaiting one ignored", mName, int(message.mMethod));
+        return;
     }
-    Finish(completed);
+    const UWORD scene = mAwaited.front();
+    mAwaited.pop_front();
+    if (message.mMethod != M_REPLY_OK) {
+        TRACE_ERR("%s: scene %d refused by the unit; the restore is not complete", mName, int(scene));
+        mRestoreCompleted = false;
+    }
+    SendRestoreScenes();
 }

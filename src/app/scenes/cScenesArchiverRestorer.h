@@ -14,11 +14,19 @@
 // Restore: for scenes 0-499 in order, the scene's file is read into the
 // working scene (reset first) and uploaded, or, when there is no file, the
 // scene is deleted on the unit; then the current settings file is uploaded.
-// Everything is queued at once, without waiting for the unit. A file that
-// does not read cleanly (wrong version, a length over the limit, a stream
-// ending early or running on past the scene) is traced and not sent, so
-// the unit keeps that scene; the restore then reports not completed, as it
-// does when the current settings file is missing.
+// At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
+// scene is up to a third of a megabyte of messages, and all 501 queued at
+// once would sit in the buffers together. An upload has no answer of its
+// own, so each is followed by a header request (260) for its scene, whose
+// answer comes once the manager has taken the upload (it works through its
+// messages in order); a delete is answered itself. Answers are matched to
+// the scenes in the order sent; a refused one (a locked scene's delete) is
+// traced and the restore reports not completed. A file that does not read
+// cleanly (wrong version, a length over the limit, a stream ending early or
+// running on past the scene) is traced and not sent, so the unit keeps that
+// scene; the restore then reports not completed, as it does when the
+// current settings file is missing. The run ends once every scene sent is
+// answered, or, not completed, when the connection to the manager ends.
 //
 // Threads: made and deleted under the dispatch lock; the run happens on
 // the syscall thread. IsBusy and HasCompleted are read from the GUI thread.
@@ -29,6 +37,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 
 class cSceneUploaderDownloader;
 
@@ -39,6 +48,8 @@ public:
     static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
     static constexpr UWORD DOWNLOAD_METHOD = 261;
     static constexpr UWORD DELETE_METHOD = 259;
+    static constexpr UWORD HEADER_METHOD = 260;
+    static constexpr int MAX_SCENES_IN_FLIGHT = 4;
     static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
 
     cScenesArchiverRestorer(const char* name, const char* sceneManagerPath, const QString& folder, bool restore);
@@ -46,6 +57,7 @@ public:
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
 
     // Set from construction until the run has ended.
     bool IsBusy() const { return mBusy.load(); }
@@ -67,10 +79,14 @@ private:
     void Finish(bool completed);
     void Save();
     void Restore();
+    // Sends scenes while fewer than MAX_SCENES_IN_FLIGHT are unanswered;
+    // ends the run when all are sent and answered.
+    void SendRestoreScenes();
+    void RestoreAnswer(const cTBNetMessage& message);
     // Reads the file of scene into the working scene and uploads it; false
     // (traced, nothing sent) when the file does not read cleanly.
     bool UploadFile(UWORD scene);
-    void SendDelete(UWORD scene);
+    void SendRequest(UWORD method, UWORD scene);
 
     cUnitScene mScene;
     const QString mFolder;
@@ -80,6 +96,12 @@ private:
     bool mFound = false;
     UWORD mCurrentScene = CURRENT_SETTINGS_SCENE;
     bool mWaiting = false;
+    // Restore: the next of scenes 0-499 then the current settings (0-500),
+    // the scenes sent and not yet answered, oldest first, and whether
+    // every scene so far went through.
+    int mNextRestore = 0;
+    std::deque<UWORD> mAwaited;
+    bool mRestoreCompleted = true;
     cSceneUploaderDownloader* mTransfer;
     cTBNetMessage mRequest;
     std::atomic<bool> mBusy{true};

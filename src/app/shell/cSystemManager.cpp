@@ -428,6 +428,12 @@ void cSystemManager::showMainDialog(QString dialogMessage, bool jumpToUnitTab)
     emit showMainDialogSignal(dialogMessage, jumpToUnitTab);
 }
 
+void cSystemManager::ShowMainDialogLater(const QString& dialogMessage)
+{
+    QMetaObject::invokeMethod(this, "showMainDialog", Qt::QueuedConnection, Q_ARG(QString, dialogMessage),
+                              Q_ARG(bool, false));
+}
+
 void cSystemManager::connectToUnit(QString UnitName, QString UserName, QString Password)
 {
     ConnectToUnitInternal(UnitName, UserName, EncryptPassword(Password));

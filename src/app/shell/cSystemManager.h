@@ -409,6 +409,10 @@ public:
     void StartTimeDelta(const char*) {}
     void ShowTimeDelta(const char*) {}
 
+    // From any thread (the syscall thread's net objects report failed steps
+    // here): the message reaches the main dialog on the GUI thread.
+    void ShowMainDialogLater(const QString& dialogMessage);
+
     // The monitoring object of the connection (for the main window's
     // shut-down): clears the monitor point.
     Q_INVOKABLE void monitorClear();

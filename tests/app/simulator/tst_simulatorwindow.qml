@@ -7,7 +7,7 @@ import "qrc:/"
 // key acts through the slot's settings and its LED and screen follow the
 // unit, a control moves the input level and the screen shows the value,
 // the unit's own GPIO acts the same way, and closing a window or ending
-// the connection takes the simulator's objects away.
+// the connection takes the window and the simulator's objects away.
 Item {
     id: root
     width: 400
@@ -90,9 +90,10 @@ Item {
             return find(win.simPage, "simStrip_" + n)
         }
         function closeAndCheck(win, before, names) {
+            var windows = simSupport.popoutWindows()
             win.close()
             compare(root.ipcPopoutWindows.indexOf(win), -1)
-            tryVerify(function() { return win.simBackend === null }, 60000)
+            tryVerify(function() { return simSupport.popoutWindows() === windows - 1 }, 60000, "the window is gone")
             for (var i = 0; i < names.length; ++i)
                 verify(!simSupport.registered(names[i]), names[i])
             tryVerify(function() { return simSupport.builderIdle() }, 60000)
@@ -168,12 +169,27 @@ Item {
         }
 
         function test_3_windowClosesWithItsBackend() {
+            var windows = simSupport.popoutWindows()
             var win = open(1, SystemManagerControllers.WC_8_TYPE)
             compare(win.simBackend.strips.count, 8)
             verify(win.width > 250)
             systemManager.ipcPopoutManager.removeIpSimulator(win.simBackend)
-            tryCompare(win, "visible", false, 60000)
+            tryVerify(function() { return simSupport.popoutWindows() === windows }, 60000, "the window is gone")
             compare(root.ipcPopoutWindows.indexOf(win), -1)
+        }
+
+        // Opening and closing a simulator again and again leaves nothing
+        // behind: no window, no backend, no driver object.
+        function test_5_closedWindowsAreDestroyed() {
+            var windows = simSupport.popoutWindows()
+            var before = simSupport.objectsNamed("Sim ")
+            for (var i = 0; i < 3; ++i) {
+                var win = open(0, SystemManagerControllers.WC_1_TYPE)
+                compare(simSupport.popoutWindows(), windows + 1)
+                closeAndCheck(win, before, [])
+            }
+            compare(simSupport.popoutWindows(), windows)
+            tryVerify(function() { return simSupport.simulators() === 0 }, 60000, "no backend is left")
         }
 
         function test_4_setupOverlay() {
@@ -188,10 +204,10 @@ Item {
         function test_9_connectionEndClosesWindows() {
             var a = open(0, SystemManagerControllers.WC_1_TYPE)
             var b = open(0, SystemManagerControllers.WC_GPIO_TYPE)
+            var windows = simSupport.popoutWindows()
             systemManager.disconnectFromUnit()
             tryCompare(systemManager, "connectedToUnit", false, 60000)
-            tryCompare(a, "visible", false, 60000)
-            tryCompare(b, "visible", false, 60000)
+            tryVerify(function() { return simSupport.popoutWindows() === windows - 2 }, 60000, "both windows are gone")
             compare(root.ipcPopoutWindows.length, 0)
         }
     }
