@@ -1,6 +1,7 @@
 // The TCP MIDI server on loopback around the unit's real MIDI map: relaying
 // between plain clients, the 20 slots and their reuse, the bounded receive
-// queue, and the TLS login with its time-outs.
+// queue, the cap on what a client that stops reading is owed, and the TLS
+// login with its time-outs.
 #include "TCPMIDITestSupport.h"
 #include "cEncryption.h"
 #include "cFileLocations.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,8 @@ private slots:
     void undefinedStatusDoesNotStallTheStream();
     void twentySlotsThenRefusalThenReuse();
     void receiveQueueStaysBounded();
+    void clientsThatStopReadingAreClosedAtTheCap_data();
+    void clientsThatStopReadingAreClosedAtTheCap();
 
     void tlsLogins_data();
     void tlsLogins();
@@ -88,11 +92,16 @@ private slots:
 
 private:
     void StartServer(bool tls, int handshakeMs = cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS,
-                     int loginMs = cTCPMidiServerThread::LOGIN_TIMEOUT_MS);
+                     int loginMs = cTCPMidiServerThread::LOGIN_TIMEOUT_MS,
+                     qint64 maxPendingSendBytes = cTCPMidiServerThread::MAX_PENDING_SEND_BYTES);
     void StopServer();
     sMIDIClient& NewClient();
-    // Connects n plain clients and waits until each has its linked manager.
-    void ConnectPlain(int n);
+    // Connects n clients (TLS ones log in as the administrator) and waits
+    // until each has its linked manager.
+    void Connect(int n, bool tls = false);
+    // Connects one more client and waits until it is connected (logged in)
+    // and the manager of slot has linked; false when that does not come.
+    bool ConnectOne(bool tls, int slot);
     // Connects over TLS and sends login in one write.
     sMIDIClient& LoginTLS(const QByteArray& login);
     static QByteArray Login(int id, const QByteArray& password)
@@ -166,10 +175,11 @@ void tst_TCPMIDI::cleanup()
     mLogger->Clear();
 }
 
-void tst_TCPMIDI::StartServer(bool tls, int handshakeMs, int loginMs)
+void tst_TCPMIDI::StartServer(bool tls, int handshakeMs, int loginMs, qint64 maxPendingSendBytes)
 {
     StopServer();
-    mServer.reset(new cTCPMidiServerThread(tls, mBox->GetUserProfiles(), 0, 0, handshakeMs, loginMs));
+    mServer.reset(
+        new cTCPMidiServerThread(tls, mBox->GetUserProfiles(), 0, 0, handshakeMs, loginMs, maxPendingSendBytes));
     mServer->start();
     mPort = mServer->WaitForListening(60000);
     QVERIFY(mPort != 0);
@@ -191,16 +201,26 @@ sMIDIClient& tst_TCPMIDI::NewClient()
     return *mClients.back();
 }
 
-void tst_TCPMIDI::ConnectPlain(int n)
+void tst_TCPMIDI::Connect(int n, bool tls)
 {
     // One at a time, so that client i holds slot i.
     const int first = int(mClients.size());
-    for (int i = first; i < first + n; ++i) {
-        sMIDIClient& client = NewClient();
-        client.ConnectPlain(mPort);
-        QVERIFY(PumpUntil([&] { return client.Connected() && LiveManager(i); }));
-    }
+    for (int i = first; i < first + n; ++i)
+        QVERIFY(ConnectOne(tls, i));
     QVERIFY(PumpUntil([&] { return MapSubscribers() == mBaseSubscribers + first + n; }));
+}
+
+bool tst_TCPMIDI::ConnectOne(bool tls, int slot)
+{
+    if (tls) {
+        sMIDIClient& client = LoginTLS(MIDIBytes({0x00, 0x00}));
+        const bool linked = PumpUntil([&] { return client.mReceived == "AuthOK" && LiveManager(slot); });
+        client.Take();
+        return linked;
+    }
+    sMIDIClient& client = NewClient();
+    client.ConnectPlain(mPort);
+    return PumpUntil([&] { return client.Connected() && LiveManager(slot); });
 }
 
 sMIDIClient& tst_TCPMIDI::LoginTLS(const QByteArray& login)
@@ -264,7 +284,7 @@ void tst_TCPMIDI::plainRelay()
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, relayed);
     StartServer(false);
-    ConnectPlain(3);
+    Connect(3);
     sMIDIClient& a = *mClients[0];
     mClients[0]->Write(sent);
     for (size_t i = 1; i < 3; ++i) {
@@ -284,7 +304,7 @@ void tst_TCPMIDI::plainRelay()
 void tst_TCPMIDI::undefinedStatusDoesNotStallTheStream()
 {
     StartServer(false);
-    ConnectPlain(2);
+    Connect(2);
     mClients[0]->Write(MIDIBytes({0xF4}));
     // Read by the server, then taken and passed on by the connection's
     // manager on the next tick, alone: the map drops what follows an
@@ -300,7 +320,7 @@ void tst_TCPMIDI::undefinedStatusDoesNotStallTheStream()
 void tst_TCPMIDI::twentySlotsThenRefusalThenReuse()
 {
     StartServer(false);
-    ConnectPlain(cTCPMidiServer::NUMBER_OF_CONNECTIONS);
+    Connect(cTCPMidiServer::NUMBER_OF_CONNECTIONS);
 
     sMIDIClient& refused = NewClient();
     refused.ConnectPlain(mPort);
@@ -314,9 +334,8 @@ void tst_TCPMIDI::twentySlotsThenRefusalThenReuse()
     mClients[5]->mSocket->disconnectFromHost();
     QVERIFY(PumpUntil([] { return !LiveManager(5); }));
     QVERIFY(Registered(ManagerName(5))); // disabled until reclaimed
-    sMIDIClient& next = NewClient();
-    next.ConnectPlain(mPort);
-    QVERIFY(PumpUntil([&] { return next.Connected() && LiveManager(5); }));
+    QVERIFY(ConnectOne(false, 5));
+    sMIDIClient& next = *mClients.back();
     QVERIFY(!Registered(ManagerName(20)));
     QVERIFY(PumpUntil([&] { return MapSubscribers() == mBaseSubscribers + cTCPMidiServer::NUMBER_OF_CONNECTIONS; }));
     next.Write(MIDIBytes({0x90, 0x40, 0x10}));
@@ -326,7 +345,7 @@ void tst_TCPMIDI::twentySlotsThenRefusalThenReuse()
 void tst_TCPMIDI::receiveQueueStaysBounded()
 {
     StartServer(false);
-    ConnectPlain(2);
+    Connect(2);
     QByteArray stream;
     for (int i = 0; stream.size() < 256 * 1024; ++i)
         stream += MIDIBytes({0xA0, i & 0x7F, (i >> 7) & 0x7F});
@@ -337,6 +356,103 @@ void tst_TCPMIDI::receiveQueueStaysBounded()
     QVERIFY(mServer->LargestReceiveQueue() > 0);
     QVERIFY2(mServer->LargestReceiveQueue() <= cSocketMIDISendReceiver::RECEIVE_LIMIT,
              qPrintable(QString::number(mServer->LargestReceiveQueue())));
+}
+
+void tst_TCPMIDI::clientsThatStopReadingAreClosedAtTheCap_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void tst_TCPMIDI::clientsThatStopReadingAreClosedAtTheCap()
+{
+    QFETCH(bool, tls);
+    constexpr qint64 CAP = 256 * 1024;
+    constexpr int STALLED = 4;
+    StartServer(tls, cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS, cTCPMidiServerThread::LOGIN_TIMEOUT_MS, CAP);
+    // Slots 0 to 3 stop reading; slot 4 reads all along. Every client
+    // streams, so each stalled one is owed the others' streams.
+    Connect(STALLED + 1, tls);
+    sMIDIClient& reader = *mClients[STALLED];
+    for (int i = 0; i < STALLED; ++i) {
+        QTcpSocket* socket = mClients[size_t(i)]->mSocket.get();
+        QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+        socket->setReadBufferSize(1);
+    }
+    QByteArray chunk;
+    for (int i = 0; chunk.size() < 4096; ++i)
+        chunk += MIDIBytes({0xA0, i & 0x7F, 0x40});
+    // What a client has not yet handed to its kernel: each writes only as
+    // fast as the server takes its stream in.
+    const auto unsent = [](const sMIDIClient& client) {
+        auto* ssl = qobject_cast<QSslSocket*>(client.mSocket.get());
+        return client.mSocket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+    };
+
+    const qint64 bound = STALLED * CAP + 16 * 1024 * 1024;
+    const qint64 residentBefore = ResidentBytes();
+    qint64 residentPeak = residentBefore;
+    qint64 stalledSent = 0;
+    qint64 readerBytes = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Until the server has closed every stalled connection; past the bound
+    // on resident size the stream stops at once, the check below failing.
+    while (mLogger->Count("owes its peer") < STALLED && elapsed.elapsed() < 120000 &&
+           (SANITIZED_BUILD || residentPeak - residentBefore <= bound)) {
+        // The stalled clients' streams reach the reader too, whose
+        // connection has the same cap: they keep only a little ahead of
+        // what it has read, however the threads are scheduled. Its own
+        // stream, owed to every stalled client, flows freely.
+        for (int i = 0; i < STALLED; ++i) {
+            sMIDIClient& client = *mClients[size_t(i)];
+            if (client.Connected() && unsent(client) < 16 * 1024 && stalledSent - readerBytes < CAP / 4) {
+                client.Write(chunk);
+                stalledSent += chunk.size();
+            }
+        }
+        if (unsent(reader) < 16 * 1024)
+            reader.Write(chunk);
+        TickUnit();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        readerBytes += reader.Take().size();
+        residentPeak = std::max(residentPeak, ResidentBytes());
+    }
+    // A sanitizer's shadow memory grows with every allocation: resident
+    // size tells nothing there.
+    if (!SANITIZED_BUILD)
+        QVERIFY2(residentPeak - residentBefore <= bound,
+                 qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
+    QCOMPARE(mLogger->Count("owes its peer"), STALLED);
+    for (int i = 0; i < STALLED; ++i) {
+        QVERIFY(mLogger->Contains(QString("connection %1 owes its peer").arg(i + 1, 2, 10, QChar('0')).toStdString()));
+        QVERIFY(PumpUntil([i] { return !LiveManager(i); }));
+        // Reading again, the client sees the close.
+        sMIDIClient& stalled = *mClients[size_t(i)];
+        stalled.mSocket->setReadBufferSize(0);
+        QVERIFY(PumpUntil([&] {
+            if (stalled.mSocket->isOpen())
+                stalled.mSocket->readAll();
+            return stalled.Closed();
+        }));
+    }
+    QVERIFY2(reader.Connected(), qPrintable(reader.mSocket->errorString()));
+    QVERIFY(LiveManager(STALLED));
+
+    // The lowest slot is free again for a new client, which is served, and
+    // so is the reader.
+    reader.Take();
+    QVERIFY(ConnectOne(tls, 0));
+    sMIDIClient& next = *mClients.back();
+    // Taking a slot reclaims every closed one: the new client's manager and
+    // the reader's are left.
+    QVERIFY(PumpUntil([&] { return MapSubscribers() == mBaseSubscribers + 2; }));
+    next.Write(MIDIBytes({0x90, 0x40, 0x10}));
+    QVERIFY(PumpUntil([&] { return reader.mReceived.endsWith(MIDIBytes({0x90, 0x40, 0x10})); }));
+    reader.Write(MIDIBytes({0x80, 0x40, 0x00}));
+    QVERIFY(PumpUntil([&] { return next.mReceived.endsWith(MIDIBytes({0x80, 0x40, 0x00})); }));
+    QCOMPARE(mLogger->Count("owes its peer"), STALLED);
 }
 
 // ---------------------------------------------------------------- TLS logins

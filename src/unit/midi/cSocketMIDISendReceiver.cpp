@@ -6,6 +6,7 @@
 #include "cSystemBuilder.h"
 #include "cTCPMidiServer.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -17,10 +18,12 @@ namespace
 const char* const MAP_NAME = "MIDI Manager";
 }
 
-cSocketMIDISendReceiver::cSocketMIDISendReceiver(UBYTE slot, QTcpSocket* socket, cTCPMidiServer* server)
+cSocketMIDISendReceiver::cSocketMIDISendReceiver(UBYTE slot, QTcpSocket* socket, qint64 maxPendingSendBytes,
+                                                 cTCPMidiServer* server)
     : mSocket(socket)
     , mSlot(slot)
     , mServer(server)
+    , mMaxPendingSendBytes(maxPendingSendBytes)
 {
     mSocket->setParent(this);
     mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -29,6 +32,11 @@ cSocketMIDISendReceiver::cSocketMIDISendReceiver(UBYTE slot, QTcpSocket* socket,
     mSocket->setReadBufferSize(RECEIVE_LIMIT);
     connect(mSocket, &QIODevice::readyRead, this, &cSocketMIDISendReceiver::TCPReadReady);
     connect(mSocket, &QAbstractSocket::stateChanged, this, &cSocketMIDISendReceiver::SocketStateChanged);
+    // The socket's share of what is owed shrinks as it writes; for TLS the
+    // plain bytes are encrypted first, then the encrypted ones written.
+    connect(mSocket, &QIODevice::bytesWritten, this, &cSocketMIDISendReceiver::SocketBytesWrittenSlot);
+    if (auto* ssl = qobject_cast<QSslSocket*>(mSocket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &cSocketMIDISendReceiver::SocketBytesWrittenSlot);
     connect(this, &cSocketMIDISendReceiver::MIDIDataToSend, this, &cSocketMIDISendReceiver::TCPSendReady,
             Qt::QueuedConnection);
     connect(this, &cSocketMIDISendReceiver::ReceiveSpaceAvailable, this, &cSocketMIDISendReceiver::TCPReadReady,
@@ -100,11 +108,25 @@ void cSocketMIDISendReceiver::SendData(const UBYTE* data, UWORD length)
 {
     if (length == 0 || mFinished.load())
         return;
+    bool wake = false;
     {
-        std::unique_lock<std::mutex> lock(mSendLock);
-        mSendQueue.append(reinterpret_cast<const char*>(data), int(length));
+        std::lock_guard<std::mutex> lock(mSendLock);
+        if (mSendOverflow > 0)
+            return;
+        const qint64 owed = mSocketPendingBytes + mSendQueue.size() + qint64(length);
+        if (owed > mMaxPendingSendBytes) {
+            // The client has stopped reading: nothing more is queued, and
+            // the server thread closes the connection.
+            mSendOverflow = owed;
+            mSendQueue.clear();
+            wake = true;
+        } else {
+            wake = mSendQueue.isEmpty();
+            mSendQueue.append(reinterpret_cast<const char*>(data), int(length));
+        }
     }
-    Q_EMIT MIDIDataToSend();
+    if (wake)
+        Q_EMIT MIDIDataToSend();
 }
 
 void cSocketMIDISendReceiver::TCPReadReady()
@@ -144,15 +166,66 @@ void cSocketMIDISendReceiver::TCPSendReady()
 {
     if (mFinished.load())
         return;
-    std::unique_lock<std::mutex> lock(mSendLock);
-    if (mSendQueue.isEmpty())
+    QByteArray out;
+    qint64 overflow = 0;
+    {
+        std::lock_guard<std::mutex> lock(mSendLock);
+        out.swap(mSendQueue);
+        overflow = mSendOverflow;
+        // Still owed while it is handed to the socket outside the lock.
+        mSocketPendingBytes += out.size();
+    }
+    if (overflow > 0) {
+        CloseForOverflow(overflow);
         return;
-    const qint64 written = mSocket->write(mSendQueue);
-    const bool shortWrite = written < qint64(mSendQueue.size());
-    mSendQueue.clear();
-    lock.unlock();
-    if (shortWrite)
+    }
+    if (!out.isEmpty() && mSocket->write(out) < qint64(out.size())) {
         Disconnect();
+        return;
+    }
+    // TLS records add a little to what was queued.
+    const qint64 owed = NoteSocketPendingBytes();
+    if (owed > mMaxPendingSendBytes)
+        CloseForOverflow(owed);
+}
+
+void cSocketMIDISendReceiver::SocketBytesWrittenSlot()
+{
+    if (!mFinished.load())
+        NoteSocketPendingBytes();
+}
+
+qint64 cSocketMIDISendReceiver::NoteSocketPendingBytes()
+{
+    qint64 pending = mSocket->bytesToWrite();
+    if (auto* ssl = qobject_cast<QSslSocket*>(mSocket))
+        pending += ssl->encryptedBytesToWrite();
+    std::lock_guard<std::mutex> lock(mSendLock);
+    mSocketPendingBytes = pending;
+    return pending + mSendQueue.size();
+}
+
+void cSocketMIDISendReceiver::CloseForOverflow(qint64 owed)
+{
+    if (mFinished.load())
+        return;
+    TRACE_ERR("TCP MIDI connection %02d owes its peer %lld bytes, more than %lld: it is closed", int(mSlot) + 1,
+              static_cast<long long>(owed), static_cast<long long>(mMaxPendingSendBytes));
+    Disconnect();
+    {
+        std::lock_guard<std::mutex> lock(mSendLock);
+        mSendQueue.clear();
+        mSocketPendingBytes = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mReceiveLock);
+        mReceiveQueue.clear();
+        mDataAvailable = false;
+        mReadPaused = false;
+    }
+    // Discards what Qt still holds for the client, so nothing of it waits
+    // for the slot to be reclaimed.
+    mSocket->abort();
 }
 
 void cSocketMIDISendReceiver::SocketStateChanged(QAbstractSocket::SocketState state)

@@ -13,6 +13,12 @@
 // no longer read: Qt's own read buffer is capped to the same size, so the
 // kernel's buffers fill and TCP flow control holds the client back. Nothing
 // is dropped or reordered; reading resumes when GetData has made room.
+//
+// The send side cannot hold the unit back the same way, so what the
+// connection owes its client is capped instead: the send queue plus what
+// the socket still holds (for TLS, both its plain and its encrypted
+// buffers). Data that would pass the cap is dropped and the connection
+// closed, traced; its slot is reclaimed by the next connection.
 
 #include "cAbstractMIDISendReceiver.h"
 
@@ -35,7 +41,7 @@ public:
 
     // Takes the socket (it becomes a child) and makes the manager named
     // from slot + 1. Server thread.
-    cSocketMIDISendReceiver(UBYTE slot, QTcpSocket* socket, cTCPMidiServer* server);
+    cSocketMIDISendReceiver(UBYTE slot, QTcpSocket* socket, qint64 maxPendingSendBytes, cTCPMidiServer* server);
     ~cSocketMIDISendReceiver() override;
 
     // Syscall thread.
@@ -53,6 +59,9 @@ public:
     QTcpSocket* GetSocket() const { return mSocket; }
 
 Q_SIGNALS:
+    // The send queue was empty, or the cap was just passed: one pass of
+    // TCPSendReady takes everything queued by then, so a stream of sends
+    // costs one wake-up per pass, not one per send.
     void MIDIDataToSend();
     // GetData made room in a full receive queue.
     void ReceiveSpaceAvailable();
@@ -61,9 +70,15 @@ public Q_SLOTS:
     void TCPReadReady();
     void TCPSendReady();
     void SocketStateChanged(QAbstractSocket::SocketState state);
+    void SocketBytesWrittenSlot();
 
 private:
     void CreateMIDIManager();
+    // Server thread: what the socket still holds for the client, noted for
+    // SendData's cap check; answers it.
+    qint64 NoteSocketPendingBytes();
+    // Server thread: drops everything held for the client and closes.
+    void CloseForOverflow(qint64 owed);
 
     QTcpSocket* mSocket;
     const UBYTE mSlot;
@@ -76,6 +91,11 @@ private:
     bool mDataAvailable = false;
     bool mReadPaused = false;
 
-    std::mutex mSendLock; // guards mSendQueue
+    const qint64 mMaxPendingSendBytes;
+    std::mutex mSendLock; // guards the three below
     QByteArray mSendQueue;
+    // The socket's part of what is owed (written on the server thread).
+    qint64 mSocketPendingBytes = 0;
+    // What was owed when the cap was passed; 0 while within it.
+    qint64 mSendOverflow = 0;
 };

@@ -27,11 +27,12 @@ constexpr int PASSWORD_LENGTH = 16;
 } // namespace
 
 cTCPMidiServer::cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint16 port, int handshakeTimeoutMs,
-                               int loginTimeoutMs, cTCPMidiServerThread* thread)
+                               int loginTimeoutMs, qint64 maxPendingSendBytes, cTCPMidiServerThread* thread)
     : mUseTLS(useTLS)
     , mProfiles(profiles)
     , mHandshakeTimeoutMs(handshakeTimeoutMs)
     , mLoginTimeoutMs(loginTimeoutMs)
+    , mMaxPendingSendBytes(maxPendingSendBytes)
     , mThread(thread)
 {
     if (mUseTLS) {
@@ -159,7 +160,7 @@ void cTCPMidiServer::IncomingPlainConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, this);
+    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, mMaxPendingSendBytes, this);
 }
 
 void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
@@ -308,7 +309,7 @@ void cTCPMidiServer::SSLHandShake()
             socket->deleteLater();
         return;
     }
-    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, this);
+    mConnections[slot] = new cSocketMIDISendReceiver(UBYTE(slot), socket, mMaxPendingSendBytes, this);
 }
 
 void cTCPMidiServer::NewSslSocketConnection()

@@ -44,7 +44,7 @@ public:
     static constexpr UBYTE MAX_USER_ID = 31;
 
     cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint16 port, int handshakeTimeoutMs,
-                   int loginTimeoutMs, cTCPMidiServerThread* thread);
+                   int loginTimeoutMs, qint64 maxPendingSendBytes, cTCPMidiServerThread* thread);
     ~cTCPMidiServer() override;
 
     // True only when the key and certificate files could be read and make a
@@ -93,5 +93,6 @@ private:
     cUserProfileManager* const mProfiles;
     const int mHandshakeTimeoutMs;
     const int mLoginTimeoutMs;
+    const qint64 mMaxPendingSendBytes;
     cTCPMidiServerThread* const mThread;
 };

@@ -7,13 +7,15 @@
 #include <chrono>
 
 cTCPMidiServerThread::cTCPMidiServerThread(bool useTLS, cUserProfileManager* profiles, quint16 plainPort,
-                                           quint16 tlsPort, int handshakeTimeoutMs, int loginTimeoutMs)
+                                           quint16 tlsPort, int handshakeTimeoutMs, int loginTimeoutMs,
+                                           qint64 maxPendingSendBytes)
     : mUseTLS(useTLS)
     , mProfiles(profiles)
     , mPlainPort(plainPort)
     , mTLSPort(tlsPort)
     , mHandshakeTimeoutMs(handshakeTimeoutMs)
     , mLoginTimeoutMs(loginTimeoutMs)
+    , mMaxPendingSendBytes(maxPendingSendBytes > 0 ? maxPendingSendBytes : MAX_PENDING_SEND_BYTES)
 {
 }
 
@@ -39,7 +41,7 @@ void cTCPMidiServerThread::run()
 {
     setPriority(QThread::NormalPriority);
     auto* server = new cTCPMidiServer(mUseTLS, mProfiles, mUseTLS ? mTLSPort : mPlainPort, mHandshakeTimeoutMs,
-                                      mLoginTimeoutMs, this);
+                                      mLoginTimeoutMs, mMaxPendingSendBytes, this);
     SetListening(server->isListening() ? server->serverPort() : 0);
     exec();
     delete server;

@@ -7,6 +7,10 @@
 // The port actually bound can be read back once listening (BoundPort, 0
 // while nothing listens).
 //
+// What one connection may owe its client (bytes queued for it and not yet
+// handed to the kernel) is capped; a client that stops reading is closed
+// once past the cap, so it cannot grow the unit without limit.
+//
 // Teardown: Stop() holds the dispatch lock while it waits, so no net object
 // runs meanwhile. The server thread never blocks on that lock while a stop
 // is pending: managers it cannot delete then are handed back here and
@@ -32,10 +36,14 @@ public:
     static constexpr quint16 TLS_PORT = 51327;
     static constexpr int HANDSHAKE_TIMEOUT_MS = 30000;
     static constexpr int LOGIN_TIMEOUT_MS = 90000;
+    // A few MB: seconds of a full MIDI stream from every other connection,
+    // far more than a reading client ever falls behind.
+    static constexpr qint64 MAX_PENDING_SEND_BYTES = 4 * 1024 * 1024;
 
     cTCPMidiServerThread(bool useTLS, cUserProfileManager* profiles, quint16 plainPort = PLAIN_PORT,
                          quint16 tlsPort = TLS_PORT, int handshakeTimeoutMs = HANDSHAKE_TIMEOUT_MS,
-                         int loginTimeoutMs = LOGIN_TIMEOUT_MS);
+                         int loginTimeoutMs = LOGIN_TIMEOUT_MS,
+                         qint64 maxPendingSendBytes = MAX_PENDING_SEND_BYTES);
     ~cTCPMidiServerThread() override;
 
     bool UsesTLS() const { return mUseTLS; }
@@ -69,6 +77,7 @@ private:
     const quint16 mTLSPort;
     const int mHandshakeTimeoutMs;
     const int mLoginTimeoutMs;
+    const qint64 mMaxPendingSendBytes;
     std::atomic<bool> mStopping{false};
     std::atomic<quint16> mBoundPort{0};
     std::atomic<int> mLargestReceiveQueue{0};
