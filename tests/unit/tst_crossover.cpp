@@ -27,7 +27,7 @@ struct sCrossover {
     {
         for (int zone = 0; zone < (stereo ? 2 : 1); ++zone)
             for (int w = 0; w < ways; ++w) {
-                char name[64];
+                char name[96];
                 std::snprintf(name, sizeof name, "Parametric EQ, XOver Zone %02d Way %02d - %02d", zone + 1, w + 1,
                               ways);
                 const UBYTE mix = UBYTE(zone * ways + w);
