@@ -40,12 +40,14 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
     , mKinds(new std::atomic<UBYTE>[numberOfParameters])
     , mLayouts(new std::atomic<UBYTE>[numberOfParameters])
     , mSyncBytes(numberOfParameters, SYNC_AT_START)
+    , mValueStates(new std::atomic<UBYTE>[numberOfParameters])
     , mDirtyBits((numberOfParameters + DIRTY_WORD_BITS - 1) / DIRTY_WORD_BITS, 0)
 {
     RegisterHubMetaTypes();
     for (int i = 0; i < mNumberOfParams; ++i) {
         mKinds[i].store(PARAM_HUB_NONE, std::memory_order_relaxed);
         mLayouts[i].store(LAYOUT_UBYTE, std::memory_order_relaxed);
+        mValueStates[i].store(0, std::memory_order_relaxed);
     }
     mDirtyList.reserve(64);
 
@@ -62,6 +64,8 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
     connect(this, &cParamHub::setValueForRangeFromNWSignal, this,
             &cParamHub::setValueForRangeFromNWSlot, Qt::QueuedConnection);
     connect(this, &cParamHub::actionTickSignal, this, &cParamHub::actionTickSlot,
+            Qt::QueuedConnection);
+    connect(this, &cParamHub::linkMadeInternalSignal, this, &cParamHub::linkMadeInternalSlot,
             Qt::QueuedConnection);
     connect(this, &cParamHub::firstMessageReceivedInternalSignal, this,
             &cParamHub::firstMessageReceivedInternalSlot, Qt::QueuedConnection);
@@ -137,6 +141,7 @@ QObject* cParamHub::ExistingDriver(UWORD param, eParamHubDriverType type, int* i
 void cParamHub::StoreDriver(int index, QObject* driver, eParamHubDriverType type, UBYTE layout)
 {
     mDrivers[size_t(index)] = driver;
+    SetValueState(index, 0);
     // The layout first: the syscall thread reads it after seeing the kind.
     mLayouts[index].store(layout, std::memory_order_relaxed);
     mKinds[index].store(type, std::memory_order_release);
@@ -157,6 +162,10 @@ void cParamHub::QueueLink(int index, UBYTE remove)
     mLinkCommand.mDestinationParameter = param;
     mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
     mLinkCommand.mRemove = remove != 0;
+    // Links are made in queue order: the sync of the last one queued is
+    // the next value that matters; an unlink leaves none to await.
+    const UBYTE state = UBYTE(ValueState(index) & ~SYNC_AWAITED);
+    SetValueState(index, !mLinkCommand.mRemove && mLinkCommand.mSync ? UBYTE(state | SYNC_AWAITED) : state);
     gSystemBuilder->AddLinkCommandToList(mLinkCommand, true);
     mLinkCommand.mRemove = false;
 }
@@ -299,6 +308,23 @@ cParamHubRangeDriver* cParamHub::RangeDriverForParam(UWORD param)
 
 void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
 {
+    // A user's value still on its way belongs to the object it was written
+    // for: kept when the links are remade to that object (or the hub had
+    // none yet). For another object, one not yet sent goes now, over the
+    // links that still stand, and none holds against the new object's.
+    if (targetPath && targetPath[0] && mLinkCommand.mSourcePath[0]
+        && std::strcmp(targetPath, mLinkCommand.mSourcePath) != 0) {
+        for (int index : mDirtyList) {
+            quint64& word = mDirtyBits[size_t(index / DIRTY_WORD_BITS)];
+            const quint64 bit = quint64(1) << (index % DIRTY_WORD_BITS);
+            if ((word & bit) && (ValueState(index) & USER_VALUE_PENDING)) {
+                word &= ~bit;
+                SendIndex(index);
+            }
+        }
+        for (int i = 0; i < mNumberOfParams; ++i)
+            SetValueState(i, UBYTE(ValueState(i) & ~USER_VALUE_PENDING));
+    }
     if (!keepOldLinks && mTargeted) {
         for (int i = 0; i < mNumberOfParams; ++i)
             if (mDrivers[size_t(i)])
@@ -334,6 +360,7 @@ void cParamHub::ClearParam(UWORD param)
         QueueLink(index, UNLINK);
     mKinds[index].store(PARAM_HUB_NONE, std::memory_order_release);
     mDrivers[size_t(index)] = nullptr;
+    SetValueState(index, 0);
     // A pending send is dropped with the driver. The index may stay on the
     // dirty list; the send skips entries whose bit is clear.
     mDirtyBits[size_t(index / DIRTY_WORD_BITS)] &= ~(quint64(1) << (index % DIRTY_WORD_BITS));
@@ -400,6 +427,14 @@ void cParamHub::setDirty(int index)
     mDirty.store(true, std::memory_order_release);
 }
 
+void cParamHub::MarkUserValue(int index)
+{
+    if (index < 0 || index >= int(mNumberOfParams))
+        return;
+    SetValueState(index, UBYTE(ValueState(index) | USER_VALUE_PENDING));
+    setDirty(index);
+}
+
 void cParamHub::ActionTick()
 {
     // An idle hub posts nothing to the GUI thread.
@@ -419,9 +454,38 @@ void cParamHub::actionTickSlot()
         if (!(word & bit))
             continue;
         word &= ~bit;
-        SendIndex(index);
+        const UBYTE state = ValueState(index);
+        if (state == SYNC_AWAITED)
+            continue;
+        // A user's value has reached the target once sent over a link whose
+        // sync is in: that sync was sent before the target had the value.
+        if (SendIndex(index) && state == USER_VALUE_PENDING)
+            SetValueState(index, 0);
     }
     mDirtyList.clear();
+}
+
+void cParamHub::linkMadeInternalSlot(int HubIndex)
+{
+    if (HubIndex >= 0 && HubIndex < int(mNumberOfParams) && mDrivers[size_t(HubIndex)]
+        && (ValueState(HubIndex) & USER_VALUE_PENDING))
+        setDirty(HubIndex);
+}
+
+bool cParamHub::TakeTargetValue(int index, bool sameAsDriver)
+{
+    const UBYTE state = ValueState(index);
+    if (!(state & USER_VALUE_PENDING) || sameAsDriver) {
+        // The target's value, or the user's confirmed: nothing left to send.
+        SetValueState(index, 0);
+        return true;
+    }
+    // Sent before the target had the user's value (the link's sync, or a
+    // change made there before): the user's value stays and goes again,
+    // now that a link brought this.
+    SetValueState(index, USER_VALUE_PENDING);
+    setDirty(index);
+    return false;
 }
 
 bool cParamHub::SendIndex(int index)
@@ -432,71 +496,67 @@ bool cParamHub::SendIndex(int index)
     switch (mKinds[index].load(std::memory_order_relaxed)) {
     case PARAM_HUB_BOOL: {
         auto* d = static_cast<cParamHubBoolDriver*>(driver);
-        setValueForBoolFromDriver(index, d->value() != d->Invert());
-        return true;
+        return setValueForBoolFromDriver(index, d->value() != d->Invert());
     }
     case PARAM_HUB_CC:
-        setValueForCCFromDriver(index, UWORD(static_cast<cParamHubCCDriver*>(driver)->valueUWORD()));
-        return true;
+        return setValueForCCFromDriver(index, UWORD(static_cast<cParamHubCCDriver*>(driver)->valueUWORD()));
     case PARAM_HUB_UBYTE:
-        setValueForUBYTEFromDriver(index, static_cast<cParamHubUBYTEDriver*>(driver)->value());
-        return true;
+        return setValueForUBYTEFromDriver(index, static_cast<cParamHubUBYTEDriver*>(driver)->value());
     case PARAM_HUB_MULTIVAL:
-        SendMultiVal(index, static_cast<cParamHubMultiValDriver*>(driver)->value(),
-                     eMultiValLayout(mLayouts[index].load(std::memory_order_relaxed)));
-        return true;
+        return SendMultiVal(index, static_cast<cParamHubMultiValDriver*>(driver)->value(),
+                            eMultiValLayout(mLayouts[index].load(std::memory_order_relaxed)));
     case PARAM_HUB_STRING:
-        SendString(index, static_cast<cParamHubStringDriver*>(driver)->value());
-        return true;
+        return SendString(index, static_cast<cParamHubStringDriver*>(driver)->value());
     default:
         // Range parameters are never sent.
         return false;
     }
 }
 
-void cParamHub::SendPrepared(int index)
+bool cParamHub::SendPrepared(int index)
 {
     mOutMessage.mConnectionId = INVALID_CONNECTION;
     mOutMessage.mDestination = INVALID_HANDLE;
     mOutMessage.mSource = GetHandle();
     mOutMessage.mMethod = UWORD(PARAMETER_BASE + index);
     InformOtherObjects(mOutMessage);
+    return mInformLists && mInformLists[index];
 }
 
-void cParamHub::setValueForBoolFromDriver(int index, bool value)
+bool cParamHub::setValueForBoolFromDriver(int index, bool value)
 {
     if (index < 0 || index >= int(mNumberOfParams))
-        return;
+        return false;
     cSyscallPollLocker lock;
     mOutMessage.SetLength(1);
     mOutMessage.SetDataBufferUBYTE(BoolToUBYTE(value), 0);
-    SendPrepared(index);
+    return SendPrepared(index);
 }
 
-void cParamHub::setValueForCCFromDriver(int index, UWORD value)
+bool cParamHub::setValueForCCFromDriver(int index, UWORD value)
 {
     if (index < 0 || index >= int(mNumberOfParams))
-        return;
+        return false;
     cSyscallPollLocker lock;
     mOutMessage.SetLength(2);
     mOutMessage.SetDataBufferUWORD(value, 0);
-    SendPrepared(index);
+    return SendPrepared(index);
 }
 
-void cParamHub::setValueForUBYTEFromDriver(int index, UBYTE value)
+bool cParamHub::setValueForUBYTEFromDriver(int index, UBYTE value)
 {
     if (index < 0 || index >= int(mNumberOfParams))
-        return;
+        return false;
     cSyscallPollLocker lock;
     mOutMessage.SetLength(1);
     mOutMessage.SetDataBufferUBYTE(value, 0);
-    SendPrepared(index);
+    return SendPrepared(index);
 }
 
-void cParamHub::SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout)
+bool cParamHub::SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout)
 {
     if (index < 0 || index >= int(mNumberOfParams))
-        return;
+        return false;
     const int itemSize = layout == LAYOUT_UBYTE ? 1 : 2;
     int count = value.size();
     if (count * itemSize > MAX_PAYLOAD) {
@@ -514,28 +574,28 @@ void cParamHub::SendMultiVal(int index, const QList<int>& value, eMultiValLayout
         else
             mOutMessage.SetDataBufferUWORD(UWORD(value.at(i)), i * 2);
     }
-    SendPrepared(index);
+    return SendPrepared(index);
 }
 
-void cParamHub::setValueForMultiUBYTEFromDriver(int index, const QList<int>& value)
+bool cParamHub::setValueForMultiUBYTEFromDriver(int index, const QList<int>& value)
 {
-    SendMultiVal(index, value, LAYOUT_UBYTE);
+    return SendMultiVal(index, value, LAYOUT_UBYTE);
 }
 
-void cParamHub::setValueForMultiUWORDFromDriver(int index, const QList<int>& value)
+bool cParamHub::setValueForMultiUWORDFromDriver(int index, const QList<int>& value)
 {
-    SendMultiVal(index, value, LAYOUT_UWORD);
+    return SendMultiVal(index, value, LAYOUT_UWORD);
 }
 
-void cParamHub::setValueForMultiSWORDFromDriver(int index, const QList<int>& value)
+bool cParamHub::setValueForMultiSWORDFromDriver(int index, const QList<int>& value)
 {
-    SendMultiVal(index, value, LAYOUT_SWORD);
+    return SendMultiVal(index, value, LAYOUT_SWORD);
 }
 
-void cParamHub::SendString(int index, const QString& value)
+bool cParamHub::SendString(int index, const QString& value)
 {
     if (index < 0 || index >= int(mNumberOfParams))
-        return;
+        return false;
     // The unit stores these bytes: Latin-1, one byte per character, then a
     // zero byte; length = characters + 1.
     QByteArray bytes = value.toLatin1();
@@ -548,12 +608,12 @@ void cParamHub::SendString(int index, const QString& value)
     mOutMessage.SetLength(UWORD(bytes.size() + 1));
     memcpy(mOutMessage.GetDataBuffer(), bytes.constData(), size_t(bytes.size()));
     mOutMessage.SetDataBufferUBYTE(0, bytes.size());
-    SendPrepared(index);
+    return SendPrepared(index);
 }
 
-void cParamHub::setValueForStringFromDriver(int index, const QString& value)
+bool cParamHub::setValueForStringFromDriver(int index, const QString& value)
 {
-    SendString(index, value);
+    return SendString(index, value);
 }
 
 QString cParamHub::DecodeHubString(const UBYTE* bytes, int length)
@@ -578,6 +638,16 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
     const int index = int(message.mMethod) - int(PARAMETER_BASE);
     if (index < 0 || index >= int(mNumberOfParams)) {
         cNetObject::EntrypointMessage(message);
+        // The outgoing half of a link: a user's value waiting for it can go
+        // now. Posted only then, not for each of a page's many links. The
+        // GUI thread marks the value under the dispatch lock's order: one
+        // marked after this read finds the subscriber when it sends.
+        if (message.mMethod == M_OBJECT_ADD_TO_INFORM_LIST && message.HasBytes(0, 8)) {
+            const int informing = int(message.GetDataBufferUWORD(6)) - int(PARAMETER_BASE);
+            if (informing >= 0 && informing < int(mNumberOfParams)
+                && (mValueStates[informing].load(std::memory_order_acquire) & USER_VALUE_PENDING))
+                emit linkMadeInternalSignal(informing);
+        }
         return;
     }
 
@@ -670,38 +740,48 @@ template <typename T> T* cParamHub::DriverAs(int index, eParamHubDriverType type
 
 void cParamHub::setValueForBoolFromNWSlot(int HubIndex, bool Value)
 {
-    if (auto* driver = DriverAs<cParamHubBoolDriver>(HubIndex, PARAM_HUB_BOOL))
-        driver->setValueFromHub(Value != driver->Invert());
+    auto* driver = DriverAs<cParamHubBoolDriver>(HubIndex, PARAM_HUB_BOOL);
+    if (!driver)
+        return;
+    const bool value = Value != driver->Invert();
+    if (TakeTargetValue(HubIndex, driver->value() == value))
+        driver->setValueFromHub(value);
 }
 
 void cParamHub::setValueForCCFromNWSlot(int CCHubIndex, UWORD Value)
 {
-    if (auto* driver = DriverAs<cParamHubCCDriver>(CCHubIndex, PARAM_HUB_CC))
+    auto* driver = DriverAs<cParamHubCCDriver>(CCHubIndex, PARAM_HUB_CC);
+    if (driver && TakeTargetValue(CCHubIndex, driver->valueUWORD() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value)
 {
-    if (auto* driver = DriverAs<cParamHubUBYTEDriver>(HubIndex, PARAM_HUB_UBYTE))
+    auto* driver = DriverAs<cParamHubUBYTEDriver>(HubIndex, PARAM_HUB_UBYTE);
+    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value)
 {
-    if (auto* driver = DriverAs<cParamHubMultiValDriver>(HubIndex, PARAM_HUB_MULTIVAL))
+    auto* driver = DriverAs<cParamHubMultiValDriver>(HubIndex, PARAM_HUB_MULTIVAL);
+    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForStringFromNWSlot(int HubIndex, QString Value)
 {
-    if (auto* driver = DriverAs<cParamHubStringDriver>(HubIndex, PARAM_HUB_STRING))
+    auto* driver = DriverAs<cParamHubStringDriver>(HubIndex, PARAM_HUB_STRING);
+    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin)
 {
-    if (auto* driver = DriverAs<cParamHubRangeDriver>(HubIndex, PARAM_HUB_RANGE))
+    if (auto* driver = DriverAs<cParamHubRangeDriver>(HubIndex, PARAM_HUB_RANGE)) {
+        TakeTargetValue(HubIndex, false);
         driver->setRangeFromHub(Min, Max, ZeroAtMin);
+    }
 }
 
 void cParamHub::firstMessageReceivedInternalSlot()

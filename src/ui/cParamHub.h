@@ -4,15 +4,28 @@
 // parameter P of the target through the system builder, and each parameter
 // that a backend asks about holds one typed driver QObject for QML.
 //
+// A value the user writes holds against what the target sends until it has
+// reached the target: a value from the target that arrives before then
+// (a link's first sync, or a change the target made before it had the
+// user's value) is not shown, and the user's value is sent (again) once the
+// link exists. A link queued with sync makes the parameter await that sync:
+// the first value to arrive for it is taken as the sync, and a user's value
+// sent before it counts as reached only when sent once more after it. The
+// target's value is not known while its sync is awaited, so a re-send that
+// is not a user's value (a driver's new range) is skipped then instead of
+// putting the driver's default over the target's value.
+//
 // Threads:
 //   GUI thread     construction, driver requests, link management, driver
 //                  writes, actionTickSlot and the receive slots. The driver
 //                  table, the dirty bits and list and the link command are
-//                  touched only here.
+//                  touched only here, and the value states written only
+//                  here.
 //   syscall thread EntrypointMessage and ActionTick. They read only the kind
 //                  and layout tables (atomic bytes, published with release
-//                  after the driver exists) and the dirty flag; decoded
-//                  values cross to the GUI thread by value in queued signals.
+//                  after the driver exists), the value states and the dirty
+//                  flag; decoded values cross to the GUI thread by value in
+//                  queued signals.
 // Sends take the dispatch lock one parameter at a time. The owner constructs
 // the hub and calls UnregisterAndDeleteLater with the dispatch lock held.
 
@@ -87,17 +100,24 @@ public:
     bool IsTargeted() const { return mTargeted; }
     UWORD NumberOfParams() const { return mNumberOfParams; }
 
-    // Marks one parameter for the next tick's send. GUI thread.
+    // Marks one parameter for the next tick's send of the value its driver
+    // holds, as a re-send that is not the user's: skipped while the link's
+    // sync is awaited. GUI thread.
     void setDirty(int index);
+    // Marks a value the user wrote for the next tick's send; it holds
+    // against the target's values until it has reached the target. GUI
+    // thread.
+    void MarkUserValue(int index);
 
-    // Immediate sends outside the tick, each under the dispatch lock.
-    void setValueForBoolFromDriver(int index, bool value);
-    void setValueForCCFromDriver(int index, UWORD value);
-    void setValueForUBYTEFromDriver(int index, UBYTE value);
-    void setValueForMultiUBYTEFromDriver(int index, const QList<int>& value);
-    void setValueForMultiUWORDFromDriver(int index, const QList<int>& value);
-    void setValueForMultiSWORDFromDriver(int index, const QList<int>& value);
-    void setValueForStringFromDriver(int index, const QString& value);
+    // Immediate sends outside the tick, each under the dispatch lock. True
+    // when the hub had a subscriber of the parameter to send it to.
+    bool setValueForBoolFromDriver(int index, bool value);
+    bool setValueForCCFromDriver(int index, UWORD value);
+    bool setValueForUBYTEFromDriver(int index, UBYTE value);
+    bool setValueForMultiUBYTEFromDriver(int index, const QList<int>& value);
+    bool setValueForMultiUWORDFromDriver(int index, const QList<int>& value);
+    bool setValueForMultiSWORDFromDriver(int index, const QList<int>& value);
+    bool setValueForStringFromDriver(int index, const QString& value);
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void ActionTick() override;
@@ -115,6 +135,9 @@ signals:
     void setValueForStringFromNWSignal(int HubIndex, QString Value);
     void setValueForRangeFromNWSignal(int HubIndex, UWORD Min, UWORD Max, bool IsLevelType);
     void actionTickSignal();
+    // The outgoing half of a parameter's link was made while a user's value
+    // waited for it.
+    void linkMadeInternalSignal(int HubIndex);
     void firstMessageReceivedInternalSignal();
     void firstMessageReceivedSignal();
 
@@ -126,11 +149,20 @@ public slots:
     void setValueForStringFromNWSlot(int HubIndex, QString Value);
     void setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin);
     void actionTickSlot();
+    void linkMadeInternalSlot(int HubIndex);
     void firstMessageReceivedInternalSlot();
 
 private:
     // MultiVal wire layouts, kept beside the kind for the syscall thread.
     enum eMultiValLayout : UBYTE { LAYOUT_UBYTE = 0, LAYOUT_UWORD = 1, LAYOUT_SWORD = 2 };
+    // Value state bits of a parameter.
+    enum eValueState : UBYTE {
+        // The driver holds a value the user wrote that has not yet reached
+        // the target.
+        USER_VALUE_PENDING = 1,
+        // A link with sync was queued and no value has arrived since.
+        SYNC_AWAITED = 2
+    };
 
     // Index of param, or -1 (traced) when it lies outside the hub.
     int IndexForParam(UWORD param, const char* operation) const;
@@ -139,17 +171,27 @@ private:
     QObject* ExistingDriver(UWORD param, eParamHubDriverType type, int* index, bool* refused) const;
     void StoreDriver(int index, QObject* driver, eParamHubDriverType type, UBYTE layout = 0);
     void QueueLink(int index, UBYTE remove);
+    // Whether the value was sent to a subscriber (Range parameters never are).
     bool SendIndex(int index);
-    void SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout);
-    void SendString(int index, const QString& value);
-    void SendPrepared(int index);
+    bool SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout);
+    bool SendString(int index, const QString& value);
+    bool SendPrepared(int index);
     template <typename T> T* DriverAs(int index, eParamHubDriverType type) const;
+    // A value from the target for index arrived (the receive slots);
+    // sameAsDriver: it equals what the driver shows. False when the driver
+    // keeps a user's value the target did not have yet, which is then sent
+    // again.
+    bool TakeTargetValue(int index, bool sameAsDriver);
+    UBYTE ValueState(int index) const { return mValueStates[index].load(std::memory_order_relaxed); }
+    void SetValueState(int index, UBYTE state) { mValueStates[index].store(state, std::memory_order_release); }
 
     UWORD mNumberOfParams;
     std::vector<QObject*> mDrivers;
     std::unique_ptr<std::atomic<UBYTE>[]> mKinds;
     std::unique_ptr<std::atomic<UBYTE>[]> mLayouts;
     std::vector<UBYTE> mSyncBytes;
+    // eValueState bits per parameter; written on the GUI thread only.
+    std::unique_ptr<std::atomic<UBYTE>[]> mValueStates;
     bool mTargeted = false;
     // Kept for the hub's life: source = the target path, destination = the
     // hub; parameters, Sync and Remove set per queued command (the builder

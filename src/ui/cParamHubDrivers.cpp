@@ -20,7 +20,7 @@ void cParamHubBoolDriver::setValue(bool value)
     if (byte == mValue)
         return;
     mValue = byte;
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 
@@ -45,7 +45,7 @@ void cParamHubUBYTEDriver::setValue(UBYTE value)
     if (value == mValue)
         return;
     mValue = value;
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 
@@ -85,7 +85,7 @@ void cParamHubCCDriver::setValue(float position)
         mPosition = position;
         mRaw = SaturatingDoubleToUWORD(double(mMin) + double(std::round(position * mSpan)));
     }
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 
@@ -107,7 +107,7 @@ void cParamHubCCDriver::setValueUWORD(UWORD value)
         mRaw = mZeroInfAtMax ? 0 : mMax;
         mPosition = 1.0f;
     }
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 
@@ -154,7 +154,9 @@ void cParamHubCCDriver::setRange(int Min, int Max, bool ZeroAtMin)
         mPosition = 1.0f;
     }
     // Sent at the next tick even when the raw value stayed, so the target
-    // re-applies it under the new range.
+    // re-applies it under the new range. Not a user's value: a range set
+    // while the target's value is still unknown (a page opening as its
+    // links are made) must not put the driver's default over it.
     mHub->setDirty(mIndex);
     emit rangeChanged();
     emit valueChanged();
@@ -190,7 +192,7 @@ void cParamHubMultiValDriver::setValue(const QList<int>& value)
         }
     }
     mValue = value;
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 
@@ -214,7 +216,7 @@ void cParamHubStringDriver::setValue(const QString& value)
     if (value == mValue)
         return;
     mValue = value;
-    mHub->setDirty(mIndex);
+    mHub->MarkUserValue(mIndex);
     emit valueChanged();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The typed QML faces of single hub parameters. A driver has no net object:
-// a write stores the value, marks the parameter dirty in its hub (sent once
-// at the next tick) and emits valueChanged; the hub's receive slots put
-// network values in through the ...FromHub setters, which never mark dirty.
+// a write stores the value, marks it in its hub as the user's (sent once at
+// the next tick, and held against the target's values until it has reached
+// the target) and emits valueChanged; the hub's receive slots put network
+// values in through the ...FromHub setters, which never mark dirty. A new
+// range is a re-send of the value held, not a user's value.
 // Only the hub creates and deletes drivers; all of their members run on the
 // GUI thread.
 

@@ -98,8 +98,26 @@ private:
     }
     void Assign(int amm, const QList<int>& inputs)
     {
-        Backend()->AMM(amm)->gridItemsChosen(0, inputs);
+        Choose(amm, inputs);
         QCOMPARE(Backend()->AMM(amm)->inputBackends().size(), inputs.size());
+    }
+    // Chooses inputs for an AMM and waits until the unit has the editor's
+    // new table: a table the unit is set to later (SetUnitAMMs) then comes
+    // after it, where one arriving before the editor's had reached the unit
+    // would give way to it.
+    void Choose(int amm, const QList<int>& inputs)
+    {
+        const QList<int> before = TableDriver()->value();
+        const int received = mObserver->receivedPayloads(cAMMManagerBackend::CHANNEL_TABLE_PARAM).size();
+        Backend()->AMM(amm)->gridItemsChosen(0, inputs);
+        const QList<int> table = TableDriver()->value();
+        if (table == before)
+            return;
+        QByteArray bytes;
+        for (int slot : table)
+            bytes.append(char(slot));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            mObserver->receivedPayloads(cAMMManagerBackend::CHANNEL_TABLE_PARAM).mid(received).contains(bytes), WAIT_MS);
     }
 
     cSystemStartup& mStartup;
@@ -192,7 +210,7 @@ private slots:
                  QStringLiteral("Invalid selection: 17 Inputs selected, maximum for current AMM configuration is 16"));
         QCOMPARE(Backend()->AMM(1)->validateGridItemsChosen(0, Range(0, 16)), QString());
         // Beyond the share: dropped from the table, and so from the AMM.
-        Backend()->AMM(0)->gridItemsChosen(0, Range(0, 20));
+        Choose(0, Range(0, 20));
         QCOMPARE(TableDriver()->value().mid(0, 16), Range(0, 16));
         QCOMPARE(TableDriver()->value()[16], 254);
         QCOMPARE(Backend()->AMM(0)->inputBackends().size(), 16);

@@ -328,15 +328,6 @@ private slots:
     void zoneCountGatesTheInputsList()
     {
         cZoneInputCrossBackend* cross = Cross(20, 12);
-        // The unit must hold both switches before the zone count changes:
-        // a switch still waiting in its hub while the new count relinks
-        // the zones would go nowhere, and the relink's sync would bring
-        // back the unit's "off".
-        QCOMPARE(Manager()->MixerHub()->BoolDriverForParam(0x5314, false), cross->assignSwitchDriver());
-        QCOMPARE(Manager()->MixMixerHub()->BoolDriverForParam(0x5154, false), ZoneCross(20, 5)->assignSwitchDriver());
-        mMixer->subscribe(QStringLiteral("Mixer"), 0x5314);
-        mMixMixer->subscribe(QStringLiteral("Mix Mixer"), 0x5154);
-        WaitForBuilder();
         SetAssign(20, 12, true);
         QTest::qWait(QUIET_MS);
         QVERIFY(!Input(12)->activeCrosspoints().contains(cross));
@@ -344,8 +335,6 @@ private slots:
         SetZoneAssign(20, 5, true);
         QTRY_VERIFY_WITH_TIMEOUT(Zone(20)->allActiveCrosspoints().contains(cross), WAIT_MS);
         QVERIFY(!Zone(20)->allActiveCrosspoints().contains(ZoneCross(20, 5)));
-        QTRY_VERIFY_WITH_TIMEOUT(mMixer->receivedPayloads(0x5314).endsWith(Bytes({0x01})), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(mMixMixer->receivedPayloads(0x5154).endsWith(Bytes({0x01})), WAIT_MS);
 
         SetZones({}, 24);
         QTRY_VERIFY_WITH_TIMEOUT(Input(12)->activeCrosspoints().contains(cross), WAIT_MS);

@@ -479,23 +479,12 @@ private slots:
         limiter->RecreateLinks();
         QCOMPARE(limiter->meterGRDriver()->netObjectName(), QStringLiteral("SM Zone Meter LimiterGR 01"));
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, WAIT_MS);
-        // The first value may come through the first set of links while the
-        // second still unlinks and links again: a value written in between
-        // goes nowhere and the next link's sync brings back the unit's. So
-        // the builder drains first, and a written value is sent again until
-        // the observer sees one (the unit keeps its settings between runs:
-        // from another value).
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
-        UWORD primed = 0x7000;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (mObserver->received(0x1000).contains(primed))
-                    return true;
-                primed = primed == 0x7000 ? 0x7100 : 0x7000;
-                limiter->thresholdDriver()->setValueUWORD(primed);
-                return false;
-            }(),
-            WAIT_MS);
+        // Written at once, while the links may still be remade: the writes
+        // hold against the syncs of the new links. First another value than
+        // the unit kept from an earlier run.
+        const UWORD primed = limiter->thresholdDriver()->valueUWORD() == 0x7000 ? 0x7100 : 0x7000;
+        limiter->thresholdDriver()->setValueUWORD(primed);
+        QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(0x1000).contains(primed), WAIT_MS);
         limiter->thresholdDriver()->setValueUWORD(0x7600);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->received(0x1000).contains(0x7600), WAIT_MS);
         ReleaseDynamicsEditors(zone);

@@ -55,13 +55,6 @@ int InformListItems(const QString& objectName, UWORD param)
     return object ? object->GetNumberOfInformListItems(param) : -1;
 }
 
-// Objects the given one informs of the parameter: its outgoing links.
-int OutgoingLinks(cNetObject* object, UWORD param)
-{
-    cSyscallPollLocker lock;
-    return object->GetNumberOfInformListItems(param);
-}
-
 sAudioSource Source(ULONG type, UWORD number)
 {
     sAudioSource source;
@@ -275,13 +268,9 @@ private slots:
         QCOMPARE(Record(mObserver->receivedPayloads(INPUT_PATCH_TABLE).last(), 6), QByteArray("\x00\x00\x02", 3));
         QTRY_COMPARE_WITH_TIMEOUT(InformListItems(preamp, 4097), subscribers + 1, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(firstValue.count() >= 1, WAIT_MS);
-        // Both directions of the hub's links are made before the test
-        // writes through it; a write before the outgoing half exists is lost.
-        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
-                                 4 * WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(OutgoingLinks(source->MicPreHub(), cInputChannelSource::GAIN_PARAM) >= 1, WAIT_MS);
 
-        // Gain out: the unit's value first moved off the one the test
+        // Gain out, written at once while the hub's other links may still
+        // be made: the unit's value first moved off the one the test
         // writes, so that the write is a change.
         cAdaptingCCDriver* gain = source->micPreGainDriver();
         QCOMPARE(gain->min(), 0x8500);
@@ -296,29 +285,19 @@ private slots:
                 .arg(values.join(' '))
                 .arg(gain->networkValue(), 0, 16);
         };
-        // The unit's value can still reach the hub after a write, before
-        // the hub sends it (the syncs of the hub's new links come in after
-        // the builder is idle): the driver then shows the unit's value
-        // again, as for any change made elsewhere, and the write is made
-        // once more, as a user would.
-        const auto reachesUnit = [this, gain](int value) {
-            return QTest::qWaitFor(
-                [this, gain, value]() {
-                    const QList<int> values = mObserver->received(4097);
-                    if (!values.isEmpty() && values.last() == value)
-                        return true;
-                    if (gain->networkValue() != value)
-                        gain->setProperty("valueUWORD", value);
-                    return false;
-                },
-                WAIT_MS);
+        const auto unitHas = [this](int value) {
+            const QList<int> values = mObserver->received(4097);
+            return !values.isEmpty() && values.last() == value;
         };
-        if (gain->networkValue() == 0x9000)
-            QVERIFY2(reachesUnit(0x8800), qPrintable(seen()));
+        if (gain->networkValue() == 0x9000) {
+            gain->setProperty("valueUWORD", 0x8800);
+            QTRY_VERIFY2_WITH_TIMEOUT(unitHas(0x8800), qPrintable(seen()), WAIT_MS);
+        }
         QVERIFY(gain->setProperty("valueUWORD", 0x9000));
         QCOMPARE(gain->property("networkValue").toInt(), 0x9000);
         QVERIFY(gainChanged.count() >= 1);
-        QVERIFY2(reachesUnit(0x9000), qPrintable(seen()));
+        QTRY_VERIFY2_WITH_TIMEOUT(unitHas(0x9000), qPrintable(seen()), WAIT_MS);
+        QCOMPARE(gain->networkValue(), 0x9000);
 
         // Pad in: another client switches the preamp's pad.
         cAdaptingBoolDriver* pad = source->micPrePadDriver();

@@ -606,15 +606,10 @@ private slots:
         QCOMPARE(gain->min(), 0x8500);
         QCOMPARE(gain->max(), 0xBC00);
         WaitForBuilder();
-        // A value written at the unit and seen here fences the first sync
-        // of the pop-up's links: one still on its way would put back a
-        // value set here before the hub sends it.
-        const UWORD fence = gain->valueUWORD() == 0x8C00 ? 0x8D00 : 0x8C00;
-        mObserver->setUWORD(QStringLiteral("Unit Analogue Input, Number 03"), 4097, fence);
-        QTRY_COMPARE_WITH_TIMEOUT(int(gain->valueUWORD()), int(fence), WAIT_MS);
-        // Then a value that differs from it, so that 0x9000 is a change
-        // whatever the unit had stored.
-        const UWORD first = 0x8A00;
+        // Written at once, while the first syncs of the pop-up's links may
+        // still be on their way: first a value other than the one shown, so
+        // that 0x9000 is a change whatever the unit had stored.
+        const UWORD first = gain->valueUWORD() == 0x8A00 ? 0x8B00 : 0x8A00;
         gain->setValueUWORD(first);
         QTRY_VERIFY_WITH_TIMEOUT(mObserver->receivedPayloads(4097).contains(Bytes({first >> 8, 0x00})), WAIT_MS);
         gain->setValueUWORD(0x9000);

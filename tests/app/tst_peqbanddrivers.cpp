@@ -226,20 +226,12 @@ private slots:
             mObserver->setParameter(INPUT_01_PEQ, M_ALL_COPY_DEFAULT_TO_CURRENT_STORE, QByteArray());
             const QByteArray defaults = Status(INPUT_01_PEQ);
             QVERIFY(!defaults.isEmpty());
-            // Band 5's new gain itself in the block before the reset, not
-            // just any difference from the defaults: the hub sends it on a
-            // later tick, and a reset sent before it would be undone by it.
-            // The defaults' own updates may still be on their way to the hub
-            // and replace the gain before that tick: it is set again until
-            // the block has it.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                [&] {
-                    if (Status(INPUT_01_PEQ) != defaults && mObserver->bandRecord(4).value(0) == -6 * 256)
-                        return true;
-                    peq.SetBandGain(4, GAIN(-6 * 256));
-                    return false;
-                }(),
-                WAIT_MS);
+            peq.SetBandGain(4, GAIN(-6 * 256));
+            // Band 5's new gain itself, not just any difference from the
+            // defaults: the hub sends it on a later tick, and a reset sent
+            // before it would be undone by it.
+            QTRY_VERIFY_WITH_TIMEOUT(Status(INPUT_01_PEQ) != defaults && mObserver->bandRecord(4).value(0) == -6 * 256,
+                                     WAIT_MS);
             peq.reset();
             QTRY_COMPARE_WITH_TIMEOUT(Status(INPUT_01_PEQ), defaults, WAIT_MS);
             // The defaults came back to the drivers as well.

@@ -50,20 +50,14 @@ private:
         return Backend()->Drivers(mode).value(index);
     }
 
-    // Sets a time and waits until the unit has it: a late sync from the
-    // link can overwrite an early write, so it is written again until it
-    // stays.
+    // Sets a time as the user does: it holds against a late sync from the
+    // link.
     void SetTime(cSceneCrossfadeBackend::eMode mode, int index, int frames)
     {
         cParamHubCCDriver* driver = Driver(mode, index);
         QVERIFY(driver);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&]() {
-                if (driver->valueUWORD() != frames)
-                    driver->setValueUWORD(UWORD(frames));
-                return driver->valueUWORD() == frames;
-            }(),
-            WAIT_MS);
+        driver->setValueUWORD(UWORD(frames));
+        QCOMPARE(driver->valueUWORD(), frames);
     }
 
     cSystemStartup& mStartup;

@@ -63,11 +63,16 @@ void cUiNetFixture::SubscribeTarget(UWORD handle, UWORD param)
 
 std::vector<cTBNetMessage> cUiNetFixture::TakeParameterMessages()
 {
+    return TakeParameterMessages(*mTarget);
+}
+
+std::vector<cTBNetMessage> cUiNetFixture::TakeParameterMessages(cProbeObject& probe)
+{
     std::vector<cTBNetMessage> result;
-    for (const auto& m : mTarget->mReceived)
+    for (const auto& m : probe.mReceived)
         if (m.mMethod >= PARAMETER_BASE)
             result.push_back(m);
-    mTarget->mReceived.clear();
+    probe.mReceived.clear();
     return result;
 }
 

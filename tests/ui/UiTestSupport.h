@@ -28,8 +28,9 @@ public:
     // Makes the target a subscriber of parameter `param` of the object at
     // handle (method 6 with Sync 0, as a link's first half).
     void SubscribeTarget(UWORD handle, UWORD param);
-    // Parameter messages the target got since the last call.
+    // Parameter messages the target (or probe) got since the last call.
     std::vector<cTBNetMessage> TakeParameterMessages();
+    static std::vector<cTBNetMessage> TakeParameterMessages(cProbeObject& probe);
     // Link requests (methods 6 and 7) that probe got since the last call,
     // as "link P sync" / "unlink P", P the source parameter.
     static QStringList TakeLinkRequests(cProbeObject& probe);

@@ -1,6 +1,6 @@
 // The parameter hub against an in-process registry: what one tick sends,
-// how payloads are encoded and decoded, and that network values are never
-// sent back.
+// how payloads are encoded and decoded, that network values are never
+// sent back, and that a user's value outlasts the target's older ones.
 #include "UiTestSupport.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -25,6 +27,47 @@ struct sHub {
     UWORD Handle() const { return mHub->GetHandle(); }
     cParamHub* mHub;
 };
+
+// A target whose link syncs can be held back: each holds the value the
+// target had when the link was made, and arrives when released, as one
+// still on its way from a unit would.
+class cHeldSyncTarget : public cProbeObject
+{
+public:
+    explicit cHeldSyncTarget(const char* name)
+        : cProbeObject(name, 0x20)
+    {
+    }
+    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
+                         UWORD sourceMethod) override
+    {
+        if (!mHold) {
+            cProbeObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
+            return;
+        }
+        cTBNetMessage sync(2);
+        sync.SetDataBufferUWORD(mValues[size_t(sourceMethod - PARAMETER_BASE)], 0);
+        sync.mConnectionId = connectionId;
+        sync.mDestination = handle;
+        sync.mSource = GetHandle();
+        sync.mMethod = destinationMethod;
+        mHeld.push_back(sync);
+    }
+    void Release()
+    {
+        mHold = false;
+        for (cTBNetMessage& sync : mHeld)
+            SyscallSendMessage(sync);
+        mHeld.clear();
+    }
+    bool mHold = false;
+    std::vector<cTBNetMessage> mHeld;
+};
+
+constexpr const char* HELD_TARGET = "Held Mixer";
+constexpr int TARGET_INDEX = 3;
+constexpr UWORD TARGET_PARAM = P0 + TARGET_INDEX;
+
 } // namespace
 
 class tst_ParamHub : public QObject
@@ -46,6 +89,11 @@ private slots:
     void retargetUnlinksThenLinks();
     void linkWithSyncBringsTargetValue();
     void refreshClearAndSyncLinks();
+    void userValueOutlastsOlderTargetValues_data();
+    void userValueOutlastsOlderTargetValues();
+    void userValueStaysWithItsTarget();
+    void rangeSetAtOpenLeavesTargetValue_data();
+    void rangeSetAtOpenLeavesTargetValue();
 };
 
 void tst_ParamHub::writesBetweenTicksSendOnceInMarkOrder()
@@ -377,6 +425,169 @@ void tst_ParamHub::refreshClearAndSyncLinks()
     net.Settle();
     QCOMPARE(cUiNetFixture::TakeLinkRequests(*net.mTarget),
              (QStringList{"unlink 4098", "link 4098 1", "unlink 4097"}));
+}
+
+// When the user's value is written against the link's progress.
+enum eWriteMoment {
+    WRITE_WHILE_LINK_QUEUED,     // behind a link whose end does not exist yet
+    WRITE_BEFORE_TARGETED,       // on an untargeted hub, then Retarget
+    WRITE_WHILE_SYNC_ON_ITS_WAY, // link made, its sync not yet arrived
+    WRITE_AFTER_TARGET_CHANGE,   // the target's change sent, the hub not yet ticked
+    WRITE_THEN_RETARGET_SAME,    // links remade to the same target
+    WRITE_THEN_REFRESH,          // one parameter's link remade
+    WRITE_THEN_RETARGET_HELD     // links remade, their syncs on their way
+};
+
+void tst_ParamHub::userValueOutlastsOlderTargetValues_data()
+{
+    QTest::addColumn<int>("moment");
+    QTest::newRow("link still queued") << int(WRITE_WHILE_LINK_QUEUED);
+    QTest::newRow("hub not yet targeted") << int(WRITE_BEFORE_TARGETED);
+    QTest::newRow("link made, sync on its way") << int(WRITE_WHILE_SYNC_ON_ITS_WAY);
+    QTest::newRow("target's change before the tick") << int(WRITE_AFTER_TARGET_CHANGE);
+    QTest::newRow("retarget to the same target") << int(WRITE_THEN_RETARGET_SAME);
+    QTest::newRow("link refreshed") << int(WRITE_THEN_REFRESH);
+    QTest::newRow("retarget, syncs on their way") << int(WRITE_THEN_RETARGET_HELD);
+}
+
+void tst_ParamHub::userValueOutlastsOlderTargetValues()
+{
+    QFETCH(int, moment);
+    constexpr UWORD OLD = 0x1111;
+    constexpr UWORD ELSEWHERE = 0x3333;
+    constexpr UWORD USER = 0x2222;
+    cUiNetFixture net(0x200, true);
+    cHeldSyncTarget target(HELD_TARGET);
+    target.mValues[TARGET_INDEX] = OLD;
+    std::unique_ptr<cProbeObject> blocker;
+    if (moment == WRITE_WHILE_LINK_QUEUED)
+        QVERIFY(QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    sHub hub(moment == WRITE_BEFORE_TARGETED ? nullptr : HELD_TARGET);
+    target.mHold = moment == WRITE_WHILE_SYNC_ON_ITS_WAY;
+    cParamHubCCDriver* cc = hub->CCDriverForParam(TARGET_PARAM, 0, 0xFFFF, false, false);
+    net.Tick();
+    if (moment >= WRITE_AFTER_TARGET_CHANGE) {
+        QCOMPARE(cc->valueUWORD(), int(OLD));
+        target.mHold = moment == WRITE_THEN_RETARGET_HELD;
+    }
+    if (moment == WRITE_AFTER_TARGET_CHANGE)
+        target.Change(TARGET_INDEX, ELSEWHERE); // on its way to the hub
+
+    cc->setValueUWORD(USER);
+    QList<int> shown;
+    connect(cc, &cParamHubCCDriver::valueChanged, cc, [&] { shown << cc->valueUWORD(); });
+    switch (moment) {
+    case WRITE_WHILE_LINK_QUEUED:
+        net.Tick();
+        QCOMPARE(target.mValues[TARGET_INDEX], OLD); // nothing linked yet
+        blocker.reset(new cProbeObject("Test Link Blocker"));
+        break;
+    case WRITE_BEFORE_TARGETED:
+        net.Tick();
+        hub->Retarget(HELD_TARGET, false);
+        break;
+    case WRITE_WHILE_SYNC_ON_ITS_WAY:
+    case WRITE_THEN_RETARGET_HELD:
+        if (moment == WRITE_THEN_RETARGET_HELD)
+            hub->Retarget(HELD_TARGET, false);
+        net.Tick();
+        QVERIFY(!target.mHeld.empty());
+        target.Release();
+        break;
+    case WRITE_THEN_RETARGET_SAME:
+        hub->Retarget(HELD_TARGET, false);
+        break;
+    case WRITE_THEN_REFRESH:
+        hub->RefreshLink(TARGET_PARAM);
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+
+    QCOMPARE(target.mValues[TARGET_INDEX], USER);
+    QCOMPARE(cc->valueUWORD(), int(USER));
+    QCOMPARE(shown, QList<int>()); // the older values never showed again
+    QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(1));
+
+    // The user's value is settled: a later change at the target shows, and
+    // the hub sends nothing back.
+    cUiNetFixture::TakeParameterMessages(target);
+    target.Change(TARGET_INDEX, ELSEWHERE);
+    net.Tick();
+    net.Tick();
+    QCOMPARE(cc->valueUWORD(), int(ELSEWHERE));
+    QCOMPARE(target.mValues[TARGET_INDEX], ELSEWHERE);
+    QVERIFY(cUiNetFixture::TakeParameterMessages(target).empty());
+}
+
+void tst_ParamHub::userValueStaysWithItsTarget()
+{
+    constexpr UWORD USER = 0x2222;
+    constexpr UWORD OTHER = 0x4444;
+    cUiNetFixture net(0x200, true);
+    cHeldSyncTarget first(HELD_TARGET);
+    cHeldSyncTarget second("Other Held Mixer");
+    first.mValues[TARGET_INDEX] = 0x1111;
+    second.mValues[TARGET_INDEX] = OTHER;
+    sHub hub(HELD_TARGET);
+    cParamHubCCDriver* cc = hub->CCDriverForParam(TARGET_PARAM, 0, 0xFFFF, false, false);
+    net.Tick();
+
+    // Another object before the tick: the move goes to the object it was
+    // made on, and the new one keeps its own value.
+    cc->setValueUWORD(USER);
+    hub->Retarget("Other Held Mixer", false);
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+    QCOMPARE(first.mValues[TARGET_INDEX], USER);
+    QCOMPARE(second.mValues[TARGET_INDEX], OTHER);
+    QCOMPARE(cc->valueUWORD(), int(OTHER));
+}
+
+void tst_ParamHub::rangeSetAtOpenLeavesTargetValue_data()
+{
+    QTest::addColumn<bool>("syncOnItsWay");
+    QTest::newRow("link still queued") << false;
+    QTest::newRow("link made, sync on its way") << true;
+}
+
+void tst_ParamHub::rangeSetAtOpenLeavesTargetValue()
+{
+    QFETCH(bool, syncOnItsWay);
+    constexpr UWORD UNIT = 0x6700;
+    cUiNetFixture net(0x200, true);
+    cHeldSyncTarget target(HELD_TARGET);
+    target.mValues[TARGET_INDEX] = UNIT;
+    target.mHold = syncOnItsWay;
+    if (!syncOnItsWay)
+        QVERIFY(QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    sHub hub(HELD_TARGET);
+    // A page opens: its gain control gets the driver and sets its range
+    // before the unit's value is in.
+    cParamHubCCDriver* gain = hub->GainDriverForParam(TARGET_PARAM, 0x4400, 0x8A00, true);
+    net.Settle();
+    gain->setRange(0x4400, 0x8C00, true);
+    net.Tick();
+    std::unique_ptr<cProbeObject> blocker;
+    if (syncOnItsWay)
+        target.Release();
+    else
+        blocker.reset(new cProbeObject("Test Link Blocker"));
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+
+    QCOMPARE(target.mValues[TARGET_INDEX], UNIT);
+    QCOMPARE(gain->valueUWORD(), int(UNIT));
+    QCOMPARE(gain->max(), 0x8C00);
+    // Once the unit's value is known, a new range sends it again.
+    cUiNetFixture::TakeParameterMessages(target);
+    gain->setRange(0x4400, 0x8A00, true);
+    net.Tick();
+    const auto sent = cUiNetFixture::TakeParameterMessages(target);
+    QCOMPARE(int(sent.size()), 1);
+    QCOMPARE(cUiNetFixture::Payload(sent[0]), QByteArray("\x67\x00", 2));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ParamHub)
