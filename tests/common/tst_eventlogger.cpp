@@ -133,12 +133,16 @@ void tst_EventLogger::removeAllRestartsNumbering()
     QList<sTraceEvent> received;
     connect(logger, &cBaseEventLogger::EventOccurred, this,
             [&received](const sTraceEvent& e) { received << e; });
-    QSignalSpy cleared(logger, &cBaseEventLogger::EventLogsCleared);
+    // The logger emits from its own thread: count on this thread through a
+    // queued connection rather than a QSignalSpy, whose list the emitting
+    // thread would fill while this one reads it.
+    int cleared = 0;
+    connect(logger, &cBaseEventLogger::EventLogsCleared, this, [&cleared]() { ++cleared; });
 
     logger->EventLoggerReportHistory("before 0");
     logger->EventLoggerReportHistory("before 1");
     logger->PermanentlyRemoveAllLogs();
-    QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(cleared, 1, 60000);
     // The clean-up's own "Removed ... dump files" diagnostic is the first
     // event of the new numbering.
     logger->EventLoggerReportHistory("after");
