@@ -19,10 +19,38 @@ cHistoryMeterDriver::cHistoryMeterDriver(const char* name, SWORD bottomOfMeter, 
 void cHistoryMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
 {
     cQtSignalSlotMeterDriver::NewMeterValueLog(level, peak);
-    emit meterReceivedSignal(level);
+    bool post = false;
+    {
+        QMutexLocker lock(&mPendingMutex);
+        if (mPending.size() >= size_t(CAPACITY))
+            mPending.erase(mPending.begin());
+        mPending.push_back(level);
+        post = !mPosted;
+        mPosted = true;
+    }
+    if (post)
+        emit meterReceivedSignal(level);
 }
 
 void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
+{
+    std::vector<GAIN> levels;
+    {
+        QMutexLocker lock(&mPendingMutex);
+        if (mPosted) {
+            levels.swap(mPending);
+            mPosted = false;
+        }
+    }
+    // A direct call with nothing pending adds its own level.
+    if (levels.empty())
+        levels.push_back(level);
+    for (GAIN l : levels)
+        Push(l);
+    Update();
+}
+
+void cHistoryMeterDriver::Push(GAIN level)
 {
     mWrite = (mWrite + 1) % CAPACITY;
     mHistory[size_t(mWrite)] = level;
@@ -30,7 +58,6 @@ void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
         mOldest = (mOldest + 1) % CAPACITY;
     else
         ++mCount;
-    Update();
 }
 
 void cHistoryMeterDriver::setWidth(double width)

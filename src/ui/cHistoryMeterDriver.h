@@ -5,13 +5,19 @@
 // edge; 0 dB at the top and -25 dB (-6400) at the bottom.
 //
 // Threads: NewMeterValueLog runs where the meter net object delivers
-// (the syscall thread) and only emits the queued meterReceivedSignal; the
+// (the syscall thread): it adds the level to a short pending list under a
+// mutex and emits the queued meterReceivedSignal only when no call is on
+// its way already, so a GUI thread that falls behind takes the levels in
+// batches, one path per batch, instead of one posted call per level. The
 // ring, its indices and count, the size and the path belong to the GUI
 // thread.
 
 #include "cQtSignalSlotMeterDriver.h"
 
+#include <QMutex>
+
 #include <array>
+#include <vector>
 
 class QPainterPathWrapper;
 
@@ -43,6 +49,8 @@ public:
 public slots:
     void setWidth(double width);
     void setHeight(double height);
+    // Takes the pending levels (or, called directly, level alone) into the
+    // ring and draws the path once.
     void meterReceivedSlot(GAIN level);
 
 signals:
@@ -51,6 +59,11 @@ signals:
     void meterReceivedSignal(GAIN level);
 
 private:
+    void Push(GAIN level);
+
+    QMutex mPendingMutex;
+    std::vector<GAIN> mPending; // at most CAPACITY, oldest dropped first
+    bool mPosted = false;       // a meterReceivedSignal call is on its way
     std::array<GAIN, CAPACITY> mHistory{};
     int mOldest = 1;
     int mWrite = 0;
