@@ -21,7 +21,7 @@ void cHistoryMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
     cQtSignalSlotMeterDriver::NewMeterValueLog(level, peak);
     bool post = false;
     {
-        QMutexLocker lock(&mPendingMutex);
+        std::lock_guard<std::mutex> lock(mPendingMutex);
         if (mPending.size() >= size_t(CAPACITY))
             mPending.erase(mPending.begin());
         mPending.push_back(level);
@@ -36,7 +36,7 @@ void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
 {
     std::vector<GAIN> levels;
     {
-        QMutexLocker lock(&mPendingMutex);
+        std::lock_guard<std::mutex> lock(mPendingMutex);
         if (mPosted) {
             levels.swap(mPending);
             mPosted = false;

@@ -14,8 +14,7 @@
 
 #include "cQtSignalSlotMeterDriver.h"
 
-#include <QMutex>
-
+#include <mutex>
 #include <array>
 #include <vector>
 
@@ -61,7 +60,7 @@ signals:
 private:
     void Push(GAIN level);
 
-    QMutex mPendingMutex;
+    std::mutex mPendingMutex;
     std::vector<GAIN> mPending; // at most CAPACITY, oldest dropped first
     bool mPosted = false;       // a meterReceivedSignal call is on its way
     std::array<GAIN, CAPACITY> mHistory{};
