@@ -113,6 +113,7 @@ public:
 
 protected:
     void ValueSeen(UWORD Value) override { EmitInterpretedValue(Value); }
+
     // Delayed: the net object is a cDelayedContinuousControllerWithDelta
     // (made only with a name) in place of the driver's own.
     cUserControlCCDeltaDriverQObject(const cTBCCFormat* Format, cUserControl* Control,
