@@ -3,8 +3,6 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
-#include <atomic>
-
 #include <cstdio>
 
 void cOfflineManagerServices::SetConnectedUnitPath(char* destination, const char* objectName)
@@ -43,6 +41,14 @@ QList<int> Ways(std::initializer_list<std::pair<int, int>> ways)
     return list;
 }
 
+sAudioSource Source(ULONG type, int number)
+{
+    sAudioSource source;
+    source.mSourceType = type;
+    source.mSourceNumber = UWORD(number);
+    return source;
+}
+
 cUnitHost::cUnitHost(const QString& program, const QString& dataRoot)
 {
     mProcess.setProcessChannelMode(QProcess::SeparateChannels);
@@ -78,30 +84,4 @@ void cUnitHost::Kill()
 {
     mProcess.kill();
     mProcess.waitForFinished();
-}
-
-namespace {
-std::atomic<int> gQmlWarningCount{0};
-QtMessageHandler gPreviousMessageHandler = nullptr;
-
-void QmlWarningCountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml =
-        (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0))
-        || text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        ++gQmlWarningCount;
-    if (gPreviousMessageHandler)
-        gPreviousMessageHandler(type, context, text);
-}
-} // namespace
-
-void InstallQmlWarningCounter()
-{
-    gPreviousMessageHandler = qInstallMessageHandler(QmlWarningCountingHandler);
-}
-
-int QmlWarningCount()
-{
-    return gQmlWarningCount;
 }

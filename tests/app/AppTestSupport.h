@@ -3,6 +3,7 @@
 // the offline application gives them (bare object paths), recording what
 // the backends ask of it.
 
+#include "sAudioSource.h"
 #include "shell/cSystemManagerServices.h"
 
 #include <QList>
@@ -32,6 +33,9 @@ QList<bool> Pairs(std::initializer_list<int> stereo);
 // (zone, ways) pairs.
 QList<int> Ways(std::initializer_list<std::pair<int, int>> ways);
 
+// An audio source of the given type and number.
+sAudioSource Source(ULONG type, int number);
+
 // A headless unit host child ("zrm-host serve") on loopback, serving on a
 // free port with its data below dataRoot; terminated (then killed) when
 // destroyed. Port() is 0 when it did not come up.
@@ -47,9 +51,3 @@ private:
     QProcess mProcess;
     quint16 mPort = 0;
 };
-
-// Counts the warnings and critical messages that come from QML or its
-// scripts from the moment it is installed (the previous handler still gets
-// every message).
-void InstallQmlWarningCounter();
-int QmlWarningCount();

@@ -1,5 +1,7 @@
 #include "DynamicsTestSupport.h"
 
+#include "BuilderIdle.h"
+
 #include "Syscall.h"
 #include "cSystemBuilder.h"
 #include "editors/cCompressorBackend.h"
@@ -37,9 +39,7 @@ sDynamicsEditors MakeDynamicsEditors(cSystemManager& manager, bool zone, int ind
 
 void ReleaseDynamicsEditors(sDynamicsEditors& editors)
 {
-    if (gSystemBuilder
-        && !QTest::qWaitFor(
-            [] { return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(); }, 60000))
+    if (gSystemBuilder && !WaitForBuilderIdle(60000))
         qWarning("Links still queued after 60 s; releasing the editors anyway");
     cSyscallPollLocker lock;
     for (cLimiterBackend*& limiter : editors.mLimiters) {

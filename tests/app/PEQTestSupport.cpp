@@ -229,22 +229,6 @@ cPEQObserver& cObserverPageSupport::Observer()
     return *mObserver;
 }
 
-bool SystemBuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-bool cObserverPageSupport::builderIdle() const
-{
-    return SystemBuilderIdle();
-}
-
-int cObserverPageSupport::qmlWarnings() const
-{
-    return QmlWarningCount();
-}
-
 int cObserverPageSupport::payloadCount(int param)
 {
     return int(Observer().receivedPayloads(param).size());

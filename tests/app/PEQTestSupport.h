@@ -4,6 +4,7 @@
 // PEQs, made the way their editors make them), and an observer net object that talks to the in-process unit's PEQ
 // intermediates and blocks as another client would.
 
+#include "PageTestSupport.h"
 #include "cNetObject.h"
 #include "editors/cPEQBandDriverInterface.h"
 
@@ -25,10 +26,6 @@ class cSystemManager;
 cPEQBandDriverInterface* MakePEQInterface(cSystemManager& manager,
                                           cPEQBandDriverInterface::ePEQLocation location,
                                           int channel, int way, bool assign = true);
-
-// The system builder has no link left to make: links queued before, a
-// test observer's subscriptions among them, are in place.
-bool SystemBuilderIdle();
 
 class cPEQObserver : public QObject, public cNetObject
 {
@@ -74,10 +71,10 @@ private:
 };
 
 // What a QML page test reaches as its context object: an observer on the
-// unit's objects (made on first use, under the dispatch lock), the system
-// builder's idle state, the observer's payloads as byte lists and the count
-// of QML warnings (the application tests' shared counter).
-class cObserverPageSupport : public QObject
+// unit's objects (made on first use, under the dispatch lock) and the
+// observer's payloads as byte lists, besides what every page test's support
+// object gives.
+class cObserverPageSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -86,8 +83,6 @@ public:
     ~cObserverPageSupport() override;
 
     QObject* observer();
-    Q_INVOKABLE bool builderIdle() const;
-    Q_INVOKABLE int qmlWarnings() const;
     // The observer's payloads of a parameter: how many, and the bytes of
     // the latest (empty before the first).
     Q_INVOKABLE int payloadCount(int param);

@@ -3,6 +3,8 @@
 // picked from the channel picker, the point lists, and refused choices. An
 // observer net object watches the unit's compensator.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -32,16 +34,6 @@ namespace ZRM_TOPIC
 namespace {
 constexpr int WAIT_MS = 60000;
 const char* const COMPENSATOR = "Ambient Noise Compensator 01";
-
-bool WaitForBuilderIdle()
-{
-    return QTest::qWaitFor(
-        [] {
-            cSyscallPollLocker lock;
-            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-        },
-        WAIT_MS);
-}
 
 int LastOf(const QList<int>& list)
 {
@@ -91,7 +83,7 @@ private slots:
         }
         mObserver->subscribe(COMPENSATOR, 4096);
         mObserver->subscribe(COMPENSATOR, 4097);
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         for (int i = 0; i < 8; ++i)
             Manager()->inputChannelBackend(i)->setName(QStringLiteral("Mic %1").arg(i + 1));
         for (int z = 0; z < 8; ++z)
@@ -101,7 +93,7 @@ private slots:
         mCreated = std::make_unique<QSignalSpy>(Compensator(), &cAmbientCompensatorBackend::driversCreated);
         mFirstHub = Compensator()->Hub();
         Compensator()->becameVisible();
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
     }
     void cleanupTestCase()
     {
@@ -251,17 +243,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_AmbientCompensator test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_AmbientCompensator>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

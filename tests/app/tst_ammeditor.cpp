@@ -3,6 +3,8 @@
 // validation, the destructive-change test, the output-gain bars, presence
 // and bypass, and the side-chain filter as a two-band graph source. An
 // observer net object plays another client of "Automatic Mic Mixer".
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -34,16 +36,6 @@ namespace ZRM_TOPIC
 namespace {
 constexpr int WAIT_MS = 60000;
 const char* const AMM_OBJECT = "Automatic Mic Mixer";
-
-bool WaitForBuilderIdle()
-{
-    return QTest::qWaitFor(
-        [] {
-            cSyscallPollLocker lock;
-            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-        },
-        WAIT_MS);
-}
 
 QList<int> Range(int first, int count)
 {
@@ -137,7 +129,7 @@ private slots:
             mObserver = std::make_unique<cPEQObserver>("AMM Test Observer");
         }
         mObserver->subscribe(AMM_OBJECT, cAMMManagerBackend::CHANNEL_TABLE_PARAM);
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         // The unit answered the editor's links: its number of AMMs is known.
         QTRY_VERIFY_WITH_TIMEOUT(Backend()->ValidNumberOfAMMs() != 0, WAIT_MS);
         for (int i = 0; i < 8; ++i)
@@ -403,17 +395,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_AMMEditor test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_AMMEditor>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

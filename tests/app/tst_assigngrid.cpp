@@ -3,6 +3,8 @@
 // what comes back from another client (an observer net object), and how it
 // rebuilds.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
@@ -27,12 +29,6 @@ namespace ZRM_TOPIC
 namespace {
 constexpr int WAIT_MS = 60000;
 constexpr int ZONES = 8;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
 
 QByteArray Flags(std::initializer_list<int> set)
 {
@@ -122,7 +118,7 @@ private slots:
                               0x72A0 + 5 * 32 + 12})
                 mObserver->subscribe(QStringLiteral("Mixer"), param);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
     }
     void cleanupTestCase()
     {
@@ -440,17 +436,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_AssignGrid test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_AssignGrid>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -4,13 +4,13 @@
 // an observer net object on the unit's objects, the system builder's idle
 // state and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -32,32 +32,16 @@ private:
     cSystemStartup& mStartup;
 };
 
-class cAssignPagesTestSetup : public QObject
+class cAssignPagesTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cAssignPagesTestSetup() { mStartup.PrepareApplication(); }
+    cAssignPagesTestSetup() { Publish(QStringLiteral("assignSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("assignSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cAssignPagesSupport mSupport{mStartup};
+    cAssignPagesSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(assignpages, cAssignPagesTestSetup)

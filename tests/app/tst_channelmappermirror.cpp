@@ -2,6 +2,7 @@
 // in-process "Channel Mapper": tables followed from the unit's informs, the
 // checks and the whole-table sends of a patch, the announcements, and the
 // usage texts.
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cSystemBuilder.h"
 #include "shell/cChannelMapperManager.h"
@@ -40,14 +41,6 @@ public:
     int mZoneBackends = 64;
     QList<int> mRefreshed;
 };
-
-sAudioSource Source(int type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = ULONG(type);
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
 
 QByteArray Table(int entries, std::initializer_list<std::pair<int, sAudioSource>> set)
 {

@@ -5,6 +5,7 @@
 // as another client would be), the zone and input pairing, the system
 // builder's idle state and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "audio/cMonitoringNetObject.h"
@@ -23,7 +24,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QPointer>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QStringList>
 #include <QtQuickTest>
@@ -45,7 +45,7 @@ QList<bool> PairFlags(const QList<int>& leftChannels)
 }
 } // namespace
 
-class cChannelViewsSupport : public QObject
+class cChannelViewsSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -79,12 +79,6 @@ public:
     {
         mStartup.Manager()->setInputsStereoConfig(PairFlags(leftInputs));
     }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     // The socket type (0 none, 1 digital, 2 analogue) of an I/O-port
     // input, as the unit's Port B card would report it.
     Q_INVOKABLE int ioSocketType(int ioInput) const
@@ -224,32 +218,16 @@ private:
     QList<QPointer<cFLiConfig>> mFLiConfigs;
 };
 
-class cChannelViewsTestSetup : public QObject
+class cChannelViewsTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cChannelViewsTestSetup() { mStartup.PrepareApplication(); }
+    cChannelViewsTestSetup() { Publish(QStringLiteral("channelSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("channelSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cChannelViewsSupport mSupport{mStartup};
+    cChannelViewsSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(channelviews, cChannelViewsTestSetup)

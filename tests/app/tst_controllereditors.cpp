@@ -5,6 +5,8 @@
 //
 // Editors made here on their own stand at a switch index outside every
 // slot, so their edits build records but store none.
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
@@ -35,12 +37,6 @@ using F = cSoftControlSetting;
 
 // Every queued link made: a retargeted mirror then holds the unit's records
 // (the Sync answers are stored on the syscall thread as the links are made).
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
 using nSystemManagerControllers::eControllerType;
 using E = cIPCSoftControlSettingBackend;
 
@@ -139,7 +135,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         QVERIFY(GPIOMirror());
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
     }
     void cleanupTestCase()
     {
@@ -341,7 +337,7 @@ private slots:
         cIPCUnitManager* mirror = GPIOMirror();
         mirror->selectedSlotChanged(nSystemManagerControllers::LEVEL_SENSING_TYPE, 0);
         QCOMPARE(mirror->SwitchesPerLayer(), 10);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const cSoftControlSetting sensing = Sensing(11, 2, -2560, -5120, 25);
         mirror->SetSoftLEDSetting(0, 3, sensing);
         cIPCItemDisplay* display = mirror->getSwitchItemDisplay(3, 0);
@@ -363,7 +359,7 @@ private slots:
         mirror->disableControlBeingConfigured();
         mirror->selectedSlotChanged(nSystemManagerControllers::INTERNAL_GPIO_TYPE, 0);
         QCOMPARE(mirror->SwitchesPerLayer(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
     }
 
     // ------------------------------------------------ soft-control editor
@@ -615,17 +611,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_ControllerEditors test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_ControllerEditors>(argc, argv);
 }
 
 #include "tst_controllereditors.moc"

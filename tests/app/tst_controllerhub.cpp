@@ -3,7 +3,10 @@
 // slot mirror and the unit's controller managers, and copying settings
 // between slots. An observer net object plays another client of the unit.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
+#include "SignalCounter.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
@@ -25,7 +28,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,39 +42,6 @@ using nSystemManagerControllers::eControllerType;
 namespace
 {
 constexpr int WAIT_MS = 120000;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-// Counts a signal that the syscall thread emits as well (a signal spy would
-// be appended to there while the test reads it, or after it is gone): the
-// connection is made and broken under the dispatch lock, which the syscall
-// thread holds while it delivers.
-class cSignalCounter
-{
-public:
-    template <typename Sender, typename Signal>
-    cSignalCounter(const Sender* sender, Signal signal)
-    {
-        cSyscallPollLocker lock;
-        mConnection = QObject::connect(sender, signal, [this]() { ++mCount; });
-    }
-    ~cSignalCounter()
-    {
-        cSyscallPollLocker lock;
-        QObject::disconnect(mConnection);
-    }
-    cSignalCounter(const cSignalCounter&) = delete;
-    cSignalCounter& operator=(const cSignalCounter&) = delete;
-    int count() const { return mCount.load(); }
-
-private:
-    std::atomic<int> mCount{0};
-    QMetaObject::Connection mConnection;
-};
 
 QByteArray Text(const char* text)
 {
@@ -163,7 +132,7 @@ private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cIPCStatusHub* Hub() const { return Manager()->ipcHub(); }
     cIPCUnitManager* Mirror() const { return Hub()->selectedUnitManager(); }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
     void Select(eControllerType type, int slot)
     {
         Hub()->ipcManagerSelectionChanged(type, slot);
@@ -800,17 +769,7 @@ void tst_ControllerHub::emulatedDeviceConnects()
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_ControllerHub test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_ControllerHub>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

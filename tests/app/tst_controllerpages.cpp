@@ -4,6 +4,7 @@
 // records the unit's controller objects hold, changes one as another client
 // of the unit would, and counts QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "cRegistryRouter.h"
@@ -17,7 +18,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -36,18 +36,13 @@ QString Hex(const cSoftControlSetting& setting)
 }
 } // namespace
 
-class cControllerTestSupport : public QObject
+class cControllerTestSupport : public cPageSupport
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     // Every queued link made: a retargeted slot mirror is then linked to
     // its unit object and holds the unit's records.
-    Q_INVOKABLE bool linksMade() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
+    Q_INVOKABLE bool linksMade() const { return builderIdle(); }
 
     // The packed press record of switch index in layer of the named unit
     // object ("WC6 Manager 01", "GPIO Manager" or "level Sensing Soft
@@ -92,27 +87,12 @@ public:
     }
 };
 
-class cControllerPagesTestSetup : public QObject
+class cControllerPagesTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cControllerPagesTestSetup() { mStartup.PrepareApplication(); }
-
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("controllerSupport"), &mSupport);
-    }
-    void cleanupTestCase() { mStartup.Shutdown(); }
+    cControllerPagesTestSetup() { Publish(QStringLiteral("controllerSupport"), &mSupport); }
 
 private:
-    cSystemStartup mStartup;
     cControllerTestSupport mSupport;
 };
 

@@ -4,6 +4,7 @@
 // observer net object on the unit's objects, the user library's folder and
 // a few file helpers, and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cFileLocations.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -25,7 +25,7 @@
 namespace ZRM_TOPIC
 {
 
-class cCopyLibrarySupport : public QObject
+class cCopyLibrarySupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -39,7 +39,6 @@ public:
         }
         return mObserver.get();
     }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE QString inputEntryPath(const QString& name) const
     {
         return cFileLocations::UserLibraryPath() + QStringLiteral("/Input/") + name + QStringLiteral(".lbf");
@@ -75,31 +74,15 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cCopyLibraryFormTestSetup : public QObject
+class cCopyLibraryFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cCopyLibraryFormTestSetup() { mStartup.PrepareApplication(); }
+    cCopyLibraryFormTestSetup() { Publish(QStringLiteral("copyLibrarySupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("copyLibrarySupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
     cCopyLibrarySupport mSupport;
 };
 

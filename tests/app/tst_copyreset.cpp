@@ -4,6 +4,8 @@
 // queue going on after a failed step with one main-dialog message, and
 // replies and requests that must change nothing.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "editors/cGEQFormBackend.h"
@@ -187,12 +189,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->inputChannelBackend(3)->IsStereoRHS(), WAIT_MS);
         // The channels' links are made before blocks are set: a link's
         // first exchange could otherwise meet a value set here.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                cSyscallPollLocker lock;
-                return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-            },
-            WAIT_MS));
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Copy Reset Test Observer");
@@ -586,17 +583,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_CopyReset test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_CopyReset>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -6,6 +6,8 @@
 // warning. Observer net objects play another client of "Mixer", "Mix
 // Mixer" and "Channel Mapper".
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
@@ -41,28 +43,6 @@ constexpr int WAIT_MS = 60000;
 constexpr int ZONES = 16;
 // Long enough for a second 20 ms rebuild to have come, were there one.
 constexpr int QUIET_MS = 150;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-sAudioSource Source(ULONG type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = type;
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
 
 // What a changed-only pop-up reports on OK: param1 (and param2 unless the
 // mode takes one parameter) and the new state of every changed item.
@@ -107,7 +87,7 @@ private:
     cZoneInputCrossBackend* Cross(int zone, int input) const { return Manager()->zoneInputCrossBackend(zone, input); }
     cZoneZoneCrossBackend* ZoneCross(int to, int from) const { return Manager()->zoneZoneCrossBackend(to, from); }
 
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
     // 16 zones, these zone pairs stereo; waits until the zones follow.
     void SetZones(std::initializer_list<int> stereo, int zones = ZONES)
     {
@@ -747,19 +727,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_Crosspoints test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_Crosspoints>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_crosspoints.moc"

@@ -3,6 +3,8 @@
 // ways, the follow switches and positions from outside. An
 // observer net object plays another client of the unit object.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cQtSwitchDrivers.h"
@@ -25,12 +27,6 @@ namespace
 {
 constexpr int WAIT_MS = 60000;
 const QString UNIT_OBJECT = QStringLiteral("Global Direct Outputs");
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
 } // namespace
 
 class tst_DirectOutForm : public QObject
@@ -42,7 +38,7 @@ public:
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cDirectOutFormBackend* Backend() const { return Manager()->directOutFormBackend(); }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
 
     cSystemStartup& mStartup;
     std::unique_ptr<cPEQObserver> mObserver;
@@ -156,17 +152,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_DirectOutForm test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_DirectOutForm>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

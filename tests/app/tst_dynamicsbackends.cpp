@@ -4,7 +4,9 @@
 // and crossover-way limiters with their meters and faders. An observer net
 // object plays another client of the unit's objects.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
 #include "DynamicsTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -47,26 +49,10 @@ int RepeaterLinks(UWORD param)
     return repeater ? repeater->GetNumberOfInformListItems(param) : -1;
 }
 
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
 ULONG RequestedLinks()
 {
     cSyscallPollLocker lock;
     return gSystemBuilder ? gSystemBuilder->GetNumberOfRequestedLinks() : 0;
-}
-
-bool WaitForBuilderIdle()
-{
-    return QTest::qWaitFor(
-        [] {
-            cSyscallPollLocker lock;
-            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-        },
-        60000);
 }
 
 QList<int> Pair(int type, int number)
@@ -423,7 +409,7 @@ private slots:
         // A zone beyond the configured ones is not retargeted (it may have
         // been linked while the unit had more zones): no link is asked for.
         sDynamicsEditors far = MakeDynamicsEditors(*Manager(), true, 20);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         {
             cSyscallPollLocker lock;
             const ULONG before = gSystemBuilder->GetNumberOfQueuedCommands();
@@ -450,7 +436,7 @@ private slots:
         QVERIFY(qobject_cast<cHistoryMeterDriver*>(limiter->meterGRDriver()));
         // The zone links its own limiters in the background: from there.
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsInitialLinkingComplete(), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const int grBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM);
         const int rightBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1);
 
@@ -529,7 +515,7 @@ private slots:
         const UWORD params[] = {cLimiterBackend::GR_METER_PARAM, cLimiterBackend::INPUT_METER_PARAM,
                                 cLimiterBackend::OUTPUT_METER_PARAM};
         QTRY_VERIFY_WITH_TIMEOUT(backend->IsInitialLinkingComplete(), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         QList<int> leftBefore, rightBefore;
         for (UWORD p : params) {
             leftBefore << RepeaterLinks(UWORD(p + mix));
@@ -578,17 +564,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_DynamicsBackends test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_DynamicsBackends>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -6,6 +6,7 @@
 // the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
 #include "DynamicsTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "routing/cInputChannelBackend.h"
@@ -19,7 +20,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -29,7 +29,7 @@
 namespace ZRM_TOPIC
 {
 
-class cDynamicsFormSupport : public QObject
+class cDynamicsFormSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -52,13 +52,11 @@ public:
     Q_INVOKABLE QObject* compressorBackend() { return Input().mCompressor; }
     Q_INVOKABLE QObject* limiterBackend() { return Zone().mLimiters[0]; }
     Q_INVOKABLE bool linked() const { return mPending == 0; }
-    Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
     Q_INVOKABLE void setInputName(int input, const QString& name)
     {
         if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))
             backend->setName(name);
     }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
 
     void Release()
     {
@@ -120,32 +118,16 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cDynamicsFormTestSetup : public QObject
+class cDynamicsFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cDynamicsFormTestSetup() { mStartup.PrepareApplication(); }
+    cDynamicsFormTestSetup() { Publish(QStringLiteral("dynamicsSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("dynamicsSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cDynamicsFormSupport mSupport{mStartup};
+    cDynamicsFormSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(dynamicsforms, cDynamicsFormTestSetup)

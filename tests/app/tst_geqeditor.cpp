@@ -6,6 +6,8 @@
 // resets. The driver and the reset seek are fed on the syscall thread
 // while the test reads them on the GUI thread (run under TSan too).
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "processing/GraphicEQConsts.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
@@ -36,16 +38,6 @@ namespace ZRM_TOPIC
 namespace {
 constexpr int WAIT_MS = 60000;
 const QString ZONE_01 = QStringLiteral("GEQ, Zone Channel 01 - Intermediate");
-
-bool WaitForBuilderIdle()
-{
-    return QTest::qWaitFor(
-        [] {
-            cSyscallPollLocker lock;
-            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-        },
-        WAIT_MS);
-}
 
 // A unit object stand-in that counts the resets it is sent.
 class cResetTarget : public cNetObject
@@ -121,7 +113,7 @@ private:
     {
         cGEQFormBackend* form = Form(-1);
         form->RecreateLinks();
-        [&] { QVERIFY(WaitForBuilderIdle()); }();
+        [&] { QVERIFY(WaitForBuilderIdle(WAIT_MS)); }();
         return form;
     }
 
@@ -145,7 +137,7 @@ private slots:
             mObserver = std::make_unique<cPEQObserver>("GEQ Test Observer");
         }
         mObserver->subscribe(ZONE_01, 0x1002);
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
     }
     void cleanupTestCase()
     {
@@ -177,7 +169,7 @@ private slots:
 
         zone->RecreateLinks();
         way->RecreateLinks();
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         QVERIFY(zone->Hub()->IsTargeted());
         QVERIFY(way->Hub()->IsTargeted());
         QCOMPARE(way->peqBackend()->IntermediateName(),
@@ -220,13 +212,13 @@ private slots:
             QVERIFY(std::fabs(total) < 1.5);
         graph.setDriver(nullptr);
         driver->Link(ZONE_01.toLatin1().constData(), 4096, 4099, 4100, 1);
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
     }
 
     void typeSwitch()
     {
         cGEQFormBackend* form = Form(-1);
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         QTRY_VERIFY_WITH_TIMEOUT(form->unitTypeIsGEQ(), WAIT_MS);
         QSignalSpy changed(form, &cGEQFormBackend::geqTypeChanged);
         QSignalSpy typeValues(form->TypeDriver(), &cParamHubUBYTEDriver::valueChanged);
@@ -440,17 +432,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_GEQEditor test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_GEQEditor>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -4,6 +4,7 @@
 // observer net object on the unit's objects, the graph driver's band words
 // and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -17,7 +18,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -27,7 +27,7 @@
 namespace ZRM_TOPIC
 {
 
-class cGEQFormSupport : public QObject
+class cGEQFormSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -60,11 +60,6 @@ public:
         return form;
     }
     Q_INVOKABLE bool linked() const { return mLinked; }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
     // The graph driver's words of a band as eight-digit upper-case hex.
     Q_INVOKABLE QStringList bandWords(int band) const
     {
@@ -85,7 +80,6 @@ public:
         auto* unit = dynamic_cast<cGraphicEQUnit*>(object);
         return unit ? unit->GetFader(band) : -1;
     }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
 
     void Release()
     {
@@ -100,32 +94,16 @@ private:
     bool mLinked = false;
 };
 
-class cGEQFormTestSetup : public QObject
+class cGEQFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cGEQFormTestSetup() { mStartup.PrepareApplication(); }
+    cGEQFormTestSetup() { Publish(QStringLiteral("geqSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("geqSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cGEQFormSupport mSupport{mStartup};
+    cGEQFormSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(geqform, cGEQFormTestSetup)

@@ -1,5 +1,6 @@
 // The shared selection pop-ups (scenes, tracks, numbers, output polarity)
 // and the labels of sources and patch points.
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"
@@ -16,14 +17,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-sAudioSource Source(int type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = ULONG(type);
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
-
 cGridSelectionBackend* Tab(cGridSelectionTabsBackend* popup, int index)
 {
     return popup->grids()->at(index);

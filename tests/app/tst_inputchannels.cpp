@@ -7,6 +7,8 @@
 // completed; what must happen to a channel whose links were not made yet
 // is done at the end of the backends' construction, before that.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -46,12 +48,6 @@ ULONG RequestedLinks()
     return gSystemBuilder ? gSystemBuilder->GetNumberOfRequestedLinks() : 0;
 }
 
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
 // Queued links between "Mixer" and the mixer hub for an input's fader, mute
 // and 32 memberships: {unlinks, links}. The caller holds the dispatch lock,
 // so the builder takes nothing off its queue meanwhile.
@@ -71,13 +67,6 @@ QPair<int, int> QueuedMixerLinks(int input)
     return counts;
 }
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
 } // namespace
 
 class tst_InputChannels : public QObject
@@ -94,24 +83,10 @@ private:
     // connection completes (and before any background linking).
     void Connect(const std::function<void()>& onBuilt)
     {
-        auto hook = std::make_shared<QMetaObject::Connection>();
-        *hook = connect(Manager(), &cSystemManager::selectedInputChanged, this, [this, hook, onBuilt] {
-            if (!Input(63))
-                return;
-            disconnect(*hook);
-            onBuilt();
-        });
-        Manager()->runOffline();
-        QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
-        disconnect(*hook);
+        ConnectOffline(*Manager(), [this] { return Input(63) != nullptr; }, onBuilt);
     }
-    void Disconnect()
-    {
-        Manager()->disconnectFromUnit();
-        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
-    }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void Disconnect() { DisconnectOffline(*Manager()); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
     // The unit's input pairs: these pairs stereo, the others mono; waits
     // until the backends follow.
     void SetPairs(const QList<int>& stereo)
@@ -463,19 +438,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_InputChannels test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_InputChannels>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_inputchannels.moc"

@@ -3,6 +3,9 @@
 // preamp that the channel's gain, pad and 48 V drive, the SRC bypass link of
 // a digital input, the source pop-up and the source texts. An observer net
 // object plays another client of the unit objects.
+#include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
@@ -32,12 +35,6 @@
 #include <memory>
 
 namespace {
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
 constexpr int WAIT_MS = 60000;
 const QString MAPPER = QStringLiteral("Channel Mapper");
 constexpr UWORD INPUT_PATCH_TABLE = 0x1000;
@@ -48,19 +45,11 @@ constexpr UWORD INPUT_PATCH_TABLE = 0x1000;
 int InformListItems(const QString& objectName, UWORD param)
 {
     cSyscallPollLocker lock;
-    if (!gSystemBuilder || gSystemBuilder->GetNumberOfQueuedCommands() != 0 || gSystemBuilder->IsBusy())
+    if (!SystemBuilderIdle())
         return -2;
     cNetObject* object =
         gRegistryRouter ? gRegistryRouter->FindObjectByName(objectName.toLatin1().constData()) : nullptr;
     return object ? object->GetNumberOfInformListItems(param) : -1;
-}
-
-sAudioSource Source(ULONG type, UWORD number)
-{
-    sAudioSource source;
-    source.mSourceType = type;
-    source.mSourceNumber = number;
-    return source;
 }
 
 // Patch table record of input channel `input` in a "Channel Mapper" input
@@ -177,8 +166,7 @@ private slots:
     {
         // The observer's links wait behind the inputs' background links;
         // a value sent before they exist never reaches the observer.
-        QTRY_VERIFY_WITH_TIMEOUT(gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy(),
-                                 4 * WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), 4 * WAIT_MS);
     }
     void cleanupTestCase()
     {
@@ -440,7 +428,7 @@ private slots:
         QFETCH(QString, object);
         cInputChannelSource* source = Src(12);
         Unassign(12);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const UBYTE socketBefore = Manager()->PortBSocketTypeHub()->UBYTEDriverForParam(
                                        UWORD(PARAMETER_BASE + ioInput))->value();
         SetSocketType(ioInput, 1);
@@ -472,7 +460,7 @@ private slots:
         // The socket types reach the unit through the hub's links, made in
         // the background with every channel's: a type set before they exist
         // would be put back by their first sync.
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const UBYTE socketBefore = Manager()->PortBSocketTypeHub()->UBYTEDriverForParam(PARAMETER_BASE + 6)->value();
         SetSocketType(6, 2);
         Unassign(14);
@@ -643,17 +631,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_InputSources test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_InputSources>(argc, argv);
 }
 
 #include "tst_inputsources.moc"

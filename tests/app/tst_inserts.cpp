@@ -4,6 +4,8 @@
 // the pop-ups choose, the labels, the warnings and the pop-up models. An
 // observer net object reads the unit's patch tables.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
@@ -37,28 +39,6 @@ constexpr int RETURN_A_TABLE = 4097;
 constexpr int ZONE_RETURN_TABLE = 4099;
 constexpr int LOCAL_OUTPUT_TABLE = 4100;
 constexpr int IO_PORT_OUTPUT_TABLE = 4102;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-sAudioSource Source(ULONG type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = type;
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
 
 // Every patch point of these kinds, so that each test starts from a
 // clean router (the unit keeps its patches between runs).
@@ -128,7 +108,7 @@ private slots:
                 mObserver->subscribe(MAPPER, parameter);
         }
         // The observer's links wait behind the channels' background links.
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), 4 * WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), 4 * WAIT_MS);
     }
     void init() { ClearRouter(); }
     void cleanupTestCase()
@@ -136,7 +116,7 @@ private slots:
         ClearRouter();
         for (int pair : {1, 2})
             Manager()->InputStereoChanged(pair, false);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         {
             cSyscallPollLocker lock;
             mObserver.reset();
@@ -448,19 +428,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_Inserts test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_Inserts>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_inserts.moc"

@@ -4,6 +4,8 @@
 // from outside the grid and the header pop-up's subjects. An observer net
 // object plays another client of "Channel Mapper" and of the input objects.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cEventLogger.h"
@@ -36,28 +38,6 @@ constexpr int WAIT_MS = 60000;
 constexpr int QUIET_MS = 200;
 constexpr int ZONES = 8;
 constexpr int LOCAL_OUTPUTS = 12;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-sAudioSource Source(ULONG type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = type;
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
 
 // Records the error traces while it lives, and hands every trace on to
 // the logger it stands in for.
@@ -113,7 +93,7 @@ private:
     cChannelMapperManager* Mapper() const { return Manager()->ChannelMapperManager(); }
     cInputChannelBackend* Input(int i) const { return Manager()->inputChannelBackend(i); }
     cZoneChannelBackend* Zone(int z) const { return Manager()->zoneChannelBackend(z); }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
 
     QStringList RowLabels() const
     {
@@ -639,19 +619,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_IOGrid test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_IOGrid>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_iogrid.moc"

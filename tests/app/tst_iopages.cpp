@@ -4,6 +4,7 @@
 // "ioSupport" gives them an observer net object on the unit's objects, the
 // channel mapper's mirror and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cSystemBuilder.h"
@@ -14,7 +15,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -28,7 +28,7 @@
 namespace ZRM_TOPIC
 {
 
-class cIOPagesSupport : public QObject
+class cIOPagesSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -44,12 +44,6 @@ public:
             QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
         }
         return mObserver.get();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
     }
     Q_INVOKABLE bool inputLinked(int input) const
     {
@@ -109,32 +103,16 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cIOPagesTestSetup : public QObject
+class cIOPagesTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cIOPagesTestSetup() { mStartup.PrepareApplication(); }
+    cIOPagesTestSetup() { Publish(QStringLiteral("ioSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("ioSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cIOPagesSupport mSupport{mStartup};
+    cIOPagesSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(iopages, cIOPagesTestSetup)

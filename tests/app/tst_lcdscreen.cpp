@@ -4,6 +4,7 @@
 // real syscall thread while the GUI thread reads and deletes it, and the
 // LCDScreen page drawn from it.
 #include "TBNetTestSupport.h"
+#include "WarningRecorder.h"
 #include "controllers/cLCDScreenDriverBase.h"
 #include "controllers/cLCDScreenNetObject.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QFont>
 #include <QMetaMethod>
-#include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -101,14 +101,6 @@ void Deliver(cNetObject& screen, UWORD method, const QByteArray& payload)
     screen.EntrypointMessage(message);
 }
 
-QByteArray Bytes(std::initializer_list<int> bytes)
-{
-    QByteArray out;
-    for (int b : bytes)
-        out.append(char(b));
-    return out;
-}
-
 QByteArray Text(const char* text, bool withNul = true)
 {
     return withNul ? QByteArray(text, int(strlen(text)) + 1) : QByteArray(text);
@@ -134,37 +126,17 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QStringList mQmlWarnings;
+    cWarningRecorder mWarnings{cWarningRecorder::ALL_WARNINGS};
 };
-
-namespace {
-QMutex gWarningsMutex;
-QStringList* gWarnings = nullptr;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void RecordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-        QMutexLocker guard(&gWarningsMutex);
-        if (gWarnings)
-            *gWarnings << text;
-    }
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
 
 void tst_LCDScreen::initTestCase()
 {
-    gWarnings = &mQmlWarnings;
-    gPreviousHandler = qInstallMessageHandler(RecordingHandler);
+    mWarnings.Install();
 }
 
 void tst_LCDScreen::cleanupTestCase()
 {
-    qInstallMessageHandler(gPreviousHandler);
-    QMutexLocker guard(&gWarningsMutex);
-    gWarnings = nullptr;
+    mWarnings.Uninstall();
 }
 
 void tst_LCDScreen::decoding_data()
@@ -471,7 +443,7 @@ void tst_LCDScreen::page()
         resources = true;
         ::qInitResources_main();
     }
-    mQmlWarnings.clear();
+    mWarnings.Clear();
     cRegistryScope scope;
     auto driver = std::make_unique<cQtSignalSlotLCDScreenDriver>("Sim 0 LCD Screen 01");
     cNetObject& screen = *driver->NetObject();
@@ -552,7 +524,7 @@ void tst_LCDScreen::page()
     driver.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!child("lcdBorder")->isVisible(), 60000);
     QCOMPARE(item->property("color").value<QColor>(), QColor(Qt::black));
-    QVERIFY2(mQmlWarnings.isEmpty(), qPrintable(mQmlWarnings.join('\n')));
+    QVERIFY2(mWarnings.Texts().isEmpty(), qPrintable(mWarnings.Texts().join('\n')));
 }
 
 ZRM_TEST_MAIN(tst_LCDScreen)

@@ -3,6 +3,8 @@
 // listing and naming entries, recalling onto recording blocks of the test's
 // own, and names, types and files from outside that must touch nothing.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cSystemBuilder.h"
@@ -221,12 +223,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(3)->IsStereoRHS(), WAIT_MS);
 
         // The channels' links are made before blocks are read or set.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                cSyscallPollLocker lock;
-                return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-            },
-            WAIT_MS));
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
         mRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(mRoot->isValid());
         cSyscallPollLocker lock;
@@ -571,17 +568,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_Library test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_Library>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

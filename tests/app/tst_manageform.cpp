@@ -4,6 +4,7 @@
 // and scheduled-events manager hold, listens for custom IP datagrams on
 // loopback and counts QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionTabsBackend.h"
 #include "audio/cMixer.h"
@@ -16,7 +17,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,13 +31,12 @@
 namespace ZRM_TOPIC
 {
 
-class cSceneTestSupport : public QObject
+class cSceneTestSupport : public cPageSupport
 {
     Q_OBJECT
 public:
     explicit cSceneTestSupport(cSystemStartup& startup) : mStartup(startup) {}
 
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE int headersCurrent() const
     {
         cSceneManagerBackend* scenes = mStartup.Manager()->sceneManager();
@@ -179,28 +178,13 @@ private:
     QStringList mReceived;
 };
 
-class cManageFormTestSetup : public QObject
+class cManageFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cManageFormTestSetup() { mStartup.PrepareApplication(); }
-
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("sceneSupport"), &mSupport);
-    }
-    void cleanupTestCase() { mStartup.Shutdown(); }
+    cManageFormTestSetup() { Publish(QStringLiteral("sceneSupport"), &mSupport); }
 
 private:
-    cSystemStartup mStartup;
-    cSceneTestSupport mSupport{mStartup};
+    cSceneTestSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(manageform, cManageFormTestSetup)

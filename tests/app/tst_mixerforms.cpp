@@ -5,6 +5,7 @@
 // what QML cannot reach of the backends, and the count of QML warnings,
 // which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "QPainterPathWrapper.h"
 #include "Syscall.h"
@@ -18,7 +19,6 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantList>
 #include <QtQuickTest>
@@ -29,7 +29,7 @@
 namespace ZRM_TOPIC
 {
 
-class cMixerFormSupport : public QObject
+class cMixerFormSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -45,12 +45,6 @@ public:
             QQmlEngine::setObjectOwnership(mObserver.get(), QQmlEngine::CppOwnership);
         }
         return mObserver.get();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
     }
     Q_INVOKABLE void setInputName(int input, const QString& name)
     {
@@ -104,32 +98,16 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cMixerFormTestSetup : public QObject
+class cMixerFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cMixerFormTestSetup() { mStartup.PrepareApplication(); }
+    cMixerFormTestSetup() { Publish(QStringLiteral("mixerSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("mixerSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cMixerFormSupport mSupport{mStartup};
+    cMixerFormSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(mixerforms, cMixerFormTestSetup)

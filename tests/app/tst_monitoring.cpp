@@ -26,13 +26,6 @@ struct sFixture {
     cMonitoringNetObject monitoring{manager};
 };
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
 } // namespace
 
 class tst_Monitoring : public QObject

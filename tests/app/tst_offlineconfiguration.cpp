@@ -5,6 +5,7 @@
 // the factory-default template the build writes restored from the list.
 #include "AppTestSupport.h"
 #include "cArchiveManager.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
@@ -185,17 +186,7 @@ ZRM_TEST_MAIN_FUNCTION
     QDir().mkpath(cFileLocations::TemplateShowPath());
     QFile::remove(cFileLocations::TemplateShowPath() + "Factory Default.cfg");
     QFile::copy(ZRM_FACTORY_TEMPLATE, cFileLocations::TemplateShowPath() + "Factory Default.cfg");
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_OfflineConfiguration test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_OfflineConfiguration>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -2,6 +2,7 @@
 // start-up while every core is kept busy: each connection completes (or
 // ends with an error the user sees), and none is left "connecting".
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "cSystemBuilder.h"
@@ -158,17 +159,7 @@ ZRM_TEST_MAIN_FUNCTION
     // a slow machine; the test's own waits bound each step.
     if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "2700000");
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_OfflineCycles test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_OfflineCycles>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -21,6 +21,7 @@
 #include "cQMLFactoryImageProvider.h"
 #include "cTestingModulesFontManager.h"
 #include "UnitTestSupport.h"
+#include "WarningRecorder.h"
 #include "expansion/cPortBBackend.h"
 #include "expansion/cPortBPlusDante.h"
 #include "expansion/cPortBPlusDanteNetObject.h"
@@ -44,7 +45,6 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -57,16 +57,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-std::atomic<int> gWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        ++gWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
 // Stands for a Tandem link's status object: informs 31-byte device records
 // on 4117-4126.
 class cDeviceStatusSource : public cNetObject
@@ -444,21 +434,9 @@ public:
     }
     Q_INVOKABLE void settle() { AudioSettle(); }
     Q_INVOKABLE void tick() { AudioTick(); }
-    Q_INVOKABLE void beginCountingWarnings()
-    {
-        if (gPreviousHandler)
-            return;
-        gWarnings = 0;
-        gPreviousHandler = qInstallMessageHandler(CountingHandler);
-    }
-    Q_INVOKABLE void endCountingWarnings()
-    {
-        if (!gPreviousHandler)
-            return;
-        qInstallMessageHandler(gPreviousHandler);
-        gPreviousHandler = nullptr;
-    }
-    Q_INVOKABLE int warningCount() const { return gWarnings.load(); }
+    Q_INVOKABLE void beginCountingWarnings() { mWarnings.Install(); }
+    Q_INVOKABLE void endCountingWarnings() { mWarnings.Uninstall(); }
+    Q_INVOKABLE int warningCount() const { return mWarnings.Count(); }
 
 private:
     // The slot's answers: slot control, card id, FPGA ready and done, the
@@ -487,6 +465,7 @@ private:
     }
 
     cRecordingLogger mLogger;
+    cWarningRecorder mWarnings{cWarningRecorder::ALL_WARNINGS};
     std::unique_ptr<cRegistryScope> mScope;
     std::unique_ptr<cFakeAudioServices> mServices;
     std::unique_ptr<cProbeObject> mMixer;

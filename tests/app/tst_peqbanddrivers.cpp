@@ -4,6 +4,8 @@
 // intermediates that do not exist, which must not hold up later links. An
 // observer net object plays another client of the unit's objects.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -275,17 +277,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_PEQBandDrivers test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_PEQBandDrivers>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

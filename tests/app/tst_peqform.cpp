@@ -4,6 +4,7 @@
 // backends will make theirs), an observer net object on the unit's
 // objects, and the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHub.h"
@@ -12,7 +13,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -22,7 +22,7 @@
 namespace ZRM_TOPIC
 {
 
-class cPEQFormSupport : public QObject
+class cPEQFormSupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -59,9 +59,7 @@ public:
         }
         return mInterface;
     }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool interfaceLinked() const { return mLinked; }
-    Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
 
     void Release()
     {
@@ -80,32 +78,16 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cPEQFormTestSetup : public QObject
+class cPEQFormTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cPEQFormTestSetup() { mStartup.PrepareApplication(); }
+    cPEQFormTestSetup() { Publish(QStringLiteral("peqSupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("peqSupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cPEQFormSupport mSupport{mStartup};
+    cPEQFormSupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(peqform, cPEQFormTestSetup)

@@ -16,14 +16,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-
 QByteArray TrackList(const QList<QPair<int, QByteArray>>& tracks, int count = -1)
 {
     QByteArray b;

@@ -4,6 +4,7 @@
 // net object on the unit's objects, the system builder's idle state and
 // the count of QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "cParamHubDrivers.h"
@@ -14,7 +15,6 @@
 #include "TestMain.h"
 
 #include <QObject>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -24,7 +24,7 @@
 namespace ZRM_TOPIC
 {
 
-class cPrioritySupport : public QObject
+class cPrioritySupport : public cPageSupport
 {
     Q_OBJECT
     Q_PROPERTY(QObject* observer READ observer CONSTANT)
@@ -43,12 +43,6 @@ public:
     }
     // Zones in use, all mono and without crossovers.
     Q_INVOKABLE void useZones(int zones) { mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({})); }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     // Inputs 2 * pair and 2 * pair + 1 as a stereo pair, as the mixer
     // configuration says.
     Q_INVOKABLE void pairInputs(int pair, bool stereo) { mStartup.Manager()->InputStereoChanged(pair, stereo); }
@@ -73,32 +67,16 @@ private:
     std::unique_ptr<cPEQObserver> mObserver;
 };
 
-class cPriorityTestSetup : public QObject
+class cPriorityTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cPriorityTestSetup() { mStartup.PrepareApplication(); }
+    cPriorityTestSetup() { Publish(QStringLiteral("prioritySupport"), &mSupport); }
 
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("prioritySupport"), &mSupport);
-    }
-    void cleanupTestCase()
-    {
-        mSupport.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mSupport.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cPrioritySupport mSupport{mStartup};
+    cPrioritySupport mSupport{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(priorityinputs, cPriorityTestSetup)

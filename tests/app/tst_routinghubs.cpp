@@ -2,6 +2,8 @@
 // application against the in-process unit. An observer net object plays
 // another client of "Mixer".
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -46,14 +48,6 @@ QByteArray Flags(std::initializer_list<int> set)
     for (int g : set)
         bytes[g] = 1;
     return bytes;
-}
-
-sAudioSource Source(ULONG type, UWORD number)
-{
-    sAudioSource source;
-    source.mSourceType = type;
-    source.mSourceNumber = number;
-    return source;
 }
 
 void Deliver(cAssignsHub* hub, UWORD method, const QByteArray& payload)
@@ -269,12 +263,7 @@ private slots:
         mObserver->subscribe(QStringLiteral("Mixer"), 0x7362);
         // The observer's links queue behind the channels' background links:
         // a change sent before they are made would not reach it.
-        QTRY_VERIFY_WITH_TIMEOUT(([] {
-                                     cSyscallPollLocker lock;
-                                     return gSystemBuilder->GetNumberOfQueuedCommands() == 0
-                                            && !gSystemBuilder->IsBusy();
-                                 })(),
-                                 WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         group->gridItemsChosen(cGroupBackend::INPUT_GRID, {});
         QVERIFY(!Hub()->inputToGroup(4, 2));
         QVERIFY(!Hub()->inputToGroup(6, 2));
@@ -372,17 +361,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_RoutingHubs test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_RoutingHubs>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

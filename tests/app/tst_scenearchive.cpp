@@ -4,6 +4,7 @@
 // scene files in a restored archive, and the round trip that gives the
 // same scene files back.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cArchiveManager.h"
@@ -312,17 +313,7 @@ ZRM_TEST_MAIN_FUNCTION
 {
     QTemporaryDir unitData;
     cFileLocations::SetUnitDataRoot(unitData.path());
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_SceneArchive test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_SceneArchive>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -4,6 +4,8 @@
 // drivers shared with the manager's hubs, and indices from outside.
 // Inputs 1/2 are a stereo pair; 12 zones.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionBackendItem.h"
@@ -28,12 +30,6 @@ namespace
 {
 constexpr int WAIT_MS = 60000;
 constexpr int ZONES = 12;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
 } // namespace
 
 class tst_SceneCrossfade : public QObject
@@ -74,7 +70,7 @@ private slots:
         Manager()->setZonesConfig(ZONES, Pairs({}), Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), ZONES, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         QVERIFY(Backend());
     }
 
@@ -246,17 +242,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_SceneCrossfade test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_SceneCrossfade>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -26,14 +26,6 @@ QByteArray Payload(const cTBNetMessage& m)
     return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
 }
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-
 // The manager object with bare paths, as offline.
 class cBarePathManager : public cSystemManager
 {
@@ -542,4 +534,5 @@ ZRM_TEST_MAIN(tst_SceneListBackend)
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_scenelistbackend.moc"

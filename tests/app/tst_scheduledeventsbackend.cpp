@@ -2,6 +2,7 @@
 // fill from the links' sync, an edit reaches the unit's "Scheduled Events
 // Manager" and a change there reaches the row, the row texts, and scene
 // names kept current.
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cKVBox.h"
@@ -288,17 +289,7 @@ void tst_ScheduledEventsBackend::renamedSceneRefreshesItsRows()
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_ScheduledEventsBackend test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_ScheduledEventsBackend>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

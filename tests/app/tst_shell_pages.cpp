@@ -10,6 +10,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "controllers/cIPCPopoutManager.h"
+#include "WarningRecorder.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -33,19 +34,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-QStringList gQmlWarnings;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void RecordingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const bool fromQml = (context.category && (qstrcmp(context.category, "qml") == 0 || qstrcmp(context.category, "js") == 0)) ||
-                         text.contains(QLatin1String("qrc:/")) || text.contains(QLatin1String(".qml:"));
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromQml)
-        gQmlWarnings << text;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-
 cSystemStartup* gStartup = nullptr;
 } // namespace
 
@@ -89,6 +77,7 @@ private:
     void Settle(int ms = 50);
 
     QDir mOutput;
+    cWarningRecorder mWarnings{cWarningRecorder::QML_WARNINGS};
 };
 
 QQuickWindow* tst_ShellPages::MainWindow() const
@@ -198,7 +187,7 @@ void tst_ShellPages::initTestCase()
     const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
     mOutput = QDir(dir.isEmpty() ? QDir::current().filePath("shell_pages") : QString::fromLocal8Bit(dir));
     QVERIFY(mOutput.mkpath("."));
-    gPreviousHandler = qInstallMessageHandler(RecordingHandler);
+    mWarnings.Install();
     QVERIFY(gStartup->LoadMainWindow());
 }
 
@@ -604,8 +593,8 @@ void tst_ShellPages::runOffline()
 
 void tst_ShellPages::cleanupTestCase()
 {
-    qInstallMessageHandler(gPreviousHandler);
-    QVERIFY2(gQmlWarnings.isEmpty(), qPrintable(gQmlWarnings.join('\n')));
+    mWarnings.Uninstall();
+    QVERIFY2(mWarnings.Texts().isEmpty(), qPrintable(mWarnings.Texts().join('\n')));
 }
 
 ZRM_TEST_MAIN_FUNCTION

@@ -4,6 +4,7 @@
 // property "shellProbe" lets the tests see what QML cannot: the registry's
 // object names, the network's connections, the object paths and what the
 // manager and its in-process unit hold.
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "cDiscoveryObject.h"
 #include "cKVBox.h"
@@ -27,7 +28,6 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -40,7 +40,7 @@
 namespace ZRM_TOPIC
 {
 
-class cShellProbe : public QObject
+class cShellProbe : public cPageSupport
 {
     Q_OBJECT
 public:
@@ -334,12 +334,6 @@ public:
     // The unit's controller holder: whether connections are inhibited, and
     // the target of a slot (type 0 WC6, 1 WC8, 2 WC1, 3 WCGPIO) as its
     // status blob holds it (17-byte fields after a version byte, WC1 first).
-    // The system builder has made every link queued so far.
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
     Q_INVOKABLE bool controllersInhibited() const
     {
         cSyscallPollLocker lock;
@@ -371,28 +365,16 @@ private:
     bool mHoldingDispatch = false;
 };
 
-class cShellTestSetup : public QObject
+class cShellTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
-    cShellTestSetup() { mStartup.PrepareApplication(); }
+    cShellTestSetup() { Publish(QStringLiteral("shellProbe"), &mProbe); }
 
-public slots:
-    void applicationAvailable() { mStartup.Start(); }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("shellProbe"), &mProbe);
-    }
-    void cleanupTestCase()
-    {
-        mProbe.Release();
-        mStartup.Shutdown();
-    }
+protected:
+    void ReleaseSupport() override { mProbe.Release(); }
 
 private:
-    cSystemStartup mStartup;
-    cShellProbe mProbe{mStartup};
+    cShellProbe mProbe{Startup()};
 };
 
 ZRM_QUICK_TEST_MAIN_WITH_SETUP(shellqml, cShellTestSetup)

@@ -4,6 +4,9 @@
 // and removal of simulators, also when the connection ends. Links are read
 // off the system builder's queue while the dispatch lock holds the builder
 // still.
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
+#include "SignalCounter.h"
 #include "Syscall.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
@@ -38,12 +41,6 @@ namespace
 {
 constexpr int WAIT_MS = 60000;
 using nSystemManagerControllers::eControllerType;
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
 
 UWORD HandleOf(const QByteArray& name)
 {
@@ -123,7 +120,7 @@ private:
         if (Popouts())
             Popouts()->DestroySims();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
     }
 
     cSystemStartup& mStartup;
@@ -335,7 +332,7 @@ private slots:
     {
         QPointer<cIPCSimulatorBackend> sim = Popouts()->addIPSimulator(2, nSystemManagerControllers::WC_6_TYPE);
         const QByteArray prefix = sim->LocalPrefix();
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         std::vector<UWORD> leds, screens;
         for (int n = 0; n < 6; ++n) {
             leds.push_back(HandleOf(prefix + "IP Controller Soft LED " + QByteArray::number(n + 1).rightJustified(2, '0')));
@@ -401,29 +398,19 @@ private slots:
             wall->NewSoftSwitchPressSetting(0, 7, setting);
             wall->NewSoftLEDSetting(0, 7, setting);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         cIPCSimulatorBackend* sim = Popouts()->addIPSimulator(1, nSystemManagerControllers::WC_6_TYPE);
-        QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         cIPCSimulatorStripBackend* strip = sim->strips()->at(1);
         cQtBooleanSwitchDriver* key = strip->lowerSwitchDriver();
         cQtIntegerSwitchDriver* led = strip->lowerLEDDriver();
         const bool before = InputMuted(1);
         // The switch object takes its first reading as where it starts; a
         // press before that would never be sent. The key is read on the
-        // syscall thread under the dispatch lock: the count is an atomic,
-        // not a signal spy, and the connection is made and cut under that
-        // lock so the reading thread sees it whole.
-        std::atomic<int> reads{0};
-        QMetaObject::Connection counting;
+        // syscall thread under the dispatch lock.
         {
-            cSyscallPollLocker lock;
-            counting = connect(key, &cQtBooleanSwitchDriver::SwitchRead, key, [&reads] { ++reads; },
-                               Qt::DirectConnection);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(reads.load() > 0, WAIT_MS);
-        {
-            cSyscallPollLocker lock;
-            disconnect(counting);
+            const cSignalCounter reads(key, &cQtBooleanSwitchDriver::SwitchRead);
+            QTRY_VERIFY_WITH_TIMEOUT(reads.count() > 0, WAIT_MS);
         }
         for (int press = 1; press <= 3; ++press) {
             const bool muted = (press % 2 == 1) != before;
@@ -457,17 +444,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_Simulator test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_Simulator>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -4,6 +4,7 @@
 // objects as another client would, reads the mixer, counts the simulator
 // windows, and counts QML warnings, which must stay 0.
 #include "AppTestSupport.h"
+#include "PageTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTypes.h"
 #include "audio/cMixer.h"
@@ -23,7 +24,6 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QWindow>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -53,16 +53,10 @@ void Deliver(cNetObject* object, UWORD method, const cSoftControlSetting& settin
 }
 } // namespace
 
-class cSimulatorTestSupport : public QObject
+class cSimulatorTestSupport : public cPageSupport
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
-    Q_INVOKABLE bool builderIdle() const
-    {
-        cSyscallPollLocker lock;
-        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-    }
     // The state a switch object last read from its driver and sent on;
     // -1 without one.
     Q_INVOKABLE int switchSent(const QString& name) const
@@ -159,31 +153,16 @@ public:
     cSystemStartup* mStartup = nullptr;
 };
 
-class cSimulatorPagesTestSetup : public QObject
+class cSimulatorPagesTestSetup : public cPageTestSetup
 {
-    Q_OBJECT
 public:
     cSimulatorPagesTestSetup()
     {
-        mStartup.PrepareApplication();
-        mSupport.mStartup = &mStartup;
+        mSupport.mStartup = &Startup();
+        Publish(QStringLiteral("simSupport"), &mSupport);
     }
-
-public slots:
-    void applicationAvailable()
-    {
-        mStartup.Start();
-        InstallQmlWarningCounter();
-    }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        mStartup.SetUpEngine(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("simSupport"), &mSupport);
-    }
-    void cleanupTestCase() { mStartup.Shutdown(); }
 
 private:
-    cSystemStartup mStartup;
     cSimulatorTestSupport mSupport;
 };
 

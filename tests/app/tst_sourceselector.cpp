@@ -7,6 +7,8 @@
 // everything the selector sends (it subscribes to the selector's own
 // parameters) and feeds it messages as the unit would; another writes the
 // unit object's parameters.
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
@@ -36,20 +38,6 @@ constexpr int WAIT_MS = 60000;
 constexpr int ZONE = 5;
 const char* const OWN_NAME = "Test Source Select Ctlr 06";
 const char* const UNIT_OBJECT = "Source Select Controller 06";
-
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
 
 // A list payload: one (type, number) per used entry, the rest unused.
 QByteArray ListPayload(const QList<QPair<int, int>>& used, int entries = 20)
@@ -83,7 +71,7 @@ public:
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
 
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
     int SentCount() const
     {
         int count = 0;
@@ -531,19 +519,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_SourceSelector test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_SourceSelector>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_sourceselector.moc"

@@ -1,6 +1,7 @@
 // The manager object's wiring of the patch manager, labels, selection
 // pop-ups and configuration archives to its backends, with the backends of
 // a connection made but no unit linked (no system builder).
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cMultiUnitFinder.h"
@@ -17,13 +18,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-sAudioSource Source(int type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = ULONG(type);
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
 } // namespace
 
 class tst_SystemManagerConfiguration : public QObject

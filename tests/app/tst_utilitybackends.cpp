@@ -19,14 +19,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-
 QByteArray Levels(const QList<int>& levels)
 {
     QByteArray b;

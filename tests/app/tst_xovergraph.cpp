@@ -2,6 +2,8 @@
 // labels, the asymptotic way lines from the zone backend's crossover
 // drivers, and the coalescing of changes into one redraw.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PageTestSupport.h"
 #include "ParameterEncodings.h"
 #include "QPainterPathWrapper.h"
 #include "Syscall.h"
@@ -29,16 +31,6 @@ namespace ZRM_TOPIC
 namespace {
 constexpr int WAIT_MS = 60000;
 constexpr UWORD XOVER_TYPE_BASE = 0x100B;
-
-bool WaitForBuilderIdle()
-{
-    return QTest::qWaitFor(
-        [] {
-            cSyscallPollLocker lock;
-            return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-        },
-        WAIT_MS);
-}
 
 QList<QPointF> Points(const QPainterPath& path)
 {
@@ -131,7 +123,7 @@ private slots:
             Zone(z)->becameVisible(true);
             QTRY_VERIFY_WITH_TIMEOUT(Zone(z)->IsInitialLinkingComplete(), WAIT_MS);
         }
-        QVERIFY(WaitForBuilderIdle());
+        QVERIFY(WaitForBuilderIdle(WAIT_MS));
     }
     void cleanupTestCase()
     {
@@ -293,17 +285,7 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_XOverGraph test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_XOverGraph>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC

@@ -9,7 +9,9 @@
 // completed; what must happen to a zone whose links were not made yet is
 // done at the end of the backends' construction, before that.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
 #include "LinkQueueSupport.h"
+#include "PageTestSupport.h"
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "editors/cAmbientCompensatorBackend.h"
@@ -46,12 +48,6 @@ namespace
 constexpr int WAIT_MS = 60000;
 constexpr int ZONES = 8;
 
-bool BuilderIdle()
-{
-    cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
 ULONG RequestedLinks()
 {
     cSyscallPollLocker lock;
@@ -74,21 +70,6 @@ int QueuedMixerLinks(int zone)
     return count;
 }
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(char(v));
-    return bytes;
-}
-
-sAudioSource Source(ULONG type, int number)
-{
-    sAudioSource s;
-    s.mSourceType = type;
-    s.mSourceNumber = UWORD(number);
-    return s;
-}
 } // namespace
 
 class tst_ZoneChannels : public QObject
@@ -105,24 +86,10 @@ private:
     // connection completes (and before any background linking).
     void Connect(const std::function<void()>& onBuilt)
     {
-        auto hook = std::make_shared<QMetaObject::Connection>();
-        *hook = connect(Manager(), &cSystemManager::selectedInputChanged, this, [this, hook, onBuilt] {
-            if (!Zone(63))
-                return;
-            disconnect(*hook);
-            onBuilt();
-        });
-        Manager()->runOffline();
-        QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
-        disconnect(*hook);
+        ConnectOffline(*Manager(), [this] { return Zone(63) != nullptr; }, onBuilt);
     }
-    void Disconnect()
-    {
-        Manager()->disconnectFromUnit();
-        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->connectedToUnit(), WAIT_MS);
-    }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(BuilderIdle(), WAIT_MS); }
+    void Disconnect() { DisconnectOffline(*Manager()); }
+    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
     // Eight zones, these zone pairs stereo, these ways; waits until the
     // zones follow.
     void SetZones(std::initializer_list<int> stereo, std::initializer_list<std::pair<int, int>> ways)
@@ -640,19 +607,10 @@ private slots:
 
 ZRM_TEST_MAIN_FUNCTION
 {
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
-    startup.Start();
-    int result = 0;
-    {
-        tst_ZoneChannels test(startup);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    startup.Shutdown();
-    return result;
+    return RunOnStartup<tst_ZoneChannels>(argc, argv);
 }
 
 } // namespace ZRM_TOPIC
 
+#include "TBNetTestSupport.h"
 #include "tst_zonechannels.moc"

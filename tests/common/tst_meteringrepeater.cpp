@@ -52,13 +52,6 @@ struct sFixture {
     }
 };
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 QByteArray Words(const QList<int>& values, int length)
 {
     QByteArray out(length, '\0');

@@ -276,6 +276,14 @@ cNetworkScope::~cNetworkScope()
     cNetworkConnection::DeleteInstance();
 }
 
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
 cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,
                               UWORD subscriberHandle, UWORD destinationMethod, UWORD sourceMethod,
                               UBYTE datagram, UBYTE sync, UWORD length)

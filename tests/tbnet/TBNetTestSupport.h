@@ -9,10 +9,12 @@
 #include "cNetworkConnection.h"
 #include "cTBNetMessage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -195,6 +197,9 @@ private:
     cRuntimeScope& mRuntime;
     cNetworkConnection* mNetwork;
 };
+
+// Bytes from a list of values, for building payloads and comparing them.
+QByteArray Bytes(std::initializer_list<int> values);
 
 // A link payload (methods 6 and 7).
 cTBNetMessage MakeLinkMessage(UWORD method, UWORD destinationHandle, UWORD connectionId,

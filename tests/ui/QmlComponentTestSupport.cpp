@@ -18,22 +18,6 @@
 #include <QQmlEngine>
 #include <QtQml>
 
-#include <atomic>
-
-namespace
-{
-std::atomic<int> gWarnings{0};
-QtMessageHandler gPreviousHandler = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        ++gWarnings;
-    if (gPreviousHandler)
-        gPreviousHandler(type, context, text);
-}
-} // namespace
-
 cTestDoubleClickThief::cTestDoubleClickThief(QQuickItem* parent) : QQuickItem(parent)
 {
     setFiltersChildMouseEvents(true);
@@ -110,23 +94,17 @@ QObject* cComponentTestSupport::ccDriver(int min, int max, bool zeroAtMin, bool 
 
 void cComponentTestSupport::beginCountingWarnings()
 {
-    if (gPreviousHandler)
-        return;
-    gWarnings = 0;
-    gPreviousHandler = qInstallMessageHandler(CountingHandler);
+    mWarnings.Install();
 }
 
 void cComponentTestSupport::endCountingWarnings()
 {
-    if (!gPreviousHandler)
-        return;
-    qInstallMessageHandler(gPreviousHandler);
-    gPreviousHandler = nullptr;
+    mWarnings.Uninstall();
 }
 
 int cComponentTestSupport::warningCount() const
 {
-    return gWarnings.load();
+    return mWarnings.Count();
 }
 
 int cComponentTestSupport::handlesInUse() const

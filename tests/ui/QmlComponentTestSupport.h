@@ -6,6 +6,7 @@
 // descriptions, and a count of the QML warnings seen while counting.
 
 #include "TBNetTestSupport.h"
+#include "WarningRecorder.h"
 
 #include <QObject>
 #include <QQuickItem>
@@ -68,6 +69,7 @@ public:
 private:
     static constexpr int HUB_PARAMETERS = 1024;
     cRecordingLogger mLogger;
+    cWarningRecorder mWarnings{cWarningRecorder::ALL_WARNINGS};
     std::unique_ptr<cRegistryScope> mScope;
     cParamHub* mHub = nullptr;
     int mNextParameter = 0;

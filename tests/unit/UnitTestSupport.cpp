@@ -130,14 +130,6 @@ std::vector<sFDSPWrite> DecodeFDSPBatches(const QList<QByteArray>& packets)
     return writes;
 }
 
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 QByteArray MixerConfigurationMessage(int zones, const std::map<int, int>& ways, const std::set<int>& zonePairs,
                                      bool settingsStored)
 {

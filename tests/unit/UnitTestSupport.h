@@ -1,8 +1,10 @@
 #pragma once
 // Shared pieces of the unit tests: a stand-in for the USB microcontroller
 // that records every packet and answers as told, and a decoder of FPGA
-// command batches into the words they write.
+// command batches into the words they write. Bytes, for comparing packets,
+// comes with the object-network tests' pieces.
 
+#include "TBNetTestSupport.h"
 #include "audio/cUSBDevice.h"
 
 #include <QByteArray>
@@ -66,9 +68,6 @@ struct sFDSPWrite {
 // The writes carried by every FPGA command batch among packets, in order.
 // Other packets are skipped.
 std::vector<sFDSPWrite> DecodeFDSPBatches(const QList<QByteArray>& packets);
-
-// Bytes from a list of values, for comparing packets.
-QByteArray Bytes(std::initializer_list<int> values);
 
 // The 98-byte mixer configuration message: the zone count, crossover ways
 // by zone, the stereo zone pairs, and in byte 97 whether the application

@@ -1,6 +1,7 @@
 // "Chromatic Meter": meter levels to LED colours through the five steps and
 // their intensity modes, the settings with their relays, blob and defaults,
 // and what crafted settings must not break.
+#include "ParamWriteWatch.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cChromaticMeter.h"
@@ -18,11 +19,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
 
 // The defaults as the status blob carries them.
 const QByteArray DEFAULT_BLOB = Bytes({1,                                //

@@ -4,6 +4,7 @@
 // outgoing TBNet port is set to it, so no product port is bound. The
 // syscall thread and the connection threads run; ticks are posted by hand.
 // What a device receives is read from the lines its emulator prints.
+#include "ParamWriteWatch.h"
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
@@ -34,11 +35,6 @@ constexpr int WAIT_MS = 120000;
 QByteArray Text(const char* text)
 {
     return QByteArray(text, int(std::strlen(text)) + 1);
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
 }
 
 // One emulator child and the lines it has printed so far.

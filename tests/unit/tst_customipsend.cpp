@@ -2,6 +2,7 @@
 // real sends to UDP and TCP listeners on loopback; refused addresses and
 // lengths, the ten sender slots, and destruction with senders still
 // waiting on a peer that never accepts.
+#include "ParamWriteWatch.h"
 #include "TBNetTestSupport.h"
 #include "controllers/cCustomIPSend.h"
 #include "sCustomIPMessage.h"
@@ -26,19 +27,6 @@ namespace ZRM_TOPIC
 
 namespace {
 constexpr int WAIT_MS = 60000;
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
 
 QByteArray Record(int type, const QByteArray& address, int port, const QByteArray& text)
 {

@@ -5,6 +5,7 @@
 // reaping, and how a target name resolves among the units found on the LAN.
 
 #include "OtherUnitsSupport.h"
+#include "ParamWriteWatch.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
@@ -43,23 +44,6 @@ void Settle()
 QByteArray Word(int value)
 {
     return QByteArray() + char((value >> 8) & 0xFF) + char(value & 0xFF);
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
-
-cTBNetMessage Message(UWORD to, UWORD from, UWORD method, const QByteArray& payload)
-{
-    cTBNetMessage m{UWORD(payload.size())};
-    if (!payload.isEmpty())
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    m.mConnectionId = 0;
-    m.mDestination = to;
-    m.mSource = from;
-    m.mMethod = method;
-    return m;
 }
 
 // Command 256: scene, delay, name with its NUL.

@@ -7,6 +7,7 @@
 // preset-recall LED following a scene rename, the GPIO interface's recall
 // filter and the reachability test over loopback. Ticks are posted by hand.
 #include "IPControllerNames.h"
+#include "ParamWriteWatch.h"
 #include "ProcessingTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -89,11 +90,6 @@ void Settle()
 cNetObject* Find(const char* name)
 {
     return gRegistryRouter->FindObjectByName(name);
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
 }
 
 cTBNetMessage Message(UWORD connection, UWORD destination, UWORD source, UWORD method, const QByteArray& payload)

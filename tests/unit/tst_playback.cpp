@@ -2,6 +2,7 @@
 // uploads through the file transfer, deletions, slot states, the status blob
 // and split mono; and one playback slot's commands to its player.
 #include "DiskUtilities.h"
+#include "ParamWriteWatch.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cPlaybackManager.h"
@@ -26,11 +27,6 @@ namespace ZRM_TOPIC
 {
 
 namespace {
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
 
 void WriteFile(const QString& path, const QByteArray& contents)
 {

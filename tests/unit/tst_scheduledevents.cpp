@@ -4,6 +4,7 @@
 // forms, refusals, and the events kept across a restart or lost with
 // damaged storage.
 
+#include "ParamWriteWatch.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <memory>
 
 namespace ZRM_TOPIC
@@ -41,23 +41,6 @@ void Settle()
     for (int i = 0; i < 20000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
         Poll();
     Poll();
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
-
-cTBNetMessage Message(UWORD to, UWORD from, UWORD method, const QByteArray& payload)
-{
-    cTBNetMessage m{UWORD(payload.size())};
-    if (!payload.isEmpty())
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    m.mConnectionId = 0;
-    m.mDestination = to;
-    m.mSource = from;
-    m.mMethod = method;
-    return m;
 }
 
 // "Mo Tu ..." or "all" to day flags.

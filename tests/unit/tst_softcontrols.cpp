@@ -4,6 +4,7 @@
 // Control Manager", "level Sensing Soft Switch Manager") with their
 // settings, status and recall filters. Ticks and meter updates are posted
 // by hand; a probe stands for the owner of directly made soft LEDs.
+#include "ParamWriteWatch.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(cSoftControlSetting::eSoftControlFunction)
@@ -43,23 +43,6 @@ void Settle()
     for (int i = 0; i < 20000 && gSystemBuilder && gSystemBuilder->IsBusy(); ++i)
         Poll();
     Poll();
-}
-
-cTBNetMessage Message(UWORD destination, UWORD source, UWORD method, const QByteArray& payload)
-{
-    cTBNetMessage m(UWORD(payload.size()));
-    if (!payload.isEmpty())
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    m.mConnectionId = 0;
-    m.mDestination = destination;
-    m.mSource = source;
-    m.mMethod = method;
-    return m;
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
 }
 
 QByteArray Packed(const cSoftControlSetting& setting)
@@ -152,8 +135,11 @@ private slots:
 
 private:
     void Tick(int count = 1);
-    void Write(const char* object, UWORD method, const QByteArray& payload);
-    void Watch(const char* object, UWORD method);
+    void Write(const char* object, UWORD method, const QByteArray& payload)
+    {
+        WriteParam(*mWatcher, object, method, payload);
+    }
+    void Watch(const char* object, UWORD method) { WatchParam(*mWatcher, object, method); }
     // Values informed to the watcher on method (words when two bytes or
     // more, else bytes), oldest first; taken out of the watcher.
     QList<int> Informed(UWORD method);
@@ -231,24 +217,6 @@ void tst_SoftControls::Tick(int count)
         PostAndPoll(tick);
         Poll();
     }
-}
-
-void tst_SoftControls::Write(const char* object, UWORD method, const QByteArray& payload)
-{
-    cNetObject* target = Find(object);
-    QVERIFY2(target, object);
-    PostAndPoll(Message(target->GetHandle(), mWatcher->GetHandle(), method, payload));
-    Poll();
-}
-
-void tst_SoftControls::Watch(const char* object, UWORD method)
-{
-    cNetObject* target = Find(object);
-    QVERIFY2(target, object);
-    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, target->GetHandle(), 0, mWatcher->GetHandle(), method,
-                                method, 0, 0));
-    Poll();
-    mWatcher->mReceived.clear();
 }
 
 QList<QByteArray> tst_SoftControls::InformedPayloads(UWORD method)

@@ -4,6 +4,7 @@
 // their bounds, the reports of non-MIDI changes, and the scene MIDI string
 // stored, answered and played into the map on recall. Two stream objects
 // stand for TCP MIDI connections, linked both ways on parameters 0 and 1.
+#include "ParamWriteWatch.h"
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
@@ -26,7 +27,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace ZRM_TOPIC
@@ -49,26 +49,9 @@ void Settle()
     Poll();
 }
 
-cTBNetMessage Message(UWORD destination, UWORD source, UWORD method, const QByteArray& payload)
-{
-    cTBNetMessage m(UWORD(payload.size()));
-    if (!payload.isEmpty())
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    m.mConnectionId = 0;
-    m.mDestination = destination;
-    m.mSource = source;
-    m.mMethod = method;
-    return m;
-}
-
 QByteArray Word(UWORD value)
 {
     return QByteArray() + char(value >> 8) + char(value & 0xFF);
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
 }
 
 // The System Exclusive head of our reports and commands.
@@ -115,9 +98,12 @@ private:
     void Tick();
     // A byte stream from the first client to the map.
     void Stream(const QByteArray& bytes);
-    void Write(const char* object, UWORD method, const QByteArray& payload);
+    void Write(const char* object, UWORD method, const QByteArray& payload)
+    {
+        WriteParam(*mWatcher, object, method, payload);
+    }
     // Subscribes the watcher to method of object.
-    void Watch(const char* object, UWORD method);
+    void Watch(const char* object, UWORD method) { WatchParam(*mWatcher, object, method); }
     // The values informed to the watcher on method (words or bytes), oldest
     // first; emptied.
     QList<int> Informed(UWORD method);
@@ -202,24 +188,6 @@ void tst_UnitMIDI::Stream(const QByteArray& bytes)
 {
     PostAndPoll(Message(Map()->GetHandle(), mClient->GetHandle(), 0x1000, bytes));
     Poll();
-}
-
-void tst_UnitMIDI::Write(const char* object, UWORD method, const QByteArray& payload)
-{
-    cNetObject* target = Find(object);
-    QVERIFY2(target, object);
-    PostAndPoll(Message(target->GetHandle(), mWatcher->GetHandle(), method, payload));
-    Poll();
-}
-
-void tst_UnitMIDI::Watch(const char* object, UWORD method)
-{
-    cNetObject* target = Find(object);
-    QVERIFY2(target, object);
-    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, target->GetHandle(), 0, mWatcher->GetHandle(), method,
-                                method, 0, 0));
-    Poll();
-    mWatcher->mReceived.clear();
 }
 
 QList<int> tst_UnitMIDI::Informed(UWORD method)

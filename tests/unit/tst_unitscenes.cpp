@@ -5,6 +5,7 @@
 // across a configuration change, the scene-header cache, and hostile
 // requests.
 
+#include "ParamWriteWatch.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "audio/cMixer.h"
@@ -65,23 +66,6 @@ QByteArray Word(int value)
 QByteArray Long(ULONG value)
 {
     return Word(int(value >> 16)) + Word(int(value & 0xFFFF));
-}
-
-QByteArray Payload(const cTBNetMessage& m)
-{
-    return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
-}
-
-cTBNetMessage Message(UWORD to, UWORD from, UWORD method, const QByteArray& payload)
-{
-    cTBNetMessage m{UWORD(payload.size())};
-    if (!payload.isEmpty())
-        std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    m.mConnectionId = 0;
-    m.mDestination = to;
-    m.mSource = from;
-    m.mMethod = method;
-    return m;
 }
 
 // One scene record: length word, name with NUL, status.

@@ -4,6 +4,7 @@
 // First each intermediate kind alone against absent blocks, then the whole
 // unit through configuration changes that follow each other unsettled.
 
+#include "BuilderIdle.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -122,11 +123,6 @@ void Settle()
     Poll();
 }
 
-bool Drained()
-{
-    return gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
-}
-
 // Queues a link from parameter 0 of from to parameter 0 of to, behind
 // whatever waits already.
 void QueueProbeLink(const cProbeObject& from, const cProbeObject& to)
@@ -243,7 +239,7 @@ void tst_VanishingBlocks::intermediateLinksToAbsentBlocksDrop()
     QVERIFY(queued > 0);
 
     Settle();
-    QVERIFY2(Drained(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
+    QVERIFY2(SystemBuilderIdle(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
     QVERIFY(Linked(before, after));
     // Each of the intermediate's links was traced once as dropped, naming
     // the intermediate as one of its ends.
@@ -253,7 +249,7 @@ void tst_VanishingBlocks::intermediateLinksToAbsentBlocksDrop()
     // And the builder takes new work at once.
     QueueProbeLink(after, before);
     Settle();
-    QVERIFY(Drained());
+    QVERIFY(SystemBuilderIdle());
     QVERIFY(Linked(after, before));
 }
 
@@ -297,18 +293,18 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
         box.reset(new cKVBox(nullptr, nullptr));
     }
     Settle();
-    QVERIFY(Drained());
+    QVERIFY(SystemBuilderIdle());
     for (const sConfigurationStep& step : settled) {
         PostConfiguration(step.mMethod, step.mPayload);
         Settle();
     }
-    QVERIFY(Drained());
+    QVERIFY(SystemBuilderIdle());
 
     cRecordingLogger logger;
     for (const sConfigurationStep& step : quick)
         PostConfiguration(step.mMethod, step.mPayload);
     Settle();
-    QVERIFY2(Drained(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
+    QVERIFY2(SystemBuilderIdle(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
     QVERIFY(logger.Contains(DROPPED));
 
     // A link queued afterwards is made.
@@ -316,7 +312,7 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
     cProbeObject to("Probe To", 2);
     QueueProbeLink(from, to);
     Settle();
-    QVERIFY(Drained());
+    QVERIFY(SystemBuilderIdle());
     QVERIFY(Linked(from, to));
 
     {

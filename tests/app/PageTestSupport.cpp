@@ -1,0 +1,66 @@
+#include "PageTestSupport.h"
+
+#include "shell/cSystemManager.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace
+{
+constexpr int WAIT_MS = 60000;
+} // namespace
+
+void ConnectOffline(cSystemManager& manager, const std::function<bool()>& built,
+                    const std::function<void()>& onBuilt)
+{
+    auto hook = std::make_shared<QMetaObject::Connection>();
+    *hook = QObject::connect(&manager, &cSystemManager::selectedInputChanged, &manager, [hook, built, onBuilt] {
+        if (!built())
+            return;
+        QObject::disconnect(*hook);
+        onBuilt();
+    });
+    manager.runOffline();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.connectedToUnit(), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.isBusy(), WAIT_MS);
+    QObject::disconnect(*hook);
+}
+
+void DisconnectOffline(cSystemManager& manager)
+{
+    manager.disconnectFromUnit();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.connectedToUnit(), WAIT_MS);
+}
+
+cPageTestSetup::cPageTestSetup()
+{
+    mStartup.PrepareApplication();
+}
+
+cPageTestSetup::~cPageTestSetup() = default;
+
+void cPageTestSetup::applicationAvailable()
+{
+    mStartup.Start();
+    InstallQmlWarningCounter();
+}
+
+void cPageTestSetup::qmlEngineAvailable(QQmlEngine* engine)
+{
+    mStartup.SetUpEngine(*engine);
+    engine->rootContext()->setContextProperty(mContextName, mSupport);
+}
+
+void cPageTestSetup::cleanupTestCase()
+{
+    ReleaseSupport();
+    mStartup.Shutdown();
+}
+
+void cPageTestSetup::Publish(const QString& contextName, QObject* support)
+{
+    mContextName = contextName;
+    mSupport = support;
+}

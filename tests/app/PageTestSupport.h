@@ -1,0 +1,98 @@
+#pragma once
+// What the page tests share. Their programs run on the application's own
+// start-up, offline against the in-process unit: the QtTest programs of
+// the backends through RunOnStartup, the QML test programs through a
+// cPageTestSetup, whose support object (a cPageSupport) the QML reaches
+// and which must see no QML warning.
+
+#include "BuilderIdle.h"
+#include "WarningRecorder.h"
+#include "shell/cSystemStartup.h"
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QString>
+#include <QtTest>
+
+#include <functional>
+
+class QQmlEngine;
+class cSystemManager;
+
+// The whole of a backend test program: prepares the start-up, makes the
+// application object and starts the start-up on it, runs the tests of a
+// TestObject made with the start-up, and shuts the start-up down while the
+// application object still exists.
+template <class TestObject>
+int RunOnStartup(int argc, char** argv)
+{
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    QGuiApplication app(argc, argv);
+    startup.Start();
+    int result = 0;
+    {
+        TestObject test(startup);
+        result = QTest::qExec(&test, argc, argv);
+    }
+    startup.Shutdown();
+    return result;
+}
+
+// Connects the manager offline and waits until the connection has
+// completed and the manager is no longer busy. onBuilt runs once built()
+// holds as the manager makes the channel backends (checked on each
+// selectedInputChanged), before the connection completes and before any
+// background linking.
+void ConnectOffline(cSystemManager& manager, const std::function<bool()>& built,
+                    const std::function<void()>& onBuilt);
+// Ends the connection and waits until it has ended.
+void DisconnectOffline(cSystemManager& manager);
+
+// The base of a page test's support object: the count of QML warnings
+// since start-up (the tests check it stays 0) and whether the system
+// builder has made every link queued so far.
+class cPageSupport : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
+    Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
+};
+
+// The set-up object of a page test program (ZRM_QUICK_TEST_MAIN_WITH_SETUP):
+// prepares the application's start-up before the application object
+// exists, starts it once it does and installs the QML warning counter,
+// gives every engine the tests make the start-up's set-up and the support
+// object under its context name, and after the last test releases the
+// support object (ReleaseSupport) before the start-up shuts down.
+//
+// A page test derives from it, keeps its support object as a member (made
+// after the start-up, so it may take it) and publishes it from its
+// constructor.
+class cPageTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    cPageTestSetup();
+    ~cPageTestSetup() override;
+
+public slots:
+    void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine* engine);
+    void cleanupTestCase();
+
+protected:
+    cSystemStartup& Startup() { return mStartup; }
+    void Publish(const QString& contextName, QObject* support);
+    // What the support object must let go of while the unit still runs;
+    // nothing by default.
+    virtual void ReleaseSupport() {}
+
+private:
+    cSystemStartup mStartup;
+    QString mContextName;
+    QObject* mSupport = nullptr;
+};
