@@ -6,10 +6,9 @@
 #include "cBasicGraphicsFactory.h"
 
 #include "BasicGraphicsSupport.h"
-#include "GraphicsColours.h"
-#include "GraphicsFonts.h"
 #include "TBNetTrace.h"
 #include "cDrawingUtility.h"
+#include "cScreenScaling.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -20,16 +19,17 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace nGraphicsColours;
+using namespace nPalette;
 using nBasicGraphics::NewImage;
+using nBasicGraphics::ScaledFont;
 
 const unsigned char cBasicGraphicsFactory::CELL_BORDER_WIDTH = 2;
-const QColor cBasicGraphicsFactory::UNSELECTABLE_CELL_BORDER = GREY_189;
-const QColor cBasicGraphicsFactory::UNSELECTABLE_CELL_FILL = TRANSPARENT;
-const QColor cBasicGraphicsFactory::SELECTABLE_CELL_BORDER = GREY_189;
-const QColor cBasicGraphicsFactory::SELECTABLE_CELL_FILL = GREY_90;
-const QColor cBasicGraphicsFactory::SELECTED_CELL_BORDER = TURQUOISE;
-const QColor cBasicGraphicsFactory::SELECTED_CELL_FILL = SKY_BLUE;
+const QColor cBasicGraphicsFactory::UNSELECTABLE_CELL_BORDER = nPalette::UNSELECTABLE_CELL_BORDER;
+const QColor cBasicGraphicsFactory::UNSELECTABLE_CELL_FILL = nPalette::UNSELECTABLE_CELL_FILL;
+const QColor cBasicGraphicsFactory::SELECTABLE_CELL_BORDER = nPalette::SELECTABLE_CELL_BORDER;
+const QColor cBasicGraphicsFactory::SELECTABLE_CELL_FILL = nPalette::SELECTABLE_CELL_FILL;
+const QColor cBasicGraphicsFactory::SELECTED_CELL_BORDER = nPalette::SELECTED_CELL_BORDER;
+const QColor cBasicGraphicsFactory::SELECTED_CELL_FILL = nPalette::SELECTED_CELL_FILL;
 
 namespace {
 
@@ -284,9 +284,22 @@ QImage cBasicGraphicsFactory::PanWidgetBase::GetPixmap(QSize size, QString style
     painter.drawLine(QPointF(0, centreY), QPointF(w, centreY));
     painter.setPen(QPen(WHITE, 1, Qt::SolidLine));
     painter.drawLine(QPointF(centreX, 0), QPointF(centreX, h));
-    painter.setFont(nGraphicsFonts::TwelvePointFont());
-    painter.drawText(QRect(4, 4, 6, 8), Qt::AlignCenter, QStringLiteral("L"));
-    painter.drawText(QRect(w - 10, 4, 6, 8), Qt::AlignCenter, QStringLiteral("R"));
+    // "L" and "R" in the top corners, 4 px in from their sides, each centred
+    // between the border (1.5 px) and the centre line. Placed by the ink of
+    // the glyphs, so the letters move with the font's size instead of being
+    // clipped to a fixed box.
+    const QFont font = ScaledFont(nBasicGraphics::TWELVE_POINT_FONT);
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    auto letter = [&](const QString& text, bool right) {
+        const QRect ink = metrics.tightBoundingRect(text);
+        const double x = right ? w - 4 - ink.width() - ink.left() : 4 - ink.left();
+        const double room = centreY - 0.5 - 1.5;
+        const double y = 1.5 + (room - ink.height()) / 2 - ink.top();
+        painter.drawText(QPointF(x, y), text);
+    };
+    letter(QStringLiteral("L"), false);
+    letter(QStringLiteral("R"), true);
     painter.strokePath(path, SolidPen(state.mBorder, 1.5));
     return image;
 }
@@ -829,7 +842,7 @@ QImage cBasicGraphicsFactory::SelectionGlow::GetPixmap(QSize size, QString style
     if (Has(style, "ROTARY")) {
         if (image.isNull())
             return image;
-        const double scale = nGraphicsFonts::ScalingFactor();
+        const double scale = cScreenScaling::GetScalingFactor();
         QRadialGradient glow(QPointF(w / 2, h / 2), w / 2, QPointF(w / 2, h / 2),
                              w / 2 - 20 * scale);
         glow.setColorAt(0, cDrawingUtility::TransformColour(AMBER, 0, 0, 0, -80));
@@ -844,7 +857,7 @@ QImage cBasicGraphicsFactory::SelectionGlow::GetPixmap(QSize size, QString style
         const QImage picture(QStringLiteral("://Buttons/PanGlow.png"));
         if (image.isNull() || picture.isNull())
             return image;
-        const double scale = nGraphicsFonts::ScalingFactor();
+        const double scale = cScreenScaling::GetScalingFactor();
         const QImage scaled =
             picture.scaled(static_cast<int>(scale * picture.width()),
                            static_cast<int>(scale * picture.height()), Qt::IgnoreAspectRatio,
@@ -900,7 +913,7 @@ QImage cBasicGraphicsFactory::Cell::GetPixmap(QSize size, QString style)
     painter.fillPath(outer, GREY_30);
     painter.fillPath(inner, Has(style, "INACTIVE") ? GREY_37 : GREY_189);
     if (Has(style, "STEREO")) {
-        QFont font = nGraphicsFonts::LargeBoldFont();
+        QFont font = ScaledFont(nBasicGraphics::LARGE_BOLD_FONT);
         font.setPointSizeF(font.pointSizeF() * 0.03 * h);
         painter.setFont(font);
         painter.setPen(GREY_30);
@@ -927,7 +940,7 @@ QImage cBasicGraphicsFactory::FaderBackground::GetPixmap(QSize size, QString sty
     };
     const double s = number(1);
     const double t = number(3);
-    QFont font = nGraphicsFonts::LargeFont();
+    QFont font = ScaledFont(nBasicGraphics::LARGE_FONT);
     int pixelSize = static_cast<int>(32 * s);
     if (pixelSize < 1)
         pixelSize = 10;

@@ -3,8 +3,10 @@
 // whose one static GetPixmap(size, style) draws afresh into a new ARGB32
 // image of exactly that size (null for a width or height below 1), reading
 // only the words of the style text it knows. The graphics are pure functions
-// of their arguments and run on any thread; cGraphicsFactoryInterface caches
-// them.
+// of their arguments (and of the palette, the screen scale and the font
+// manager's table, all fixed at start-up) and run on any thread;
+// cGraphicsFactoryInterface caches them. A graphic that draws text takes the
+// font manager's scaled fonts, so main must have called cFontManager::Init.
 
 #include "cGraphicsFactoryInterface.h"
 

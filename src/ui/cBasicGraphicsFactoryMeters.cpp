@@ -5,8 +5,6 @@
 #include "cBasicGraphicsFactory.h"
 
 #include "BasicGraphicsSupport.h"
-#include "GraphicsColours.h"
-#include "GraphicsFonts.h"
 #include "TBNetTrace.h"
 #include "cDrawingUtility.h"
 #include "cScaleUtility.h"
@@ -19,8 +17,9 @@
 #include <algorithm>
 #include <cstdint>
 
-using namespace nGraphicsColours;
+using namespace nPalette;
 using nBasicGraphics::NewImage;
+using nBasicGraphics::ScaledFont;
 
 namespace {
 
@@ -284,7 +283,7 @@ QImage cBasicGraphicsFactory::ScaledStereoMeter::GetPixmap(QSize size, QString s
 void cBasicGraphicsFactory::DrawMeterScaleNumber(QSize size, int height, QString text,
                                                  bool gainReduction, QPainterPath& path)
 {
-    const QFont font = nGraphicsFonts::ScaleNumberFont();
+    const QFont font = ScaledFont(nBasicGraphics::SCALE_NUMBER_FONT);
     const sFontSizes sizes = MeasureScaleFont(font);
     const int width = size.width();
     const int textLeft = width / 2 - QFontMetrics(font).horizontalAdvance(text) / 2;
@@ -305,13 +304,18 @@ void cBasicGraphicsFactory::DrawMeterScaleNumber(QSize size, int height, QString
 void cBasicGraphicsFactory::DrawHistogramScaleNumber(QSize size, int height, QString text,
                                                      QPainterPath& path)
 {
-    const QFont font = nGraphicsFonts::ScaleNumberFont();
+    const QFont font = ScaledFont(nBasicGraphics::SCALE_NUMBER_FONT);
     const sFontSizes sizes = MeasureScaleFont(font);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
     const int y = static_cast<uint16_t>(size.height() - height);
     const int baseline = y + sizes.mHeight / 2 - sizes.mDescent;
+    // The number 2 px in from either side, the line between the two with
+    // 3 px to spare at each end; where they leave no room, no line.
     path.addText(2, baseline, font, text);
-    path.addText(size.width() - 14, baseline, font, text);
-    path.addRect(QRectF(16, y, size.width() - 32, 1));
+    path.addText(size.width() - 2 - textWidth, baseline, font, text);
+    const int lineInset = 2 + textWidth + 3;
+    if (size.width() > 2 * lineInset)
+        path.addRect(QRectF(lineInset, y, size.width() - 2 * lineInset, 1));
 }
 
 QImage cBasicGraphicsFactory::GetMeterScale(QSize size, QString style)
@@ -399,16 +403,21 @@ QImage cBasicGraphicsFactory::SeparateMeterScale::GetPixmap(QSize size, QString 
         const char* mText;
     };
     static const sMark marks[] = {{2560, "+10"}, {0, "0"}, {-2560, "-10"}, {-5120, "-20"}};
+    const QFont font = ScaledFont(nBasicGraphics::TWELVE_POINT_FONT);
+    const int textHeight = QFontMetrics(font).height();
     QPainter painter(&image);
-    painter.setFont(nGraphicsFonts::TwelvePointFont());
+    painter.setFont(font);
     painter.setPen(QPen(WHITE, 1, Qt::SolidLine));
     for (const sMark& mark : marks) {
         const int64_t row = static_cast<int64_t>(size.height())
             - cScaleUtility::GetHeightFromGain(mark.mGain, bottom, top, size.height());
-        if (row < INT32_MIN + 5 || row > INT32_MAX - 10)
-            continue;
-        const int y = static_cast<int>(row);
-        painter.drawText(QRect(0, y - 5, size.width(), 10), alignment,
+        if (row < 0 || row > size.height())
+            continue; // the mark is off the scale
+        // A line of text centred on the mark's row, moved inside the image
+        // at the top and bottom ends so that no label is cut.
+        const int y = std::clamp(static_cast<int>(row) - textHeight / 2, 0,
+                                 std::max(size.height() - textHeight, 0));
+        painter.drawText(QRect(0, y, size.width(), textHeight), alignment | Qt::AlignVCenter,
                          QString::fromLatin1(mark.mText));
     }
     return image;

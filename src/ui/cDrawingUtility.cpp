@@ -1,7 +1,7 @@
 #include "cDrawingUtility.h"
 
-#include "GraphicsFonts.h"
 #include "TBNetTrace.h"
+#include "cScreenScaling.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -182,7 +182,7 @@ void cDrawingUtility::DrawMajorMinorRoundedRect(QPainterPath& path, QRectF rect,
 
 void cDrawingUtility::DrawEyeBrowOutline(QPainterPath& path, QSize size, double angle, double top)
 {
-    const double scale = nGraphicsFonts::ScalingFactor();
+    const double scale = cScreenScaling::GetScalingFactor();
     const double inset = 8 * scale;
     const int half = size.width() / 2;
     const double r0 = half - inset;

@@ -67,7 +67,8 @@ public:
                                           bool minorBottomLeft);
 
     // A circular arc of the angle (radians), symmetric about its top, whose
-    // highest point lies at inset / 2 + top.
+    // highest point lies at inset / 2 + top; inset is 8 px times the screen
+    // scale (cScreenScaling).
     static void DrawEyeBrowOutline(QPainterPath& path, QSize size, double angle, double top);
 
     // Repaints a shown widget with a valid geometry when updates are allowed.

@@ -1,6 +1,6 @@
 #include "cQMLFactoryImageProvider.h"
 
-#include "GraphicsColours.h"
+#include "ColourPalette.h"
 #include "TBNetTrace.h"
 #include "cBasicGraphicsFactory.h"
 
@@ -54,11 +54,11 @@ QImage cQMLFactoryImageProvider::requestImage(const QString& id, QSize* size,
         // fill of an inactive bar shows black.
         image = QImage(want, QImage::Format_RGB32);
         if (Contains(style, "INACTIVE"))
-            image.fill(nGraphicsColours::TRANSPARENT);
+            image.fill(nPalette::TRANSPARENT);
         else if (Contains(style, "PEAK"))
-            image.fill(nGraphicsColours::RED);
+            image.fill(nPalette::RED);
         else
-            image.fill(nGraphicsColours::GREEN);
+            image.fill(nPalette::GREEN);
     } else if (Contains(style, "TINY_GR_METER") || Contains(style, "TINY_GREY_GR_METER")
                || Contains(style, "TINY_METER") || Contains(style, "PEAK_HOLD_PEAK_BAND_METER")
                || Contains(style, "PEAK_HOLD_METER"))

@@ -3,42 +3,9 @@
 #include "ParameterEncodings.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 constexpr int CONTINUOUS_CONTROLLER_PARAMETERS = 5;
-// Ranges up to this many steps need several encoder clicks per step.
-constexpr int SMALL_RANGE = 135;
-
-// Acceleration of fast encoder turns on large ranges: the fraction of the
-// range moved by a click of m steps. (m - 12) and (m - 26) wrap as bytes.
-double AccelerationFraction(int m)
-{
-    switch (m) {
-    case 3:
-        return 0.0001;
-    case 4:
-        return 0.00033;
-    case 5:
-        return 0.001;
-    case 6:
-        return 0.0033;
-    case 7:
-        return 0.01;
-    case 8:
-        return 0.02;
-    case 9:
-    case 10:
-        return 0.04;
-    case 11:
-    case 12:
-        return 0.06;
-    default:
-        break;
-    }
-    const double fraction = 0.06 + UBYTE(m - 12) * 0.007;
-    return m <= 26 ? fraction : fraction + UBYTE(m - 26) * 0.01;
-}
 } // namespace
 
 cQtSignalSlotContinuousControllerDriver::cQtSignalSlotContinuousControllerDriver(QObject* parent)
@@ -175,48 +142,7 @@ void cQtSignalSlotContinuousControllerDriver::SetValue(float Value)
     emit ValuePropertyChanged();
 }
 
-void cQtSignalSlotContinuousControllerDriver::Step(int steps, bool up)
-{
-    // Reads count as polls; a level-type control at its bottom reads as 0
-    // on the wire and steps from min.
-    const int before = DecodeLevelTypeValue(ReadControllerValue());
-    const int target = up ? std::min(before + steps, int(GetMaximum()))
-                          : std::max(before - steps, int(GetMinimum()));
-    WriteControllerValue(UWORD(target));
-    // At least one raw unit per step while inside the range.
-    if (DecodeLevelTypeValue(ReadControllerValue()) == before) {
-        if (up && before < int(GetMaximum()))
-            WriteControllerValue(UWORD(before + 1));
-        else if (!up && before > int(GetMinimum()))
-            WriteControllerValue(UWORD(before - 1));
-    }
-}
-
 void cQtSignalSlotContinuousControllerDriver::WriteControllerDelta(SWORD delta)
 {
-    const int range = GetRange();
-    if (range == 0 || delta == 0)
-        return;
-    if (range <= SMALL_RANGE) {
-        mDeltaRemainder = SWORD(mDeltaRemainder + delta);
-        const int divisor = std::min(10, int(UBYTE(136 / range)));
-        const int remainder = mDeltaRemainder;
-        if (remainder >= divisor) {
-            Step(remainder / divisor, true);
-            mDeltaRemainder = SWORD(remainder % divisor);
-        } else if (remainder <= -divisor) {
-            Step(-remainder / divisor, false);
-            mDeltaRemainder = SWORD(-((-remainder) % divisor));
-        }
-        return;
-    }
-    const int m = std::abs(int(delta));
-    if (m <= 2) {
-        Step(m, delta > 0);
-        return;
-    }
-    const double g = AccelerationFraction(m);
-    // Upward turns move at least d; downward ones by the fraction alone.
-    const double fraction = delta > 0 ? std::max(double(delta) / range, g) : g;
-    Step(int(fraction * range + 0.5), delta > 0);
+    mDeltaStepper.Apply(*this, delta);
 }

@@ -8,6 +8,7 @@
 // the dispatch lock.
 
 #include "cContinuousControllerWithDelta.h"
+#include "cEncoderDeltaStepper.h"
 #include "cQmlNetObjectOwner.h"
 
 #include <QObject>
@@ -63,6 +64,8 @@ public:
     void WriteControllerValue(UWORD value) override;
     void WriteControllerRange(UWORD minimum, UWORD maximum, bool levelType) override;
     SWORD ReadControllerDelta() override { return 0; }
+    // Encoder clicks; on large ranges a fast turn moves upward at least one
+    // raw step a click, downward by its acceleration alone.
     void WriteControllerDelta(SWORD delta) override;
 
 public slots:
@@ -84,10 +87,9 @@ private:
     // min + range x f rounded half away from zero in single precision,
     // through the shared saturating converter; 0 for 0.0 on a level type.
     UWORD RawForPosition(float f) const;
-    void Step(int steps, bool up);
 
     std::atomic<UWORD> mValue{0};
     UBYTE mReadSignalEvery;
     UBYTE mPollCounter = 0; // syscall thread only
-    SWORD mDeltaRemainder = 0; // syscall thread only
+    cEncoderDeltaStepper mDeltaStepper{cEncoderDeltaStepper::AT_LEAST_CLICKS_UP};
 };

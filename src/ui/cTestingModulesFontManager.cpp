@@ -8,9 +8,9 @@ void cTestingModulesFontManager::Init()
 {
     if (mInstance)
         return;
-    nGraphicsFonts::Init(1.0);
+    cFontManager::Init(1.0f);
     mInstance = new cTestingModulesFontManager;
-    mInstance->mFirstReference = nGraphicsFonts::FirstReference();
+    mInstance->mFirstReference = &cFontManager::Instance()->mWhiteTextStyle;
 }
 
 cTestingModulesFontManager* cTestingModulesFontManager::Instance()
@@ -26,5 +26,5 @@ void cTestingModulesFontManager::Cleanup()
         return;
     delete mInstance;
     mInstance = nullptr;
-    nGraphicsFonts::Cleanup();
+    cFontManager::Cleanup();
 }

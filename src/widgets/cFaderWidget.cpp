@@ -4,7 +4,6 @@
 #include "cDrawingUtility.h"
 #include "cScreenScaling.h"
 
-#include <QCursor>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,27 +166,18 @@ void cFaderWidget::UpdatePixmaps()
 
 bool cFaderWidget::event(QEvent* Event)
 {
+    mDrag.NoteModifiers(Event);
     switch (Event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
-        mModifiers = static_cast<QInputEvent*>(Event)->modifiers();
         if (isEnabled())
             return touchEvent(static_cast<QTouchEvent*>(Event));
         return QWidget::event(Event);
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        mModifiers = static_cast<QInputEvent*>(Event)->modifiers();
-        break;
     default:
-        break;
+        return QWidget::event(Event);
     }
-    return QWidget::event(Event);
 }
 
 bool cFaderWidget::touchEvent(QTouchEvent* Event)
@@ -254,10 +244,11 @@ void cFaderWidget::mouseReleaseEvent(QMouseEvent* Event)
     }
     const bool dragging = IsDragging();
     if (dragging) {
+        // The pointer comes back at its starting x, level with the point
+        // of the knob it grabbed, where the knob now stands.
         const QPoint grab =
             mapToGlobal(QPoint(0, GetTravel() - GetKnobPosition() + mGrabOffset));
-        QCursor::setPos(mCursorStart.x(), grab.y());
-        unsetCursor();
+        mDrag.ShowPointerAt(this, QPoint(mDrag.PointerStart().x(), grab.y()));
     }
     if (mDisplayConnectedWhileDragging)
         DisplayAsDisconnectedFromExternalControl();
@@ -268,13 +259,12 @@ void cFaderWidget::mouseReleaseEvent(QMouseEvent* Event)
 
 void cFaderWidget::BeginGesture(QPoint Point)
 {
-    mGestureLast = Point;
+    mDrag.Start(Point);
     mGrabOffset = Point.y() - (GetTravel() - GetKnobPosition());
     const bool allowed = mMouseControlForced || !mMouseControlSuspended;
     if (allowed && GetFaderBounds().contains(Point)) {
         BeginDragging();
-        mCursorStart = QCursor::pos();
-        setCursor(Qt::BlankCursor);
+        mDrag.HidePointer(this);
     }
     if (!mControlConnected)
         PublicToggleConnection();
@@ -286,17 +276,11 @@ void cFaderWidget::BeginGesture(QPoint Point)
 void cFaderWidget::UpdateGesture(QPoint Point)
 {
     const int travel = GetTravel();
-    if (travel <= 0) {
-        // No travel to move over (a widget no taller than its knob).
-        mGestureLast = Point;
-        return;
-    }
-    float delta = float(mGestureLast.y() - Point.y()) / float(travel);
-    mGestureLast = Point;
-    if (mModifiers.testFlag(Qt::ControlModifier))
-        delta *= 0.125f;
+    const int up = -mDrag.Follow(Point).y();
+    if (travel <= 0)
+        return; // no travel to move over (a widget no taller than its knob)
     const float before = GetCurrentPos();
-    const float position = std::clamp(before + delta, 0.0f, 1.0f);
+    const float position = mDrag.Moved(before, up, travel);
     mCurrentPos.store(position, std::memory_order_relaxed);
     mKnobPosition.store(int(float(travel) * position + 0.5f), std::memory_order_relaxed);
     if (position != before) {

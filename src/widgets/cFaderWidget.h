@@ -11,6 +11,7 @@
 // may be emitted from any thread; it rebuilds the images on the widget's.
 
 #include "TBNetTypes.h"
+#include "cPointerDrag.h"
 #include "cUserControl.h"
 
 #include <QPixmap>
@@ -87,13 +88,10 @@ private:
     UBYTE mKnobHeight;
     std::atomic<int> mTravel;
     std::atomic<int> mKnobPosition;
-    QPoint mGestureLast;
-    QPoint mCursorStart;
+    // The control modifier selects the fine drag for mouse and touch alike.
+    cPointerDrag mDrag;
     int mGrabOffset = 0;
     bool mShowFaderWhenDisabled = false;
     bool mTouchActive = false;
     int mTouchId = -2;
-    // Modifiers of the last input event: the control modifier selects the
-    // fine drag for mouse and touch alike.
-    Qt::KeyboardModifiers mModifiers;
 };

@@ -4,8 +4,7 @@
 #include "TBNetTrace.h"
 #include "cDrawingUtility.h"
 
-#include <QCursor>
-#include <QInputEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -403,21 +402,7 @@ void cRotaryWidget::paintEvent(QPaintEvent*)
 
 bool cRotaryWidget::event(QEvent* Event)
 {
-    switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        mModifiers = static_cast<QInputEvent*>(Event)->modifiers();
-        break;
-    default:
-        break;
-    }
+    mDrag.NoteModifiers(Event);
     return cUserControl::event(Event);
 }
 
@@ -447,9 +432,8 @@ void cRotaryWidget::mouseReleaseEvent(QMouseEvent* Event)
 
 void cRotaryWidget::BeginGesture(QPoint Point)
 {
-    mCursorStart = QCursor::pos();
-    setCursor(Qt::BlankCursor);
-    mGestureLast = Point;
+    mDrag.HidePointer(this);
+    mDrag.Start(Point);
     BeginDragging();
     PublicToggleConnection();
     if (mDisplayConnectedWhileDragging)
@@ -461,20 +445,16 @@ void cRotaryWidget::UpdateGesture(QPoint Point)
     // An image set of no steps has no travel to drag over.
     if (!IsDragging() || mSweep <= 0)
         return;
-    const int delta = (Point.x() - mGestureLast.x()) - (Point.y() - mGestureLast.y());
-    mGestureLast = Point;
-    float step = float(delta) / float(mSweep);
-    if (mModifiers.testFlag(Qt::ControlModifier))
-        step *= 0.125f;
-    const float position = std::clamp(GetCurrentPos() + step, 0.0f, 1.0f);
+    // Rightward and upward movement both raise the position.
+    const QPoint movement = mDrag.Follow(Point);
+    const float position = mDrag.Moved(GetCurrentPos(), movement.x() - movement.y(), mSweep);
     if (position != GetCurrentPos())
         SetCurrentPos(position);
 }
 
 void cRotaryWidget::EndGesture(QPoint)
 {
-    QCursor::setPos(mCursorStart);
-    unsetCursor();
+    mDrag.ShowPointerAt(this, mDrag.PointerStart());
     EndDragging();
     if (mDisplayConnectedWhileDragging)
         DisplayAsDisconnectedFromExternalControl();

@@ -12,6 +12,7 @@
 // connection rebuilds the pixmaps on the widget's thread.
 
 #include "TBNetTypes.h"
+#include "cPointerDrag.h"
 #include "cUserControl.h"
 
 #include <QColor>
@@ -148,9 +149,6 @@ private:
     int mArcStart = 0;
     int mArcOffset = 0;
     float mRadialInset = 1.5f;
-    QPoint mGestureLast;
-    QPoint mCursorStart;
-    // Modifiers of the last input event: the control modifier selects the
-    // fine drag for mouse and touch alike.
-    Qt::KeyboardModifiers mModifiers;
+    // The control modifier selects the fine drag for mouse and touch alike.
+    cPointerDrag mDrag;
 };

@@ -1,6 +1,6 @@
 #include "cUIUtility.h"
 
-#include "GraphicsColours.h"
+#include "ColourPalette.h"
 #include "TBNetTrace.h"
 #include "cLabeledComponent.h"
 #include "cTextDisplay.h"
@@ -161,7 +161,7 @@ void cUIUtility::SetTransparent(QWidget* widget)
     if (!widget)
         return;
     QPalette palette = widget->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(nGraphicsColours::TRANSPARENT));
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(nPalette::TRANSPARENT));
     widget->setPalette(palette);
 }
 

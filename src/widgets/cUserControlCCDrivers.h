@@ -18,17 +18,20 @@
 
 #include "cContinuousController.h"
 #include "cContinuousControllerWithDelta.h"
+#include "cEncoderDeltaStepper.h"
 #include "cTBCCValueInterpreterQObject.h"
 
 class cUserControl;
 
-// Position <-> raw value of a control on the driver's range.
-class cUserControlCCDriver : public cContinuousControllerDriver
+// Position <-> raw value of a control on the driver's range, over either
+// kind of continuous-controller driver; names the control after its net
+// object.
+template <class tDriverBase>
+class cUserControlBinding : public tDriverBase
 {
 public:
-    // Always makes its cContinuousController; names the control after it.
-    cUserControlCCDriver(cUserControl* Control, const char* Name, UWORD Min, UWORD Max,
-                         bool LevelType);
+    cUserControlBinding(cUserControl* Control, const char* Name, UWORD Min, UWORD Max,
+                        bool LevelType, bool MakeOwnObject);
 
     UBYTE ReadControllerTouched() override;
     // Range x position rounded half up, clamped; a level-type minimum as 0.
@@ -37,35 +40,38 @@ public:
     void WriteControllerValue(UWORD Value) override;
 
 protected:
+    // Each value read from or written to the control, after the move
+    // (syscall thread): the driver QObjects hand it to their interpreter.
+    virtual void ValueSeen(UWORD) {}
+
     cUserControl* mUserControl;
 };
 
-class cUserControlCCDeltaDriver : public cContinuousControllerWithDeltaDriver
+extern template class cUserControlBinding<cContinuousControllerDriver>;
+extern template class cUserControlBinding<cContinuousControllerWithDeltaDriver>;
+
+class cUserControlCCDriver : public cUserControlBinding<cContinuousControllerDriver>
+{
+public:
+    // Always makes its cContinuousController.
+    cUserControlCCDriver(cUserControl* Control, const char* Name, UWORD Min, UWORD Max,
+                         bool LevelType);
+};
+
+class cUserControlCCDeltaDriver : public cUserControlBinding<cContinuousControllerWithDeltaDriver>
 {
 public:
     cUserControlCCDeltaDriver(cUserControl* Control, const char* Name, UWORD Min, UWORD Max,
                               bool LevelType, bool MakeOwnObject);
 
-    UBYTE ReadControllerTouched() override;
-    UWORD ReadControllerValue() override;
-    void WriteControllerValue(UWORD Value) override;
     // The control itself makes no encoder steps.
     SWORD ReadControllerDelta() override { return 0; }
-    // Encoder steps: on spans below mLargeRangeThreshold several steps make
-    // one raw step; on larger spans fast turns accelerate.
+    // Encoder clicks, stepped as the QML driver steps them except that on
+    // large spans a fast turn moves at least one raw step a click both ways.
     void WriteControllerDelta(SWORD Delta) override;
 
-    void ApplyDeltaForSmallRange(UWORD Span, SWORD Delta);
-    void ApplyDeltaForLargeRange(double Span, SWORD Delta);
-    // Moves Count raw steps in Delta's direction, and at least one while
-    // inside the range, although the position passes through a float.
-    void ApplyRawModifierInt(SWORD Delta, unsigned Count);
-
 protected:
-    UWORD mLargeRangeThreshold = 136;
-    UBYTE mMaxCountsPerStep = 10;
-    SWORD mDeltaRemainder = 0; // syscall thread only
-    cUserControl* mUserControl;
+    cEncoderDeltaStepper mDeltaStepper{cEncoderDeltaStepper::AT_LEAST_CLICKS_BOTH_WAYS};
 };
 
 // A continuous controller with delta that informs the value 50 ticks (one
@@ -91,9 +97,9 @@ public:
     cUserControlCCDriverQObject(const cTBCCFormat* Format, cUserControl* Control,
                                 const char* Name, UWORD Min, UWORD Max, bool LevelType,
                                 cExternalControllerManagerBase* Manager);
-    // Both also hand the value to the interpreter.
-    UWORD ReadControllerValue() override;
-    void WriteControllerValue(UWORD Value) override;
+
+protected:
+    void ValueSeen(UWORD Value) override { EmitInterpretedValue(Value); }
 };
 
 class cUserControlCCDeltaDriverQObject : public cTBCCValueInterpreterQObject,
@@ -104,12 +110,19 @@ public:
     cUserControlCCDeltaDriverQObject(const cTBCCFormat* Format, cUserControl* Control,
                                      const char* Name, UWORD Min, UWORD Max, bool LevelType,
                                      cExternalControllerManagerBase* Manager);
-    UWORD ReadControllerValue() override;
-    void WriteControllerValue(UWORD Value) override;
+
+protected:
+    void ValueSeen(UWORD Value) override { EmitInterpretedValue(Value); }
+
+    // Delayed: the net object is a cDelayedContinuousControllerWithDelta
+    // (made only with a name) in place of the driver's own.
+    cUserControlCCDeltaDriverQObject(const cTBCCFormat* Format, cUserControl* Control,
+                                     const char* Name, UWORD Min, UWORD Max, bool LevelType,
+                                     cExternalControllerManagerBase* Manager, bool Delayed);
 };
 
-class cUserControlDelayedCCDeltaDriverQObject : public cTBCCValueInterpreterQObject,
-                                                public cUserControlCCDeltaDriver
+// The delta driver over a delayed net object.
+class cUserControlDelayedCCDeltaDriverQObject : public cUserControlCCDeltaDriverQObject
 {
     Q_OBJECT
 public:
@@ -117,6 +130,4 @@ public:
                                             const char* Name, UWORD Min, UWORD Max,
                                             bool LevelType,
                                             cExternalControllerManagerBase* Manager);
-    UWORD ReadControllerValue() override;
-    void WriteControllerValue(UWORD Value) override;
 };

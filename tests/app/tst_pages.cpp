@@ -19,6 +19,7 @@
 #include "cMeteringRepeaterBase.h"
 #include "expansion/cLariatStatusBackend.h"
 #include "cQMLFactoryImageProvider.h"
+#include "cTestingModulesFontManager.h"
 #include "UnitTestSupport.h"
 #include "expansion/cPortBBackend.h"
 #include "expansion/cPortBPlusDante.h"
@@ -103,6 +104,7 @@ public:
             ::qInitResources_main();
             QCoreApplication::setOrganizationName(QStringLiteral("Tollan & Brisk"));
             RegisterMetaTypes();
+            cTestingModulesFontManager::Init();
             gThemeColours = new cThemeColours;
             gUISettings = new cUISettings;
             mScope = std::make_unique<cRegistryScope>(true);

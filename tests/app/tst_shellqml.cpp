@@ -2,8 +2,8 @@
 // shell folder) on the application's own start-up: the same order, import
 // paths, "systemManager" and "graphicsfactory" as the program. The context
 // property "shellProbe" lets the tests see what QML cannot: the registry's
-// object names, the network's connections, the object paths and the
-// stand-ins the manager holds.
+// object names, the network's connections, the object paths and what the
+// manager and its in-process unit hold.
 #include "Syscall.h"
 #include "cDiscoveryObject.h"
 #include "cKVBox.h"
@@ -84,10 +84,6 @@ public:
     Q_INVOKABLE bool hasMirrors() const
     {
         return Manager()->MixerConfiguration() || Manager()->userProfileManager() || Manager()->DiscoveryObject();
-    }
-    Q_INVOKABLE bool isStandIn(QObject* object) const
-    {
-        return object && object->metaObject()->indexOfClassInfo("StandIn") >= 0;
     }
     // Runs offline with an in-process unit that reports this boot status:
     // the dispatch lock holds the identification back until it is set.

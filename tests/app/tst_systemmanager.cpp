@@ -1,7 +1,8 @@
 // The manager object without a connection: the unit lists built from the
 // finder, the recent-units file, the colour palette, the checks of typed
 // names and addresses, the clock check, the byte strings of MIDI and custom
-// IP messages, the accessors' ranges and the Shift and Control tracking.
+// IP messages, the accessors' ranges, the Shift and Control tracking and
+// the meta types of the manager's properties.
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "cMultiUnitFinder.h"
@@ -501,6 +502,18 @@ private slots:
         QVERIFY(!mManager->isBusy());
         QCOMPARE(status.count(), 0);
         QVERIFY(mLogger->Contains("refused"));
+    }
+
+    // The manager's property types resolve by the names QML and queued
+    // signals use.
+    void propertyTypesRegistered()
+    {
+        const QMetaObject& meta = cSystemManager::staticMetaObject;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            QVERIFY2(property.userType() != QMetaType::UnknownType, property.name());
+            QVERIFY2(QMetaType::type(property.typeName()) != QMetaType::UnknownType, property.typeName());
+        }
     }
 };
 

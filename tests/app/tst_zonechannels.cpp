@@ -11,7 +11,6 @@
 #include "AppTestSupport.h"
 #include "LinkQueueSupport.h"
 #include "PEQTestSupport.h"
-#include "StandInSupport.h"
 #include "Syscall.h"
 #include "editors/cAmbientCompensatorBackend.h"
 #include "cGridSelectionBackend.h"

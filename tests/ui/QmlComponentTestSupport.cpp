@@ -7,6 +7,7 @@
 #include "cParamHubDrivers.h"
 #include "cQMLFactoryImageProvider.h"
 #include "cRegistryRouter.h"
+#include "cTestingModulesFontManager.h"
 #include "cThemeColours.h"
 #include "cUISettings.h"
 
@@ -82,7 +83,8 @@ void cComponentTestSupport::Prepare(QQmlEngine* engine)
         RegisterControlDriverTypes();
         qmlRegisterType<cTestDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
         mScope = std::make_unique<cRegistryScope>();
-        // The theme and UI-settings singletons that main makes.
+        // The fonts, theme and UI-settings singletons that main makes.
+        cTestingModulesFontManager::Init();
         gThemeColours = new cThemeColours;
         gUISettings = new cUISettings;
         mHub = new cParamHub("SM Component Test Hub", nullptr, HUB_PARAMETERS);

@@ -1,5 +1,6 @@
 // Fill styles as brushes, and the test programs' font holder.
 
+#include "ColourPalette.h"
 #include "cTestingModulesFontManager.h"
 #include "sFillStyle.h"
 #include "TestMain.h"
@@ -75,17 +76,21 @@ private slots:
     void fontHolderLifecycle()
     {
         cTestingModulesFontManager::Cleanup(); // without Init: nothing
-        QVERIFY(!nGraphicsFonts::IsInitialised());
         cTestingModulesFontManager::Init();
         cTestingModulesFontManager* first = cTestingModulesFontManager::Instance();
-        QVERIFY(first->mFirstReference.mFont);
+        QCOMPARE(first->mFirstReference, &cFontManager::Instance()->mWhiteTextStyle);
+        QCOMPARE(first->mFirstReference->mColour, nPalette::WHITE);
         cTestingModulesFontManager::Init(); // second call: same instance
         QCOMPARE(cTestingModulesFontManager::Instance(), first);
         cTestingModulesFontManager::Cleanup();
-        QVERIFY(!nGraphicsFonts::IsInitialised());
+        // Cleanup released the font manager too: a new one takes a new scale.
+        cFontManager::Init(0.5f);
+        QCOMPARE(cFontManager::Instance()->mScaledFonts[13].mFont.pointSize(), 8);
+        cFontManager::Cleanup();
         cTestingModulesFontManager::Init();
-        QVERIFY(nGraphicsFonts::IsInitialised());
-        QVERIFY(cTestingModulesFontManager::Instance()->mFirstReference.mColour);
+        QCOMPARE(cTestingModulesFontManager::Instance()->mFirstReference,
+                 &cFontManager::Instance()->mWhiteTextStyle);
+        QCOMPARE(cFontManager::Instance()->mScaledFonts[13].mFont.pointSize(), 14);
         cTestingModulesFontManager::Cleanup();
     }
 };

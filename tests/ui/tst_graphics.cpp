@@ -1,11 +1,13 @@
 // The drawn graphics: geometry and colours sampled on flat regions (never
-// on glyphs or anti-aliased edges).
+// on glyphs or anti-aliased edges), and the rows that drawn labels cover.
 
-#include "GraphicsColours.h"
+#include "ColourPalette.h"
 #include "TBNetTestSupport.h"
 #include "cBasicGraphicsFactory.h"
+#include "cTestingModulesFontManager.h"
 #include "TestMain.h"
 
+#include <QFontMetrics>
 #include <QtTest>
 
 #include <set>
@@ -13,7 +15,7 @@
 namespace ZRM_TOPIC
 {
 
-using namespace nGraphicsColours;
+using namespace nPalette;
 typedef cBasicGraphicsFactory F;
 
 namespace {
@@ -38,6 +40,22 @@ bool AllOf(const QImage& image, QRgb colour)
     return AllOf(image, image.rect(), colour);
 }
 
+// Rows of the area holding a pixel of the text: light and mostly opaque.
+int TextRows(const QImage& image, const QRect& area)
+{
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > 128 && qMin(qRed(pixel), qMin(qGreen(pixel), qBlue(pixel))) > 150) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 // Rows holding any pixel that is not fully transparent.
 std::set<int> PaintedRows(const QImage& image)
 {
@@ -56,6 +74,10 @@ class tst_Graphics : public QObject
     Q_OBJECT
 
 private slots:
+    // Drawn texts take the font manager's fonts, which main makes first.
+    void initTestCase() { cTestingModulesFontManager::Init(); }
+    void cleanupTestCase() { cTestingModulesFontManager::Cleanup(); }
+
     // Meters.
 
     void squareGreenMeterIsFlat()
@@ -177,6 +199,45 @@ private slots:
             QSize(16, 200), family + " NUMERICAL_SCALE Min:**-5120** Max:**2560**");
         QCOMPARE(qAlpha(scale.pixel(0, 128)) > 0, above);
         QCOMPARE(qAlpha(scale.pixel(0, 138)) > 0, !above);
+    }
+
+    // Labels drawn in the font manager's scaled 12-point font, whole: their
+    // text rows as tall as the glyphs' ink, none clipped at an image edge or
+    // to a fixed box.
+    void labelsAreWhole_data()
+    {
+        QTest::addColumn<bool>("pan");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QString>("text");
+        // Pan box: the letters above the centre line (row 22), clear of the
+        // 1.5-px border and of the vertical line (column 37).
+        QTest::newRow("pan L") << true << "PAN_INACTIVE" << QSize(75, 45) << QRect(2, 2, 30, 19)
+                               << "L";
+        QTest::newRow("pan R") << true << "PAN_ACTIVE" << QSize(75, 45) << QRect(43, 2, 30, 19)
+                               << "R";
+        // Separate scale of -20..+10 dB: the end marks lie on the first and
+        // the last row, their labels are moved inside.
+        QTest::newRow("scale top") << false << "METER_SCALE_LEFT Min:**-5120** Max:**2560**"
+                                   << QSize(30, 200) << QRect(0, 0, 30, 40) << "+10";
+        QTest::newRow("scale bottom") << false << "METER_SCALE_RIGHT Min:**-5120** Max:**2560**"
+                                      << QSize(30, 200) << QRect(0, 160, 30, 40) << "-20";
+    }
+    void labelsAreWhole()
+    {
+        QFETCH(bool, pan);
+        QFETCH(QString, style);
+        QFETCH(QSize, size);
+        QFETCH(QRect, area);
+        QFETCH(QString, text);
+        const QImage image = pan ? F::PanWidgetBase::GetPixmap(size, style)
+                                 : F::SeparateMeterScale::GetPixmap(size, style);
+        const QFont& font = cFontManager::Instance()->mScaledFonts[13].mFont;
+        QCOMPARE(font.pointSize(), 14);
+        const int ink = QFontMetrics(font).tightBoundingRect(text).height();
+        const int rows = TextRows(image, area);
+        QVERIFY2(qAbs(rows - ink) <= 1, qPrintable(QString("%1 rows, ink %2").arg(rows).arg(ink)));
     }
 
     void unknownMeterFamily()

@@ -4,6 +4,7 @@
 #include "TBNetTestSupport.h"
 #include "cBasicGraphicsFactory.h"
 #include "cQMLFactoryImageProvider.h"
+#include "cTestingModulesFontManager.h"
 #include "TestMain.h"
 
 #include <QQmlComponent>
@@ -27,6 +28,9 @@ class tst_ImageProvider : public QObject
     Q_OBJECT
 
 private slots:
+    // Drawn texts take the font manager's fonts, which main makes first.
+    void initTestCase() { cTestingModulesFontManager::Init(); }
+    void cleanupTestCase() { cTestingModulesFontManager::Cleanup(); }
     void init() { cBasicGraphicsFactoryInterface::DeleteInstance(); }
 
     // One row per selection rule, in the provider's order. draw is the

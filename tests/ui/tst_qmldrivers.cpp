@@ -124,6 +124,9 @@ void tst_QmlDrivers::continuousDeltas_data()
     QTest::newRow("range 1000, +30 accelerates") << 1000 << 0 << QList<int>{30} << 226;
     QTest::newRow("range 1000, -30 from the top") << 1000 << 1000 << QList<int>{-30} << 774;
     QTest::newRow("range 1000, +3 moves at least 3") << 1000 << 0 << QList<int>{3} << 3;
+    // Downward a fast turn moves by its acceleration alone, here less than
+    // one raw step, so the least move of one.
+    QTest::newRow("range 1000, -3 moves 1") << 1000 << 500 << QList<int>{-3} << 499;
     QTest::newRow("range 1000, at the top") << 1000 << 1000 << QList<int>{5, 30} << 1000;
     QTest::newRow("range 1000, at the bottom") << 1000 << 0 << QList<int>{-2} << 0;
 }

@@ -1,7 +1,6 @@
 // The option slot: start-up byte for byte over the fake device, the card
 // driver made for each id, the slot without a device, "Option Card
 // Discovery" and "Port B Socket Type".
-#include "StandInSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
 #include "audio/cUSBManager.h"
@@ -9,7 +8,10 @@
 #include "cRegistryRouter.h"
 #include "expansion/cOptionCardDiscoveryNetObject.h"
 #include "expansion/cOptionCardDriverBase.h"
+#include "expansion/cPortBPlusDanteNetObject.h"
+#include "expansion/cPortBPlusMADIMk2Status.h"
 #include "expansion/cPortBPlusManager.h"
+#include "expansion/cPortBPlusWaves3NetObject.h"
 #include "expansion/cPortBSocketType.h"
 #include "TestMain.h"
 
@@ -57,6 +59,19 @@ int SyncedValue(cNetObject& object, UWORD parameter = PARAMETER_BASE)
     return -1;
 }
 
+// The recall-safe flag of a card driver's net object, -1 for an object that
+// has none.
+int RecallSafe(cNetObject* object)
+{
+    if (auto* dante = dynamic_cast<cPortBPlusDanteNetObject*>(object))
+        return dante->GetRecallSafe();
+    if (auto* waves = dynamic_cast<cPortBPlusWaves3NetObject*>(object))
+        return waves->GetRecallSafe();
+    if (auto* madi = dynamic_cast<cPortBPlusMADIMk2Status*>(object))
+        return madi->GetRecallSafe();
+    return -1;
+}
+
 const QByteArray CONTROL_READ = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x18, 0, 0x70, 0xF0});
 const QByteArray ASSERT = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x19, 0, 0x70, 0xF3});
 const QByteArray RELEASE = Bytes({0, 0x0C, 2, 0, 0, 0, 2, 0x28, 0x19, 0, 0x73, 0x63});
@@ -72,7 +87,6 @@ class tst_PortBSlot : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { nStandInCalls::Clear(); }
     void emptySlotStartsUpByteForByte();
     void cardIds_data();
     void cardIds();
@@ -108,7 +122,6 @@ void tst_PortBSlot::emptySlotStartsUpByteForByte()
         device.ClearPackets();
         usb.KickerTick();
         QVERIFY(device.Packets().isEmpty());
-        QVERIFY(nStandInCalls::Calls().empty());
     }
     QCOMPARE(device.Packets(), (QList<QByteArray>{SLOT_PIN_HIGH}));
     QCOMPARE(usb.GetNumberOfDrivers(), UBYTE(0));
@@ -118,31 +131,26 @@ void tst_PortBSlot::emptySlotStartsUpByteForByte()
 void tst_PortBSlot::cardIds_data()
 {
     QTest::addColumn<int>("cardByte");
-    QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("trace");
     QTest::addColumn<QString>("netObject");
 
-    const QStringList none;
-    // The Dante, Waves and MADI drivers are the real ones: their net object
-    // tells them apart.
-    QTest::newRow("E5 Dante 128") << 0xE5 << none << QString() << QString("Port B Dante");
-    QTest::newRow("24 Dante 64") << 0x24 << none << QString() << QString("Port B Dante");
-    QTest::newRow("21 Waves") << 0x21 << none << QString() << QString("Port B Waves3");
-    QTest::newRow("A3 Waves V2") << 0xA3 << none << QString() << QString("Port B Waves3");
-    // The Tandem card's driver is a real one: its start-up is tested with
-    // the card (tst_tandemcard).
-    QTest::newRow("2A MADI") << 0x2A << none << QString() << QString("Port B MADI Mk2 Status");
-    QTest::newRow("20 unsupported") << 0x20 << none << QString("Card type not supported") << QString();
-    QTest::newRow("22 unsupported") << 0x22 << none << QString("Card type not supported") << QString();
-    QTest::newRow("26 invalid") << 0x26 << none << QString("Invalid mOptionCardId = 0x26") << QString();
-    QTest::newRow("E7 invalid") << 0xE7 << none << QString("Invalid mOptionCardId = 0x27") << QString();
-    QTest::newRow("29 invalid") << 0x29 << none << QString("Invalid mOptionCardId = 0x29") << QString();
+    // The Dante, Waves and MADI drivers: their net object tells them apart.
+    QTest::newRow("E5 Dante 128") << 0xE5 << QString() << QString("Port B Dante");
+    QTest::newRow("24 Dante 64") << 0x24 << QString() << QString("Port B Dante");
+    QTest::newRow("21 Waves") << 0x21 << QString() << QString("Port B Waves3");
+    QTest::newRow("A3 Waves V2") << 0xA3 << QString() << QString("Port B Waves3");
+    // The Tandem card's start-up is tested with the card (tst_tandemcard).
+    QTest::newRow("2A MADI") << 0x2A << QString() << QString("Port B MADI Mk2 Status");
+    QTest::newRow("20 unsupported") << 0x20 << QString("Card type not supported") << QString();
+    QTest::newRow("22 unsupported") << 0x22 << QString("Card type not supported") << QString();
+    QTest::newRow("26 invalid") << 0x26 << QString("Invalid mOptionCardId = 0x26") << QString();
+    QTest::newRow("E7 invalid") << 0xE7 << QString("Invalid mOptionCardId = 0x27") << QString();
+    QTest::newRow("29 invalid") << 0x29 << QString("Invalid mOptionCardId = 0x29") << QString();
 }
 
 void tst_PortBSlot::cardIds()
 {
     QFETCH(int, cardByte);
-    QFETCH(QStringList, calls);
     QFETCH(QString, trace);
     QFETCH(QString, netObject);
     cRecordingLogger logger;
@@ -157,20 +165,13 @@ void tst_PortBSlot::cardIds()
     const UBYTE id = UBYTE(cardByte & 0x3F);
     QCOMPARE(slot->GetCardID(), id);
     QCOMPARE(SyncedValue(*slot->GetDiscoveryObject()), int(id));
-    const std::vector<std::string> made = nStandInCalls::Calls();
-    QCOMPARE(int(made.size()), calls.size());
-    for (int i = 0; i < calls.size(); ++i)
-        QCOMPARE(QString::fromStdString(made[size_t(i)]), calls[i]);
 
-    const bool driverMade = !calls.isEmpty() || !netObject.isEmpty();
+    const bool driverMade = !netObject.isEmpty();
     const QList<QByteArray> startUp{STARTUP_PIN_LOW, CONTROL_READ, SLOT_PIN_LOW, ASSERT, RELEASE, CARD_READ};
     const QList<QByteArray> packets = device.Packets();
-    if (netObject.isEmpty()) {
-        QList<QByteArray> expected = startUp;
-        if (driverMade)
-            expected << ENABLE_OUTPUTS;
-        expected << STARTUP_PIN_HIGH;
-        QCOMPARE(packets, expected);
+    if (!driverMade) {
+        // No driver: the outputs stay disabled.
+        QCOMPARE(packets, startUp + QList<QByteArray>{STARTUP_PIN_HIGH});
     } else {
         // A real card driver writes its own transfers and programs its card
         // between the slot's steps.
@@ -184,22 +185,21 @@ void tst_PortBSlot::cardIds()
     else
         QCOMPARE(logger.Count(trace.toStdString()), 1);
 
-    // What the audio core hands on reaches the card driver.
-    nStandInCalls::Clear();
+    // What the audio core hands on reaches the card driver's net object;
+    // without a driver it goes nowhere.
     QTemporaryDir dir;
     cNonVolatileStorageManager storage(dir.filePath("nv"), 4096, false, true);
     slot->CreateNetObjects(storage);
-    slot->SetRecallFilter(true);
-    if (!calls.isEmpty()) {
-        const std::string prefix = calls.first().section(':', 0, 0).toStdString();
-        QCOMPARE(nStandInCalls::Calls(),
-                 (std::vector<std::string>{prefix + ": CreateNetObjects", prefix + ": SetRecallFilter 1"}));
-    } else {
-        QVERIFY(nStandInCalls::Calls().empty());
+    if (!driverMade) {
+        slot->SetRecallFilter(true);
+        return;
     }
-    if (!netObject.isEmpty()) {
-        QVERIFY(slot->GetCardDriver()->GetNetObject());
-        QCOMPARE(QString::fromLatin1(slot->GetCardDriver()->GetNetObject()->GetName()), netObject);
+    cNetObject* object = slot->GetCardDriver()->GetNetObject();
+    QVERIFY(object);
+    QCOMPARE(QString::fromLatin1(object->GetName()), netObject);
+    for (bool safe : {false, true}) {
+        slot->SetRecallFilter(safe);
+        QCOMPARE(RecallSafe(object), int(safe));
     }
 }
 
@@ -214,7 +214,6 @@ void tst_PortBSlot::withoutDevice()
     QVERIFY(!slot->GetCardDriver());
     QCOMPARE(slot->GetHardwareFailure(), ULONG(0));
     QCOMPARE(SyncedValue(*slot->GetDiscoveryObject()), 0);
-    QVERIFY(nStandInCalls::Calls().empty());
     QVERIFY(logger.Records().empty());
 }
 

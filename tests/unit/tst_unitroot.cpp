@@ -4,7 +4,6 @@
 // same store, and teardown.
 
 #include "Syscall.h"
-#include "StandInSupport.h"
 #include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -19,6 +18,7 @@
 #include "cSystemBuilder.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "expansion/cDigitalInput.h"
+#include "midi/cConfigManagerTamarind.h"
 #include "processing/cAmbientNoiseCompensator.h"
 #include "processing/cDelay.h"
 #include "midi/cTCPMidiServerThread.h"
@@ -100,6 +100,17 @@ void Link(const char* source, UWORD sourceMethod, const char* destination, UWORD
     gSystemBuilder->AddLinkCommandToList(command, false);
     Settle();
 }
+
+// Whether the custom-controller side resolves request under its own copy of
+// the mixer configuration.
+bool CustomControllerResolves(cKVBox& box, const char* request)
+{
+    cSyscallPollLocker lock;
+    UWORD status = 1;
+    CustomController::cConfigManager::tNameParamList pairs;
+    box.GetCustomControllerConfig()->GetNetObjectNameAndParameter(request, status, pairs);
+    return status == 0;
+}
 } // namespace
 
 class tst_UnitRoot : public QObject
@@ -116,7 +127,7 @@ private slots:
     void layoutPinnedOnAFreshStore();
     void mixChannelsFollowTheConfiguration_data();
     void mixChannelsFollowTheConfiguration();
-    void configurationChangeRelaysInOrderAndKeepsTheLayout();
+    void configurationChangeIsRelayedAndKeepsTheLayout();
     void inputPairStereoAndMono();
     void rightZoneCompensatorDisabled();
     void zonePairStereoWithCrossovers();
@@ -150,7 +161,6 @@ void tst_UnitRoot::init()
 {
     QDir(cFileLocations::DataDirectory()).removeRecursively();
     QDir(cFileLocations::PersistentDataDirectory()).removeRecursively();
-    nStandInCalls::Clear();
     mScope.reset(new cRegistryScope(true));
 }
 
@@ -342,7 +352,7 @@ void tst_UnitRoot::mixChannelsFollowTheConfiguration()
     }
 }
 
-void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
+void tst_UnitRoot::configurationChangeIsRelayedAndKeepsTheLayout()
 {
     Build();
     cNonVolatileStorageManager* storage = mBox->GetStorage();
@@ -355,19 +365,18 @@ void tst_UnitRoot::configurationChangeRelaysInOrderAndKeepsTheLayout()
         delay("Mix Delay, Zone 01")->SetDelay(UWORD(defaultDelay + 1000));
         delay("Mix Delay, Unused Mix 53")->SetDelay(UWORD(defaultDelay + 2000));
     }
-    nStandInCalls::Clear();
+    // Request paths number zones from 0: the 41st of the 52 zones the unit
+    // starts with.
+    QVERIFY(CustomControllerResolves(*mBox, "mute/zone/40"));
 
     Send("Mixer Configuration", 0x1000, Configuration(40, {}));
     // The change commits once the current settings are back from the scene
-    // manager; the root relays it to the custom-controller side last.
+    // manager; the root then relays it to the custom-controller side.
     for (int i = 0; i < 50 && !Find("Parametric EQ, Unused Mix 41"); ++i)
         Settle();
 
-    const std::vector<std::string> calls = nStandInCalls::Calls();
-    // The scene manager and the custom-controller side are real objects now:
-    // no stand-in is called on the way.
-    const std::vector<std::string> expected;
-    QCOMPARE(calls, expected);
+    QVERIFY(CustomControllerResolves(*mBox, "mute/zone/39"));
+    QVERIFY(!CustomControllerResolves(*mBox, "mute/zone/40"));
     QCOMPARE(storage->GetNextFreeOffset(), allocator);
     QVERIFY(Find("Parametric EQ, Zone 40"));
     QVERIFY(Find("Parametric EQ, Unused Mix 41"));

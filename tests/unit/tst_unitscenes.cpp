@@ -10,7 +10,6 @@
 #include "audio/cMixer.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
-#include "StandInSupport.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
 #include "cMainframeSceneHeaderGetter.h"
 #include "controllers/cIPCtlrMainframeSceneHeaderGetter.h"

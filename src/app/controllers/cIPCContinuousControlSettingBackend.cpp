@@ -1,77 +1,41 @@
 #include "controllers/cIPCContinuousControlSettingBackend.h"
 
-#include "cGridSelectionBackend.h"
-#include "cGridSelectionTabsBackend.h"
 #include "controllers/cIPCUnitManager.h"
-#include "routing/cGroupBackend.h"
-#include "routing/cInputChannelBackend.h"
-#include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
-// ------------------------------------------------------------------- drivers
-
-cSettingBackendAudioRangeMinDriver::cSettingBackendAudioRangeMinDriver(cIPCContinuousControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCContinuousControlSettingBackend::AUDIO_RANGE_LIMIT_MIN,
-                        cIPCContinuousControlSettingBackend::AUDIO_RANGE_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCContinuousControlSettingBackend::audioRangeMinChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendAudioRangeMinDriver::ReadNetworkValue() const
-{
-    return mEditor->audioRangeMin();
-}
-
-void cSettingBackendAudioRangeMinDriver::WriteNetworkValue(int value)
-{
-    mEditor->setAudioRangeMin(value);
-}
-
-cSettingBackendAudioRangeMaxDriver::cSettingBackendAudioRangeMaxDriver(cIPCContinuousControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCContinuousControlSettingBackend::AUDIO_RANGE_LIMIT_MIN,
-                        cIPCContinuousControlSettingBackend::AUDIO_RANGE_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCContinuousControlSettingBackend::audioRangeMaxChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendAudioRangeMaxDriver::ReadNetworkValue() const
-{
-    return mEditor->audioRangeMax();
-}
-
-void cSettingBackendAudioRangeMaxDriver::WriteNetworkValue(int value)
-{
-    mEditor->setAudioRangeMax(value);
-}
-
-// -------------------------------------------------------------------- editor
+namespace {
+const char* const CC_FUNCTION_LABELS[CC_NUMBER_OF_FUNCTIONS] = {
+    "Unused",        "Input Level",         "Zone Output Level", "Zone Source Select",
+    "Preset Select", "Control Group Level", "Input XP",          "Zone XP"};
+} // namespace
 
 cIPCContinuousControlSettingBackend::cIPCContinuousControlSettingBackend(cSystemManager& manager,
                                                                          cIPCUnitManager& unitManager)
-    : QObject(nullptr), mManager(manager), mUnitManager(unitManager)
+    : cIPCControlSettingBackendBase(manager, unitManager,
+                                    {CC_FUNCTION_LABELS, CC_NUMBER_OF_FUNCTIONS, ZONE_FROM_GRID, ZONE_TO_GRID})
 {
-    mAudioRangeMinDriver = new cSettingBackendAudioRangeMinDriver(this);
-    mAudioRangeMaxDriver = new cSettingBackendAudioRangeMaxDriver(this);
+    using E = cIPCContinuousControlSettingBackend;
+    mAudioRangeMinDriver = new cSettingBackendValueDriver(this, AUDIO_RANGE_LIMIT_MIN, AUDIO_RANGE_LIMIT_MAX,
+                                                          &E::audioRangeMin, &E::setAudioRangeMin,
+                                                          &E::audioRangeMinChanged);
+    mAudioRangeMaxDriver = new cSettingBackendValueDriver(this, AUDIO_RANGE_LIMIT_MIN, AUDIO_RANGE_LIMIT_MAX,
+                                                          &E::audioRangeMax, &E::setAudioRangeMax,
+                                                          &E::audioRangeMaxChanged);
 }
 
 void cIPCContinuousControlSettingBackend::ClearRows()
 {
-    mUsesInputChannel = mUsesZoneChannel = mUsesZoneFromChannel = mUsesZoneToChannel = false;
-    mUsesGroupChannel = mUsesAudioLevels = mUsesSceneRange = false;
-    mMaxInputChannel = mMaxZoneChannel = mMaxGroupChannel = mMaxScene = 0;
+    cIPCControlSettingBackendBase::ClearRows();
+    mUsesAudioLevels = mUsesSceneRange = false;
     mAudioRangeLimitMin = AUDIO_RANGE_LIMIT_MIN;
     mAudioRangeLimitMax = AUDIO_RANGE_LIMIT_MAX;
 }
 
 void cIPCContinuousControlSettingBackend::ResetValues()
 {
-    mInputChannel = mZoneChannel = mZoneFromChannel = mZoneToChannel = mGroupChannel = 0;
+    cIPCControlSettingBackendBase::ResetValues();
     mSceneIndexLow = mSceneIndexHigh = 0;
-    mAudioTaper = mMinusInfMin = mShowValuesOnDisplay = false;
+    mAudioTaper = mShowValuesOnDisplay = false;
     mAudioRangeMin = mAudioRangeMax = 0;
 }
 
@@ -109,15 +73,8 @@ void cIPCContinuousControlSettingBackend::SetRows(int function)
     }
 }
 
-void cIPCContinuousControlSettingBackend::EmitAll()
+void cIPCContinuousControlSettingBackend::EmitValues()
 {
-    emit coreChanged();
-    emit functionIndexChanged();
-    emit inputChannelChanged();
-    emit zoneChannelChanged();
-    emit zoneFromChannelChanged();
-    emit zoneToChannelChanged();
-    emit groupChannelChanged();
     emit sceneIndexLowChanged();
     emit sceneIndexHighChanged();
     emit audioTaperChanged();
@@ -136,8 +93,8 @@ void cIPCContinuousControlSettingBackend::setFromContinuousControlSetting(
     else
         mAvailableFunctions = {CC_UNUSED, CC_INPUT_LEVEL, CC_ZONE_OUTPUT_LEVEL, CC_CONTROL_GROUP_LEVEL, CC_INPUT_XP,
                                CC_ZONE_XP};
-    mCCIndex = ccIndex;
-    mCCLocation = ccLocation;
+    mControlIndex = ccIndex;
+    mControlLocation = ccLocation;
     mFunctionIndex = setting.mFunction;
     ClearRows();
     ResetValues();
@@ -178,17 +135,6 @@ void cIPCContinuousControlSettingBackend::setFromContinuousControlSetting(
         mMinusInfMin = setting.mMinusInfinity;
         mShowValuesOnDisplay = setting.mShowValues;
     }
-    EmitAll();
-}
-
-void cIPCContinuousControlSettingBackend::disable()
-{
-    mAvailableFunctions.clear();
-    mCCIndex = -1;
-    mCCLocation = -1;
-    mFunctionIndex = 0;
-    ClearRows();
-    ResetValues();
     EmitAll();
 }
 
@@ -246,33 +192,10 @@ void cIPCContinuousControlSettingBackend::Apply()
     mUnitManager.ApplyContinuousControlSettingBeingConfigured();
 }
 
-bool cIPCContinuousControlSettingBackend::SetInt(int& member, int value,
-                                                 void (cIPCContinuousControlSettingBackend::*signal)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(this->*signal)();
-    Apply();
-    return true;
-}
-
-bool cIPCContinuousControlSettingBackend::SetBool(bool& member, bool value,
-                                                  void (cIPCContinuousControlSettingBackend::*signal)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(this->*signal)();
-    Apply();
-    return true;
-}
-
 void cIPCContinuousControlSettingBackend::setFunctionIndex(int value)
 {
     if (value == mFunctionIndex)
         return;
-    // Every choice starts from the same defaults; nothing carries over.
     mFunctionIndex = value;
     ClearRows();
     ResetValues();
@@ -282,31 +205,6 @@ void cIPCContinuousControlSettingBackend::setFunctionIndex(int value)
     SetRows(value);
     EmitAll();
     Apply();
-}
-
-void cIPCContinuousControlSettingBackend::setInputChannel(int value)
-{
-    SetInt(mInputChannel, value, &cIPCContinuousControlSettingBackend::inputChannelChanged);
-}
-
-void cIPCContinuousControlSettingBackend::setZoneChannel(int value)
-{
-    SetInt(mZoneChannel, value, &cIPCContinuousControlSettingBackend::zoneChannelChanged);
-}
-
-void cIPCContinuousControlSettingBackend::setZoneFromChannel(int value)
-{
-    SetInt(mZoneFromChannel, value, &cIPCContinuousControlSettingBackend::zoneFromChannelChanged);
-}
-
-void cIPCContinuousControlSettingBackend::setZoneToChannel(int value)
-{
-    SetInt(mZoneToChannel, value, &cIPCContinuousControlSettingBackend::zoneToChannelChanged);
-}
-
-void cIPCContinuousControlSettingBackend::setGroupChannel(int value)
-{
-    SetInt(mGroupChannel, value, &cIPCContinuousControlSettingBackend::groupChannelChanged);
 }
 
 void cIPCContinuousControlSettingBackend::KeepRangeAfterLow()
@@ -357,108 +255,22 @@ void cIPCContinuousControlSettingBackend::setSceneIndexHigh(int value)
 
 void cIPCContinuousControlSettingBackend::setAudioTaper(bool value)
 {
-    SetBool(mAudioTaper, value, &cIPCContinuousControlSettingBackend::audioTaperChanged);
-}
-
-void cIPCContinuousControlSettingBackend::setMinusInfMin(bool value)
-{
-    SetBool(mMinusInfMin, value, &cIPCContinuousControlSettingBackend::minusInfMinChanged);
+    SetValue(mAudioTaper, value, &cIPCContinuousControlSettingBackend::audioTaperChanged);
 }
 
 void cIPCContinuousControlSettingBackend::setAudioRangeMin(int value)
 {
-    SetInt(mAudioRangeMin, value, &cIPCContinuousControlSettingBackend::audioRangeMinChanged);
+    SetValue(mAudioRangeMin, value, &cIPCContinuousControlSettingBackend::audioRangeMinChanged);
 }
 
 void cIPCContinuousControlSettingBackend::setAudioRangeMax(int value)
 {
-    SetInt(mAudioRangeMax, value, &cIPCContinuousControlSettingBackend::audioRangeMaxChanged);
+    SetValue(mAudioRangeMax, value, &cIPCContinuousControlSettingBackend::audioRangeMaxChanged);
 }
 
 void cIPCContinuousControlSettingBackend::setShowValuesOnDisplay(bool value)
 {
-    SetBool(mShowValuesOnDisplay, value, &cIPCContinuousControlSettingBackend::showValuesOnDisplayChanged);
-}
-
-QString cIPCContinuousControlSettingBackend::functionLabelForFunctionType(int function) const
-{
-    static const char* const LABELS[CC_NUMBER_OF_FUNCTIONS] = {
-        "Unused",        "Input Level",         "Zone Output Level", "Zone Source Select",
-        "Preset Select", "Control Group Level", "Input XP",          "Zone XP"};
-    if (function < 0 || function >= CC_NUMBER_OF_FUNCTIONS)
-        return QStringLiteral("Unknown function type");
-    return QString::fromLatin1(LABELS[function]);
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::CreateChannelGrid(int gridId, const QString& title,
-                                                                                  const QString& page, bool zones,
-                                                                                  int highlighted)
-{
-    auto* tabs = new cGridSelectionTabsBackend(nullptr, gridId, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
-                                               title, this, 0, QString(), false, -1, -1, 200, 100);
-    cGridSelectionBackend* grid = tabs->AddGrid(page, 8, 100, 30, QString(), true);
-    const int count = zones ? mManager.numberOfZones() : NUMBER_OF_INPUTS;
-    for (int n = 0; n < count; ++n) {
-        bool left = false;
-        bool right = false;
-        QString name;
-        if (zones) {
-            if (const cZoneChannelBackend* zone = mManager.zoneChannelBackend(n)) {
-                left = zone->IsStereoLHS();
-                right = zone->IsStereoRHS();
-                name = zone->name();
-            }
-        } else if (const cInputChannelBackend* input = mManager.inputChannelBackend(n)) {
-            left = input->IsStereoLHS();
-            right = input->IsStereoRHS();
-            name = input->name();
-        }
-        if (right) {
-            grid->AddItem(QString(), false, true, false, false, n, 0, 10);
-            continue;
-        }
-        const QString number = left ? QStringLiteral("%1/%2: ").arg(n + 1).arg(n + 2)
-                                    : QString::number(n + 1) + QStringLiteral(": ");
-        grid->AddItem(number + name, false, true, n == highlighted, true, n, 0, 10);
-    }
-    return tabs;
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createInputChannelGridSelection()
-{
-    return CreateChannelGrid(INPUT_GRID, QStringLiteral("Select input channel"), QStringLiteral("Inputs"), false,
-                             mInputChannel);
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createZoneChannelGridSelection(int GridType)
-{
-    const int current =
-        GridType == ZONE_FROM_GRID ? mZoneFromChannel : (GridType == ZONE_TO_GRID ? mZoneToChannel : mZoneChannel);
-    return CreateChannelGrid(GridType, QStringLiteral("Select zone channel"), QStringLiteral("Zones"), true, current);
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createZoneFromChannelGridSelection()
-{
-    return createZoneChannelGridSelection(ZONE_FROM_GRID);
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createZoneToChannelGridSelection()
-{
-    return createZoneChannelGridSelection(ZONE_TO_GRID);
-}
-
-cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createGroupChannelGridSelection()
-{
-    auto* tabs = new cGridSelectionTabsBackend(nullptr, GROUP_GRID, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
-                                               QStringLiteral("Select Control Group"), this, 0, QString(), false, -1,
-                                               -1, 200, 100);
-    cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Control Groups"), 8, 100, 30, QString(), true);
-    for (int g = 0; g < NUMBER_OF_GROUPS; ++g) {
-        const cGroupBackend* group = mManager.groupBackend(g);
-        const QString text = QString::number(g + 1) + QStringLiteral(": ") + (group ? group->name() : QString());
-        grid->AddItem(text, false, true, g == mGroupChannel, true, g, 0, 10);
-    }
-    return tabs;
+    SetValue(mShowValuesOnDisplay, value, &cIPCContinuousControlSettingBackend::showValuesOnDisplayChanged);
 }
 
 cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createSceneLowGridSelection()
@@ -473,31 +285,10 @@ cGridSelectionTabsBackend* cIPCContinuousControlSettingBackend::createSceneHighG
                                              mSceneIndexHigh, false, false, true, false);
 }
 
-void cIPCContinuousControlSettingBackend::gridItemChosen(int GridType, int Param1, int)
+void cIPCContinuousControlSettingBackend::OtherGridChosen(int gridType, int value)
 {
-    switch (GridType) {
-    case INPUT_GRID:
-        setInputChannel(Param1);
-        break;
-    case ZONE_GRID:
-        setZoneChannel(Param1);
-        break;
-    case GROUP_GRID:
-        setGroupChannel(Param1);
-        break;
-    case SCENE_LOW_GRID:
-        setSceneIndexLow(Param1);
-        break;
-    case SCENE_HIGH_GRID:
-        setSceneIndexHigh(Param1);
-        break;
-    case ZONE_FROM_GRID:
-        setZoneFromChannel(Param1);
-        break;
-    case ZONE_TO_GRID:
-        setZoneToChannel(Param1);
-        break;
-    default:
-        break;
-    }
+    if (gridType == SCENE_LOW_GRID)
+        setSceneIndexLow(value);
+    else if (gridType == SCENE_HIGH_GRID)
+        setSceneIndexHigh(value);
 }

@@ -2,11 +2,7 @@
 
 #include "TBNetTrace.h"
 #include "audio/cAudioPlaybackBackend.h"
-#include "cGridSelectionBackend.h"
-#include "cGridSelectionTabsBackend.h"
 #include "controllers/cIPCUnitManager.h"
-#include "routing/cGroupBackend.h"
-#include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"
 #include "shell/cSystemManager.h"
 
@@ -37,115 +33,41 @@ QList<int> CommonFunctions()
         list.append(f);
     return list;
 }
+
+const char* const SOFT_CONTROL_FUNCTION_LABELS[F::NUMBER_OF_FUNCTIONS] = {
+    "Unused",          "Input Mute",          "Zone Mute",
+    "Preset Recall",   "External Control",    "Layer Change",
+    "Audio Playback",  "Control Group Mute",  "Level Sensing",
+    "Ip XP Mute",      "Zone XP Mute",        "I/P Level Up",
+    "I/P Level Down",  "Zone Level Up",       "Zone Level Down",
+    "Control Group Level Up", "Control Group Level Down", "I/P XP Up",
+    "I/P XP Down",     "Zone XP Up",          "Zone XP Down",
+    "Paging"};
 } // namespace
-
-// ------------------------------------------------------------------- drivers
-
-cSettingBackendLevelSensingOnDriver::cSettingBackendLevelSensingOnDriver(cIPCSoftControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCSoftControlSettingBackend::LEVEL_SENSING_LIMIT_MIN,
-                        cIPCSoftControlSettingBackend::LEVEL_SENSING_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCSoftControlSettingBackend::levelSensingOnChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendLevelSensingOnDriver::ReadNetworkValue() const
-{
-    return mEditor->levelSensingOn();
-}
-
-void cSettingBackendLevelSensingOnDriver::WriteNetworkValue(int value)
-{
-    mEditor->setLevelSensingOn(value);
-}
-
-cSettingBackendLevelSensingOffDriver::cSettingBackendLevelSensingOffDriver(cIPCSoftControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCSoftControlSettingBackend::LEVEL_SENSING_LIMIT_MIN,
-                        cIPCSoftControlSettingBackend::LEVEL_SENSING_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCSoftControlSettingBackend::levelSensingOffChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendLevelSensingOffDriver::ReadNetworkValue() const
-{
-    return mEditor->levelSensingOff();
-}
-
-void cSettingBackendLevelSensingOffDriver::WriteNetworkValue(int value)
-{
-    mEditor->setLevelSensingOff(value);
-}
-
-cSettingBackendLevelSensingHoldDriver::cSettingBackendLevelSensingHoldDriver(cIPCSoftControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, 0, cIPCSoftControlSettingBackend::LEVEL_SENSING_HOLD_MAX, false), mEditor(editor)
-{
-    connect(editor, &cIPCSoftControlSettingBackend::levelSensingHoldChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendLevelSensingHoldDriver::ReadNetworkValue() const
-{
-    return mEditor->levelSensingHold();
-}
-
-void cSettingBackendLevelSensingHoldDriver::WriteNetworkValue(int value)
-{
-    mEditor->setLevelSensingHold(static_cast<double>(value));
-}
-
-cSettingBackendLevelRangeMinDriver::cSettingBackendLevelRangeMinDriver(cIPCSoftControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCSoftControlSettingBackend::LEVEL_RANGE_LIMIT_MIN,
-                        cIPCSoftControlSettingBackend::LEVEL_RANGE_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCSoftControlSettingBackend::levelRangeMinChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendLevelRangeMinDriver::ReadNetworkValue() const
-{
-    return mEditor->levelRangeMin();
-}
-
-void cSettingBackendLevelRangeMinDriver::WriteNetworkValue(int value)
-{
-    mEditor->setLevelRangeMin(value);
-}
-
-cSettingBackendLevelRangeMaxDriver::cSettingBackendLevelRangeMaxDriver(cIPCSoftControlSettingBackend* editor)
-    : cAdaptingCCDriver(editor, cIPCSoftControlSettingBackend::LEVEL_RANGE_LIMIT_MIN,
-                        cIPCSoftControlSettingBackend::LEVEL_RANGE_LIMIT_MAX, false),
-      mEditor(editor)
-{
-    connect(editor, &cIPCSoftControlSettingBackend::levelRangeMaxChanged, this,
-            &cAdaptingCCDriver::networkValueChanged);
-}
-
-int cSettingBackendLevelRangeMaxDriver::ReadNetworkValue() const
-{
-    return mEditor->levelRangeMax();
-}
-
-void cSettingBackendLevelRangeMaxDriver::WriteNetworkValue(int value)
-{
-    mEditor->setLevelRangeMax(value);
-}
 
 // -------------------------------------------------------------------- editor
 
 cIPCSoftControlSettingBackend::cIPCSoftControlSettingBackend(cSystemManager& manager, cIPCUnitManager& unitManager)
-    : QObject(nullptr), mManager(manager), mUnitManager(unitManager)
+    : cIPCControlSettingBackendBase(
+          manager, unitManager, {SOFT_CONTROL_FUNCTION_LABELS, F::NUMBER_OF_FUNCTIONS, ZONE_FROM_GRID, ZONE_TO_GRID})
 {
+    using E = cIPCSoftControlSettingBackend;
     for (int z = 0; z < NUMBER_OF_PAGING_ZONES; ++z)
         mPagingZones.append(false);
-    mLevelSensingOnDriver = new cSettingBackendLevelSensingOnDriver(this);
-    mLevelSensingOffDriver = new cSettingBackendLevelSensingOffDriver(this);
-    mLevelSensingHoldDriver = new cSettingBackendLevelSensingHoldDriver(this);
-    mLevelRangeMinDriver = new cSettingBackendLevelRangeMinDriver(this);
-    mLevelRangeMaxDriver = new cSettingBackendLevelRangeMaxDriver(this);
+    mLevelSensingOnDriver = new cSettingBackendValueDriver(this, LEVEL_SENSING_LIMIT_MIN, LEVEL_SENSING_LIMIT_MAX,
+                                                           &E::levelSensingOn, &E::setLevelSensingOn,
+                                                           &E::levelSensingOnChanged);
+    mLevelSensingOffDriver = new cSettingBackendValueDriver(this, LEVEL_SENSING_LIMIT_MIN, LEVEL_SENSING_LIMIT_MAX,
+                                                            &E::levelSensingOff, &E::setLevelSensingOff,
+                                                            &E::levelSensingOffChanged);
+    mLevelSensingHoldDriver = new cSettingBackendValueDriver(this, 0, LEVEL_SENSING_HOLD_MAX, &E::levelSensingHold,
+                                                             &E::setLevelSensingHold, &E::levelSensingHoldChanged);
+    mLevelRangeMinDriver = new cSettingBackendValueDriver(this, LEVEL_RANGE_LIMIT_MIN, LEVEL_RANGE_LIMIT_MAX,
+                                                          &E::levelRangeMin, &E::setLevelRangeMin,
+                                                          &E::levelRangeMinChanged);
+    mLevelRangeMaxDriver = new cSettingBackendValueDriver(this, LEVEL_RANGE_LIMIT_MIN, LEVEL_RANGE_LIMIT_MAX,
+                                                          &E::levelRangeMax, &E::setLevelRangeMax,
+                                                          &E::levelRangeMaxChanged);
 }
 
 // The drivers are children and go with the editor.
@@ -180,11 +102,7 @@ QList<int> cIPCSoftControlSettingBackend::FunctionsOffered(eControllerType type,
 
 void cIPCSoftControlSettingBackend::ResetValues()
 {
-    mInputChannel = 0;
-    mZoneChannel = 0;
-    mZoneFromChannel = 0;
-    mZoneToChannel = 0;
-    mGroupChannel = 0;
+    cIPCControlSettingBackendBase::ResetValues();
     mMIDI.clear();
     mLayerIndex = 0;
     mSceneIndex = 0;
@@ -196,18 +114,17 @@ void cIPCSoftControlSettingBackend::ResetValues()
     mLevelSensingOff = LEVEL_SENSING_LIMIT_MIN;
     mLevelSensingHold = 0;
     mMuteType = 0;
-    mMinusInfMin = false;
     mLevelRangeMin = 0;
     mLevelRangeMax = 0;
     ResetPagingZones();
 }
 
-void cIPCSoftControlSettingBackend::ClearUses()
+void cIPCSoftControlSettingBackend::ClearRows()
 {
-    mUsesInputChannel = mUsesZoneChannel = mUsesZoneFromChannel = mUsesZoneToChannel = mUsesGroupChannel = false;
+    cIPCControlSettingBackendBase::ClearRows();
     mUsesMIDI = mUsesLayer = mUsesScene = mUsesInvertMute = mUsesMuteType = mUsesAudioPlayer = false;
     mUsesLevelSensing = mUsesLevelRangeMin = mUsesLevelRangeMax = mUsesMinusInfMin = mUsesPagingZones = false;
-    mMaxInputChannel = mMaxZoneChannel = mMaxGroupChannel = mMaxLayer = mMaxScene = 0;
+    mMaxLayer = 0;
 }
 
 void cIPCSoftControlSettingBackend::SetRows(int function, bool loading)
@@ -301,15 +218,8 @@ void cIPCSoftControlSettingBackend::SetRows(int function, bool loading)
     }
 }
 
-void cIPCSoftControlSettingBackend::EmitAll()
+void cIPCSoftControlSettingBackend::EmitValues()
 {
-    emit coreChanged();
-    emit functionIndexChanged();
-    emit inputChannelChanged();
-    emit zoneChannelChanged();
-    emit zoneFromChannelChanged();
-    emit zoneToChannelChanged();
-    emit groupChannelChanged();
     emit midiChanged();
     emit layerIndexChanged();
     emit sceneIndexChanged();
@@ -335,11 +245,11 @@ void cIPCSoftControlSettingBackend::setFromSoftControlSetting(eControllerType ty
     mPressSetsLED = kind == SOFT_CONTROL_PRESS ? pressSetsLED : false;
     if (!(kind == SOFT_CONTROL_LED && type == nSystemManagerControllers::LEVEL_SENSING_TYPE))
         mAvailableFunctions = FunctionsOffered(type, kind);
-    mSwitchIndex = switchIndex;
-    mSwitchLocation = switchLocation;
+    mControlIndex = switchIndex;
+    mControlLocation = switchLocation;
     const int function = setting.GetFunction();
     mFunctionIndex = function;
-    ClearUses();
+    ClearRows();
     ResetValues();
     SetRows(function, true);
     if (IsMute(function)) {
@@ -437,17 +347,6 @@ void cIPCSoftControlSettingBackend::setFromSoftControlSetting(eControllerType ty
             break;
         }
     }
-    EmitAll();
-}
-
-void cIPCSoftControlSettingBackend::disable()
-{
-    mAvailableFunctions.clear();
-    mSwitchIndex = -1;
-    mSwitchLocation = -1;
-    mFunctionIndex = 0;
-    ClearUses();
-    ResetValues();
     EmitAll();
 }
 
@@ -559,34 +458,13 @@ void cIPCSoftControlSettingBackend::Apply()
     mUnitManager.ApplySoftControlSettingBeingConfigured(this);
 }
 
-bool cIPCSoftControlSettingBackend::SetInt(int& member, int value, void (cIPCSoftControlSettingBackend::*signal)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(this->*signal)();
-    Apply();
-    return true;
-}
-
-bool cIPCSoftControlSettingBackend::SetBool(bool& member, bool value,
-                                            void (cIPCSoftControlSettingBackend::*signal)())
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(this->*signal)();
-    Apply();
-    return true;
-}
-
 void cIPCSoftControlSettingBackend::setFunctionIndex(int value)
 {
     if (value == mFunctionIndex)
         return;
     const bool keepValues = IsLevel(mFunctionIndex) && IsLevel(value);
     mFunctionIndex = value;
-    ClearUses();
+    ClearRows();
     SetRows(value, false);
     if (!keepValues) {
         if (IsMute(value)) {
@@ -639,31 +517,6 @@ void cIPCSoftControlSettingBackend::setFunctionIndex(int value)
     Apply();
 }
 
-void cIPCSoftControlSettingBackend::setInputChannel(int value)
-{
-    SetInt(mInputChannel, value, &cIPCSoftControlSettingBackend::inputChannelChanged);
-}
-
-void cIPCSoftControlSettingBackend::setZoneChannel(int value)
-{
-    SetInt(mZoneChannel, value, &cIPCSoftControlSettingBackend::zoneChannelChanged);
-}
-
-void cIPCSoftControlSettingBackend::setZoneFromChannel(int value)
-{
-    SetInt(mZoneFromChannel, value, &cIPCSoftControlSettingBackend::zoneFromChannelChanged);
-}
-
-void cIPCSoftControlSettingBackend::setZoneToChannel(int value)
-{
-    SetInt(mZoneToChannel, value, &cIPCSoftControlSettingBackend::zoneToChannelChanged);
-}
-
-void cIPCSoftControlSettingBackend::setGroupChannel(int value)
-{
-    SetInt(mGroupChannel, value, &cIPCSoftControlSettingBackend::groupChannelChanged);
-}
-
 bool cIPCSoftControlSettingBackend::setMidi(const QList<int>& value)
 {
     if (value.size() > MAX_MIDI_BYTES) {
@@ -678,27 +531,27 @@ bool cIPCSoftControlSettingBackend::setMidi(const QList<int>& value)
 
 void cIPCSoftControlSettingBackend::setLayerIndex(int value)
 {
-    SetInt(mLayerIndex, value, &cIPCSoftControlSettingBackend::layerIndexChanged);
+    SetValue(mLayerIndex, value, &cIPCSoftControlSettingBackend::layerIndexChanged);
 }
 
 void cIPCSoftControlSettingBackend::setSceneIndex(int value)
 {
-    SetInt(mSceneIndex, value, &cIPCSoftControlSettingBackend::sceneIndexChanged);
+    SetValue(mSceneIndex, value, &cIPCSoftControlSettingBackend::sceneIndexChanged);
 }
 
 void cIPCSoftControlSettingBackend::setInvertMute(bool value)
 {
-    SetBool(mInvertMute, value, &cIPCSoftControlSettingBackend::invertMuteChanged);
+    SetValue(mInvertMute, value, &cIPCSoftControlSettingBackend::invertMuteChanged);
 }
 
 void cIPCSoftControlSettingBackend::setAudioTrackIndex(int value)
 {
-    SetInt(mAudioTrackIndex, value, &cIPCSoftControlSettingBackend::audioTrackIndexChanged);
+    SetValue(mAudioTrackIndex, value, &cIPCSoftControlSettingBackend::audioTrackIndexChanged);
 }
 
 void cIPCSoftControlSettingBackend::setAudioTrackMode(int value)
 {
-    SetInt(mAudioTrackMode, value, &cIPCSoftControlSettingBackend::audioTrackModeChanged);
+    SetValue(mAudioTrackMode, value, &cIPCSoftControlSettingBackend::audioTrackModeChanged);
 }
 
 void cIPCSoftControlSettingBackend::setLevelSensingMeter(int value)
@@ -715,27 +568,27 @@ void cIPCSoftControlSettingBackend::setLevelSensingMeter(int value)
         mUsesZoneChannel = false;
         emit coreChanged();
     }
-    SetInt(mLevelSensingMeter, value, &cIPCSoftControlSettingBackend::levelSensingMeterChanged);
+    SetValue(mLevelSensingMeter, value, &cIPCSoftControlSettingBackend::levelSensingMeterChanged);
 }
 
 void cIPCSoftControlSettingBackend::setLevelSensingOn(int value)
 {
-    SetInt(mLevelSensingOn, value, &cIPCSoftControlSettingBackend::levelSensingOnChanged);
+    SetValue(mLevelSensingOn, value, &cIPCSoftControlSettingBackend::levelSensingOnChanged);
 }
 
 void cIPCSoftControlSettingBackend::setLevelSensingOff(int value)
 {
-    SetInt(mLevelSensingOff, value, &cIPCSoftControlSettingBackend::levelSensingOffChanged);
+    SetValue(mLevelSensingOff, value, &cIPCSoftControlSettingBackend::levelSensingOffChanged);
 }
 
 void cIPCSoftControlSettingBackend::setLevelSensingHold(double value)
 {
-    SetInt(mLevelSensingHold, static_cast<int>(value), &cIPCSoftControlSettingBackend::levelSensingHoldChanged);
+    SetValue(mLevelSensingHold, static_cast<int>(value), &cIPCSoftControlSettingBackend::levelSensingHoldChanged);
 }
 
 void cIPCSoftControlSettingBackend::setMuteType(int value)
 {
-    SetInt(mMuteType, value, &cIPCSoftControlSettingBackend::muteTypeChanged);
+    SetValue(mMuteType, value, &cIPCSoftControlSettingBackend::muteTypeChanged);
 }
 
 void cIPCSoftControlSettingBackend::setPressSetsLED(bool value)
@@ -747,35 +600,14 @@ void cIPCSoftControlSettingBackend::setPressSetsLED(bool value)
     emit pressSetsLEDChanged();
 }
 
-void cIPCSoftControlSettingBackend::setMinusInfMin(bool value)
-{
-    SetBool(mMinusInfMin, value, &cIPCSoftControlSettingBackend::minusInfMinChanged);
-}
-
 void cIPCSoftControlSettingBackend::setLevelRangeMin(int value)
 {
-    SetInt(mLevelRangeMin, value, &cIPCSoftControlSettingBackend::levelRangeMinChanged);
+    SetValue(mLevelRangeMin, value, &cIPCSoftControlSettingBackend::levelRangeMinChanged);
 }
 
 void cIPCSoftControlSettingBackend::setLevelRangeMax(int value)
 {
-    SetInt(mLevelRangeMax, value, &cIPCSoftControlSettingBackend::levelRangeMaxChanged);
-}
-
-QString cIPCSoftControlSettingBackend::functionLabelForFunctionType(int function) const
-{
-    static const char* const LABELS[F::NUMBER_OF_FUNCTIONS] = {
-        "Unused",          "Input Mute",          "Zone Mute",
-        "Preset Recall",   "External Control",    "Layer Change",
-        "Audio Playback",  "Control Group Mute",  "Level Sensing",
-        "Ip XP Mute",      "Zone XP Mute",        "I/P Level Up",
-        "I/P Level Down",  "Zone Level Up",       "Zone Level Down",
-        "Control Group Level Up", "Control Group Level Down", "I/P XP Up",
-        "I/P XP Down",     "Zone XP Up",          "Zone XP Down",
-        "Paging"};
-    if (function < 0 || function >= F::NUMBER_OF_FUNCTIONS)
-        return QStringLiteral("Unknown function type");
-    return QString::fromLatin1(LABELS[function]);
+    SetValue(mLevelRangeMax, value, &cIPCSoftControlSettingBackend::levelRangeMaxChanged);
 }
 
 bool cIPCSoftControlSettingBackend::ValidForLED(int function)
@@ -855,88 +687,7 @@ QString cIPCSoftControlSettingBackend::pagingZonesLabel() const
     return PagingZonesLabel(nullptr, &mPagingZones);
 }
 
-int cIPCSoftControlSettingBackend::NumberOfZones() const
-{
-    return mManager.numberOfZones();
-}
-
 // ------------------------------------------------------------------ pop-ups
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::CreateChannelGrid(int gridId, const QString& title,
-                                                                            const QString& page, bool zones,
-                                                                            int highlighted, bool multiple)
-{
-    auto* tabs = new cGridSelectionTabsBackend(
-        nullptr, gridId,
-        multiple ? cGridSelectionTabsBackend::GRID_SELECTION_MULTIPLE_SINGLE_PARAM
-                 : cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
-        title, this, 0, QString(), false, -1, -1, 200, 100);
-    cGridSelectionBackend* grid = tabs->AddGrid(page, 8, 100, 30, QString(), true);
-    const int count = zones ? NumberOfZones() : NUMBER_OF_INPUTS;
-    for (int n = 0; n < count; ++n) {
-        bool left = false;
-        bool right = false;
-        QString name;
-        if (zones) {
-            if (const cZoneChannelBackend* zone = mManager.zoneChannelBackend(n)) {
-                left = zone->IsStereoLHS();
-                right = zone->IsStereoRHS();
-                name = zone->name();
-            }
-        } else if (const cInputChannelBackend* input = mManager.inputChannelBackend(n)) {
-            left = input->IsStereoLHS();
-            right = input->IsStereoRHS();
-            name = input->name();
-        }
-        if (right) {
-            grid->AddItem(QString(), false, true, false, false, n, 0, 10);
-            continue;
-        }
-        const QString number = left ? QStringLiteral("%1/%2: ").arg(n + 1).arg(n + 2)
-                                    : QString::number(n + 1) + QStringLiteral(": ");
-        const bool selected = multiple && n < NUMBER_OF_PAGING_ZONES && mPagingZones.at(n);
-        grid->AddItem(number + name, selected, true, !multiple && n == highlighted, true, n, 0, 10);
-    }
-    return tabs;
-}
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createInputChannelGridSelection()
-{
-    return CreateChannelGrid(INPUT_GRID, QStringLiteral("Select input channel"), QStringLiteral("Inputs"), false,
-                             mInputChannel, false);
-}
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createZoneChannelGridSelection(int GridType)
-{
-    const int current =
-        GridType == ZONE_FROM_GRID ? mZoneFromChannel : (GridType == ZONE_TO_GRID ? mZoneToChannel : mZoneChannel);
-    return CreateChannelGrid(GridType, QStringLiteral("Select zone channel"), QStringLiteral("Zones"), true, current,
-                             false);
-}
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createZoneFromChannelGridSelection()
-{
-    return createZoneChannelGridSelection(ZONE_FROM_GRID);
-}
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createZoneToChannelGridSelection()
-{
-    return createZoneChannelGridSelection(ZONE_TO_GRID);
-}
-
-cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createGroupChannelGridSelection()
-{
-    auto* tabs = new cGridSelectionTabsBackend(nullptr, GROUP_GRID, cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
-                                               QStringLiteral("Select Control Group"), this, 0, QString(), false, -1,
-                                               -1, 200, 100);
-    cGridSelectionBackend* grid = tabs->AddGrid(QStringLiteral("Control Groups"), 8, 100, 30, QString(), true);
-    for (int g = 0; g < NUMBER_OF_GROUPS; ++g) {
-        const cGroupBackend* group = mManager.groupBackend(g);
-        const QString text = QString::number(g + 1) + QStringLiteral(": ") + (group ? group->name() : QString());
-        grid->AddItem(text, false, true, g == mGroupChannel, true, g, 0, 10);
-    }
-    return tabs;
-}
 
 cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createTrackGridSelection()
 {
@@ -952,36 +703,15 @@ cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createSceneGridSelecti
 cGridSelectionTabsBackend* cIPCSoftControlSettingBackend::createPagingZonesGridSelection()
 {
     return CreateChannelGrid(5, QStringLiteral("Select Paging Zone Channels"), QStringLiteral("Zones"), true, -1,
-                             true);
+                             &mPagingZones);
 }
 
-void cIPCSoftControlSettingBackend::gridItemChosen(int GridType, int Param1, int)
+void cIPCSoftControlSettingBackend::OtherGridChosen(int gridType, int value)
 {
-    switch (GridType) {
-    case INPUT_GRID:
-        setInputChannel(Param1);
-        break;
-    case ZONE_GRID:
-        setZoneChannel(Param1);
-        break;
-    case GROUP_GRID:
-        setGroupChannel(Param1);
-        break;
-    case SCENE_GRID:
-        setSceneIndex(Param1);
-        break;
-    case ZONE_FROM_GRID:
-        setZoneFromChannel(Param1);
-        break;
-    case ZONE_TO_GRID:
-        setZoneToChannel(Param1);
-        break;
-    case TRACK_GRID:
-        setAudioTrackIndex(Param1);
-        break;
-    default:
-        break;
-    }
+    if (gridType == SCENE_GRID)
+        setSceneIndex(value);
+    else if (gridType == TRACK_GRID)
+        setAudioTrackIndex(value);
 }
 
 void cIPCSoftControlSettingBackend::gridItemsChosen(int, QList<int> Params)

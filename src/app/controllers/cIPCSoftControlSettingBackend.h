@@ -3,7 +3,8 @@
 // the switch being configured in a controller slot. It holds no copy of the
 // record: its values are the record's fields in the form the page needs,
 // and every edit is handed at once to the slot mirror, which rebuilds the
-// record from them, stores it and sends it to the unit.
+// record from them, stores it and sends it to the unit. The channel rows and
+// pop-ups are cIPCControlSettingBackendBase's.
 //
 // Level-sensing thresholds: the record holds a signed level in 1/256 dB
 // (-20480 to 0); the editor holds it + 37376 (0x9200), so that the page's
@@ -11,106 +12,18 @@
 //
 // Threads: GUI thread only (QML and the mirror's queued slots).
 
-#include "routing/cAdaptingCCDriver.h"
+#include "controllers/cIPCControlSettingBackendBase.h"
 #include "cSoftControlSetting.h"
 #include "controllers/nSystemManagerControllers.h"
 
-#include <QList>
-#include <QObject>
-#include <QString>
-
-class cGridSelectionTabsBackend;
-class cIPCSoftControlSettingBackend;
-class cIPCUnitManager;
-class cSystemManager;
-
-// Value drivers of the editor's gain and hold edits: each reads one editor
-// value and writes it through the editor's setter.
-class cSettingBackendLevelSensingOnDriver : public cAdaptingCCDriver
+class cIPCSoftControlSettingBackend : public cIPCControlSettingBackendBase
 {
     Q_OBJECT
-public:
-    explicit cSettingBackendLevelSensingOnDriver(cIPCSoftControlSettingBackend* editor);
-
-protected:
-    int ReadNetworkValue() const override;
-    void WriteNetworkValue(int value) override;
-
-private:
-    cIPCSoftControlSettingBackend* mEditor;
-};
-
-class cSettingBackendLevelSensingOffDriver : public cAdaptingCCDriver
-{
-    Q_OBJECT
-public:
-    explicit cSettingBackendLevelSensingOffDriver(cIPCSoftControlSettingBackend* editor);
-
-protected:
-    int ReadNetworkValue() const override;
-    void WriteNetworkValue(int value) override;
-
-private:
-    cIPCSoftControlSettingBackend* mEditor;
-};
-
-class cSettingBackendLevelSensingHoldDriver : public cAdaptingCCDriver
-{
-    Q_OBJECT
-public:
-    explicit cSettingBackendLevelSensingHoldDriver(cIPCSoftControlSettingBackend* editor);
-
-protected:
-    int ReadNetworkValue() const override;
-    void WriteNetworkValue(int value) override;
-
-private:
-    cIPCSoftControlSettingBackend* mEditor;
-};
-
-class cSettingBackendLevelRangeMinDriver : public cAdaptingCCDriver
-{
-    Q_OBJECT
-public:
-    explicit cSettingBackendLevelRangeMinDriver(cIPCSoftControlSettingBackend* editor);
-
-protected:
-    int ReadNetworkValue() const override;
-    void WriteNetworkValue(int value) override;
-
-private:
-    cIPCSoftControlSettingBackend* mEditor;
-};
-
-class cSettingBackendLevelRangeMaxDriver : public cAdaptingCCDriver
-{
-    Q_OBJECT
-public:
-    explicit cSettingBackendLevelRangeMaxDriver(cIPCSoftControlSettingBackend* editor);
-
-protected:
-    int ReadNetworkValue() const override;
-    void WriteNetworkValue(int value) override;
-
-private:
-    cIPCSoftControlSettingBackend* mEditor;
-};
-
-class cIPCSoftControlSettingBackend : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool active READ active NOTIFY coreChanged)
-    Q_PROPERTY(QList<int> availableFunctions READ availableFunctions NOTIFY coreChanged)
     Q_PROPERTY(int switchIndex READ switchIndex NOTIFY coreChanged)
     Q_PROPERTY(int switchLocation READ switchLocation NOTIFY coreChanged)
     Q_PROPERTY(bool isPress READ isPress NOTIFY coreChanged)
     Q_PROPERTY(bool isRelease READ isRelease NOTIFY coreChanged)
     Q_PROPERTY(bool isLED READ isLED NOTIFY coreChanged)
-    Q_PROPERTY(bool usesInputChannel READ usesInputChannel NOTIFY coreChanged)
-    Q_PROPERTY(bool usesZoneChannel READ usesZoneChannel NOTIFY coreChanged)
-    Q_PROPERTY(bool usesZoneFromChannel READ usesZoneFromChannel NOTIFY coreChanged)
-    Q_PROPERTY(bool usesZoneToChannel READ usesZoneToChannel NOTIFY coreChanged)
-    Q_PROPERTY(bool usesGroupChannel READ usesGroupChannel NOTIFY coreChanged)
     Q_PROPERTY(bool usesMIDI READ usesMIDI NOTIFY coreChanged)
     Q_PROPERTY(bool usesLayer READ usesLayer NOTIFY coreChanged)
     Q_PROPERTY(bool usesScene READ usesScene NOTIFY coreChanged)
@@ -122,20 +35,10 @@ class cIPCSoftControlSettingBackend : public QObject
     Q_PROPERTY(bool usesLevelRangeMax READ usesLevelRangeMax NOTIFY coreChanged)
     Q_PROPERTY(bool usesMinusInfMin READ usesMinusInfMin NOTIFY coreChanged)
     Q_PROPERTY(bool usesPagingZones READ usesPagingZones NOTIFY coreChanged)
-    Q_PROPERTY(int maxInputChannel READ maxInputChannel NOTIFY coreChanged)
-    Q_PROPERTY(int maxZoneChannel READ maxZoneChannel NOTIFY coreChanged)
-    Q_PROPERTY(int maxGroupChannel READ maxGroupChannel NOTIFY coreChanged)
     Q_PROPERTY(int maxLayer READ maxLayer NOTIFY coreChanged)
-    Q_PROPERTY(int maxScene READ maxScene NOTIFY coreChanged)
     Q_PROPERTY(int levelSensingLimitMin READ levelSensingLimitMin CONSTANT)
     Q_PROPERTY(int levelSensingLimitMax READ levelSensingLimitMax CONSTANT)
-    Q_PROPERTY(int functionIndex READ functionIndex WRITE setFunctionIndex NOTIFY functionIndexChanged)
     Q_PROPERTY(bool showOnlyPress READ showOnlyPress NOTIFY functionIndexChanged)
-    Q_PROPERTY(int inputChannel READ inputChannel WRITE setInputChannel NOTIFY inputChannelChanged)
-    Q_PROPERTY(int zoneChannel READ zoneChannel WRITE setZoneChannel NOTIFY zoneChannelChanged)
-    Q_PROPERTY(int zoneFromChannel READ zoneFromChannel WRITE setZoneFromChannel NOTIFY zoneFromChannelChanged)
-    Q_PROPERTY(int zoneToChannel READ zoneToChannel WRITE setZoneToChannel NOTIFY zoneToChannelChanged)
-    Q_PROPERTY(int groupChannel READ groupChannel WRITE setGroupChannel NOTIFY groupChannelChanged)
     Q_PROPERTY(QList<int> midi READ midi WRITE setMidi NOTIFY midiChanged)
     Q_PROPERTY(int layerIndex READ layerIndex WRITE setLayerIndex NOTIFY layerIndexChanged)
     Q_PROPERTY(int sceneIndex READ sceneIndex WRITE setSceneIndex NOTIFY sceneIndexChanged)
@@ -149,7 +52,6 @@ class cIPCSoftControlSettingBackend : public QObject
     Q_PROPERTY(int levelSensingHold READ levelSensingHold WRITE setLevelSensingHold NOTIFY levelSensingHoldChanged)
     Q_PROPERTY(int muteType READ muteType WRITE setMuteType NOTIFY muteTypeChanged)
     Q_PROPERTY(bool pressSetsLED READ pressSetsLED WRITE setPressSetsLED NOTIFY pressSetsLEDChanged)
-    Q_PROPERTY(bool minusInfMin READ minusInfMin WRITE setMinusInfMin NOTIFY minusInfMinChanged)
     Q_PROPERTY(int levelRangeMin READ levelRangeMin WRITE setLevelRangeMin NOTIFY levelRangeMinChanged)
     Q_PROPERTY(int levelRangeMax READ levelRangeMax WRITE setLevelRangeMax NOTIFY levelRangeMaxChanged)
     Q_PROPERTY(QString pagingZonesLabel READ pagingZonesLabel NOTIFY pagingZonesLabelChanged)
@@ -163,20 +65,9 @@ public:
     enum eSoftControlType { SOFT_CONTROL_PRESS = 0, SOFT_CONTROL_RELEASE = 1, SOFT_CONTROL_LED = 2 };
     Q_ENUM(eSoftControlType)
 
-    // Grid ids of the selection pop-ups (gridItemChosen's first argument).
-    enum eGridId {
-        INPUT_GRID = 0,
-        ZONE_GRID = 1,
-        GROUP_GRID = 2,
-        SCENE_GRID = 3,
-        ZONE_FROM_GRID = 4,
-        ZONE_TO_GRID = 5,
-        TRACK_GRID = 6
-    };
+    // Grid ids of the editor's other pop-ups (after the channel ones).
+    enum eGridId { SCENE_GRID = 3, ZONE_FROM_GRID = 4, ZONE_TO_GRID = 5, TRACK_GRID = 6 };
 
-    static constexpr int NUMBER_OF_INPUTS = 64;
-    static constexpr int NUMBER_OF_GROUPS = 32;
-    static constexpr int NUMBER_OF_SCENES = 100;
     static constexpr int NUMBER_OF_PAGING_ZONES = cSoftControlSetting::NUMBER_OF_PAGING_ZONES;
     static constexpr int LEVEL_SENSING_LIMIT_MIN = 0x4200; // -62 dB as shown
     static constexpr int LEVEL_SENSING_LIMIT_MAX = 0x9200; // +18 dB as shown; a record value of 0
@@ -194,24 +85,16 @@ public:
     void setFromSoftControlSetting(nSystemManagerControllers::eControllerType type, int switchIndex,
                                    int switchLocation, eSoftControlType kind, const cSoftControlSetting& setting,
                                    bool pressSetsLED);
-    void disable();
     // The record the editor's values stand for (a default record for
     // Unused or an unknown code).
     cSoftControlSetting ToSetting() const;
 
-    bool active() const { return mSwitchIndex >= 0; }
-    QList<int> availableFunctions() const { return mAvailableFunctions; }
-    int switchIndex() const { return mSwitchIndex; }
-    int switchLocation() const { return mSwitchLocation; }
+    int switchIndex() const { return mControlIndex; }
+    int switchLocation() const { return mControlLocation; }
     eSoftControlType kind() const { return mKind; }
     bool isPress() const { return mKind == SOFT_CONTROL_PRESS; }
     bool isRelease() const { return mKind == SOFT_CONTROL_RELEASE; }
     bool isLED() const { return mKind == SOFT_CONTROL_LED; }
-    bool usesInputChannel() const { return mUsesInputChannel; }
-    bool usesZoneChannel() const { return mUsesZoneChannel; }
-    bool usesZoneFromChannel() const { return mUsesZoneFromChannel; }
-    bool usesZoneToChannel() const { return mUsesZoneToChannel; }
-    bool usesGroupChannel() const { return mUsesGroupChannel; }
     bool usesMIDI() const { return mUsesMIDI; }
     bool usesLayer() const { return mUsesLayer; }
     bool usesScene() const { return mUsesScene; }
@@ -223,21 +106,11 @@ public:
     bool usesLevelRangeMax() const { return mUsesLevelRangeMax; }
     bool usesMinusInfMin() const { return mUsesMinusInfMin; }
     bool usesPagingZones() const { return mUsesPagingZones; }
-    int maxInputChannel() const { return mMaxInputChannel; }
-    int maxZoneChannel() const { return mMaxZoneChannel; }
-    int maxGroupChannel() const { return mMaxGroupChannel; }
     int maxLayer() const { return mMaxLayer; }
-    int maxScene() const { return mMaxScene; }
     int levelSensingLimitMin() const { return LEVEL_SENSING_LIMIT_MIN; }
     int levelSensingLimitMax() const { return LEVEL_SENSING_LIMIT_MAX; }
 
-    int functionIndex() const { return mFunctionIndex; }
     bool showOnlyPress() const { return mFunctionIndex == cSoftControlSetting::PAGING; }
-    int inputChannel() const { return mInputChannel; }
-    int zoneChannel() const { return mZoneChannel; }
-    int zoneFromChannel() const { return mZoneFromChannel; }
-    int zoneToChannel() const { return mZoneToChannel; }
-    int groupChannel() const { return mGroupChannel; }
     QList<int> midi() const { return mMIDI; }
     int layerIndex() const { return mLayerIndex; }
     int sceneIndex() const { return mSceneIndex; }
@@ -250,7 +123,6 @@ public:
     int levelSensingHold() const { return mLevelSensingHold; }
     int muteType() const { return mMuteType; }
     bool pressSetsLED() const { return mPressSetsLED; }
-    bool minusInfMin() const { return mMinusInfMin; }
     int levelRangeMin() const { return mLevelRangeMin; }
     int levelRangeMax() const { return mLevelRangeMax; }
     QString pagingZonesLabel() const;
@@ -262,12 +134,7 @@ public:
     cAdaptingCCDriver* levelRangeMinDriver() const { return mLevelRangeMinDriver; }
     cAdaptingCCDriver* levelRangeMaxDriver() const { return mLevelRangeMaxDriver; }
 
-    void setFunctionIndex(int value);
-    void setInputChannel(int value);
-    void setZoneChannel(int value);
-    void setZoneFromChannel(int value);
-    void setZoneToChannel(int value);
-    void setGroupChannel(int value);
+    void setFunctionIndex(int value) override;
     // Refused (nothing stored, false) when the list holds more than
     // MAX_MIDI_BYTES; the page says why.
     bool setMidi(const QList<int>& value);
@@ -283,20 +150,12 @@ public:
     void setLevelSensingHold(double value);
     void setMuteType(int value);
     void setPressSetsLED(bool value);
-    void setMinusInfMin(bool value);
     void setLevelRangeMin(int value);
     void setLevelRangeMax(int value);
 
-    Q_INVOKABLE QString functionLabelForFunctionType(int function) const;
-    Q_INVOKABLE cGridSelectionTabsBackend* createInputChannelGridSelection();
-    Q_INVOKABLE cGridSelectionTabsBackend* createZoneChannelGridSelection(int GridType = ZONE_GRID);
-    Q_INVOKABLE cGridSelectionTabsBackend* createZoneFromChannelGridSelection();
-    Q_INVOKABLE cGridSelectionTabsBackend* createZoneToChannelGridSelection();
-    Q_INVOKABLE cGridSelectionTabsBackend* createGroupChannelGridSelection();
     Q_INVOKABLE cGridSelectionTabsBackend* createTrackGridSelection();
     Q_INVOKABLE cGridSelectionTabsBackend* createSceneGridSelection();
     Q_INVOKABLE cGridSelectionTabsBackend* createPagingZonesGridSelection();
-    Q_INVOKABLE void gridItemChosen(int GridType, int Param1, int Param2);
     Q_INVOKABLE void gridItemsChosen(int GridType, QList<int> Params);
 
     // For the slot mirror.
@@ -315,13 +174,6 @@ public:
     static QList<int> FunctionsOffered(nSystemManagerControllers::eControllerType type, eSoftControlType kind);
 
 signals:
-    void coreChanged();
-    void functionIndexChanged();
-    void inputChannelChanged();
-    void zoneChannelChanged();
-    void zoneFromChannelChanged();
-    void zoneToChannelChanged();
-    void groupChannelChanged();
     void midiChanged();
     void layerIndexChanged();
     void sceneIndexChanged();
@@ -334,36 +186,20 @@ signals:
     void levelSensingMeterChanged();
     void pressSetsLEDChanged();
     void muteTypeChanged();
-    void minusInfMinChanged();
     void levelRangeMinChanged();
     void levelRangeMaxChanged();
     void pagingZonesLabelChanged();
 
 private:
-    void ResetValues();
-    void ClearUses();
+    void ClearRows() override;
+    void ResetValues() override;
     // Rows and limits of a function; mute rows by the loading or the
     // choosing rule.
     void SetRows(int function, bool loading);
-    void EmitAll();
-    void Apply();
-    // Stores value in member when it differs: emit, apply. False when equal.
-    bool SetInt(int& member, int value, void (cIPCSoftControlSettingBackend::*signal)());
-    bool SetBool(bool& member, bool value, void (cIPCSoftControlSettingBackend::*signal)());
-    cGridSelectionTabsBackend* CreateChannelGrid(int gridId, const QString& title, const QString& page, bool zones,
-                                                 int highlighted, bool multiple);
-    int NumberOfZones() const;
+    void EmitValues() override;
+    void Apply() override;
+    void OtherGridChosen(int gridType, int value) override;
 
-    cSystemManager& mManager;
-    cIPCUnitManager& mUnitManager;
-    QList<int> mAvailableFunctions;
-    int mSwitchIndex = -1;
-    int mSwitchLocation = -1;
-    bool mUsesInputChannel = false;
-    bool mUsesZoneChannel = false;
-    bool mUsesZoneFromChannel = false;
-    bool mUsesZoneToChannel = false;
-    bool mUsesGroupChannel = false;
     bool mUsesMIDI = false;
     bool mUsesLayer = false;
     bool mUsesScene = false;
@@ -375,17 +211,7 @@ private:
     bool mUsesLevelRangeMax = false;
     bool mUsesMinusInfMin = false;
     bool mUsesPagingZones = false;
-    int mMaxInputChannel = 0;
-    int mMaxZoneChannel = 0;
-    int mMaxGroupChannel = 0;
     int mMaxLayer = 0;
-    int mMaxScene = 0;
-    int mFunctionIndex = 0;
-    int mInputChannel = 0;
-    int mZoneChannel = 0;
-    int mZoneFromChannel = 0;
-    int mZoneToChannel = 0;
-    int mGroupChannel = 0;
     QList<int> mMIDI;
     int mLayerIndex = 0;
     int mSceneIndex = 0;
@@ -401,7 +227,6 @@ private:
     // The slot's controller type as last loaded.
     nSystemManagerControllers::eControllerType mSlotType = nSystemManagerControllers::INTERNAL_GPIO_TYPE;
     bool mPressSetsLED = true;
-    bool mMinusInfMin = false;
     int mLevelRangeMin = 0;
     int mLevelRangeMax = 0;
     QList<bool> mPagingZones;

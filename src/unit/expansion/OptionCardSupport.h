@@ -1,8 +1,10 @@
 #pragma once
-// What the Dante, Waves and MADI card drivers share: programming a card's
-// FPGA through the register-driven loader, and the persistent "internal
-// network bridge" flag of the Dante and Waves cards (whether the unit's
-// Ethernet switch port to the card is enabled).
+// What the option card drivers share: programming a card's FPGA through
+// the register-driven loader (every card, through
+// cOptionCardDriverBase::ProgramCardFPGA), the SPI transfer packets of the
+// Dante, Waves and MADI cards, and the persistent "internal network bridge"
+// flag of the Dante and Waves cards (whether the unit's Ethernet switch
+// port to the card is enabled).
 
 #include "TBNetTypes.h"
 
@@ -16,6 +18,7 @@ class cUSBManager;
 namespace nOptionCard
 {
 // Sizes of the cards' configuration images.
+constexpr ULONG TANDEM_FPGA_IMAGE_SIZE = 465028;
 constexpr ULONG DANTE_FPGA_IMAGE_SIZE = 464196;
 constexpr ULONG WAVES_FPGA_IMAGE_SIZE = 464196;
 constexpr ULONG MADI_FPGA_IMAGE_SIZE = 2192012;

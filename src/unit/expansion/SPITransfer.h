@@ -21,6 +21,10 @@ namespace nSPITransfer
 constexpr size_t HEADER_LENGTH = 10;
 constexpr UBYTE COMMAND_SPI_TRANSFER = 0x02;
 constexpr UWORD WRITE_ONLY_BIT = 0x0100;
+// The setting words of the register transfers of the Tandem-link and
+// option-card FPGAs: the clocked bytes read back, or write only.
+constexpr UWORD SETTING_READ_BACK = 0x1C00;
+constexpr UWORD SETTING_WRITE_ONLY = SETTING_READ_BACK | WRITE_ONLY_BIT;
 
 // Writes the header and copies count data bytes into packet, which must hold
 // HEADER_LENGTH + count bytes; answers the packet length.

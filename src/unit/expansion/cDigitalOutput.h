@@ -4,56 +4,33 @@
 // owning output driver.
 //
 // Parameter 4096 (0x1000): rate, UBYTE.
-// Status blob (methods 10, 11, 14, 15), 2 bytes: version 1, rate (low byte).
+// Status blob, 2 bytes: version 1, rate (low byte).
 // Storage claims: begin sentinel (2), rate (4), end sentinel (2).
+// Unlike the input, a recall of the rate already held still counts as a
+// change for the scene tracking.
 // Syscall thread (or under the dispatch lock).
 
-#include "cNetObject.h"
+#include "cDigitalPairBase.h"
 
 class cOutputDriverBase;
-class cNonVolatileStorageManager;
 
-class cDigitalOutput : public cNetObject
+class cDigitalOutput : public cDigitalPairBase
 {
 public:
-    static constexpr UWORD SENTINEL_BEGINNING = 44016;
-    static constexpr UWORD SENTINEL_END = 47634;
     static constexpr ULONG DEFAULT_SAMPLE_RATE = 3;
-    static constexpr UBYTE STATUS_VERSION = 1;
-    static constexpr int STATUS_LENGTH = 2;
-    static constexpr UWORD PARAMETER_SAMPLE_RATE = 0x1000;
+    static constexpr UWORD PARAMETER_SAMPLE_RATE = PARAMETER_VALUE;
 
     cDigitalOutput(cNonVolatileStorageManager& storage, cOutputDriverBase* driver, UWORD pair, const char* name);
     ~cDigitalOutput() override;
 
-    void EntrypointMessage(cTBNetMessage& message) override;
-    void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
-                         UWORD sourceMethod) override;
-
-    // The named forms of messages 11, 12, 18 and 15.
-    void GetStatus(const cTBNetMessage& request);
-    void ResetStatus();
-    void SetTrackingChanges(const cTBNetMessage& message);
-    void UpdateCurrentStore(const cTBNetMessage& request);
-    void SetStatus(const cTBNetMessage& message);
-
-    void SetRecallFilter(bool safe) { mSafe = safe; }
-    bool GetRecallFilter() const { return mSafe; }
     ULONG GetSampleRate() const;
-    bool IsChangedSinceTracking() const { return mChanged; }
-    UWORD GetPair() const { return mPair; }
 
 private:
-    void Apply(ULONG rate);
-    void InformRate();
+    UBYTE GetValue() const override;
+    bool HoldsValue(UBYTE value) const override;
+    void ApplyValue(UBYTE value) override;
 
-    UWORD mPair;
     cOutputDriverBase* mDriver;
-    UWORD* mSentinelBeginning;
+    // Stored unaligned: read and written through memcpy.
     UBYTE* mRate;
-    UWORD* mSentinelEnd;
-    bool mSafe = false;
-    bool mTracking = false;
-    bool mChanged = false;
-    cTBNetMessage mMessage;
 };

@@ -200,46 +200,46 @@ void cFathomBase::SetEthernetHeaders(cUSBDevice* file, UBYTE bus, const cMacAddr
     UBYTE spi[4 + HEADER_LENGTH] = {CMD_BLOCK_WRITE, HEADER_LENGTH - 1, UBYTE(HEADER_REGISTER),
                                     UBYTE(HEADER_REGISTER >> 8)};
     BuildEthernetHeaders(mac, spi + 4);
-    WriteCommand(file, bus, SETTING_WRITE_ONLY, spi, sizeof spi, "SetEthernetHeaders");
+    WriteCommand(file, bus, nSPITransfer::SETTING_WRITE_ONLY, spi, sizeof spi, "SetEthernetHeaders");
 }
 
 void cFathomBase::GetRxRegistersTx(cUSBDevice* file, UBYTE bus)
 {
     UBYTE spi[4 + RX_REGISTERS_LENGTH] = {CMD_BLOCK_READ, RX_REGISTERS_LENGTH - 1, UBYTE(RX_REGISTERS),
                                           UBYTE(RX_REGISTERS >> 8)};
-    WriteCommand(file, bus, SETTING_READ_BACK, spi, sizeof spi, "GetRxRegistersTx");
+    WriteCommand(file, bus, nSPITransfer::SETTING_READ_BACK, spi, sizeof spi, "GetRxRegistersTx");
 }
 
 void cFathomBase::ReadClkCtrlTx(cUSBDevice* file, UBYTE bus)
 {
     UBYTE spi[5] = {CMD_BLOCK_READ, 0, UBYTE(CLOCK_CONTROL_REGISTER), UBYTE(CLOCK_CONTROL_REGISTER >> 8), 0};
-    WriteCommand(file, bus, SETTING_READ_BACK, spi, sizeof spi, "ReadClkCtrlTx");
+    WriteCommand(file, bus, nSPITransfer::SETTING_READ_BACK, spi, sizeof spi, "ReadClkCtrlTx");
 }
 
 void cFathomBase::GetMiscRegistersTx(cUSBDevice* file, UBYTE bus)
 {
     UBYTE spi[4 + MISC_REGISTERS_LENGTH] = {CMD_BLOCK_READ, MISC_REGISTERS_LENGTH - 1, UBYTE(MISC_REGISTERS),
                                             UBYTE(MISC_REGISTERS >> 8)};
-    WriteCommand(file, bus, SETTING_READ_BACK, spi, sizeof spi, "GetMiscRegistersTx");
+    WriteCommand(file, bus, nSPITransfer::SETTING_READ_BACK, spi, sizeof spi, "GetMiscRegistersTx");
 }
 
 void cFathomBase::ResetRx(cUSBDevice* file, UBYTE bus)
 {
     const UBYTE spi[4] = {CMD_SINGLE_WRITE, UBYTE(RX_RESET_REGISTER), UBYTE(RX_RESET_REGISTER >> 8), 1};
-    WriteCommand(file, bus, SETTING_WRITE_ONLY, spi, sizeof spi, "ResetRx");
+    WriteCommand(file, bus, nSPITransfer::SETTING_WRITE_ONLY, spi, sizeof spi, "ResetRx");
 }
 
 void cFathomBase::SetTX_PAD_0(cUSBDevice* file, UBYTE bus, UBYTE value)
 {
     const UBYTE spi[4] = {CMD_SINGLE_WRITE, UBYTE(TX_PAD_0_REGISTER), UBYTE(TX_PAD_0_REGISTER >> 8), value};
-    WriteCommand(file, bus, SETTING_WRITE_ONLY, spi, sizeof spi, "SetTX_PAD_0");
+    WriteCommand(file, bus, nSPITransfer::SETTING_WRITE_ONLY, spi, sizeof spi, "SetTX_PAD_0");
 }
 
 void cFathomBase::SetTxFormat(cUSBDevice* file, UBYTE bus, eFathomTxFormat format)
 {
     const UBYTE spi[4] = {CMD_SINGLE_WRITE, UBYTE(TX_FORMAT_REGISTER), UBYTE(TX_FORMAT_REGISTER >> 8),
                           UBYTE(format)};
-    WriteCommand(file, bus, SETTING_WRITE_ONLY, spi, sizeof spi, "SetTxFormat");
+    WriteCommand(file, bus, nSPITransfer::SETTING_WRITE_ONLY, spi, sizeof spi, "SetTxFormat");
 }
 
 void cFathomBase::GetRxRegistersRx(cUSBDevice* file)

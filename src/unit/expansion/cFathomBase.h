@@ -94,8 +94,6 @@ public:
     static constexpr UWORD CLOCK_CONTROL_REGISTER = 0x0702;
     static constexpr UWORD MISC_REGISTERS = 0x0800;
     static constexpr int MISC_REGISTERS_LENGTH = 3;
-    static constexpr UWORD SETTING_READ_BACK = 0x1C00;
-    static constexpr UWORD SETTING_WRITE_ONLY = 0x1D00;
 
     cFathomBase(const char* statusName, bool formatDetection);
     virtual ~cFathomBase();

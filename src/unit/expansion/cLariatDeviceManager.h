@@ -128,7 +128,8 @@ public:
     static constexpr SLONG AGE_STEP_MS = 1000;
     static constexpr SLONG AGE_LIMIT_MS = 10000;
     static constexpr int UPDATE_BLOCK = 16;
-    // The data phase keeps at most this many messages waiting and queued.
+    // The data phase adds a block only while at most this many messages
+    // wait for a reply and at most this many are queued.
     static constexpr size_t UPDATE_WINDOW = 5;
     static constexpr SLONG ENTER_UPDATE_TIMEOUT = 30000;
     static constexpr SLONG UPDATE_DATA_TIMEOUT = 800;
@@ -200,8 +201,9 @@ public:
     bool NewLariatDeviceAllowed() const;
     bool NewRivetDeviceAllowed() const;
 
-    // Configuration messages of the device side. They act only on present
-    // devices; devices are admitted by discovery.
+    // Configuration messages of the device side. The port-based ones act
+    // only on a device that holds the port (the mic-pre ones only once it is
+    // present); devices are admitted by discovery.
     void AddLariatMicPreMessage(UBYTE port);
     void AddRivetMicPreMessage(UBYTE port);
     void AddSRCBypassMessage(UBYTE port);
@@ -249,9 +251,9 @@ public:
     bool IsNameSendingEnabled() const { return mNamesEnabled; }
 
 protected:
-    // Handlers of received messages and the per-tick device work. Device
-    // admission, supervision and status belong to the device side of the
-    // manager; with no device admitted they have nothing to act on.
+    // Handlers of received messages and the per-tick device work: device
+    // admission (discovery), supervision of the links and devices, and the
+    // status poll. SendMENames sends nothing.
     void ProcessConfirmation(const sLariatMessage& request);
     void ProcessDeviceStatus();
     void ProcessRBHubStatus();
@@ -264,7 +266,8 @@ protected:
     void SendMENames();
 
 private:
-    // The slot table's lock: the driver's mic-pre mutex.
+    // The slot table's lock: the driver's mic-pre mutex (a mutex of the
+    // manager's own while it has no driver).
     std::unique_lock<std::recursive_mutex> LockDevices() const;
     void TellStatus(UBYTE slot);
     bool IsUpdating() const { return mManagerUpdateState != UPDATE_IDLE; }
@@ -274,7 +277,8 @@ private:
     void ReportEvent(const char* text) const;
     void AgeAwaitingReplies();
     // A message with the next sequence number, count, destination and
-    // command set, reply expected with the default time-out.
+    // command set, the reply expectation and retries given, and the default
+    // reply time-out.
     sLariatMessage NewMessage(UBYTE destination, UBYTE command, UBYTE count, bool expectsReply,
                               UBYTE maxRetries);
     bool EndTransaction(bool made);

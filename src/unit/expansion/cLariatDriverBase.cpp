@@ -339,8 +339,10 @@ ULONG cLariatDriverBase::GetOutputRate(UWORD pair) const
 void cLariatDriverBase::WriteRegisterCommand(const UBYTE* spiBytes, size_t count, bool readBack, UBYTE returnLength)
 {
     UBYTE packet[nSPITransfer::HEADER_LENGTH + 4 + MAX_BLOCK];
-    const size_t length = nSPITransfer::Build(packet, mBusAddress, readBack ? SETTING_READ_BACK : SETTING_WRITE_ONLY,
-                                               spiBytes, count);
+    const size_t length =
+        nSPITransfer::Build(packet, mBusAddress,
+                            readBack ? nSPITransfer::SETTING_READ_BACK : nSPITransfer::SETTING_WRITE_ONLY, spiBytes,
+                            count);
     mReadFlag = readBack ? 1 : 0;
     mReturnLength = readBack ? returnLength : 0;
     WritePacket(packet, length, "Error Tx File ");

@@ -58,8 +58,6 @@ public:
     static constexpr UWORD RIVET_PP_MASK = 0x0002;
     static constexpr UWORD TRANSMIT_REGISTER = 0x1700;
     static constexpr UWORD RECEIVE_REGISTER = 0x1800;
-    static constexpr UWORD SETTING_READ_BACK = 0x1C00;
-    static constexpr UWORD SETTING_WRITE_ONLY = 0x1D00;
     // The longest block read or write of one transaction.
     static constexpr int MAX_BLOCK = 64;
 
@@ -136,7 +134,9 @@ protected:
     // The name of a channel object the driver makes: format (one number in
     // it; "%02d" when there is none) with number.
     static void FormatName(char (&buffer)[64], const char* format, int number);
-    // Writes a register command of dataCount data bytes (or bytes to read).
+    // Writes one register command of count SPI bytes (command, length and
+    // address bytes included). With readBack the clocked bytes come back and
+    // returnLength of them are read; otherwise nothing comes back.
     void WriteRegisterCommand(const UBYTE* spiBytes, size_t count, bool readBack, UBYTE returnLength);
     // Reads the return of the last read transaction into buffer (at least
     // MAX_BLOCK + 4 bytes); the number of bytes read. Clears the read flag.

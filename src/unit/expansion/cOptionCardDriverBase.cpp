@@ -1,7 +1,12 @@
 #include "cOptionCardDriverBase.h"
 
-cOptionCardDriverBase::cOptionCardDriverBase(cUSBManager* manager, UBYTE cardBusAddress)
+#include "OptionCardSupport.h"
+#include "TBNetTrace.h"
+
+cOptionCardDriverBase::cOptionCardDriverBase(cUSBManager* manager, UBYTE programRegisterAddress,
+                                             UBYTE cardBusAddress)
     : cUSBDriverBase(manager, "Option card")
+    , mProgramRegisterAddress(programRegisterAddress)
     , mCardBusAddress(cardBusAddress)
 {
 }
@@ -37,4 +42,13 @@ cNetObject* cOptionCardDriverBase::GetNetObject()
 
 void cOptionCardDriverBase::SetRecallFilter(bool)
 {
+}
+
+bool cOptionCardDriverBase::ProgramCardFPGA(ULONG imageSize, UBYTE idleValue, const char* failureText)
+{
+    if (nOptionCard::ProgramFPGA(mUSBManager, mCardBusAddress, mProgramRegisterAddress, imageSize, idleValue))
+        return true;
+    TRACE_ERR("%s", failureText);
+    mHardwareFailure = HARDWARE_FAILURE_FPGA;
+    return false;
 }

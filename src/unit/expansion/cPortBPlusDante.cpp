@@ -10,7 +10,7 @@ namespace
 {
 constexpr UBYTE MAGIC[4] = {'D', 'N', 'T', 'E'};
 constexpr UWORD TO_CARD_MARK = 0x0001;
-// Header (magic, length, mark) and the four fixed payload positions.
+// Header: magic, length and mark; the payload follows.
 constexpr size_t FRAME_HEADER = 8;
 
 // A "DNTE" frame to the card: command and data after the four fixed
@@ -34,8 +34,7 @@ std::vector<UBYTE> DanteFrame(UBYTE command, const UBYTE* data, size_t count)
 cPortBPlusDante::cPortBPlusDante(cUSBManager* manager, UBYTE programRegisterAddress, UBYTE cardBusAddress,
                                  cEthernetSwitchSetup* ethernetSwitch, cPortBSocketType* socketTypes,
                                  bool channels128)
-    : cOptionCardDriverBase(manager, cardBusAddress)
-    , mProgramRegisterAddress(programRegisterAddress)
+    : cOptionCardDriverBase(manager, programRegisterAddress, cardBusAddress)
     , mEthernetSwitch(ethernetSwitch)
     , mSocketTypes(socketTypes)
     , m128Channels(channels128)
@@ -55,11 +54,7 @@ void cPortBPlusDante::SetupCard()
 {
     if (!mDevice)
         return;
-    if (!nOptionCard::ProgramFPGA(mUSBManager, mCardBusAddress, mProgramRegisterAddress,
-                                  nOptionCard::DANTE_FPGA_IMAGE_SIZE, PROGRAM_IDLE)) {
-        TRACE_ERR("FPGA Programming failed");
-        mHardwareFailure = HARDWARE_FAILURE_FPGA;
-    }
+    ProgramCardFPGA(nOptionCard::DANTE_FPGA_IMAGE_SIZE, PROGRAM_IDLE, "FPGA Programming failed");
 }
 
 void cPortBPlusDante::CreateNetObjects(cNonVolatileStorageManager& storage)

@@ -52,7 +52,6 @@ constexpr UBYTE DANTE_PHANTOM_POWER_MASK = 0x02;
 class cPortBPlusDante : public cOptionCardDriverBase
 {
 public:
-    static constexpr UBYTE POLL_PRIORITY = 21;
     static constexpr UBYTE POLL_PERIOD = 1;
     static constexpr UBYTE PROGRAM_IDLE = 0x99;
     static constexpr UBYTE PROGRAM_SPI = 0x19;
@@ -103,7 +102,6 @@ public:
     cPortBPlusDanteNetObject* GetDanteNetObject() const { return mNetObject; }
 
 private:
-    UBYTE mProgramRegisterAddress;
     cEthernetSwitchSetup* mEthernetSwitch;
     cPortBSocketType* mSocketTypes;
     bool m128Channels;

@@ -192,8 +192,8 @@ void cPortBPlusDanteNetObject::ProcessMessage(const sDanteSPIMessage& message)
 
 void cPortBPlusDanteNetObject::MicPreReport(const sDanteSPIMessage& message)
 {
-    // Only the bytes this frame carried are read: the record may still hold
-    // those of an earlier, longer one.
+    // Only the bytes this frame carried are read: what the record holds past
+    // its length is no part of the frame (zeros from the receive framing).
     if (message.mLength < MIC_PRE_REPORT_LENGTH) {
         TRACE_ERR("Dante mic-pre report of %u payload bytes ignored, %u needed", unsigned(message.mLength),
                   unsigned(MIC_PRE_REPORT_LENGTH));

@@ -1,11 +1,7 @@
 #include "cPortBPlusLariatDriver.h"
 
 #include "TBNetTrace.h"
-#include "audio/cAnalogueInput.h"
 #include "audio/cChannelMapper.h"
-#include "cDigitalInput.h"
-#include "cDigitalOutput.h"
-#include "cLariatDeviceManager.h"
 #include "cLariatStatusManager.h"
 #include "cPortBSocketType.h"
 
@@ -20,41 +16,18 @@ cPortBPlusLariatDriver::cPortBPlusLariatDriver(cUSBManager* manager, cNonVolatil
                                                const char* digitalInputFormat, const char* digitalOutputFormat,
                                                UBYTE busAddress, cPortBPlusManager* slotManager,
                                                cPortBSocketType* socketTypes)
-    : cPortBPlusLariatDriverBase(manager, objectName, storage, audioCore, busAddress, bank, slotManager)
-    , mChannelMapper(mapper)
+    : cLariatChannelDriver(mapper, &cChannelMapper::SetPortBLariatInputGain, NUMBER_OF_INPUTS * bank, manager,
+                           objectName, storage, audioCore, busAddress, bank, slotManager)
     , mSocketTypes(socketTypes)
 {
-    for (SWORD& trim : mDigitalTrim)
-        trim = INITIAL_TRIM;
-    // Storage order: input i, and for even i digital input i/2 then digital
-    // output i/2.
-    char name[64];
-    for (int i = 0; i < NUMBER_OF_INPUTS; ++i) {
-        FormatName(name, analogueFormat, i + 1);
-        mInputs[i] = new cAnalogueInput(storage, this, UWORD(i), name);
-        if ((i & 1) == 0) {
-            FormatName(name, digitalInputFormat, i / 2 + 1);
-            mDigitalInputs[i / 2] = new cDigitalInput(storage, this, UWORD(i / 2), name);
-            FormatName(name, digitalOutputFormat, i / 2 + 1);
-            mDigitalOutputs[i / 2] = new cDigitalOutput(storage, this, UWORD(i / 2), name);
-        }
-    }
+    MakeChannels(storage, analogueFormat, digitalInputFormat, digitalOutputFormat);
     Initialised();
 }
 
 cPortBPlusLariatDriver::~cPortBPlusLariatDriver()
 {
+    // Out of the exchange loop before the channel half deletes its objects.
     LeavePollTable();
-    for (cAnalogueInput*& input : mInputs) {
-        delete input;
-        input = nullptr;
-    }
-    for (int i = 0; i < NUMBER_OF_PAIRS; ++i) {
-        delete mDigitalInputs[i];
-        mDigitalInputs[i] = nullptr;
-        delete mDigitalOutputs[i];
-        mDigitalOutputs[i] = nullptr;
-    }
 }
 
 void cPortBPlusLariatDriver::Detach()
@@ -64,115 +37,6 @@ void cPortBPlusLariatDriver::Detach()
     mChannelMapper = nullptr;
     mSlotManager = nullptr;
     mSocketTypes = nullptr;
-}
-
-void cPortBPlusLariatDriver::SetGain(UWORD input, GAIN gain)
-{
-    if (input < NUMBER_OF_INPUTS)
-        cLariatDriverBase::SetGain(input, gain);
-}
-
-void cPortBPlusLariatDriver::SetPad(UWORD input, bool on)
-{
-    if (input < NUMBER_OF_INPUTS)
-        cLariatDriverBase::SetPad(input, on);
-}
-
-void cPortBPlusLariatDriver::SetPhPwr(UWORD input, bool on)
-{
-    if (input < NUMBER_OF_INPUTS)
-        cLariatDriverBase::SetPhPwr(input, on);
-}
-
-void cPortBPlusLariatDriver::SetSRCBypass(UWORD pair, bool bypass)
-{
-    if (pair < NUMBER_OF_PAIRS)
-        cLariatDriverBase::SetSRCBypass(pair, bypass);
-}
-
-void cPortBPlusLariatDriver::SetSampleRate(UWORD pair, eDigitalOutputSampleRate rate)
-{
-    if (pair < NUMBER_OF_PAIRS)
-        cLariatDriverBase::SetSampleRate(pair, rate);
-}
-
-void cPortBPlusLariatDriver::UpdateDigitalGain(UWORD input)
-{
-    if (input >= NUMBER_OF_INPUTS)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(mMicPreMutex);
-    const SWORD trim = GetMicPreLookup(input, GetStoredGain(input)).mTrim;
-    mDigitalTrim[input] = trim;
-    const int routerInput = int(input) - NUMBER_OF_INPUTS * mBankNumber;
-    if (mChannelMapper && mDeviceManager && routerInput >= 0 &&
-        mDeviceManager->PortHasDigitalAssistance(UBYTE(input)))
-        mChannelMapper->SetPortBLariatInputGain(UBYTE(routerInput), trim);
-}
-
-void cPortBPlusLariatDriver::MuteInput(UWORD input)
-{
-    if (input >= NUMBER_OF_INPUTS)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(mMicPreMutex);
-    const int routerInput = int(input) - NUMBER_OF_INPUTS * mBankNumber;
-    if (mChannelMapper && mDeviceManager && routerInput >= 0 && mDeviceManager->IsAnalogueInput(UBYTE(input)))
-        mChannelMapper->SetPortBLariatInputGain(UBYTE(routerInput), MUTED_GAIN);
-}
-
-void cPortBPlusLariatDriver::UnMuteInput(UWORD input)
-{
-    if (input >= NUMBER_OF_INPUTS)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(mMicPreMutex);
-    const int routerInput = int(input) - NUMBER_OF_INPUTS * mBankNumber;
-    if (mChannelMapper && mDeviceManager && routerInput >= 0 && mDeviceManager->IsAnalogueInput(UBYTE(input)))
-        mChannelMapper->SetPortBLariatInputGain(UBYTE(routerInput), mDigitalTrim[input]);
-}
-
-cAnalogueInput* cPortBPlusLariatDriver::GetAnalogueInput(UWORD input) const
-{
-    if (input >= NUMBER_OF_INPUTS) {
-        TRACE_ERR("Invalid Port Number %d", int(input));
-        return nullptr;
-    }
-    return mInputs[input];
-}
-
-cDigitalInput* cPortBPlusLariatDriver::GetDigitalInput(UWORD pair) const
-{
-    if (pair >= NUMBER_OF_PAIRS) {
-        TRACE_ERR("Invalid Port Number %d", int(pair));
-        return nullptr;
-    }
-    return mDigitalInputs[pair];
-}
-
-cDigitalOutput* cPortBPlusLariatDriver::GetDigitalOutput(UWORD pair) const
-{
-    if (pair >= NUMBER_OF_PAIRS) {
-        TRACE_ERR("Invalid Port Number %d", int(pair));
-        return nullptr;
-    }
-    return mDigitalOutputs[pair];
-}
-
-void cPortBPlusLariatDriver::DeviceStatusChanged()
-{
-    for (int input = 0; input < NUMBER_OF_INPUTS; ++input)
-        UpdateDigitalGain(UWORD(input));
-}
-
-void cPortBPlusLariatDriver::SetHardwareOffline(bool offline)
-{
-    for (cAnalogueInput* input : mInputs)
-        if (input)
-            input->SetOffline(offline);
-}
-
-SWORD cPortBPlusLariatDriver::GetDigitalTrim(UWORD input) const
-{
-    std::lock_guard<std::recursive_mutex> lock(mMicPreMutex);
-    return input < NUMBER_OF_INPUTS ? mDigitalTrim[input] : SWORD(0);
 }
 
 void cPortBPlusLariatDriver::NewDeviceStatus(const sDiscoveredSnakeDevice& device)

@@ -1,14 +1,14 @@
 #include "cPortBPlusMADIMk2Driver.h"
 
 #include "OptionCardSupport.h"
+#include "SPITransfer.h"
 #include "TBNetTrace.h"
 #include "audio/cUSBDevice.h"
 #include "cPortBPlusMADIMk2Status.h"
 
 cPortBPlusMADIMk2Driver::cPortBPlusMADIMk2Driver(cUSBManager* manager, UBYTE programRegisterAddress,
                                                  UBYTE cardBusAddress, const char* name)
-    : cOptionCardDriverBase(manager, cardBusAddress)
-    , mProgramRegisterAddress(programRegisterAddress)
+    : cOptionCardDriverBase(manager, programRegisterAddress, cardBusAddress)
     , mName(name ? name : "")
 {
     {
@@ -31,19 +31,17 @@ void cPortBPlusMADIMk2Driver::SetupCard()
 {
     if (!mDevice)
         return;
-    if (nOptionCard::ProgramFPGA(mUSBManager, mCardBusAddress, mProgramRegisterAddress,
-                                 nOptionCard::MADI_FPGA_IMAGE_SIZE, CONTROL_AT_START)) {
+    // On a failure the card-ready flag from construction stays set:
+    // exchanges go on.
+    if (ProgramCardFPGA(nOptionCard::MADI_FPGA_IMAGE_SIZE, CONTROL_AT_START,
+                        "Port B Plus MADI Mk2 FPGA Programming failed"))
         SetControlReg(CONTROL_PROGRAMMED);
-    } else {
-        // The card-ready flag from construction stays set: exchanges go on.
-        TRACE_ERR("Port B Plus MADI Mk2 FPGA Programming failed");
-        mHardwareFailure = HARDWARE_FAILURE_FPGA;
-    }
 }
 
 void cPortBPlusMADIMk2Driver::SetControlReg(UBYTE value)
 {
-    const std::vector<UBYTE> packet = nOptionCard::Transfer(mProgramRegisterAddress, SETTING_CONTROL, &value, 1);
+    const std::vector<UBYTE> packet =
+        nOptionCard::Transfer(mProgramRegisterAddress, nSPITransfer::SETTING_WRITE_ONLY, &value, 1);
     {
         std::unique_lock<std::recursive_mutex> usb = LockManager();
         WritePacket(packet.data(), packet.size(), "Error Tx File SetControlReg");
@@ -154,7 +152,8 @@ bool cPortBPlusMADIMk2Driver::USBSetup()
             group[5] = mPairConfig[k];
         }
     }
-    const std::vector<UBYTE> packet = nOptionCard::Transfer(mCardBusAddress, SETTING_EXCHANGE, data, sizeof data);
+    const std::vector<UBYTE> packet =
+        nOptionCard::Transfer(mCardBusAddress, nSPITransfer::SETTING_READ_BACK, data, sizeof data);
     WritePacket(packet.data(), packet.size(), "Error Tx File MADI exchange");
     return true;
 }

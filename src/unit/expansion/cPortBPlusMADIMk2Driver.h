@@ -33,13 +33,10 @@ class cPortBPlusMADIMk2Status;
 class cPortBPlusMADIMk2Driver : public cOptionCardDriverBase
 {
 public:
-    static constexpr UBYTE POLL_PRIORITY = 21;
     static constexpr int NUMBER_OF_LINKS = 8;
     static constexpr int NUMBER_OF_PAIRS = 4;
     static constexpr UBYTE CONTROL_AT_START = 0x7F;
     static constexpr UBYTE CONTROL_PROGRAMMED = 0x81;
-    static constexpr UWORD SETTING_CONTROL = 0x1D00;
-    static constexpr UWORD SETTING_EXCHANGE = 0x1C00;
     static constexpr int EXCHANGE_LENGTH = 25;
 
     // Enters the poll table and writes the control register 0x7F; runs no
@@ -71,7 +68,6 @@ private:
     // Under mMutex.
     void RebuildConfigByte(int pair);
 
-    UBYTE mProgramRegisterAddress;
     std::string mName;
     std::mutex mMutex;
     bool mExchangeWanted = true;

@@ -2,8 +2,9 @@
 // The option slot ("Port B"). The constructor runs the slot's start-up
 // inside the USB manager's exchange loop: it reads the slot control
 // register, asserts and releases the slot, reads the card's 6-bit id, makes
-// the matching card driver (which programs its card before it returns),
-// enables the slot outputs and publishes the id as "Option Card Discovery".
+// the matching card driver, enables the slot outputs, has the driver program
+// its card (SetupCard returns when it is done) and publishes the id as
+// "Option Card Discovery".
 // The id is read once per start; a card changed while the unit runs is not
 // seen. Without a device nothing is written, the id stays 0 and no driver
 // is made.

@@ -1,14 +1,12 @@
 #include "cPortBPlusWaves3.h"
 
 #include "OptionCardSupport.h"
-#include "TBNetTrace.h"
 #include "audio/cUSBDevice.h"
 #include "cPortBPlusWaves3NetObject.h"
 
 cPortBPlusWaves3::cPortBPlusWaves3(cUSBManager* manager, UBYTE programRegisterAddress, UBYTE cardBusAddress,
                                    cEthernetSwitchSetup* ethernetSwitch)
-    : cOptionCardDriverBase(manager, cardBusAddress)
-    , mProgramRegisterAddress(programRegisterAddress)
+    : cOptionCardDriverBase(manager, programRegisterAddress, cardBusAddress)
     , mEthernetSwitch(ethernetSwitch)
 {
     AddDriver(POLL_PRIORITY, 0);
@@ -51,11 +49,7 @@ void cPortBPlusWaves3::SetupCard()
 {
     if (!mDevice)
         return;
-    if (!nOptionCard::ProgramFPGA(mUSBManager, mCardBusAddress, mProgramRegisterAddress,
-                                  nOptionCard::WAVES_FPGA_IMAGE_SIZE, PROGRAM_VALUE)) {
-        TRACE_ERR("FPGA Programming failed");
-        mHardwareFailure = HARDWARE_FAILURE_FPGA;
-    }
+    ProgramCardFPGA(nOptionCard::WAVES_FPGA_IMAGE_SIZE, PROGRAM_VALUE, "FPGA Programming failed");
 }
 
 void cPortBPlusWaves3::CreateNetObjects(cNonVolatileStorageManager& storage)

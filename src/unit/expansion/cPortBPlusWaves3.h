@@ -15,7 +15,6 @@ class cPortBPlusWaves3NetObject;
 class cPortBPlusWaves3 : public cOptionCardDriverBase
 {
 public:
-    static constexpr UBYTE POLL_PRIORITY = 21;
     static constexpr UBYTE PROGRAM_VALUE = 0x5F;
 
     // Enters the poll table and writes the program register at once.
@@ -35,7 +34,6 @@ public:
 private:
     void WriteProgReg();
 
-    UBYTE mProgramRegisterAddress;
     bool mSetupPending = true;
     cEthernetSwitchSetup* mEthernetSwitch;
     cPortBPlusWaves3NetObject* mNetObject = nullptr;

@@ -36,8 +36,9 @@ public:
     }
 
 protected:
-    // Called with the channel just before and just after its stored type
-    // changes.
+    // Called with the channel just before and just after its stored type is
+    // written: by SetInputSocketType only on a change, by a network set
+    // always.
     virtual void SocketTypeAboutToChange(UBYTE channel);
     virtual void SocketTypeChanged(UBYTE channel);
 

@@ -262,6 +262,7 @@ void cSBDriverBase::USBReturn()
     case MODE_GIGABIT_ENABLE: mSetupMode = MODE_MESSAGES; break;
     default: break;
     }
-    // Every return but a short message read leaves no read pending.
+    // No read is left pending (a short message read returned above, its
+    // flag already cleared by ReadTransactionReturn).
     mReadFlag = 0;
 }

@@ -70,7 +70,7 @@ public:
 
 private:
     // The header bytes as 32-bit little-endian words: each group of four
-    // reversed, a last group of two as it is.
+    // reversed, and so is a last group of two.
     void WriteHeader(UWORD address, const UBYTE* header, int length);
     void SetLinkState(bool up);
 

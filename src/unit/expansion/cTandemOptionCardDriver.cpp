@@ -1,11 +1,9 @@
 #include "cTandemOptionCardDriver.h"
 
+#include "OptionCardSupport.h"
 #include "ParameterEncodings.h"
 #include "SPITransfer.h"
 #include "TBNetTrace.h"
-#include "audio/cFPGALoader.h"
-
-#include <vector>
 
 namespace
 {
@@ -15,19 +13,12 @@ constexpr UBYTE NVM_WRITE_ENABLE = 0x06;
 constexpr UBYTE NVM_WRITE_DISABLE = 0x04;
 constexpr int PROGRAMMED_WAIT_MS = 20;
 constexpr int NVM_WAIT_MS = 10;
-// The FPGA loader's program bit of the program register.
-constexpr UBYTE PROGRAM_MASK = 0x01;
-constexpr UBYTE READY_MASK = 128;
-constexpr UBYTE DONE_MASK = 64;
-constexpr UWORD DATA_SETTING = 0x0800;
-constexpr UWORD REGISTER_SETTING = 0x1400;
 } // namespace
 
 cTandemOptionCardDriver::cTandemOptionCardDriver(cUSBManager* manager, UBYTE programRegisterAddress,
                                                  UBYTE cardBusAddress, const char* name)
-    : cOptionCardDriverBase(manager, cardBusAddress)
+    : cOptionCardDriverBase(manager, programRegisterAddress, cardBusAddress)
     , cFathomBase(name, true)
-    , mProgramRegisterAddress(programRegisterAddress)
 {
     AddDriver(POLL_PRIORITY, POLL_PERIOD);
     USBStart();
@@ -40,27 +31,13 @@ cTandemOptionCardDriver::~cTandemOptionCardDriver()
 
 void cTandemOptionCardDriver::SetupCard()
 {
-    // The card's configuration image is opaque to the unit; its bytes are
-    // built into the program.
-    const std::vector<UBYTE> image(FPGA_IMAGE_SIZE, 0xFF);
-    bool success = false;
-    {
-        cFPGALoader loader(mUSBManager, mCardBusAddress, image.data(), FPGA_IMAGE_SIZE, false, 0, true,
-                           mProgramRegisterAddress, mProgramRegisterAddress, 1, 1, PROGRAM_MASK, READY_MASK,
-                           DONE_MASK, 0, DATA_SETTING, REGISTER_SETTING, PROGRAM_IDLE);
-        success = loader.GetSuccess();
-    }
-    if (!success) {
-        TRACE_ERR("FPGA Programming failed");
-        mHardwareFailure = HARDWARE_FAILURE_FPGA;
+    // Unlike the other cards, a missing device is a programming failure.
+    if (!ProgramCardFPGA(nOptionCard::TANDEM_FPGA_IMAGE_SIZE, PROGRAM_IDLE, "FPGA Programming failed"))
         return;
-    }
     Wait(PROGRAMMED_WAIT_MS);
     auto lock = LockManager();
     SetStep(2);
 }
-
-void cTandemOptionCardDriver::CreateNetObjects(cNonVolatileStorageManager&) {}
 
 bool cTandemOptionCardDriver::IsExternalSPITransactionAllowed()
 {
@@ -74,13 +51,6 @@ bool cTandemOptionCardDriver::IsExternalSPITransactionAllowed()
     }
     return mCurrentFormat.load() == FATHOM_TX_FORMAT_2;
 }
-
-cNetObject* cTandemOptionCardDriver::GetNetObject()
-{
-    return nullptr;
-}
-
-void cTandemOptionCardDriver::SetRecallFilter(bool) {}
 
 void cTandemOptionCardDriver::ReceivedTxFormatChanged(eFathomTxFormat format)
 {
@@ -113,13 +83,15 @@ void cTandemOptionCardDriver::WriteSPI(UBYTE bus, UWORD setting, const UBYTE* da
 
 void cTandemOptionCardDriver::ProgRegSPITransaction(UBYTE value)
 {
-    WriteSPI(mProgramRegisterAddress, SETTING_PROGRAM_REGISTER, &value, 1, "Error Tx File ProgRegSPITransaction");
+    WriteSPI(mProgramRegisterAddress, nOptionCard::SETTING_PROGRAM_WRITE, &value, 1,
+             "Error Tx File ProgRegSPITransaction");
 }
 
 void cTandemOptionCardDriver::ReadMACSPITransactionTx()
 {
     const UBYTE data[MAC_READ_LENGTH] = {NVM_READ, 0, 0, 0, 0, 0, 0, 0, 0};
-    WriteSPI(mCardBusAddress, SETTING_READ, data, sizeof data, "Error Tx File ReadMACSPITransactionTx");
+    WriteSPI(mCardBusAddress, nSPITransfer::SETTING_READ_BACK, data, sizeof data,
+             "Error Tx File ReadMACSPITransactionTx");
 }
 
 void cTandemOptionCardDriver::ReadMACSPITransactionRx()
@@ -136,7 +108,7 @@ void cTandemOptionCardDriver::ReadMACSPITransactionRx()
 void cTandemOptionCardDriver::EnableWritesToNVM()
 {
     const UBYTE data = NVM_WRITE_ENABLE;
-    WriteSPI(mCardBusAddress, SETTING_WRITE, &data, 1, "Error Tx File EnableWritesToNVM");
+    WriteSPI(mCardBusAddress, nSPITransfer::SETTING_WRITE_ONLY, &data, 1, "Error Tx File EnableWritesToNVM");
 }
 
 void cTandemOptionCardDriver::WriteMACAddress()
@@ -147,13 +119,13 @@ void cTandemOptionCardDriver::WriteMACAddress()
         for (int i = 0; i < 6; ++i)
             data[3 + i] = mMacAddress.mOctets[i];
     }
-    WriteSPI(mCardBusAddress, SETTING_WRITE, data, sizeof data, "Error Tx File WriteMACAddress");
+    WriteSPI(mCardBusAddress, nSPITransfer::SETTING_WRITE_ONLY, data, sizeof data, "Error Tx File WriteMACAddress");
 }
 
 void cTandemOptionCardDriver::DisableWritesToNVM()
 {
     const UBYTE data = NVM_WRITE_DISABLE;
-    WriteSPI(mCardBusAddress, SETTING_WRITE, &data, 1, "Error Tx File DisableWritesToNVM");
+    WriteSPI(mCardBusAddress, nSPITransfer::SETTING_WRITE_ONLY, &data, 1, "Error Tx File DisableWritesToNVM");
 }
 
 bool cTandemOptionCardDriver::USBSetup()

@@ -33,15 +33,9 @@
 class cTandemOptionCardDriver : public cOptionCardDriverBase, public cFathomBase
 {
 public:
-    static constexpr UBYTE POLL_PRIORITY = 21;
     static constexpr UBYTE POLL_PERIOD = 25;
-    static constexpr ULONG FPGA_IMAGE_SIZE = 465028;
-    static constexpr UWORD SETTING_PROGRAM_REGISTER = 0x1500;
-    static constexpr UWORD SETTING_READ = 0x1C00;
-    static constexpr UWORD SETTING_WRITE = 0x1D00;
-    static constexpr UBYTE PROGRAM_IDLE = 0x3F;
-    static constexpr UBYTE PROGRAM_RUN = 0x7F;
-    static constexpr UBYTE PROGRAM_LINK = 0xBF;
+    // The program register's values in the card sequence.
+    enum eProgramValue : UBYTE { PROGRAM_IDLE = 0x3F, PROGRAM_RUN = 0x7F, PROGRAM_LINK = 0xBF };
     static constexpr int MAC_READ_LENGTH = 9;
 
     cTandemOptionCardDriver(cUSBManager* manager, UBYTE programRegisterAddress, UBYTE cardBusAddress,
@@ -51,10 +45,7 @@ public:
     bool USBSetup() override;
     void USBReturn() override;
     void SetupCard() override;
-    void CreateNetObjects(cNonVolatileStorageManager& storage) override;
     bool IsExternalSPITransactionAllowed() override;
-    cNetObject* GetNetObject() override;
-    void SetRecallFilter(bool safe) override;
     void ReceivedTxFormatChanged(eFathomTxFormat format) override;
 
     // The given first octet is stored last (the memory holds the address
@@ -76,7 +67,6 @@ private:
     void WriteSPI(UBYTE bus, UWORD setting, const UBYTE* data, size_t count, const char* operation);
     void SetStep(SLONG step) { mStep = step; }
 
-    UBYTE mProgramRegisterAddress;
     std::atomic<SLONG> mStep{0};
     mutable std::mutex mRequestMutex;
     // Guarded by mRequestMutex.
