@@ -156,10 +156,15 @@ Item {
             return
         }
         if (valueType === TamarindEnums.MinutesSeconds256) {
-            var m = t.match(/^[0-9]+m/)
-            var s = t.match(/[0-9]+s|[0-9]+\.?[0-9]+s?$/)
-            var minutes = m ? parseInt(m[0]) : 0
-            var seconds = s ? parseFloat(s[0]) : 0
+            // "1m 30.5s", "1m", "2.0s" or a bare number of seconds ("2"),
+            // as the field shows and the other time fields take them.
+            var m = t.match(/^([0-9]+)\s*m\s*(.*)$/)
+            var rest = m ? m[2] : t
+            var s = rest.match(/^([0-9]+(?:\.[0-9]*)?|\.[0-9]+)\s*s?$/)
+            if (!s && (rest !== "" || !m))
+                return
+            var minutes = m ? parseInt(m[1]) : 0
+            var seconds = s ? parseFloat(s[1]) : 0
             setValueUWORD(Math.round((minutes * 60 + seconds) * 256))
             return
         }

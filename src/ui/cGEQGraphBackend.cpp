@@ -22,6 +22,17 @@ const double BAND_FREQUENCIES[cGEQGraphBackend::NUMBER_OF_BANDS] = {
 
 // 2^-28: the coefficient words are 4.28 fixed point.
 constexpr double WORD_SCALE = 1.0 / 268435456.0;
+// The DSP clears the four low bits of every coefficient word it is given
+// (the unit adds half of them as a rounding offset); the curve is drawn from
+// the coefficients it runs. Taken as they stand, the offsets no longer cancel
+// between a section's numerator and denominator, and the low bands, whose
+// poles lie close to z = 1, drew about +1.5 dB of boost at 30 Hz for a flat EQ.
+constexpr ULONG DSP_WORD_MASK = 0xFFFFFFF0u;
+
+double Coefficient(SLONG word)
+{
+    return double(SLONG(ULONG(word) & DSP_WORD_MASK)) * WORD_SCALE;
+}
 constexpr double PI = 3.14159265358979323846;
 constexpr int MAX_POINTS = 0xFFFF;
 } // namespace
@@ -236,11 +247,11 @@ void cGEQGraphBackend::CalculateBiQuad(int band, SLONG a0, SLONG a1, SLONG a2, S
 {
     if (!mReady || mHeight <= 0.0 || mWidth <= 0.0 || band < 0 || band >= NUMBER_OF_BANDS)
         return;
-    const double c0 = a0 * WORD_SCALE;
-    const double c1 = a1 * WORD_SCALE;
-    const double c2 = a2 * WORD_SCALE;
-    const double c3 = b1 * WORD_SCALE;
-    const double c4 = b2 * WORD_SCALE;
+    const double c0 = Coefficient(a0);
+    const double c1 = Coefficient(a1);
+    const double c2 = Coefficient(a2);
+    const double c3 = Coefficient(b1);
+    const double c4 = Coefficient(b2);
     std::vector<double>& response = mBandResponses[band];
     const size_t n = mGrid.size();
     const double ppdb = double(mPixelsPerDB);

@@ -207,9 +207,9 @@ private slots:
         graph.setWidth(700.0);
         graph.setDriver(driver.get());
         QTRY_VERIFY_WITH_TIMEOUT(!graph.IsPassPending(), WAIT_MS);
-        // About 0 dB: the quantised low bands stay within 1.5 dB.
+        // 0 dB, down to the lowest band.
         for (double total : graph.Total())
-            QVERIFY(std::fabs(total) < 1.5);
+            QVERIFY(std::fabs(total) < 0.05);
         graph.setDriver(nullptr);
         driver->Link(ZONE_01.toLatin1().constData(), 4096, 4099, 4100, 1);
         QVERIFY(WaitForBuilderIdle(WAIT_MS));

@@ -56,20 +56,54 @@ tWords Band15Plus12()
     return UnitWords(faders);
 }
 
-// Sum over the bands of 20 log10 |H(e^jw)| at column i of a graph this wide.
-double ReferenceTotal(const tWords& words, int i, double width, double minimum = 30.0, double maximum = 22500.0)
+// The band gains in dB the unit designs for these fader words.
+std::array<float, BANDS> UnitGains(const std::array<UWORD, BANDS>& faders)
 {
-    const double f = minimum * std::pow(10.0, std::log10(maximum / minimum) / (width - 1.0) * i);
+    std::array<float, BANDS> gains;
+    eGEQBellType types[BANDS];
+    nGraphicEQ::CombinationalGainReduction(GEQ_CONST_Q, faders.data(), gains.data(), types);
+    return gains;
+}
+
+double ColumnFrequency(int i, double width, double minimum = 30.0, double maximum = 22500.0)
+{
+    return minimum * std::pow(10.0, std::log10(maximum / minimum) / (width - 1.0) * i);
+}
+
+// Sum over the bands of 20 log10 |H(e^jw)| at column i of a graph this wide,
+// from the coefficients the DSP runs: each word with its four low bits
+// cleared, as 4.28 fixed point.
+double ReferenceTotal(const tWords& words, int i, double width)
+{
+    const double w = 2.0 * M_PI * ColumnFrequency(i, width) / 96000.0;
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+    const auto c = [](SLONG word) { return double(SLONG(ULONG(word) & 0xFFFFFFF0u)) / 268435456.0; };
+    double total = 0.0;
+    for (const sGEQBandData& d : words) {
+        const std::complex<double> h =
+            (c(d.A0) + c(d.A1) * z1 + c(d.A2) * z2) / (1.0 - c(d.B1) * z1 - c(d.B2) * z2);
+        const double m = std::abs(h);
+        total += m == 0.0 ? -80.0 : 20.0 * std::log10(m);
+    }
+    return total;
+}
+
+// The same sum from the constant-Q bell design itself, unquantised: the
+// response the curve stands for.
+double DesignTotal(const std::array<float, BANDS>& gains, double f)
+{
+    const sGraphicEQBiquadCalculationConsts& k = g28BandGraphicEQBiquadCalculationConsts;
     const double w = 2.0 * M_PI * f / 96000.0;
     const std::complex<double> z1 = std::polar(1.0, -w);
     const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
     double total = 0.0;
-    for (const sGEQBandData& d : words) {
-        const double s = 1.0 / 268435456.0;
-        const std::complex<double> h =
-            (d.A0 * s + d.A1 * s * z1 + d.A2 * s * z2) / (1.0 - d.B1 * s * z1 - d.B2 * s * z2);
-        const double m = std::abs(h);
-        total += m == 0.0 ? -80.0 : 20.0 * std::log10(m);
+    for (int b = 0; b < BANDS; ++b) {
+        double b0, b1, b2, m2;
+        nGraphicEQ::ConstQBell(gains[size_t(b)], k.mCentre[b], k.mBilinear[b], k.mConstQBandwidth[b], b0, b1,
+                               b2, m2);
+        // The section shares b1 between numerator and denominator; m2 is -a2.
+        total += 20.0 * std::log10(std::abs((b0 + b1 * z1 + b2 * z2) / (1.0 + b1 * z1 - m2 * z2)));
     }
     return total;
 }
@@ -164,20 +198,24 @@ private slots:
         graph.setDriver(&driver);
         QVERIFY(Settled(graph));
         CheckAgainst(graph, words);
-        if (!boost) {
-            // Flat words sum to about 0 dB: the curve lies along the 0 dB
-            // line. The words are quantised, which the low bands' sections
-            // (poles close to z = 1) show most: near 1 dB at 30 Hz, under
-            // 0.01 dB above 1 kHz.
-            const QPainterPath& path = graph.path()->painterPath();
-            for (int e = 0; e < path.elementCount(); ++e) {
-                const double db = graph.Total()[size_t(path.elementAt(e).x)];
-                QVERIFY(std::fabs(db) < 1.5);
-                QVERIFY(std::fabs(path.elementAt(e).y - (24.0 * 150.0 / 54.0 + 0.5)) < 1.5 * 150.0 / 54.0);
-                if (path.elementAt(e).x >= graph.getGraphPosFromFreq(1000.0))
-                    QVERIFY(std::fabs(db) < 0.01);
-            }
-        } else {
+        // Every column within 0.05 dB of the design's own response: a flat
+        // EQ draws the 0 dB line, down to the lowest band.
+        std::array<UWORD, BANDS> faders;
+        faders.fill(0x8000);
+        if (boost)
+            faders[15] = 0x8C00;
+        const std::array<float, BANDS> gains = UnitGains(faders);
+        for (int i = 0; i < int(width); ++i) {
+            const double design = DesignTotal(gains, ColumnFrequency(i, width));
+            if (!boost)
+                QVERIFY(std::fabs(design) < 1e-9);
+            QVERIFY2(std::fabs(graph.Total()[size_t(i)] - design) < 0.05,
+                     qPrintable(QStringLiteral("column %1: %2 dB, designed %3 dB")
+                                    .arg(i)
+                                    .arg(graph.Total()[size_t(i)])
+                                    .arg(design)));
+        }
+        if (boost) {
             // The boost peaks near +12 dB at 1 kHz (band 15).
             const double peak = *std::max_element(graph.Total().begin(), graph.Total().end());
             QVERIFY(peak > 11.0 && peak < 13.0);

@@ -28,6 +28,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ZRM_TOPIC
 {
 
@@ -217,6 +222,55 @@ private slots:
 
         // Another connection afterwards works as ever.
         network->SetOutgoingAttemptSpacing(std::chrono::milliseconds(OUTGOING_ATTEMPT_SPACING_MS));
+        mManager->SetIdentificationRetryTicks(0);
+        mDialogs->clear();
+        QVERIFY(ConnectAs("Op", "op-pass"));
+    }
+
+    // A host that drops every packet, as a routed LAN does for a unit that is
+    // off: a listener whose accept queue is full leaves further handshakes
+    // unanswered, so each attempt waits out its connect time-out (1 s here).
+    // The tries still end within the sequence's time (12 tries of 0.5 s),
+    // rather than taking 12 whole waits and the spacing after each.
+    void silentAddress()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        socklen_t length = sizeof address;
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        // A backlog of 0 still queues one connection: fill it.
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        QCOMPARE(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QTest::qWait(100);
+
+        cNetworkConnection* network = mNetwork->Network();
+        network->SetTCPPort(ntohs(address.sin_port));
+        network->SetOutgoingConnectTimeout(std::chrono::milliseconds(1000));
+        network->SetOutgoingAttemptSpacing(std::chrono::milliseconds(0));
+        mManager->SetIdentificationRetryTicks(25);
+        const int attemptsBefore = network->GetOutgoingAttempts();
+        QElapsedTimer elapsed;
+        elapsed.start();
+
+        mManager->connectToUnit("127.0.0.1", "Op", "op-pass");
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs(), QStringList{"Unable to connect to 127.0.0.1 (Timed out)"},
+                                  CONNECT_TIMEOUT_MS);
+        const int attempts = network->GetOutgoingAttempts() - attemptsBefore;
+        // 300 ticks of sequence, at least 50 used by each attempt's wait.
+        QVERIFY2(attempts >= 1 && attempts <= 7,
+                 qPrintable(QString("%1 attempts in %2 ms").arg(attempts).arg(elapsed.elapsed())));
+        QVERIFY(!mManager->isBusy());
+
+        ::close(filler);
+        ::close(listener);
+        network->SetOutgoingConnectTimeout(std::chrono::milliseconds(OUTGOING_CONNECTION_TIMEOUT_MS));
+        network->SetOutgoingAttemptSpacing(std::chrono::milliseconds(OUTGOING_ATTEMPT_SPACING_MS));
+        network->SetTCPPort(mHost->Port());
         mManager->SetIdentificationRetryTicks(0);
         mDialogs->clear();
         QVERIFY(ConnectAs("Op", "op-pass"));

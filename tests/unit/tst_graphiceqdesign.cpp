@@ -120,11 +120,17 @@ void tst_GraphicEQDesign::bellWords()
         for (int k = 0; k < 5; ++k)
             QCOMPARE(w[k], expected[k]);
     }
-    // At 0 dB numerator and denominator agree.
-    ULONG flat[5];
-    nGraphicEQ::BandWords(3, GEQ_BELL_CONST_Q, 0.0f, flat);
-    QCOMPARE(flat[0], ULONG(0x10000008));
-    QCOMPARE(flat[3], ULONG(SLONG(-SLONG(flat[1] - 8)) + 8));
+    // At 0 dB numerator and denominator agree as the DSP runs them (each
+    // word with its low four bits cleared), in every band: bands 4 and 5
+    // convert b2 and -a2 to words that round apart.
+    const auto dsp = [](ULONG word) { return SLONG(word & 0xFFFFFFF0u); };
+    for (UBYTE band = 0; band < GEQ_BANDS; ++band) {
+        ULONG flat[5];
+        nGraphicEQ::BandWords(band, GEQ_BELL_CONST_Q, 0.0f, flat);
+        QCOMPARE(flat[0], ULONG(0x10000008));
+        QCOMPARE(dsp(flat[3]), -dsp(flat[1]));
+        QCOMPARE(dsp(flat[4]), -dsp(flat[2]));
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_GraphicEQDesign)

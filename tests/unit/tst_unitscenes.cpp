@@ -547,8 +547,13 @@ void tst_UnitScenes::captureList()
 
 void tst_UnitScenes::currentSettingsStoreCompletes()
 {
+    StoreUnfiltered(3);
+    Send(0x1000, Word(3));
     Clear();
     Send(261, Word(0xFFFE));
+    // A save of the current settings recalls nothing: the last recalled
+    // scene is still named.
+    QCOMPARE(Manager()->GetLastRecalledScene(), UWORD(3));
     QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
     const QList<QByteArray> blocks = Got(OK);
     QVERIFY(blocks.size() >= 4);
@@ -564,6 +569,10 @@ void tst_UnitScenes::currentSettingsStoreCompletes()
                                      | (ULONG(UBYTE(blocks[2][2])) << 8) | ULONG(UBYTE(blocks[2][3])));
     QVERIFY(data.indexOf("XOver Levels 64") >= 0);
     QVERIFY(data.indexOf(Record("Unit Scene Manager", QByteArray(1, 1) + Word(0xFFFF))) >= 0);
+
+    // Restoring them replaces what that recall set.
+    Upload(0xFFFE, blocks[0], data);
+    QCOMPARE(Manager()->GetLastRecalledScene(), UWORD(0xFFFF));
 }
 
 void tst_UnitScenes::powerupSceneSurvivesRestart()

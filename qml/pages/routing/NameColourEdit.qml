@@ -4,7 +4,8 @@ import TamarindEnums 1.0
 
 // The name field and eight-colour chooser of a channel-like backend (its
 // writable name and colourIndex). Every edit goes to the unit at once;
-// Escape puts back the name the field had when its backend was set.
+// Escape puts back the name the field had when the edit began: the last
+// name confirmed (with Enter, or by another client while nobody typed).
 Column {
     id: edit
     property var driver: null
@@ -83,6 +84,7 @@ Column {
                 accepted = text
                 edit.writeName(text)
             }
+            onActiveFocusChanged: if (activeFocus) edit.savedName = text
             Keys.onReturnPressed: { edit.writeName(text); focus = false }
             Keys.onEnterPressed: { edit.writeName(text); focus = false }
             Keys.onEscapePressed: {

@@ -498,7 +498,7 @@ Item {
             x: 10; y: 5
             width: parent.width - 20
             height: 24
-            text: "Recall Scope for Preset " + (recallScopeDialog.scene + 1) + ": "
+            text: "Recall Scope for " + (recallScopeDialog.scene + 1) + ": "
                   + (page.rows && page.rows.get(recallScopeDialog.scene) ? page.rows.get(recallScopeDialog.scene).name : "")
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -524,13 +524,13 @@ Item {
             TamarindButton {
                 objectName: "copyFromButton"
                 width: 110; height: 32
-                text: "Copy From\u2026"
+                text: "Copy From..."
                 onClicked: page.openGrid(page.backend.createFilterCopyFromGridSelection())
             }
             TamarindButton {
                 objectName: "copyToButton"
                 width: 110; height: 32
-                text: "Copy To\u2026"
+                text: "Copy To..."
                 enabled: recallScopeDialog.editor !== null
                 onClicked: page.openGrid(page.backend.createFilterCopyToGridSelection())
             }

@@ -168,8 +168,8 @@ void RegisterEditorTypes()
     qRegisterMetaType<cLibraryManager*>("cLibraryManager*");
     qmlRegisterUncreatableType<cCopyResetBackend>("TamarindEnums", 1, 0, "ChannelCopyResetMode",
                                                   QStringLiteral("Not creatable as it is an enum type"));
-    qmlRegisterUncreatableMetaObject(nLibraryEntryType::staticMetaObject, "TamarindEnums", 1, 0, "LibraryEntryType",
-                                     QStringLiteral("Not creatable as it is an enum type"));
+    qmlRegisterUncreatableMetaObject(nLibraryEntryType::staticMetaObject, "Tamarind", 1, 0, "LibraryEntryType",
+                                     QStringLiteral("Library Enum definitions only"));
     qRegisterMetaType<cLibraryEntry*>("cLibraryEntry*");
     RegisterPEQGraphTypes();
     qRegisterMetaType<cPEQBandDriverInterface*>("cPEQBandDriverInterface*");

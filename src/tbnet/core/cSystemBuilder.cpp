@@ -500,10 +500,13 @@ void cSystemBuilder::TraceState()
         TRACE_ERR("System builder is working its list; state not shown");
         return;
     }
-    TRACE_ERR("System builder busy: %s, queued: %d, requested: %lu, made: %lu", TrueFalse(mBusy),
-              int(mQueued), static_cast<unsigned long>(mRequested),
-              static_cast<unsigned long>(mMade));
-    ReportCurrentLinkAsAnError();
+    if (mBusy) {
+        TRACE_ERR("SysBuild is busy. Current link is:");
+        ReportCurrentLinkAsAnError();
+    }
+    TRACE_ERR("SysBuild LinkPerformance:-  Requested: %lu   Made: %lu   Queued: %lu",
+              static_cast<unsigned long>(mRequested), static_cast<unsigned long>(mMade),
+              static_cast<unsigned long>(mQueued));
 }
 
 void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)

@@ -3,6 +3,7 @@
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "cActionTickDriver.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +90,8 @@ void cDiscoveryObjectBase::ProcessEvent(int event, const cTBNetMessage& message)
 {
     if (mState < 0 || mState >= NUMBER_OF_STATES || event < 0 || event >= NUMBER_OF_EVENTS)
         return;
+    if (mState == FINDING && event == EVENT_REPLY_FAIL)
+        CountFindWait();
     const sTransition& t = FSM[mState][event];
     mState = t.mNextState;
     PerformAction(t.mAction, message);
@@ -146,7 +149,8 @@ void cDiscoveryObjectBase::ActionTick()
 {
     if (mState != WAITING_TO_RETRY)
         return;
-    if (mRetryCount >= mMaximumRetries) {
+    ++mSequenceTicks;
+    if (mRetryCount >= mMaximumRetries || mSequenceTicks >= ULONG(mMaximumRetries) * mRetryTicks) {
         mState = FINISHED;
         InitialEnquiryComplete();
         return;
@@ -158,6 +162,17 @@ void cDiscoveryObjectBase::ActionTick()
     }
 }
 
+void cDiscoveryObjectBase::CountFindWait()
+{
+    // The find's wait, in whole ticks, is taken off the wait before the
+    // next try: tries start a period apart even when each blocks longer.
+    const auto waited = std::chrono::steady_clock::now() - mFindStarted;
+    const auto ticks = ULONG(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+                             / cActionTickDriver::TICK_PERIOD_MS);
+    mSequenceTicks += ticks;
+    mRetryCountdown = ticks >= mRetryTicks ? 1 : UWORD(mRetryTicks - ticks);
+}
+
 void cDiscoveryObjectBase::SetRetryTicks(UWORD ticks)
 {
     mRetryTicks = ticks > 0 ? ticks : RETRY_TICKS;
@@ -166,6 +181,7 @@ void cDiscoveryObjectBase::SetRetryTicks(UWORD ticks)
 
 void cDiscoveryObjectBase::FindKVBoxIdentification()
 {
+    mFindStarted = std::chrono::steady_clock::now();
     char path[sizeof mHostPath + sizeof mIdentificationObjectName];
     snprintf(path, sizeof path, "%s%s", mHostPath, mIdentificationObjectName);
     FindObject(path);

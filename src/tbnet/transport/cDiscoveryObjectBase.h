@@ -4,7 +4,12 @@
 // firmware version (0x100), the name (0x103), the network settings (0x105),
 // the microcontroller version (0x107), the DIP switches (0x109) and the boot
 // status (0x101), each after the previous answer, storing what each holds.
-// A failed find is retried every 125 ticks up to the maximum retries.
+// A failed find is retried every 125 ticks up to the maximum retries, and
+// the whole sequence lasts about that many periods: a find that waits for a
+// silent host blocks dispatch (and so the ticks) for up to the network's
+// connect time-out, and that wait counts as ticks spent, so the next try
+// starts at once when it took a whole period and the tries end once the
+// sequence's time is used up, whatever their count.
 // InitialEnquiryComplete is called once, on success or when giving up.
 //
 // The state machine runs on the syscall thread (messages and ticks). The
@@ -12,6 +17,8 @@
 // a message of its own.
 
 #include "cNetObject.h"
+
+#include <chrono>
 
 class cDiscoveryObjectBase : public cNetObject
 {
@@ -121,11 +128,15 @@ protected:
 
 private:
     void SendRequest(UWORD method, const UBYTE* payload, UWORD length);
+    void CountFindWait();
 
     UBYTE mMaximumRetries;
     UWORD mRetryTicks = RETRY_TICKS;
     UWORD mRetryCountdown = RETRY_TICKS;
     UBYTE mRetryCount = 1;
+    // Ticks used by the sequence so far, waits in finds included.
+    ULONG mSequenceTicks = 0;
+    std::chrono::steady_clock::time_point mFindStarted;
     UWORD mIdentificationConnectionId = INVALID_CONNECTION;
     UWORD mIdentificationHandle = INVALID_HANDLE;
     UBYTE mFirmwareMajor = 0;

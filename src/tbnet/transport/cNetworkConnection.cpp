@@ -12,6 +12,7 @@
 #include "cTBNetMessage.h"
 
 #include <mutex>
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -32,6 +33,33 @@ bool OnMainThread()
 bool IsTableId(UWORD connectionId)
 {
     return connectionId >= 1 && connectionId <= cNetworkConnection::MAX_CONNECTIONS;
+}
+
+// Words for the code of a failed outgoing attempt: a QAbstractSocket error,
+// or -2 when the socket reported none (the host name did not resolve, or the
+// attempt's wait ended first: packets silently dropped on the way).
+const char* ConnectFailureText(int code, bool resolved)
+{
+    switch (code) {
+    case -2:
+        return resolved ? "Timed out" : "Host not resolved";
+    case QAbstractSocket::ConnectionRefusedError:
+        return "Connection refused";
+    case QAbstractSocket::RemoteHostClosedError:
+        return "Closed by the host";
+    case QAbstractSocket::HostNotFoundError:
+        return "Host not found";
+    case QAbstractSocket::SocketAccessError:
+        return "Access denied";
+    case QAbstractSocket::SocketResourceError:
+        return "Out of sockets";
+    case QAbstractSocket::SocketTimeoutError:
+        return "Timed out";
+    case QAbstractSocket::NetworkError:
+        return "Network unreachable";
+    default:
+        return "Socket error";
+    }
 }
 } // namespace
 
@@ -296,7 +324,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
             TRACE_ERR("Pending thread already set");
         mPendingClient = controller;
     }
-    if (!controller->WaitForSocketAttemptingConnection(OUTGOING_CONNECTION_TIMEOUT_MS)) {
+    if (!controller->WaitForSocketAttemptingConnection(static_cast<unsigned long>(mConnectTimeoutMs.load()))) {
         AbortPendingClientConnection();
         controller->WaitForSocketAttemptingConnection();
     }
@@ -312,9 +340,10 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
         return id;
     }
 
-    TRACE_DIAG("Unsuccessful Connection: %d, Code: %d, Resolved: %s - \"%s\"", int(id),
-               controller->GetSocketErrorValue(), controller->DidHostNameResolve() ? "True" : "False",
-               hostName.c_str());
+    const int code = controller->GetSocketErrorValue();
+    const bool resolved = controller->DidHostNameResolve();
+    TRACE_DIAG("Unsuccessful Connection: %d, Code: %d (%s), Resolved: %s - \"%s\"", int(id), code,
+               ConnectFailureText(code, resolved), resolved ? "True" : "False", hostName.c_str());
     disconnect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
                &cNetworkConnection::ConnectionThreadHasDisconnected);
     controller->DontRegisterForLostComms();

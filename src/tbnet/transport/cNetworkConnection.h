@@ -76,6 +76,9 @@ public:
     void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
     // Outgoing attempts made (a held-off find is not one), for tests.
     int GetOutgoingAttempts() const { return mOutgoingAttempts.load(); }
+    // How long one outgoing attempt may wait for TCP (OUTGOING_CONNECTION_TIMEOUT_MS
+    // unless a test shortens it).
+    void SetOutgoingConnectTimeout(std::chrono::milliseconds timeout) { mConnectTimeoutMs = timeout.count(); }
     // False when the socket is not served (no free id); the caller closes it.
     bool IncomingRemoteConnection(qintptr socketDescriptor);
     void SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller, UWORD index);
@@ -148,6 +151,7 @@ private:
     std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
     std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
     std::atomic<int> mOutgoingAttempts{0};
+    std::atomic<long long> mConnectTimeoutMs{static_cast<long long>(OUTGOING_CONNECTION_TIMEOUT_MS)};
 
     quint16 mTCPPort = TBNET_DEFAULT_TCP_PORT;
     quint16 mUDPBasePort = TBNET_DEFAULT_UDP_BASE_PORT;

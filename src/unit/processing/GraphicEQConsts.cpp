@@ -216,6 +216,23 @@ void HybridBoostBell(double gain, double w0, double k, double w, double& b0, dou
     Design(gain, w0, k, (1.0 + r) * w, (1.0 - r) * w, b0, b1, b2, m2);
 }
 
+// The DSP runs each word with its four low bits cleared, so the rounding
+// offset of 8 rounds a value half-way between two multiples of 16 up, and
+// its negation up as well: the two no longer cancel. The bell's numerator and
+// denominator share b1 (and b2 at 0 dB), which the section needs exactly for
+// its response to match its design (a flat band must be flat at the poles
+// near z = 1 of the low bands). Such a word is the exact negation, as the DSP
+// sees it, of the word it mirrors; words that already agree are kept as they
+// were converted.
+static ULONG MirroredWord(ULONG original, SLONG converted)
+{
+    constexpr ULONG DSP_MASK = 0xFFFFFFF0u;
+    const ULONG negated = 0u - (original & DSP_MASK);
+    if ((ULONG(converted) & DSP_MASK) == negated)
+        return ULONG(converted);
+    return negated + 8u;
+}
+
 void BandWords(UBYTE band, eGEQBellType type, float gain, ULONG (&words)[5])
 {
     const sGraphicEQBiquadCalculationConsts& c = g28BandGraphicEQBiquadCalculationConsts;
@@ -235,8 +252,10 @@ void BandWords(UBYTE band, eGEQBellType type, float gain, ULONG (&words)[5])
     words[0] = ULONG(SaturatingDoubleToCoeffWord(b0));
     words[1] = ULONG(SaturatingDoubleToCoeffWord(b1));
     words[2] = ULONG(SaturatingDoubleToCoeffWord(b2));
-    words[3] = ULONG(SaturatingDoubleToCoeffWord(-b1));
-    words[4] = ULONG(SaturatingDoubleToCoeffWord(m2));
+    words[3] = MirroredWord(words[1], SaturatingDoubleToCoeffWord(-b1));
+    // A band at 0 dB has b2 = a2: its section must pass audio unchanged.
+    words[4] = m2 == -b2 ? MirroredWord(words[2], SaturatingDoubleToCoeffWord(m2))
+                         : ULONG(SaturatingDoubleToCoeffWord(m2));
 }
 
 } // namespace nGraphicEQ

@@ -1107,8 +1107,13 @@ void cSceneManager::UploadStart(UWORD scene)
     mUploadStep = 0;
     mUploadOffset = 0;
     mUploading = true;
-    if (scene == CURRENT_SETTINGS_SCENE)
+    if (scene == CURRENT_SETTINGS_SCENE) {
         UpdatemScene(CURRENT_SETTINGS_SCENE);
+        // Restored settings replace what the last recall set: no scene is
+        // the last recalled one any more.
+        mLastRecalledScene = NO_SCENE;
+        InformParameter(P_CURRENT_SCENE, NO_SCENE);
+    }
 }
 
 void cSceneManager::AbortUpload(const char* reason)

@@ -415,8 +415,8 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
         CopySceneContents(mScene, mUndoScene);
         break;
     case CURRENT_SETTINGS_SCENE:
-        mLastRecalledScene = NO_SCENE;
-        InformParameter(P_CURRENT_SCENE, NO_SCENE);
+        // The last recalled scene stays named: storing the current settings
+        // (a configuration save) recalls nothing; an upload of them clears it.
         if (mUploadedCurrentSettings) {
             CopySceneContents(mScene, mUpload);
             mUploadedCurrentSettings = false;

@@ -194,12 +194,25 @@ Item {
             typeText("ure1Z")
             compare(field.text, "Lecture1")
             tryVerify(function() { return lastOf(channelSupport.namesReceived(4099)) === "Lecture1" }, 60000)
-            // Escape puts back the name the field had when it was given
-            // its backend, and sends it.
+            // Escape puts back the name the field had when the edit began,
+            // and sends it.
             keyClick(Qt.Key_Escape)
             verify(!field.activeFocus)
             compare(field.text, "In4")
             tryVerify(function() { return lastOf(channelSupport.namesReceived(4099)) === "In4" }, 60000)
+            // A name confirmed with Enter is what a later Escape goes back to.
+            click(field)
+            field.selectAll()
+            typeText("Desk")
+            keyClick(Qt.Key_Return)
+            verify(!field.activeFocus)
+            tryVerify(function() { return lastOf(channelSupport.namesReceived(4099)) === "Desk" }, 60000)
+            click(field)
+            field.selectAll()
+            typeText("Zz")
+            keyClick(Qt.Key_Escape)
+            compare(field.text, "Desk")
+            tryVerify(function() { return lastOf(channelSupport.namesReceived(4099)) === "Desk" }, 60000)
 
             click(findChild(edit, "colourSquare4"))
             tryVerify(function() { return lastOf(channelSupport.observer.receivedUBYTE(4163)) === 4 }, 60000)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/"

@@ -14,6 +14,7 @@ ComponentTestRoot {
 
     function init() {
         systemManager.shiftKeyDown = false
+        edit.valueType = TamarindEnums.Raw
         edit.driver = null
         fader.driver = null
     }
@@ -70,6 +71,28 @@ ComponentTestRoot {
         compare(driver.networkValue, 42)
         verify(!edit.textInput.activeFocus)
         compare(edit.textInput.text, "42")
+    }
+
+    // Typed delays in minutes and seconds; a text that is no time leaves
+    // the value as it was.
+    function test_minutesSecondsTyped_data() {
+        return [
+            { tag: "bare seconds", text: "2", expected: 512 },
+            { tag: "seconds", text: "2.0s", expected: 512 },
+            { tag: "fraction", text: ".5", expected: 128 },
+            { tag: "minutes and seconds", text: "1m 30.5s", expected: 23168 },
+            { tag: "minutes", text: "1m", expected: 15360 },
+            { tag: "not a time", text: "soon", expected: 300 },
+            { tag: "trailing text", text: "2x", expected: 300 }
+        ]
+    }
+    function test_minutesSecondsTyped(d) {
+        var driver = testSupport.ccDriver(0, 65535, false, false)
+        driver.networkValue = 300
+        edit.driver = driver
+        edit.valueType = TamarindEnums.MinutesSeconds256
+        edit.setValueFromString(d.text)
+        compare(driver.networkValue, d.expected)
     }
 
     function test_doubleClickSelectsAllText() {
