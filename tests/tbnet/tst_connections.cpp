@@ -126,11 +126,11 @@ void tst_Connections::failedAttemptsLeaveNothing_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("trace");
-    QTest::newRow("name no unit has") << "Unit B" << "Code: -2, Resolved: False - \"Unit B\"";
-    QTest::newRow("name differing in case") << "unit a" << "Code: -2, Resolved: False";
-    QTest::newRow("two dots, no such unit") << "a.b.c" << "Code: -2, Resolved: False";
+    QTest::newRow("name no unit has") << "Unit B" << "Code: -2 (Host not resolved), Resolved: False - \"Unit B\"";
+    QTest::newRow("name differing in case") << "unit a" << "Code: -2 (Host not resolved), Resolved: False";
+    QTest::newRow("two dots, no such unit") << "a.b.c" << "Code: -2 (Host not resolved), Resolved: False";
     QTest::newRow("closed port") << "127.0.0.1"
-                                 << "Code: 0, Resolved: True - \"127.0.0.1\"";
+                                 << "Code: 0 (Connection refused), Resolved: True - \"127.0.0.1\"";
 }
 
 void tst_Connections::failedAttemptsLeaveNothing()
