@@ -156,6 +156,8 @@ Item {
         anchors.top: controls.bottom
         anchors.topMargin: 5
         interfaceObject: form.interfaceObject
+        // Zone and group names stand turned in the column headers.
+        topAxisHeight: 95
         showFaderMute: faderMuteToggle.visible && faderMuteToggle.value
         gridSelectionPopup: selection
     }
