@@ -5,6 +5,7 @@
 // pop-ups and their results, and the zone outputs' patching with its
 // warning. Observer net objects play another client of "Mixer", "Mix
 // Mixer" and "Channel Mapper".
+#include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
 #include "PageTestSupport.h"
@@ -732,5 +733,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_crosspoints.moc"

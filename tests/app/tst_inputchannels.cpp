@@ -6,6 +6,7 @@
 // The manager links every input in the background once the connection has
 // completed; what must happen to a channel whose links were not made yet
 // is done at the end of the backends' construction, before that.
+#include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
 #include "PageTestSupport.h"
@@ -443,5 +444,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_inputchannels.moc"

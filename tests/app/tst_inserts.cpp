@@ -3,6 +3,7 @@
 // and returns are patched, what the unit's "Channel Mapper" receives when
 // the pop-ups choose, the labels, the warnings and the pop-up models. An
 // observer net object reads the unit's patch tables.
+#include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
 #include "PageTestSupport.h"
@@ -433,5 +434,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_inserts.moc"

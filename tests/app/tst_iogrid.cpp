@@ -3,6 +3,7 @@
 // the channel mapper, patches made elsewhere, the rebuild rules, positions
 // from outside the grid and the header pop-up's subjects. An observer net
 // object plays another client of "Channel Mapper" and of the input objects.
+#include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
 #include "PageTestSupport.h"
@@ -624,5 +625,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_iogrid.moc"

@@ -3,6 +3,7 @@
 // header edits and their collation, the power-up scene, the recall-filter
 // plumbing and the per-scene external-control, custom IP and track blobs.
 // The scripted manager holds every request until the test answers it.
+#include "TBNetTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
@@ -534,5 +535,4 @@ ZRM_TEST_MAIN(tst_SceneListBackend)
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_scenelistbackend.moc"

@@ -10,6 +10,7 @@
 #include "BuilderIdle.h"
 #include "PageTestSupport.h"
 #include "PEQTestSupport.h"
+#include "TBNetTestSupport.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionTabsBackend.h"
 #include "Syscall.h"
@@ -524,5 +525,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_sourceselector.moc"

@@ -8,6 +8,7 @@
 // The manager links every zone in the background once the connection has
 // completed; what must happen to a zone whose links were not made yet is
 // done at the end of the backends' construction, before that.
+#include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
 #include "LinkQueueSupport.h"
@@ -612,5 +613,4 @@ ZRM_TEST_MAIN_FUNCTION
 
 } // namespace ZRM_TOPIC
 
-#include "TBNetTestSupport.h"
 #include "tst_zonechannels.moc"
