@@ -308,8 +308,13 @@ void tst_Metering::badStateChangesNothing()
     QVERIFY(log.Contains("Unhandled mMeteringState = 3"));
     QCOMPARE(int(f.mDriver.GetMeteringState()), 3);
     QVERIFY(f.mDevice.Packets().isEmpty());
-    for (int e = 0; e < cMeteringDriver::METER_TABLE_SIZE; ++e)
-        QCOMPARE(f.mDriver.GetMeter(e), ULONG(0));
+    // The table is as it started: levels silent, reductions at unity gain.
+    for (int e = 0; e < cMeteringDriver::METER_TABLE_SIZE; ++e) {
+        bool reduction = false;
+        for (const auto& range : cMeteringDriver::REDUCTION_ENTRIES)
+            reduction = reduction || (e >= range[0] && e < range[0] + range[1]);
+        QCOMPARE(f.mDriver.GetMeter(e), reduction ? cMeteringDriver::UNITY_GAIN_METER : ULONG(0));
+    }
 }
 
 void tst_Metering::inProcessMessagesAndEnable()
@@ -333,14 +338,19 @@ void tst_Metering::inProcessMessagesAndEnable()
         return int(probe.mReceived.size());
     };
     QCOMPARE(tickAndCount(), 4);
+    // Without a device (offline) every level reads silence and every gain
+    // reduction none (0 dB).
     const int lengths[] = {768, 512, 1280, 304};
+    const auto isReduction = [](int n, int b) {
+        return (n == 1 && b % 8 >= 4) || (n == 2 && b % 20 >= 16) || (n == 3 && b < 48 && b % 6 == 0);
+    };
     for (int n = 0; n < 4; ++n) {
         const cTBNetMessage& m = probe.mReceived[size_t(n)];
         QCOMPARE(m.mMethod, methods[n]);
         QCOMPARE(int(m.GetLength()), lengths[n]);
         const int meterBytes = n == 0 ? 640 : lengths[n];
         for (int b = 0; b < meterBytes; b += 2)
-            QCOMPARE(m.GetDataBufferSWORD(b), SWORD(-32767));
+            QCOMPARE(m.GetDataBufferSWORD(b), SWORD(isReduction(n, b) ? 0 : -32767));
     }
 
     auto enable = [&](const QByteArray& payload) {

@@ -306,10 +306,10 @@ private slots:
         const QStringList reports = u.Reports();
         QCOMPARE(reports.size(), 1);
         if (contents == "corrupt") {
-            // Both texts: the failed extraction with its status, then the
-            // missing folder.
+            // Both texts, each on its own line: the failed extraction with
+            // its status, then the missing folder.
             QVERIFY2(reports.first().startsWith("Error: Could not extract firmware -"), qPrintable(reports.first()));
-            QVERIFY(reports.first().endsWith("Could not extract firmware "));
+            QVERIFY(reports.first().endsWith("\nCould not extract firmware "));
             QVERIFY(!HomeHas("Firmware"));
         } else {
             QCOMPARE(reports.first(), report);

@@ -379,6 +379,10 @@ Item {
                 color: "white"; font.pixelSize: 14
             }
             Text {
+                objectName: "confirmStatus"
+                // The unit's error texts can be long: they wrap inside the dialog.
+                width: confirmUpdateDialog.width - 40
+                wrapMode: Text.Wrap
                 text: form.updater ? form.updater.updateStatus : ""
                 textFormat: Text.PlainText
                 color: "white"; font.pixelSize: 14
@@ -455,6 +459,8 @@ Item {
                 text: form.updater ? "Uploaded Unit Firmware was: " + form.updater.uploadedUnitFirmwareVersion
                                      + "  LPC: " + form.updater.uploadedM4FirmwareVersion
                                      + "\n" + form.updater.updateStatus : ""
+                width: progressDialog.width - 40
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 color: "white"; font.pixelSize: 14
             }

@@ -42,6 +42,13 @@ cMeteringDriver::cMeteringDriver(const char* sourcesName, cUSBManager* manager,
 {
     for (auto& entry : mMeterTable)
         entry.store(0, std::memory_order_relaxed);
+    // A gain-reduction entry holds the gain applied (full scale 2^23, unity);
+    // 0 would read as the deepest reduction. They start at unity, so a meter
+    // shows no reduction until the device reports one, and for good without
+    // a device (offline, where no audio is processed).
+    for (const auto& range : REDUCTION_ENTRIES)
+        for (int e = range[0]; e < range[0] + range[1]; ++e)
+            mMeterTable[e].store(UNITY_GAIN_METER, std::memory_order_relaxed);
     mSources.reset(new cMeteringSources(sourcesName, *this));
     AddDriver(17, 1);
 }

@@ -40,6 +40,11 @@ public:
     static constexpr UBYTE SELECT_INPUT_TOGGLE = 0x6D;
     static constexpr UBYTE SELECT_MIX_TOGGLE = 0x8D;
     static constexpr UBYTE SELECT_MONITOR_TOGGLE = 0xCD;
+    // The gain-reduction entries of the table, {first, count}: the inputs'
+    // gates and compressors, the zones' two compressor taps, the limiters.
+    static constexpr int REDUCTION_ENTRIES[3][2] = {{448, 128}, {1088, 128}, {1344, 8}};
+    // A gain-reduction entry's value for unity gain (no reduction).
+    static constexpr ULONG UNITY_GAIN_METER = 0x800000;
 
     // aec may be null.
     cMeteringDriver(const char* sourcesName, cUSBManager* manager, const cAECMeterSource* aec);

@@ -200,7 +200,8 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
                                                                       home.path(), &status, &statusText);
         if (!extracted) {
             const QString simplified = statusText.simplified();
-            error += QStringLiteral("Could not extract firmware %1 %2").arg(status).arg(simplified);
+            // A line of its own: the missing folder's text follows it.
+            error += QStringLiteral("Could not extract firmware %1 %2\n").arg(status).arg(simplified);
             TRACE_ERR("Firmware upload - Extract failed %d %s", status, simplified.toLocal8Bit().constData());
         }
         if (!QFileInfo(firmwareFolder).isDir()) {

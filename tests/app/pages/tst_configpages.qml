@@ -220,6 +220,14 @@ Item {
             var ok = findChild(findChild(confirm.contentItem, "confirmOKCancel"), "okButton")
             verify(!ok.enabled)
             verify(!findChild(confirm.contentItem, "restartNote").visible)
+            // A long error from the unit wraps inside the dialog.
+            fakeUpdater.updateStatus = "Unable to update (Error: Could not extract firmware 2 tar: This does not look "
+                    + "like a tar archive xz: (stdin): File format not recognized\nCould not extract firmware )"
+            var status = findChild(confirm.contentItem, "confirmStatus")
+            verify(status.lineCount > 2)
+            verify(status.contentWidth <= status.width)
+            var left = status.mapToItem(confirm.contentItem, 0, 0).x
+            verify(left >= 0 && left + status.width <= confirm.contentItem.width)
             fakeUpdater.currentUnitFirmwareVersion = "V1.03 - Rev. 62957"
             fakeUpdater.currentM4FirmwareVersion = "Unknown"
             fakeUpdater.uploadedUnitFirmwareVersion = "V1.04 - Rev. 1"
