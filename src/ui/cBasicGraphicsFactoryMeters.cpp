@@ -142,6 +142,11 @@ QGradientStops cBasicGraphicsFactory::MeterGradientStops(QSize size, QString sty
         {"GREY_METER", 90, QColor(90, 90, 90), QColor(120, 120, 120)},
         {"GREY_GR_METER", 90, QColor(90, 90, 90), QColor(120, 120, 120)},
         {"GREY_HISTOGRAM", 90, QColor(90, 90, 90), QColor(120, 120, 120)},
+        // The tiny gain-reduction meter is the gain-reduction bar without
+        // its scale: the same red (grey when its display is off), lit from
+        // the top down by the meter widget.
+        {"TINY_GR_METER", 90, QColor(180, 0, 0), QColor(255, 0, 0)},
+        {"TINY_GREY_GR_METER", 90, QColor(90, 90, 90), QColor(120, 120, 120)},
         {"PEAK_HOLD_PEAK_BAND_METER", 60, QColor(255, 80, 80), QColor(255, 100, 80)},
         {"PEAK_HOLD_METER", 60, QColor(255, 190, 150), QColor(255, 255, 20)},
     };

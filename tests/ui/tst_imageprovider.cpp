@@ -143,17 +143,32 @@ private slots:
         QVERIFY(stereo != mono);
     }
 
-    // "TINY_GR_METER" contains "GR_METER" but reaches the bar without scale,
-    // whose families it does not begin with: null and the bar's trace only.
+    // "TINY_GR_METER" contains "GR_METER" but reaches the bar without scale:
+    // the gain-reduction bar's red, and the grey one for its grey form, with
+    // no trace.
+    void tinyMeterReachesTheBar_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("scaledFamily");
+        QTest::newRow("red") << "TINY_GR_METER Mono Min:**-5120** Max:**0** ACTIVE"
+                             << "GR_METER Mono Min:**-5120** Max:**0** ACTIVE";
+        QTest::newRow("grey") << "TINY_GREY_GR_METER Mono Min:**-5120** Max:**0** ACTIVE"
+                              << "GREY_GR_METER Mono Min:**-5120** Max:**0** ACTIVE";
+    }
     void tinyMeterReachesTheBar()
     {
+        QFETCH(QString, id);
+        QFETCH(QString, scaledFamily);
         cRecordingLogger logger;
         cQMLFactoryImageProvider provider;
+        const QSize size(8, 40);
         QSize out(-7, -7);
-        QVERIFY(provider.requestImage("TINY_GR_METER", &out, QSize(8, 40)).isNull());
-        QCOMPARE(out, QSize(0, 0));
-        QCOMPARE(logger.Count("meter gradient for a non meter-type widget! TINY_GR_METER"), 1);
-        QCOMPARE(static_cast<int>(logger.Records().size()), 1);
+        const QImage image = provider.requestImage(id, &out, size);
+        QCOMPARE(out, size);
+        QCOMPARE(image, F::MeterGradient::GetPixmap(size, id));
+        // The bar of the scaled family it is the small form of.
+        QCOMPARE(image, F::MeterGradient::GetPixmap(size, scaledFamily));
+        QCOMPARE(static_cast<int>(logger.Records().size()), 0);
     }
 
     void sliderIsAlways40By20ButNotWithoutSize()

@@ -1,6 +1,7 @@
 // The meters: levels to pixels against the factory's images, stepped mode,
-// the style texts asked of the graphics factory, the band repaint and a
-// level driven from a second thread.
+// the style texts asked of the graphics factory, the tiny gain-reduction
+// meter's lit band, the band repaint and a level driven from a second
+// thread.
 
 #include "PaintedControlSupport.h"
 #include "TBNetTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace ZRM_TOPIC
@@ -283,6 +285,65 @@ private slots:
             QVERIFY(logger.Count("Meter graphics NYI") > 0);
             QVERIFY(meter.UseDisplayValueNoBallistics());
         }
+    }
+
+    // The tiny gain-reduction meter: a bar inside a one-pixel border, lit
+    // from the top down by the reduction (the level's pixels count up from
+    // the bottom, the rest of the bar above them is lit), red, or grey with
+    // its display off. A lit pixel is opaque and bright: the unlit bar is
+    // the same colour at a third of its strength over black.
+    void tinyGainReductionLightsFromTheTop_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<int>("litRows");
+        QTest::newRow("no reduction") << 0 << false << 0;
+        QTest::newRow("6 dB") << -6 << false << 13;
+        QTest::newRow("30 dB") << -30 << false << 62;
+        QTest::newRow("54 dB") << -54 << false << 111;
+        QTest::newRow("bottom of the range") << -60 << false << 123;
+        QTest::newRow("grey, 30 dB") << -30 << true << 62;
+    }
+    void tinyGainReductionLightsFromTheTop()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, grey);
+        QFETCH(int, litRows);
+        cWidgetGlobals globals;
+        cMeterWidget meter;
+        meter.resize(8, 125);
+        meter.Init(-60, 0, cMeterWidget::TINY_GAIN_REDUCTION, nullptr, 0);
+        meter.SetDisplayStateToggle(!grey);
+        meter.SetConnected(true);
+        meter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&meter));
+        cBasicMeterWidget* bar = meter.GetBar();
+        QCOMPARE(bar->geometry(), QRect(1, 1, 6, 123));
+        QVERIFY(!bar->GetActivePixmap().isNull());
+        meter.NewMeterValueLog(SWORD(level), SWORD(level));
+        const QImage image = RenderAlone(bar);
+        if (level == -30)
+            SaveGrab(image, grey ? "meter-tiny-gr-grey" : "meter-tiny-gr");
+        const int threshold = grey ? 64 : 128;
+        auto lit = [&](QRgb pixel) {
+            return qAlpha(pixel) == 255
+                && std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) >= threshold;
+        };
+        // Lit pixels in the band above the level and below it; the rounded
+        // corners of the bar may leave its outer pixels unlit.
+        int litAbove = 0;
+        int litBelow = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int litInRow = 0;
+            for (int x = 0; x < image.width(); ++x)
+                litInRow += lit(image.pixel(x, y)) ? 1 : 0;
+            (y < litRows ? litAbove : litBelow) += litInRow;
+            if (y < litRows)
+                QVERIFY2(litInRow >= image.width() - 2, qPrintable(QString::number(y)));
+        }
+        QCOMPARE(litBelow, 0);
+        QVERIFY(litAbove >= (image.width() - 2) * litRows);
+        QVERIFY(litAbove <= image.width() * litRows);
     }
 
     void callerImages()
