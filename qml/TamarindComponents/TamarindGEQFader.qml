@@ -37,6 +37,7 @@ Item {
         source: fader.slotImageSource
     }
     Image {
+        objectName: "knob"
         width: fader.faderKnobWidth
         height: fader.faderKnobHeight
         x: (fader.width - width) / 2

@@ -2,7 +2,10 @@ import QtQuick 2.15
 import TamarindComponents 1.0
 
 // The 28 band faders of a graphic EQ laid over its panel picture: +12 dB at
-// the top of each travel, -12 dB at the bottom.
+// the top of each travel, -12 dB at the bottom. Positions and sizes are in
+// the picture's pixels (1086 x 415; caps 34 high, tracks 9 wide) scaled as
+// the picture is painted, so each fader stays in its own column, the width
+// of its cap, with a gap of 13 of the picture's pixels to the next.
 Item {
     id: root
     property var geqBackend: null
@@ -14,6 +17,7 @@ Item {
     readonly property real pictureScale: panel.paintedWidth / 1086
     readonly property real offsetX: (panel.width - panel.paintedWidth) / 2
     readonly property real offsetY: (panel.height - panel.paintedHeight) / 2
+    readonly property real capWidth: Math.max(4, (spacing - 13) * pictureScale)
 
     implicitWidth: 700
     implicitHeight: 268
@@ -34,13 +38,13 @@ Item {
             objectName: "geqFader" + index
             driver: modelData
             enabled: root.havePermission
-            width: 23
+            width: root.capWidth
             height: 271 / 415 * panel.paintedHeight
             x: panel.x + root.offsetX + (47 + root.spacing * index) * root.pictureScale - width / 2
             y: panel.y + panel.height / 2 - 128 / 415 * panel.paintedHeight
-            faderKnobHeight: 34
-            faderKnobWidth: Math.max(4, root.spacing - 13)
-            slotWidth: 9
+            faderKnobHeight: 34 * root.pictureScale
+            faderKnobWidth: root.capWidth
+            slotWidth: 9 * root.pictureScale
             knobImageSource: "qrc:/GEQ_ConstantQ_Fader.png"
             slotImageSource: "qrc:/GEQ_ConstantQ_Fader_Track.png"
         }

@@ -5,8 +5,8 @@ import "qrc:/"
 
 // The graphic EQ page offline on zone 1: a fader dragged to the top reaches
 // the unit and comes back as band words, the GEQ/PEQ switch writes the
-// type and swaps the page, and a fader value another client writes moves
-// the fader.
+// type and swaps the page, a fader value another client writes moves the
+// fader, and the 28 caps stand apart.
 Item {
     id: root
     width: 900
@@ -115,6 +115,37 @@ Item {
             // Back to flat for the next run.
             observer.setUWORD(intermediate, 0x1030, 0x8000)
             tryCompare(driver, "valueUWORD", 0x8000, 60000)
+        }
+
+        // Each band's cap, and the column it can be grabbed in, stands
+        // apart from its neighbours with a gap, at the window's first size
+        // and at its smallest.
+        function test_4_capsInTheirOwnColumns_data() {
+            return [{ tag: "1024x768", width: 1024, height: 768 },
+                    { tag: "900x750", width: 900, height: 750 }]
+        }
+        function test_4_capsInTheirOwnColumns(data) {
+            root.width = data.width
+            root.height = data.height
+            var count = form.geqFormBackend.geqBackend.faderDrivers.length
+            compare(count, 28)
+            tryVerify(function() { return findChild(form, "geqFader27") !== null }, 60000)
+            var caps = []
+            var columns = []
+            for (var i = 0; i < count; ++i) {
+                var fader = findChild(form, "geqFader" + i)
+                var knob = findChild(fader, "knob")
+                verify(knob.width > 0 && knob.height > 0)
+                caps.push(knob.mapToItem(root, 0, 0, knob.width, knob.height))
+                columns.push(fader.mapToItem(root, 0, 0, fader.width, fader.height))
+            }
+            for (var k = 0; k + 1 < count; ++k) {
+                var gap = caps[k + 1].x - (caps[k].x + caps[k].width)
+                verify(gap >= 4, "cap " + k + " to " + (k + 1) + ": gap " + gap)
+                verify(columns[k + 1].x - (columns[k].x + columns[k].width) >= 4, "column " + k)
+            }
+            root.width = 900
+            root.height = 700
         }
     }
 }
