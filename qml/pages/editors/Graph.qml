@@ -27,6 +27,23 @@ Rectangle {
     readonly property real roundedCornerRadiusAllowance: 0.293 * radius
 
     function fractionOf(dB) { return (dB * 256 - minGraphdB) / dBGraphRange }
+    // Left edge of the x-axis label of dB, its text advance wide.
+    function xLabelLeft(dB, advance) { return fractionOf(dB) * (width - advance / 2) }
+    // Whether a y-axis label's box would run into one of the x-axis labels
+    // along the bottom edge (as the two lowest labels of a graph whose axes
+    // start just below a labelled value do in its corner); such a y label
+    // is left out, the x label standing for both axes there.
+    function yLabelMeetsXLabels(left, top, labelWidth, labelHeight) {
+        if (top + labelHeight <= height - labelHeight)
+            return false
+        for (var i = 0; i < xLabels.length; ++i) {
+            var advance = Math.ceil(labelMetrics.advanceWidth(String(xLabels[i])))
+            var xLeft = xLabelLeft(xLabels[i], advance)
+            if (left < xLeft + advance && xLeft < left + labelWidth)
+                return true
+        }
+        return false
+    }
 
     gradient: Gradient {
         GradientStop { position: 0.0; color: graph.overview ? "black" : "#282828" }
@@ -66,24 +83,31 @@ Rectangle {
         }
     }
 
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: graph.labelPixelSize
+    }
     Repeater {
         model: graph.drawScale ? graph.xLabels : []
         Text {
+            objectName: "xLabel" + index
             text: modelData
             color: "white"
             font.pixelSize: graph.labelPixelSize
-            x: graph.fractionOf(modelData) * (graph.width - width / 2)
+            x: graph.xLabelLeft(modelData, width)
             y: graph.height - height
         }
     }
     Repeater {
         model: graph.drawScale ? graph.yLabels : []
         Text {
+            objectName: "yLabel" + index
             text: modelData
             color: "white"
             font.pixelSize: graph.labelPixelSize
             x: 1
             y: (1 - graph.fractionOf(modelData)) * graph.height - height / 2
+            visible: !graph.yLabelMeetsXLabels(x, y, width, height)
         }
     }
 }

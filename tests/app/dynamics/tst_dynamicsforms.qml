@@ -6,7 +6,8 @@ import "qrc:/UtilMethods.js" as UtilMethods
 
 // The dynamics editors offline, on input 1's gate and compressor and zone
 // 1's limiter: controls reach the unit's intermediates and what another
-// client writes there moves the controls.
+// client writes there moves the controls; the graphs' axis labels stand
+// apart.
 Item {
     id: root
     width: 1000
@@ -265,6 +266,48 @@ Item {
             limiterPopup.close()
             tryCompare(limiterPopup, "isOpen", false, 60000)
             compare(limiterPopup.form.backend, null)
+        }
+
+        // No two axis labels of a graph overlap, and every x-axis label is
+        // shown: the limiter's axes both start just below -20 dB, so its
+        // lowest y label would sit on the x label "-20" and is left out.
+        function test_7_axisLabelsApart_data() {
+            return [{ tag: "gate", form: gateForm, name: "gateGraph", hidden: 0 },
+                    { tag: "compressor", form: compForm, name: "compGraph", hidden: 0 },
+                    { tag: "limiter", form: limiterForm, name: "limiterGraph", hidden: 1 }]
+        }
+        function test_7_axisLabelsApart(data) {
+            show(data.form)
+            var graph = findChild(data.form, data.name).graph
+            verify(graph.drawScale)
+            var boxes = []
+            var hidden = 0
+            function collect(prefix, count) {
+                for (var i = 0; i < count; ++i) {
+                    var label = findChild(graph, prefix + i)
+                    verify(label, prefix + i)
+                    if (!label.visible) {
+                        ++hidden
+                        continue
+                    }
+                    var box = label.mapToItem(root, 0, 0, label.width, label.height)
+                    box.text = prefix + " " + label.text
+                    boxes.push(box)
+                }
+            }
+            collect("xLabel", graph.xLabels.length)
+            compare(boxes.length, graph.xLabels.length)
+            collect("yLabel", graph.yLabels.length)
+            compare(hidden, data.hidden)
+            for (var a = 0; a < boxes.length; ++a) {
+                for (var b = a + 1; b < boxes.length; ++b) {
+                    var p = boxes[a], q = boxes[b]
+                    var apart = p.x + p.width <= q.x || q.x + q.width <= p.x
+                                || p.y + p.height <= q.y || q.y + q.height <= p.y
+                    verify(apart, p.text + " meets " + q.text)
+                }
+            }
+            show(null)
         }
     }
 }
