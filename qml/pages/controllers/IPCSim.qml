@@ -49,27 +49,28 @@ Rectangle {
             id: stripRow
             spacing: 0
 
-            // The GPIO types' row labels.
+            // The GPIO types' row labels, one letter a line beside the input
+            // and the output row. Three lines of the font's own height
+            // overrun the 30-pixel row into the next label: 10-pixel lines
+            // keep each label inside its row.
             Column {
                 visible: sim.isGPIO
                 width: visible ? 20 : 0
                 spacing: 6
                 Item { width: 1; height: 20 }
-                Text {
-                    height: 30
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 9
-                    text: "G\nP\nI"
-                    verticalAlignment: Text.AlignVCenter
-                }
-                Text {
-                    height: 30
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 9
-                    text: "G\nP\nO"
-                    verticalAlignment: Text.AlignVCenter
+                Repeater {
+                    model: ["G\nP\nI", "G\nP\nO"]
+                    Text {
+                        objectName: index === 0 ? "gpiLabel" : "gpoLabel"
+                        height: 30
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 9
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 10
+                        text: modelData
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
 

@@ -6,8 +6,9 @@ import "qrc:/"
 // Simulator windows offline against the in-process unit: a simulated WC6's
 // key acts through the slot's settings and its LED and screen follow the
 // unit, a control moves the input level and the screen shows the value,
-// the unit's own GPIO acts the same way, and closing a window or ending
-// the connection takes the window and the simulator's objects away.
+// the unit's own GPIO acts the same way (its row labels each inside their
+// row), and closing a window or ending the connection takes the window and
+// the simulator's objects away.
 Item {
     id: root
     width: 400
@@ -165,6 +166,20 @@ Item {
                 verify(Qt.colorEqual(gpo.color, red))
             press(gpi, function() { return simSupport.inputMute(0) === muted }, "and back")
             tryVerify(function() { return gpo.lit === muted }, 60000)
+            // Each row's label is drawn within its row, apart from the other.
+            var rows = [[find(win.simPage, "gpiLabel"), gpi], [find(win.simPage, "gpoLabel"), gpo]]
+            var textBottoms = []
+            for (var i = 0; i < rows.length; ++i) {
+                var label = rows[i][0]
+                var top = label.mapToItem(win.simPage, 0, (label.height - label.contentHeight) / 2).y
+                var row = rows[i][1].mapToItem(win.simPage, 0, 0, rows[i][1].width, rows[i][1].height)
+                verify(label.lineCount === 3 && label.contentHeight > 0, label.objectName)
+                verify(top >= row.y && top + label.contentHeight <= row.y + row.height,
+                       label.objectName + ": " + top + "+" + label.contentHeight + " in " + row.y + "+" + row.height)
+                textBottoms.push(top + label.contentHeight)
+                if (i > 0)
+                    verify(top > textBottoms[i - 1], "the labels meet")
+            }
             closeAndCheck(win, before, [])
         }
 
