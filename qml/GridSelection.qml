@@ -12,6 +12,10 @@ Item {
     property bool showCheckboxes: !isSingleSelection
     property var popupParent: null
     property var resultObject: null
+    // In multiple selection, outline only the chosen items (a page grid
+    // whose unchosen items stand on the page's own ground) rather than
+    // every toggle.
+    property bool outlineChosenOnly: false
 
     readonly property int columns: gridObject ? gridObject.columns : 1
     readonly property real itemWidth: gridObject ? gridObject.itemWidth : 60
@@ -49,7 +53,11 @@ Item {
         return (items.length > 0 && on === items.length) ? 2 : on === 0 ? 0 : 1
     }
     function boxClicked(row) {
-        var select = boxState(row) === 0
+        selectRow(row, boxState(row) === 0)
+    }
+    // Chooses (select) or clears the counted items of a row, or of the
+    // grid for row -1.
+    function selectRow(row, select) {
         var items = countedItems(row)
         for (var i = 0; i < items.length; ++i)
             items[i].selected = select
@@ -136,6 +144,7 @@ Item {
                     highlighted: cell.entry.highlighted
                     elideText: true
                     minimumPixelSize: cell.entry.minimumPixelSize
+                    borderRectColour: (gridView.outlineChosenOnly && !toggle.value) ? "transparent" : toggle.mainColour
                     text: cell.entry.text
                     onToggled: {
                         cell.entry.selected = ownValue

@@ -52,6 +52,17 @@ Item {
         }
     }
 
+    function selectAll(select) {
+        if (crosspointGrid) {
+            if (select)
+                crosspointGrid.selectAll()
+            else
+                crosspointGrid.deselectAll()
+        } else if (selectionGrid) {
+            selectionView.selectRow(-1, select)
+        }
+    }
+
     onVisibleChanged: {
         if (visible) {
             if (bar.currentIndex !== 0)
@@ -116,19 +127,19 @@ Item {
             text: page.applyTexts[page.tab]
             onClicked: page.apply()
         }
+        // On every tab, in place of the selection grids' unlabelled column
+        // of row and grid check boxes.
         TamarindButton {
             objectName: "selectAllButton"
             width: 110; height: 30
-            visible: page.tab >= 3
             text: "Select all"
-            onClicked: if (page.crosspointGrid) page.crosspointGrid.selectAll()
+            onClicked: page.selectAll(true)
         }
         TamarindButton {
             objectName: "deselectAllButton"
             width: 110; height: 30
-            visible: page.tab >= 3
             text: "Deselect all"
-            onClicked: if (page.crosspointGrid) page.crosspointGrid.deselectAll()
+            onClicked: page.selectAll(false)
         }
     }
 
@@ -151,7 +162,8 @@ Item {
                 objectName: "crossfadeSelection"
                 gridObject: page.selectionGrid
                 isSingleSelection: false
-                showCheckboxes: true
+                showCheckboxes: false
+                outlineChosenOnly: true
             }
         }
         GridControl {

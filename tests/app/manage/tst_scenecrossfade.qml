@@ -6,7 +6,9 @@ import "qrc:/qml"
 // The "Preset Crossfades" tab offline against the in-process unit: an input
 // chosen on the grid gets the typed time at the unit's "Mixer" and back to
 // none; the choice survives tab changes; the crosspoint tabs show their
-// grid with "Select all" and "Deselect all".
+// grid; every tab chooses all or none with "Select all" and "Deselect
+// all", and the input grid shows no unlabelled column and outlines only
+// its chosen items.
 Item {
     id: root
     width: 1100
@@ -115,6 +117,38 @@ Item {
             compare(findChild(page, "applyButton").text, "Apply to selected Zone/Zone CP")
             clickOn(findChild(page, "inputTab"))
             verify(page.selectionGrid)
+        }
+
+        function test_4_inputGridColumnsAndOutlines() {
+            clickOn(findChild(page, "inputTab"))
+            var grid = find("crossfadeSelection")
+            tryCompare(grid, "visible", true, 60000)
+            // No column of check boxes beside the items: the first column
+            // of items is the grid's left edge.
+            compare(findChild(grid, "allBox").item, null)
+            compare(findChild(grid, "rowBox0"), null)
+            var first = toggleOf(0, grid)
+            tryVerify(function() { return first.mapToItem(grid, 0, 0).x === 0 }, 60000)
+
+            function outlined(k) {
+                return !Qt.colorEqual(findChild(toggleOf(k, grid), "fill").border.color, "transparent")
+            }
+            clickOn(findChild(page, "deselectAllButton"))
+            for (var k = 0; k < page.selectionGrid.items.count; ++k)
+                verify(!page.selectionGrid.items.get(k).selected, "item " + k)
+            verify(!outlined(0) && !outlined(1))
+            clickItem(1)
+            verify(page.selectionGrid.items.get(1).selected)
+            verify(!outlined(0) && outlined(1))
+            clickOn(findChild(page, "selectAllButton"))
+            // Every item shown (the right half of a pair is not).
+            for (var i = 0; i < page.selectionGrid.items.count; ++i) {
+                var item = page.selectionGrid.items.get(i)
+                verify(item.selected || !item.visible, "item " + i)
+            }
+            verify(outlined(0))
+            clickOn(findChild(page, "deselectAllButton"))
+            verify(!page.selectionGrid.items.get(1).selected)
         }
     }
 }
