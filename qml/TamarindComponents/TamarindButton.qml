@@ -92,6 +92,7 @@ Item {
                                          : isHovered ? hoveredTextColour : normalTextColour
 
     Rectangle {
+        objectName: "fill"
         anchors.fill: parent
         visible: button.useRectangle && !button.useImage && !button.useBorderImage
         radius: (button.useRoundedRectangle && !button.showPopupIndicator) ? button.rectRadius : 0

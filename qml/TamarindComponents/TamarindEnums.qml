@@ -1,8 +1,9 @@
 pragma Singleton
 import QtQuick 2.15
 
-// Theme of the project components, the value types of the value fields and
-// their conversions between the 16-bit parameter word and the text shown.
+// Theme of the project components (with the contrast of its colours), the
+// value types of the value fields and their conversions between the 16-bit
+// parameter word and the text shown.
 Item {
     readonly property string gradientTop: "#142d2d"
     readonly property string gradientBottom: "#141414"
@@ -40,6 +41,25 @@ Item {
     readonly property var compressorRatios: [1, 1.025, 1.05, 1.075, 1.1, 1.15, 1.2, 1.25, 1.3,
         1.35, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2, 2.25, 2.5, 2.75, 3, 3.25, 3.5, 3.75, 4, 4.25,
         4.5, 4.75, 5, 5.25, 5.5, 5.75, 6, 7, 8, 10, 12, 16, 20, 40]
+
+    // Relative luminance of an opaque colour, 0 (black) to 1 (white): the
+    // sRGB channels made linear and weighted as the eye sees them.
+    function relativeLuminance(colour) {
+        var c = Qt.lighter(colour, 1)
+        function linear(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b)
+    }
+    // Contrast ratio of two opaque colours, 1 (none) to 21 (black on white);
+    // body text wants 4.5 or more.
+    function contrastRatio(a, b) {
+        var la = relativeLuminance(a)
+        var lb = relativeLuminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // The theme's dark or bright text colour, whichever reads better on fill.
+    function textColourOn(fill) {
+        return contrastRatio(background, fill) >= contrastRatio(plainBright, fill) ? background : plainBright
+    }
 
     // x rounded to the nearest whole number, a half upwards.
     function nearest(x) { return Math.floor(x + 0.5) }

@@ -17,8 +17,12 @@ TamarindButton {
     hoveredRectColour: value ? mainColour : TamarindEnums.tintDark
     pressedRectColour: TamarindEnums.tintMid
     disabledRectColour: TamarindEnums.background
-    normalTextColour: value ? (activeTextWhite ? "white" : TamarindEnums.background) : "#8c8c8c"
-    hoveredTextColour: "#8c8c8c"
+    // The text on the lit fill: dark on the light fills (the default cyan,
+    // yellow, green), white where activeTextWhite asks for it. A hovered lit
+    // button keeps its fill and so its text.
+    readonly property string litTextColour: activeTextWhite ? TamarindEnums.plainBright : TamarindEnums.background
+    normalTextColour: value ? litTextColour : "#8c8c8c"
+    hoveredTextColour: value ? litTextColour : "#8c8c8c"
     borderRectColour: mainColour
     pressedBorderRectColour: mainColour
     disabledBorderRectColour: TamarindEnums.plainDark

@@ -68,11 +68,20 @@ Item {
         property bool on: false
         property color markColour: "white"
         property string label
+        objectName: "mark" + label
         width: 22
         height: 12
         color: on ? markColour : "transparent"
         border.color: markColour
-        Text { anchors.centerIn: parent; color: "white"; font.pixelSize: 8; text: parent.label }
+        // White on the strip's dark ground; on a lit mark the theme's text
+        // colour that reads on its fill (dark on yellow).
+        Text {
+            objectName: "markText"
+            anchors.centerIn: parent
+            color: parent.on ? TamarindEnums.textColourOn(parent.markColour) : TamarindEnums.plainBright
+            font.pixelSize: 8
+            text: parent.label
+        }
     }
 
     // A cell: the box, its meters and its bypass overlay; content goes in

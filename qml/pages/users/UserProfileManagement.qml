@@ -48,7 +48,10 @@ Item {
                 text: model.userName + (model.isActive ? "" : " (inactive)")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: model.isActive ? "white" : "red"
+                // An inactive profile reads red on the list's black, but red
+                // does not read on the selection bar: there it is white, its
+                // "(inactive)" still telling it apart.
+                color: model.isActive || index === list.currentIndex ? TamarindEnums.plainBright : "red"
                 font.pixelSize: 15
             }
             MouseArea { anchors.fill: parent; onClicked: page.selected = index }

@@ -6,7 +6,8 @@ import "qrc:/"
 
 // The inputs page offline on the real input backends: selecting a cell,
 // the level panel, listening points, pairing, dragging, the tool column,
-// and the source, delay and insert editors against the unit.
+// the source, delay and insert editors against the unit, and the polarity
+// mark's contrast.
 Item {
     id: root
     width: 1300
@@ -361,6 +362,29 @@ Item {
             tryVerify(function() { return !backend(3).insertASendAssigned }, 60000)
             tryCompare(unassign, "enabled", false, 60000)
             pair([])
+        }
+
+        // The polarity mark reads lit (dark text on its yellow) and unlit
+        // (white on the strip), contrast 4.5 or more.
+        function test_11_polarityMarkReads_data() {
+            return [{ tag: "lit", on: true }, { tag: "unlit", on: false }]
+        }
+        function test_11_polarityMarkReads(data) {
+            leave()
+            var driver = backend(0).polarityDriver
+            driver.value = data.on
+            var mark = null
+            tryVerify(function() {
+                mark = findChild(stripOf(0), "markPol")
+                return mark !== null && mark.on === data.on
+            }, 60000)
+            var text = findChild(mark, "markText")
+            // Unlit, the mark is an outline on the page's black.
+            var fill = data.on ? mark.color : TamarindEnums.background
+            var ratio = TamarindEnums.contrastRatio(text.color, fill)
+            verify(ratio >= 4.5, text.color + " on " + fill + ": " + ratio.toFixed(2))
+            driver.value = false
+            tryVerify(function() { return !mark.on }, 60000)
         }
     }
 }

@@ -1,9 +1,10 @@
 import QtQuick 2.15
 import QtTest 1.2
+import TamarindComponents 1.0
 import "qrc:/"
 
 // The profiles page and the unit time page against stand-ins of the
-// profile mirror and the date and time manager.
+// profile mirror and the date and time manager; the profile rows' contrast.
 Item {
     id: root
     width: 1000
@@ -49,6 +50,7 @@ Item {
         id: profiles
         ListElement { userName: "Admin"; isActive: true; isAdmin: true; comment: "" }
         ListElement { userName: "<i>Op</i>"; isActive: true; isAdmin: false; comment: "" }
+        ListElement { userName: "Spare"; isActive: false; isAdmin: false; comment: "" }
     }
     QtObject {
         id: clock
@@ -132,6 +134,29 @@ Item {
             }
             search(list.listView.contentItem)
             verify(found)
+        }
+
+        // Each row's name reads on what is under it (contrast 4.5 or more):
+        // the list's black, or the selection bar.
+        function test_profileRowsRead_data() {
+            return [
+                { tag: "active", row: 0, selected: 1 },
+                { tag: "inactive", row: 2, selected: 1 },
+                { tag: "active, selected", row: 0, selected: 0 },
+                { tag: "inactive, selected", row: 2, selected: 2 }
+            ]
+        }
+        function test_profileRowsRead(d) {
+            profilePage.selected = d.selected
+            var list = findChild(profilePage, "profileList")
+            var text = findChild(profilePage, "profileRow" + d.row)
+            verify(text)
+            var fill = d.row === d.selected ? list.listView.highlightItem.color : TamarindEnums.background
+            var ratio = TamarindEnums.contrastRatio(text.color, fill)
+            verify(ratio >= 4.5, text.color + " on " + fill + ": " + ratio.toFixed(2))
+            if (d.row === 2)
+                verify(String(text.text).indexOf("(inactive)") > 0)
+            profilePage.selected = 0
         }
 
         function test_liveUpdatesFollowVisibility() {

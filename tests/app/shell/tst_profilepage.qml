@@ -157,7 +157,12 @@ Item {
             var row = findChild(page, "profileRow1")
             compare(page.profileIsActive, active)
             compare(row.text, page.profileName + (active ? "" : " (inactive)"))
+            // On the selection bar the row is white either way; away from
+            // it an inactive row is red.
+            verify(Qt.colorEqual(row.color, "white"))
+            page.selected = 0
             verify(Qt.colorEqual(row.color, active ? "white" : "red"))
+            page.selected = 1
             compare(button("activeButton").text, active ? "Deactivate user" : "Activate user")
             tryVerify(function() { return shellProbe.unitProfile(1).active === active }, 60000)
         }

@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtTest 1.2
 import TamarindComponents 1.0
 
-// Buttons, choices, pop-ups, the address field and the list box.
+// Buttons (a toggle's text contrast among them), choices, pop-ups, the
+// address field and the list box.
 ComponentTestRoot {
     id: root
     name: "ButtonsAndLists"
@@ -11,6 +12,7 @@ ComponentTestRoot {
     TamarindButton { id: first; x: 100; y: 0; width: 80; height: 30 }
     TamarindButton { id: second; x: 200; y: 0; width: 80; height: 30 }
     TamarindComboBox { id: combo; x: 300; y: 0; width: 100; height: 30 }
+    TamarindToggleButton { id: toggle; x: 0; y: 50; width: 80; height: 30; text: "IN" }
     TamarindPopup { id: popup; x: 10; y: 100; width: 100; height: 100 }
     TamarindIPEdit { id: ip; x: 0; y: 300 }
     TamarindListBox {
@@ -109,6 +111,34 @@ ComponentTestRoot {
         tryCompare(combo.comboPopup, "visible", false, 60000)
         combo.popupDirection = TamarindEnums.Down
         combo.y = 0
+    }
+
+    // A toggle's text reads on its fill (contrast 4.5 or more) whether lit
+    // or not, hovered or not: the lit fills of the pages (the theme's cyan,
+    // yellow for polarity, green, the mute red with white text).
+    function test_toggleTextReads_data() {
+        var rows = []
+        var lit = [["cyan", TamarindEnums.tintBright, false], ["yellow", "yellow", false],
+                   ["green", "#00ff00", false], ["mute red", TamarindEnums.muteRed, true]]
+        for (var i = 0; i < lit.length; ++i) {
+            for (var hovered = 0; hovered < 2; ++hovered) {
+                rows.push({ tag: "lit " + lit[i][0] + (hovered ? ", hovered" : ""), mainColour: lit[i][1],
+                            white: lit[i][2], value: true, hovered: hovered === 1 })
+            }
+        }
+        rows.push({ tag: "unlit", mainColour: TamarindEnums.tintBright, white: false, value: false, hovered: false })
+        return rows
+    }
+    function test_toggleTextReads(d) {
+        toggle.mainColour = d.mainColour
+        toggle.activeTextWhite = d.white
+        toggle.ownValue = d.value
+        toggle._setHovered(d.hovered)
+        var fill = findChild(toggle, "fill").color
+        var text = findChild(toggle, "label").color
+        var ratio = TamarindEnums.contrastRatio(text, fill)
+        toggle._setHovered(false)
+        verify(ratio >= 4.5, text + " on " + fill + ": " + ratio.toFixed(2))
     }
 
     function test_popupClosesOnlyOnDemand() {

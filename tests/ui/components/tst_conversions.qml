@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import TamarindComponents 1.0
 
-// The value types: text of a word, and the word set by typed text.
+// The value types: text of a word, and the word set by typed text; and the
+// theme's contrast of two colours.
 ComponentTestRoot {
     name: "Conversions"
 
@@ -112,6 +113,25 @@ ComponentTestRoot {
         edit.stepMultiple(d.n)
         compare(driver.networkValue, d.expected)
         edit.driver = null
+    }
+
+    // Reference pairs, either way round: the extremes, the grey that just
+    // reaches 4.5 on white, white on pure red; and the theme text colour
+    // picked for the second colour as a fill.
+    function test_contrast_data() {
+        return [
+            { tag: "black on white", a: "#000000", b: "#ffffff", ratio: 21, picked: "#000000" },
+            { tag: "same colour", a: "#5ad2d2", b: "#5ad2d2", ratio: 1, picked: "#000000" },
+            { tag: "grey 118 on white", a: "#767676", b: "#ffffff", ratio: 4.54, picked: "#000000" },
+            { tag: "white on pure red", a: "#ffffff", b: "#ff0000", ratio: 4.0, picked: "#000000" },
+            { tag: "white on green", a: "#ffffff", b: "#008000", ratio: 5.14, picked: "#ffffff" },
+            { tag: "white on dark grey", a: "#ffffff", b: "#3c3c3c", ratio: 11.03, picked: "#ffffff" }
+        ]
+    }
+    function test_contrast(d) {
+        fuzzyCompare(TamarindEnums.contrastRatio(d.a, d.b), d.ratio, 0.01)
+        fuzzyCompare(TamarindEnums.contrastRatio(d.b, d.a), d.ratio, 0.01)
+        compare(TamarindEnums.textColourOn(d.b), d.picked)
     }
 
     TamarindValueText { id: valueText }
