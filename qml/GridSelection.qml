@@ -68,25 +68,49 @@ Item {
     onVisibleChanged: if (visible) refreshBoxes()
     onGridObjectChanged: refreshBoxes()
 
+    // A tri-state box drawn as a box in the middle of its cell: a light
+    // frame, a tick when checked and a bar when partly checked, so it reads
+    // as a check box on the dark ground and not as an empty cell.
     Component {
         id: checkBoxComponent
-        Rectangle {
+        Item {
+            id: box
             property int row: -1
             readonly property int state3: gridView._revision >= 0 ? gridView.boxState(row) : 0
             width: gridView.itemHeight
             height: gridView.itemHeight
-            color: TamarindEnums.background
-            border.color: TamarindEnums.tintMid
             Rectangle {
+                objectName: "frame"
                 anchors.centerIn: parent
-                width: parent.width * 0.5
-                height: parent.state3 === 1 ? 3 : parent.height * 0.5
-                visible: parent.state3 !== 0
-                color: TamarindEnums.tintBright
+                width: Math.round(Math.min(parent.width, parent.height) * 0.6)
+                height: width
+                radius: 2
+                color: boxArea.containsMouse ? TamarindEnums.tintDark : TamarindEnums.background
+                border.color: TamarindEnums.plainMid
+                border.width: 1
+                Image {
+                    objectName: "tick"
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    visible: box.state3 === 2
+                    source: "qrc:/Tick_Icon.svg"
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
+                }
+                Rectangle {
+                    objectName: "partial"
+                    anchors.centerIn: parent
+                    width: parent.width * 0.6
+                    height: 2
+                    visible: box.state3 === 1
+                    color: TamarindEnums.tintBright
+                }
             }
             MouseArea {
+                id: boxArea
                 anchors.fill: parent
-                onClicked: gridView.boxClicked(parent.row)
+                hoverEnabled: true
+                onClicked: gridView.boxClicked(box.row)
             }
         }
     }

@@ -3,7 +3,8 @@
 // the window can show without a unit is visited and grabbed. Pages without
 // a host in the window yet are loaded into it with the live manager. Each
 // grab goes to the output folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages"
-// under the working folder) and must hold more than one colour; no QML
+// under the working folder; $ZRM_TEST_WINDOW_SIZE, e.g. "900x750", sets
+// the window's size first) and must hold more than one colour; no QML
 // warning may be logged on the way.
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cSceneManagerBackend.h"
@@ -219,6 +220,12 @@ void tst_ShellPages::mainWindowReplacesTheSplash()
     QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 60000);
     QCOMPARE(window->size(), QSize(1024, 768));
     QCOMPARE(window->minimumSize(), QSize(900, 750));
+    // ZRM_TEST_WINDOW_SIZE ("900x750") grabs the pages at another size.
+    const QList<QByteArray> size = qgetenv("ZRM_TEST_WINDOW_SIZE").split('x');
+    if (size.size() == 2) {
+        window->resize(size[0].toInt(), size[1].toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(size[0].toInt(), size[1].toInt()), 60000);
+    }
     // The splash window has gone.
     for (QWindow* other : QGuiApplication::topLevelWindows())
         QVERIFY(!(other->title() == QLatin1String("Splash Window") && other->isVisible()));

@@ -52,17 +52,6 @@ Item {
         }
     }
 
-    function selectAll(select) {
-        if (crosspointGrid) {
-            if (select)
-                crosspointGrid.selectAll()
-            else
-                crosspointGrid.deselectAll()
-        } else if (selectionGrid) {
-            selectionView.selectRow(-1, select)
-        }
-    }
-
     onVisibleChanged: {
         if (visible) {
             if (bar.currentIndex !== 0)
@@ -127,19 +116,19 @@ Item {
             text: page.applyTexts[page.tab]
             onClicked: page.apply()
         }
-        // On every tab, in place of the selection grids' unlabelled column
-        // of row and grid check boxes.
         TamarindButton {
             objectName: "selectAllButton"
             width: 110; height: 30
+            visible: page.tab >= 3
             text: "Select all"
-            onClicked: page.selectAll(true)
+            onClicked: if (page.crosspointGrid) page.crosspointGrid.selectAll()
         }
         TamarindButton {
             objectName: "deselectAllButton"
             width: 110; height: 30
+            visible: page.tab >= 3
             text: "Deselect all"
-            onClicked: page.selectAll(false)
+            onClicked: if (page.crosspointGrid) page.crosspointGrid.deselectAll()
         }
     }
 
@@ -162,7 +151,7 @@ Item {
                 objectName: "crossfadeSelection"
                 gridObject: page.selectionGrid
                 isSingleSelection: false
-                showCheckboxes: false
+                showCheckboxes: true
                 outlineChosenOnly: true
             }
         }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/"
 import "qrc:/qml"
+import TamarindComponents 1.0
 
 // The "Preset Crossfades" tab offline against the in-process unit: an input
 // chosen on the grid gets the typed time at the unit's "Mixer" and back to
@@ -119,35 +120,44 @@ Item {
             verify(page.selectionGrid)
         }
 
-        function test_4_inputGridColumnsAndOutlines() {
+        function test_4_inputGridBoxesAndOutlines() {
             clickOn(findChild(page, "inputTab"))
             var grid = find("crossfadeSelection")
             tryCompare(grid, "visible", true, 60000)
-            // No column of check boxes beside the items: the first column
-            // of items is the grid's left edge.
-            compare(findChild(grid, "allBox").item, null)
-            compare(findChild(grid, "rowBox0"), null)
-            var first = toggleOf(0, grid)
-            tryVerify(function() { return first.mapToItem(grid, 0, 0).x === 0 }, 60000)
+            var allBox = findChild(grid, "allBox").item
+            var rowBox = findChild(grid, "rowBox0").item
+            verify(allBox && rowBox)
 
             function outlined(k) {
                 return !Qt.colorEqual(findChild(toggleOf(k, grid), "fill").border.color, "transparent")
             }
-            clickOn(findChild(page, "deselectAllButton"))
+            // The boxes are drawn as boxes: a light frame inside the cell,
+            // a tick when checked, a bar when partly checked.
+            function shows(box, part) { return findChild(box, part).visible }
+            var frame = findChild(allBox, "frame")
+            verify(frame.width < allBox.width && frame.width >= 12)
+            verify(TamarindEnums.contrastRatio(frame.border.color, frame.color) >= 4.5)
+
+            mouseClick(allBox)
+            if (page.selectionGrid.items.get(0).selected)
+                mouseClick(allBox)
             for (var k = 0; k < page.selectionGrid.items.count; ++k)
                 verify(!page.selectionGrid.items.get(k).selected, "item " + k)
+            verify(!shows(allBox, "tick") && !shows(allBox, "partial"))
             verify(!outlined(0) && !outlined(1))
             clickItem(1)
             verify(page.selectionGrid.items.get(1).selected)
             verify(!outlined(0) && outlined(1))
-            clickOn(findChild(page, "selectAllButton"))
+            tryVerify(function() { return shows(rowBox, "partial") && shows(allBox, "partial") })
+            mouseClick(allBox)
             // Every item shown (the right half of a pair is not).
             for (var i = 0; i < page.selectionGrid.items.count; ++i) {
                 var item = page.selectionGrid.items.get(i)
                 verify(item.selected || !item.visible, "item " + i)
             }
+            tryVerify(function() { return shows(allBox, "tick") && shows(rowBox, "tick") })
             verify(outlined(0))
-            clickOn(findChild(page, "deselectAllButton"))
+            mouseClick(allBox)
             verify(!page.selectionGrid.items.get(1).selected)
         }
     }
