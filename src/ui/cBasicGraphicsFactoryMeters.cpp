@@ -44,8 +44,11 @@ int MeterRow(int gain, int bottom, int top, int height)
 
 bool IsDefaultFamily(const QString& style)
 {
+    // The tiny display meters are the default meter's bar without its scale.
     return style.startsWith(QLatin1String("METER_STYLE_DEFAULT"))
-        || style.startsWith(QLatin1String("METER_STEREO_STYLE_DEFAULT"));
+        || style.startsWith(QLatin1String("METER_STEREO_STYLE_DEFAULT"))
+        || style.startsWith(QLatin1String("DEFAULT_TINY_METER"))
+        || style.startsWith(QLatin1String("DEFAULT_TINY_STEREO_METER"));
 }
 
 struct sFontSizes {

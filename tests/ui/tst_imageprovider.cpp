@@ -145,7 +145,7 @@ private slots:
 
     // "TINY_GR_METER" contains "GR_METER" but reaches the bar without scale:
     // the gain-reduction bar's red, and the grey one for its grey form, with
-    // no trace.
+    // no trace; the tiny display meter is the default meter's bar.
     void tinyMeterReachesTheBar_data()
     {
         QTest::addColumn<QString>("id");
@@ -154,6 +154,10 @@ private slots:
                              << "GR_METER Mono Min:**-5120** Max:**0** ACTIVE";
         QTest::newRow("grey") << "TINY_GREY_GR_METER Mono Min:**-5120** Max:**0** ACTIVE"
                               << "GREY_GR_METER Mono Min:**-5120** Max:**0** ACTIVE";
+        QTest::newRow("display") << "DEFAULT_TINY_METER Mono Min:**-5120** Max:**0** ACTIVE"
+                                 << "METER_STYLE_DEFAULT Mono Min:**-5120** Max:**0** ACTIVE";
+        QTest::newRow("display, off") << "DEFAULT_TINY_METER Mono Min:**-5120** Max:**0** INACTIVE"
+                                      << "METER_STYLE_DEFAULT Mono Min:**-5120** Max:**0** INACTIVE";
     }
     void tinyMeterReachesTheBar()
     {
