@@ -368,6 +368,7 @@ Item {
                 // number instead of losing it: two lines of a pair's two
                 // outputs still fit the cell.
                 Text {
+                    objectName: "outputLabel"
                     width: parent.width
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2

@@ -8,8 +8,9 @@ import "qrc:/qml"
 // dialog and the unit's network pop-up is drawn whole inside its field
 // (an input whose line is taller than the room inside its paddings scrolls
 // the line up and shows only the lower half of each glyph), the fields of
-// a dialog lie inside it, and the input and zone lists show their last
-// column at the main window's minimum width.
+// a dialog lie inside it, the input and zone lists show their last column
+// at the main window's minimum width, and titles and labels that lost their
+// ends read whole there.
 Item {
     id: root
     width: 1024
@@ -147,7 +148,8 @@ Item {
                   scrollBar: "zoneScrollBar" },
             ]
         }
-        function test_listsShowTheirLastColumn(data) {
+        // The "Channels" page at the window's minimum width, on tab.
+        function showChannels(tab) {
             if (!channels) {
                 var component = Qt.createComponent("qrc:/ChannelForm.qml")
                 compare(component.status, Component.Ready, component.errorString())
@@ -156,7 +158,11 @@ Item {
             }
             manage.visible = false
             channels.visible = true
-            channels.currentTab = data.tab
+            channels.currentTab = tab
+        }
+
+        function test_listsShowTheirLastColumn(data) {
+            showChannels(data.tab)
             var page = find(channels, data.page)
             var list = find(page, data.list)
             tryCompare(list, "visible", true, 60000)
@@ -168,6 +174,62 @@ Item {
             var bar = find(page, data.scrollBar)
             var listRight = list.mapToItem(channels, list.width, 0).x
             verify(listRight <= bar.mapToItem(channels, 0, 0).x, "list ends at " + listRight + " under the scroll bar")
+        }
+
+        // The labels of a tab bar: a tab button's content within its room,
+        // or a label of the project's own not elided.
+        function verifyTabsWhole(bar) {
+            var tabs = bar.contentChildren
+            verify(tabs.length > 0)
+            for (var i = 0; i < tabs.length; ++i) {
+                var label = tabs[i].contentItem
+                if (label.truncated !== undefined)
+                    verify(!label.truncated, "tab " + i + " cut: " + label.text)
+                else
+                    verify(tabs[i].implicitContentWidth <= tabs[i].availableWidth,
+                           "tab " + i + " needs " + tabs[i].implicitContentWidth + " px of " + tabs[i].availableWidth)
+            }
+        }
+
+        function test_titlesWhole_data() {
+            return [
+                { tag: "source pop-up", grid: function() {
+                    return systemManager.inputChannelBackendsNoRHS[0].createSourceSelectGrid() } },
+                { tag: "zone outputs pop-up", grid: function() {
+                    return systemManager.zoneChannelBackendsNoRHS[0].createZoneOutputRoutingGridSelection(0) } },
+                { tag: "device selection", grid: function() {
+                    return systemManager.ipcHub.createIpcAvailableDevicesGrid() } },
+                { tag: "crossfade tabs" },
+                { tag: "zone outputs" },
+            ]
+        }
+        function test_titlesWhole(data) {
+            root.width = root.minimumWindowWidth
+            if (data.grid) {
+                selection.openSelection(data.grid())
+                tryCompare(selection, "opened", true, 60000)
+                var title = find(selection, "title")
+                verify(!title.truncated, "title cut: " + title.text)
+                var bar = find(selection, "tabBar")
+                if (bar.visible)
+                    verifyTabsWhole(bar)
+                selection.close()
+                tryCompare(selection, "visible", false, 60000)
+            } else if (data.tag === "crossfade tabs") {
+                if (channels)
+                    channels.visible = false
+                manage.visible = true
+                verifyTabsWhole(find(manage, "crossfadeTabBar"))
+            } else {
+                // From zone 10 on, the number no longer fits beside the name.
+                showChannels(1)
+                var strip = null
+                tryVerify(function() { return (strip = findChild(channels, "zoneStrip9")) !== null }, 60000)
+                var label = find(strip, "outputLabel")
+                compare(label.text, "Local Output 10")
+                verify(!label.truncated, "output label cut")
+            }
+            root.width = 1024
         }
     }
 }
