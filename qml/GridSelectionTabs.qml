@@ -167,6 +167,12 @@ TamarindPopup {
         height: 30
         text: selection.model ? selection.model.title : ""
         textFormat: Text.PlainText
+        // Beside the buttons a long title ("Select Device to Assign", the
+        // zone outputs' key to their marks) breaks into two lines and takes
+        // a smaller font until it fits whole.
+        wrapMode: Text.WordWrap
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 10
         elide: Text.ElideRight
         color: TamarindEnums.plainBright
         font.pixelSize: 16
@@ -243,9 +249,14 @@ TamarindPopup {
             model: (selection.model && selection.model.grids.count >= 2) ? selection.model.grids : null
             TabButton {
                 width: selection.model ? selection.model.width / Math.max(1, selection.model.grids.count) : 120
+                // The 14-px labels of the dialogs, smaller still where a
+                // tab is too narrow for its whole title.
                 contentItem: Text {
                     text: qtObject.title
                     textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 9
                     elide: Text.ElideRight
                     color: TamarindEnums.plainBright
                     horizontalAlignment: Text.AlignHCenter

@@ -6,10 +6,12 @@ Row {
     id: edit
     property string label
     property int labelWidth: 80
+    property int fieldWidth: 120
     property alias text: input.text
+    property alias maximumLength: input.maximumLength
+    property alias inputObjectName: input.objectName
     property string invalidWarning
     property bool invalid: false
-    property alias maximumLength: input.maximumLength
 
     spacing: 6
     height: 30
@@ -24,16 +26,22 @@ Row {
         verticalAlignment: Text.AlignVCenter
     }
     Rectangle {
-        width: 120
-        height: 30
+        width: edit.fieldWidth
+        height: parent.height
         color: TamarindEnums.background
         border.color: "white"
+        // The 14-px text of the label: the application's default font is
+        // taller than the 22 px inside the margins, and an input whose line
+        // does not fit scrolls it up to keep the cursor's bottom in view,
+        // which cuts off the upper half of each glyph.
         TextInput {
             id: input
+            objectName: "textInput"
             anchors.fill: parent
             anchors.margins: 4
             color: "white"
             clip: true
+            font.pixelSize: 14
             selectByMouse: true
             selectionColor: TamarindEnums.selectedTextBackground
             selectedTextColor: TamarindEnums.selectedTextColour
@@ -42,6 +50,7 @@ Row {
         }
     }
     Text {
+        objectName: "warning"
         height: parent.height
         visible: edit.invalid
         text: edit.invalidWarning

@@ -1,11 +1,12 @@
 // The application's real start-up with its main window ("qrc:/main.qml"):
 // the splash gives way to the main window, and every shell page and pop-up
-// the window can show without a unit is visited and grabbed. Pages without
-// a host in the window yet are loaded into it with the live manager. Each
-// grab goes to the output folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages"
-// under the working folder; $ZRM_TEST_WINDOW_SIZE, e.g. "900x750", sets
-// the window's size first) and must hold more than one colour; no QML
-// warning may be logged on the way.
+// the window can show without a unit is visited and grabbed, the text
+// fields with a long text in them. Pages without a host in the window yet
+// are loaded into it with the live manager. Each grab goes to the output
+// folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages" under the working
+// folder; $ZRM_TEST_WINDOW_SIZE, e.g. "900x750", sets the window's size
+// first) and must hold more than one colour; no QML warning may be logged
+// on the way.
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
@@ -30,6 +31,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 namespace ZRM_TOPIC
 {
@@ -75,6 +77,11 @@ private:
     // The "Assign" page: each tab, and the I/O header pop-up.
     void VisitAssignPages();
     void GrabPopup(QObject* popup, const QString& grabName);
+    // Puts a long text into the named text fields under root, so that a
+    // grab shows the text drawn in them; the fields' own texts are
+    // returned for RestoreTexts.
+    QStringList FillTexts(QObject* root, const QStringList& names);
+    void RestoreTexts(QObject* root, const QStringList& names, const QStringList& texts);
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -339,6 +346,37 @@ void tst_ShellPages::GrabPopup(QObject* popup, const QString& grabName)
     QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
 }
 
+namespace {
+// The text input of the field named name under root: a labelled edit
+// keeps its input as a child of its own.
+QObject* TextInputOf(QObject* root, const QString& name)
+{
+    QObject* field = root->findChild<QObject*>(name);
+    if (field && field->property("inputObjectName").isValid())
+        field = field->findChild<QObject*>(field->property("inputObjectName").toString());
+    return field;
+}
+} // namespace
+
+QStringList tst_ShellPages::FillTexts(QObject* root, const QStringList& names)
+{
+    QStringList texts;
+    for (const QString& name : names) {
+        QObject* input = TextInputOf(root, name);
+        texts << (input ? input->property("text").toString() : QString());
+        if (input)
+            input->setProperty("text", QStringLiteral("MWgjy Long Typed Name 1234567890"));
+    }
+    return texts;
+}
+
+void tst_ShellPages::RestoreTexts(QObject* root, const QStringList& names, const QStringList& texts)
+{
+    for (int i = 0; i < names.size() && i < texts.size(); ++i)
+        if (QObject* input = TextInputOf(root, names[i]))
+            input->setProperty("text", texts[i]);
+}
+
 void tst_ShellPages::VisitChannelPages()
 {
     cSystemManager* manager = gStartup->Manager();
@@ -361,6 +399,12 @@ void tst_ShellPages::VisitChannelPages()
         QTRY_VERIFY_WITH_TIMEOUT(inputs->property("selectedChannel").value<QObject*>(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!manager->isBusy(), 60000);
         Grab(QStringLiteral("offline_Input_column%1").arg(column));
+        if (column == 1) {
+            QObject* source = channels->findChild<QObject*>(QStringLiteral("sourceButton"));
+            QVERIFY(source);
+            QMetaObject::invokeMethod(source, "clicked");
+            GrabPopup(channels->findChild<QObject*>(QStringLiteral("sourceSelection")), "offline_InputSourcePopup");
+        }
     }
     QMetaObject::invokeMethod(inputs, "leaveSelected");
     // Zone 1 selected, one column's editor after the other.
@@ -376,6 +420,9 @@ void tst_ShellPages::VisitChannelPages()
             QVERIFY(outputs);
             QMetaObject::invokeMethod(outputs, "openLimiter", Q_ARG(QVariant, 0));
             GrabPopup(outputs->findChild<QObject*>(QStringLiteral("outputLimiterPopup")), "offline_ZoneLimiterPopup");
+            QMetaObject::invokeMethod(outputs, "openRouting", Q_ARG(QVariant, zones->property("selectedChannel")),
+                                      Q_ARG(QVariant, 0));
+            GrabPopup(channels->findChild<QObject*>(QStringLiteral("zoneGridSelection")), "offline_ZoneOutputsPopup");
         }
     }
     QMetaObject::invokeMethod(zones, "backToList");
@@ -477,6 +524,17 @@ void tst_ShellPages::runOffline()
     QTRY_COMPARE_WITH_TIMEOUT(manager->ipcHub()->ipcSelectedType(), 0, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(Find("connectionsInhibitedBox")->isVisible(), 60000);
     Grab("ConfigureControllers");
+    QMetaObject::invokeMethod(Find("deviceAssignmentButton"), "clicked");
+    GrabPopup(FindObject("deviceSelection"), "ConfigureControllers_deviceSelection");
+    {
+        QObject* dialog = FindObject("configureControllerDialog");
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        const QStringList fields{"controllerNameEdit", "controllerAddressEdit", "controllerSubnetEdit",
+                                 "controllerGatewayEdit"};
+        FillTexts(dialog, fields);
+        GrabPopup(dialog, "ConfigureControllers_configureControllerDialog");
+    }
     // The slot's simulator in a window of its own, and the unit's GPIO one.
     OpenAndGrabSimulator("WC6 Slot 1", "SimulatorWC6");
     FindObject("ipcTypeTabs")->setProperty("currentIndex", 0);
@@ -488,7 +546,13 @@ void tst_ShellPages::runOffline()
     tabs->setProperty("currentIndex", 2);
     QTRY_VERIFY(Find("sceneManagerPage")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(manager->sceneManager()->CurrentHeaders(), 500, 60000);
-    Grab("ManagePresets");
+    {
+        const QStringList fields{"nameField", "descriptionField"};
+        QObject* page = FindObject("sceneManagerPage");
+        const QStringList texts = FillTexts(page, fields);
+        Grab("ManagePresets");
+        RestoreTexts(page, fields, texts);
+    }
     const std::pair<const char*, const char*> presetDialogs[] = {{"extrasButton", "sceneExtrasDialog"},
                                                                   {"trackButton", "trackPlaybackDialog"}};
     for (const auto& dialog : presetDialogs) {
@@ -496,7 +560,15 @@ void tst_ShellPages::runOffline()
         QObject* popup = FindObject(dialog.second);
         QVERIFY2(popup, dialog.second);
         QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+        // The extras dialog's fields with text in them, on each of its tabs.
+        const QStringList fields{"midiField", "ipAddressField", "ipPortField", "ipMessageField"};
+        FillTexts(popup, fields);
         Grab(QString::fromLatin1(dialog.second));
+        if (QObject* tabs = popup->findChild<QObject*>(QStringLiteral("extrasTabBar"))) {
+            tabs->setProperty("currentIndex", 1);
+            Grab(QString::fromLatin1(dialog.second) + "_ip");
+            tabs->setProperty("currentIndex", 0);
+        }
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
@@ -509,6 +581,17 @@ void tst_ShellPages::runOffline()
         QTRY_VERIFY_WITH_TIMEOUT(manager->sceneManager()->combinedSafesFiltersBackend(), 60000);
         Settle();
         Grab("recallScopeDialog");
+        // The mixing sections, whose columns have the longest labels.
+        QObject* sections = popup->findChild<QObject*>(QStringLiteral("combinedSafesFilters"));
+        QVERIFY(sections);
+        const std::pair<int, const char*> mixing[] = {{1, "recallScopeDialog_InputMixing"},
+                                                      {3, "recallScopeDialog_ZoneMixing"}};
+        for (const auto& section : mixing) {
+            sections->setProperty("currentIndex", section.first);
+            Settle();
+            Grab(QString::fromLatin1(section.second));
+        }
+        sections->setProperty("currentIndex", 0);
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }

@@ -370,6 +370,7 @@ Item {
             }
             TamarindTextEdit {
                 id: nameEdit
+                objectName: "controllerNameEdit"
                 label: "Controller Name"
                 labelWidth: 120
                 maximumLength: 16
@@ -388,9 +389,18 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                 }
             }
-            TamarindTextEdit { id: addressEdit; label: "IP Address"; labelWidth: 120 }
-            TamarindTextEdit { id: subnetEdit; label: "Subnet"; labelWidth: 120 }
-            TamarindTextEdit { id: gatewayEdit; label: "Gateway"; labelWidth: 120 }
+            TamarindTextEdit {
+                id: addressEdit; objectName: "controllerAddressEdit"
+                label: "IP Address"; labelWidth: 120
+            }
+            TamarindTextEdit {
+                id: subnetEdit; objectName: "controllerSubnetEdit"
+                label: "Subnet"; labelWidth: 120
+            }
+            TamarindTextEdit {
+                id: gatewayEdit; objectName: "controllerGatewayEdit"
+                label: "Gateway"; labelWidth: 120
+            }
             Row {
                 spacing: 10
                 TamarindButton {

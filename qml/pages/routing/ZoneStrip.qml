@@ -364,8 +364,14 @@ Item {
             clip: true
             Repeater {
                 model: (strip.zone ? strip.zone.stripOutputs : [])
+                // "Local Output 10" and longer labels break before the
+                // number instead of losing it: two lines of a pair's two
+                // outputs still fit the cell.
                 Text {
+                    objectName: "outputLabel"
                     width: parent.width
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     color: "white"

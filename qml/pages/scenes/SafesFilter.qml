@@ -280,6 +280,11 @@ Item {
                         verticalAlignment: Text.AlignVCenter
                         color: "white"
                         font.pixelSize: 12
+                        // A column is wide enough for two lines: a label
+                        // longer than the band ("Control Group Assigns")
+                        // breaks between words instead of losing its end.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                         text: node.label

@@ -83,7 +83,10 @@ Item {
         id: bar
         objectName: "crossfadeTabBar"
         x: 10; y: 5
-        width: 760
+        // The page's width and the 14-px labels of the page's other texts:
+        // at 760 px in the default font the crosspoint tabs lost their ends.
+        width: parent.width - 20
+        font.pixelSize: 14
         onCurrentIndexChanged: if (page.visible) page.showTab(currentIndex)
         TabButton { objectName: "inputTab"; text: "Input" }
         TabButton { objectName: "zoneTab"; text: "Zone" }

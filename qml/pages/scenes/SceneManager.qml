@@ -135,7 +135,7 @@ Item {
                 color: "white"; font.pixelSize: 14
                 verticalAlignment: Text.AlignVCenter
             }
-            TextField {
+            TamarindTextField {
                 id: nameField
                 objectName: "nameField"
                 width: 220; height: 30
@@ -146,7 +146,7 @@ Item {
                 onEditingFinished: if (page.chosen && acceptableInput) page.chosen.name = text
             }
         }
-        TextField {
+        TamarindTextField {
             id: descriptionField
             objectName: "descriptionField"
             width: 266; height: 30
@@ -317,6 +317,7 @@ Item {
             }
             TamarindTabBar {
                 id: extrasBar
+                objectName: "extrasTabBar"
                 width: 300
                 TabButton { text: "External Control" }
                 TabButton { objectName: "ipControlTab"; text: "IP Control" }
@@ -327,7 +328,7 @@ Item {
                 Column {
                     visible: extrasBar.currentIndex === 0
                     spacing: 6
-                    TextField {
+                    TamarindTextField {
                         id: midiField
                         objectName: "midiField"
                         width: 480; height: 30
@@ -344,29 +345,38 @@ Item {
                     spacing: 6
                     Row {
                         spacing: 8
-                        Text { height: 30; text: "Mode:"; color: "white"; verticalAlignment: Text.AlignVCenter }
+                        Text {
+                            height: 30; text: "Mode:"; color: "white"; font.pixelSize: 14
+                            verticalAlignment: Text.AlignVCenter
+                        }
                         ComboBox {
                             id: ipMode
                             objectName: "ipMode"
                             width: 90; height: 30
                             model: ["TCP", "UDP"]
                         }
-                        Text { height: 30; text: "IP Address"; color: "white"; verticalAlignment: Text.AlignVCenter }
-                        TextField {
+                        Text {
+                            height: 30; text: "IP Address"; color: "white"; font.pixelSize: 14
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        TamarindTextField {
                             id: ipAddressField
                             objectName: "ipAddressField"
                             width: 130; height: 30
                             color: extrasDialog.addressValid ? "white" : "red"
                         }
-                        Text { height: 30; text: "Port:"; color: "white"; verticalAlignment: Text.AlignVCenter }
-                        TextField {
+                        Text {
+                            height: 30; text: "Port:"; color: "white"; font.pixelSize: 14
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        TamarindTextField {
                             id: ipPortField
                             objectName: "ipPortField"
                             width: 70; height: 30
                             inputMethodHints: Qt.ImhDigitsOnly
                         }
                     }
-                    TextField {
+                    TamarindTextField {
                         id: ipMessageField
                         objectName: "ipMessageField"
                         width: 480; height: 30

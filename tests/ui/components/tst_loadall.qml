@@ -8,7 +8,7 @@ ComponentTestRoot {
 
     readonly property var componentTypes: ["TamarindRotary", "TamarindFader", "TamarindMeter",
         "TamarindMasterControl", "TamarindSlider", "TamarindIPEdit", "TamarindTinyFader",
-        "TamarindCrosspoint", "TamarindImageButton", "TamarindTextEdit", "TamarindValueEdit",
+        "TamarindCrosspoint", "TamarindImageButton", "TamarindTextEdit", "TamarindTextField", "TamarindValueEdit",
         "TamarindValueText", "TamarindScrollBar", "TamarindHorizontalScrollBar", "TamarindButton",
         "TamarindOKCancel", "TamarindComboBox", "TamarindColourPicker", "TamarindPopup",
         "TamarindTabBar", "TamarindToggleButton", "TamarindRadioBar", "TamarindGEQFader",

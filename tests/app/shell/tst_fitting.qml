@@ -1,0 +1,235 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/"
+import "qrc:/qml"
+
+// Offline on the in-process unit: a long text typed into each text field
+// of the presets page, its external/IP dialog, the controller's configure
+// dialog and the unit's network pop-up is drawn whole inside its field
+// (an input whose line is taller than the room inside its paddings scrolls
+// the line up and shows only the lower half of each glyph), the fields of
+// a dialog lie inside it, the input and zone lists show their last column
+// at the main window's minimum width, and titles and labels that lost their
+// ends read whole there.
+Item {
+    id: root
+    width: 1024
+    height: 768
+
+    // The main window's minimum width (Root.qml, MainChild.qml).
+    readonly property int minimumWindowWidth: 900
+
+    GridSelectionTabs { id: selection }
+    ManageForm { id: manage; anchors.fill: parent; gridSelection: selection }
+    NetworkConfig { id: network }
+
+    TestCase {
+        id: test
+        name: "Fitting"
+        when: windowShown
+
+        property var controllers: null
+        property var channels: null
+
+        function find(item, name) {
+            var found = findChild(item, name)
+            verify(found, name)
+            return found
+        }
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i] === " " ? Qt.Key_Space : text[i])
+        }
+        function clickOn(item) {
+            mouseClick(item, item.width / 2, item.height / 2)
+        }
+        // The dialog a row's field is on, opened; null for the page.
+        function openDialog(name, tab) {
+            var dialog = null
+            if (name === "sceneExtrasDialog") {
+                dialog = find(manage, name)
+                clickOn(find(manage, "extrasButton"))
+            } else if (name === "configureControllerDialog") {
+                dialog = find(controllers, name)
+                dialog.open()
+            } else if (name === "networkConfig") {
+                dialog = network
+                dialog.open()
+            }
+            if (!dialog)
+                return null
+            tryCompare(dialog, "opened", true, 60000)
+            if (tab)
+                clickOn(find(dialog, tab))
+            return dialog
+        }
+
+        function initTestCase() {
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            // The presets page's fields take text once a preset is chosen.
+            tryVerify(function() { return find(manage, "nameField").enabled }, 60000)
+            var component = Qt.createComponent("qrc:/IPControllers.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            controllers = component.createObject(root, {visible: false, width: 1024, height: 700,
+                                                        hub: systemManager.ipcHub})
+            verify(controllers)
+        }
+        function cleanupTestCase() {
+            if (controllers)
+                controllers.destroy()
+            if (channels)
+                channels.destroy()
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+        }
+
+        function test_longTextInsideField_data() {
+            return [
+                { tag: "preset name", field: "nameField" },
+                { tag: "preset description", field: "descriptionField" },
+                { tag: "external control string", dialog: "sceneExtrasDialog", field: "midiField" },
+                { tag: "IP address", dialog: "sceneExtrasDialog", tab: "ipControlTab", field: "ipAddressField" },
+                { tag: "IP port", dialog: "sceneExtrasDialog", tab: "ipControlTab", field: "ipPortField" },
+                { tag: "IP message", dialog: "sceneExtrasDialog", tab: "ipControlTab", field: "ipMessageField" },
+                { tag: "controller name", dialog: "configureControllerDialog", field: "controllerNameEdit" },
+                { tag: "controller address", dialog: "configureControllerDialog", field: "controllerAddressEdit" },
+                { tag: "controller subnet", dialog: "configureControllerDialog", field: "controllerSubnetEdit" },
+                { tag: "controller gateway", dialog: "configureControllerDialog", field: "controllerGatewayEdit" },
+                { tag: "unit name", dialog: "networkConfig", field: "unitNameField" },
+                { tag: "unit address", dialog: "networkConfig", field: "addressEdit" },
+            ]
+        }
+        function test_longTextInsideField(data) {
+            if (channels)
+                channels.visible = false
+            manage.visible = true
+            var dialog = openDialog(data.dialog, data.tab)
+            var field = find(dialog ? dialog.contentItem : manage, data.field)
+            // A labelled edit draws its input inside a framed box; a text
+            // field is its own input and frame.
+            var input = field.inputObjectName !== undefined ? find(field, field.inputObjectName) : field
+            var frame = input === field ? field : input.parent
+            var original = input.text
+            input.forceActiveFocus()
+            input.selectAll()
+            keyClick(Qt.Key_Delete)
+            keyClick(Qt.Key_End)
+            typeText("MWgjy Qpq Long Typed Name 1234567890")
+            verify(input.text.length > 0)
+
+            var room = input.height - input.topPadding - input.bottomPadding
+            verify(input.contentHeight <= room, input.contentHeight + " px of text in " + room + " px")
+            var line = input.cursorRectangle
+            var top = input.mapToItem(frame, 0, line.y).y
+            verify(top >= 0 && top + line.height <= frame.height,
+                   "line at " + top + ".." + (top + line.height) + " in a " + frame.height + "-px field")
+            if (dialog) {
+                var right = frame.mapToItem(dialog.background, frame.width, 0).x
+                verify(right <= dialog.background.width,
+                       "right edge at " + right + " in a " + dialog.background.width + "-px dialog")
+            }
+
+            // Back as it was, so that leaving the field stores nothing new.
+            input.text = original
+            input.focus = false
+            if (dialog) {
+                dialog.close()
+                tryCompare(dialog, "visible", false, 60000)
+            }
+        }
+
+        function test_listsShowTheirLastColumn_data() {
+            return [
+                { tag: "inputs", tab: 0, page: "inputsForm", list: "stripList", title: "columnTitle10",
+                  scrollBar: "stripScrollBar" },
+                { tag: "zones", tab: 1, page: "zonesForm", list: "zoneListArea", title: "zoneTitle12",
+                  scrollBar: "zoneScrollBar" },
+            ]
+        }
+        // The "Channels" page at the window's minimum width, on tab.
+        function showChannels(tab) {
+            if (!channels) {
+                var component = Qt.createComponent("qrc:/ChannelForm.qml")
+                compare(component.status, Component.Ready, component.errorString())
+                channels = component.createObject(root, {width: root.minimumWindowWidth, height: 650})
+                verify(channels)
+            }
+            manage.visible = false
+            channels.visible = true
+            channels.currentTab = tab
+        }
+
+        function test_listsShowTheirLastColumn(data) {
+            showChannels(data.tab)
+            var page = find(channels, data.page)
+            var list = find(page, data.list)
+            tryCompare(list, "visible", true, 60000)
+            waitForRendering(channels)
+            var title = find(page, data.title)
+            var right = title.mapToItem(list, title.width, 0).x
+            // Fractional gaps may leave a column's edge a hair past the list's.
+            verify(right <= list.width + 0.5, "last column ends at " + right + " in a " + list.width + "-px list")
+            var bar = find(page, data.scrollBar)
+            var listRight = list.mapToItem(channels, list.width, 0).x
+            verify(listRight <= bar.mapToItem(channels, 0, 0).x, "list ends at " + listRight + " under the scroll bar")
+        }
+
+        // The labels of a tab bar: a tab button's content within its room,
+        // or a label of the project's own not elided.
+        function verifyTabsWhole(bar) {
+            var tabs = bar.contentChildren
+            verify(tabs.length > 0)
+            for (var i = 0; i < tabs.length; ++i) {
+                var label = tabs[i].contentItem
+                if (label.truncated !== undefined)
+                    verify(!label.truncated, "tab " + i + " cut: " + label.text)
+                else
+                    verify(tabs[i].implicitContentWidth <= tabs[i].availableWidth,
+                           "tab " + i + " needs " + tabs[i].implicitContentWidth + " px of " + tabs[i].availableWidth)
+            }
+        }
+
+        function test_titlesWhole_data() {
+            return [
+                { tag: "source pop-up", grid: function() {
+                    return systemManager.inputChannelBackendsNoRHS[0].createSourceSelectGrid() } },
+                { tag: "zone outputs pop-up", grid: function() {
+                    return systemManager.zoneChannelBackendsNoRHS[0].createZoneOutputRoutingGridSelection(0) } },
+                { tag: "device selection", grid: function() {
+                    return systemManager.ipcHub.createIpcAvailableDevicesGrid() } },
+                { tag: "crossfade tabs" },
+                { tag: "zone outputs" },
+            ]
+        }
+        function test_titlesWhole(data) {
+            root.width = root.minimumWindowWidth
+            if (data.grid) {
+                selection.openSelection(data.grid())
+                tryCompare(selection, "opened", true, 60000)
+                var title = find(selection, "title")
+                verify(!title.truncated, "title cut: " + title.text)
+                var bar = find(selection, "tabBar")
+                if (bar.visible)
+                    verifyTabsWhole(bar)
+                selection.close()
+                tryCompare(selection, "visible", false, 60000)
+            } else if (data.tag === "crossfade tabs") {
+                if (channels)
+                    channels.visible = false
+                manage.visible = true
+                verifyTabsWhole(find(manage, "crossfadeTabBar"))
+            } else {
+                // From zone 10 on, the number no longer fits beside the name.
+                showChannels(1)
+                var strip = null
+                tryVerify(function() { return (strip = findChild(channels, "zoneStrip9")) !== null }, 60000)
+                var label = find(strip, "outputLabel")
+                compare(label.text, "Local Output 10")
+                verify(!label.truncated, "output label cut")
+            }
+            root.width = 1024
+        }
+    }
+}
