@@ -149,6 +149,10 @@ Item {
             verify(page.selectionGrid.items.get(1).selected)
             verify(!outlined(0) && outlined(1))
             tryVerify(function() { return shows(rowBox, "partial") && shows(allBox, "partial") })
+            // A partly checked box clears; an unchecked one checks all.
+            mouseClick(allBox)
+            verify(!page.selectionGrid.items.get(1).selected)
+            tryVerify(function() { return !shows(allBox, "partial") && !shows(rowBox, "partial") })
             mouseClick(allBox)
             // Every item shown (the right half of a pair is not).
             for (var i = 0; i < page.selectionGrid.items.count; ++i) {
