@@ -19,7 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
 
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     startup.PrepareApplication();
     int exitCode = 0;
     {
-        QGuiApplication application(argc, argv);
+        QApplication application(argc, argv);
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
             exitCode = 1;

@@ -68,10 +68,23 @@ bool Register(const char* file, tEntry entry);
         return QTest::qExec(&tc, argc, argv);                                                                 \
     }
 
+// A program that links widgets runs its QML tests on a QApplication, as
+// QTEST_MAIN does and as the application itself runs (its file dialogs are
+// widgets); Qt Quick Test makes a QGuiApplication only when none exists.
+// The set-up object comes first: it prepares the start-up before any
+// application object exists.
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#define ZRM_QUICK_TEST_APPLICATION_ QApplication zrmApplication(argc, argv);
+#else
+#define ZRM_QUICK_TEST_APPLICATION_
+#endif
+
 #define ZRM_QUICK_TEST_MAIN_WITH_SETUP(name, QuickTestSetupClass)                                             \
     ZRM_TEST_ENTRY_                                                                                           \
     {                                                                                                         \
         QTEST_SET_MAIN_SOURCE_PATH                                                                            \
         QuickTestSetupClass setup;                                                                            \
+        ZRM_QUICK_TEST_APPLICATION_                                                                           \
         return quick_test_main_with_setup(argc, argv, #name, QUICK_TEST_SOURCE_DIR, &setup);                  \
     }

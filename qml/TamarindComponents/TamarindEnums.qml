@@ -9,6 +9,9 @@ Item {
     readonly property string gradientBottom: "#141414"
     readonly property string background: "#000000"
     readonly property string formBackground: "#751e1e1e"
+    // The wash over the pages while the manager is busy: dark, so that the
+    // pages recede and the busy cue's bright tint stands out.
+    readonly property string busyWash: "#b4000000"
     readonly property int formBackgroundRadius: 3
     readonly property string tintBright: "#5ad2d2"
     readonly property string tintMid: "#466e6e"

@@ -9,7 +9,7 @@
 #include "WarningRecorder.h"
 #include "shell/cSystemStartup.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QtTest>
@@ -20,15 +20,15 @@ class QQmlEngine;
 class cSystemManager;
 
 // The whole of a backend test program: prepares the start-up, makes the
-// application object and starts the start-up on it, runs the tests of a
-// TestObject made with the start-up, and shuts the start-up down while the
-// application object still exists.
+// application object (a QApplication, as the program's) and starts the
+// start-up on it, runs the tests of a TestObject made with the start-up,
+// and shuts the start-up down while the application object still exists.
 template <class TestObject>
 int RunOnStartup(int argc, char** argv)
 {
     cSystemStartup startup;
     startup.PrepareApplication();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     startup.Start();
     int result = 0;
     {

@@ -121,7 +121,9 @@ private slots:
     }
 
     // A viewer without its collection would start and exit showing nothing:
-    // the user is told instead, and no viewer is started.
+    // the user is told instead, by the collection's file name (the folder
+    // it is installed in says nothing to the user), and no viewer is
+    // started.
     void noCollection()
     {
         const QString collection = cFileLocations::HelpFilePath() + "/SystemManagerHelpV1_00_7.qhc";
@@ -133,8 +135,9 @@ private slots:
         manager.showHelp("Contents");
         QVERIFY(QFile::rename(aside, collection));
         QCOMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.at(0).at(0).toString(),
-                 QString(cSystemManager::HELP_COLLECTION_MISSING_MESSAGE).arg(collection));
+        const QString message = dialogs.at(0).at(0).toString();
+        QCOMPARE(message, QString(cSystemManager::HELP_COLLECTION_MISSING_MESSAGE).arg("SystemManagerHelpV1_00_7.qhc"));
+        QVERIFY2(!message.contains(cFileLocations::HelpFilePath()), qPrintable(message));
         QCOMPARE(dialogs.at(0).at(1).toBool(), false);
         QVERIFY(!manager.HelpViewer() || manager.HelpViewer()->state() == QProcess::NotRunning);
     }

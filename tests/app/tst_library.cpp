@@ -355,6 +355,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("verdict");
         QTest::newRow("user name") << "Taken" << "Name already in use";
+        QTest::newRow("user name and blanks") << " Taken  " << "Name already in use";
         QTest::newRow("factory name") << "Stock" << "Name already in use";
         QTest::newRow("slash") << "a/b" << "Invalid file name";
         QTest::newRow("star") << "a*" << "Invalid file name";
@@ -371,6 +372,36 @@ private slots:
         Write(Factory("Input/Stock.lbf"), Entry(0, 1, {}));
         mLibrary->UpdateEntries(0);
         QCOMPARE(mLibrary->newNameValid(0, name), verdict);
+    }
+
+    // A new name's leading and trailing blanks stay out of its file name,
+    // stored or given in a rename; blanks inside the name stay.
+    void newNamesAreTrimmed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("trailing") << "Booth " << "Booth";
+        QTest::newRow("leading") << " Booth" << "Booth";
+        QTest::newRow("both, blank inside") << "  Vocal Booth  " << "Vocal Booth";
+    }
+    void newNamesAreTrimmed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, trimmed);
+        mLibrary->setSelectedType(0);
+        mLibrary->storeLibraryEntry(0, -1, -1, 0, name);
+        QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        QVERIFY(QFile::exists(User("Input/" + trimmed + ".lbf")));
+        QVERIFY(!QFile::exists(User("Input/" + name + ".lbf")));
+        QTRY_VERIFY_WITH_TIMEOUT(Listed().contains(trimmed + "*"), WAIT_MS);
+
+        const QString renamed = QString(trimmed).replace("Booth", "Room");
+        mLibrary->renameLibraryEntry(0, trimmed, QString(name).replace("Booth", "Room"));
+        QVERIFY(QFile::exists(User("Input/" + renamed + ".lbf")));
+        QVERIFY(!QFile::exists(User("Input/" + trimmed + ".lbf")));
+        QVERIFY(Listed().contains(renamed + "*"));
+        mLibrary->deleteLibraryEntry(0, renamed);
+        QVERIFY(!QFile::exists(User("Input/" + renamed + ".lbf")));
     }
 
     void listingOrder()

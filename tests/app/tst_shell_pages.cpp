@@ -15,6 +15,7 @@
 #include "WarningRecorder.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -694,7 +695,7 @@ ZRM_TEST_MAIN_FUNCTION
     startup.PrepareApplication();
     int result = 1;
     {
-        QGuiApplication application(argc, argv);
+        QApplication application(argc, argv);
         startup.Start();
         tst_ShellPages test;
         result = QTest::qExec(&test, argc, argv);

@@ -180,6 +180,29 @@ private slots:
                  qPrintable(run.mLog));
     }
 
+    // The start-up that zrm and the runner share makes a QApplication: a
+    // page's file dialog (a widget) opens.
+    void runnerOpensAFileDialog()
+    {
+        const QString qml = WriteQml(mQml, "filedialog.qml",
+                                     "import QtQuick 2.15\n"
+                                     "import QtQuick.Window 2.15\n"
+                                     "import Tamarind 1.0\n"
+                                     "Window {\n"
+                                     "    visible: true; width: 400; height: 300\n"
+                                     "    TamarindFileDialog { id: dialog; title: \"Pick\" }\n"
+                                     "    Component.onCompleted: {\n"
+                                     "        dialog.open()\n"
+                                     "        console.log(\"file dialog open:\", dialog.visible)\n"
+                                     "        dialog.close()\n"
+                                     "        Qt.callLater(Qt.quit)\n"
+                                     "    }\n"
+                                     "}\n");
+        const sRun run = Run(ZRM_QML_PROGRAM, {qml});
+        QVERIFY2(run.mStderr.contains("qml: file dialog open: true"), qPrintable(run.mStderr.join('\n')));
+        QCOMPARE(run.mExitCode, 0);
+    }
+
     void runnerNeedsAPage()
     {
         QCOMPARE(Run(ZRM_QML_PROGRAM, {}).mExitCode, 2);

@@ -451,6 +451,25 @@ private slots:
         QCOMPARE(mManager->documentsFolder(), folder);
     }
 
+    // The pages show a chosen file by its name; its folder stays out.
+    void fileNameForQUrl_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file") << QUrl::fromLocalFile("/home/user/Documents/show1.cfg") << "show1.cfg";
+        QTest::newRow("blanks, escaped") << QUrl("file:///tmp/new%20keys/unit%20key.pem") << "unit key.pem";
+        QTest::newRow("firmware") << QUrl::fromLocalFile("/media/stick/Firmware.tar.xz") << "Firmware.tar.xz";
+        QTest::newRow("none") << QUrl() << "";
+        QTest::newRow("not a file") << QUrl("https://example.com/a.pem") << "";
+    }
+    void fileNameForQUrl()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, name);
+        MakeManager();
+        QCOMPARE(mManager->fileNameForQUrl(url), name);
+    }
+
     void accessorsWithoutConnection()
     {
         MakeManager();

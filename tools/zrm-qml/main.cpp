@@ -6,7 +6,6 @@
 #include "shell/cSystemStartup.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QUrl>
 
 #include <cstdio>
@@ -18,18 +17,5 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QUrl page = QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
-
-    cSystemStartup startup;
-    startup.PrepareApplication();
-    int exitCode = -1;
-    {
-        QGuiApplication application(argc, argv);
-        startup.Start();
-        if (startup.LoadMainWindow(page)) {
-            startup.PrintBootTime();
-            exitCode = application.exec();
-        }
-        startup.Shutdown();
-    }
-    return exitCode;
+    return cSystemStartup::Run(argc, argv, page);
 }

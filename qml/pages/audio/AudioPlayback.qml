@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import Tamarind 1.0
 import TamarindComponents 1.0
 
 // The unit's track library and its three playback slots: upload, delete,
@@ -232,7 +232,7 @@ Item {
     }
 
     // -------------------------------------------------------------- dialogs
-    FileDialog {
+    TamarindFileDialog {
         id: fileDialog
         title: "Select audio files to upload"
         selectMultiple: true

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import Tamarind 1.0
 import TamarindComponents 1.0
 
 // External control (MIDI over TCP): the unit's security level and the
@@ -156,7 +156,7 @@ Item {
         }
     }
 
-    FileDialog {
+    TamarindFileDialog {
         id: certificateDialog
         title: "Select SSL certificate file"
         folder: shortcuts.documents
@@ -164,7 +164,7 @@ Item {
         selectExisting: true
         onAccepted: page.certificateFile = fileUrl
     }
-    FileDialog {
+    TamarindFileDialog {
         id: keyDialog
         title: "Select SSL key file"
         folder: shortcuts.documents

@@ -52,7 +52,7 @@ ApplicationWindow {
         enter: null
         exit: null
         visible: systemManager.isBusy
-        background: Rectangle { color: "#88FFFFFF" }
+        background: Rectangle { color: TamarindEnums.busyWash }
     }
 
     LogoBar {

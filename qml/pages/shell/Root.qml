@@ -262,7 +262,7 @@ ApplicationWindow {
         closePolicy: Popup.NoAutoClose
         enter: null
         exit: null
-        background: Rectangle { color: "#88FFFFFF" }
+        background: Rectangle { color: TamarindEnums.busyWash }
         onClosed: window.busyOverlayClosed()
         AnimatedImage {
             id: busyAnimation

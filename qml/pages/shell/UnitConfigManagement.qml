@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import Tamarind 1.0
 import QtQuick.Window 2.15
 import TamarindComponents 1.0
 
@@ -71,7 +71,7 @@ Item {
         TamarindButton { objectName: "templateConfigButton"; width: 180; height: 40; text: "Template Config"; onClicked: templatePopup.open() }
     }
 
-    FileDialog {
+    TamarindFileDialog {
         id: saveDialog
         title: "Select name for config save"
         nameFilters: ["Configuration files (*.cfg)"]
@@ -84,7 +84,7 @@ Item {
                               folder = systemManager.documentsFolder()
         onAccepted: if (typeof systemManager.writeConfig === "function") systemManager.writeConfig(fileUrl)
     }
-    FileDialog {
+    TamarindFileDialog {
         id: restoreDialog
         title: "Select config file to restore"
         nameFilters: ["Configuration files (*.cfg)"]

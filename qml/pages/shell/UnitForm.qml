@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Dialogs 1.3
+import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/TamarindConstants.js" as TamarindConstants
 
@@ -153,7 +153,7 @@ Item {
         onOk: systemManager.disconnectFromUnit()
     }
 
-    FileDialog {
+    TamarindFileDialog {
         id: fileDialog
         // Large enough for the filter line; in the documents folder, made
         // when missing (a fresh account would list the working folder).

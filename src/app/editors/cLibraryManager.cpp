@@ -272,9 +272,11 @@ bool cLibraryManager::PlainNameValid(const QString& name)
 
 QString cLibraryManager::newNameValid(int type, QString name) const
 {
+    // A new name is stored trimmed (EntryFilePath): "Booth " takes "Booth".
+    const QString entryName = name.trimmed();
     if (type >= 0 && type < NUMBER_OF_TYPES)
         for (QObject* entry : mEntries[type])
-            if (static_cast<cLibraryEntry*>(entry)->name() == name)
+            if (static_cast<cLibraryEntry*>(entry)->name() == entryName)
                 return QStringLiteral("Name already in use");
     if (!NameCharactersValid(name))
         return QStringLiteral("Invalid file name");
@@ -287,14 +289,16 @@ QString cLibraryManager::EntryFilePath(int type, const QString& name, bool user,
 {
     if (type < 0 || type >= NUMBER_OF_TYPES)
         return QString();
-    if (newName) {
-        if (!NameCharactersValid(name) || name.trimmed().isEmpty() || !PlainNameValid(name))
-            return QString();
-    } else if (!PlainNameValid(name)) {
+    // A new name loses its leading and trailing blanks, which would
+    // otherwise end up in the file name ("Booth .lbf"); an existing entry
+    // keeps the name it is listed under, blanks and all.
+    const QString entryName = newName ? name.trimmed() : name;
+    if (newName && !NameCharactersValid(name))
         return QString();
-    }
+    if (!PlainNameValid(entryName))
+        return QString();
     const QString folder = (user ? mUserRoot : mFactoryRoot) + QLatin1Char('/') + FolderForEntryType(type);
-    const QString file = folder + QLatin1Char('/') + name + QString::fromLatin1(LIBRARY_FILE_EXTENSION);
+    const QString file = folder + QLatin1Char('/') + entryName + QString::fromLatin1(LIBRARY_FILE_EXTENSION);
     if (QDir::cleanPath(QFileInfo(file).absolutePath()) != QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
         return QString();
     return file;

@@ -138,7 +138,9 @@ public:
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
 
     // The type folder's file of a name, empty when type or name is refused
-    // (see the slots); user: the user library, else the factory's.
+    // (see the slots); user: the user library, else the factory's. newName:
+    // a name for an entry to be written (a store or a rename's new name),
+    // whose file name leaves out its leading and trailing blanks.
     QString EntryFilePath(int type, const QString& name, bool user, bool newName) const;
 
 protected:

@@ -9,6 +9,7 @@
 #include "cUserProfile.h"
 #include "sTraceEvent.h"
 #include "shell/cDoubleClickThief.h"
+#include "shell/cFileDialog.h"
 #include "shell/cSystemManager.h"
 #include "users/cUIUserProfileManager.h"
 #include "users/cUserProfileQObj.h"
@@ -108,6 +109,7 @@ void RegisterShellTypes()
 {
     qRegisterMetaType<cSystemManagerMixerConfigurationDiscovery*>("cSystemManagerMixerConfigurationDiscovery*");
     qmlRegisterType<cDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
+    qmlRegisterType<cFileDialog>("Tamarind", 1, 0, "TamarindFileDialog");
     qRegisterMetaType<cAvailableUnit*>("cAvailableUnit*");
     RegisterObjectListModelType<cAvailableUnit>();
     qRegisterMetaType<QPainterPath>("QPainterPath");

@@ -388,7 +388,8 @@ public:
     QProcess* HelpViewer() const { return mHelpViewer; }
     static QString HelpCollectionFile();
     static const char* const HELP_VIEWER_MISSING_MESSAGE;
-    // %1: the collection file.
+    // %1: the collection file's name (its folder is the installation's
+    // business, not the user's).
     static const char* const HELP_COLLECTION_MISSING_MESSAGE;
 
     // Unit settings.
@@ -454,7 +455,9 @@ public:
     Q_INVOKABLE QColor contrastColourForIndex(UBYTE Index) const;
     Q_INVOKABLE void removeRecentUnit(QString Name);
     Q_INVOKABLE void clearRecentUnits();
-    Q_INVOKABLE QString fileNameForQUrl(QUrl Url) const { return Url.toLocalFile(); }
+    // The name of a chosen file without its folder: what the pages show
+    // of a chosen file. Empty for an empty or non-local URL.
+    Q_INVOKABLE QString fileNameForQUrl(QUrl Url) const;
     Q_INVOKABLE void jumpToZonesConfig() { emit jumpToZonesConfigSignal(); }
     Q_INVOKABLE void monitorZonePoint(int WhichZone, int WhichPoint);
     Q_INVOKABLE void monitorInputPoint(int WhichInput, int WhichPoint);

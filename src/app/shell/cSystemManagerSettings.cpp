@@ -323,6 +323,11 @@ QString cSystemManager::convertMIDIOrCustomIPToQString(QList<int> Bytes) const
     return text;
 }
 
+QString cSystemManager::fileNameForQUrl(QUrl Url) const
+{
+    return QFileInfo(Url.toLocalFile()).fileName();
+}
+
 QUrl cSystemManager::documentsFolder() const
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -366,7 +371,9 @@ void cSystemManager::showHelp(QString)
     // Without its collection the viewer starts and exits at once, showing
     // nothing.
     if (!QFileInfo::exists(HelpCollectionFile())) {
-        showMainDialog(QString::fromLatin1(HELP_COLLECTION_MISSING_MESSAGE).arg(HelpCollectionFile()), false);
+        showMainDialog(
+            QString::fromLatin1(HELP_COLLECTION_MISSING_MESSAGE).arg(QFileInfo(HelpCollectionFile()).fileName()),
+            false);
         return;
     }
     if (!StartQtAssistant())

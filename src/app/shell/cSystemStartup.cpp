@@ -19,6 +19,7 @@
 #include "shell/SystemVersion.h"
 #include "shell/cSystemManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
@@ -45,6 +46,23 @@ cSystemStartup::cSystemStartup()
 cSystemStartup::~cSystemStartup()
 {
     Shutdown();
+}
+
+int cSystemStartup::Run(int& argc, char** argv, const QUrl& page)
+{
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    int exitCode = -1;
+    {
+        QApplication application(argc, argv);
+        startup.Start();
+        if (startup.LoadMainWindow(page)) {
+            startup.PrintBootTime();
+            exitCode = application.exec();
+        }
+        startup.Shutdown();
+    }
+    return exitCode;
 }
 
 void cSystemStartup::PrepareApplication()

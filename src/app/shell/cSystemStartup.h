@@ -2,6 +2,7 @@
 // The application's start-up and shut-down, one member per step, shared by
 // main, the QML runner, the QML tests and the start-up benchmark so that all
 // of them bring the process up in the same order with the same QML set-up.
+// Each makes a QApplication (widgets) as its application object.
 //
 // Order (GUI thread): note the time and set the application attributes and
 // font (PrepareApplication, before the application object exists); make the
@@ -38,6 +39,13 @@ public:
     // Step 1: the boot time counts from here.
     cSystemStartup();
     ~cSystemStartup();
+
+    // The program's whole run on a page (main's and the QML runner's): the
+    // start-up, the event loop and the shut-down. The exit code is the
+    // event loop's, or -1 when the page gave no root object. The
+    // application object is a QApplication: the pages' file dialogs are
+    // Qt's widget dialogs, which need one.
+    static int Run(int& argc, char** argv, const QUrl& page = QUrl(QString::fromLatin1(MAIN_QML)));
 
     // Steps 2 and 3: before the application object exists.
     void PrepareApplication();

@@ -87,5 +87,5 @@ QtObject {
     function changeUnitName(name) { record("changeUnitName " + name) }
     function changeNetworkConfig(dhcp, address, subnet, gateway) { record("changeNetworkConfig " + dhcp + " " + address) }
     function requestUnitRestart() { record("requestUnitRestart") }
-    function fileNameForQUrl(url) { return String(url) }
+    function fileNameForQUrl(url) { var text = String(url); return text.substring(text.lastIndexOf("/") + 1) }
 }

@@ -110,8 +110,10 @@ Item {
         compare(control("certificateText").text, "Certificate file:  <No file selected>")
         page.certificateFile = pair[0]
         verify(!control("uploadButton").enabled)
-        verify(control("certificateText").text.indexOf("unit.pem") > 0)
+        // The chosen files by name, not by their folder's path.
+        compare(control("certificateText").text, "Certificate file:  unit.pem")
         page.keyFile = pair[1]
+        compare(control("keyText").text, "Key file:  unit.key")
         verify(control("uploadButton").enabled)
     }
 
