@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQml 2.15
 import TamarindComponents 1.0
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The one selection pop-up: the grids of a cGridSelectionTabsBackend on
 // tabs, and the result protocol with its result object (gridItemChosen,
@@ -15,7 +17,9 @@ TamarindPopup {
     property var _pendingReport: null
 
     // The frame holds the largest grid below the tab header whatever the
-    // backend's own figures say.
+    // backend's own figures say, as far as the window lets it: it lies in
+    // the window's overlay, centred, and where the grids do not fit they
+    // scroll inside the room the window leaves.
     readonly property bool hasTabs: model !== null && model.grids.count >= 2
     readonly property real gridTop: hasTabs ? tabBar.y + tabBar.height + 8 : 46
     property real largestGridWidth: 0
@@ -34,10 +38,25 @@ TamarindPopup {
         largestGridHeight = h
     }
 
-    width: Math.max(model ? model.width : 200, largestGridWidth + 20)
-    height: Math.max((model ? model.height : 200) + 30, gridTop + largestGridHeight + 10)
-    x: parent ? Math.max(0, (parent.width - width) / 2) : 0
-    y: parent ? Math.max(0, (parent.height - height) / 2) : 0
+    // Room below the grids for items a user of the pop-up adds there.
+    property real footerHeight: 0
+    readonly property real scrollBarSize: 24
+    readonly property real _roomWidth: parent ? UtilMethods.popupRoom(parent.width) : 0
+    readonly property real _roomHeight: parent ? UtilMethods.popupRoom(parent.height) : 0
+    readonly property real _fullWidth: Math.max(model ? model.width : 200, largestGridWidth + 20,
+                                                tabBar.visible ? tabBar.tabsWidth + 20 : 0)
+    readonly property real _fullHeight: Math.max((model ? model.height : 200) + 30,
+                                                 gridTop + largestGridHeight + 10) + footerHeight
+    readonly property bool scrollsVertically: _fullHeight > _roomHeight
+    readonly property real _barWidth: scrollsVertically ? scrollBarSize + 4 : 0
+    readonly property bool scrollsHorizontally: _fullWidth + _barWidth > _roomWidth
+    readonly property real _barHeight: scrollsHorizontally ? scrollBarSize + 4 : 0
+
+    parent: Overlay.overlay
+    width: Math.min(_fullWidth + _barWidth, _roomWidth)
+    height: Math.min(_fullHeight + _barHeight, _roomHeight)
+    x: UtilMethods.popupOffset(parent ? parent.width : 0, width)
+    y: UtilMethods.popupOffset(parent ? parent.height : 0, height)
     padding: 0
 
     background: Rectangle {
@@ -52,6 +71,9 @@ TamarindPopup {
         model = interfaceObj
         topLevelOn = model.topLevelChoiceActive
         currentTab = model.initialTab
+        // The grids of an earlier selection may have been scrolled.
+        gridArea.contentX = 0
+        gridArea.contentY = 0
         open()
     }
 
@@ -243,20 +265,39 @@ TamarindPopup {
         x: 10
         y: 44
         width: parent.width - 20
+        // An equal share of the backend's width, as far as the bar holds
+        // that many.
+        readonly property real tabShare: {
+            var count = Math.max(1, tabTitles.count)
+            var share = selection.model ? selection.model.width / count : 120
+            return Math.min(share, (width - (count - 1) * spacing) / count)
+        }
+        // The whole titles side by side; the bar scrolls them when the
+        // window is narrower still.
+        readonly property real tabsWidth: {
+            var w = 0
+            for (var i = 0; i < tabTitles.count; ++i) {
+                var tab = tabTitles.itemAt(i)
+                if (tab)
+                    w += tab.implicitWidth
+            }
+            return w + Math.max(0, tabTitles.count - 1) * spacing
+        }
         currentIndex: selection.currentTab
         onCurrentIndexChanged: selection.currentTab = currentIndex
         Repeater {
+            id: tabTitles
             model: (selection.model && selection.model.grids.count >= 2) ? selection.model.grids : null
             TabButton {
-                width: selection.model ? selection.model.width / Math.max(1, selection.model.grids.count) : 120
-                // The 14-px labels of the dialogs, smaller still where a
-                // tab is too narrow for its whole title.
+                // Wide enough for the whole title, and an equal share of
+                // the grids' width when that is more.
+                width: Math.max(implicitWidth, tabBar.tabShare)
+                leftPadding: 8
+                rightPadding: 8
                 contentItem: Text {
                     text: qtObject.title
                     textFormat: Text.PlainText
                     font.pixelSize: 14
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
                     elide: Text.ElideRight
                     color: TamarindEnums.plainBright
                     horizontalAlignment: Text.AlignHCenter
@@ -266,23 +307,70 @@ TamarindPopup {
         }
     }
 
-    Repeater {
-        id: grids
-        model: selection.model ? selection.model.grids : null
-        onItemAdded: selection.measureGrids()
-        onItemRemoved: selection.measureGrids()
-        GridSelection {
-            objectName: "grid" + index
-            x: 10
-            y: selection.gridTop
-            onWidthChanged: selection.measureGrids()
-            onHeightChanged: selection.measureGrids()
-            visible: index === selection.currentTab || (selection.model && selection.model.grids.count < 2)
-            gridObject: qtObject
-            isSingleSelection: selection.singleMode
-            popupParent: selection
-            resultObject: selection.model ? selection.model.resultObject() : null
+    Flickable {
+        id: gridArea
+        objectName: "gridArea"
+        x: 10
+        y: selection.gridTop
+        width: Math.min(selection.largestGridWidth, parent.width - 20 - selection._barWidth)
+        height: Math.min(selection.largestGridHeight,
+                         parent.height - y - 10 - selection._barHeight - selection.footerHeight)
+        contentWidth: selection.largestGridWidth
+        contentHeight: selection.largestGridHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.AutoFlickIfNeeded
+        readonly property real travelX: Math.max(0, contentWidth - width)
+        readonly property real travelY: Math.max(0, contentHeight - height)
+
+        Repeater {
+            id: grids
+            model: selection.model ? selection.model.grids : null
+            onItemAdded: selection.measureGrids()
+            onItemRemoved: selection.measureGrids()
+            GridSelection {
+                objectName: "grid" + index
+                onWidthChanged: selection.measureGrids()
+                onHeightChanged: selection.measureGrids()
+                visible: index === selection.currentTab || (selection.model && selection.model.grids.count < 2)
+                gridObject: qtObject
+                isSingleSelection: selection.singleMode
+                popupParent: selection
+                resultObject: selection.model ? selection.model.resultObject() : null
+            }
         }
+    }
+    TamarindScrollBar {
+        objectName: "gridScrollBar"
+        visible: gridArea.travelY > 0
+        x: gridArea.x + gridArea.width + 4
+        y: gridArea.y
+        width: selection.scrollBarSize
+        height: gridArea.height
+        valueSource: gridArea.travelY > 0 ? gridArea.contentY / gridArea.travelY : 0
+        onClickedAbove: gridArea.contentY = Math.max(0, gridArea.contentY - 0.66 * gridArea.height)
+        onClickedBelow: gridArea.contentY = Math.min(gridArea.travelY, gridArea.contentY + 0.66 * gridArea.height)
+        onMoved: gridArea.contentY = value * gridArea.travelY
+    }
+    TamarindHorizontalScrollBar {
+        id: horizontalBar
+        objectName: "gridHorizontalScrollBar"
+        visible: gridArea.travelX > 0
+        x: gridArea.x
+        y: gridArea.y + gridArea.height + 4
+        width: gridArea.width
+        height: selection.scrollBarSize
+        onClickedLeft: gridArea.contentX = Math.max(0, gridArea.contentX - 0.66 * gridArea.width)
+        onClickedRight: gridArea.contentX = Math.min(gridArea.travelX, gridArea.contentX + 0.66 * gridArea.width)
+        onMoved: gridArea.contentX = value * gridArea.travelX
+    }
+    // The pill follows the grids except while it is dragged.
+    Binding {
+        target: horizontalBar
+        property: "value"
+        value: gridArea.travelX > 0 ? gridArea.contentX / gridArea.travelX : 0
+        when: !horizontalBar.pressed
+        restoreMode: Binding.RestoreNone
     }
 
     TamarindPopup {

@@ -27,3 +27,26 @@ function gainToUWORDSaturated(gain) {
         return 0;
     return Math.max(0, Math.min(0xFFFF, Math.round(gain) + 0x8000));
 }
+
+// Placement of a pop-up whose parent is the window's overlay
+// (Overlay.overlay), in window coordinates: centred, POPUP_MARGIN pixels
+// clear of every edge, and no larger than the room inside the margins (a
+// pop-up held smaller scrolls its content). `room` is the overlay's width
+// or height, 0 while the pop-up has no window yet.
+var POPUP_MARGIN = 10;
+
+// The most a pop-up may take along one axis.
+function popupRoom(room) {
+    return Math.max(0, room - 2 * POPUP_MARGIN);
+}
+
+// The size a pop-up wanting `wanted` pixels gets along one axis.
+function popupSize(wanted, room) {
+    return Math.min(wanted, popupRoom(room));
+}
+
+// Where a pop-up of `size` pixels starts along one axis: centred, never
+// nearer an edge than the margin.
+function popupOffset(room, size) {
+    return Math.round(Math.max(POPUP_MARGIN, (room - size) / 2));
+}

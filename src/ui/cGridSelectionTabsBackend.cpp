@@ -1,6 +1,7 @@
 #include "cGridSelectionTabsBackend.h"
 
 #include <QMetaType>
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -23,6 +24,12 @@ cGridSelectionTabsBackend::cGridSelectionTabsBackend(
       mMinimumHeight(minimumHeight),
       mGrids(new QQmlObjectListModel<cGridSelectionBackend>(this))
 {
+    // QML reads the result object through resultObject(), an invokable: a
+    // result object without parent (the setting editors, the slot mirrors)
+    // would pass to the JavaScript engine's ownership there and be deleted
+    // by its collector while its owner still holds it.
+    if (resultObject)
+        QQmlEngine::setObjectOwnership(resultObject, QQmlEngine::CppOwnership);
 }
 
 cGridSelectionTabsBackend::~cGridSelectionTabsBackend()

@@ -6,7 +6,8 @@
 // folder ($ZRM_TEST_OUTPUT_DIR, else "shell_pages" under the working
 // folder; $ZRM_TEST_WINDOW_SIZE, e.g. "900x750", sets the window's size
 // first) and must hold more than one colour; no QML warning may be logged
-// on the way.
+// on the way. Offline, the pop-ups the pages open over narrow columns must
+// lie inside the window at its first size and at its smallest.
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "shell/cSystemManager.h"
@@ -24,6 +25,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QQuickItemGrabResult>
@@ -53,6 +55,9 @@ private slots:
     void pagesWithoutAHost_data();
     void pagesWithoutAHost();
     void runOffline();
+    void popupsInsideTheWindow_data();
+    void popupsInsideTheWindow();
+    void leaveOffline();
     void cleanupTestCase();
 
 private:
@@ -83,6 +88,12 @@ private:
     // returned for RestoreTexts.
     QStringList FillTexts(QObject* root, const QStringList& names);
     void RestoreTexts(QObject* root, const QStringList& names, const QStringList& texts);
+    // Opens the pop-up a popupsInsideTheWindow row names on its page; parts
+    // gets the names of the items that must show inside it.
+    QObject* OpenNamedPopup(const QString& which, QStringList& parts);
+    // A shown grid of a selection pop-up scrolled to its end: its last cell
+    // lies inside the grids' visible area.
+    void CheckLastCellReachable(QQuickItem* content);
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -678,6 +689,223 @@ void tst_ShellPages::runOffline()
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
+}
+
+namespace {
+// Pop-ups keep this far from the window's edges (UtilMethods.js).
+constexpr qreal POPUP_MARGIN = 10;
+
+// The first item named name under root in the visual tree that is shown,
+// Repeater delegates included (they are no QObject children of the item
+// they lie in).
+QQuickItem* FindShownItem(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = FindShownItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QRectF SceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Whether outer holds inner, give or take rounding.
+bool Holds(const QRectF& outer, const QRectF& inner)
+{
+    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+}
+
+QString Describe(const QRectF& rect)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+} // namespace
+
+QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts)
+{
+    QObject* tabs = FindObject("mainTabBar");
+    if (which == QLatin1String("firmware")) {
+        QObject* dialog = FindObject("updateDialog");
+        QMetaObject::invokeMethod(dialog, "open");
+        parts << "okButton" << "cancelButton";
+        return dialog;
+    }
+    if (which == QLatin1String("limiter") || which == QLatin1String("library")) {
+        tabs->setProperty("currentIndex", 3);
+        QQuickItem* channels = Find("channelForm");
+        if (!channels || !QTest::qWaitFor([channels] { return channels->isVisible(); }, 60000))
+            return nullptr;
+        if (which == QLatin1String("library")) {
+            QMetaObject::invokeMethod(channels, "openLibraryPopup", Q_ARG(QVariant, -1), Q_ARG(QVariant, 0),
+                                      Q_ARG(QVariant, -1), Q_ARG(QVariant, 1), Q_ARG(QVariant, 5));
+            parts << "libraryListFrame" << "libraryClose";
+            return channels->property("libraryPopup").value<QObject*>();
+        }
+        QObject* zones = channels->property("zonesPage").value<QObject*>();
+        QMetaObject::invokeMethod(channels, "goToZoneStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, 12));
+        QObject* outputs = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    outputs = channels->findChild<QObject*>(QStringLiteral("zoneOutputs"));
+                    return zones->property("selectedChannel").value<QObject*>() && outputs;
+                },
+                60000))
+            return nullptr;
+        QMetaObject::invokeMethod(outputs, "openLimiter", Q_ARG(QVariant, 0));
+        parts << "limiterForm" << "limiterClose";
+        return outputs->findChild<QObject*>(QStringLiteral("outputLimiterPopup"));
+    }
+    // The grids a WC6 slot's setting editor opens, in the editor column at
+    // the right of Configure, Controllers.
+    tabs->setProperty("currentIndex", 1);
+    FindObject("configureTabBar")->setProperty("currentIndex", 1);
+    FindObject("ipcTypeTabs")->setProperty("currentIndex", 3);
+    QQuickItem* settings = Find("ipcSettings");
+    if (!settings || !QTest::qWaitFor(
+                         [settings] { return settings->isVisible() && settings->property("unitManager").value<QObject*>(); },
+                         60000))
+        return nullptr;
+    if (which == QLatin1String("selectPreset")) {
+        // The first switch's press editor, as a click on the switch
+        // chooses it.
+        QQuickItem* area = Find("ipcSetupUnitArea");
+        if (!area)
+            return nullptr;
+        QQmlExpression choose(qmlContext(area), area, QStringLiteral("chooseSwitch(0, 0)"));
+        choose.evaluate();
+        QObject* manager = settings->property("unitManager").value<QObject*>();
+        if (!QTest::qWaitFor(
+                [manager] { return manager->property("softControlSettingBeingConfiguredPress").value<QObject*>(); },
+                60000))
+            return nullptr;
+        QQmlExpression open(qmlContext(settings), settings,
+                            QStringLiteral("openGrid(unitManager.softControlSettingBeingConfiguredPress"
+                                           ".createSceneGridSelection())"));
+        open.evaluate();
+    } else {
+        QQuickItem* button = Find(which == QLatin1String("copyTo") ? "ipcCopyToButton" : "ipcCopyFromButton");
+        if (!button || !button->isVisible())
+            return nullptr;
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+    parts << "selectionCancel";
+    if (which == QLatin1String("copyTo"))
+        parts << "selectionOk";
+    return settings->findChild<QObject*>(QStringLiteral("ipcSettingsSelection"));
+}
+
+void tst_ShellPages::CheckLastCellReachable(QQuickItem* content)
+{
+    QQuickItem* area = FindShownItem(content, QStringLiteral("gridArea"));
+    QVERIFY(area);
+    // To the end along each axis that scrolls, as a drag of the pill does.
+    for (const char* name : {"gridScrollBar", "gridHorizontalScrollBar"}) {
+        QQuickItem* bar = FindShownItem(content, QString::fromLatin1(name));
+        if (!bar)
+            continue;
+        QVERIFY2(Holds(SceneRect(content), SceneRect(bar)), name);
+        bar->setProperty("value", 1.0);
+        QMetaObject::invokeMethod(bar, "moved");
+    }
+    Settle();
+    QQuickItem* shownGrid = nullptr;
+    for (int g = 0; !shownGrid && g < 20; ++g)
+        shownGrid = FindShownItem(area, QStringLiteral("grid%1").arg(g));
+    QVERIFY(shownGrid);
+    const int items = shownGrid->property("itemCount").toInt();
+    QVERIFY(items > 0);
+    QQuickItem* last = FindShownItem(shownGrid, QStringLiteral("cell%1").arg(items - 1));
+    if (!last)
+        last = FindShownItem(shownGrid, QStringLiteral("toggle%1").arg(items - 1));
+    QVERIFY(last);
+    QVERIFY2(Holds(SceneRect(area), SceneRect(last)),
+             qPrintable(Describe(SceneRect(last)) + " outside " + Describe(SceneRect(area))));
+}
+
+void tst_ShellPages::popupsInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QSize>("size");
+    const char* popups[] = {"selectPreset", "copyTo", "copyFrom", "limiter", "library", "firmware"};
+    for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
+        for (const char* popup : popups)
+            QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
+}
+
+// The pop-ups the pages open over narrow columns lie wholly inside the
+// window and clear of its edges, at the window's first size and at its
+// smallest, with their buttons shown inside them; a selection grid larger
+// than the room scrolls to its last cell, and its tab titles show whole.
+void tst_ShellPages::popupsInsideTheWindow()
+{
+    QFETCH(QString, popup);
+    QFETCH(QSize, size);
+    if (!gStartup->Manager()->connectedToUnit())
+        QSKIP("runs on the offline connection runOffline makes");
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    window->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
+    QStringList parts;
+    QObject* shown = OpenNamedPopup(popup, parts);
+    QVERIFY2(shown, qPrintable(popup));
+    QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 60000);
+    Settle();
+    auto* content = shown->property("contentItem").value<QQuickItem*>();
+    QVERIFY(content && content->parentItem());
+    const QRectF frame = SceneRect(content->parentItem());
+    const QRectF room = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(POPUP_MARGIN, POPUP_MARGIN, -POPUP_MARGIN,
+                                                                     -POPUP_MARGIN);
+    QVERIFY2(Holds(room, frame), qPrintable(Describe(frame) + " outside " + Describe(room)));
+    for (const QString& name : parts) {
+        QQuickItem* part = FindShownItem(content, name);
+        QVERIFY2(part, qPrintable(name + " shown"));
+        QVERIFY2(Holds(frame, SceneRect(part)), qPrintable(name + " " + Describe(SceneRect(part))));
+    }
+    if (popup == QLatin1String("library")) {
+        // The list takes the area down to the bottom and across to the
+        // buttons at the right.
+        const QRectF list = SceneRect(FindShownItem(content, QStringLiteral("libraryListFrame")));
+        const QRectF close = SceneRect(FindShownItem(content, QStringLiteral("libraryClose")));
+        QVERIFY2(list.bottom() > frame.bottom() - 40, qPrintable(Describe(list)));
+        QVERIFY2(close.right() > frame.right() - 40, qPrintable(Describe(close)));
+    }
+    QQuickItem* tabBar = FindShownItem(content, QStringLiteral("tabBar"));
+    QCOMPARE(tabBar != nullptr, popup == QLatin1String("selectPreset"));
+    if (tabBar) {
+        const int count = tabBar->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* tab = nullptr;
+            QMetaObject::invokeMethod(tabBar, "itemAt", Q_RETURN_ARG(QQuickItem*, tab), Q_ARG(int, i));
+            QVERIFY(tab);
+            auto* title = tab->property("contentItem").value<QQuickItem*>();
+            QVERIFY(title);
+            const QString text = title->property("text").toString();
+            QVERIFY2(!title->property("truncated").toBool(), qPrintable(text));
+            // All the tabs show at once, none scrolled out of the bar.
+            QVERIFY2(Holds(SceneRect(tabBar), SceneRect(tab)), qPrintable(text + " " + Describe(SceneRect(tab))));
+        }
+    }
+    if (FindShownItem(content, QStringLiteral("gridArea")))
+        CheckLastCellReachable(content);
+    Grab(QStringLiteral("fit_%1_%2x%3").arg(popup).arg(size.width()).arg(size.height()));
+    QMetaObject::invokeMethod(shown, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(!shown->property("visible").toBool(), 60000);
+    FindObject("mainTabBar")->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::leaveOffline()
+{
+    MainWindow()->resize(1024, 768);
+    cSystemManager* manager = gStartup->Manager();
+    if (!manager->connectedToUnit())
+        return;
     manager->disconnectFromUnit();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->connectedToUnit(), 60000);
 }

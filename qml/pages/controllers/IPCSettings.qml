@@ -44,7 +44,10 @@ Item {
     implicitWidth: 420
     implicitHeight: 560
 
-    GridSelectionTabs { id: selection }
+    GridSelectionTabs {
+        id: selection
+        objectName: "ipcSettingsSelection"
+    }
 
     function openGrid(model) {
         if (model)

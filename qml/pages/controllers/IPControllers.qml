@@ -260,7 +260,7 @@ Item {
     GridSelectionTabs {
         id: deviceSelection
         objectName: "deviceSelection"
-        height: Math.max((model ? model.height : 200) + 30, gridTop + largestGridHeight + 10) + 50
+        footerHeight: 50
         Row {
             y: deviceSelection.height - 44
             x: 10

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The preset library of a channel: the entries of one type (user entries
 // before factory entries of the same name, factory ones with a padlock),
@@ -17,11 +18,13 @@ TamarindPopup {
     readonly property var entries: library ? library.libraryEntriesForSelectedType : []
     readonly property var selectedEntry: (selectedIndex >= 0 && selectedIndex < entries.length) ? entries[selectedIndex] : null
 
+    // Centred on the window, clear of its edges; the list takes whatever
+    // area the user of the pop-up gives it beside the buttons.
     width: 400
     height: 400
     parent: Overlay.overlay
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? (parent.height - height) / 2 : 0
+    x: UtilMethods.popupOffset(parent ? parent.width : 0, width)
+    y: UtilMethods.popupOffset(parent ? parent.height : 0, height)
 
     // typeB is not used: the pages open inputs and zones only.
     function openLibraryPopup(inputNumber, zoneNumber, wayNumber, typeA, typeB) {
@@ -52,10 +55,11 @@ TamarindPopup {
     }
 
     Rectangle {
+        objectName: "libraryListFrame"
         x: 20
         y: 50
-        width: 200
-        height: 200
+        width: buttons.x - x - 30
+        height: parent.height - y - 20
         color: "transparent"
         border.color: TamarindEnums.tintMid
         ListView {
@@ -104,7 +108,9 @@ TamarindPopup {
     }
 
     Column {
-        x: 250
+        id: buttons
+        anchors.right: parent.right
+        anchors.rightMargin: 20
         y: 50
         spacing: 10
         TamarindButton {

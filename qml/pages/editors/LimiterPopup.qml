@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/qml"
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The limiter dialog of a zone or crossover way: the form, the output
 // meters, the limiter's IN switch and reset and copy.
@@ -14,9 +15,10 @@ TamarindPopup {
 
     width: 760
     height: 660
+    // Centred on the window, clear of its edges, whichever page opens it.
     parent: Overlay.overlay
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? (parent.height - height) / 2 : 0
+    x: UtilMethods.popupOffset(parent ? parent.width : 0, width)
+    y: UtilMethods.popupOffset(parent ? parent.height : 0, height)
 
     function openLimiterDialog(backend, wayTitle, levelTitle) {
         form.backend = backend

@@ -89,7 +89,5 @@ Item {
         objectName: "channelLibraryPopup"
         width: 550
         height: 600
-        x: (form.width - width) / 2
-        y: (form.height - height) / 2
     }
 }

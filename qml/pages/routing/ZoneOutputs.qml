@@ -248,8 +248,6 @@ Item {
         id: limiterPopup
         objectName: "outputLimiterPopup"
         property int output: -1
-        x: (page.width - width) / 2
-        y: (page.height - height) / 2
         onClosed: page.monitorOutput(-1)
     }
 }

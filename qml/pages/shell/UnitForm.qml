@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/TamarindConstants.js" as TamarindConstants
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The unit tab: the connection page or the connected unit's status, the
 // event logs, and the login and firmware-update dialogs.
@@ -243,11 +244,14 @@ Item {
         readonly property bool hasFirmware: (form.updater && form.updater.hasPackagedFirmware) || firmwareFile != ""
         readonly property bool targetChosen: byAddress ? systemManager.isIPAddressValid(addressField.text)
                                                        : unitCombo.currentIndex >= 0
+        // Centred on the window and clear of its edges, as tall as its
+        // column needs.
         parent: Overlay.overlay
-        x: (parent.width - width) / 2
-        y: (parent.height - height) / 2
-        width: 650
-        height: systemManager.isDebugApp ? 600 : 450
+        x: UtilMethods.popupOffset(parent ? parent.width : 0, width)
+        y: UtilMethods.popupOffset(parent ? parent.height : 0, height)
+        width: UtilMethods.popupSize(650, parent ? parent.width : 0)
+        height: UtilMethods.popupSize(updateColumn.implicitHeight + topPadding + bottomPadding + 40,
+                                      parent ? parent.height : 0)
         modal: true
         background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
         onOpened: {
@@ -265,6 +269,7 @@ Item {
             return byAddress ? addressField.text : (unitCombo.currentIndex >= 0 ? units.get(unitCombo.currentIndex).unitName : "")
         }
         Column {
+            id: updateColumn
             anchors.centerIn: parent
             spacing: 12
             Text { text: "Unit Firmware Update"; color: "white"; font.pixelSize: 20 }

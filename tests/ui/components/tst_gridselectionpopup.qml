@@ -173,13 +173,53 @@ ComponentTestRoot {
         var bar = find("tabBar")
         for (var g = 0; g < data.grids.length; ++g) {
             var grid = find("grid" + g)
-            verify(grid.x >= 0 && grid.x + grid.width <= popup.width, "grid " + g + " width")
-            verify(grid.y + grid.height <= popup.height, "grid " + g + " bottom " + (grid.y + grid.height) + " > " + popup.height)
+            // The grids lie in a scrolling area of the frame.
+            var at = popup.contentItem.mapFromItem(grid, 0, 0)
+            verify(at.x >= 0 && at.x + grid.width <= popup.width, "grid " + g + " width")
+            verify(at.y + grid.height <= popup.height, "grid " + g + " bottom " + (at.y + grid.height) + " > " + popup.height)
             if (bar.visible)
-                verify(grid.y >= bar.y + bar.height, "grid " + g + " under the tabs")
+                verify(at.y >= bar.y + bar.height, "grid " + g + " under the tabs")
         }
         popup.close()
         tryCompare(popup, "visible", false, 60000)
+    }
+
+    // A grid larger than the window: the pop-up keeps inside the window
+    // with a margin, its buttons show, and each scroll bar takes the grid
+    // to its last cell.
+    function test_largeGridScrollsInsideTheWindow() {
+        var many = []
+        for (var i = 0; i < 400; ++i)
+            many.push({ text: "Slot " + (i + 1), param1: i })
+        popup.openSelection(testSupport.makeSelection({ gridType: 4, mode: 1, title: "Slots",
+                                                        grids: [{ columns: 16, items: many }] }, result))
+        tryCompare(popup, "opened", true, 60000)
+        verify(popup.x >= 10 && popup.x + popup.width <= root.width - 10, "x " + popup.x + " width " + popup.width)
+        verify(popup.y >= 10 && popup.y + popup.height <= root.height - 10, "y " + popup.y + " height " + popup.height)
+        for (var b = 0; b < 2; ++b) {
+            var button = find(["selectionOk", "selectionCancel"][b])
+            verify(button.visible)
+            var at = popup.contentItem.mapFromItem(button, 0, 0)
+            verify(at.x >= 0 && at.x + button.width <= popup.width && at.y >= 0, button.objectName)
+        }
+        var area = find("gridArea")
+        var bars = [find("gridScrollBar"), find("gridHorizontalScrollBar")]
+        for (b = 0; b < 2; ++b) {
+            verify(bars[b].visible, bars[b].objectName)
+            var pill = popup.contentItem.mapFromItem(bars[b], bars[b].width, bars[b].height)
+            verify(pill.x <= popup.width && pill.y <= popup.height, bars[b].objectName + " inside")
+            bars[b].value = 1
+            bars[b].moved()
+        }
+        var last = find("toggle399")
+        var corner = area.mapFromItem(last, 0, 0)
+        verify(corner.x >= 0 && corner.x + last.width <= area.width + 0.5
+               && corner.y >= 0 && corner.y + last.height <= area.height + 0.5,
+               "last cell at " + corner.x + "," + corner.y + " in " + area.width + "x" + area.height)
+        mouseClick(last)
+        tryCompare(last, "ownValue", true, 60000)
+        mouseClick(find("selectionOk"))
+        compare(result.calls, [["chosenList", 4, [399]]])
     }
 
     function test_nullModelOpensNothing() {
