@@ -29,6 +29,7 @@
 // QT_QPA_PLATFORM=xcb. For what holds the memory, run it under heaptrack.
 // ZRM_BENCH_IDLE_MS shortens the idle windows for a quick look.
 #include "PageWalk.h"
+#include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
@@ -270,8 +271,9 @@ void BM_FirstShows(benchmark::State& state)
     QString worstStep;
     for (auto _ : state) {
         WalkEveryPage(window, [window, &worst, &worstStep](const QString& step, const std::function<void()>& show) {
+            const double before = Resident();
             const double ms = FrameAfter(window, show);
-            fprintf(stderr, "  first show %-28s %7.1f ms\n", qPrintable(step), ms);
+            fprintf(stderr, "  first show %-28s %7.1f ms  %+6.1f MB\n", qPrintable(step), ms, Resident() - before);
             if (ms > worst) {
                 worst = ms;
                 worstStep = step;
@@ -310,7 +312,24 @@ void BM_InputsList(benchmark::State& state)
 void BM_FiveRounds(benchmark::State& state)
 {
     for (auto _ : state) {
-        for (int round = 2; round <= 5; ++round)
+        // The second round names where the resident set still grows by
+        // more than 2 MB: in a step, or between it and the one before (a
+        // pop-up's closing, a list left).
+        double last = Resident();
+        QString previous = QStringLiteral("start");
+        WalkEveryPage(MainWindow(), [&last, &previous](const QString& step, const std::function<void()>& show) {
+            const double before = Resident();
+            if (before - last > 2.0)
+                fprintf(stderr, "  second round after %-20s %+6.1f MB\n", qPrintable(previous), before - last);
+            SettleVisitor(step, show);
+            if (Resident() - before > 2.0)
+                fprintf(stderr, "  second round %-26s %+6.1f MB\n", qPrintable(step), Resident() - before);
+            last = Resident();
+            previous = step;
+        });
+        if (Resident() - last > 2.0)
+            fprintf(stderr, "  second round after %-20s %+6.1f MB\n", qPrintable(previous), Resident() - last);
+        for (int round = 3; round <= 5; ++round)
             WalkEveryPage(MainWindow());
         Settle(2000);
     }
@@ -327,10 +346,15 @@ void BM_ConfigRestore(benchmark::State& state)
     state.counters["before_MB"] = Resident();
     fprintf(stderr, "%-18s resident %.1f MB\n", "before restore", Resident());
     for (auto _ : state) {
+        // The archive's own state, not the busy flag: a save is not busy
+        // while it waits for the scenes.
+        const auto done = [manager] {
+            return !manager->isBusy() && !(manager->ConfigurationArchive() && manager->ConfigurationArchive()->IsRunning());
+        };
         QMetaObject::invokeMethod(manager, "writeConfig", Q_ARG(QUrl, file));
-        SpinUntil([manager] { return !manager->isBusy(); }, 300000);
+        SpinUntil(done, 300000);
         QMetaObject::invokeMethod(manager, "restoreConfig", Q_ARG(QUrl, file));
-        SpinUntil([manager] { return !manager->isBusy(); }, 300000);
+        SpinUntil(done, 300000);
         Settle(2000);
     }
     Report(state, "after restore");
