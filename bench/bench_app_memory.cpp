@@ -1,35 +1,69 @@
-// The application's memory at three points of a session, in one run of its
-// real start-up and main window ("qrc:/main.qml"):
-//   BeforeConnecting  main window shown, no unit;
-//   ConnectedOffline  after "Run Offline" connected to the in-process unit;
-//   AfterEveryPage    after every tab of the main window, every pop-up it
-//                     can open and every page without a host were shown.
-// Each reports the resident set (VmRSS) and its peak so far (VmHWM) in MB.
+// The application's memory and idle cost through a session, in one run of
+// its real start-up and main window ("qrc:/main.qml"), offline:
+//   BeforeConnecting  main window shown, no unit: resident set, idle CPU;
+//   ConnectedOffline  after "Run Offline", on the Status page before any
+//                     other page: resident set, idle CPU;
+//   FrameTime         a repaint with no page change, update() to the
+//                     window's next frameSwapped (the yardstick of the
+//                     first shows);
+//   FirstShows        the first show of each main tab, each tab on it, each
+//                     editor of input 1 and zone 1 and each pop-up, from
+//                     the switch to the next frameSwapped (the walk of
+//                     tests/app/PageWalk);
+//   AfterEveryPage    back on the Status page after that walk and after
+//                     the pages without a host: resident set, idle CPU;
+//   InputsList        the Channels inputs list shown: idle CPU;
+//   FiveRounds        after four more walks: resident set and its growth
+//                     over the first round;
+//   ConfigRestore     a configuration (the mixer and its 500 scene
+//                     presets) saved and restored: resident set before and
+//                     after;
+//   Disconnected      after Disconnect: resident set, idle CPU.
+// Resident set (VmRSS) and its peak (VmHWM) are in MB; idle CPU is the
+// whole process's CPU time over 10 s of the event loop doing nothing, in
+// percent of one core, with the busiest threads on stderr.
 //
 // Run it headless the way the application runs there, with a fresh home:
 //   HOME=$(mktemp -d) QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/bench_app_memory
 // (offscreen and software are the defaults when unset). Under Xvfb, set
 // QT_QPA_PLATFORM=xcb. For what holds the memory, run it under heaptrack.
+// ZRM_BENCH_IDLE_MS shortens the idle windows for a quick look.
+#include "PageWalk.h"
+#include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
+using namespace nPageWalk;
+
 cSystemStartup* gStartup = nullptr;
+double gConnectedResident = 0;
+double gFirstRoundResident = 0;
+double gBeforeConnectingIdle = 0;
 
 // VmRSS and VmHWM of this process, in MB.
 void Memory(double& resident, double& peak)
@@ -49,44 +83,82 @@ void Memory(double& resident, double& peak)
     }
 }
 
-template <typename tDone>
-bool SpinUntil(tDone done, int boundMs = 60000)
+double Resident()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    double resident = 0;
+    double peak = 0;
+    Memory(resident, peak);
+    return resident;
+}
+
+// CPU ticks (user + system) of each thread of this process, by thread id,
+// with the thread's name.
+struct sThreadTicks {
+    QByteArray name;
+    qint64 ticks = 0;
+};
+QMap<QByteArray, sThreadTicks> ThreadTicks()
+{
+    QMap<QByteArray, sThreadTicks> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // Fields after the name: state is field 3; utime and stime are 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        sThreadTicks entry;
+        entry.name = line.mid(open + 1, close - open - 1);
+        entry.ticks = fields[11].toLongLong() + fields[12].toLongLong();
+        threads.insert(id.toLatin1(), entry);
     }
-    return true;
+    return threads;
 }
 
-// Lets the scene graph render what changed.
-void Settle(int ms = 100)
+int IdleMs()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int ms = qEnvironmentVariableIntValue("ZRM_BENCH_IDLE_MS");
+    return ms > 0 ? ms : 10000;
 }
 
-QQuickWindow* MainWindow()
+// The process's CPU over the idle window, in percent of one core; the
+// threads above 0.5 % go to stderr.
+double IdleCpu(const char* point)
 {
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->title() == QLatin1String("ZRM System Manager") && window->isVisible())
-            return qobject_cast<QQuickWindow*>(window);
-    return nullptr;
-}
-
-QObject* FindObject(const char* name)
-{
-    QQuickWindow* window = MainWindow();
-    if (!window)
-        return nullptr;
-    if (QObject* found = window->findChild<QObject*>(QLatin1String(name)))
-        return found;
-    return window->contentItem()->findChild<QObject*>(QLatin1String(name));
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QMap<QByteArray, sThreadTicks> before = ThreadTicks();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer::singleShot(IdleMs(), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    const QMap<QByteArray, sThreadTicks> after = ThreadTicks();
+    QMap<QByteArray, double> byName;
+    double total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const double ticks = double(it->ticks - before.value(it.key()).ticks);
+        const double percent = 100.0 * ticks / tick / seconds;
+        total += percent;
+        byName[it->name] += percent;
+    }
+    fprintf(stderr, "%-18s idle CPU %.1f %% of one core over %.1f s:", point, total, seconds);
+    std::vector<std::pair<double, QByteArray>> busiest;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (it.value() >= 0.5)
+            busiest.emplace_back(it.value(), it.key());
+    std::sort(busiest.rbegin(), busiest.rend());
+    for (const auto& thread : busiest)
+        fprintf(stderr, " %s %.1f,", thread.second.constData(), thread.first);
+    fprintf(stderr, "\n");
+    return total;
 }
 
 void Report(benchmark::State& state, const char* point)
@@ -99,23 +171,27 @@ void Report(benchmark::State& state, const char* point)
     fprintf(stderr, "%-18s resident %.1f MB, peak %.1f MB\n", point, resident, peak);
 }
 
-void OpenAndClosePopups()
+void ReportIdle(benchmark::State& state, const char* point)
 {
-    const char* popups[] = {"loginDialog", "updateDialog", "inputStereosPopup", "zonesConfig", "signalGeneratorPopup",
-                            "audioSyncPopup", "chromaticPopup", "meteringPopup", "templatePopup"};
-    for (const char* name : popups) {
-        QObject* popup = FindObject(name);
-        if (!popup)
-            continue;
-        if (qstrcmp(name, "zonesConfig") == 0)
-            QMetaObject::invokeMethod(popup, "showZoneConfigPopup");
-        else
-            QMetaObject::invokeMethod(popup, "open");
-        SpinUntil([popup] { return popup->property("opened").toBool(); }, 10000);
-        Settle();
-        QMetaObject::invokeMethod(popup, "close");
-        SpinUntil([popup] { return !popup->property("visible").toBool(); }, 10000);
-    }
+    const double idle = IdleCpu(point);
+    state.counters["idle_cpu_pct"] = idle;
+    state.counters["above_unconnected_pts"] = idle - gBeforeConnectingIdle;
+}
+
+// Milliseconds from change() to the window's next frameSwapped.
+double FrameAfter(QQuickWindow* window, const std::function<void()>& change)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    window->update();
+    SpinUntil([&swapped] { return swapped; }, 30000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QObject::disconnect(connection);
+    return ms;
 }
 
 void ShowHostlessPages()
@@ -137,6 +213,12 @@ void ShowHostlessPages()
     }
 }
 
+bool Connected()
+{
+    cSystemManager* manager = gStartup->Manager();
+    return manager && manager->connectedToUnit() && !manager->isBusy();
+}
+
 void BM_BeforeConnecting(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -147,6 +229,8 @@ void BM_BeforeConnecting(benchmark::State& state)
         Settle(500);
     }
     Report(state, "before connecting");
+    gBeforeConnectingIdle = IdleCpu("before connecting");
+    state.counters["idle_cpu_pct"] = gBeforeConnectingIdle;
 }
 
 void BM_ConnectedOffline(benchmark::State& state)
@@ -154,39 +238,151 @@ void BM_ConnectedOffline(benchmark::State& state)
     cSystemManager* manager = gStartup->Manager();
     for (auto _ : state) {
         manager->runOffline();
-        if (!SpinUntil([manager] { return manager->connectedToUnit(); })) {
+        if (!SpinUntil(Connected, 120000)) {
             state.SkipWithError("offline connection did not complete");
             return;
         }
-        Settle(500);
+        Settle(2000);
     }
     Report(state, "connected offline");
+    gConnectedResident = Resident();
+    ReportIdle(state, "connected, Status");
+}
+
+void BM_FrameTime(benchmark::State& state)
+{
+    QQuickWindow* window = MainWindow();
+    std::vector<double> times;
+    for (auto _ : state) {
+        for (int i = 0; i < 9; ++i) {
+            times.push_back(FrameAfter(window, [] {}));
+            Settle(20);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["frame_ms"] = times[times.size() / 2];
+    fprintf(stderr, "%-18s %.1f ms (median of %zu)\n", "frame, no change", times[times.size() / 2], times.size());
+}
+
+void BM_FirstShows(benchmark::State& state)
+{
+    QQuickWindow* window = MainWindow();
+    double worst = 0;
+    QString worstStep;
+    for (auto _ : state) {
+        WalkEveryPage(window, [window, &worst, &worstStep](const QString& step, const std::function<void()>& show) {
+            const double before = Resident();
+            const double ms = FrameAfter(window, show);
+            fprintf(stderr, "  first show %-28s %7.1f ms  %+6.1f MB\n", qPrintable(step), ms, Resident() - before);
+            if (ms > worst) {
+                worst = ms;
+                worstStep = step;
+            }
+            Settle();
+        });
+    }
+    state.counters["worst_ms"] = worst;
+    fprintf(stderr, "%-18s worst %.1f ms (%s)\n", "first shows", worst, qPrintable(worstStep));
 }
 
 void BM_AfterEveryPage(benchmark::State& state)
 {
     for (auto _ : state) {
-        for (const char* bar : {"mainTabBar", "unitTabBar"}) {
-            QObject* tabs = FindObject(bar);
-            if (!tabs)
-                continue;
-            const int count = tabs->property("count").toInt();
-            for (int i = 0; i < count; ++i) {
-                tabs->setProperty("currentIndex", i);
-                Settle();
-            }
-            tabs->setProperty("currentIndex", 0);
-        }
-        OpenAndClosePopups();
         ShowHostlessPages();
-        Settle(500);
+        ShowStatus(MainWindow());
+        Settle(2000);
     }
     Report(state, "after every page");
+    gFirstRoundResident = Resident();
+    state.counters["above_connected_MB"] = gFirstRoundResident - gConnectedResident;
+    ReportIdle(state, "after every page");
+}
+
+void BM_InputsList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ShowInputsList(MainWindow());
+        Settle(1000);
+    }
+    ReportIdle(state, "inputs list");
+    ShowStatus(MainWindow());
+    Settle(500);
+}
+
+void BM_FiveRounds(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // The second round names where the resident set still grows by
+        // more than 2 MB: in a step, or between it and the one before (a
+        // pop-up's closing, a list left).
+        double last = Resident();
+        QString previous = QStringLiteral("start");
+        WalkEveryPage(MainWindow(), [&last, &previous](const QString& step, const std::function<void()>& show) {
+            const double before = Resident();
+            if (before - last > 2.0)
+                fprintf(stderr, "  second round after %-20s %+6.1f MB\n", qPrintable(previous), before - last);
+            SettleVisitor(step, show);
+            if (Resident() - before > 2.0)
+                fprintf(stderr, "  second round %-26s %+6.1f MB\n", qPrintable(step), Resident() - before);
+            last = Resident();
+            previous = step;
+        });
+        if (Resident() - last > 2.0)
+            fprintf(stderr, "  second round after %-20s %+6.1f MB\n", qPrintable(previous), Resident() - last);
+        for (int round = 3; round <= 5; ++round)
+            WalkEveryPage(MainWindow());
+        Settle(2000);
+    }
+    Report(state, "after five rounds");
+    state.counters["above_first_round_MB"] = Resident() - gFirstRoundResident;
+    fprintf(stderr, "%-18s %.1f MB above the first round\n", "five rounds", Resident() - gFirstRoundResident);
+}
+
+void BM_ConfigRestore(benchmark::State& state)
+{
+    cSystemManager* manager = gStartup->Manager();
+    QTemporaryDir folder;
+    const QUrl file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("bench.cfg")));
+    state.counters["before_MB"] = Resident();
+    fprintf(stderr, "%-18s resident %.1f MB\n", "before restore", Resident());
+    for (auto _ : state) {
+        // The archive's own state, not the busy flag: a save is not busy
+        // while it waits for the scenes.
+        const auto done = [manager] {
+            return !manager->isBusy() && !(manager->ConfigurationArchive() && manager->ConfigurationArchive()->IsRunning());
+        };
+        QMetaObject::invokeMethod(manager, "writeConfig", Q_ARG(QUrl, file));
+        SpinUntil(done, 300000);
+        QMetaObject::invokeMethod(manager, "restoreConfig", Q_ARG(QUrl, file));
+        SpinUntil(done, 300000);
+        Settle(2000);
+    }
+    Report(state, "after restore");
+}
+
+void BM_Disconnected(benchmark::State& state)
+{
+    cSystemManager* manager = gStartup->Manager();
+    for (auto _ : state) {
+        manager->disconnectFromUnit();
+        SpinUntil([manager] { return !manager->connectedToUnit() && !manager->isBusy(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle(2000);
+    }
+    Report(state, "disconnected");
+    state.counters["above_connected_MB"] = Resident() - gConnectedResident;
+    ReportIdle(state, "disconnected");
 }
 
 BENCHMARK(BM_BeforeConnecting)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectedOffline)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTime)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterEveryPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputsList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveRounds)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigRestore)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Disconnected)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

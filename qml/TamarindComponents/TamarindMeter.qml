@@ -7,6 +7,9 @@ import "qrc:/Gains.js" as Gains
 Item {
     id: meter
     property var driver: null
+    // The driver's levels are read only while the meter shows: a hidden
+    // meter leaves its driver unwatched, and so unlinked.
+    readonly property var _live: visible ? driver : null
     property bool useDriverRange: true
     property int overrideMeterMax: 100
     property int overrideMeterMin: 0
@@ -39,10 +42,10 @@ Item {
     function markFraction(dB) { return fractionFromTop(dB * 256 - Gains.PLUS_18_DB) }
 
     // Fractions from the top of the level and of the peak.
-    readonly property real value1_0: !driver ? 0 : useDriverRange ? 1 - driver.value
-                                                                  : fractionFromTop(driver.gainValue)
-    readonly property real peak1_0: !driver ? 0 : useDriverRange ? 1 - driver.peak
-                                                                 : fractionFromTop(driver.gainPeak)
+    readonly property real value1_0: !_live ? 0 : useDriverRange ? 1 - _live.value
+                                                                  : fractionFromTop(_live.gainValue)
+    readonly property real peak1_0: !_live ? 0 : useDriverRange ? 1 - _live.peak
+                                                                 : fractionFromTop(_live.gainPeak)
     readonly property real zerodBY: markFraction(0) * height
     readonly property real threedBY: markFraction(3) * height
     readonly property real fifteendBY: markFraction(15) * height

@@ -6,6 +6,15 @@
 
 QQuickPathPainterPath::QQuickPathPainterPath(QObject* parent) : QObject(parent) {}
 
+QQuickPathPainterPath::~QQuickPathPainterPath()
+{
+    // Said explicitly, so that the wrapper's owner hears it is no longer
+    // drawn (a receiver's destruction does not notify the sender).
+    if (mWrapper)
+        disconnect(mWrapper, &QPainterPathWrapper::painterPathChanged, this,
+                   &QQuickPathPainterPath::updatePathFromWrapper);
+}
+
 void QQuickPathPainterPath::setPath(QPainterPathWrapper* Path)
 {
     if (Path == mWrapper)

@@ -20,6 +20,7 @@ class QQuickPathPainterPath : public QObject
     Q_PROPERTY(QVariantList polylines READ polylines NOTIFY changed)
 public:
     explicit QQuickPathPainterPath(QObject* parent = nullptr);
+    ~QQuickPathPainterPath() override;
 
     QPainterPathWrapper* path() const { return mWrapper; }
     const QPainterPath& heldPath() const { return mPath; }

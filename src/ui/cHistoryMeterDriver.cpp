@@ -2,14 +2,45 @@
 
 #include "QPainterPathWrapper.h"
 
+#include <QMetaMethod>
 #include <QPainterPath>
+
+#include <functional>
+
+namespace {
+// The drawn history: whatever draws it watches the driver's levels, so the
+// meter is linked while a graph shows it and not while none does.
+class cWatchedPath : public QPainterPathWrapper
+{
+public:
+    cWatchedPath(QObject* parent, std::function<void(bool)> watched)
+        : QPainterPathWrapper(parent), mWatched(std::move(watched))
+    {
+    }
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&QPainterPathWrapper::painterPathChanged))
+            mWatched(true);
+    }
+    void disconnectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&QPainterPathWrapper::painterPathChanged))
+            mWatched(false);
+    }
+
+private:
+    std::function<void(bool)> mWatched;
+};
+} // namespace
 
 cHistoryMeterDriver::cHistoryMeterDriver(const char* name, SWORD bottomOfMeter, SWORD topOfMeter,
                                          SWORD attackStep, SWORD decayStep, bool startAtZero,
                                          eBallisticsSetting setting, QObject* parent)
     : cQtSignalSlotMeterDriver(name, bottomOfMeter, topOfMeter, attackStep, decayStep, startAtZero,
                                setting, parent)
-    , mPath(new QPainterPathWrapper(this))
+    , mPath(new cWatchedPath(this, [this](bool on) { Watched(on); }))
 {
     // Levels come from the syscall thread; the ring is the GUI thread's.
     connect(this, &cHistoryMeterDriver::meterReceivedSignal, this, &cHistoryMeterDriver::meterReceivedSlot,

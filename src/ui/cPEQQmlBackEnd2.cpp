@@ -247,7 +247,24 @@ void cPEQQmlBackEnd2::setQMLPEQObjectAndStart(QQuickItem* QMLPEQ)
         mTimer = new QTimer(this);
         connect(mTimer, &QTimer::timeout, this, &cPEQQmlBackEnd2::InternalActionTick);
     }
-    mTimer->start(TICK_MS);
+    if (mQmlItem)
+        connect(mQmlItem, &QQuickItem::visibleChanged, this, &cPEQQmlBackEnd2::UpdateTicking, Qt::UniqueConnection);
+    UpdateTicking();
+}
+
+void cPEQQmlBackEnd2::UpdateTicking()
+{
+    if (!mTimer)
+        return;
+    // visibleChanged follows the item's ancestors too: a graph on a hidden
+    // page or strip does no per-tick work. Its bands keep their dirty marks
+    // and are worked out at once when it shows again.
+    if (mQmlItem && !mQmlItem->isVisible()) {
+        mTimer->stop();
+    } else if (!mTimer->isActive()) {
+        InternalActionTick();
+        mTimer->start(TICK_MS);
+    }
 }
 
 void cPEQQmlBackEnd2::InternalActionTick()

@@ -141,6 +141,8 @@ signals:
     void combinedPathChanged();
 
 private:
+    // Runs the tick timer while the graph's item is visible (GUI thread).
+    void UpdateTicking();
     // The band at that index, or null (traced, with the index when asked).
     cPEQQmlBandBase2* BandAt(uint BandIndex, bool traceIndex) const;
     void InitBasedOnSize();

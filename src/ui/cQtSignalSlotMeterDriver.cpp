@@ -4,6 +4,7 @@
 #include "TBNetTrace.h"
 #include "cSystemBuilder.h"
 
+#include <QMetaMethod>
 #include <QThread>
 
 #include <algorithm>
@@ -61,8 +62,12 @@ void cQtSignalSlotMeterDriver::setNetObjectName(const QString& name)
     const bool made = MakeNamedNetObject(mNetObject, name, [this](const char* local) {
         return new cMeterNet(local, this, attackStep(), decayStep(), false, 0);
     });
-    if (made)
+    if (made) {
+        // A new net object holds no link; its owner asks again.
+        mLinked = false;
+        mLinkWanted = false;
         emit netObjectNameChanged();
+    }
 }
 
 float cQtSignalSlotMeterDriver::PositionOf(GAIN g) const
@@ -194,20 +199,91 @@ void cQtSignalSlotMeterDriver::resetMeterBallistics()
 
 void cQtSignalSlotMeterDriver::Link(const char* path, UWORD parameter, bool remove)
 {
-    const char* own = GetObjectName();
-    if (!own || !path) {
+    if (!GetObjectName() || !path) {
         TRACE_ERR("Meter driver linked to %s before it was named", path ? path : "");
         return;
     }
-    if (!gSystemBuilder)
+    if (remove) {
+        if (mLinked && mLinkPath == path && mLinkParameter == parameter)
+            QueueLink(true);
+        if (mLinkPath == path && mLinkParameter == parameter)
+            mLinkWanted = false;
         return;
+    }
+    if (mLinked && (mLinkPath != path || mLinkParameter != parameter))
+        QueueLink(true);
+    mLinkPath = path;
+    mLinkParameter = parameter;
+    mLinkWanted = true;
+    UpdateLink();
+}
+
+void cQtSignalSlotMeterDriver::QueueLink(bool remove)
+{
+    mLinked = !remove;
+    // A driver whose net object went with its connection links nothing.
+    const char* own = GetObjectName();
+    if (!gSystemBuilder || !own) {
+        mLinked = false;
+        return;
+    }
     sParameterLinkingCommand command;
-    if (!command.SetSourcePath(path) || !command.SetDestinationPath(own))
+    if (!command.SetSourcePath(mLinkPath.constData()) || !command.SetDestinationPath(own))
         return;
-    command.mSourceParameter = parameter;
+    command.mSourceParameter = mLinkParameter;
     command.mDestinationParameter = UWORD(PARAMETER_BASE + (mNoBallistics ? 1 : 0));
     command.mDataGram = false;
     command.mSync = false;
     command.mRemove = remove;
     gSystemBuilder->AddLinkCommandToList(command, false);
+}
+
+void cQtSignalSlotMeterDriver::UpdateLink()
+{
+    mUpdatePosted.store(false);
+    const bool watched = mWatchers.load() > 0;
+    if (mLinkWanted && watched && !mLinked) {
+        QueueLink(false);
+    } else if (mLinked && (!watched || !mLinkWanted)) {
+        QueueLink(true);
+        // What shows it next starts from off, not from a stale level.
+        mLevels.store(PairOf(GAIN_OFF, GAIN_OFF));
+        AnnounceLevels();
+    }
+}
+
+bool cQtSignalSlotMeterDriver::IsLevelSignal(const QMetaMethod& signal) const
+{
+    return signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::FloatValueChanged)
+        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::GainValueChanged)
+        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::PeakChanged)
+        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::MeterValuesChanged)
+        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::MeterValuesChanged1)
+        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::ValueChanged);
+}
+
+void cQtSignalSlotMeterDriver::Watched(bool on)
+{
+    const int before = on ? mWatchers.fetch_add(1) : mWatchers.fetch_sub(1);
+    const bool changed = on ? before == 0 : before <= 1;
+    if (changed && !mUpdatePosted.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { UpdateLink(); }, Qt::QueuedConnection);
+}
+
+void cQtSignalSlotMeterDriver::connectNotify(const QMetaMethod& signal)
+{
+    if (IsLevelSignal(signal))
+        Watched(true);
+}
+
+void cQtSignalSlotMeterDriver::disconnectNotify(const QMetaMethod& signal)
+{
+    if (signal.isValid() && IsLevelSignal(signal)) {
+        Watched(false);
+    } else if (!signal.isValid()) {
+        // Every receiver of every signal went at once.
+        mWatchers.store(0);
+        if (!mUpdatePosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { UpdateLink(); }, Qt::QueuedConnection);
+    }
 }

@@ -8,10 +8,20 @@
 // falls behind a stream of levels shows the newest one instead of queueing
 // every change. Steps and the reset flag are passed to the net object
 // under the dispatch lock.
+//
+// A meter costs nothing while nothing shows it: the link its owner asks
+// for (Link) is made only while something is connected to the level
+// signals (a QML binding on value, peak or gainValue, or a C++ receiver),
+// and removed again when the last one goes; the level then reads off until
+// the next message after relinking. connectNotify may run on any thread:
+// the count is atomic and the link change is posted to the driver's thread,
+// so a binding that is dropped and made again in one pass (a pooled strip
+// changing channel) makes no link traffic.
 
 #include "cMeterNet.h"
 #include "cQmlNetObjectOwner.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -62,9 +72,13 @@ public:
     void setAttackStep(GAIN step);
     void setDecayStep(GAIN step);
 
-    // Queues a link from (path, parameter) to the net object's 4096 (with
-    // ballistics) or 4097 (as they come); no sync, not bidirectional.
+    // Asks for a link from (path, parameter) to the net object's 4096 (with
+    // ballistics) or 4097 (as they come); no sync, not bidirectional. Queued
+    // now while watched, else when something first watches the levels.
+    // remove drops the wish and queues the removal of a link made.
     void Link(const char* path, UWORD parameter, bool remove);
+    // Whether the link asked for is made now (GUI thread).
+    bool IsLinked() const { return mLinked; }
 
     Q_INVOKABLE void resetMeterBallistics();
     // Position of a GAIN (the word is read as signed).
@@ -98,7 +112,20 @@ signals:
     // announcement; reaches AnnounceLevels queued.
     void levelsArrived(QPrivateSignal);
 
+protected:
+    // One watcher more (on) or less, for a driver whose levels are also
+    // read otherwise than through its level signals (a drawn history).
+    void Watched(bool on);
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
+    bool IsLevelSignal(const QMetaMethod& signal) const;
+    // Driver's thread: makes or removes the link asked for as the watchers
+    // now say.
+    void UpdateLink();
+    void QueueLink(bool remove);
+
     // Clamped into bottom..top; 0.0 for a meter whose ends are equal.
     float PositionOf(GAIN g) const;
 
@@ -124,4 +151,12 @@ private:
     // What the signals last announced (driver's thread).
     GAIN mShownLevel;
     GAIN mShownPeak;
+    // Receivers of the level signals, from any thread.
+    std::atomic<int> mWatchers{0};
+    std::atomic<bool> mUpdatePosted{false};
+    // The link asked for, and whether it is made (driver's thread).
+    QByteArray mLinkPath;
+    UWORD mLinkParameter = 0;
+    bool mLinkWanted = false;
+    bool mLinked = false;
 };

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <initializer_list>
 #include <memory>
 
 namespace ZRM_TOPIC
@@ -47,6 +48,17 @@ int RepeaterLinks(UWORD param)
     cSyscallPollLocker lock;
     cNetObject* repeater = gRegistryRouter ? gRegistryRouter->FindObjectByName("SM Meter Repeater") : nullptr;
     return repeater ? repeater->GetNumberOfInformListItems(param) : -1;
+}
+
+// Something showing each of the meters, as an editor does; a meter is
+// linked only while watched so.
+QList<QMetaObject::Connection> WatchMeters(std::initializer_list<cQtSignalSlotMeterDriver*> meters)
+{
+    QList<QMetaObject::Connection> viewers;
+    for (cQtSignalSlotMeterDriver* meter : meters)
+        if (meter)
+            viewers << QObject::connect(meter, &cQtSignalSlotMeterDriver::FloatValueChanged, meter, [] {});
+    return viewers;
 }
 
 ULONG RequestedLinks()
@@ -200,9 +212,17 @@ private slots:
         QCOMPARE(gate->GainReductionMeter()->netObjectName(), QStringLiteral("SM Input Meter GateGR 05"));
         QVERIFY(gate->SideChainMeter()->noBallistics());
         QVERIFY(!gate->GainReductionMeter()->noBallistics());
-        // The input backend's own gate: its meters linked once.
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(scMeter), 1, WAIT_MS);
-        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(grMeter), 1, WAIT_MS);
+        // Its meters are linked only while something shows them.
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
+        const int scBefore = RepeaterLinks(scMeter);
+        const int grBefore = RepeaterLinks(grMeter);
+        const QList<QMetaObject::Connection> viewers = WatchMeters({gate->SideChainMeter(), gate->GainReductionMeter()});
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(scMeter), scBefore + 1, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(grMeter), grBefore + 1, WAIT_MS);
+        for (const QMetaObject::Connection& viewer : viewers)
+            QObject::disconnect(viewer);
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(scMeter), scBefore, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(grMeter), grBefore, WAIT_MS);
 
         const QString intermediate = QStringLiteral("Gate Input Channel 05 - Intermediate");
         const QString filter = QStringLiteral("SCF Gate, Input Channel 05 - Intermediate");
@@ -443,6 +463,7 @@ private slots:
         QSignalSpy recreated(limiter, &cLimiterBackend::linksRecreated);
         limiter->RecreateLinks();
         QCOMPARE(recreated.count(), 1);
+        const QList<QMetaObject::Connection> viewers = WatchMeters({limiter->meterGRDriver()});
         QCOMPARE(limiter->meterGRDriver()->netObjectName(), QStringLiteral("SM Zone Meter LimiterGR 01"));
         QCOMPARE(limiter->meterInputDriver()->netObjectName(), QStringLiteral("SM Zone Meter LimiterIn 01"));
         QCOMPARE(limiter->OutputRHS()->netObjectName(), QStringLiteral("SM Zone Meter LimiterOutRHS 01"));
@@ -452,6 +473,8 @@ private slots:
         // Linked once, whether it was linked before or not.
         QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(cLimiterBackend::GR_METER_PARAM), qMax(grBefore, 1), WAIT_MS);
         QCOMPARE(RepeaterLinks(cLimiterBackend::GR_METER_PARAM + 1), rightBefore);
+        for (const QMetaObject::Connection& viewer : viewers)
+            QObject::disconnect(viewer);
         QVERIFY(limiter->Hub()->IsTargeted());
         QVERIFY(limiter->faderDriver());
         QCOMPARE(limiter->faderDriver(),
@@ -522,12 +545,17 @@ private slots:
             rightBefore << RepeaterLinks(UWORD(p + right));
         }
         limiter->RecreateLinks();
+        const QList<QMetaObject::Connection> viewers =
+            WatchMeters({limiter->meterGRDriver(), limiter->meterInputDriver(), limiter->meterOutputDriver(),
+                         limiter->meterGRRHSDriver(), limiter->meterInputRHSDriver(), limiter->meterOutputRHSDriver()});
         for (int i = 0; i < 3; ++i) {
             // The zone's own links may stand already: linked once.
             QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + mix)), qMax(leftBefore[i], 1), WAIT_MS);
             QTRY_COMPARE_WITH_TIMEOUT(RepeaterLinks(UWORD(params[i] + right)),
                                       stereoLeft ? qMax(rightBefore[i], 1) : rightBefore[i], WAIT_MS);
         }
+        for (const QMetaObject::Connection& viewer : viewers)
+            QObject::disconnect(viewer);
         QCOMPARE(limiter->meterGRRHSDriver() != nullptr, stereoLeft);
         if (way >= 0)
             QCOMPARE(limiter->meterGRDriver()->netObjectName(),

@@ -13,8 +13,14 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "controllers/cIPCPopoutManager.h"
+#include "PEQTestSupport.h"
+#include "PageWalk.h"
+#include "Syscall.h"
 #include "WarningRecorder.h"
 #include "TestMain.h"
+#include "cMeteringRepeaterBase.h"
+#include "cNetObject.h"
+#include "cRegistryRouter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +40,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace ZRM_TOPIC
@@ -94,6 +101,11 @@ private:
     // A shown grid of a selection pop-up scrolled to its end: its last cell
     // lies inside the grids' visible area.
     void CheckLastCellReachable(QQuickItem* content);
+    // After the walk over every page and editor, back on the Status page:
+    // no meter is subscribed at the meter repeater; shown again, the inputs
+    // list subscribes its meters and shows a trim changed at the unit while
+    // it was hidden.
+    void HiddenPagesCostNothing();
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -465,6 +477,80 @@ void tst_ShellPages::VisitAssignPages()
     tabs->setProperty("currentIndex", 0);
 }
 
+namespace {
+// Subscriptions at the manager's meter repeater to the channel meters (the
+// input and zone levels and gain reductions the pages and editors show;
+// the utility and analyser meters belong to the connection's backends).
+int MeterSubscriptions(QStringList* where = nullptr)
+{
+    cSyscallPollLocker lock;
+    const cNetObject* repeater = gRegistryRouter ? gRegistryRouter->FindObjectByName("SM Meter Repeater") : nullptr;
+    if (!repeater)
+        return -1;
+    int count = 0;
+    for (UWORD p = PARAMETER_BASE; p < cMeteringRepeaterBase::UTILITY_FIRST; ++p) {
+        const int here = repeater->GetNumberOfInformListItems(p);
+        if (here > 0 && where)
+            *where << QString::number(p);
+        count += here;
+    }
+    return count;
+}
+} // namespace
+
+void tst_ShellPages::HiddenPagesCostNothing()
+{
+    QQuickWindow* window = nPageWalk::MainWindow();
+    QVERIFY(window);
+    nPageWalk::WalkEveryPage(window);
+    QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() == 0, 60000);
+    QStringList subscribed;
+    QVERIFY2(MeterSubscriptions(&subscribed) == 0, qPrintable(subscribed.join(' ')));
+
+    // The unit's trim of input 1 moves while the inputs list is hidden.
+    std::unique_ptr<cPEQObserver> unit;
+    {
+        cSyscallPollLocker lock;
+        unit = std::make_unique<cPEQObserver>("Hidden Pages Test Observer");
+    }
+    nPageWalk::ShowInputsList(window);
+    // The list's pooled strips are the repeater's, under the list item.
+    QQuickItem* strip = nullptr;
+    const std::function<QQuickItem*(QQuickItem*)> findStrip = [&findStrip](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == QLatin1String("inputStrip0"))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findStrip(child))
+                return found;
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((strip = findStrip(window->contentItem())) != nullptr, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() > 0, 60000);
+    const std::function<QString(QQuickItem*)> trimText = [&trimText](QQuickItem* item) {
+        const QString text = item->property("text").toString();
+        if (text.startsWith(QLatin1String("Trim ")))
+            return text;
+        for (QQuickItem* child : item->childItems()) {
+            const QString found = trimText(child);
+            if (!found.isEmpty())
+                return found;
+        }
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!trimText(strip).isEmpty(), 60000);
+    const bool atSix = trimText(strip) == QLatin1String("Trim 6");
+    nPageWalk::ShowStatus(window);
+    QTRY_COMPARE_WITH_TIMEOUT(MeterSubscriptions(), 0, 60000);
+    unit->setUWORD(QStringLiteral("Digital Attenuator Input Channel 01"), 4096, atSix ? 0x7D00 : 0x8600);
+    nPageWalk::Settle(200);
+    nPageWalk::ShowInputsList(window);
+    QTRY_COMPARE_WITH_TIMEOUT(trimText(strip), atSix ? QStringLiteral("Trim -3") : QStringLiteral("Trim 6"), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() > 0, 60000);
+    nPageWalk::ShowStatus(window);
+    cSyscallPollLocker lock;
+    unit.reset();
+}
+
 void tst_ShellPages::runOffline()
 {
     cSystemManager* manager = gStartup->Manager();
@@ -689,6 +775,7 @@ void tst_ShellPages::runOffline()
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
+    HiddenPagesCostNothing();
 }
 
 namespace {

@@ -187,9 +187,20 @@ void tst_UtilityBackends::rtaFaderBottomSendsOff()
     QCOMPARE(backend->metersL().size(), 31);
     QCOMPARE(backend->metersR().size(), 31);
     QCOMPARE(backend->bandLabels().at(17), QString("1k"));
+    // The band meters link while the page shows them, the combined object
+    // at once.
+    QCOMPARE(repeater.GetNumberOfInformListItems(5496 + 30), UWORD(0));
+    QCOMPARE(repeater.GetNumberOfInformListItems(5620), UWORD(1));
+    const auto* left = qobject_cast<cQtSignalSlotMeterDriver*>(backend->metersL().at(30));
+    const auto* right = qobject_cast<cQtSignalSlotMeterDriver*>(backend->metersR().at(0));
+    QVERIFY(left && right);
+    const QMetaObject::Connection shownLeft = connect(left, &cQtSignalSlotMeterDriver::FloatValueChanged, this, [] {});
+    const QMetaObject::Connection shownRight = connect(right, &cQtSignalSlotMeterDriver::FloatValueChanged, this, [] {});
+    AudioSettle();
     QCOMPARE(repeater.GetNumberOfInformListItems(5496 + 30), UWORD(1));
     QCOMPARE(repeater.GetNumberOfInformListItems(5527), UWORD(1));
-    QCOMPARE(repeater.GetNumberOfInformListItems(5620), UWORD(1));
+    disconnect(shownLeft);
+    disconnect(shownRight);
     QCOMPARE(backend->levelDriver()->networkValue(), 0x8000);
 
     // The controllers take their first reading on the first tick.
@@ -225,6 +236,9 @@ void tst_UtilityBackends::signalGeneratorIndex()
     cProbeObject first("Signal Generator 01", 4);
     cProbeObject second("Signal Generator 02", 4);
     cSignalGeneratorBackend backend(manager);
+    // Its meter shown, as the pop-up does.
+    const QMetaObject::Connection shown =
+        connect(backend.meterDriver(), &cQtSignalSlotMeterDriver::FloatValueChanged, this, [] {});
     AudioSettle();
     QCOMPARE(repeater.GetNumberOfInformListItems(5448), UWORD(1));
     QCOMPARE(first.GetNumberOfInformListItems(0x1000), UWORD(1));
@@ -250,6 +264,9 @@ void tst_UtilityBackends::signalGeneratorIndex()
     QCOMPARE(TakeMethod(second, 0x1000), QList<QByteArray>({Bytes({1})}));
     QCOMPARE(TakeMethod(second, 0x1002), QList<QByteArray>({Bytes({0x6C, 0x00})}));
     QVERIFY(TakeMethod(first, 0x1000).isEmpty());
+    disconnect(shown);
+    AudioSettle();
+    QCOMPARE(repeater.GetNumberOfInformListItems(5449), UWORD(0));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_UtilityBackends)

@@ -221,12 +221,12 @@ private slots:
         QVERIFY(mPendingRightComplete);
     }
 
-    // The links a zone queues, in order. Built, zone 3: its seven meters,
-    // the mixer hub's gain, mute, total gain and balance, its source
-    // selector's links, its compressor's two meters and the priority
-    // ducker's two inputs; the hubs not targeted yet (names and colours,
-    // crossover, insert) and the drivers another part of the build made
-    // first (the group memberships, made by the assigns hub) add none.
+    // The links a zone queues, in order. Built, zone 3: the mixer hub's
+    // gain, mute, total gain and balance, its source selector's links and
+    // the priority ducker's two inputs; its meters link only while shown,
+    // and the hubs not targeted yet (names and colours, crossover, insert)
+    // and the drivers another part of the build made first (the group
+    // memberships, made by the assigns hub) add none.
     // Shown, zone 7: the noise compensator, then the intermediates in the
     // order of CreateIntermediateLinks, the insert hub last.
     void zoneLinksInOrder()
@@ -234,13 +234,6 @@ private slots:
         const int zone = 2;
         const auto at = [](int base, int offset) { return QString::number(base + offset, 16); };
         QStringList built;
-        const std::pair<const char*, int> meters[] = {{"PostExtIn", 0x1288}, {"PostMatrix", 0x12C8},
-                                                      {"PostPEQ", 0x1308},   {"PostComp", 0x1388},
-                                                      {"PostFader", 0x13C8}, {"PostLimiter", 0x1408},
-                                                      {"PostGeq", 0x1348}};
-        for (const auto& meter : meters)
-            built << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter %2 03 0x1001")
-                         .arg(at(meter.second, zone), QLatin1String(meter.first));
         for (int base : {0x7100, 0x7180, 0x71C0, 0x7200})
             built << QStringLiteral("Mixer 0x%1 > SM Mixer Hub 0x%1 sync both").arg(at(base, zone));
         // The selector: its list, the two fade times and the current source,
@@ -251,16 +244,17 @@ private slots:
         for (int parameter : selector)
             built << QStringLiteral("Source Select Controller 03 0x%1 > SM Source Select Ctlr 03 0x%1 sync both")
                          .arg(at(parameter, 0));
-        built << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter CompSC 03 0x1001").arg(at(0x1488, zone))
-              << QStringLiteral("SM Meter Repeater 0x%1 > SM Zone Meter CompGR 03 0x1000").arg(at(0x14C8, zone));
         for (int base : {0x10C0, 0x1100})
             built << QStringLiteral("Multi Priority Ducker 0x%1 > SM Priority Ducker Hub 0x%1 sync both")
                          .arg(at(base, zone));
         const int first = mLinksAfterBuild.indexOf(built.first());
-        QVERIFY2(first >= 0, "zone 3 made no meter links");
+        QVERIFY2(first >= 0, "zone 3 made no mixer links");
         QCOMPARE(mLinksAfterBuild.mid(first, built.size()), built);
+        for (const QString& link : mLinksAfterBuild)
+            QVERIFY2(!link.contains(QLatin1String("> SM Zone Meter")), qPrintable(link));
         // Zone 4's links follow at once.
-        QVERIFY(mLinksAfterBuild.value(first + built.size()).endsWith("> SM Zone Meter PostExtIn 04 0x1001"));
+        QCOMPARE(mLinksAfterBuild.value(first + built.size()),
+                 QStringLiteral("Mixer 0x%1 > SM Mixer Hub 0x%1 sync both").arg(at(0x7100, zone + 1)));
 
         // Shown: the objects linked, each run of links to one object once.
         QStringList objects;
@@ -269,14 +263,11 @@ private slots:
             if (objects.isEmpty() || objects.last() != object)
                 objects << object;
         }
-        QCOMPARE(objects, (QStringList{"SM Ambient Comp Hub 7", "SM Ambient Comp Ambient Meter 7",
-                                       "SM Ambient Comp Gap Meter 7", "SM PEQ HUB ZN 07", "SM Zone Delay Bypass 07",
+        QCOMPARE(objects, (QStringList{"SM Ambient Comp Hub 7", "SM PEQ HUB ZN 07", "SM Zone Delay Bypass 07",
                                        "SM Zone Delay Value 07", "SM Comp Intermediate Z 7",
-                                       "SM CompSCSelect Inter Hub Zone 7", "SM Zone Meter LimiterGR 07",
-                                       "SM Zone Meter LimiterIn 07", "SM Zone Meter LimiterOut 07",
-                                       "SM Zone Limiter Inter Hub 7", "SM XOver Levels 07", "SM GEQ Hub Zone 07",
-                                       "SM PEQ HUB ZN SEC 07", "SM GEQ Graph Driver 07", "SM Zone Meter GEQ 07",
-                                       "SM Insert Intermediate Zone 7"}));
+                                       "SM CompSCSelect Inter Hub Zone 7", "SM Zone Limiter Inter Hub 7",
+                                       "SM XOver Levels 07", "SM GEQ Hub Zone 07", "SM PEQ HUB ZN SEC 07",
+                                       "SM GEQ Graph Driver 07", "SM Insert Intermediate Zone 7"}));
     }
 
     void unpairingRefreshesTheZonesMixerLinks()

@@ -199,6 +199,16 @@ void tst_QmlDrivers::meterDefaultsAndLinks()
     ballistic.Link("SM Meter Repeater", 4104, false);
     direct.Link("SM Meter Repeater", 4104, false);
     net.Settle();
+    // Asked for, but nothing shows the levels yet: no link.
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList());
+    QVERIFY(!ballistic.IsLinked());
+
+    // Watched (a QML binding connects the same way): linked, into 4096
+    // with ballistics and 4097 without.
+    auto watchBallistic = connect(&ballistic, &tMeter::FloatValueChanged, this, [] {});
+    auto watchDirect = connect(&direct, &tMeter::MeterValuesChanged, this, [] {});
+    auto secondWatch = connect(&direct, &tMeter::PeakChanged, this, [] {});
+    net.Settle();
     QList<int> destinations;
     for (const auto& m : repeater.mReceived)
         if (m.mMethod == M_OBJECT_ADD_TO_INFORM_LIST) {
@@ -207,6 +217,38 @@ void tst_QmlDrivers::meterDefaultsAndLinks()
             destinations << m.GetDataBufferUWORD(4);
         }
     QCOMPARE(destinations, (QList<int>{4096, 4097}));
+    QVERIFY(ballistic.IsLinked());
+    cUiNetFixture::TakeLinkRequests(repeater);
+
+    // One watcher of two gone: still linked. The last gone: unlinked, and
+    // the level reads off until the next one after relinking.
+    disconnect(secondWatch);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList());
+    direct.NewMeterValueLog(-256, -256);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(direct.gainValue()), -256);
+    disconnect(watchDirect);
+    disconnect(watchBallistic);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), (QStringList{"unlink 4104", "unlink 4104"}));
+    QCOMPARE(int(direct.gainValue()), -32767);
+    QVERIFY(!direct.IsLinked());
+
+    // A binding dropped and made again before the GUI thread runs again
+    // (a pooled strip changing channel) makes no link traffic.
+    watchDirect = connect(&direct, &tMeter::GainValueChanged, this, [] {});
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"link 4104 0"});
+    disconnect(watchDirect);
+    watchDirect = connect(&direct, &tMeter::GainValueChanged, this, [] {});
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList());
+    // The owner's removal drops the link made.
+    direct.Link("SM Meter Repeater", 4104, true);
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"unlink 4104"});
+    disconnect(watchDirect);
 }
 
 void tst_QmlDrivers::meterLevelsFromAnotherThread()

@@ -6,6 +6,8 @@ Rectangle {
     id: meter
     property bool bypassed: false
     property var driver: null
+    // Read only while shown: a hidden bar leaves its driver unlinked.
+    readonly property var _live: visible ? driver : null
 
     color: "transparent"
     border.color: "white"
@@ -16,7 +18,7 @@ Rectangle {
         x: 0
         y: 0
         width: meter.width
-        height: (meter.driver ? 1 - meter.driver.value : 1) * meter.height
+        height: (meter._live ? 1 - meter._live.value : 1) * meter.height
         color: meter.bypassed ? "grey" : "red"
     }
     Image {

@@ -6,6 +6,8 @@ Rectangle {
     id: meter
     property bool bypassed: false
     property var driver: null
+    // Read only while shown: a hidden bar leaves its driver unlinked.
+    readonly property var _live: visible ? driver : null
     readonly property color barColour: bypassed ? "grey" : "red"
 
     color: "transparent"
@@ -15,7 +17,7 @@ Rectangle {
     Rectangle {
         objectName: "reductionBar"
         width: parent.width
-        height: parent.height * (meter.driver ? Math.max(0, Math.min(1, 1 - meter.driver.value)) : 1)
+        height: parent.height * (meter._live ? Math.max(0, Math.min(1, 1 - meter._live.value)) : 1)
         color: meter.barColour
     }
 }

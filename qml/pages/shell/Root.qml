@@ -8,8 +8,9 @@ import "qrc:/qml"
 // The main window: five top-level pages on a tab bar, the status bar, the
 // message dialog, the busy overlay and the time-sync question. Only the
 // connection page is made at start; each other page is made when it is
-// first shown (or asked for) and then kept, so a window that never connects
-// holds none of them.
+// first shown (or asked for) and then kept while the connection lasts, so a
+// window that never connects holds none of them, and a disconnect gives
+// back what the connection's pages took.
 ApplicationWindow {
     id: window
     signal rootCompleted()
@@ -98,6 +99,15 @@ ApplicationWindow {
     function findMessageDialog() { return messageDialog }
     function findSyncDialog() { return syncTimeDialog }
 
+    // The connection's pages go with it; the one shown is made again on the
+    // next connection.
+    function unloadPages() {
+        var loaders = [configureLoader, manageLoader, channelLoader, overviewLoader]
+        for (var i = 0; i < loaders.length; ++i)
+            loaders[i].active = false
+        gc()
+    }
+
     function showLogs() {
         tabBar.currentIndex = 0
         unitForm.tabBarIndex = 1
@@ -144,6 +154,12 @@ ApplicationWindow {
         function onForceViewToLatestError() { window.showLogs() }
         function onForceViewToLatestNotification() { window.showLogs() }
         function onJumpToZonesConfigSignal() { window.openZonesConfig() }
+        function onConnectionStatusChanged() {
+            if (!systemManager.connectedToUnit)
+                window.unloadPages()
+            else if (tabBar.currentIndex > 0)
+                window.page(tabBar.currentIndex)
+        }
     }
 
     TamarindTabBar {

@@ -22,6 +22,10 @@
 
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 constexpr UWORD MIXER_HUB_PARAMETERS = 33440;
@@ -30,6 +34,9 @@ constexpr UWORD METER_REPEATER_PARAMETERS = 1663;
 constexpr UWORD CC_MAX = 1000;
 constexpr UWORD TEMPERATURE_MIN = 0x6C00;
 constexpr UWORD TEMPERATURE_MAX = 0xA800;
+// After a disconnect, the time for the deferred deletes of its backends
+// and pages to run before the freed memory is handed back.
+constexpr int RELEASE_FREED_MEMORY_MS = 1000;
 
 void QueueRepeaterLink(const char* sourcePath, UWORD parameter, bool sync)
 {
@@ -407,6 +414,16 @@ void cSystemManager::ClearModels()
     emit inputChannelBackendsNoRHSChanged();
     emit zoneChannelBackendsNoRHSChanged();
     SyscallMessagesPollUnLock();
+
+    // The backends above and the pages that showed them go with deferred
+    // deletes; glibc then keeps their blocks in its arenas. Once those have
+    // run, hand the free pages back, so that a disconnect gives back what
+    // the connection took.
+    QTimer::singleShot(RELEASE_FREED_MEMORY_MS, this, [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 // ---------------------------------------------------------------- forced links and stereo
