@@ -14,7 +14,8 @@
 //                     the pages without a host: resident set, idle CPU;
 //   InputsList        the Channels inputs list shown: idle CPU;
 //   FiveRounds        after four more walks: resident set and its growth
-//                     over the first round;
+//                     over the first round, after the second and after
+//                     the fifth;
 //   ConfigRestore     a configuration (the mixer and its 500 scene
 //                     presets) saved and restored: resident set before and
 //                     after;
@@ -329,6 +330,8 @@ void BM_FiveRounds(benchmark::State& state)
         });
         if (Resident() - last > 2.0)
             fprintf(stderr, "  second round after %-20s %+6.1f MB\n", qPrintable(previous), Resident() - last);
+        state.counters["second_round_MB"] = Resident() - gFirstRoundResident;
+        fprintf(stderr, "%-18s %.1f MB above the first round\n", "second round", Resident() - gFirstRoundResident);
         for (int round = 3; round <= 5; ++round)
             WalkEveryPage(MainWindow());
         Settle(2000);

@@ -21,6 +21,18 @@ const char* const POPUPS[] = {"loginDialog",  "updateDialog",   "inputStereosPop
                               "signalGeneratorPopup", "audioSyncPopup", "chromaticPopup",
                               "meteringPopup", "templatePopup"};
 
+// One turn of the event loop as the application's own loop runs it. The
+// walk runs outside any QEventLoop (from a test function or a benchmark),
+// and there processEvents() never deletes what was deleteLater()'d at that
+// level: the items a Loader, a Repeater or a list view drops on every show
+// (and the editors the selected-channel view swaps) would pile up walk after
+// walk. Deferred deletions are sent here as QTest::qWait sends them.
+void ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void SetTab(QQuickWindow* window, const char* bar, int index)
 {
     if (QObject* tabs = Find(window, QLatin1String(bar)))
@@ -89,7 +101,7 @@ bool SpinUntil(const std::function<bool()>& done, int boundMs)
     while (!done()) {
         if (timer.elapsed() > boundMs)
             return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ProcessEvents();
     }
     return true;
 }
@@ -99,7 +111,7 @@ void Settle(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ProcessEvents();
 }
 
 void SettleVisitor(const QString&, const std::function<void()>& show)

@@ -23,6 +23,7 @@ QQuickWindow* MainWindow();
 QObject* Find(QQuickWindow* window, const QString& name);
 
 // Runs the event loop until done() holds or boundMs pass; done() at the end.
+// Both run deferred deletions as the application's event loop does.
 bool SpinUntil(const std::function<bool()>& done, int boundMs = 60000);
 // Runs the event loop for ms, so that what changed is rendered.
 void Settle(int ms = 100);
