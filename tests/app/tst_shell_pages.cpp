@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -106,6 +107,11 @@ private:
     // list subscribes its meters and shows a trim changed at the unit while
     // it was hidden.
     void HiddenPagesCostNothing();
+    // A second walk over every page, editor and pop-up ends with as many
+    // objects under the window as the one before it: what a show drops in
+    // place of what it makes (a Loader's page, an editor swapped in, list
+    // delegates) is freed by the walk's end.
+    void ASecondWalkLeavesNothing();
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -551,6 +557,28 @@ void tst_ShellPages::HiddenPagesCostNothing()
     unit.reset();
 }
 
+namespace {
+// The objects under the window but the QML contexts: Qt Quick Controls'
+// Popup makes a context under the pop-up for the dimmer of each opening
+// and lets it go only with the pop-up (one context, no items).
+int ObjectsUnder(QQuickWindow* window)
+{
+    const QList<QObject*> objects = window->findChildren<QObject*>();
+    return int(std::count_if(objects.begin(), objects.end(),
+                             [](QObject* object) { return !qobject_cast<QQmlContext*>(object); }));
+}
+} // namespace
+
+void tst_ShellPages::ASecondWalkLeavesNothing()
+{
+    QQuickWindow* window = nPageWalk::MainWindow();
+    QVERIFY(window);
+    nPageWalk::WalkEveryPage(window);
+    const int afterFirst = ObjectsUnder(window);
+    nPageWalk::WalkEveryPage(window);
+    QCOMPARE(ObjectsUnder(window), afterFirst);
+}
+
 void tst_ShellPages::runOffline()
 {
     cSystemManager* manager = gStartup->Manager();
@@ -776,6 +804,7 @@ void tst_ShellPages::runOffline()
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
     HiddenPagesCostNothing();
+    ASecondWalkLeavesNothing();
 }
 
 namespace {
