@@ -9,7 +9,9 @@
 //             undone, the preset deleted (two times in three);
 //   config    the configuration saved to a file and restored from it;
 //   factory   the "Factory Default.cfg" template restored;
-//   reconnect disconnected from the in-process unit and run offline again.
+//   reconnect disconnected from the in-process unit and run offline again;
+//   simulators the simulator windows of the first WC6 slot and of the
+//             unit's GPIO opened from the Controllers page and closed.
 // After each step a new name of a random input goes in through its backend
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
@@ -24,6 +26,7 @@
 #include "PageWalk.h"
 #include "Syscall.h"
 #include "audio/cAudioCoreDM.h"
+#include "controllers/cIPCPopoutManager.h"
 #include "audio/cNameColourManager.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
@@ -41,6 +44,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -139,6 +144,8 @@ private:
     bool ConfigSaveRestore();
     bool FactoryRestore();
     bool Reconnect();
+    bool Simulators();
+    bool OpenAndCloseSimulator(const QString& title);
 
     cSystemStartup& mStartup;
     const quint32 mSeed;
@@ -375,6 +382,61 @@ bool cSoak::Reconnect()
     return WaitIdle("reconnect");
 }
 
+// Opens the selected slot's simulator from the Controllers page, as its
+// button does, and closes the window again; a closed simulator window is
+// destroyed with its simulator.
+bool cSoak::OpenAndCloseSimulator(const QString& title)
+{
+    QQuickWindow* window = MainWindow();
+    QObject* open = Find(window, QStringLiteral("openSimulationButton"));
+    if (!open || !Until([open] { return open->property("visible").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("no simulator button for %1").arg(title));
+    Log("simulators: open %s", qPrintable(title));
+    QMetaObject::invokeMethod(open, "clicked");
+    QPointer<QQuickWindow> popout;
+    const auto shown = [&popout, &title] {
+        for (QWindow* top : QGuiApplication::topLevelWindows())
+            if (top->isVisible() && top->title() == title)
+                popout = qobject_cast<QQuickWindow*>(top);
+        return !popout.isNull();
+    };
+    if (!Until(shown, ANSWER_MS))
+        return Fail(QStringLiteral("no simulator window \"%1\"").arg(title));
+    Pause(200 + Random(800));
+    Log("simulators: close %s", qPrintable(title));
+    popout->close();
+    if (!Until([&popout] { return popout.isNull(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the simulator window \"%1\" was not destroyed").arg(title));
+    return true;
+}
+
+bool cSoak::Simulators()
+{
+    QQuickWindow* window = MainWindow();
+    ShowMainTab(window, 1);
+    if (QObject* tabs = Find(window, QStringLiteral("configureTabBar")))
+        tabs->setProperty("currentIndex", 1);
+    QObject* page = Find(window, QStringLiteral("ipControllers"));
+    QObject* types = Find(window, QStringLiteral("ipcTypeTabs"));
+    if (!page || !types || !Until([page] { return page->property("visible").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("no Controllers page"));
+    types->setProperty("currentIndex", 3);
+    if (!Until([page] { return !page->property("unitTab").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the WC6 tab did not show"));
+    if (!OpenAndCloseSimulator(QStringLiteral("WC6 Slot 1")))
+        return false;
+    types->setProperty("currentIndex", 0);
+    if (!Until([page] { return page->property("unitTab").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the unit tab did not show"));
+    if (!OpenAndCloseSimulator(QStringLiteral("Unit GPIO")))
+        return false;
+    cIPCPopoutManager* popouts = Manager()->ipcPopoutManager();
+    if (popouts && !Until([popouts] { return popouts->Simulators().isEmpty(); }, ANSWER_MS))
+        return Fail(QStringLiteral("%1 simulators left after their windows closed").arg(popouts->Simulators().size()));
+    ShowStatus(window);
+    return true;
+}
+
 bool cSoak::Run(qint64 deadlineMs)
 {
     const std::vector<sStep> steps = {
@@ -384,6 +446,7 @@ bool cSoak::Run(qint64 deadlineMs)
         {"config", [this] { return ConfigSaveRestore(); }},
         {"factory", [this] { return FactoryRestore(); }},
         {"reconnect", [this] { return Reconnect(); }},
+        {"simulators", [this] { return Simulators(); }},
     };
     fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
     while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
