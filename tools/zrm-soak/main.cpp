@@ -11,7 +11,9 @@
 //   factory   the "Factory Default.cfg" template restored;
 //   reconnect disconnected from the in-process unit and run offline again;
 //   simulators the simulator windows of the first WC6 slot and of the
-//             unit's GPIO opened from the Controllers page and closed.
+//             unit's GPIO opened from the Controllers page and closed;
+//   controller the first WC6 slot assigned to an emulated WC6, which is
+//             killed and started again, then the slot unassigned.
 // After each step a new name of a random input goes in through its backend
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
@@ -26,7 +28,10 @@
 #include "PageWalk.h"
 #include "Syscall.h"
 #include "audio/cAudioCoreDM.h"
+#include "cNetworkConnection.h"
+#include "cSystemBuilder.h"
 #include "controllers/cIPCPopoutManager.h"
+#include "controllers/cIPCStatusHub.h"
 #include "audio/cNameColourManager.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
@@ -46,6 +51,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -145,6 +151,9 @@ private:
     bool FactoryRestore();
     bool Reconnect();
     bool Simulators();
+    bool Controller();
+    bool StartEmulator();
+    void KillEmulator();
     bool OpenAndCloseSimulator(const QString& title);
 
     cSystemStartup& mStartup;
@@ -154,6 +163,11 @@ private:
     int mStep = 0;
     int mNames = 0;
     QTemporaryDir mFiles;
+    // The emulated WC6 ("zrm-host emulate-controller") on 127.0.0.2: its
+    // port is found at the first start and kept, since this process's
+    // outgoing TBNet port is set to it.
+    QProcess mEmulator;
+    quint16 mEmulatorPort = 0;
 };
 
 void cSoak::Log(const char* format, ...)
@@ -204,6 +218,7 @@ bool cSoak::Start()
 
 void cSoak::Stop()
 {
+    KillEmulator();
     if (Manager() && Manager()->connectedToUnit()) {
         Manager()->disconnectFromUnit();
         Until([this] { return !Manager()->connectedToUnit(); }, CONNECT_MS);
@@ -437,6 +452,89 @@ bool cSoak::Simulators()
     return true;
 }
 
+bool cSoak::StartEmulator()
+{
+    mEmulator.setProcessChannelMode(QProcess::MergedChannels);
+    mEmulator.start(QStringLiteral(ZRM_HOST_PROGRAM),
+                    {QStringLiteral("emulate-controller"), QStringLiteral("--type"), QStringLiteral("1"),
+                     QStringLiteral("--listen"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                     QString::number(mEmulatorPort), QStringLiteral("--name"), QStringLiteral("Soak")});
+    QByteArray output;
+    quint16 port = 0;
+    Until(
+        [this, &output, &port] {
+            output += mEmulator.readAll();
+            for (const QByteArray& line : output.split('\n'))
+                if (line.startsWith("READY\t"))
+                    port = quint16(line.split('\t').value(2).trimmed().toUInt());
+            return port != 0 || mEmulator.state() == QProcess::NotRunning;
+        },
+        ANSWER_MS);
+    if (port == 0)
+        return Fail(QStringLiteral("the emulated controller did not start: %1").arg(QString::fromLatin1(output)));
+    if (mEmulatorPort == 0) {
+        mEmulatorPort = port;
+        if (cNetworkConnection::Instance())
+            cNetworkConnection::Instance()->SetTCPPort(port);
+    }
+    Log("controller: emulator on 127.0.0.2:%u, process %lld", unsigned(port), qint64(mEmulator.processId()));
+    return true;
+}
+
+void cSoak::KillEmulator()
+{
+    if (mEmulator.state() == QProcess::NotRunning)
+        return;
+    mEmulator.kill();
+    mEmulator.waitForFinished(ANSWER_MS);
+}
+
+bool cSoak::Controller()
+{
+    cIPCStatusHub* hub = Manager()->ipcHub();
+    if (!hub)
+        return Fail(QStringLiteral("no controller hub"));
+    if (mEmulator.state() == QProcess::NotRunning && !StartEmulator())
+        return false;
+    const auto builderIdle = [] {
+        cSyscallPollLocker lock;
+        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    };
+    Log("controller: WC6 slot 1 to the emulated WC6");
+    hub->ipcManagerSelectionChanged(nSystemManagerControllers::WC_6_TYPE, 0);
+    Until(builderIdle, ANSWER_MS);
+    Pause(200);
+    hub->setDevice(QStringLiteral("127.0.0.2"));
+    hub->setConnectionsInhibited(false);
+    cIPCStatusManager* slot = hub->StatusManager(nSystemManagerControllers::WC_6_TYPE, 0);
+    if (!slot)
+        return Fail(QStringLiteral("no status of WC6 slot 1"));
+    if (!Until([slot] { return slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 did not connect to the emulated WC6 (state %1)").arg(slot->unitState()));
+    Pause(Random(2000));
+    Log("controller: kill the emulated WC6");
+    KillEmulator();
+    if (!Until([slot] { return !slot->unitConnected(); }, CONNECT_MS))
+        Log("controller: slot still connected after the emulator was killed");
+    if (!StartEmulator())
+        return false;
+    if (!Until([slot] { return slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 did not reconnect to the restarted emulator (state %1)")
+                        .arg(slot->unitState()));
+    if (Random(2) == 0) {
+        // Left assigned and connected: the next reconnect, restore or
+        // factory step tears the slot mirror down under it.
+        Log("controller: left connected");
+        return true;
+    }
+    Log("controller: unassign WC6 slot 1");
+    hub->setConnectionsInhibited(true);
+    hub->setDevice(QString());
+    if (!Until([slot] { return !slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 still connected after unassigning"));
+    return true;
+}
+
 bool cSoak::Run(qint64 deadlineMs)
 {
     const std::vector<sStep> steps = {
@@ -447,6 +545,7 @@ bool cSoak::Run(qint64 deadlineMs)
         {"factory", [this] { return FactoryRestore(); }},
         {"reconnect", [this] { return Reconnect(); }},
         {"simulators", [this] { return Simulators(); }},
+        {"controller", [this] { return Controller(); }},
     };
     fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
     while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
