@@ -12,8 +12,9 @@
 //   reconnect disconnected from the in-process unit and run offline again;
 //   simulators the simulator windows of the first WC6 slot and of the
 //             unit's GPIO opened from the Controllers page and closed;
-//   controller the first WC6 slot assigned to an emulated WC6, which is
-//             killed and started again, then the slot unassigned.
+//   controller the first WC6 slot assigned to an emulated WC6, whose
+//             controls are turned and switches pressed; it is killed and
+//             started again, then the slot unassigned or left connected.
 // After each step a new name of a random input goes in through its backend
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
@@ -168,6 +169,8 @@ private:
     // outgoing TBNet port is set to it.
     QProcess mEmulator;
     quint16 mEmulatorPort = 0;
+    // Drops the emulator's lines once it is ready, so they do not pile up.
+    QMetaObject::Connection mEmulatorDiscard;
 };
 
 void cSoak::Log(const char* format, ...)
@@ -362,12 +365,24 @@ bool cSoak::Presets()
 bool cSoak::ConfigSaveRestore()
 {
     const QString file = mFiles.filePath(QStringLiteral("soak%1.cfg").arg(Random(3)));
-    Log("config: save to %s", qPrintable(file));
-    Manager()->writeConfig(QUrl::fromLocalFile(file));
-    if (!WaitIdle("configuration save"))
-        return false;
-    if (!QFile::exists(file))
-        return Fail(QStringLiteral("the configuration save wrote no %1").arg(file));
+    // The unit refuses a save's download of the current settings while it
+    // recalls a preset, and an embedded recall of an earlier preset step
+    // may land after the idle check: such a save is tried once more.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Log("config: save to %s (attempt %d)", qPrintable(file), attempt);
+        QFile::remove(file);
+        Manager()->writeConfig(QUrl::fromLocalFile(file));
+        if (!WaitIdle("configuration save"))
+            return false;
+        if (QFile::exists(file))
+            break;
+        if (attempt == 2)
+            return Fail(QStringLiteral("the configuration save wrote no %1").arg(file));
+        Log("config: the save wrote nothing; again after a pause");
+        Pause(3000);
+        if (!WaitIdle("configuration save"))
+            return false;
+    }
     Log("config: restore from %s", qPrintable(file));
     Manager()->restoreConfig(QUrl::fromLocalFile(file));
     return WaitIdle("configuration restore") && Connected();
@@ -454,6 +469,7 @@ bool cSoak::Simulators()
 
 bool cSoak::StartEmulator()
 {
+    QObject::disconnect(mEmulatorDiscard);
     mEmulator.setProcessChannelMode(QProcess::MergedChannels);
     mEmulator.start(QStringLiteral(ZRM_HOST_PROGRAM),
                     {QStringLiteral("emulate-controller"), QStringLiteral("--type"), QStringLiteral("1"),
@@ -472,6 +488,7 @@ bool cSoak::StartEmulator()
         ANSWER_MS);
     if (port == 0)
         return Fail(QStringLiteral("the emulated controller did not start: %1").arg(QString::fromLatin1(output)));
+    mEmulatorDiscard = QObject::connect(&mEmulator, &QProcess::readyRead, [this] { mEmulator.readAll(); });
     if (mEmulatorPort == 0) {
         mEmulatorPort = port;
         if (cNetworkConnection::Instance())
@@ -511,7 +528,15 @@ bool cSoak::Controller()
         return Fail(QStringLiteral("no status of WC6 slot 1"));
     if (!Until([slot] { return slot->unitConnected(); }, CONNECT_MS))
         return Fail(QStringLiteral("WC6 slot 1 did not connect to the emulated WC6 (state %1)").arg(slot->unitState()));
-    Pause(Random(2000));
+    // The operator turns a control and presses a switch on the device.
+    for (int k = Random(4); k > 0; --k) {
+        const int control = 1 + Random(12);
+        const int value = Random(0x10000);
+        const int button = 1 + Random(19);
+        Log("controller: turn control %d to %d, press switch %d", control, value, button);
+        mEmulator.write(QStringLiteral("turn %1 %2\npress %3\nrelease %3\n").arg(control).arg(value).arg(button).toLatin1());
+        Pause(100 + Random(400));
+    }
     Log("controller: kill the emulated WC6");
     KillEmulator();
     if (!Until([slot] { return !slot->unitConnected(); }, CONNECT_MS))
