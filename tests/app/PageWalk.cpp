@@ -168,7 +168,17 @@ int ZoneEditorCount(QQuickWindow* window)
     return columns ? columns->property("columnCount").toInt() : 0;
 }
 
-void WalkEveryPage(QQuickWindow* window, const tVisitor& visit)
+namespace {
+
+int StripCount(QQuickWindow* window, const char* form)
+{
+    QObject* page = Find(window, QLatin1String(form));
+    return page ? page->property("channelStripsNoRHS").toList().size() : 0;
+}
+
+} // namespace
+
+void WalkEveryPage(QQuickWindow* window, const tVisitor& visit, int inputStrip, int zoneStrip)
 {
     for (int tab = 0; tab < 5; ++tab) {
         const QString name = QLatin1String(MAIN_TAB_NAMES[tab]);
@@ -179,15 +189,18 @@ void WalkEveryPage(QQuickWindow* window, const tVisitor& visit)
             visit(name + QLatin1Char('/') + QString::number(sub), [window, bar, sub] { SetTab(window, bar, sub); });
         SetTab(window, bar, 0);
         if (tab == 3) {
-            // The Channels page: every editor of the first input and zone.
+            // The Channels page: every editor of the chosen input and zone.
             ShowInputsList(window);
+            const int input = inputStrip < StripCount(window, "inputsForm") ? inputStrip : 0;
             for (int column = 0; column < InputEditorCount(window); ++column)
-                visit(QStringLiteral("Input 1/%1").arg(column),
-                      [window, column] { ShowInputEditor(window, 0, column); });
+                visit(QStringLiteral("Input %1/%2").arg(input + 1).arg(column),
+                      [window, input, column] { ShowInputEditor(window, input, column); });
             LeaveInputEditor(window);
             ShowZonesList(window);
+            const int zone = zoneStrip < StripCount(window, "zonesForm") ? zoneStrip : 0;
             for (int column = 0; column < ZoneEditorCount(window); ++column)
-                visit(QStringLiteral("Zone 1/%1").arg(column), [window, column] { ShowZoneEditor(window, 0, column); });
+                visit(QStringLiteral("Zone %1/%2").arg(zone + 1).arg(column),
+                      [window, zone, column] { ShowZoneEditor(window, zone, column); });
             LeaveZoneEditor(window);
             SetTab(window, "channelTabBar", 0);
         }

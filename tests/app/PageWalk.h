@@ -51,7 +51,9 @@ int InputEditorCount(QQuickWindow* window);
 int ZoneEditorCount(QQuickWindow* window);
 
 // The whole walk: each main tab with each tab of its own bar, the editors
-// of the first input and zone strip, the pop-ups, then the Status page.
-void WalkEveryPage(QQuickWindow* window, const tVisitor& visit = SettleVisitor);
+// of input strip inputStrip and zone strip zoneStrip (the first strip when
+// the list is shorter), the pop-ups, then the Status page.
+void WalkEveryPage(QQuickWindow* window, const tVisitor& visit = SettleVisitor, int inputStrip = 0,
+                   int zoneStrip = 0);
 
 } // namespace nPageWalk

@@ -1,0 +1,652 @@
+// zrm-soak: a long run of the whole application offline, on its real
+// start-up and main window, doing in a seeded random order what an
+// evening's work does:
+//   walk      every main tab and tab, every editor of a random input and
+//             zone, every pop-up (the walk of tests/app/PageWalk);
+//   controls  faders, mutes and trims of random inputs moved;
+//   presets   a random preset stored, given a custom IP message, an
+//             embedded recall and a scheduled event, recalled, the recall
+//             undone, the preset deleted (two times in three);
+//   config    the configuration saved to a file and restored from it;
+//   factory   the "Factory Default.cfg" template restored;
+//   reconnect disconnected from the in-process unit and run offline again;
+//   simulators the simulator windows of the first WC6 slot and of the
+//             unit's GPIO opened from the Controllers page and closed;
+//   controller the first WC6 slot assigned to an emulated WC6, whose
+//             controls are turned and switches pressed; it is killed and
+//             started again, then the slot unassigned or left connected.
+// After each step a new name of a random input goes in through its backend
+// and must reach the unit's name store (the application still answers).
+// Every step is logged before it runs ("seed S loop L step N: name"), so a
+// crash or a sanitizer report names its seed and step; the resident set
+// (VmRSS, MB) is logged after each loop.
+//
+// Usage: zrm-soak [--minutes M] [--seed S]
+// Exit code 0 after M minutes (default 5), 1 when a check failed, 2 when
+// the start-up or the connection failed. Runs headless by default
+// (offscreen, software); a fresh HOME keeps the user's settings apart.
+// Threads: everything here runs on the GUI thread.
+#include "PageWalk.h"
+#include "Syscall.h"
+#include "audio/cAudioCoreDM.h"
+#include "cNetworkConnection.h"
+#include "cSystemBuilder.h"
+#include "controllers/cIPCPopoutManager.h"
+#include "controllers/cIPCStatusHub.h"
+#include "audio/cNameColourManager.h"
+#include "cFileLocations.h"
+#include "cKVBox.h"
+#include "routing/cInputChannelBackend.h"
+#include "scenes/cEmbeddedRecallFormBackend.h"
+#include "scenes/cSceneManagerBackend.h"
+#include "scenes/cScheduledEventsManagerBackend.h"
+#include "scenes/cUnitSceneManager.h"
+#include "shell/cConfigurationArchive.h"
+#include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace nPageWalk;
+
+// Bounds of a step's waits: generous, as a loaded 2-core machine (or a
+// sanitizer build) makes everything slower.
+constexpr int CONNECT_MS = 180000;
+constexpr int ARCHIVE_MS = 600000;
+constexpr int ANSWER_MS = 60000;
+// The presets a soak touches (the first ones, where users work).
+constexpr int PRESETS = 20;
+
+// The application's event loop deletes what deleteLater handed it when
+// control returns to it; the soak drives the loop from outside exec(), so
+// its waits hand those deletions over themselves, as returning would.
+void Drain()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool Until(const std::function<bool()>& done, int boundMs)
+{
+    return SpinUntil(
+        [&done] {
+            Drain();
+            return done();
+        },
+        boundMs);
+}
+
+void Pause(int ms)
+{
+    Drain();
+    Settle(ms);
+    Drain();
+}
+
+double Resident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "VmRSS:")
+            return fields[1].toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+class cSoak
+{
+public:
+    cSoak(cSystemStartup& startup, quint32 seed) : mStartup(startup), mSeed(seed), mRandom(seed) {}
+
+    // false when the main window or the offline connection did not come.
+    bool Start();
+    // Loops until the deadline; false at the first failed check.
+    bool Run(qint64 deadlineMs);
+    void Stop();
+
+private:
+    struct sStep {
+        const char* name;
+        std::function<bool()> run;
+    };
+
+    cSystemManager* Manager() const { return mStartup.Manager(); }
+    int Random(int below) { return int(std::uniform_int_distribution<int>(0, below - 1)(mRandom)); }
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Fail(const QString& what);
+
+    bool Connected() const { return Manager()->connectedToUnit() && !Manager()->isBusy(); }
+    // The manager and its archive have finished, and the unit's scene
+    // manager has carried the settings across the last change (until then
+    // it refuses a save's download of the current settings).
+    bool Idle() const;
+    bool WaitIdle(const char* what, int boundMs = ARCHIVE_MS);
+
+    bool Answers();
+    bool Walk();
+    bool MoveControls();
+    bool Presets();
+    bool ConfigSaveRestore();
+    bool FactoryRestore();
+    bool Reconnect();
+    bool Simulators();
+    bool Controller();
+    bool StartEmulator();
+    void KillEmulator();
+    bool OpenAndCloseSimulator(const QString& title);
+
+    cSystemStartup& mStartup;
+    const quint32 mSeed;
+    std::mt19937 mRandom;
+    int mLoop = 0;
+    int mStep = 0;
+    int mNames = 0;
+    QTemporaryDir mFiles;
+    // The emulated WC6 ("zrm-host emulate-controller") on 127.0.0.2: its
+    // port is found at the first start and kept, since this process's
+    // outgoing TBNet port is set to it.
+    QProcess mEmulator;
+    quint16 mEmulatorPort = 0;
+    // Drops the emulator's lines once it is ready, so they do not pile up.
+    QMetaObject::Connection mEmulatorDiscard;
+};
+
+void cSoak::Log(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    fprintf(stdout, "soak seed %u loop %d step %d: %s\n", mSeed, mLoop, mStep, text);
+    fflush(stdout);
+}
+
+bool cSoak::Fail(const QString& what)
+{
+    fprintf(stdout, "soak FAILED seed %u loop %d step %d: %s\n", mSeed, mLoop, mStep, qPrintable(what));
+    fflush(stdout);
+    return false;
+}
+
+bool cSoak::Idle() const
+{
+    cSystemManager* m = Manager();
+    if (m->isBusy() || (m->ConfigurationArchive() && m->ConfigurationArchive()->IsRunning()))
+        return false;
+    cSyscallPollLocker lock;
+    cKVBox* box = m->UnitCore();
+    return !box || !box->GetUnitSceneManager() || box->GetUnitSceneManager()->IsIdle();
+}
+
+bool cSoak::WaitIdle(const char* what, int boundMs)
+{
+    if (Until([this] { return Idle(); }, boundMs))
+        return true;
+    return Fail(QStringLiteral("still busy after %1 ms: %2").arg(boundMs).arg(QLatin1String(what)));
+}
+
+bool cSoak::Start()
+{
+    if (!mStartup.LoadMainWindow() || !Until([] { return MainWindow() && MainWindow()->isExposed(); }, ANSWER_MS))
+        return Fail(QStringLiteral("no main window"));
+    Pause(500);
+    Manager()->runOffline();
+    if (!Until([this] { return Connected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("the offline connection did not complete"));
+    return WaitIdle("offline start");
+}
+
+void cSoak::Stop()
+{
+    KillEmulator();
+    if (Manager() && Manager()->connectedToUnit()) {
+        Manager()->disconnectFromUnit();
+        Until([this] { return !Manager()->connectedToUnit(); }, CONNECT_MS);
+    }
+    if (mStartup.Engine() && !mStartup.Engine()->rootObjects().isEmpty())
+        QMetaObject::invokeMethod(mStartup.Engine()->rootObjects().first(), "unloadWindows");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A new name of a random input, through its backend as the name editor
+// sets it, must reach the unit's input name store.
+bool cSoak::Answers()
+{
+    auto* inputs = Manager()->inputChannelBackends();
+    const int count = inputs ? inputs->count() : 0;
+    if (count == 0)
+        return Fail(QStringLiteral("no input backends"));
+    const int input = Random(count);
+    auto* backend = qobject_cast<cInputChannelBackend*>(inputs->get(input));
+    if (!backend)
+        return Fail(QStringLiteral("no backend of input %1").arg(input + 1));
+    const QString name = QStringLiteral("Soak %1").arg(++mNames % 10000);
+    backend->setName(name);
+    const auto unitName = [this, input]() -> QString {
+        cSyscallPollLocker lock;
+        cKVBox* box = Manager()->UnitCore();
+        cNameColourManager* names =
+            box && box->GetAudioCore() ? box->GetAudioCore()->GetNameColourManager(0) : nullptr;
+        return names ? QString::fromLatin1(names->GetChannelName(UBYTE(input))) : QString();
+    };
+    if (!Until([&] { return unitName() == name && backend->name() == name; }, ANSWER_MS))
+        return Fail(QStringLiteral("input %1 named \"%2\": the unit has \"%3\", the backend \"%4\"")
+                        .arg(input + 1)
+                        .arg(name, unitName(), backend->name()));
+    return true;
+}
+
+bool cSoak::Walk()
+{
+    auto* inputs = Manager()->inputChannelBackends();
+    auto* zones = Manager()->zoneChannelBackends();
+    const int input = Random(std::max(1, inputs ? inputs->count() : 1));
+    const int zone = Random(std::max(1, zones ? zones->count() : 1));
+    Log("walk, input strip %d, zone strip %d", input + 1, zone + 1);
+    WalkEveryPage(
+        MainWindow(),
+        [](const QString&, const std::function<void()>& show) {
+            show();
+            Pause(100);
+        },
+        input, zone);
+    return true;
+}
+
+bool cSoak::MoveControls()
+{
+    auto* inputs = Manager()->inputChannelBackends();
+    const int count = inputs ? inputs->count() : 0;
+    for (int k = 0; k < 8 && count > 0; ++k) {
+        const int input = Random(count);
+        auto* backend = qobject_cast<cInputChannelBackend*>(inputs->get(input));
+        if (!backend)
+            continue;
+        const float value = float(Random(1001)) / 1000.0f;
+        Log("controls: input %d fader %.3f, mute, trim", input + 1, double(value));
+        if (backend->faderDriver())
+            backend->faderDriver()->setValue(value);
+        if (backend->muteSwitchDriver())
+            backend->muteSwitchDriver()->setValue(Random(2) == 1);
+        if (backend->trimDriver())
+            backend->trimDriver()->setValue(value);
+        Pause(20);
+    }
+    return true;
+}
+
+bool cSoak::Presets()
+{
+    cSceneManagerBackend* scenes = Manager()->sceneManager();
+    if (!scenes || !scenes->sceneBackends())
+        return Fail(QStringLiteral("no preset backends"));
+    const int preset = Random(std::min(PRESETS, scenes->sceneBackends()->count()));
+    cSceneBackend* scene = scenes->sceneBackends()->at(preset);
+    Log("presets: store preset %d", preset + 1);
+    scene->store();
+    if (!Until([scene] { return scene->hasData(); }, ANSWER_MS))
+        return Fail(QStringLiteral("preset %1 stored, but has no data").arg(preset + 1));
+    if (!WaitIdle("preset store"))
+        return false;
+
+    Log("presets: custom IP message of preset %d", preset + 1);
+    scenes->setCustomMIDIAndIPForScene(preset, QString(), QStringLiteral("192.168.0.%1").arg(1 + Random(250)),
+                                       Random(2) == 1, 1000 + Random(1000), QStringLiteral("preset %1").arg(preset + 1));
+    Pause(50);
+
+    cEmbeddedRecallFormBackend* recalls = scenes->embeddedRecallBackend();
+    if (recalls && recalls->units() && recalls->units()->count() > 0) {
+        const int target = Random(PRESETS);
+        Log("presets: embedded recall of preset %d in preset %d", target + 1, preset + 1);
+        recalls->initialise();
+        recalls->setHostScene(preset);
+        const QString unit = recalls->units()->at(0)->property("name").toString();
+        recalls->sceneNumberDriver()->setProperty("networkValue", target + 1);
+        if (!recalls->unitNameConflict(unit) && recalls->checkForLoops(preset, unit) == nEmbeddedRecall::LS_NO_LOOP) {
+            recalls->storeEmbeddedRecall(preset, unit);
+            if (!Until([scene] { return scene->hasEmbeddedRecall(); }, ANSWER_MS))
+                return Fail(QStringLiteral("embedded recall added to preset %1, but not shown").arg(preset + 1));
+        }
+    }
+
+    if (cScheduledEventsManagerBackend* events = Manager()->scheduledEventsManager()) {
+        const int event = Random(50);
+        const int hour = Random(24);
+        Log("presets: event %d recalls preset %d at %02d:00", event + 1, preset + 1, hour);
+        events->updateEvent(event, Random(2) == 1, Random(2) == 1, true, false, true, false, true, false, false, preset,
+                            -1, 0, hour, 0, 0);
+        cScheduledEventBackend* row = events->events() ? events->events()->at(event) : nullptr;
+        if (row && !Until([row, preset] { return row->sceneNumber() == preset; }, ANSWER_MS))
+            return Fail(QStringLiteral("event %1 set to preset %2, shows %3").arg(event + 1).arg(preset + 1).arg(row->sceneNumber() + 1));
+    }
+
+    Log("presets: recall preset %d", preset + 1);
+    scene->recall();
+    if (!Until([scenes, preset] { return scenes->lastSceneNumberRecalled() == preset; }, ANSWER_MS))
+        Log("presets: last recalled is %d, not %d", scenes->lastSceneNumberRecalled() + 1, preset + 1);
+    if (!WaitIdle("preset recall"))
+        return false;
+    Log("presets: undo the recall");
+    scenes->undoRecall();
+    if (!WaitIdle("undo recall"))
+        return false;
+    if (Random(3) != 0) {
+        Log("presets: delete preset %d", preset + 1);
+        scene->deleteScene();
+        if (!Until([scene] { return !scene->hasData(); }, ANSWER_MS))
+            return Fail(QStringLiteral("preset %1 deleted, but still has data").arg(preset + 1));
+    }
+    return WaitIdle("preset delete");
+}
+
+bool cSoak::ConfigSaveRestore()
+{
+    const QString file = mFiles.filePath(QStringLiteral("soak%1.cfg").arg(Random(3)));
+    // The unit refuses a save's download of the current settings while it
+    // recalls a preset, and an embedded recall of an earlier preset step
+    // may land after the idle check: such a save is tried once more.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Log("config: save to %s (attempt %d)", qPrintable(file), attempt);
+        QFile::remove(file);
+        Manager()->writeConfig(QUrl::fromLocalFile(file));
+        if (!WaitIdle("configuration save"))
+            return false;
+        if (QFile::exists(file))
+            break;
+        if (attempt == 2)
+            return Fail(QStringLiteral("the configuration save wrote no %1").arg(file));
+        Log("config: the save wrote nothing; again after a pause");
+        Pause(3000);
+        if (!WaitIdle("configuration save"))
+            return false;
+    }
+    Log("config: restore from %s", qPrintable(file));
+    Manager()->restoreConfig(QUrl::fromLocalFile(file));
+    return WaitIdle("configuration restore") && Connected();
+}
+
+bool cSoak::FactoryRestore()
+{
+    const int index = Manager()->templateConfigList().indexOf(QStringLiteral("Factory Default.cfg"));
+    if (index < 0)
+        return Fail(QStringLiteral("no factory template in %1").arg(Manager()->templateConfigList().join(", ")));
+    Log("factory: restore template %d", index);
+    Manager()->restoreTemplateConfig(index);
+    return WaitIdle("factory template restore") && Connected();
+}
+
+bool cSoak::Reconnect()
+{
+    Log("reconnect: disconnect");
+    Manager()->disconnectFromUnit();
+    if (!Until([this] { return !Manager()->connectedToUnit() && !Manager()->isBusy(); }, CONNECT_MS))
+        return Fail(QStringLiteral("the disconnect did not complete"));
+    Pause(200 + Random(800));
+    Log("reconnect: run offline");
+    Manager()->runOffline();
+    if (!Until([this] { return Connected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("the offline connection did not come back"));
+    return WaitIdle("reconnect");
+}
+
+// Opens the selected slot's simulator from the Controllers page, as its
+// button does, and closes the window again; a closed simulator window is
+// destroyed with its simulator.
+bool cSoak::OpenAndCloseSimulator(const QString& title)
+{
+    QQuickWindow* window = MainWindow();
+    QObject* open = Find(window, QStringLiteral("openSimulationButton"));
+    if (!open || !Until([open] { return open->property("visible").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("no simulator button for %1").arg(title));
+    Log("simulators: open %s", qPrintable(title));
+    QMetaObject::invokeMethod(open, "clicked");
+    QPointer<QQuickWindow> popout;
+    const auto shown = [&popout, &title] {
+        for (QWindow* top : QGuiApplication::topLevelWindows())
+            if (top->isVisible() && top->title() == title)
+                popout = qobject_cast<QQuickWindow*>(top);
+        return !popout.isNull();
+    };
+    if (!Until(shown, ANSWER_MS))
+        return Fail(QStringLiteral("no simulator window \"%1\"").arg(title));
+    Pause(200 + Random(800));
+    Log("simulators: close %s", qPrintable(title));
+    popout->close();
+    if (!Until([&popout] { return popout.isNull(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the simulator window \"%1\" was not destroyed").arg(title));
+    return true;
+}
+
+bool cSoak::Simulators()
+{
+    QQuickWindow* window = MainWindow();
+    ShowMainTab(window, 1);
+    if (QObject* tabs = Find(window, QStringLiteral("configureTabBar")))
+        tabs->setProperty("currentIndex", 1);
+    QObject* page = Find(window, QStringLiteral("ipControllers"));
+    QObject* types = Find(window, QStringLiteral("ipcTypeTabs"));
+    if (!page || !types || !Until([page] { return page->property("visible").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("no Controllers page"));
+    types->setProperty("currentIndex", 3);
+    if (!Until([page] { return !page->property("unitTab").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the WC6 tab did not show"));
+    if (!OpenAndCloseSimulator(QStringLiteral("WC6 Slot 1")))
+        return false;
+    types->setProperty("currentIndex", 0);
+    if (!Until([page] { return page->property("unitTab").toBool(); }, ANSWER_MS))
+        return Fail(QStringLiteral("the unit tab did not show"));
+    if (!OpenAndCloseSimulator(QStringLiteral("Unit GPIO")))
+        return false;
+    cIPCPopoutManager* popouts = Manager()->ipcPopoutManager();
+    if (popouts && !Until([popouts] { return popouts->Simulators().isEmpty(); }, ANSWER_MS))
+        return Fail(QStringLiteral("%1 simulators left after their windows closed").arg(popouts->Simulators().size()));
+    ShowStatus(window);
+    return true;
+}
+
+bool cSoak::StartEmulator()
+{
+    QObject::disconnect(mEmulatorDiscard);
+    mEmulator.setProcessChannelMode(QProcess::MergedChannels);
+    mEmulator.start(QStringLiteral(ZRM_HOST_PROGRAM),
+                    {QStringLiteral("emulate-controller"), QStringLiteral("--type"), QStringLiteral("1"),
+                     QStringLiteral("--listen"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                     QString::number(mEmulatorPort), QStringLiteral("--name"), QStringLiteral("Soak")});
+    QByteArray output;
+    quint16 port = 0;
+    Until(
+        [this, &output, &port] {
+            output += mEmulator.readAll();
+            for (const QByteArray& line : output.split('\n'))
+                if (line.startsWith("READY\t"))
+                    port = quint16(line.split('\t').value(2).trimmed().toUInt());
+            return port != 0 || mEmulator.state() == QProcess::NotRunning;
+        },
+        ANSWER_MS);
+    if (port == 0)
+        return Fail(QStringLiteral("the emulated controller did not start: %1").arg(QString::fromLatin1(output)));
+    mEmulatorDiscard = QObject::connect(&mEmulator, &QProcess::readyRead, [this] { mEmulator.readAll(); });
+    if (mEmulatorPort == 0) {
+        mEmulatorPort = port;
+        if (cNetworkConnection::Instance())
+            cNetworkConnection::Instance()->SetTCPPort(port);
+    }
+    Log("controller: emulator on 127.0.0.2:%u, process %lld", unsigned(port), qint64(mEmulator.processId()));
+    return true;
+}
+
+void cSoak::KillEmulator()
+{
+    if (mEmulator.state() == QProcess::NotRunning)
+        return;
+    mEmulator.kill();
+    mEmulator.waitForFinished(ANSWER_MS);
+}
+
+bool cSoak::Controller()
+{
+    cIPCStatusHub* hub = Manager()->ipcHub();
+    if (!hub)
+        return Fail(QStringLiteral("no controller hub"));
+    if (mEmulator.state() == QProcess::NotRunning && !StartEmulator())
+        return false;
+    const auto builderIdle = [] {
+        cSyscallPollLocker lock;
+        return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    };
+    Log("controller: WC6 slot 1 to the emulated WC6");
+    hub->ipcManagerSelectionChanged(nSystemManagerControllers::WC_6_TYPE, 0);
+    Until(builderIdle, ANSWER_MS);
+    Pause(200);
+    hub->setDevice(QStringLiteral("127.0.0.2"));
+    hub->setConnectionsInhibited(false);
+    cIPCStatusManager* slot = hub->StatusManager(nSystemManagerControllers::WC_6_TYPE, 0);
+    if (!slot)
+        return Fail(QStringLiteral("no status of WC6 slot 1"));
+    if (!Until([slot] { return slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 did not connect to the emulated WC6 (state %1)").arg(slot->unitState()));
+    // The operator turns a control and presses a switch on the device.
+    for (int k = Random(4); k > 0; --k) {
+        const int control = 1 + Random(12);
+        const int value = Random(0x10000);
+        const int button = 1 + Random(19);
+        Log("controller: turn control %d to %d, press switch %d", control, value, button);
+        mEmulator.write(QStringLiteral("turn %1 %2\npress %3\nrelease %3\n").arg(control).arg(value).arg(button).toLatin1());
+        Pause(100 + Random(400));
+    }
+    Log("controller: kill the emulated WC6");
+    KillEmulator();
+    if (!Until([slot] { return !slot->unitConnected(); }, CONNECT_MS))
+        Log("controller: slot still connected after the emulator was killed");
+    if (!StartEmulator())
+        return false;
+    if (!Until([slot] { return slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 did not reconnect to the restarted emulator (state %1)")
+                        .arg(slot->unitState()));
+    if (Random(2) == 0) {
+        // Left assigned and connected: the next reconnect, restore or
+        // factory step tears the slot mirror down under it.
+        Log("controller: left connected");
+        return true;
+    }
+    Log("controller: unassign WC6 slot 1");
+    hub->setConnectionsInhibited(true);
+    hub->setDevice(QString());
+    if (!Until([slot] { return !slot->unitConnected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("WC6 slot 1 still connected after unassigning"));
+    return true;
+}
+
+bool cSoak::Run(qint64 deadlineMs)
+{
+    const std::vector<sStep> steps = {
+        {"walk", [this] { return Walk(); }},
+        {"controls", [this] { return MoveControls(); }},
+        {"presets", [this] { return Presets(); }},
+        {"config", [this] { return ConfigSaveRestore(); }},
+        {"factory", [this] { return FactoryRestore(); }},
+        {"reconnect", [this] { return Reconnect(); }},
+        {"simulators", [this] { return Simulators(); }},
+        {"controller", [this] { return Controller(); }},
+    };
+    fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
+    while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
+        ++mLoop;
+        // Each loop runs every kind of step at least once, in a fresh
+        // order, and a few more picked at random.
+        std::vector<int> order(steps.size());
+        for (size_t k = 0; k < steps.size(); ++k)
+            order[k] = int(k);
+        for (int extra = Random(4); extra > 0; --extra)
+            order.push_back(Random(int(steps.size())));
+        std::shuffle(order.begin(), order.end(), mRandom);
+        for (int which : order) {
+            ++mStep;
+            Log("%s", steps[size_t(which)].name);
+            if (!steps[size_t(which)].run() || !Answers())
+                return false;
+            if (QDateTime::currentMSecsSinceEpoch() >= deadlineMs)
+                break;
+        }
+        fprintf(stdout, "soak seed %u loop %d: resident %.1f MB after %d steps\n", mSeed, mLoop, Resident(), mStep);
+        fflush(stdout);
+    }
+    return true;
+}
+
+// The manager lists the templates when it is made: the build's factory
+// template goes into this program's template folder first.
+void InstallFactoryTemplate()
+{
+    const QString folder = cFileLocations::TemplateShowPath();
+    const QString target = folder + QStringLiteral("Factory Default.cfg");
+    if (QFile::exists(target))
+        return;
+    QDir().mkpath(folder);
+    QFile::copy(QStringLiteral(ZRM_FACTORY_TEMPLATE), target);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QUICK_BACKEND", "software", 0);
+    cSystemStartup startup;
+    startup.PrepareApplication();
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral("A seeded long run of the application offline."));
+        parser.addHelpOption();
+        parser.addOption({QStringLiteral("minutes"), QStringLiteral("How long to run (default 5)."),
+                          QStringLiteral("M"), QStringLiteral("5")});
+        parser.addOption({QStringLiteral("seed"), QStringLiteral("The random seed (default from the time)."),
+                          QStringLiteral("S")});
+        parser.process(application);
+        const double minutes = parser.value(QStringLiteral("minutes")).toDouble();
+        const quint32 seed = parser.isSet(QStringLiteral("seed"))
+                                 ? parser.value(QStringLiteral("seed")).toUInt()
+                                 : quint32(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+        fprintf(stdout, "soak seed %u, %.1f minutes\n", seed, minutes);
+        fflush(stdout);
+
+        InstallFactoryTemplate();
+        startup.Start();
+        cSoak soak(startup, seed);
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + qint64(minutes * 60000.0);
+        if (!soak.Start())
+            code = 2;
+        else if (!soak.Run(deadline))
+            code = 1;
+        else
+            fprintf(stdout, "soak seed %u: done, resident %.1f MB\n", seed, Resident());
+        soak.Stop();
+        startup.Shutdown();
+    }
+    return code;
+}
