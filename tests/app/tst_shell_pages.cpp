@@ -63,6 +63,16 @@ private slots:
     void pagesWithoutAHost_data();
     void pagesWithoutAHost();
     void runOffline();
+    // After the walk over every page and editor, back on the Status page:
+    // no meter is subscribed at the meter repeater; shown again, the inputs
+    // list subscribes its meters and shows a trim changed at the unit while
+    // it was hidden.
+    void hiddenPagesCostNothing();
+    // A second walk over every page, editor and pop-up ends with as many
+    // objects under the window as the one before it: what a show drops in
+    // place of what it makes (a Loader's page, an editor swapped in, list
+    // delegates) is freed by the walk's end.
+    void aSecondWalkLeavesNothing();
     void popupsInsideTheWindow_data();
     void popupsInsideTheWindow();
     void leaveOffline();
@@ -102,16 +112,6 @@ private:
     // A shown grid of a selection pop-up scrolled to its end: its last cell
     // lies inside the grids' visible area.
     void CheckLastCellReachable(QQuickItem* content);
-    // After the walk over every page and editor, back on the Status page:
-    // no meter is subscribed at the meter repeater; shown again, the inputs
-    // list subscribes its meters and shows a trim changed at the unit while
-    // it was hidden.
-    void HiddenPagesCostNothing();
-    // A second walk over every page, editor and pop-up ends with as many
-    // objects under the window as the one before it: what a show drops in
-    // place of what it makes (a Loader's page, an editor swapped in, list
-    // delegates) is freed by the walk's end.
-    void ASecondWalkLeavesNothing();
     void Settle(int ms = 50);
 
     QDir mOutput;
@@ -504,8 +504,10 @@ int MeterSubscriptions(QStringList* where = nullptr)
 }
 } // namespace
 
-void tst_ShellPages::HiddenPagesCostNothing()
+void tst_ShellPages::hiddenPagesCostNothing()
 {
+    if (!gStartup->Manager()->connectedToUnit())
+        QSKIP("not running offline");
     QQuickWindow* window = nPageWalk::MainWindow();
     QVERIFY(window);
     nPageWalk::WalkEveryPage(window);
@@ -569,8 +571,10 @@ int ObjectsUnder(QQuickWindow* window)
 }
 } // namespace
 
-void tst_ShellPages::ASecondWalkLeavesNothing()
+void tst_ShellPages::aSecondWalkLeavesNothing()
 {
+    if (!gStartup->Manager()->connectedToUnit())
+        QSKIP("not running offline");
     QQuickWindow* window = nPageWalk::MainWindow();
     QVERIFY(window);
     nPageWalk::WalkEveryPage(window);
@@ -803,8 +807,6 @@ void tst_ShellPages::runOffline()
     LoadAndGrab("UnitTimeManagement", "offline_UnitTimeManagement", {"timeEditor"});
     LoadAndGrab("UserProfileManagement", "offline_UserProfileManagement",
                 {"passwordDialog", "nameDialog", "activeDialog", "commentDialog", "permissionsDialog"});
-    HiddenPagesCostNothing();
-    ASecondWalkLeavesNothing();
 }
 
 namespace {
