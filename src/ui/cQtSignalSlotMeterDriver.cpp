@@ -204,10 +204,11 @@ void cQtSignalSlotMeterDriver::Link(const char* path, UWORD parameter, bool remo
         return;
     }
     if (remove) {
-        if (mLinked && mLinkPath == path && mLinkParameter == parameter)
-            QueueLink(true);
-        if (mLinkPath == path && mLinkParameter == parameter)
+        if (mLinkPath == path && mLinkParameter == parameter) {
+            if (mLinked)
+                QueueLink(true);
             mLinkWanted = false;
+        }
         return;
     }
     if (mLinked && (mLinkPath != path || mLinkParameter != parameter))
@@ -266,7 +267,13 @@ void cQtSignalSlotMeterDriver::Watched(bool on)
 {
     const int before = on ? mWatchers.fetch_add(1) : mWatchers.fetch_sub(1);
     const bool changed = on ? before == 0 : before <= 1;
-    if (changed && !mUpdatePosted.exchange(true))
+    if (changed)
+        PostUpdateLink();
+}
+
+void cQtSignalSlotMeterDriver::PostUpdateLink()
+{
+    if (!mUpdatePosted.exchange(true))
         QMetaObject::invokeMethod(this, [this] { UpdateLink(); }, Qt::QueuedConnection);
 }
 
@@ -283,7 +290,6 @@ void cQtSignalSlotMeterDriver::disconnectNotify(const QMetaMethod& signal)
     } else if (!signal.isValid()) {
         // Every receiver of every signal went at once.
         mWatchers.store(0);
-        if (!mUpdatePosted.exchange(true))
-            QMetaObject::invokeMethod(this, [this] { UpdateLink(); }, Qt::QueuedConnection);
+        PostUpdateLink();
     }
 }

@@ -124,6 +124,8 @@ private:
     // Driver's thread: makes or removes the link asked for as the watchers
     // now say.
     void UpdateLink();
+    // Queues one UpdateLink on the driver's thread (none while one waits).
+    void PostUpdateLink();
     void QueueLink(bool remove);
 
     // Clamped into bottom..top; 0.0 for a meter whose ends are equal.
