@@ -21,6 +21,7 @@
 #include "TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,6 +80,26 @@ class tst_FirmwareUpdate : public QObject
         if (!ok)
             qWarning("Upload not ready; statuses: %s", qPrintable(mStatuses.join(" | ")));
         return ok;
+    }
+    // Ends every connection still open and waits until none is left. The
+    // connections to the stand-in server are ours and the finder's, and a
+    // probe that was still being set up when the first disconnect went out
+    // opens after it: ending them again each half second closes those too.
+    bool EndEveryConnection()
+    {
+        QElapsedTimer sinceLast;
+        bool first = true;
+        return QTest::qWaitFor(
+            [this, &sinceLast, &first]() {
+                if (first || sinceLast.elapsed() >= 500) {
+                    first = false;
+                    sinceLast.start();
+                    for (UWORD id = 1; id <= cNetworkConnection::MAX_CONNECTIONS; ++id)
+                        mNetwork->Network()->DisconnectConnectionID(id);
+                }
+                return mNetwork->Network()->GetNumberOfConnections() == 0;
+            },
+            NETWORK_TIMEOUT_MS);
     }
     void Ticks(int n)
     {
@@ -299,8 +320,7 @@ private slots:
         mBackend = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Both ends of the connection to ourselves go before the server.
-        mNetwork->Network()->DisconnectFromHost(std::string("127.0.0.1"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(mNetwork->Network()->GetNumberOfConnections()), 0, NETWORK_TIMEOUT_MS);
+        QVERIFY(EndEveryConnection());
         {
             cSyscallPollLocker lock;
             server.reset();
