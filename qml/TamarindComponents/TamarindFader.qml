@@ -39,6 +39,10 @@ Item {
     height: trackHeight + knobHeight
 
     property real _pressOffset: 0
+    // The right-click menu, made on its first use: a page of strips holds a
+    // fader per strip, and a menu made with each was a large part of what
+    // such a page cost to make.
+    property var _menu: null
 
     function setDriverValue(v) {
         if (!driver)
@@ -64,7 +68,7 @@ Item {
     function setToMinusInfdB() { setDriverValue(0) }
 
     onHoveredChanged: if (masterControl) masterControl.childHoveredChanged(hovered)
-    onRequestClosePopup: if (menu.visible) menu.close()
+    onRequestClosePopup: if (_menu && _menu.visible) _menu.close()
 
     Connections {
         target: fader.masterControl
@@ -171,13 +175,20 @@ Item {
         onPositionChanged: if (fader.pressed) fader.setFromMouseY(mouse.y + fader._pressOffset)
         onReleased: fader.pressed = false
         onCanceled: fader.pressed = false
-        onClicked: if (mouse.button === Qt.RightButton) menu.popup()
+        onClicked: if (mouse.button === Qt.RightButton) fader.openMenu()
     }
 
-    Menu {
-        id: menu
-        width: 120
-        MenuItem { text: "Set to 0dB"; onTriggered: fader.setToZerodB() }
-        MenuItem { text: "Set to -Inf"; onTriggered: fader.setToMinusInfdB() }
+    function openMenu() {
+        if (!_menu)
+            _menu = menuComponent.createObject(fader)
+        _menu.popup()
+    }
+    Component {
+        id: menuComponent
+        Menu {
+            width: 120
+            MenuItem { text: "Set to 0dB"; onTriggered: fader.setToZerodB() }
+            MenuItem { text: "Set to -Inf"; onTriggered: fader.setToMinusInfdB() }
+        }
     }
 }

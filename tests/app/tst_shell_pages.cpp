@@ -865,8 +865,11 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
             parts << "libraryListFrame" << "libraryClose";
             return channels->property("libraryPopup").value<QObject*>();
         }
-        QObject* zones = channels->property("zonesPage").value<QObject*>();
+        // The zones page is made when its tab is first shown.
         QMetaObject::invokeMethod(channels, "goToZoneStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, 12));
+        QObject* zones = channels->property("zonesPage").value<QObject*>();
+        if (!zones)
+            return nullptr;
         QObject* outputs = nullptr;
         if (!QTest::qWaitFor(
                 [&] {

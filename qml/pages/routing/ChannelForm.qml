@@ -6,13 +6,26 @@ import TamarindEnums 1.0
 // The "Channels" page: inputs, zones, control groups and the input direct
 // outputs under one tab bar. Other pages jump to a channel's strip through
 // goToInputStrip and goToZoneStrip.
+// The inputs list is made with the page; each other tab is made when it is
+// first shown and then kept, so it keeps its selected channel and scroll
+// position, and the preset library pop-up when it is first opened.
 Item {
     id: form
     readonly property var manager: (typeof systemManager !== "undefined") ? systemManager : null
     property alias currentTab: tabs.currentIndex
     readonly property alias inputsPage: inputsForm
-    readonly property alias zonesPage: zonesForm
-    readonly property alias libraryPopup: library
+    readonly property var zonesPage: zonesLoader.item
+    readonly property var libraryPopup: _library
+    property var _library: null
+
+    // The page of tab index, made now if it was not yet.
+    function tabPage(index) {
+        var loader = [null, zonesLoader, groupsLoader, directOutLoader][index]
+        if (!loader)
+            return index === 0 ? inputsForm : null
+        loader.active = true
+        return loader.item
+    }
 
     function selectInList(list, channel, page, whichTab) {
         if (!list)
@@ -30,10 +43,12 @@ Item {
     }
     function goToZoneStrip(whichZone, whichTab) {
         tabs.currentIndex = 1
-        selectInList(manager ? manager.zoneChannelBackendsNoRHS : null, whichZone, zonesForm, whichTab)
+        selectInList(manager ? manager.zoneChannelBackendsNoRHS : null, whichZone, tabPage(1), whichTab)
     }
     function openLibraryPopup(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB) {
-        library.openLibraryPopup(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
+        if (!_library)
+            _library = libraryComponent.createObject(form)
+        _library.openLibraryPopup(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
     }
 
     Connections {
@@ -50,6 +65,7 @@ Item {
         TabButton { objectName: "zonesTab"; text: "Zones" }
         TabButton { objectName: "groupsTab"; text: "Control Groups" }
         TabButton { objectName: "directOutsTab"; text: "I/P Direct Outs" }
+        onCurrentIndexChanged: form.tabPage(currentIndex)
     }
 
     Item {
@@ -66,28 +82,35 @@ Item {
             visible: tabs.currentIndex === 0
             onOpenLibraryRequested: form.openLibraryPopup(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
         }
-        ZonesForm {
-            id: zonesForm
-            objectName: "zonesForm"
+        Loader {
+            id: zonesLoader
             anchors.fill: parent
+            active: false
             visible: tabs.currentIndex === 1
+            sourceComponent: ZonesForm { objectName: "zonesForm" }
         }
-        GroupsForm {
-            objectName: "groupsForm"
+        Loader {
+            id: groupsLoader
             anchors.fill: parent
+            active: false
             visible: tabs.currentIndex === 2
+            sourceComponent: GroupsForm { objectName: "groupsForm" }
         }
-        DirectOutForm {
-            objectName: "directOutForm"
+        Loader {
+            id: directOutLoader
             anchors.centerIn: parent
+            active: false
             visible: tabs.currentIndex === 3
+            sourceComponent: DirectOutForm { objectName: "directOutForm" }
         }
     }
 
-    LibraryPopup {
-        id: library
-        objectName: "channelLibraryPopup"
-        width: 550
-        height: 600
+    Component {
+        id: libraryComponent
+        LibraryPopup {
+            objectName: "channelLibraryPopup"
+            width: 550
+            height: 600
+        }
     }
 }

@@ -83,6 +83,18 @@ Item {
         }
     }
 
+    // A crosspoint's slot in a row: its strip is made when the crosspoint is
+    // first routed and then kept (it hides itself when unrouted), so the
+    // 64 slots of a row cost little while few of them are routed.
+    component CrossSlot: Loader {
+        property var cross: null
+        readonly property bool routed: !!(cross && cross.assignSwitchDriver && cross.assignSwitchDriver.value)
+        active: false
+        visible: item !== null && item.visible
+        onRoutedChanged: if (routed) active = true
+        Component.onCompleted: if (routed) active = true
+    }
+
     onChannelBackendChanged: scrollBar.value = 0
     onMovementStarted: hoveredCross = null
 
@@ -148,23 +160,27 @@ Item {
                     Repeater {
                         id: inputRepeater
                         model: 64
-                        ChannelStrip {
-                            id: inputStrip
+                        CrossSlot {
+                            id: inputSlot
                             objectName: "inputCrossStrip" + index
-                            channel: index < page.inputCrosses.length ? page.inputCrosses[index] : null
-                            restrictionActive: true
-                            showInputIfCross: page.zoneContext
-                            showMeters: page.zoneContext
-                            onHoveredChanged: {
-                                if (hovered)
-                                    page.hoveredCross = channel
-                                else if (page.hoveredCross === channel)
-                                    page.hoveredCross = null
-                            }
-                            onClickedOnHeader: page.jumpFrom(channel)
-                            Connections {
-                                target: page
-                                function onMovementStarted() { inputStrip.requestClosePopup() }
+                            cross: index < page.inputCrosses.length ? page.inputCrosses[index] : null
+                            sourceComponent: ChannelStrip {
+                                id: inputStrip
+                                channel: inputSlot.cross
+                                restrictionActive: true
+                                showInputIfCross: page.zoneContext
+                                showMeters: page.zoneContext
+                                onHoveredChanged: {
+                                    if (hovered)
+                                        page.hoveredCross = channel
+                                    else if (page.hoveredCross === channel)
+                                        page.hoveredCross = null
+                                }
+                                onClickedOnHeader: page.jumpFrom(channel)
+                                Connections {
+                                    target: page
+                                    function onMovementStarted() { inputStrip.requestClosePopup() }
+                                }
                             }
                         }
                     }
@@ -174,16 +190,21 @@ Item {
                     spacing: 4
                     Repeater {
                         id: zoneRepeater
-                        model: 64
-                        ChannelStrip {
-                            id: zoneStrip
+                        // An input has no zone crosspoints: no strips made.
+                        model: page.zoneContext ? 64 : 0
+                        CrossSlot {
+                            id: zoneSlot
                             objectName: "zoneCrossStrip" + index
-                            channel: index < page.zoneCrosses.length ? page.zoneCrosses[index] : null
-                            restrictionActive: true
-                            onClickedOnHeader: page.jumpFrom(channel)
-                            Connections {
-                                target: page
-                                function onMovementStarted() { zoneStrip.requestClosePopup() }
+                            cross: index < page.zoneCrosses.length ? page.zoneCrosses[index] : null
+                            sourceComponent: ChannelStrip {
+                                id: zoneStrip
+                                channel: zoneSlot.cross
+                                restrictionActive: true
+                                onClickedOnHeader: page.jumpFrom(channel)
+                                Connections {
+                                    target: page
+                                    function onMovementStarted() { zoneStrip.requestClosePopup() }
+                                }
                             }
                         }
                     }

@@ -129,6 +129,8 @@ Item {
         }
     }
     onVisibleChanged: if (visible) monitorPoint(null, -1)
+    // Made on its tab's first show, already visible.
+    Component.onCompleted: if (visible) monitorPoint(null, -1)
 
     // Holds the column layout, titles and monitor points.
     ZoneStrip {
