@@ -1,5 +1,6 @@
 #include "QmlSupportTypes.h"
 
+#include "cBusyCue.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cTBCCFormat.h"
@@ -32,4 +33,5 @@ void RegisterQmlSupportTypes()
                                           &cUISettings::UISettingsSingletonProvider);
     cThemeColours::RegisterColourGroupTypes();
     cGridSelectionTabsBackend::RegisterTypes();
+    cBusyCue::RegisterType();
 }

@@ -75,6 +75,10 @@ private slots:
     void aSecondWalkLeavesNothing();
     void popupsInsideTheWindow_data();
     void popupsInsideTheWindow();
+    // A jump from another page (an AMM strip's name) opens the Channels
+    // tab with that channel's view on the column asked for.
+    void jumpsSelectTheStrip_data();
+    void jumpsSelectTheStrip();
     void leaveOffline();
     void cleanupTestCase();
 
@@ -1019,6 +1023,42 @@ void tst_ShellPages::popupsInsideTheWindow()
     QMetaObject::invokeMethod(shown, "close");
     QTRY_VERIFY_WITH_TIMEOUT(!shown->property("visible").toBool(), 60000);
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::jumpsSelectTheStrip_data()
+{
+    QTest::addColumn<QString>("jump");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("column");
+    QTest::newRow("input 3, AMM") << "jumpToInputStrip" << "inputsPage" << 2 << 8;
+    QTest::newRow("zone 2, level") << "jumpToZoneStrip" << "zonesPage" << 1 << 1;
+}
+
+void tst_ShellPages::jumpsSelectTheStrip()
+{
+    QFETCH(QString, jump);
+    QFETCH(QString, page);
+    QFETCH(int, channel);
+    QFETCH(int, column);
+    if (!gStartup->Manager()->connectedToUnit())
+        QSKIP("not running offline");
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    QVERIFY(QMetaObject::invokeMethod(window, jump.toLatin1().constData(), Q_ARG(QVariant, channel),
+                                      Q_ARG(QVariant, column)));
+    QCOMPARE(FindObject("mainTabBar")->property("currentIndex").toInt(), 3);
+    QObject* channels = FindObject("channelForm");
+    QVERIFY(channels);
+    QObject* list = channels->property(page.toLatin1().constData()).value<QObject*>();
+    QVERIFY(list);
+    QObject* selected = list->property("selectedChannel").value<QObject*>();
+    QVERIFY(selected);
+    QCOMPARE(selected->property("channelNumber").toInt(), channel);
+    QCOMPARE(list->property("selectedTab").toInt(), column);
+    QTRY_VERIFY_WITH_TIMEOUT(!gStartup->Manager()->isBusy(), 60000);
+    QMetaObject::invokeMethod(list, "leaveSelected");
+    nPageWalk::ShowStatus(window);
 }
 
 void tst_ShellPages::leaveOffline()

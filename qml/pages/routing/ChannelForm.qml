@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 
@@ -23,7 +24,10 @@ Item {
         var loader = [null, zonesLoader, groupsLoader, directOutLoader][index]
         if (!loader)
             return index === 0 ? inputsForm : null
-        loader.active = true
+        if (!loader.active) {
+            BusyCue.holdUntilNextFrame(pages)
+            loader.active = true
+        }
         return loader.item
     }
 

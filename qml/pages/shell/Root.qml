@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Window 2.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/qml"
 
@@ -49,20 +50,25 @@ ApplicationWindow {
         var loader = [null, configureLoader, manageLoader, channelLoader, overviewLoader][index]
         if (!loader)
             return null
-        loader.active = true
+        // A page's first show takes longer than a frame: the wait cursor
+        // shows while it is made.
+        if (!loader.active) {
+            BusyCue.holdUntilNextFrame(pages)
+            loader.active = true
+        }
         return loader.item
     }
     function jumpToInputStrip(whichInput, whichTab) {
         tabBar.currentIndex = 3
         var channelForm = page(3)
-        if (channelForm && typeof channelForm.showInputStrip === "function")
-            channelForm.showInputStrip(whichInput, whichTab)
+        if (channelForm)
+            channelForm.goToInputStrip(whichInput, whichTab)
     }
     function jumpToZoneStrip(whichZone, whichTab) {
         tabBar.currentIndex = 3
         var channelForm = page(3)
-        if (channelForm && typeof channelForm.showZoneStrip === "function")
-            channelForm.showZoneStrip(whichZone, whichTab)
+        if (channelForm)
+            channelForm.goToZoneStrip(whichZone, whichTab)
     }
     function openZonesConfig() { page(1).openZonesConfig() }
     function removePopoutWindowFromList(win) {
