@@ -90,7 +90,8 @@ Item {
         property var cross: null
         readonly property bool routed: !!(cross && cross.assignSwitchDriver && cross.assignSwitchDriver.value)
         active: false
-        visible: item !== null && item.visible
+        // The strip's own wish: its visible also follows the slot's.
+        visible: item !== null && item.shown
         onRoutedChanged: if (routed) active = true
         Component.onCompleted: if (routed) active = true
     }
