@@ -567,6 +567,12 @@ signals:
     void inputStereosChanged();
     void zoneStereosChanged();
     void forceCloseAllPopups();
+    // A disconnect's backends and pages are gone (their deferred deletes
+    // have run); the freed memory is handed back once the slots have run.
+    // The QML engines collect their garbage here: the unloaded pages'
+    // scripts still hold blocks scattered over the heap, and each such
+    // block keeps a whole page of freed memory from going back.
+    void connectionObjectsReleased();
     void HostDisconnectedInternalSignal(UWORD ConnectionId, std::string HostName);
 
 private:

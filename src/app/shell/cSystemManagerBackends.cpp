@@ -37,6 +37,8 @@ constexpr UWORD TEMPERATURE_MAX = 0xA800;
 // After a disconnect, the time for the deferred deletes of its backends
 // and pages to run before the freed memory is handed back.
 constexpr int RELEASE_FREED_MEMORY_MS = 1000;
+// Then the time for the deferred deletes of what the engines collected.
+constexpr int RELEASE_COLLECTED_MEMORY_MS = 100;
 
 void QueueRepeaterLink(const char* sourcePath, UWORD parameter, bool sync)
 {
@@ -417,12 +419,17 @@ void cSystemManager::ClearModels()
 
     // The backends above and the pages that showed them go with deferred
     // deletes; glibc then keeps their blocks in its arenas. Once those have
-    // run, hand the free pages back, so that a disconnect gives back what
-    // the connection took.
-    QTimer::singleShot(RELEASE_FREED_MEMORY_MS, this, [] {
+    // run, the engines collect what the pages' scripts held (the collector
+    // hands the objects it owned to deleteLater), and after those deletes
+    // the free pages go back, so that a disconnect gives back what the
+    // connection took.
+    QTimer::singleShot(RELEASE_FREED_MEMORY_MS, this, [this] {
+        emit connectionObjectsReleased();
+        QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [] {
 #ifdef __GLIBC__
-        malloc_trim(0);
+            malloc_trim(0);
 #endif
+        });
     });
 }
 

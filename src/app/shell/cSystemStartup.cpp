@@ -162,6 +162,14 @@ void cSystemStartup::SetUpEngine(QQmlEngine& engine)
     QQmlEngine::setObjectOwnership(mManager, QQmlEngine::CppOwnership);
     engine.rootContext()->setContextProperty(QStringLiteral("systemManager"), mManager);
     engine.addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
+    // The connection's pages are unloaded by then: the collector runs now
+    // rather than whenever the next page's scripts allocate, and then their
+    // compiled types that nothing uses any more go.
+    if (mManager)
+        QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine, [&engine] {
+            engine.collectGarbage();
+            engine.trimComponentCache();
+        });
 }
 
 bool cSystemStartup::LoadMainWindow(const QUrl& url)
