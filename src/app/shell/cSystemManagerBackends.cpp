@@ -271,8 +271,6 @@ void cSystemManager::unitConnectionCompleted()
         SetConnectedUnitPath(path, "Metering Sources");
         mMeterRepeater->CreateAssignments(path, false, true);
     }
-    mConnectionCompleted = true;
-    CheckForPossibleChannelLinking();
     SetIsBusy(false);
 }
 
@@ -452,7 +450,6 @@ void cSystemManager::NotifyInputChannelLinkCompleted(cInputChannelBackend& backe
         mPendingInputBackend = nullptr;
         emit isBusyChanged();
     }
-    CheckForPossibleChannelLinking();
 }
 
 void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend)
@@ -463,7 +460,6 @@ void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend
         mPendingZoneBackend = nullptr;
         emit isBusyChanged();
     }
-    CheckForPossibleChannelLinking();
 }
 
 QList<QObject*> cSystemManager::inputChannelBackendsNoRHS() const
