@@ -1,5 +1,7 @@
 #include "cQtSignalSlotContinuousControllerDriver.h"
 
+#include <QMetaMethod>
+
 #include "ParameterEncodings.h"
 
 #include <cmath>
@@ -100,6 +102,13 @@ void cQtSignalSlotContinuousControllerDriver::ReverseLink(const char* path, UWOR
         cContinuousControllerWithDeltaDriver::ReverseLink(path, parameter, remove, bidirectional);
 }
 
+bool cQtSignalSlotContinuousControllerDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads =
+        QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead);
+    return !isSignalConnected(reads);
+}
+
 UWORD cQtSignalSlotContinuousControllerDriver::ReadControllerValue()
 {
     // A byte counter: readSignalEvery 0 signals every 256 polls.
@@ -126,6 +135,7 @@ void cQtSignalSlotContinuousControllerDriver::SetNetworkValue(int Value)
     if (raw == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(raw, std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit ValueChanged(Value);
     emit ValueChanged(GetFloatForUWORD(raw));
     emit ValuePropertyChanged();
@@ -137,6 +147,7 @@ void cQtSignalSlotContinuousControllerDriver::SetValue(float Value)
     if (raw == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(raw, std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit ValueChanged(Value);
     emit ValueChanged(GetFloatForUWORD(raw));
     emit ValuePropertyChanged();

@@ -59,6 +59,8 @@ public:
     void Link(const char* path, UWORD parameter, UBYTE remove, bool bidirectional) override;
     void ReverseLinkRange(const char* path, UWORD parameter, UBYTE remove) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadControllerTouched() override { return 0; }
     UWORD ReadControllerValue() override;
     void WriteControllerValue(UWORD value) override;

@@ -47,6 +47,8 @@ public:
     void AddValue(UBYTE value);
     void ClearValues();
 
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
     void WriteSwitchDelta(SWORD delta) override;

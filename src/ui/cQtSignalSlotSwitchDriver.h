@@ -40,6 +40,8 @@ public:
     QString netObjectName() const;
 
     // Syscall thread.
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 

@@ -39,6 +39,8 @@ public:
               bool bidirectional) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                      bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 
@@ -80,6 +82,8 @@ public:
               bool bidirectional) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                      bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 
