@@ -246,7 +246,10 @@ void cRegistryRouter::Walk(sScanList& list, bool tock)
         else
             object->ActionTick();
     }
-    if (--list.mWalkDepth == 0 && list.mHoles > 0)
+    // Objects leave and rejoin the tick walk all the time (on-demand
+    // ticking), so a hole is cheaper to skip than to close at once:
+    // compacting rewrites the index of every object behind it.
+    if (--list.mWalkDepth == 0 && 2 * list.mHoles >= list.mObjects.size())
         CompactScanList(list);
 }
 

@@ -128,8 +128,8 @@ private:
     // from inside their own ActionTick/ActionTock. A departed entry is
     // nulled (found through the index, so that taking down thousands of
     // objects is not quadratic) and the holes are compacted, keeping the
-    // order, when the outermost walk ends or, between walks, once they are
-    // half the list.
+    // order, once they are half the list: between walks at once, during
+    // one when the outermost walk ends.
     struct sScanList {
         std::vector<cNetObject*> mObjects;
         std::unordered_map<cNetObject*, size_t> mIndex;
