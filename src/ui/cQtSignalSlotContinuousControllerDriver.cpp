@@ -104,9 +104,15 @@ void cQtSignalSlotContinuousControllerDriver::ReverseLink(const char* path, UWOR
 
 bool cQtSignalSlotContinuousControllerDriver::PolledOnRequestOnly() const
 {
-    static const QMetaMethod reads =
-        QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead);
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead);
     return !isSignalConnected(reads);
+}
+
+void cQtSignalSlotContinuousControllerDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead))
+        RequestNetObjectTick();
 }
 
 UWORD cQtSignalSlotContinuousControllerDriver::ReadControllerValue()

@@ -85,6 +85,10 @@ signals:
     void NetObjectNameChanged();
     void rangeChanged();
 
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     // min + range x f rounded half away from zero in single precision,
     // through the shared saturating converter; 0 for 0.0 on a level type.

@@ -95,6 +95,13 @@ bool cQtSignalSlotListBoxDriver::PolledOnRequestOnly() const
     return !isSignalConnected(reads);
 }
 
+void cQtSignalSlotListBoxDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotListBoxDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtSignalSlotListBoxDriver::ReadSwitch()
 {
     const UBYTE value = mValue.load(std::memory_order_relaxed);

@@ -63,6 +63,10 @@ signals:
     void CurrentIndexChanged();
     void netObjectNameChanged();
 
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     int IndexOf(UBYTE value) const;
     void UpdatePosition(UBYTE value);

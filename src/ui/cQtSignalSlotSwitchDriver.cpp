@@ -48,6 +48,13 @@ bool cQtSignalSlotSwitchDriver::PolledOnRequestOnly() const
     return !isSignalConnected(reads);
 }
 
+void cQtSignalSlotSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtSignalSlotSwitchDriver::ReadSwitch()
 {
     // An 8-bit counter: with a divider of 0 it meets 0 again after 256 polls.

@@ -65,6 +65,10 @@ public slots:
     void SetValue(int Value);
     void setValue(bool Value);
 
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     void NotifyValueProperties();
 

@@ -79,6 +79,13 @@ bool cQtBooleanSwitchDriver::PolledOnRequestOnly() const
     return !isSignalConnected(reads);
 }
 
+void cQtBooleanSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtBooleanSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtBooleanSwitchDriver::ReadSwitch()
 {
     const UBYTE value = mValue.load(std::memory_order_relaxed);
@@ -164,6 +171,13 @@ bool cQtIntegerSwitchDriver::PolledOnRequestOnly() const
 {
     static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtIntegerSwitchDriver::SwitchRead);
     return !isSignalConnected(reads);
+}
+
+void cQtIntegerSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtIntegerSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
 }
 
 UBYTE cQtIntegerSwitchDriver::ReadSwitch()

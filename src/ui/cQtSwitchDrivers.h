@@ -53,6 +53,10 @@ signals:
     void ValuePropertyChanged();
     void netObjectNameChanged();
 
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     std::atomic<UBYTE> mValue{0};
     UBYTE mReadSignalEvery;
@@ -95,6 +99,10 @@ signals:
     void SwitchRead(int Value);
     void ValueChanged(int Value);
     void netObjectNameChanged();
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     std::atomic<UBYTE> mValue{0};
