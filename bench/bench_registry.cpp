@@ -7,9 +7,16 @@
 // queued copies, each delivered), and the baseline does the same 10 copies.
 //
 // Each case reports messages/s for both and registry/baseline as "ratio".
+//
+// The idle-tick cases price one registry tick (the tick and tock walks, as
+// the syscall thread delivers them) with N controls of which one moves per
+// tick: "polled" controls are read on every tick, "on_request" ones only on
+// the tick after their driver reported a change. The 100-control case is
+// the baseline of the 10,000-control one; "ratio" is polled/on_request.
 
 #include "Syscall.h"
 #include "cConnectionTerminatedBehaviourDelegate.h"
+#include "cContinuousController.h"
 #include "cNetObject.h"
 #include "cRegistryRouter.h"
 
@@ -248,6 +255,93 @@ void Dispatch(benchmark::State& state, bool inform)
     UninitialiseSyscall();
 }
 
+// A control whose value changes only through Move, which reports it.
+class cIdleControlDriver : public cContinuousControllerDriver
+{
+public:
+    cIdleControlDriver(const char* name, bool onRequest)
+        : cContinuousControllerDriver(name, 0, 0xFFFF, false)
+        , mOnRequest(onRequest)
+    {
+    }
+    bool PolledOnRequestOnly() const override { return mOnRequest; }
+    UBYTE ReadControllerTouched() override { return 0; }
+    UWORD ReadControllerValue() override { return mValue.load(std::memory_order_relaxed); }
+    void WriteControllerValue(UWORD value) override { mValue.store(value, std::memory_order_relaxed); }
+    void Move(UWORD value)
+    {
+        mValue.store(value, std::memory_order_relaxed);
+        RequestNetObjectTick();
+    }
+
+private:
+    const bool mOnRequest;
+    std::atomic<UWORD> mValue{0};
+};
+
+// Microseconds per registry tick over ticks, with count controls.
+double TickMicroseconds(int count, bool onRequest, int ticks)
+{
+    std::vector<cIdleControlDriver*> controls;
+    {
+        cSyscallPollLocker lock;
+        controls.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "Idle Control %05d", i);
+            controls.push_back(new cIdleControlDriver(name, onRequest));
+        }
+    }
+    cTBNetMessage tick(0);
+    tick.mConnectionId = LOCAL_CONNECTION;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mSource = INVALID_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    auto runTick = [&]() {
+        SyscallSendMessage(tick);
+        gRegistryRouter->SyscallPoll();
+    };
+    // Baselines taken (and on-request controls out of the walk).
+    runTick();
+    runTick();
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < ticks; ++t) {
+        controls[size_t(t % count)]->Move(UWORD(t));
+        runTick();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cSyscallPollLocker lock;
+    for (auto* c : controls)
+        delete c;
+    gRegistryRouter->SyscallPoll();
+    return seconds * 1e6 / ticks;
+}
+
+void BM_IdleTick(benchmark::State& state)
+{
+    InitialiseSyscall(cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT, false);
+    QMutex waitMutex;
+    QWaitCondition waitCondition;
+    SyscallSetWaitPair(&waitCondition, &waitMutex);
+
+    const int count = int(state.range(0));
+    constexpr int TICKS = 500;
+    double polled = 0;
+    double onRequest = 0;
+    for (auto _ : state) {
+        polled += TickMicroseconds(count, false, TICKS);
+        onRequest += TickMicroseconds(count, true, TICKS);
+    }
+    const double n = double(state.iterations());
+    state.counters["polled_us_per_tick"] = polled / n;
+    state.counters["on_request_us_per_tick"] = onRequest / n;
+    state.counters["ratio"] = polled / onRequest;
+
+    SyscallSetWaitPair(nullptr, nullptr);
+    UninitialiseSyscall();
+}
+
 void BM_DispatchOneObject(benchmark::State& state)
 {
     Dispatch(state, false);
@@ -261,6 +355,7 @@ void BM_DispatchInformTenSubscribers(benchmark::State& state)
 
 BENCHMARK(BM_DispatchOneObject)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DispatchInformTenSubscribers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleTick)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // InitialiseSyscall makes the network connection singleton, which belongs
 // to the application's main thread: there has to be one.
 int main(int argc, char** argv)

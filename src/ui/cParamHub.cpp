@@ -432,6 +432,7 @@ void cParamHub::setDirty(int index)
     word |= bit;
     mDirtyList.push_back(index);
     mDirty.store(true, std::memory_order_release);
+    RequestTick();
 }
 
 void cParamHub::MarkUserValue(int index)
@@ -444,9 +445,11 @@ void cParamHub::MarkUserValue(int index)
 
 void cParamHub::ActionTick()
 {
-    // An idle hub posts nothing to the GUI thread.
+    // An idle hub posts nothing to the GUI thread, and leaves the tick walk
+    // until setDirty asks for the next tick.
     if (mDirty.load(std::memory_order_acquire))
         emit actionTickSignal();
+    IdleUntilTickRequested();
 }
 
 void cParamHub::actionTickSlot()

@@ -1,5 +1,7 @@
 #include "cQtSignalSlotContinuousControllerDriver.h"
 
+#include <QMetaMethod>
+
 #include "ParameterEncodings.h"
 
 #include <cmath>
@@ -100,6 +102,19 @@ void cQtSignalSlotContinuousControllerDriver::ReverseLink(const char* path, UWOR
         cContinuousControllerWithDeltaDriver::ReverseLink(path, parameter, remove, bidirectional);
 }
 
+bool cQtSignalSlotContinuousControllerDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead);
+    return !isSignalConnected(reads);
+}
+
+void cQtSignalSlotContinuousControllerDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotContinuousControllerDriver::ControllerValueRead))
+        RequestNetObjectTick();
+}
+
 UWORD cQtSignalSlotContinuousControllerDriver::ReadControllerValue()
 {
     // A byte counter: readSignalEvery 0 signals every 256 polls.
@@ -126,6 +141,7 @@ void cQtSignalSlotContinuousControllerDriver::SetNetworkValue(int Value)
     if (raw == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(raw, std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit ValueChanged(Value);
     emit ValueChanged(GetFloatForUWORD(raw));
     emit ValuePropertyChanged();
@@ -137,6 +153,7 @@ void cQtSignalSlotContinuousControllerDriver::SetValue(float Value)
     if (raw == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(raw, std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit ValueChanged(Value);
     emit ValueChanged(GetFloatForUWORD(raw));
     emit ValuePropertyChanged();

@@ -59,6 +59,8 @@ public:
     void Link(const char* path, UWORD parameter, UBYTE remove, bool bidirectional) override;
     void ReverseLinkRange(const char* path, UWORD parameter, UBYTE remove) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadControllerTouched() override { return 0; }
     UWORD ReadControllerValue() override;
     void WriteControllerValue(UWORD value) override;
@@ -82,6 +84,10 @@ signals:
     void ValuePropertyChanged();
     void NetObjectNameChanged();
     void rangeChanged();
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     // min + range x f rounded half away from zero in single precision,

@@ -1,5 +1,7 @@
 #include "cQtSignalSlotListBoxDriver.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,6 +74,7 @@ void cQtSignalSlotListBoxDriver::SetCurrentIndex(int Index)
     if (value == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(value, std::memory_order_relaxed);
+    RequestNetObjectTick();
     UpdatePosition(value);
     emit CurrentIndexChanged();
 }
@@ -81,8 +84,22 @@ void cQtSignalSlotListBoxDriver::SetValue(UBYTE arg)
     if (arg == mValue.load(std::memory_order_relaxed) || IndexOf(arg) < 0)
         return;
     mValue.store(arg, std::memory_order_relaxed);
+    RequestNetObjectTick();
     UpdatePosition(arg);
     emit ValueChanged(arg);
+}
+
+bool cQtSignalSlotListBoxDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtSignalSlotListBoxDriver::SwitchRead);
+    return !isSignalConnected(reads);
+}
+
+void cQtSignalSlotListBoxDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotListBoxDriver::SwitchRead))
+        RequestNetObjectTick();
 }
 
 UBYTE cQtSignalSlotListBoxDriver::ReadSwitch()

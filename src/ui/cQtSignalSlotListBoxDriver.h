@@ -47,6 +47,8 @@ public:
     void AddValue(UBYTE value);
     void ClearValues();
 
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
     void WriteSwitchDelta(SWORD delta) override;
@@ -60,6 +62,10 @@ signals:
     void ValueChanged(int Value);
     void CurrentIndexChanged();
     void netObjectNameChanged();
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     int IndexOf(UBYTE value) const;

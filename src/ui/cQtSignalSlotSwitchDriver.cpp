@@ -1,5 +1,7 @@
 #include "cQtSignalSlotSwitchDriver.h"
 
+#include <QMetaMethod>
+
 #include "ParameterEncodings.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -40,6 +42,19 @@ QString cQtSignalSlotSwitchDriver::netObjectName() const
     return QString::fromLocal8Bit(mNetObject->GetName());
 }
 
+bool cQtSignalSlotSwitchDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtSignalSlotSwitchDriver::SwitchRead);
+    return !isSignalConnected(reads);
+}
+
+void cQtSignalSlotSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtSignalSlotSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtSignalSlotSwitchDriver::ReadSwitch()
 {
     // An 8-bit counter: with a divider of 0 it meets 0 again after 256 polls.
@@ -66,6 +81,7 @@ void cQtSignalSlotSwitchDriver::SetValue(int Value)
     if (Value == int(mSwitchValue.load()))
         return;
     mSwitchValue.store(UBYTE(Value));
+    RequestNetObjectTick();
     NotifyValueProperties();
 }
 
@@ -74,6 +90,7 @@ void cQtSignalSlotSwitchDriver::setValue(bool Value)
     const UBYTE value = BoolToUBYTE(Value);
     if (mSwitchValue.exchange(value) == value)
         return;
+    RequestNetObjectTick();
     NotifyValueProperties();
 }
 

@@ -40,6 +40,8 @@ public:
     QString netObjectName() const;
 
     // Syscall thread.
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 
@@ -62,6 +64,10 @@ public slots:
     // poll, and the ValueChanged signals are not emitted.
     void SetValue(int Value);
     void setValue(bool Value);
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     void NotifyValueProperties();

@@ -3,6 +3,8 @@
 #include "ParameterEncodings.h"
 #include "TBNetTrace.h"
 
+#include <QMetaMethod>
+
 namespace {
 constexpr UBYTE DEFAULT_READ_SIGNAL_EVERY = 50;
 
@@ -71,6 +73,19 @@ void cQtBooleanSwitchDriver::ReverseLink(const char* path, UWORD parameter, UBYT
         cSwitchBaseDriver::ReverseLink(path, parameter, remove, sync, bidirectional);
 }
 
+bool cQtBooleanSwitchDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtBooleanSwitchDriver::SwitchRead);
+    return !isSignalConnected(reads);
+}
+
+void cQtBooleanSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtBooleanSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtBooleanSwitchDriver::ReadSwitch()
 {
     const UBYTE value = mValue.load(std::memory_order_relaxed);
@@ -95,6 +110,7 @@ void cQtBooleanSwitchDriver::setValue(bool Value)
     if (byte == mValue.load(std::memory_order_relaxed))
         return;
     mValue.store(byte, std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit valueChanged(Value);
     emit ValuePropertyChanged();
 }
@@ -151,6 +167,19 @@ void cQtIntegerSwitchDriver::ReverseLink(const char* path, UWORD parameter, UBYT
     cSwitchBaseDriver::ReverseLink(path, parameter, remove, sync, bidirectional);
 }
 
+bool cQtIntegerSwitchDriver::PolledOnRequestOnly() const
+{
+    static const QMetaMethod reads = QMetaMethod::fromSignal(&cQtIntegerSwitchDriver::SwitchRead);
+    return !isSignalConnected(reads);
+}
+
+void cQtIntegerSwitchDriver::connectNotify(const QMetaMethod& signal)
+{
+    // An object resting out of the walk starts counting polls again.
+    if (signal == QMetaMethod::fromSignal(&cQtIntegerSwitchDriver::SwitchRead))
+        RequestNetObjectTick();
+}
+
 UBYTE cQtIntegerSwitchDriver::ReadSwitch()
 {
     const UBYTE value = mValue.load(std::memory_order_relaxed);
@@ -174,5 +203,6 @@ void cQtIntegerSwitchDriver::SetValue(int Value)
     if (Value == int(mValue.load(std::memory_order_relaxed)))
         return;
     mValue.store(UBYTE(Value), std::memory_order_relaxed);
+    RequestNetObjectTick();
     emit ValueChanged(Value);
 }

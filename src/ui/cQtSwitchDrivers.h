@@ -39,6 +39,8 @@ public:
               bool bidirectional) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                      bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 
@@ -50,6 +52,10 @@ signals:
     void valueChanged(bool Value);
     void ValuePropertyChanged();
     void netObjectNameChanged();
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     std::atomic<UBYTE> mValue{0};
@@ -80,6 +86,8 @@ public:
               bool bidirectional) override;
     void ReverseLink(const char* path, UWORD parameter, UBYTE remove, UBYTE sync,
                      bool bidirectional) override;
+    // Polled only after a change while no one counts the reads.
+    bool PolledOnRequestOnly() const override;
     UBYTE ReadSwitch() override;
     void WriteSwitch(UBYTE value) override;
 
@@ -91,6 +99,10 @@ signals:
     void SwitchRead(int Value);
     void ValueChanged(int Value);
     void netObjectNameChanged();
+
+protected:
+    // A receiver of the read signal has the net object polled again.
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     std::atomic<UBYTE> mValue{0};

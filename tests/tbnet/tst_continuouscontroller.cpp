@@ -36,7 +36,15 @@ public:
         return d;
     }
     void WriteControllerDelta(SWORD delta) override { mDeltasWritten.push_back(delta); }
+    bool PolledOnRequestOnly() const override { return mOnRequest; }
+    // A change the driver reports, as a driver polled on request makes them.
+    void Move(UWORD value)
+    {
+        mValueNow = value;
+        RequestNetObjectTick();
+    }
 
+    bool mOnRequest = false;
     UWORD mValueNow = 0;
     UBYTE mTouchedNow = 0;
     std::deque<SWORD> mDeltas;
@@ -115,6 +123,7 @@ private slots:
     void linkOperationsQueueTheirCommands_data();
     void linkOperationsQueueTheirCommands();
     void rangeReadWhileAppliedOnTheSyscallThread();
+    void reportedChangesAreReadOnRequestOnly();
 };
 
 void tst_ContinuousController::firstTickInformsNothing()
@@ -541,6 +550,65 @@ void tst_ContinuousController::rangeReadWhileAppliedOnTheSyscallThread()
     QCOMPARE(int(driver->GetMaximum()), 900);
     QVERIFY(driver->IsLevelType());
     delete driver;
+}
+
+// A driver that reports its changes is read on the tick after one only:
+// the object leaves the walk once its baseline is taken, a reported change
+// goes out on the next tick, an unreported one is never read, a message puts
+// the object back for a tick, and a request left queued by an object taken
+// down is dropped with it.
+void tst_ContinuousController::reportedChangesAreReadOnRequestOnly()
+{
+    cRegistryScope scope;
+    auto* driver = new cTestDriver("Fader", 0, 1000);
+    driver->mOnRequest = true;
+    cProbeObject probe("Probe", 8);
+    Subscribe(*driver, probe, 0x1000);
+    auto walk = []() { return gRegistryRouter->GetNumberOfObjectsInTickWalk(); };
+    const size_t polled = walk();
+    Tick();
+    QCOMPARE(walk(), polled - 1);
+
+    driver->mValueNow = 600;
+    Tick();
+    QVERIFY(Parameters(probe).empty());
+    QCOMPARE(driver->NetObject()->GetValue(), UWORD(0));
+
+    driver->Move(700);
+    QCOMPARE(walk(), polled - 1); // joins at the start of the next tick
+    Tick();
+    auto informed = Parameters(probe);
+    QCOMPARE(informed.size(), size_t(1));
+    QCOMPARE(informed[0].GetDataBufferUWORD(0), UWORD(700));
+    QCOMPARE(walk(), polled - 1);
+
+    // Polled again after a message: a driver that keeps a value of its own
+    // other than the one written has it informed.
+    Send(*driver, 0x1003, {1});
+    driver->mValueNow = 450;
+    Tick();
+    informed = Parameters(probe);
+    QCOMPARE(informed.back().mMethod, UWORD(0x1000));
+    QCOMPARE(informed.back().GetDataBufferUWORD(0), UWORD(450));
+    QCOMPARE(walk(), polled - 1);
+
+    // The same driver polled every tick stays in the walk.
+    driver->mOnRequest = false;
+    driver->Move(300);
+    Tick();
+    Tick();
+    QCOMPARE(walk(), polled);
+    driver->mOnRequest = true;
+    Tick();
+    QCOMPARE(walk(), polled - 1);
+
+    driver->Move(200);
+    {
+        cSyscallPollLocker lock;
+        delete driver;
+    }
+    Tick();
+    QCOMPARE(walk(), polled - 1);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ContinuousController)

@@ -22,6 +22,17 @@ public:
     void SetDropFailedLinks(bool drop) { mDropFailedLinks = drop; }
     bool DropsFailedLinks() const { return mDropFailedLinks; }
 
+    // True when what the driver's reads return changes only through the
+    // driver's own setters, each of which calls RequestNetObjectTick after
+    // the change, and nothing counts on a read every tick: the net object
+    // then leaves the tick walk while the control is left alone. Asked on
+    // the syscall thread.
+    virtual bool PolledOnRequestOnly() const { return false; }
+
+protected:
+    // Has the net object poll the driver on the next tick (any thread).
+    void RequestNetObjectTick();
+
 protected:
     cNetObject* mNetObject = nullptr;
     bool mDropFailedLinks = false;

@@ -37,18 +37,20 @@ void cContinuousController::ActionTick()
         mFirstPoll = false;
         mValue = mDriver->ReadControllerValue();
         mTouched = mDriver->ReadControllerTouched();
-        return;
+    } else {
+        const UWORD value = mDriver->ReadControllerValue();
+        const UBYTE touched = mDriver->ReadControllerTouched();
+        if (value != mValue) {
+            mValue = value;
+            InformObjectsOfNewControllerValue();
+        }
+        if (touched != mTouched) {
+            mTouched = touched;
+            InformObjectsOfNewControllerTouched();
+        }
     }
-    const UWORD value = mDriver->ReadControllerValue();
-    const UBYTE touched = mDriver->ReadControllerTouched();
-    if (value != mValue) {
-        mValue = value;
-        InformObjectsOfNewControllerValue();
-    }
-    if (touched != mTouched) {
-        mTouched = touched;
-        InformObjectsOfNewControllerTouched();
-    }
+    if (!HoldsTickWork() && mDriver->PolledOnRequestOnly())
+        IdleUntilTickRequested();
 }
 
 void cContinuousController::InformObjectsOfNewControllerValue()
@@ -111,6 +113,8 @@ bool cContinuousController::ContinuousControllerFaderNULL(cTBNetMessage& message
 
 void cContinuousController::EntrypointMessage(cTBNetMessage& message)
 {
+    // What arrives may move the driver: the next poll compares again.
+    RequestTick();
     switch (message.mMethod) {
     case M_CONTINUOUS_CONTROLLER_VALUE:
         if (ContinuousControllerValue(message))

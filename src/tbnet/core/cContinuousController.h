@@ -3,7 +3,8 @@
 // pair. The driver (derived from cContinuousControllerDriver) reads and
 // moves the control; its net object cContinuousController polls it on every
 // tick, informs subscribers only of changes, and hands every value that
-// arrives to the driver.
+// arrives to the driver. A driver that reports its changes
+// (PolledOnRequestOnly) is polled only on the tick after one.
 //
 // Parameters: 0x1000 value (UWORD); 0x1001 touched (UBYTE, read only);
 // 0x1002 range: UWORD minimum, UWORD maximum, UBYTE level type (non-zero is
@@ -57,6 +58,8 @@ public:
     UBYTE GetTouched() const { return mTouched; }
 
 protected:
+    // Work left for the next tick whatever the driver does (a held delta).
+    virtual bool HoldsTickWork() const { return false; }
     // Whether message holds length bytes; traces and answers false if not.
     bool PayloadHolds(const cTBNetMessage& message, int length) const;
 

@@ -22,6 +22,9 @@ public:
     bool ContinuousControllerDelta(cTBNetMessage& message);
     void UseSlowDeltaGeneration() { mSlowDeltaGeneration = true; }
 
+protected:
+    bool HoldsTickWork() const override { return mDeltaHeld; }
+
 private:
     cContinuousControllerWithDeltaDriver* mDeltaDriver;
     bool mSlowDeltaGeneration = false;

@@ -8,6 +8,7 @@
 cNetObject::cNetObject(const char* name, UWORD numberOfParameters, bool scanForTick,
                        bool scanForTock)
     : mNumberOfParameters(numberOfParameters)
+    , mTickScanned(scanForTick)
 {
     if (numberOfParameters > MAX_NUMBER_OF_PARAMETERS)
         TRACE_ERR("%s - NumberOfParameters  = 0x%X, exceeds maximum", name ? name : "",
@@ -131,6 +132,18 @@ void cNetObject::EntrypointMessage(cTBNetMessage& message)
 void cNetObject::ActionTick()
 {
     TRACE("Object %s, scanned with no ActionTick?", NameForTrace());
+}
+
+void cNetObject::RequestTick()
+{
+    if (mTickScanned && gRegistryRouter)
+        gRegistryRouter->RequestTick(this);
+}
+
+void cNetObject::IdleUntilTickRequested()
+{
+    if (mTickScanned && gRegistryRouter)
+        gRegistryRouter->IdleFromTick(this);
 }
 
 void cNetObject::ActionTock()
@@ -358,6 +371,12 @@ cAudioDriver::~cAudioDriver()
 {
     if (mNetObject)
         TRACE_ERR("ERROR - The audio object should have been destroyed by now");
+}
+
+void cAudioDriver::RequestNetObjectTick()
+{
+    if (mNetObject)
+        mNetObject->RequestTick();
 }
 
 void cAudioDriver::DestroyAudioObject()

@@ -14,6 +14,8 @@
 
 #include "cTBNetMessage.h"
 
+#include <atomic>
+
 class cNetObject
 {
 public:
@@ -26,6 +28,12 @@ public:
     virtual void EntrypointMessage(cTBNetMessage& message);
     virtual void ActionTick();
     virtual void ActionTock();
+    // Puts an object made with tick scanning back into the tick walk from
+    // the next registry tick on, after IdleUntilTickRequested took it out.
+    // Any thread, no lock needed; a no-op once the object is unregistered.
+    // Whoever changes what the object's ActionTick looks at calls it after
+    // the change, so that the tick sees the change.
+    void RequestTick();
     virtual void ConnectionTerminated(UWORD connectionId, bool lostComms);
     virtual void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                                  UWORD sourceMethod);
@@ -61,6 +69,10 @@ protected:
         sDeleteEntry* mNext;
     };
 
+    // From inside ActionTick (syscall thread): the object leaves the tick
+    // walk, so an idle object costs the walk nothing, until RequestTick.
+    void IdleUntilTickRequested();
+
     // Sends the emptied system message to (connectionId, handle) with method.
     void SendSystemMessage(UWORD connectionId, UWORD handle, UWORD method);
 
@@ -74,6 +86,15 @@ protected:
     cTBNetMessage mSystemMessage;
 
 private:
+    friend class cRegistryRouter;
+
+    // Set while the object waits in the registry's list of requested
+    // ticks, and for good once it is unregistered; both under the
+    // registry's wake lock.
+    std::atomic<bool> mTickRequested{false};
+    // Made with tick scanning; fixed before the object is shared.
+    bool mTickScanned = false;
+
     const char* NameForTrace() const { return mName ? mName : "(unregistered)"; }
     void FreeInformLists();
 

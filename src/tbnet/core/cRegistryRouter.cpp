@@ -99,6 +99,18 @@ void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
     std::lock_guard<cDispatchLock> guard(mDispatchLock);
     RemoveFromScanList(mTickList, object);
     RemoveFromScanList(mTockList, object);
+    {
+        // Left set for good: a later RequestTick (a driver written after its
+        // net object went) queues nothing.
+        std::lock_guard<cSpinLock> wake(mWakeLock);
+        if (object->mTickRequested.exchange(true, std::memory_order_relaxed)) {
+            auto it = std::find(mRequestedTicks.begin(), mRequestedTicks.end(), object);
+            if (it != mRequestedTicks.end()) {
+                *it = mRequestedTicks.back();
+                mRequestedTicks.pop_back();
+            }
+        }
+    }
     const UWORD handle = object->GetHandle();
     if (handle == INVALID_HANDLE || handle == 0 || handle > MAX_HANDLE)
         return;
@@ -140,6 +152,53 @@ void cRegistryRouter::AddObjectToTockScan(cNetObject* object)
 {
     std::lock_guard<cDispatchLock> guard(mDispatchLock);
     AddToScanList(mTockList, object);
+}
+
+void cRegistryRouter::RequestTick(cNetObject* object)
+{
+    // Under the dispatch lock (a message handler, another object's tick, a
+    // thread holding the lock) the object joins the walk at once: a walk in
+    // progress reaches it in this tick, at its end (when every object was
+    // walked, one placed ahead of the caller waited for the next tick).
+    if (mDispatchLock.HeldByThisThread()) {
+        if (mTickList.mIndex.find(object) == mTickList.mIndex.end() && object->IsRegistered())
+            AddToScanList(mTickList, object);
+        return;
+    }
+    std::lock_guard<cSpinLock> wake(mWakeLock);
+    if (!object->mTickRequested.exchange(true, std::memory_order_relaxed))
+        mRequestedTicks.push_back(object);
+}
+
+void cRegistryRouter::IdleFromTick(cNetObject* object)
+{
+    std::lock_guard<cDispatchLock> guard(mDispatchLock);
+    RemoveFromScanList(mTickList, object);
+}
+
+void cRegistryRouter::TakeRequestedTicks()
+{
+    {
+        std::lock_guard<cSpinLock> wake(mWakeLock);
+        if (mRequestedTicks.empty())
+            return;
+        mTakenTicks.swap(mRequestedTicks);
+        // Cleared under the lock: a request made from now on queues the
+        // object again, and the walk below sees what that request changed.
+        for (cNetObject* object : mTakenTicks)
+            object->mTickRequested.store(false, std::memory_order_relaxed);
+    }
+    // Unregistering takes the dispatch lock, held here, so none of these
+    // can go before they are in the walk.
+    for (cNetObject* object : mTakenTicks)
+        if (mTickList.mIndex.find(object) == mTickList.mIndex.end())
+            AddToScanList(mTickList, object);
+    mTakenTicks.clear();
+}
+
+size_t cRegistryRouter::GetNumberOfObjectsInTickWalk() const
+{
+    return mTickList.mIndex.size();
 }
 
 void cRegistryRouter::AddToScanList(sScanList& list, cNetObject* object)
@@ -187,7 +246,10 @@ void cRegistryRouter::Walk(sScanList& list, bool tock)
         else
             object->ActionTick();
     }
-    if (--list.mWalkDepth == 0 && list.mHoles > 0)
+    // Objects leave and rejoin the tick walk all the time (on-demand
+    // ticking), so a hole is cheaper to skip than to close at once:
+    // compacting rewrites the index of every object behind it.
+    if (--list.mWalkDepth == 0 && 2 * list.mHoles >= list.mObjects.size())
         CompactScanList(list);
 }
 
@@ -374,6 +436,7 @@ void cRegistryRouter::EntrypointMessage(cTBNetMessage& message)
 
 void cRegistryRouter::RegistryTick()
 {
+    TakeRequestedTicks();
     Walk(mTickList, false);
     mRegistryMessage.SetLength(0);
     mRegistryMessage.mConnectionId = LOCAL_CONNECTION;

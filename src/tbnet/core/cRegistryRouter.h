@@ -84,6 +84,15 @@ public:
 
     void AddObjectToScan(cNetObject* object);
     void AddObjectToTockScan(cNetObject* object);
+    // On-demand ticking (cNetObject::RequestTick, IdleUntilTickRequested).
+    // RequestTick from any thread: the object joins the tick walk at once
+    // under the dispatch lock, otherwise at the start of the next registry
+    // tick. IdleFromTick under the dispatch lock (from inside the object's
+    // ActionTick): it leaves the walk.
+    void RequestTick(cNetObject* object);
+    void IdleFromTick(cNetObject* object);
+    // Objects the next tick walk visits, requested ones not yet included.
+    size_t GetNumberOfObjectsInTickWalk() const;
     void ConnectionTerminated(UWORD connectionId, bool lostComms);
 
     void PostLocalMessage(const cTBNetMessage& message);
@@ -119,8 +128,8 @@ private:
     // from inside their own ActionTick/ActionTock. A departed entry is
     // nulled (found through the index, so that taking down thousands of
     // objects is not quadratic) and the holes are compacted, keeping the
-    // order, when the outermost walk ends or, between walks, once they are
-    // half the list.
+    // order, once they are half the list: between walks at once, during
+    // one when the outermost walk ends.
     struct sScanList {
         std::vector<cNetObject*> mObjects;
         std::unordered_map<cNetObject*, size_t> mIndex;
@@ -128,6 +137,9 @@ private:
         int mWalkDepth = 0;
     };
     void Walk(sScanList& list, bool tock);
+    // Moves the requested objects into the tick walk (syscall thread, under
+    // the dispatch lock).
+    void TakeRequestedTicks();
     static void AddToScanList(sScanList& list, cNetObject* object);
     static void RemoveFromScanList(sScanList& list, cNetObject* object);
     static void CompactScanList(sScanList& list);
@@ -147,6 +159,13 @@ private:
     ULONG mReleasePosition = 0;
     sScanList mTickList;
     sScanList mTockList;
+    // Objects that asked for a tick since the last one, each once (its
+    // mTickRequested is set while it is here). Guarded by mWakeLock, which
+    // is taken on its own or inside the dispatch lock, never around
+    // anything else.
+    cSpinLock mWakeLock;
+    std::vector<cNetObject*> mRequestedTicks;
+    std::vector<cNetObject*> mTakenTicks; // syscall thread only
     cTBNetMessage mRegistryMessage;
     cTBNetMessage mForwardMessage;
     // A queued message: its header, and its data either in place (up to

@@ -26,21 +26,23 @@ void cSwitchObject::ActionTick()
     if (mFirstPoll) {
         mFirstPoll = false;
         mValue = value;
-        return;
+    } else if (value != mValue) {
+        mValue = value;
+        mSystemMessage.SetLength(1);
+        mSystemMessage.SetDataBufferUBYTE(mValue, 0);
+        mSystemMessage.mConnectionId = INVALID_CONNECTION;
+        mSystemMessage.mSource = mHandle;
+        mSystemMessage.mMethod = M_SWITCH_STATE;
+        InformOtherObjects(mSystemMessage);
     }
-    if (value == mValue)
-        return;
-    mValue = value;
-    mSystemMessage.SetLength(1);
-    mSystemMessage.SetDataBufferUBYTE(mValue, 0);
-    mSystemMessage.mConnectionId = INVALID_CONNECTION;
-    mSystemMessage.mSource = mHandle;
-    mSystemMessage.mMethod = M_SWITCH_STATE;
-    InformOtherObjects(mSystemMessage);
+    if (mDriver->PolledOnRequestOnly())
+        IdleUntilTickRequested();
 }
 
 void cSwitchObject::EntrypointMessage(cTBNetMessage& message)
 {
+    // What arrives may move the driver: the next poll compares again.
+    RequestTick();
     switch (message.mMethod) {
     case M_SWITCH_STATE:
         if (!message.HasBytes(0, 1)) {

@@ -1,8 +1,9 @@
 #pragma once
 // A switch as a driver and net-object pair. The net object polls the
-// driver's switch on each tick (when made with tick scanning) and informs
-// only changes; a state that arrives is written to the switch (or its lamp)
-// and passed on.
+// driver's switch on each tick (when made with tick scanning; a driver that
+// reports its changes, PolledOnRequestOnly, only on the tick after one) and
+// informs only changes; a state that arrives is written to the switch (or
+// its lamp) and passed on.
 //
 // Parameters: 0x1000 switch state (UBYTE); 0x1001 relative change (SWORD),
 // handed to the driver, never stored or informed.

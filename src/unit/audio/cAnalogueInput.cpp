@@ -94,6 +94,7 @@ void cAnalogueInput::StartSwitching()
 {
     mSwitchingState = SWITCH_MUTING;
     mSwitchingCount = MUTE_TICKS;
+    RequestTick();
 }
 
 void cAnalogueInput::SetGain(GAIN gain)
@@ -157,7 +158,10 @@ void cAnalogueInput::ActionTick()
             mSwitchingState = SWITCH_IDLE;
         }
         break;
-    default: break;
+    default:
+        // Nothing moves until StartSwitching, which asks for the tick again.
+        IdleUntilTickRequested();
+        break;
     }
 }
 

@@ -126,6 +126,7 @@ void cLevelSoftControl::SwitchStateChanged(bool state)
         return;
     }
     mRamping = true;
+    RequestTick();
     Step(PRESS_STEP);
 }
 
@@ -133,6 +134,9 @@ void cLevelSoftControl::ActionTick()
 {
     if (mRamping)
         Step(TICK_STEP);
+    // Out of the tick walk until the next press starts a ramp.
+    if (!mRamping)
+        IdleUntilTickRequested();
 }
 
 // ---------------------------------------------------------------------------

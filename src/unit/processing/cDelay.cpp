@@ -44,6 +44,7 @@ void cDelay::StartChange()
 {
     mChangeState = CHANGE_WAITING;
     mCountdown = CHANGE_COUNTDOWN;
+    RequestTick();
 }
 
 void cDelay::SetDelay(UWORD samples)
@@ -147,8 +148,11 @@ void cDelay::EntrypointMessage(cTBNetMessage& message)
 
 void cDelay::ActionTick()
 {
-    if (!mDelayChanged && !mBypassChanged)
+    // Nothing moves until StartChange, which asks for the tick again.
+    if ((!mDelayChanged && !mBypassChanged) || mChangeState == CHANGE_IDLE) {
+        IdleUntilTickRequested();
         return;
+    }
     if (mChangeState == CHANGE_WRITE) {
         mDelayChanged = false;
         mBypassChanged = false;

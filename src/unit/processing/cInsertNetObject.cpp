@@ -42,6 +42,7 @@ void cInsertNetObject::StartChange()
 {
     mChangeState = CHANGE_WAITING;
     mCountdown = CHANGE_COUNTDOWN;
+    RequestTick();
 }
 
 void cInsertNetObject::SetAssigned(bool assigned, bool forceDigital)
@@ -199,6 +200,9 @@ void cInsertNetObject::ActionTick()
         mChangeState = CHANGE_IDLE;
         if (mDriver)
             mDriver->SetBypassAndLevel(mAssigned, IsBypassed(), mForceDigital ? INSERT_LEVEL_DIGITAL : *mLevelMode);
+    } else {
+        // Nothing moves until StartChange, which asks for the tick again.
+        IdleUntilTickRequested();
     }
 }
 
