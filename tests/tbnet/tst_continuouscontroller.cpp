@@ -124,6 +124,9 @@ private slots:
     void linkOperationsQueueTheirCommands();
     void rangeReadWhileAppliedOnTheSyscallThread();
     void reportedChangesAreReadOnRequestOnly();
+    // A change no tick has read yet goes out before a link is removed (a
+    // view hidden right after a control moved).
+    void unlinkSendsTheChangeNotYetRead();
 };
 
 void tst_ContinuousController::firstTickInformsNothing()
@@ -557,6 +560,25 @@ void tst_ContinuousController::rangeReadWhileAppliedOnTheSyscallThread()
 // goes out on the next tick, an unreported one is never read, a message puts
 // the object back for a tick, and a request left queued by an object taken
 // down is dropped with it.
+void tst_ContinuousController::unlinkSendsTheChangeNotYetRead()
+{
+    cRegistryScope scope;
+    cTestDriver driver("Fader", 0, 1000);
+    cProbeObject probe("Probe", 8);
+    Subscribe(driver, probe, 0x1000);
+    Tick();
+    driver.mValueNow = 650;
+    driver.Link("Probe", 0x1000, 1, true);
+    Poll();
+    const auto informed = Parameters(probe);
+    QCOMPARE(informed.size(), size_t(1));
+    QCOMPARE(informed[0].GetDataBufferUWORD(0), UWORD(650));
+    // Nothing new: a removal sends nothing.
+    driver.Link("Probe", 0x1000, 1, true);
+    Poll();
+    QCOMPARE(Parameters(probe).size(), size_t(1));
+}
+
 void tst_ContinuousController::reportedChangesAreReadOnRequestOnly()
 {
     cRegistryScope scope;

@@ -53,6 +53,19 @@ void cContinuousController::ActionTick()
         IdleUntilTickRequested();
 }
 
+void cContinuousController::SendPendingChange()
+{
+    // Before the first poll nothing was announced: the link's sync carries
+    // the driver's value.
+    if (mFirstPoll)
+        return;
+    const UWORD value = mDriver->ReadControllerValue();
+    if (value != mValue) {
+        mValue = value;
+        InformObjectsOfNewControllerValue();
+    }
+}
+
 void cContinuousController::InformObjectsOfNewControllerValue()
 {
     mSystemMessage.SetLength(2);
@@ -277,6 +290,8 @@ const char* cContinuousControllerDriver::OwnName() const
 void cContinuousControllerDriver::Link(const char* path, UWORD parameter, UBYTE remove,
                                        bool bidirectional)
 {
+    if (remove != 0)
+        SendPendingChangeBeforeUnlink();
     QueueParameterLink(path, parameter, OwnName(), M_CONTINUOUS_CONTROLLER_VALUE, true, remove != 0,
                        bidirectional, LinkFailedOption(mDropFailedLinks));
 }
@@ -284,8 +299,18 @@ void cContinuousControllerDriver::Link(const char* path, UWORD parameter, UBYTE 
 void cContinuousControllerDriver::ReverseLink(const char* path, UWORD parameter, UBYTE remove,
                                               bool bidirectional)
 {
+    if (remove != 0)
+        SendPendingChangeBeforeUnlink();
     QueueParameterLink(OwnName(), M_CONTINUOUS_CONTROLLER_VALUE, path, parameter, true, remove != 0,
                        bidirectional, LinkFailedOption(mDropFailedLinks));
+}
+
+void cContinuousControllerDriver::SendPendingChangeBeforeUnlink()
+{
+    if (!mNetObject)
+        return;
+    cSyscallPollLocker lock;
+    NetObject()->SendPendingChange();
 }
 
 void cContinuousControllerDriver::LinkRange(const char* path, UWORD parameter, UBYTE remove)

@@ -46,6 +46,10 @@ public:
     void PostContinuousControllerRangeAndValue(UWORD minimum, UWORD maximum, UWORD value);
 
     void InformObjectsOfNewControllerValue();
+    // Announces a value the driver holds that no tick has read yet (a
+    // change made since the last one), so a link removed right after a
+    // change still carries it. Dispatch lock held.
+    void SendPendingChange();
     void InformObjectsOfNewControllerTouched();
 
     // The handlers of 0x1002, 0x1000 and 0x1003, without informing. Each
@@ -128,6 +132,9 @@ protected:
 
 private:
     void StoreRange(UWORD minimum, UWORD maximum, bool levelType);
+    // Before a removal is queued: the net object announces a change no
+    // tick has read yet, over the links that still stand.
+    void SendPendingChangeBeforeUnlink();
 
     // Bits 0-15 minimum, 16-31 maximum, 32 level type.
     std::atomic<uint64_t> mRangeWord{0};

@@ -28,15 +28,33 @@ void cSwitchObject::ActionTick()
         mValue = value;
     } else if (value != mValue) {
         mValue = value;
-        mSystemMessage.SetLength(1);
-        mSystemMessage.SetDataBufferUBYTE(mValue, 0);
-        mSystemMessage.mConnectionId = INVALID_CONNECTION;
-        mSystemMessage.mSource = mHandle;
-        mSystemMessage.mMethod = M_SWITCH_STATE;
-        InformOtherObjects(mSystemMessage);
+        InformOfState();
     }
     if (mDriver->PolledOnRequestOnly())
         IdleUntilTickRequested();
+}
+
+void cSwitchObject::SendPendingChange()
+{
+    // Before the first poll nothing was announced: the link's sync carries
+    // the driver's state.
+    if (mFirstPoll)
+        return;
+    const UBYTE value = mDriver->ReadSwitch();
+    if (value != mValue) {
+        mValue = value;
+        InformOfState();
+    }
+}
+
+void cSwitchObject::InformOfState()
+{
+    mSystemMessage.SetLength(1);
+    mSystemMessage.SetDataBufferUBYTE(mValue, 0);
+    mSystemMessage.mConnectionId = INVALID_CONNECTION;
+    mSystemMessage.mSource = mHandle;
+    mSystemMessage.mMethod = M_SWITCH_STATE;
+    InformOtherObjects(mSystemMessage);
 }
 
 void cSwitchObject::EntrypointMessage(cTBNetMessage& message)
@@ -115,6 +133,10 @@ void cSwitchBaseDriver::Link(const char* path, UWORD parameter, UBYTE remove, UB
         TRACE_ERR("Audio object not created!");
         return;
     }
+    if (remove != 0) {
+        cSyscallPollLocker lock;
+        NetObject()->SendPendingChange();
+    }
     QueueParameterLink(path, parameter, mNetObject->GetName(), M_SWITCH_STATE, sync != 0, remove != 0,
                        bidirectional, LinkFailedOption(mDropFailedLinks));
 }
@@ -125,6 +147,10 @@ void cSwitchBaseDriver::ReverseLink(const char* path, UWORD parameter, UBYTE rem
     if (!mNetObject) {
         TRACE_ERR("Audio object not created!");
         return;
+    }
+    if (remove != 0) {
+        cSyscallPollLocker lock;
+        NetObject()->SendPendingChange();
     }
     QueueParameterLink(mNetObject->GetName(), M_SWITCH_STATE, path, parameter, sync != 0, remove != 0,
                        bidirectional, LinkFailedOption(mDropFailedLinks));

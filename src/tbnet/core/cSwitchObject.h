@@ -27,8 +27,14 @@ public:
     // Writes the switch and stores the state, informing nobody.
     void SetValue(UBYTE value);
     UBYTE GetValue() const { return mValue; }
+    // Announces a state the driver holds that no tick has read yet (a
+    // change made since the last one), so a link removed right after a
+    // change still carries it. Dispatch lock held.
+    void SendPendingChange();
 
 private:
+    void InformOfState();
+
     cSwitchBaseDriver* mDriver;
     UBYTE mValue = 0;
     bool mFirstPoll = true;
