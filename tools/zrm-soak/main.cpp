@@ -276,8 +276,6 @@ bool cSoak::Answers()
     auto* backend = qobject_cast<cInputChannelBackend*>(inputs->get(input));
     if (!backend)
         return Fail(QStringLiteral("no backend of input %1").arg(input + 1));
-    const QString name = QStringLiteral("Soak %1").arg(++mNames % 10000);
-    backend->setName(name);
     const auto unitName = [this, input]() -> QString {
         cSyscallPollLocker lock;
         cKVBox* box = Manager()->UnitCore();
@@ -285,11 +283,23 @@ bool cSoak::Answers()
             box && box->GetAudioCore() ? box->GetAudioCore()->GetNameColourManager(0) : nullptr;
         return names ? QString::fromLatin1(names->GetChannelName(UBYTE(input))) : QString();
     };
-    if (!Until([&] { return unitName() == name && backend->name() == name; }, ANSWER_MS))
-        return Fail(QStringLiteral("input %1 named \"%2\": the unit has \"%3\", the backend \"%4\"")
-                        .arg(input + 1)
-                        .arg(name, unitName(), backend->name()));
-    return true;
+    // A preset recall that lands late (an embedded one follows its host's
+    // recall on its own) may name the input over the new name: when the
+    // unit and the application then agree on the preset's name, both still
+    // answer, and the name is set once more.
+    for (int attempt = 1;; ++attempt) {
+        const QString name = QStringLiteral("Soak %1").arg(++mNames % 10000);
+        backend->setName(name);
+        if (Until([&] { return unitName() == name && backend->name() == name; }, ANSWER_MS))
+            return true;
+        const QString unit = unitName();
+        if (attempt == 2 || unit != backend->name())
+            return Fail(QStringLiteral("input %1 named \"%2\": the unit has \"%3\", the backend \"%4\"")
+                            .arg(input + 1)
+                            .arg(name, unit, backend->name()));
+        Log("input %d named \"%s\" became \"%s\" in the unit and the application; again", input + 1,
+            qPrintable(name), qPrintable(unit));
+    }
 }
 
 bool cSoak::Walk()
