@@ -79,6 +79,8 @@ private slots:
     void listensOnOneAddress();
     void refusesABadListenAddress_data();
     void refusesABadListenAddress();
+    void setWritesAsAnotherManager_data();
+    void setWritesAsAnotherManager();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -280,6 +282,73 @@ void tst_ZrmHostServe::refusesABadListenAddress()
     QVERIFY(server.mProcess.waitForFinished(60000));
     QCOMPARE(server.mProcess.exitCode(), 1);
     QVERIFY(server.mProcess.readAllStandardOutput().startsWith("ERROR\tbad listen address"));
+}
+
+void tst_ZrmHostServe::setWritesAsAnotherManager_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("count");
+    // Exit code, an output line and, on success, the start of the value the
+    // unit holds after the writes.
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("held");
+    // Input 1's level, two values in turn, five writes: the first value last.
+    QTest::newRow("level in turn") << "Mixer" << 0x7000 << QStringList{"u16:0x6000", "u16:30208"} << 5 << 0
+                                   << QByteArray("WRITTEN\t5\tu16:0x6000") << QByteArray("\x60\x00", 2);
+    QTest::newRow("mute") << "Mixer" << 0x7080 << QStringList{"u8:1"} << 0 << 0 << QByteArray("WRITTEN\t1\tu8:1")
+                          << QByteArray("\x01", 1);
+    QTest::newRow("name of input 3") << "Input Channel Name Colour Manager" << 0x1002 << QStringList{"text:Lectern"}
+                                     << 3 << 0 << QByteArray("WRITTEN\t3\ttext:Lectern")
+                                     << QByteArray("Lectern", 8);
+    QTest::newRow("byte too large") << "Mixer" << 0x7080 << QStringList{"u8:256"} << 0 << 1
+                                    << QByteArray("ERROR\tbad value u8:256") << QByteArray();
+    QTest::newRow("no kind") << "Mixer" << 0x7080 << QStringList{"1"} << 0 << 1 << QByteArray("ERROR\tbad value 1")
+                             << QByteArray();
+    QTest::newRow("no such object") << "Mixer 99" << 0x7000 << QStringList{"u16:1"} << 0 << 1
+                                    << QByteArray("ERROR\t127.0.0.1/Mixer 99 not found") << QByteArray();
+}
+
+// A second manager's writes over TBNet: the tool ends only after the unit
+// took them all, so the unit holds the last value when it has ended.
+void tst_ZrmHostServe::setWritesAsAnotherManager()
+{
+    QFETCH(QString, object);
+    QFETCH(int, parameter);
+    QFETCH(QStringList, values);
+    QFETCH(int, count);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, held);
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    QStringList arguments{"set", "127.0.0.1", object, QString::number(parameter)};
+    arguments << values << "--port" << QString::number(port) << "--every" << "10" << "--seconds" << "60";
+    if (count > 0)
+        arguments << "--count" << QString::number(count);
+    QProcess tool;
+    tool.start(ZRM_HOST_PROGRAM, arguments);
+    QVERIFY(tool.waitForFinished(90000));
+    const QByteArray said = tool.readAllStandardOutput();
+    QCOMPARE(tool.exitCode(), exitCode);
+    QVERIFY2(said.contains(output + '\n'), said.constData());
+    if (!held.isEmpty()) {
+        // A new subscriber's first value is the stored one.
+        cRawClient client;
+        QVERIFY(client.Connect(port));
+        const UWORD handle = client.Find(object.toLatin1().constData(), OUR_SUBSCRIBER);
+        QVERIFY(handle != INVALID_HANDLE);
+        client.Subscribe(handle, UWORD(parameter), OUR_SUBSCRIBER, 0x1000);
+        sFrame frame;
+        QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
+                            frame));
+        QCOMPARE(frame.mData.left(held.size()), held);
+    }
+    QCOMPARE(server.Terminate(), 0);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ZrmHostServe)

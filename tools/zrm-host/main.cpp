@@ -9,9 +9,20 @@
 //       A NAME is first waited for among the announcing units.
 //       IDENTIFIED <host> <name> <unit type> <version> <dhcp> <address>
 //       <mask> <gateway> <microcontroller> <switches> <boot status>.
-//   zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] [--seconds S]
-//       Sends FILE stop-and-wait to OBJECT on HOST with METHOD:
+//   zrm-host send-file HOST OBJECT METHOD FILE... [--port P] [--discovery-port P] [--seconds S]
+//       Sends the FILEs stop-and-wait to OBJECT on HOST with METHOD, one
+//       after the other as one transfer (a certificate and its key go so):
 //       SENDING <file>, then SENT <file> when the last message was taken.
+//   zrm-host set HOST OBJECT PARAMETER VALUE... [--count N] [--every MS] [--port P]
+//       [--discovery-port P] [--seconds S]
+//       Writes PARAMETER (a number, 0x for hex) of OBJECT on HOST as another
+//       manager of the unit would: the VALUEs in turn, N writes in all
+//       (default one each), MS milliseconds apart (default 0). A VALUE is
+//       u8:N, u16:N (one or two bytes, high byte first) or text:STRING (the
+//       string and its NUL). No reply comes for a write: after the last one
+//       the object is looked up again, whose answer comes back over the same
+//       connection after the unit took the writes. WRITTEN <writes> <last
+//       VALUE> then.
 //   zrm-host emulate-controller --type N --listen ADDR [--port P] [--name NAME]
 //       [--version TEXT] [--fail-block K] [hostile-reply options]
 //       Stands in for a wall controller or GPIO interface of unit type N:
@@ -46,6 +57,8 @@
 #include "cTBNetTCPServer.h"
 #include "cMultiUnitFinder.h"
 #include "cNetworkConnection.h"
+#include "ParameterEncodings.h"
+#include "cSeekObject.h"
 #include "cTBNetFileSender.h"
 #include "Syscall.h"
 
@@ -55,7 +68,9 @@
 #include <QHostAddress>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -88,6 +103,8 @@ struct sOptions {
     int mMidiPort = -1;
     int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
     int mSeconds = 10;
+    int mCount = 0;
+    int mEvery = 0;
     QString mData;
     QString mListen;
     bool mValid = true;
@@ -114,6 +131,10 @@ sOptions Parse(const QStringList& args)
             number(o.mDiscoveryPort, 0, 65535);
         else if (a == "--seconds")
             number(o.mSeconds, 0, 86400);
+        else if (a == "--count")
+            number(o.mCount, 1, 1000000);
+        else if (a == "--every")
+            number(o.mEvery, 0, 3600000);
         else if (a == "--data") {
             if (i + 1 < args.size() && !args[i + 1].isEmpty())
                 o.mData = args[++i];
@@ -138,8 +159,10 @@ int Usage()
 {
     fputs("usage: zrm-host discover [--port P] [--seconds S]\n"
           "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
-          "       zrm-host send-file HOST OBJECT METHOD FILE [--port P] [--discovery-port P] "
+          "       zrm-host send-file HOST OBJECT METHOD FILE... [--port P] [--discovery-port P] "
           "[--seconds S]\n"
+          "       zrm-host set HOST OBJECT PARAMETER u8:N|u16:N|text:STRING... [--count N] [--every MS] "
+          "[--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host serve [--port P] [--listen ADDR] [--data DIR] [--midi-port M]\n",
           stderr);
     return 2;
@@ -284,14 +307,17 @@ public:
 
 int SendFile(QCoreApplication& app, const sOptions& o)
 {
-    if (o.mPositional.size() != 5)
+    if (o.mPositional.size() < 5)
         return Usage();
     const QString host = o.mPositional[1];
     const QString object = o.mPositional[2];
     bool methodOk = false;
     const uint method = o.mPositional[3].toUInt(&methodOk, 0);
-    const QFileInfo file(o.mPositional[4]);
-    if (!methodOk || method > 0xFFFF || !file.isFile()) {
+    QList<QFileInfo> files;
+    for (int k = 4; k < o.mPositional.size(); ++k)
+        files << QFileInfo(o.mPositional[k]);
+    const bool allFiles = std::all_of(files.begin(), files.end(), [](const QFileInfo& f) { return f.isFile(); });
+    if (!methodOk || method > 0xFFFF || !allFiles) {
         Line({"ERROR", "bad method or file"});
         return 1;
     }
@@ -300,9 +326,14 @@ int SendFile(QCoreApplication& app, const sOptions& o)
         Line({"ERROR", "object path too long"});
         return 1;
     }
-    // Messages the file takes: header (9 + name) and data in 35000-byte parts.
-    const qint64 total = 9 + file.fileName().toLatin1().size() + file.size();
-    const int expected = int((total + 34999) / 35000);
+    // Messages a file takes: header (9 + name) and data in 35000-byte parts.
+    int expected = 0;
+    QStringList paths;
+    for (const QFileInfo& file : files) {
+        const qint64 total = 9 + file.fileName().toLatin1().size() + file.size();
+        expected += int((total + 34999) / 35000);
+        paths << file.filePath();
+    }
 
     std::unique_ptr<cMultiUnitFinder> finder;
     cHostRuntime runtime;
@@ -321,14 +352,15 @@ int SendFile(QCoreApplication& app, const sOptions& o)
     QObject::connect(sender, &cTBNetFileSender::errorEncountered,
                      [&failed]() { failed.storeRelease(1); });
     runtime.Start();
-    Line({"SENDING", file.filePath()});
-    sender->SendFiles({file.filePath()});
+    for (const QString& file : paths)
+        Line({"SENDING", file});
+    sender->SendFiles(paths);
     RunUntil(app, o.mSeconds, [&]() {
         return failed.loadAcquire() == 1 || sender->mAccepted.loadAcquire() >= expected;
     });
     const bool sent = failed.loadAcquire() == 0 && sender->mAccepted.loadAcquire() >= expected;
-    Line(sent ? QStringList{"SENT", file.filePath()}
-              : QStringList{"ERROR", QString("%1 not sent").arg(file.filePath())});
+    for (const QString& file : paths)
+        Line(sent ? QStringList{"SENT", file} : QStringList{"ERROR", QString("%1 not sent").arg(file)});
     {
         cSyscallPollLocker lock;
         sender->Unregister();
@@ -336,6 +368,144 @@ int SendFile(QCoreApplication& app, const sOptions& o)
     delete sender;
     gMultiUnitFinder = nullptr;
     return sent ? 0 : 1;
+}
+
+// The payload of a set command's VALUE; false for a malformed one.
+bool ParameterPayload(const QString& value, QByteArray& payload)
+{
+    const int colon = value.indexOf(':');
+    const QString kind = value.left(colon);
+    const QString text = value.mid(colon + 1);
+    bool ok = false;
+    const uint number = text.toUInt(&ok, 0);
+    payload.clear();
+    if (colon > 0 && kind == "u8" && ok && number <= 0xFF) {
+        payload += char(number);
+    } else if (colon > 0 && kind == "u16" && ok && number <= 0xFFFF) {
+        payload += char(number >> 8);
+        payload += char(number & 0xFF);
+    } else if (colon > 0 && kind == "text" && text.size() < 256) {
+        payload = text.toLatin1();
+        payload += '\0';
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Looks the written object up (again after the last write) and sends
+// parameter messages to it. FoundObject runs on the syscall thread; Write
+// under the dispatch lock.
+class cParameterWriter : public cSeekObject
+{
+public:
+    explicit cParameterWriter(const char* path) : cSeekObject("Host Parameter Writer", 0, false, 0)
+    {
+        strlcpy(mTargetPath, path, sizeof mTargetPath);
+        SeekObject(mTargetPath);
+    }
+    void FoundObject(const char*, UWORD connectionId, UWORD handle) override
+    {
+        mConnectionId = connectionId;
+        mTarget = handle;
+        mAnswers.fetchAndAddOrdered(handle == INVALID_HANDLE ? 1000 : 1);
+    }
+    void Write(UWORD method, const QByteArray& payload)
+    {
+        mMessage.SetLength(UWORD(payload.size()));
+        std::memcpy(mMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        mMessage.mConnectionId = mConnectionId;
+        mMessage.mDestination = mTarget;
+        mMessage.mSource = mHandle;
+        mMessage.mMethod = method;
+        SyscallSendMessage(mMessage);
+    }
+    void SeekAgain() { SeekObject(mTargetPath); }
+    // Look-ups answered; 1000 or more once one found nothing.
+    QAtomicInt mAnswers{0};
+
+private:
+    char mTargetPath[PATH_SIZE];
+    cTBNetMessage mMessage;
+    UWORD mConnectionId = INVALID_CONNECTION;
+    UWORD mTarget = INVALID_HANDLE;
+};
+
+int SetParameter(QCoreApplication& app, const sOptions& o)
+{
+    if (o.mPositional.size() < 5)
+        return Usage();
+    const QString host = o.mPositional[1];
+    const QString path = host + '/' + o.mPositional[2];
+    bool parameterOk = false;
+    const uint parameter = o.mPositional[3].toUInt(&parameterOk, 0);
+    QList<QByteArray> payloads;
+    for (int k = 4; k < o.mPositional.size(); ++k) {
+        QByteArray payload;
+        if (!ParameterPayload(o.mPositional[k], payload)) {
+            Line({"ERROR", QString("bad value %1").arg(o.mPositional[k])});
+            return 1;
+        }
+        payloads << payload;
+    }
+    if (!parameterOk || parameter > 0xFFFF) {
+        Line({"ERROR", "bad parameter"});
+        return 1;
+    }
+    if (path.toUtf8().size() >= cSeekObject::PATH_SIZE) {
+        Line({"ERROR", "object path too long"});
+        return 1;
+    }
+    const int count = o.mCount > 0 ? o.mCount : payloads.size();
+
+    std::unique_ptr<cMultiUnitFinder> finder;
+    cHostRuntime runtime;
+    if (cNetworkConnection* network = cNetworkConnection::Instance()) {
+        if (o.mPort >= 0)
+            network->SetTCPPort(quint16(o.mPort));
+        // Beside the unit on one host its UDP ports are taken.
+        network->SetUDPBasePort(0);
+    }
+    if (!Resolve(app, o, host, finder)) {
+        gMultiUnitFinder = nullptr;
+        return 1;
+    }
+    cParameterWriter* writer = nullptr;
+    {
+        cSyscallPollLocker lock;
+        writer = new cParameterWriter(path.toUtf8().constData());
+    }
+    runtime.Start();
+    int written = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&]() {
+        if (writer->mAnswers.loadAcquire() != 1 || written >= count)
+            return;
+        cSyscallPollLocker lock;
+        writer->Write(UWORD(parameter), payloads[written % payloads.size()]);
+        if (++written == count)
+            writer->SeekAgain();
+    });
+    pace.start(o.mEvery);
+    RunUntil(app, o.mSeconds, [&]() { return writer->mAnswers.loadAcquire() >= 2; });
+    pace.stop();
+    const int answers = writer->mAnswers.loadAcquire();
+    int result = 1;
+    if (answers == 2 && written == count) {
+        Line({"WRITTEN", QString::number(written), o.mPositional[4 + (written - 1) % payloads.size()]});
+        result = 0;
+    } else if (answers >= 1000) {
+        Line({"ERROR", QString("%1 not found").arg(path)});
+    } else {
+        Line({"ERROR", QString("%1 of %2 writes to %3 confirmed").arg(answers == 2 ? written : 0).arg(count).arg(path)});
+    }
+    {
+        cSyscallPollLocker lock;
+        writer->Unregister();
+    }
+    delete writer;
+    gMultiUnitFinder = nullptr;
+    return result;
 }
 
 volatile std::sig_atomic_t gStopRequested = 0;
@@ -438,5 +608,7 @@ int main(int argc, char* argv[])
         return Identify(app, o);
     if (command == "send-file")
         return SendFile(app, o);
+    if (command == "set")
+        return SetParameter(app, o);
     return Usage();
 }

@@ -15,6 +15,15 @@
 //   controller the first WC6 slot assigned to an emulated WC6, whose
 //             controls are turned and switches pressed; it is killed and
 //             started again, then the slot unassigned or left connected.
+//   writers   a second manager ("zrm-host set" over the unit's TBNet port)
+//             writes the fader, trim and name of a random input meanwhile
+//             the application moves them; once the writers stop, the
+//             application shows their last values;
+//   ssl       another manager chooses the unit's SSL level and uploads a
+//             key pair ("zrm-host set", "zrm-host send-file"); the
+//             application shows the level;
+//   firmware  a third manager tries two firmware uploads of a package the
+//             unit cannot unpack, without the administrator check.
 // After each step a new name of a random input goes in through its backend
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
@@ -36,6 +45,7 @@
 #include "audio/cNameColourManager.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
+#include "midi/cSSLMIDIBackend.h"
 #include "routing/cInputChannelBackend.h"
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cSceneManagerBackend.h"
@@ -49,6 +59,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -76,6 +87,20 @@ constexpr int ARCHIVE_MS = 600000;
 constexpr int ANSWER_MS = 60000;
 // The presets a soak touches (the first ones, where users work).
 constexpr int PRESETS = 20;
+// The offline unit's TBNet port (the manager's default) and the object
+// network's parameter numbers the other managers write.
+constexpr int UNIT_PORT = 51321;
+constexpr int MIXER_INPUT_LEVEL = 0x7000;
+constexpr int ATTENUATOR_TRIM = 0x1000;
+constexpr int INPUT_NAME = 0x1000;
+constexpr int IDENTIFICATION_SSL_LEVEL = 0x1002;
+constexpr int IDENTIFICATION_UPLOAD = 0x1005;
+constexpr int UPDATER_UPLOAD = 0x1002;
+// An input's fader and trim words the writers use (inside both ranges).
+constexpr int LEVEL_LOW = 0x4400;
+constexpr int LEVEL_HIGH = 0x8A00;
+constexpr int TRIM_LOW = 0x6800;
+constexpr int TRIM_HIGH = 0x9800;
 
 // The application's event loop deletes what deleteLater handed it when
 // control returns to it; the soak drives the loop from outside exec(), so
@@ -156,6 +181,14 @@ private:
     bool StartEmulator();
     void KillEmulator();
     bool OpenAndCloseSimulator(const QString& title);
+    bool Writers();
+    bool SSLLevelAndKeys();
+    bool FirmwareAttempts();
+    // Starts a zrm-host command against the offline unit's TBNet port.
+    void StartHost(QProcess& process, const QStringList& arguments);
+    // Waits for it to end: its exit code (-1 when it did not end in the
+    // bound) and its output.
+    int FinishHost(QProcess& process, QByteArray& output);
 
     cSystemStartup& mStartup;
     const quint32 mSeed;
@@ -243,8 +276,6 @@ bool cSoak::Answers()
     auto* backend = qobject_cast<cInputChannelBackend*>(inputs->get(input));
     if (!backend)
         return Fail(QStringLiteral("no backend of input %1").arg(input + 1));
-    const QString name = QStringLiteral("Soak %1").arg(++mNames % 10000);
-    backend->setName(name);
     const auto unitName = [this, input]() -> QString {
         cSyscallPollLocker lock;
         cKVBox* box = Manager()->UnitCore();
@@ -252,11 +283,23 @@ bool cSoak::Answers()
             box && box->GetAudioCore() ? box->GetAudioCore()->GetNameColourManager(0) : nullptr;
         return names ? QString::fromLatin1(names->GetChannelName(UBYTE(input))) : QString();
     };
-    if (!Until([&] { return unitName() == name && backend->name() == name; }, ANSWER_MS))
-        return Fail(QStringLiteral("input %1 named \"%2\": the unit has \"%3\", the backend \"%4\"")
-                        .arg(input + 1)
-                        .arg(name, unitName(), backend->name()));
-    return true;
+    // A preset recall that lands late (an embedded one follows its host's
+    // recall on its own) may name the input over the new name: when the
+    // unit and the application then agree on the preset's name, both still
+    // answer, and the name is set once more.
+    for (int attempt = 1;; ++attempt) {
+        const QString name = QStringLiteral("Soak %1").arg(++mNames % 10000);
+        backend->setName(name);
+        if (Until([&] { return unitName() == name && backend->name() == name; }, ANSWER_MS))
+            return true;
+        const QString unit = unitName();
+        if (attempt == 2 || unit != backend->name())
+            return Fail(QStringLiteral("input %1 named \"%2\": the unit has \"%3\", the backend \"%4\"")
+                            .arg(input + 1)
+                            .arg(name, unit, backend->name()));
+        Log("input %d named \"%s\" became \"%s\" in the unit and the application; again", input + 1,
+            qPrintable(name), qPrintable(unit));
+    }
 }
 
 bool cSoak::Walk()
@@ -318,6 +361,8 @@ bool cSoak::Presets()
     Pause(50);
 
     cEmbeddedRecallFormBackend* recalls = scenes->embeddedRecallBackend();
+    // The preset the recall below recalls in turn on this unit, -1 if none.
+    int embeddedTarget = -1;
     if (recalls && recalls->units() && recalls->units()->count() > 0) {
         const int target = Random(PRESETS);
         Log("presets: embedded recall of preset %d in preset %d", target + 1, preset + 1);
@@ -329,6 +374,7 @@ bool cSoak::Presets()
             recalls->storeEmbeddedRecall(preset, unit);
             if (!Until([scene] { return scene->hasEmbeddedRecall(); }, ANSWER_MS))
                 return Fail(QStringLiteral("embedded recall added to preset %1, but not shown").arg(preset + 1));
+            embeddedTarget = target;
         }
     }
 
@@ -347,6 +393,11 @@ bool cSoak::Presets()
     scene->recall();
     if (!Until([scenes, preset] { return scenes->lastSceneNumberRecalled() == preset; }, ANSWER_MS))
         Log("presets: last recalled is %d, not %d", scenes->lastSceneNumberRecalled() + 1, preset + 1);
+    // The embedded recall follows the recall on its own and may land after
+    // the unit went idle: it would overwrite the names the next check sets.
+    if (embeddedTarget >= 0 && embeddedTarget != preset
+        && !Until([scenes, embeddedTarget] { return scenes->lastSceneNumberRecalled() == embeddedTarget; }, ANSWER_MS))
+        Log("presets: the embedded recall of preset %d did not show", embeddedTarget + 1);
     if (!WaitIdle("preset recall"))
         return false;
     Log("presets: undo the recall");
@@ -560,6 +611,187 @@ bool cSoak::Controller()
     return true;
 }
 
+void cSoak::StartHost(QProcess& process, const QStringList& arguments)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(ZRM_HOST_PROGRAM),
+                  arguments + QStringList{QStringLiteral("--port"), QString::number(UNIT_PORT),
+                                          QStringLiteral("--seconds"), QStringLiteral("240")});
+}
+
+int cSoak::FinishHost(QProcess& process, QByteArray& output)
+{
+    Until(
+        [&process, &output] {
+            output += process.readAll();
+            return process.state() == QProcess::NotRunning;
+        },
+        300000);
+    output += process.readAll();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(ANSWER_MS);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The last line of a zrm-host output that starts with what, tab-split.
+QList<QByteArray> LastLine(const QByteArray& output, const char* what)
+{
+    QList<QByteArray> found;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith(what))
+            found = line.trimmed().split('\t');
+    return found;
+}
+
+bool cSoak::Writers()
+{
+    auto* inputs = Manager()->inputChannelBackends();
+    const int count = inputs ? inputs->count() : 0;
+    const int input = Random(std::max(1, count));
+    auto* backend = count > 0 ? qobject_cast<cInputChannelBackend*>(inputs->get(input)) : nullptr;
+    if (!backend || !backend->faderDriver() || !backend->trimDriver())
+        return Fail(QStringLiteral("no backend or drivers of input %1").arg(input + 1));
+    const auto words = [this](int low, int high) {
+        QStringList values;
+        for (int k = 0; k < 3; ++k)
+            values << QStringLiteral("u16:%1").arg(low + Random(high - low + 1));
+        return values;
+    };
+    const QStringList levels = words(LEVEL_LOW, LEVEL_HIGH);
+    const QStringList trims = words(TRIM_LOW, TRIM_HIGH);
+    const QStringList names{QStringLiteral("text:Writer %1").arg(Random(1000)),
+                            QStringLiteral("text:Writer %1").arg(Random(1000))};
+    // 60 writes 30 ms apart after each writer connected: they outlast the
+    // application's own moves below.
+    const QStringList pace{QStringLiteral("--count"), QStringLiteral("60"), QStringLiteral("--every"),
+                           QStringLiteral("30")};
+    const QString host = QStringLiteral("127.0.0.1");
+    QProcess level, trim, name;
+    Log("writers: input %d level %s, trim %s, name %s", input + 1, qPrintable(levels.join(',')),
+        qPrintable(trims.join(',')), qPrintable(names.join(',')));
+    StartHost(level, QStringList{QStringLiteral("set"), host, QStringLiteral("Mixer"),
+                                 QString::number(MIXER_INPUT_LEVEL + input)}
+                         + levels + pace);
+    StartHost(trim, QStringList{QStringLiteral("set"), host,
+                                QStringLiteral("Digital Attenuator Input Channel %1").arg(input + 1, 2, 10, QLatin1Char('0')),
+                                QString::number(ATTENUATOR_TRIM)}
+                        + trims + pace);
+    StartHost(name, QStringList{QStringLiteral("set"), host, QStringLiteral("Input Channel Name Colour Manager"),
+                                QString::number(INPUT_NAME + input)}
+                        + names + pace);
+    // The application moves the same controls for the first part.
+    QElapsedTimer moving;
+    moving.start();
+    const int moveMs = 300 + Random(700);
+    for (int k = 0; moving.elapsed() < moveMs; ++k) {
+        const float value = float(Random(1001)) / 1000.0f;
+        backend->faderDriver()->setValue(value);
+        backend->trimDriver()->SetValue(value);
+        backend->setName(QStringLiteral("Mover %1").arg(k));
+        Pause(20 + Random(60));
+    }
+    Log("writers: the application stopped moving after %d ms", moveMs);
+    QByteArray levelOutput, trimOutput, nameOutput;
+    const int levelCode = FinishHost(level, levelOutput);
+    const int trimCode = FinishHost(trim, trimOutput);
+    const int nameCode = FinishHost(name, nameOutput);
+    if (levelCode != 0 || trimCode != 0 || nameCode != 0)
+        return Fail(QStringLiteral("a writer failed (%1 %2 %3): %4 %5 %6")
+                        .arg(levelCode)
+                        .arg(trimCode)
+                        .arg(nameCode)
+                        .arg(QString::fromLatin1(levelOutput.right(300)), QString::fromLatin1(trimOutput.right(300)),
+                             QString::fromLatin1(nameOutput.right(300))));
+    const int lastLevel = LastLine(levelOutput, "WRITTEN").value(2).mid(4).toInt();
+    const int lastTrim = LastLine(trimOutput, "WRITTEN").value(2).mid(4).toInt();
+    const QString lastName = QString::fromLatin1(LastLine(nameOutput, "WRITTEN").value(2).mid(5));
+    Log("writers: stopped at level %d, trim %d, name \"%s\"", lastLevel, lastTrim, qPrintable(lastName));
+    const auto shown = [&] {
+        return backend->faderDriver()->valueUWORD() == lastLevel && backend->trimDriver()->networkValue() == lastTrim
+               && backend->name() == lastName;
+    };
+    if (!Until(shown, ANSWER_MS))
+        return Fail(QStringLiteral("input %1 shows level %2, trim %3, name \"%4\" after the writers stopped at %5, %6, "
+                                   "\"%7\"")
+                        .arg(input + 1)
+                        .arg(backend->faderDriver()->valueUWORD())
+                        .arg(backend->trimDriver()->networkValue())
+                        .arg(backend->name())
+                        .arg(lastLevel)
+                        .arg(lastTrim)
+                        .arg(lastName));
+    return true;
+}
+
+bool cSoak::SSLLevelAndKeys()
+{
+    cSSLMIDIBackend* ssl = Manager()->sslMIDIBackend();
+    if (!ssl)
+        return Fail(QStringLiteral("no SSL backend"));
+    const QString key = mFiles.filePath(QStringLiteral("soak.key"));
+    const QString certificate = mFiles.filePath(QStringLiteral("soak.pem"));
+    if (!QFile::exists(certificate)) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
+                       "-x509", "-out", certificate, "-days", "2", "-subj", "/CN=zrm-soak"});
+        if (!openssl.waitForFinished(ANSWER_MS) || openssl.exitCode() != 0)
+            return Fail(QStringLiteral("openssl made no key pair"));
+    }
+    const int level = Random(3);
+    const QString host = QStringLiteral("127.0.0.1");
+    Log("ssl: another manager chooses level %d", level);
+    QProcess choose;
+    StartHost(choose, {QStringLiteral("set"), host, QStringLiteral("Box Identification"),
+                       QString::number(IDENTIFICATION_SSL_LEVEL), QStringLiteral("u8:%1").arg(level)});
+    QByteArray output;
+    if (FinishHost(choose, output) != 0)
+        return Fail(QStringLiteral("the SSL level write failed: %1").arg(QString::fromLatin1(output.right(300))));
+    if (!Until([ssl, level] { return ssl->securityLevel() == level; }, ANSWER_MS))
+        return Fail(QStringLiteral("SSL level %1 written, the application shows %2").arg(level).arg(ssl->securityLevel()));
+    Log("ssl: another manager uploads a key pair");
+    QProcess upload;
+    StartHost(upload, {QStringLiteral("send-file"), host, QStringLiteral("Box Identification"),
+                       QString::number(IDENTIFICATION_UPLOAD), certificate, key});
+    output.clear();
+    const int code = FinishHost(upload, output);
+    if (code != 0)
+        return Fail(QStringLiteral("the key pair upload failed (%1): %2").arg(code).arg(QString::fromLatin1(output.right(300))));
+    return true;
+}
+
+bool cSoak::FirmwareAttempts()
+{
+    const QString package = mFiles.filePath(QStringLiteral("Firmware.tar.xz"));
+    {
+        QFile file(package);
+        if (!file.open(QIODevice::WriteOnly))
+            return Fail(QStringLiteral("cannot write %1").arg(package));
+        QByteArray bytes(40000 + Random(40000), '\0');
+        for (char& byte : bytes)
+            byte = char(Random(256));
+        file.write(bytes);
+    }
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Log("firmware: attempt %d from a third manager", attempt);
+        QProcess upload;
+        StartHost(upload, {QStringLiteral("send-file"), QStringLiteral("127.0.0.1"), QStringLiteral("Update Uploader"),
+                           QString::number(UPDATER_UPLOAD), package});
+        QByteArray output;
+        // The unit may refuse the package (status 1): an attempt, as a
+        // user's that fails; only a tool that hung or crashed counts.
+        const int code = FinishHost(upload, output);
+        Log("firmware: attempt %d ended with %d: %s", attempt, code,
+            LastLine(output, "SENT").isEmpty() ? "not sent" : "sent");
+        if (code != 0 && code != 1)
+            return Fail(QStringLiteral("the firmware attempt ended with %1: %2").arg(code).arg(QString::fromLatin1(output.right(300))));
+    }
+    return true;
+}
+
 bool cSoak::Run(qint64 deadlineMs)
 {
     const std::vector<sStep> steps = {
@@ -571,6 +803,9 @@ bool cSoak::Run(qint64 deadlineMs)
         {"reconnect", [this] { return Reconnect(); }},
         {"simulators", [this] { return Simulators(); }},
         {"controller", [this] { return Controller(); }},
+        {"writers", [this] { return Writers(); }},
+        {"ssl", [this] { return SSLLevelAndKeys(); }},
+        {"firmware", [this] { return FirmwareAttempts(); }},
     };
     fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
     while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
