@@ -84,18 +84,21 @@ Item {
     }
     // Picture form: the foreground covered in black above the peak and
     // between the peak bar and the level.
-    Item {
+    // Made only when asked for: every strip cell has meters in drawn form.
+    Loader {
         anchors.fill: parent
-        visible: meter.useImage
-        Image { anchors.fill: parent; source: meter.useImage ? meter.foregroundImage : "" }
-        Rectangle { width: meter.width; height: meter.peak1_0 * meter.height; color: "black" }
-        Rectangle {
-            y: meter.peak1_0 * meter.height + meter.peakThickness
-            width: meter.width
-            height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
-            color: "black"
+        active: meter.useImage
+        sourceComponent: Item {
+            Image { anchors.fill: parent; source: meter.foregroundImage }
+            Rectangle { width: meter.width; height: meter.peak1_0 * meter.height; color: "black" }
+            Rectangle {
+                y: meter.peak1_0 * meter.height + meter.peakThickness
+                width: meter.width
+                height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
+                color: "black"
+            }
+            Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
         }
-        Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
     }
     Repeater {
         model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)

@@ -52,34 +52,36 @@ Rectangle {
     layer.enabled: true
     layer.samples: 4
 
-    Canvas {
-        id: scale
+    // The grid is made only while drawn: a strip's overview graph has none.
+    Loader {
         anchors.fill: parent
-        visible: graph.drawScale
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onVisibleChanged: if (visible) requestPaint()
-        onPaint: {
-            var ctx = getContext("2d")
-            ctx.reset()
-            ctx.lineWidth = 1
-            function lines(xs, ys, colour) {
-                ctx.strokeStyle = colour
-                ctx.beginPath()
-                for (var i = 0; i < ys.length; ++i) {
-                    var y = Math.round((1 - graph.fractionOf(ys[i])) * height) + 0.5
-                    ctx.moveTo(graph.scaleMargin, y)
-                    ctx.lineTo(width, y)
+        active: graph.drawScale
+        sourceComponent: Canvas {
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onVisibleChanged: if (visible) requestPaint()
+            onPaint: {
+                var ctx = getContext("2d")
+                ctx.reset()
+                ctx.lineWidth = 1
+                function lines(xs, ys, colour) {
+                    ctx.strokeStyle = colour
+                    ctx.beginPath()
+                    for (var i = 0; i < ys.length; ++i) {
+                        var y = Math.round((1 - graph.fractionOf(ys[i])) * height) + 0.5
+                        ctx.moveTo(graph.scaleMargin, y)
+                        ctx.lineTo(width, y)
+                    }
+                    for (var j = 0; j < xs.length; ++j) {
+                        var x = Math.round(graph.fractionOf(xs[j]) * width) + 0.5
+                        ctx.moveTo(x, 0)
+                        ctx.lineTo(x, height - graph.scaleMargin)
+                    }
+                    ctx.stroke()
                 }
-                for (var j = 0; j < xs.length; ++j) {
-                    var x = Math.round(graph.fractionOf(xs[j]) * width) + 0.5
-                    ctx.moveTo(x, 0)
-                    ctx.lineTo(x, height - graph.scaleMargin)
-                }
-                ctx.stroke()
+                lines(graph.minorXLines, graph.minorLines, graph.minorScaleLine)
+                lines(graph.majorXLines, graph.majorLines, graph.majorScaleLine)
             }
-            lines(graph.minorXLines, graph.minorLines, graph.minorScaleLine)
-            lines(graph.majorXLines, graph.majorLines, graph.majorScaleLine)
         }
     }
 

@@ -159,9 +159,10 @@ Rectangle {
         }
     }
 
+    // An overview graph has no handles to drag: none are made.
     Repeater {
         id: handles
-        model: backend.bandList
+        model: peq.overviewMode ? [] : backend.bandList
         PEQBandDragHandle {
             id: handle
             objectName: "peqDragHandle" + index

@@ -99,12 +99,15 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         border.color: column === strip.selectedColumn && strip.channel ? strip.channel.colour : TamarindEnums.stripBoxBorder
         border.width: column === strip.selectedColumn ? 3 : 2
-        ChannelLines {
+        // Made only while drawn: most cells of a list show neither.
+        Loader {
             anchors.fill: parent
-            visible: cell.isBypass || cell.throughLines
-            channel: strip.channel
-            lineColour: "#DDDDDD"
-            isBypass: cell.isBypass
+            active: cell.isBypass || cell.throughLines
+            sourceComponent: ChannelLines {
+                channel: strip.channel
+                lineColour: "#DDDDDD"
+                isBypass: cell.isBypass
+            }
         }
         Loader {
             parent: cell.positioner

@@ -37,18 +37,21 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 2 * box.meterWidth + 1
         height: 40
-        TamarindMeter {
+        // A strip list makes many boxes, most without a meter or without a
+        // right-hand one: a meter is made only while it has a driver.
+        Loader {
             x: box.meterDriverRHS ? 0 : 2
             width: box.meterWidth
             height: parent.height
-            driver: box.meterDriver
+            active: box.meterDriver !== null
+            sourceComponent: TamarindMeter { driver: box.meterDriver }
         }
-        TamarindMeter {
-            visible: box.meterDriverRHS !== null
+        Loader {
             x: box.meterWidth + 1
             width: box.meterWidth
             height: parent.height
-            driver: box.meterDriverRHS
+            active: box.meterDriverRHS !== null
+            sourceComponent: TamarindMeter { driver: box.meterDriverRHS }
         }
     }
 }

@@ -168,13 +168,16 @@ Item {
                 sourceComponent: [nameCell, selectorCell, priorityCell, routingCell, insertCell, peqCell, geqCell,
                                   compCell, delayCell, ancCell, levelCell, speakerCell, outputsCell][box.column]
             }
-            ChannelLines {
+            // Made only while a box is bypassed.
+            Loader {
                 parent: box.positioner
                 anchors.fill: parent
-                visible: strip.bypassed(box.column)
-                channel: strip.zone
-                lineColour: "#DDDDDD"
-                isBypass: true
+                active: strip.bypassed(box.column)
+                sourceComponent: ChannelLines {
+                    channel: strip.zone
+                    lineColour: "#DDDDDD"
+                    isBypass: true
+                }
             }
         }
     }
