@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/qml"
@@ -53,6 +54,10 @@ Item {
         setGrid()
     }
     function followVisibility() {
+        // The grid's cells are filled for the mode now: a show takes some
+        // frames, under the wait cursor.
+        if (visible && interfaceObject)
+            BusyCue.holdUntilNextFrame(form)
         if (interfaceObject)
             interfaceObject.showing = visible
         if (visible)
