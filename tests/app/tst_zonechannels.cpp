@@ -272,7 +272,6 @@ private slots:
 
     void unpairingRefreshesTheZonesMixerLinks()
     {
-        Zone(5)->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(Zone(5)->AreLinksMade(), WAIT_MS);
         WaitForBuilder();
         int before = 0;
@@ -369,8 +368,6 @@ private slots:
     {
         SetZones({1, 2}, {});
         cZoneChannelBackend* zone = Zone(2);
-        // The zone's view shows from here on.
-        zone->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(zone->IsInitialLinkingComplete(), WAIT_MS);
         QSignalSpy ways(zone, &cZoneChannelBackend::xOversChanged);
         QSignalSpy delays(zone, &cZoneChannelBackend::xoverDelaysAndLimitersChanged);

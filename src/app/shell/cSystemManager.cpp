@@ -661,6 +661,7 @@ void cSystemManager::disconnectFromUnit()
     monitorClear();
     ClearPendingForcedLinks();
     emit isBusyChanged();
+    mConnectionCompleted = false;
     mDisconnectRequested = true;
 
     WaitForSystemBuilder();

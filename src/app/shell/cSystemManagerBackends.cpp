@@ -273,6 +273,8 @@ void cSystemManager::unitConnectionCompleted()
         SetConnectedUnitPath(path, "Metering Sources");
         mMeterRepeater->CreateAssignments(path, false, true);
     }
+    mConnectionCompleted = true;
+    CheckForPossibleChannelLinking();
     SetIsBusy(false);
 }
 
@@ -457,6 +459,7 @@ void cSystemManager::NotifyInputChannelLinkCompleted(cInputChannelBackend& backe
         mPendingInputBackend = nullptr;
         emit isBusyChanged();
     }
+    CheckForPossibleChannelLinking();
 }
 
 void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend)
@@ -467,6 +470,7 @@ void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend
         mPendingZoneBackend = nullptr;
         emit isBusyChanged();
     }
+    CheckForPossibleChannelLinking();
 }
 
 QList<QObject*> cSystemManager::inputChannelBackendsNoRHS() const
