@@ -40,10 +40,11 @@ cHistoryMeterDriver::cHistoryMeterDriver(const char* name, SWORD bottomOfMeter, 
                                          eBallisticsSetting setting, QObject* parent)
     : cQtSignalSlotMeterDriver(name, bottomOfMeter, topOfMeter, attackStep, decayStep, startAtZero,
                                setting, parent)
-    , mPath(new cWatchedPath(this, [this](bool on) { Watched(on); }))
+    , mPath(new cWatchedPath(this, [this](bool on) { PathWatched(on); }))
 {
     // Levels come from the syscall thread; the ring is the GUI thread's.
-    connect(this, &cHistoryMeterDriver::meterReceivedSignal, this, &cHistoryMeterDriver::meterReceivedSlot,
+    // The level passed is one of the pending ones: the call takes them all.
+    connect(this, &cHistoryMeterDriver::meterReceivedSignal, this, [this] { Update(); },
             Qt::QueuedConnection);
 }
 
@@ -56,28 +57,43 @@ void cHistoryMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
         if (mPending.size() >= size_t(CAPACITY))
             mPending.erase(mPending.begin());
         mPending.push_back(level);
-        post = !mPosted;
-        mPosted = true;
+        // Undrawn, the level waits: a drawer that comes takes it then.
+        post = !mPosted && mPathWatchers.load() > 0;
+        if (post)
+            mPosted = true;
     }
     if (post)
         emit meterReceivedSignal(level);
 }
 
-void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
+void cHistoryMeterDriver::PathWatched(bool on)
+{
+    const int before = on ? mPathWatchers.fetch_add(1) : mPathWatchers.fetch_sub(1);
+    Watched(on);
+    // The first drawer sees the levels that waited at once, not with the
+    // next level. connectNotify may run on any thread: drawn on the GUI
+    // thread.
+    if (on && before == 0)
+        QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+}
+
+bool cHistoryMeterDriver::TakePending()
 {
     std::vector<GAIN> levels;
     {
         std::lock_guard<std::mutex> lock(mPendingMutex);
-        if (mPosted) {
-            levels.swap(mPending);
-            mPosted = false;
-        }
+        levels.swap(mPending);
+        mPosted = false;
     }
-    // A direct call with nothing pending adds its own level.
-    if (levels.empty())
-        levels.push_back(level);
     for (GAIN l : levels)
         Push(l);
+    return !levels.empty();
+}
+
+void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
+{
+    TakePending();
+    Push(level);
     Update();
 }
 
@@ -111,6 +127,7 @@ void cHistoryMeterDriver::setHeight(double height)
 
 void cHistoryMeterDriver::Update()
 {
+    TakePending();
     QPainterPath path;
     path.moveTo(0.0, 0.0);
     if (mCount > 0 && mWidth > 0.0 && mHeight > 0.0) {
@@ -119,7 +136,7 @@ void cHistoryMeterDriver::Update()
         const float x0 = float(mWidth) - step * float(mCount);
         for (int k = 0; k < mCount; ++k) {
             const float x = x0 + float(k) * step;
-            path.lineTo(double(x), double(ValueAt(k)) * mHeight / FULL_SCALE);
+            path.lineTo(double(x), double(RingAt(k)) * mHeight / FULL_SCALE);
         }
         path.lineTo(mWidth, 0.0);
         path.closeSubpath();

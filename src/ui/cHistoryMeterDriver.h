@@ -11,11 +11,17 @@
 // batches, one path per batch, instead of one posted call per level. The
 // ring, its indices and count, the size and the path belong to the GUI
 // thread.
+//
+// While nothing draws the path (a strip's small gain-reduction bar reads
+// only the level), nothing is posted per level: the levels wait in the
+// pending list, which holds as many as the ring, and go into the ring when
+// a graph starts drawing the path or the ring is read.
 
 #include "cQtSignalSlotMeterDriver.h"
 
-#include <mutex>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 class QPainterPathWrapper;
@@ -38,9 +44,17 @@ public:
     QPainterPathWrapper* path() const { return mPath; }
     double width() const { return mWidth; }
     double height() const { return mHeight; }
-    int Count() const { return mCount; }
+    int Count()
+    {
+        TakePending();
+        return mCount;
+    }
     // The k-th oldest level held (k below Count()).
-    GAIN ValueAt(int k) const { return mHistory[size_t((mOldest + k) % CAPACITY)]; }
+    GAIN ValueAt(int k)
+    {
+        TakePending();
+        return RingAt(k);
+    }
 
     void NewMeterValueLog(SWORD level, SWORD peak) override;
     void Update();
@@ -48,8 +62,8 @@ public:
 public slots:
     void setWidth(double width);
     void setHeight(double height);
-    // Takes the pending levels (or, called directly, level alone) into the
-    // ring and draws the path once.
+    // Takes the pending levels (and, called directly, level after them)
+    // into the ring and draws the path once.
     void meterReceivedSlot(GAIN level);
 
 signals:
@@ -59,10 +73,17 @@ signals:
 
 private:
     void Push(GAIN level);
+    GAIN RingAt(int k) const { return mHistory[size_t((mOldest + k) % CAPACITY)]; }
+    // GUI thread: the pending levels into the ring; whether there were any.
+    bool TakePending();
+    // Any thread: one drawer of the path more (on) or less.
+    void PathWatched(bool on);
 
     std::mutex mPendingMutex;
     std::vector<GAIN> mPending; // at most CAPACITY, oldest dropped first
     bool mPosted = false;       // a meterReceivedSignal call is on its way
+    // Receivers of the path's change signal, from any thread.
+    std::atomic<int> mPathWatchers{0};
     std::array<GAIN, CAPACITY> mHistory{};
     int mOldest = 1;
     int mWrite = 0;

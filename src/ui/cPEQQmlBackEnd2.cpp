@@ -7,7 +7,9 @@
 #include "cPEQQmlBandBase2.h"
 #include "cPEQScaleText.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
 #include <QtMath>
@@ -17,6 +19,19 @@
 
 namespace {
 constexpr int TICK_MS = 20;
+
+// The graphs ticking now, and their one timer (made on first use, owned by
+// the application object). GUI thread only.
+QVector<cPEQQmlBackEnd2*>& TickingGraphs()
+{
+    static QVector<cPEQQmlBackEnd2*> graphs;
+    return graphs;
+}
+QPointer<QTimer>& SharedTimer()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
 
 struct sFrequencyLabel {
     float mHertz;
@@ -43,6 +58,7 @@ cPEQQmlBackEnd2::cPEQQmlBackEnd2(QObject* parent)
 
 cPEQQmlBackEnd2::~cPEQQmlBackEnd2()
 {
+    SetTicking(false);
     ClearScaleTexts();
     for (cPEQQmlBandBase2* band : mBandsAppended)
         disconnect(band, nullptr, this, nullptr);
@@ -243,10 +259,7 @@ void cPEQQmlBackEnd2::setQMLPEQObjectAndStart(QQuickItem* QMLPEQ)
         connect(band, &cPEQQmlBandBase2::QualityFactorChanged, this,
                 [this, i] { BandQualityFactorChanged(i); });
     }
-    if (!mTimer) {
-        mTimer = new QTimer(this);
-        connect(mTimer, &QTimer::timeout, this, &cPEQQmlBackEnd2::InternalActionTick);
-    }
+    mStarted = true;
     if (mQmlItem)
         connect(mQmlItem, &QQuickItem::visibleChanged, this, &cPEQQmlBackEnd2::UpdateTicking, Qt::UniqueConnection);
     UpdateTicking();
@@ -254,17 +267,49 @@ void cPEQQmlBackEnd2::setQMLPEQObjectAndStart(QQuickItem* QMLPEQ)
 
 void cPEQQmlBackEnd2::UpdateTicking()
 {
-    if (!mTimer)
+    if (!mStarted)
         return;
     // visibleChanged follows the item's ancestors too: a graph on a hidden
     // page or strip does no per-tick work. Its bands keep their dirty marks
     // and are worked out at once when it shows again.
     if (mQmlItem && !mQmlItem->isVisible()) {
-        mTimer->stop();
-    } else if (!mTimer->isActive()) {
+        SetTicking(false);
+    } else if (!mTicking) {
         InternalActionTick();
-        mTimer->start(TICK_MS);
+        SetTicking(true);
     }
+}
+
+void cPEQQmlBackEnd2::SetTicking(bool on)
+{
+    if (on == mTicking)
+        return;
+    mTicking = on;
+    QVector<cPEQQmlBackEnd2*>& graphs = TickingGraphs();
+    QPointer<QTimer>& timer = SharedTimer();
+    if (!on) {
+        graphs.removeOne(this);
+        if (graphs.isEmpty() && timer)
+            timer->stop();
+        return;
+    }
+    graphs.append(this);
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        QObject::connect(timer, &QTimer::timeout, &cPEQQmlBackEnd2::TickAll);
+    }
+    if (!timer->isActive())
+        timer->start(TICK_MS);
+}
+
+void cPEQQmlBackEnd2::TickAll()
+{
+    // A tick may hide or destroy another graph (a binding on a curve):
+    // only graphs still ticking are ticked.
+    const QVector<cPEQQmlBackEnd2*> graphs = TickingGraphs();
+    for (cPEQQmlBackEnd2* graph : graphs)
+        if (TickingGraphs().contains(graph))
+            graph->InternalActionTick();
 }
 
 void cPEQQmlBackEnd2::InternalActionTick()

@@ -3,7 +3,9 @@
 // word, so logarithmically) and gain (linearly in dB) onto pixels, builds
 // the scale grid and labels, keeps the band items, follows a band-value
 // source (cPEQDriverInterface), recomputes changed band curves on a 20 ms
-// timer and sums them into the combined curve. Curves reach QML through
+// tick and sums them into the combined curve. Every shown graph shares one
+// tick timer: a strip list shows a dozen graphs, and one wake-up a tick
+// serves them all. Curves reach QML through
 // QPainterPathWrapper objects. Created by QML; GUI thread only.
 
 #include "TBNetTypes.h"
@@ -141,8 +143,11 @@ signals:
     void combinedPathChanged();
 
 private:
-    // Runs the tick timer while the graph's item is visible (GUI thread).
+    // Ticks the graph while its item is visible (GUI thread).
     void UpdateTicking();
+    void SetTicking(bool on);
+    // The shared timer's tick: every ticking graph's InternalActionTick.
+    static void TickAll();
     // The band at that index, or null (traced, with the index when asked).
     cPEQQmlBandBase2* BandAt(uint BandIndex, bool traceIndex) const;
     void InitBasedOnSize();
@@ -160,7 +165,8 @@ private:
 
     QPointer<cPEQDriverInterface> mDriver;
     QQuickItem* mQmlItem = nullptr;
-    QTimer* mTimer = nullptr;
+    bool mStarted = false;
+    bool mTicking = false;
     bool mAllowSizeChanges = false;
     int mPixelWidth = 649;
     int mPixelHeight = 325;
