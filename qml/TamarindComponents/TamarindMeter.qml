@@ -56,21 +56,45 @@ Item {
         [-30, "-30"], [-40, "-40"], [-50, "-50"], [-60, "-60"]]
 
     // Drawn form: three bands, unlit below, lit from the level down.
+    // Declared one by one: a strip list makes dozens of meters, and a
+    // repeater over the bands cost each one a model and three more items.
     Item {
         anchors.fill: parent
         visible: !meter.useImage
-        Repeater {
-            // [top, bottom, unlit, lit]
-            model: [[0, meter.fifteendBY, "#550000", "#ff0000"],
-                    [meter.fifteendBY, meter.threedBY, "#555500", "#ffff00"],
-                    [meter.threedBY, meter.height, "#005500", "#00ff00"]]
-            Item {
-                readonly property real bandTop: modelData[0]
-                readonly property real bandBottom: modelData[1]
-                readonly property real litTop: Math.max(bandTop, meter.value1_0 * meter.height)
-                Rectangle { y: parent.bandTop; width: meter.width; height: Math.max(0, parent.bandBottom - parent.bandTop); color: modelData[2] }
-                Rectangle { y: parent.litTop; width: meter.width; height: Math.max(0, parent.bandBottom - parent.litTop); color: modelData[3] }
-            }
+        readonly property real litY: meter.value1_0 * meter.height
+        Rectangle { height: Math.max(0, meter.fifteendBY); width: meter.width; color: "#550000" }
+        Rectangle {
+            readonly property real litTop: Math.max(0, parent.litY)
+            y: litTop
+            width: meter.width
+            height: Math.max(0, meter.fifteendBY - litTop)
+            color: "#ff0000"
+        }
+        Rectangle {
+            y: meter.fifteendBY
+            width: meter.width
+            height: Math.max(0, meter.threedBY - meter.fifteendBY)
+            color: "#555500"
+        }
+        Rectangle {
+            readonly property real litTop: Math.max(meter.fifteendBY, parent.litY)
+            y: litTop
+            width: meter.width
+            height: Math.max(0, meter.threedBY - litTop)
+            color: "#ffff00"
+        }
+        Rectangle {
+            y: meter.threedBY
+            width: meter.width
+            height: Math.max(0, meter.height - meter.threedBY)
+            color: "#005500"
+        }
+        Rectangle {
+            readonly property real litTop: Math.max(meter.threedBY, parent.litY)
+            y: litTop
+            width: meter.width
+            height: Math.max(0, meter.height - litTop)
+            color: "#00ff00"
         }
         Rectangle {
             objectName: "peak"
@@ -92,34 +116,41 @@ Item {
             Image { anchors.fill: parent; source: meter.foregroundImage }
             Rectangle { width: meter.width; height: meter.peak1_0 * meter.height; color: "black" }
             Rectangle {
-                y: meter.peak1_0 * meter.height + meter.peakThickness
-                width: meter.width
-                height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
-                color: "black"
+            y: meter.peak1_0 * meter.height + meter.peakThickness
+            width: meter.width
+            height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
+            color: "black"
             }
             Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
         }
     }
-    Repeater {
-        model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)
-               ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
-        Rectangle {
-            y: meter.markFraction(modelData[0]) * meter.height
-            width: meter.width
-            height: 1
-            color: "#8c8c8c"
-        }
-    }
-    Repeater {
-        model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
-        Text {
-            textFormat: Text.PlainText
-            text: modelData[1]
-            color: "white"
-            font.pixelSize: 11
-            horizontalAlignment: Text.AlignRight
-            x: -width - 0.2 * width
-            y: meter.markFraction(modelData[0]) * meter.height - height / 2
+    // The marks and labels, made only for a meter that shows them.
+    Loader {
+        anchors.fill: parent
+        active: meter.scaleMarker || meter.scaleMarker60 || meter.showGradations || meter.labelScale
+        sourceComponent: Item {
+            Repeater {
+                model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)
+                       ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+                Rectangle {
+                    y: meter.markFraction(modelData[0]) * meter.height
+                    width: meter.width
+                    height: 1
+                    color: "#8c8c8c"
+                }
+            }
+            Repeater {
+                model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+                Text {
+                    textFormat: Text.PlainText
+                    text: modelData[1]
+                    color: "white"
+                    font.pixelSize: 11
+                    horizontalAlignment: Text.AlignRight
+                    x: -width - 0.2 * width
+                    y: meter.markFraction(modelData[0]) * meter.height - height / 2
+                }
+            }
         }
     }
 }

@@ -51,16 +51,15 @@ Item {
         return u === 0 ? "-Inf" : String(Math.round((u - 32768) / 256 + offsetdB))
     }
 
-    // Signal lines through the gaps between the cells.
-    Repeater {
-        model: strip.columnX.length > 1 ? strip.columnX.length - 1 : 0
-        ChannelLines {
-            x: strip.cellX(index) + strip.cellWidth(index)
-            width: strip.cellX(index + 1) - x
-            height: strip.height
-            channel: strip.channel
-            lineColour: "#DDDDDD"
-        }
+    // Signal lines through the gaps between the cells: one run from the
+    // first gap to the last, under the cells, whose opaque boxes hide it.
+    ChannelLines {
+        visible: strip.columnX.length > 1
+        x: strip.cellX(0) + strip.cellWidth(0)
+        width: strip.cellX(strip.columnX.length - 1) - x
+        height: strip.height
+        channel: strip.channel
+        lineColour: "#DDDDDD"
     }
 
     // A small labelled mark, filled while its switch is on.

@@ -31,6 +31,7 @@ Item {
     }
     property var gridSelection: null
     readonly property alias stripHeight: strip.height
+    readonly property alias columnStrip: strip
     readonly property alias editor: editorLoader.item
     readonly property alias toolset: toolColumn
     signal exitToList()

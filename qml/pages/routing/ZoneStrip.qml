@@ -122,18 +122,23 @@ Item {
     height: 48
     width: columnCount > 0 ? columnX(columnCount - 1) + itemWidthArray[columnCount - 1] : 0
 
-    // The signal lines between neighbouring boxes; the last carries the
-    // crossover ways.
-    Repeater {
-        model: strip.columnCount - 1
-        ChannelLines {
-            x: strip.columnX(index) + strip.itemWidthArray[index] - 2
-            width: strip.columnX(index + 1) - x + 2
-            height: strip.height
-            channel: strip.zone
-            useXOvers: index === strip.columnCount - 2
-            lineColour: "#DDDDDD"
-        }
+    // The signal lines between neighbouring boxes: one run from the first
+    // gap to the last but one, under the boxes, whose opaque fill hides
+    // it; the last gap carries the crossover ways.
+    ChannelLines {
+        x: strip.columnX(0) + strip.itemWidthArray[0] - 2
+        width: strip.columnX(strip.columnCount - 2) - x + 2
+        height: strip.height
+        channel: strip.zone
+        lineColour: "#DDDDDD"
+    }
+    ChannelLines {
+        x: strip.columnX(strip.columnCount - 2) + strip.itemWidthArray[strip.columnCount - 2] - 2
+        width: strip.columnX(strip.columnCount - 1) - x + 2
+        height: strip.height
+        channel: strip.zone
+        useXOvers: true
+        lineColour: "#DDDDDD"
     }
 
     Repeater {

@@ -27,7 +27,9 @@ Item {
     property real rememberedPosition: 0
     readonly property real maxScroll: Math.max(0, channelStripsNoRHS.length * rowStep - rowSpacing - listArea.height)
 
-    readonly property alias columns: layoutStrip
+    // The column layout, titles and monitor points: the selected view's
+    // strip holds them.
+    readonly property alias columns: selectedForm.columnStrip
     // The column positions are the selected view's, which has the list's
     // width.
     readonly property var itemXArray: selectedForm.itemXArray
@@ -40,8 +42,8 @@ Item {
     }
     function clampScroll(position) { return Math.max(0, Math.min(maxScroll, position)) }
     function columnAt(x) {
-        for (var i = 0; i < layoutStrip.columnCount; ++i)
-            if (x >= itemXArray[i] && x < itemXArray[i] + layoutStrip.itemWidthArray[i])
+        for (var i = 0; i < columns.columnCount; ++i)
+            if (x >= itemXArray[i] && x < itemXArray[i] + columns.itemWidthArray[i])
                 return i
         return -1
     }
@@ -49,9 +51,9 @@ Item {
         if (!manager)
             return
         if (channel && tab >= 0)
-            manager.monitorZonePoint(channel.channelNumber, layoutStrip.itemMonitorArray[tab])
+            manager.monitorZonePoint(channel.channelNumber, columns.itemMonitorArray[tab])
         else if (selectedChannel)
-            manager.monitorZonePoint(selectedChannel.channelNumber, layoutStrip.itemMonitorArray[selectedTab])
+            manager.monitorZonePoint(selectedChannel.channelNumber, columns.itemMonitorArray[selectedTab])
         else
             manager.monitorClear()
     }
@@ -61,7 +63,7 @@ Item {
         if (!selectedChannel)
             rememberedPosition = scrollPosition
         selectedChannel = channelStripsNoRHS[whichStrip]
-        selectedTab = Math.max(0, Math.min(layoutStrip.columnCount - 1, whichTab))
+        selectedTab = Math.max(0, Math.min(columns.columnCount - 1, whichTab))
         selectedChannel.becameVisible(true)
         monitorPoint(selectedChannel, selectedTab)
         scrollPosition = clampScroll(whichStrip * rowStep)
@@ -132,12 +134,6 @@ Item {
     // Made on its tab's first show, already visible.
     Component.onCompleted: if (visible) monitorPoint(null, -1)
 
-    // Holds the column layout, titles and monitor points.
-    ZoneStrip {
-        id: layoutStrip
-        visible: false
-    }
-
     // Column titles: in the selected view a click picks the column, or
     // leaves when it is the current one.
     Item {
@@ -148,11 +144,11 @@ Item {
         width: listArea.width
         height: 34
         Repeater {
-            model: layoutStrip.columnCount
+            model: columns.columnCount
             Rectangle {
                 objectName: "zoneTitle" + index
                 x: page.itemXArray[index]
-                width: layoutStrip.itemWidthArray[index]
+                width: columns.itemWidthArray[index]
                 height: titleBar.height
                 radius: 3
                 color: page.selectedChannel && page.selectedTab === index ? TamarindEnums.tintMid : "transparent"
@@ -165,7 +161,7 @@ Item {
                     minimumPixelSize: 8
                     font.pixelSize: 12
                     color: "white"
-                    text: layoutStrip.itemTitleArray[index]
+                    text: columns.itemTitleArray[index]
                 }
                 MouseArea {
                     anchors.fill: parent
