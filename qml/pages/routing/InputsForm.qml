@@ -17,7 +17,7 @@ Item {
     property int hoveredTab: -1
     property real scrollOffset: 0
     property real returnOffset: 0
-    readonly property alias selectedForm: selectedView
+    readonly property var selectedForm: selectedLoader.item
 
     signal openLibraryRequested(int whichInput, int whichZone, int whichXOver, int libraryTypeA, int libraryTypeB)
 
@@ -76,6 +76,7 @@ Item {
             return
         if (!selectedChannel)
             returnOffset = scrollOffset
+        selectedLoader.active = true
         selectedChannel = channelStripsNoRHS[index]
         selectedTab = tab
         scrollTo(index * rowPitch)
@@ -270,20 +271,26 @@ Item {
         }
     }
 
-    SelectedInputForm {
-        id: selectedView
-        objectName: "selectedInputForm"
-        visible: page.selectedChannel !== null
+    // The selected channel's view, made when a strip is first selected and
+    // then kept: the list shows sooner without it.
+    Loader {
+        id: selectedLoader
         x: stripArea.x
         y: 45
         width: stripArea.width
         height: parent.height - y - 10
-        channel: page.selectedChannel
-        selectedTab: page.selectedTab
-        columnX: page.columnX
-        columnWidths: page.columnWidths
-        onExitRequested: page.leaveSelected()
-        onOpenLibraryRequested: page.openLibraryRequested(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
+        active: false
+        visible: page.selectedChannel !== null
+        sourceComponent: SelectedInputForm {
+            objectName: "selectedInputForm"
+            visible: page.selectedChannel !== null
+            channel: page.selectedChannel
+            selectedTab: page.selectedTab
+            columnX: page.columnX
+            columnWidths: page.columnWidths
+            onExitRequested: page.leaveSelected()
+            onOpenLibraryRequested: page.openLibraryRequested(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
+        }
     }
 
     TamarindButton {
