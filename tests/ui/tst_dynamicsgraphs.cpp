@@ -385,11 +385,22 @@ private slots:
     void historyFedFromAnotherThread()
     {
         cHistoryMeterDriver driver(nullptr, -6400, 0, 0x7FFF, -768, false, cQtSignalSlotMeterDriver::NO_BALLISTICS);
-        driver.setWidth(100);
-        driver.setHeight(10);
+        driver.setWidth(250);
+        driver.setHeight(64);
         cLevelFeeder feeder(driver, 700);
         feeder.start();
         QVERIFY(feeder.wait(60000));
+        // Nothing draws the path: the levels wait and no path is made.
+        QCoreApplication::processEvents();
+        QCOMPARE(Points(driver.path()->painterPath()), QVector<QPointF>{QPointF(0, 0)});
+        // The first drawer gets the waiting history at once, without a new
+        // level: (0, 0), the ring's 500 levels, (width, 0) and the close.
+        int drawn = 0;
+        QObject::connect(driver.path(), &QPainterPathWrapper::painterPathChanged, [&drawn] { ++drawn; });
+        QTRY_VERIFY_WITH_TIMEOUT(drawn > 0, 60000);
+        const QVector<QPointF> p = Points(driver.path()->painterPath());
+        QCOMPARE(p.size(), 503);
+        QCOMPARE(p[500], QPointF(250 - 0.5, (699 % 64) * 100 * 64 / 6400.0));
         QTRY_COMPARE_WITH_TIMEOUT(driver.Count(), 500, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(driver.ValueAt(499), GAIN(-(699 % 64) * 100), 60000);
         QCOMPARE(driver.ValueAt(0), GAIN(-(200 % 64) * 100));
