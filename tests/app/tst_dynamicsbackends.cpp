@@ -454,7 +454,8 @@ private slots:
         QCOMPARE(QByteArray(limiter->Hub()->GetName()), QByteArray("SM Zone Limiter Inter Hub 1"));
         QCOMPARE(QByteArray(zone.mLimiters[2]->Hub()->GetName()), QByteArray("SM ZoneXOver Limiter Inter Hub 1 2"));
         QVERIFY(qobject_cast<cHistoryMeterDriver*>(limiter->meterGRDriver()));
-        // The zone links its own limiters in the background: from there.
+        // The zone's view shows: the zone links its own limiters.
+        Manager()->zoneChannelBackend(0)->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsInitialLinkingComplete(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const int grBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM);
@@ -537,6 +538,8 @@ private slots:
         const int right = mix + (way < 0 ? 1 : ways);
         const UWORD params[] = {cLimiterBackend::GR_METER_PARAM, cLimiterBackend::INPUT_METER_PARAM,
                                 cLimiterBackend::OUTPUT_METER_PARAM};
+        // The zone's view shows: the zone links its limiters.
+        backend->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(backend->IsInitialLinkingComplete(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         QList<int> leftBefore, rightBefore;
