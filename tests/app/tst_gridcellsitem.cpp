@@ -1,13 +1,15 @@
-// The painted layers of the grid view: where cells and lines land in the
-// item's pixels at a scroll and zoom, which cells count as in view for the
-// crosspoint controls, when cell texts show, and cells deleted under the
-// item.
+// The drawn layers of the grid view, in a window on the software renderer:
+// where cells and lines land in the window's pixels at a scroll and zoom,
+// which cells count as in view for the crosspoint controls and the texts,
+// and cells deleted under the item.
 #include "routing/cGridCellsItem.h"
 #include "routing/cIOGridItemBackends.h"
 #include "TestMain.h"
 
 #include <QImage>
-#include <QPainter>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -28,12 +30,27 @@ public:
     using cGridCellsItem::updatePolish;
 };
 
+// What shows where nothing is drawn: the bottom right corner, beyond the
+// 4 x 4 grid at every offset and zoom used here.
+QColor Background(const QImage& image)
+{
+    return image.pixelColor(SIDE - 1, SIDE - 1);
+}
+
+// The item drawn alone in a window of its size.
 QImage Paint(cGridCellsItem& item)
 {
-    QImage image(int(item.width()), int(item.height()), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    item.paint(&painter);
+    QQuickWindow window;
+    window.resize(SIDE, SIDE);
+    item.setParentItem(window.contentItem());
+    window.show();
+    QImage image;
+    if (QTest::qWaitForWindowExposed(&window)) {
+        QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
+        if (grab && QTest::qWaitFor([&grab] { return !grab->image().isNull(); }, 60000))
+            image = grab->image().convertToFormat(QImage::Format_ARGB32);
+    }
+    item.setParentItem(nullptr);
     return image;
 }
 
@@ -80,6 +97,11 @@ class tst_GridCellsItem : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    }
+
     // A displayed cell fills its square in its colour; a cell not
     // displayed leaves the item clear, whatever its colour.
     void cellsPaintedAtTheirPlace_data()
@@ -114,13 +136,14 @@ private slots:
         };
         QCOMPARE(Differing(image, square(1, 2), cIOGridCellBackend::ON_COLOUR), 0);
         QCOMPARE(Differing(image, square(2, 3), QColor(Qt::red)), 0);
-        QCOMPARE(Differing(image, square(3, 1).intersected(image.rect()), QColor(Qt::transparent)), 0);
-        QCOMPARE(Differing(image, square(1, 1).intersected(image.rect()), QColor(Qt::transparent)), 0);
+        QCOMPARE(Differing(image, square(3, 1).intersected(image.rect()), Background(image)), 0);
+        QCOMPARE(Differing(image, square(1, 1).intersected(image.rect()), Background(image)), 0);
 
         // Hidden again, and a cell deleted under the item: neither painted.
         Cell(1, 2).Hide();
         mCells.at(2 * 4 + 3).reset();
-        QCOMPARE(Differing(Paint(item), image.rect(), QColor(Qt::transparent)), 0);
+        const QImage cleared = Paint(item);
+        QCOMPARE(Differing(cleared, cleared.rect(), Background(cleared)), 0);
     }
 
     // Lines lie on every row and column boundary in view, one pixel wide,
@@ -143,6 +166,7 @@ private slots:
         item.setRows(2);
         const QImage image = Paint(item);
         const QColor white(Qt::white);
+        QVERIFY(Background(image) != white);
         const int gridBottom = qRound(2 * CELL * scale);
         const int insideRow = qRound(CELL * scale / 2);
         for (int c = 0; c <= 4; ++c) {
@@ -150,43 +174,49 @@ private slots:
             if (x < 0 || x >= SIDE)
                 continue;
             QCOMPARE(image.pixelColor(x, insideRow), white);
-            QCOMPARE(image.pixelColor(x + 2, insideRow), QColor(Qt::transparent));
-            QCOMPARE(image.pixelColor(x, gridBottom + 2), QColor(Qt::transparent));
+            QCOMPARE(image.pixelColor(x + 2, insideRow), Background(image));
+            QCOMPARE(image.pixelColor(x, gridBottom + 2), Background(image));
         }
         const int gridRight = qRound((4 * CELL - offsetX) * scale);
         const int y = qRound(CELL * scale);
         QCOMPARE(image.pixelColor(qMin(gridRight, SIDE) - 3, y), white);
         if (gridRight + 2 < SIDE)
-            QCOMPARE(image.pixelColor(gridRight + 2, y), QColor(Qt::transparent));
-        QCOMPARE(image.pixelColor(SIDE - 1, SIDE - 1), QColor(Qt::transparent));
+            QCOMPARE(image.pixelColor(gridRight + 2, y), Background(image));
     }
 
     // Cells in view are listed only while asked for, and only those
-    // displayed inside the item; texts hide under the controls.
+    // displayed inside the item: all of them for the controls, those with a
+    // text for the texts, which hide under the controls.
     void cellsInViewAndTexts()
     {
         cTestCellsItem item;
         Setup(item, 0, 0, 1);
         item.setCells(MakeCells());
-        item.setShowText(true);
         Cell(0, 0).Place(0, 0);
         Cell(0, 0).SetText(QStringLiteral("8"));
         Cell(3, 3).Place(3, 3);
         Cell(3, 1).SetText(QStringLiteral("9")); // not displayed
-        QSignalSpy changed(&item, &cGridCellsItem::cellsInViewChanged);
+        QSignalSpy controls(&item, &cGridCellsItem::cellsInViewChanged);
+        QSignalSpy texts(&item, &cGridCellsItem::textCellsInViewChanged);
         item.updatePolish();
         QVERIFY(item.cellsInView().isEmpty());
-        QCOMPARE(changed.count(), 0);
-        const QRect first(1, 1, CELL - 2, CELL - 2);
-        QVERIFY(Differing(Paint(item), first, cIOGridCellBackend::ON_COLOUR) > 0);
-        QCOMPARE(Differing(Paint(item), first.translated(CELL, 3 * CELL), QColor(Qt::transparent)), 0);
+        QVERIFY(item.textCellsInView().isEmpty());
+
+        item.setShowText(true);
+        item.updatePolish();
+        QCOMPARE(item.textCellsInView(), (QList<QObject*>{&Cell(0, 0)}));
+        QVERIFY(item.cellsInView().isEmpty());
+        Cell(3, 3).SetText(QStringLiteral("2"));
+        item.updatePolish();
+        QCOMPARE(item.textCellsInView(), (QList<QObject*>{&Cell(0, 0), &Cell(3, 3)}));
 
         item.setListInView(true);
         item.updatePolish();
         // (3, 3) starts at 111 pixels: inside the 200-pixel item.
         QCOMPARE(item.cellsInView(), (QList<QObject*>{&Cell(0, 0), &Cell(3, 3)}));
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(Differing(Paint(item), first, cIOGridCellBackend::ON_COLOUR), 0);
+        QVERIFY(item.textCellsInView().isEmpty());
+        QCOMPARE(controls.count(), 1);
+        QCOMPARE(texts.count(), 3);
 
         item.setOffsetX(2 * CELL);
         item.setOffsetY(CELL);
@@ -197,11 +227,13 @@ private slots:
         item.updatePolish();
         QCOMPARE(item.cellsInView(), (QList<QObject*>{&Cell(1, 2)}));
         item.updatePolish();
-        QCOMPARE(changed.count(), 3);
+        QCOMPARE(controls.count(), 3);
 
         item.setListInView(false);
+        item.setShowText(false);
         item.updatePolish();
         QVERIFY(item.cellsInView().isEmpty());
+        QVERIFY(item.textCellsInView().isEmpty());
     }
 };
 

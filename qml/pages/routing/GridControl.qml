@@ -329,9 +329,9 @@ Item {
         height: Math.max(0, gridControl.height - y)
         clip: true
 
-        // Cells and lines are painted, only where they show; a crosspoint
-        // control stands over each displayed cell in view while the fader
-        // and mute controls are asked for.
+        // Cells and lines are drawn by one item each, only where they show.
+        // A cell's text, or its crosspoint control while the fader and mute
+        // controls are asked for, stands over each displayed cell in view.
         GridCellsItem {
             id: cellsLayer
             anchors.fill: parent
@@ -342,6 +342,24 @@ Item {
             gridScale: gridControl.gridScale
             showText: gridControl._showText
             listInView: gridControl._allowControls && gridControl.showFaderMute
+        }
+        Repeater {
+            model: cellsLayer.textCellsInView
+            delegate: Item {
+                readonly property var cell: modelData
+                visible: cell ? cell.displayed : false
+                x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
+                y: cell ? (cell.row * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale : 0
+                width: gridControl.scaledCell
+                height: gridControl.scaledCell
+                Text {
+                    anchors.centerIn: parent
+                    text: parent.cell ? parent.cell.text : ""
+                    textFormat: Text.PlainText
+                    color: parent.cell ? parent.cell.textColour : "white"
+                    font.pixelSize: Math.max(6, 14 * gridControl.gridScale)
+                }
+            }
         }
         Repeater {
             model: cellsLayer.cellsInView

@@ -2,19 +2,17 @@
 
 #include "routing/cIOGridItemBackends.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QPainter>
+#include <QQuickWindow>
+#include <QSGNode>
+#include <QSGRectangleNode>
 
 #include <algorithm>
 #include <cmath>
 
 const QColor cGridCellsItem::LINE_COLOUR(Qt::white);
 
-cGridCellsItem::cGridCellsItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+cGridCellsItem::cGridCellsItem(QQuickItem* parent) : QQuickItem(parent)
 {
-    // Repaints come from the cells and the view; the item's pixels are
-    // its own (nothing shows through a painted cell).
     setFlag(ItemHasContents, true);
 }
 
@@ -117,7 +115,7 @@ void cGridCellsItem::setShowText(bool showText)
         return;
     mShowText = showText;
     emit showTextChanged();
-    update();
+    CellsMoved();
 }
 
 void cGridCellsItem::setListInView(bool listInView)
@@ -132,7 +130,7 @@ void cGridCellsItem::setListInView(bool listInView)
 
 void cGridCellsItem::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    QQuickItem::geometryChanged(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         CellsMoved();
 }
@@ -140,7 +138,7 @@ void cGridCellsItem::geometryChanged(const QRectF& newGeometry, const QRectF& ol
 void cGridCellsItem::CellsMoved()
 {
     update();
-    if (mListInView || !mCellsInView.isEmpty())
+    if (mListInView || mShowText || !mCellsInView.isEmpty() || !mTextCellsInView.isEmpty())
         polish();
 }
 
@@ -159,70 +157,104 @@ bool cGridCellsItem::InView(const cIOGridCellBackend& cell) const
 void cGridCellsItem::updatePolish()
 {
     QList<QObject*> inView;
-    if (mListInView) {
-        for (const QPointer<cIOGridCellBackend>& cell : qAsConst(mCells))
-            if (cell && InView(*cell))
-                inView.append(cell.data());
-    }
-    if (inView == mCellsInView)
-        return;
-    mCellsInView = inView;
-    emit cellsInViewChanged();
-}
-
-void cGridCellsItem::paint(QPainter* painter)
-{
-    if (mDrawLines)
-        PaintLines(painter);
-    else
-        PaintCells(painter);
-}
-
-void cGridCellsItem::PaintCells(QPainter* painter)
-{
+    QList<QObject*> textsInView;
     const bool texts = mShowText && !mListInView;
-    QFont font = QGuiApplication::font();
-    // The text size follows the zoom, down to a legible floor.
-    font.setPixelSize(std::max(6, int(14 * mGridScale)));
-    painter->setFont(font);
-    for (const QPointer<cIOGridCellBackend>& cell : qAsConst(mCells)) {
-        if (!cell || !InView(*cell))
-            continue;
-        const QRectF rect = CellRect(*cell);
-        painter->fillRect(rect, cell->colour());
-        if (texts && !cell->text().isEmpty()) {
-            painter->setPen(cell->textColour());
-            painter->drawText(rect, Qt::AlignCenter, cell->text());
+    if (mListInView || texts) {
+        for (const QPointer<cIOGridCellBackend>& cell : qAsConst(mCells)) {
+            if (!cell || !InView(*cell))
+                continue;
+            if (mListInView)
+                inView.append(cell.data());
+            else if (!cell->text().isEmpty())
+                textsInView.append(cell.data());
         }
     }
+    if (inView != mCellsInView) {
+        mCellsInView = inView;
+        emit cellsInViewChanged();
+    }
+    if (textsInView != mTextCellsInView) {
+        mTextCellsInView = textsInView;
+        emit textCellsInViewChanged();
+    }
 }
 
-void cGridCellsItem::PaintLines(QPainter* painter)
+template <typename tPlace> void cGridCellsItem::PlaceCells(tPlace&& place) const
+{
+    for (const QPointer<cIOGridCellBackend>& cell : mCells)
+        if (cell && InView(*cell))
+            place(CellRect(*cell), cell->colour());
+}
+
+template <typename tPlace> void cGridCellsItem::PlaceLines(tPlace&& place) const
 {
     const qreal w = width();
     const qreal h = height();
-    // Lines stop at the end of the grid, or at the item's edge.
-    const qreal columnLineLength = std::min(h, (mRows * mCellWidth - mOffsetY) * mGridScale);
-    const qreal rowLineLength = std::min(w, (mColumns * mCellWidth - mOffsetX) * mGridScale);
     const qreal step = mCellWidth * mGridScale;
     if (step <= 0)
         return;
+    // Lines stop at the end of the grid, or at the item's edge.
+    const qreal columnLineLength = std::min(h, (mRows * mCellWidth - mOffsetY) * mGridScale);
+    const qreal rowLineLength = std::min(w, (mColumns * mCellWidth - mOffsetX) * mGridScale);
     if (columnLineLength > 0) {
-        const int first = std::max(0, int(std::floor(mOffsetX / mCellWidth)));
-        for (int c = first; c <= mColumns; ++c) {
+        for (int c = std::max(0, int(std::floor(mOffsetX / mCellWidth))); c <= mColumns; ++c) {
             const qreal x = (c * mCellWidth - mOffsetX) * mGridScale;
             if (x >= w)
                 break;
-            painter->fillRect(QRectF(x, 0, 1, columnLineLength), LINE_COLOUR);
+            place(QRectF(x, 0, 1, columnLineLength), LINE_COLOUR);
         }
     }
     if (rowLineLength > 0) {
-        const int first = std::max(0, int(std::floor(mOffsetY / mCellWidth)));
-        for (int r = first; r <= mRows; ++r) {
+        for (int r = std::max(0, int(std::floor(mOffsetY / mCellWidth))); r <= mRows; ++r) {
             const qreal y = (r * mCellWidth - mOffsetY) * mGridScale;
             if (y >= h)
                 break;
-            painter->fillRect(QRectF(0, y, rowLineLength, 1), LINE_COLOUR);
+            place(QRectF(0, y, rowLineLength, 1), LINE_COLOUR);
         }
     }
+}
+
+QSGNode* cGridCellsItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    QQuickWindow* shownIn = window();
+    if (!shownIn) {
+        delete oldNode;
+        return nullptr;
+    }
+    // One rectangle node per rectangle in view, reused from frame to frame
+    // in order; the ones left over go.
+    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    QSGNode* next = root->firstChild();
+    auto place = [&](const QRectF& exact, const QColor& colour) {
+        // Edges on whole pixels, rounded as the raster engine rounds an
+        // aliased fill: the renderers would otherwise blend a fractional
+        // edge (a zoomed grid's lines would go grey).
+        const QRectF rect(QPointF(qRound(exact.left()), qRound(exact.top())),
+                          QPointF(qRound(exact.right()), qRound(exact.bottom())));
+        if (rect.isEmpty())
+            return;
+        QSGRectangleNode* node = nullptr;
+        if (next) {
+            node = static_cast<QSGRectangleNode*>(next);
+            next = next->nextSibling();
+        } else {
+            node = shownIn->createRectangleNode();
+            root->appendChildNode(node);
+        }
+        if (node->rect() != rect)
+            node->setRect(rect);
+        if (node->color() != colour)
+            node->setColor(colour);
+    };
+    if (mDrawLines)
+        PlaceLines(place);
+    else
+        PlaceCells(place);
+    while (next) {
+        QSGNode* spare = next;
+        next = next->nextSibling();
+        root->removeChildNode(spare);
+        delete spare;
+    }
+    return root;
 }

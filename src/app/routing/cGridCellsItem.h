@@ -1,34 +1,38 @@
 #pragma once
-// The painted layer of a patch-like grid view (GridControl): either its
-// cells or the lines between its rows and columns, drawn in one item from
-// the grid backend's cell objects, so that a 64 x 64 grid costs one item
-// rather than an item tree per cell and per line.
+// A drawn layer of a patch-like grid view (GridControl): either its cells
+// or the lines between its rows and columns, drawn by one item from the
+// grid backend's cell objects, so that a 64 x 64 grid costs one item rather
+// than an item tree per cell and per line.
 //
 // Geometry follows GridControl: a cell is cellWidth unscaled pixels square,
-// at (column * cellWidth - offsetX) * gridScale, likewise for rows; only
-// what falls inside the item is painted. A cell is drawn only while it is
-// displayed, filled with its colour, with its text centred in its text
-// colour while showText is set and the cell has no crosspoint control over
-// it. The lines layer draws a 1-pixel white line at each row and column
+// at (column * cellWidth - offsetX) * gridScale, likewise for rows. Only
+// what falls inside the item gets a scene-graph rectangle node (made by the
+// window, so both the software and the OpenGL renderers draw it; no backing
+// image, which would cost the item's area in pixels for every grid view
+// kept). A cell is drawn only while it is displayed, filled with its
+// colour. The lines layer draws a 1-pixel white line at each row and column
 // boundary, cut at the grid's end.
 //
-// While listInView is set, cellsInView lists the displayed cells that show
-// inside the item, so that the view makes per-cell controls for those only;
-// the list is worked out once before the next frame after anything that
-// can change it.
+// Per-cell items stand over the cells in view only, made by the view from
+// two lists worked out once before the next frame after anything that can
+// change them: cellsInView, the displayed cells inside the item while
+// listInView is set (crosspoint controls), and textCellsInView, those of
+// them with a text while showText is set and listInView is not (texts hide
+// under the controls).
 //
-// Threads: GUI thread only.
+// Threads: GUI thread; updatePaintNode on the render thread while the GUI
+// thread waits.
 
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVector>
 
 class cIOGridCellBackend;
 
-class cGridCellsItem : public QQuickPaintedItem
+class cGridCellsItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(QList<QObject*> cells READ cells WRITE setCells NOTIFY cellsChanged)
@@ -42,6 +46,7 @@ class cGridCellsItem : public QQuickPaintedItem
     Q_PROPERTY(bool showText READ showText WRITE setShowText NOTIFY showTextChanged)
     Q_PROPERTY(bool listInView READ listInView WRITE setListInView NOTIFY listInViewChanged)
     Q_PROPERTY(QList<QObject*> cellsInView READ cellsInView NOTIFY cellsInViewChanged)
+    Q_PROPERTY(QList<QObject*> textCellsInView READ textCellsInView NOTIFY textCellsInViewChanged)
 public:
     static const QColor LINE_COLOUR; // white
 
@@ -68,8 +73,7 @@ public:
     bool listInView() const { return mListInView; }
     void setListInView(bool listInView);
     QList<QObject*> cellsInView() const { return mCellsInView; }
-
-    void paint(QPainter* painter) override;
+    QList<QObject*> textCellsInView() const { return mTextCellsInView; }
 
 signals:
     void cellsChanged();
@@ -83,8 +87,10 @@ signals:
     void showTextChanged();
     void listInViewChanged();
     void cellsInViewChanged();
+    void textCellsInViewChanged();
 
 protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     void updatePolish() override;
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
@@ -95,13 +101,15 @@ private:
     // The cell's square in item pixels.
     QRectF CellRect(const cIOGridCellBackend& cell) const;
     bool InView(const cIOGridCellBackend& cell) const;
-    void PaintCells(QPainter* painter);
-    void PaintLines(QPainter* painter);
+    // Each calls place(rect, colour) once per rectangle to draw.
+    template <typename tPlace> void PlaceCells(tPlace&& place) const;
+    template <typename tPlace> void PlaceLines(tPlace&& place) const;
 
     // Weak: a grid backend may delete its cells before it hands over new
     // ones.
     QVector<QPointer<cIOGridCellBackend>> mCells;
     QList<QObject*> mCellsInView;
+    QList<QObject*> mTextCellsInView;
     bool mDrawLines = false;
     int mCellWidth = 37;
     qreal mOffsetX = 0;
