@@ -364,6 +364,7 @@ Item {
         Repeater {
             model: cellsLayer.cellsInView
             delegate: TamarindCrosspoint {
+                objectName: "crosspointControl"
                 readonly property var cell: modelData
                 visible: cell ? cell.displayed : false
                 x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
