@@ -310,10 +310,15 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
 {
     // A user's value still on its way belongs to the object it was written
     // for: kept when the links are remade to that object (or the hub had
-    // none yet). For another object, one not yet sent goes now, over the
-    // links that still stand, and none holds against the new object's.
-    if (targetPath && targetPath[0] && mLinkCommand.mSourcePath[0]
-        && std::strcmp(targetPath, mLinkCommand.mSourcePath) != 0) {
+    // none yet). For another object, or when the links go without new ones
+    // (the editor was hidden), one not yet sent goes now, over the links
+    // that still stand. None holds against another object's values; one
+    // sent before the links go still holds against the sync of the same
+    // object's links made again.
+    const bool untargeting = mTargeted && (!targetPath || !targetPath[0]);
+    const bool otherObject = targetPath && targetPath[0] && mLinkCommand.mSourcePath[0]
+                             && std::strcmp(targetPath, mLinkCommand.mSourcePath) != 0;
+    if (untargeting || otherObject) {
         for (int index : mDirtyList) {
             quint64& word = mDirtyBits[size_t(index / DIRTY_WORD_BITS)];
             const quint64 bit = quint64(1) << (index % DIRTY_WORD_BITS);
@@ -322,6 +327,8 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
                 SendIndex(index);
             }
         }
+    }
+    if (otherObject) {
         for (int i = 0; i < mNumberOfParams; ++i)
             SetValueState(i, UBYTE(ValueState(i) & ~USER_VALUE_PENDING));
     }

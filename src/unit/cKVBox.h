@@ -108,6 +108,7 @@ public:
     cTCPMidiServerThread* GetTCPMIDIServerThread() const { return mTCPMidiServerThread; }
     cUserProfileManager* GetUserProfiles() const { return mUserProfiles; }
     cUnitSceneManager* GetUnitSceneManager() const { return mUnitSceneManager; }
+    cSceneManagerIntermediate* GetSceneManagerIntermediate() const { return mSceneManagerIntermediate; }
     cScheduledEventManager* GetScheduledEventManager() const { return mScheduledEventManager; }
     CustomController::cConfigManagerTamarind* GetCustomControllerConfig() const { return mCustomControllerConfig; }
 

@@ -42,8 +42,7 @@ int RunOnStartup(int argc, char** argv)
 // Connects the manager offline and waits until the connection has
 // completed and the manager is no longer busy. onBuilt runs once built()
 // holds as the manager makes the channel backends (checked on each
-// selectedInputChanged), before the connection completes and before any
-// background linking.
+// selectedInputChanged), before the connection completes.
 void ConnectOffline(cSystemManager& manager, const std::function<bool()>& built,
                     const std::function<void()>& onBuilt);
 // Ends the connection and waits until it has ended.

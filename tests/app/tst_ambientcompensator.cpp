@@ -8,6 +8,7 @@
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
+#include "UnitSettled.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
@@ -75,8 +76,12 @@ private slots:
         Manager()->runOffline();
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs({}), Ways({}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 8 && !Manager()->isBusy(), WAIT_MS);
+        // The names below must not be put back by the unit's recall of the
+        // settings it carried across the change.
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Compensator Test Observer");

@@ -13,11 +13,14 @@
 #include "cSystemBuilder.h"
 #include "routing/cAssignGridBackend.h"
 #include "routing/cAssignsHub.h"
+#include "routing/cIOGridItemBackends.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
 
 #include <QGuiApplication>
+#include <QMap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -348,6 +351,45 @@ private slots:
         Show(4, -1);
         Grid()->crosspointToGroupsChangedSlot(0, ZONES + 3);
         QCOMPARE(Grid()->cells().size(), Grid()->Rows() * Grid()->Columns());
+    }
+
+    // Shows and mode changes rebuild the grid over the same cell objects:
+    // none is made or deleted again, and a reused cell takes the new mode's
+    // drivers, text and value.
+    void cellsReusedAcrossModes()
+    {
+        ClearCrosspointGroups({{2, 6}});
+        Hub()->setCrosspointToGroups(2, 6, FlagVector({3}));
+        QMap<int, QList<QObject*>> cells;
+        QVector<QPointer<QObject>> alive;
+        for (int mode : {0, 1, 2, 3, 4}) {
+            Show(mode, -1);
+            cells[mode] = Grid()->cells();
+            for (QObject* cell : cells[mode])
+                alive.append(cell);
+        }
+        const int index = RowOf(2) * Grid()->Columns() + ColumnOf(6);
+        auto* cell = qobject_cast<cIOGridCellBackend*>(cells[4].at(index));
+        QVERIFY(cell && cell->displayed() && !cell->faderDriver());
+        QCOMPARE(cell->text(), QStringLiteral("4"));
+
+        Show(2);
+        QCOMPARE(Grid()->cells(), cells[2]);
+        QVERIFY(cell->faderDriver() && cell->muteSwitchDriver());
+        QCOMPARE(cell->text(), QString());
+        QCOMPARE(cell->displayed(), Hub()->inputToZone(2, 6));
+
+        for (int mode : {3, 1, 0, 4, 2}) {
+            Show(mode, -1);
+            QCOMPARE(Grid()->cells(), cells[mode]);
+            if (mode != 2 && mode != 3)
+                for (QObject* object : Grid()->cells())
+                    QVERIFY(!qobject_cast<cIOGridCellBackend*>(object)->faderDriver());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QObject>& object : alive)
+            QVERIFY(object);
+        ClearCrosspointGroups({{2, 6}});
     }
 
     // Refresh requests while showing are coalesced; hidden, none rebuild.

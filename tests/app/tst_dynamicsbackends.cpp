@@ -10,6 +10,7 @@
 #include "PEQTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
+#include "UnitSettled.h"
 #include "cGridSelectionBackend.h"
 #include "cGridSelectionBackendItem.h"
 #include "cGridSelectionTabsBackend.h"
@@ -99,8 +100,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         // Eight zones, zone 4 (index 3) with three crossover ways.
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs({}), Ways({{3, 3}}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 8 && !Manager()->isBusy(), WAIT_MS);
+        // The names below must not be put back by the unit's recall of the
+        // settings it carried across the change.
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Dynamics Test Observer");
@@ -454,7 +459,8 @@ private slots:
         QCOMPARE(QByteArray(limiter->Hub()->GetName()), QByteArray("SM Zone Limiter Inter Hub 1"));
         QCOMPARE(QByteArray(zone.mLimiters[2]->Hub()->GetName()), QByteArray("SM ZoneXOver Limiter Inter Hub 1 2"));
         QVERIFY(qobject_cast<cHistoryMeterDriver*>(limiter->meterGRDriver()));
-        // The zone links its own limiters in the background: from there.
+        // The zone's view shows: the zone links its own limiters.
+        Manager()->zoneChannelBackend(0)->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsInitialLinkingComplete(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         const int grBefore = RepeaterLinks(cLimiterBackend::GR_METER_PARAM);
@@ -525,11 +531,13 @@ private slots:
             allWays[zone + 1] = ways;
         QList<bool> pairs = Pairs(noPairs);
         pairs[pair] = stereoLeft;
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, pairs, allWays);
         cZoneChannelBackend* backend = Manager()->zoneChannelBackend(zone);
         QTRY_VERIFY_WITH_TIMEOUT(backend->IsStereoLHS() == stereoLeft && backend->NumberOfXOverWays() == ways
                                      && !Manager()->isBusy(),
                                  WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         sDynamicsEditors editors = MakeDynamicsEditors(*Manager(), true, zone);
         cLimiterBackend* limiter = editors.mLimiters[way + 1];
         const int mix = way < 0 ? zone : Manager()->MixerConfiguration()->GetMixNumberForXOver(zone, way);
@@ -537,6 +545,8 @@ private slots:
         const int right = mix + (way < 0 ? 1 : ways);
         const UWORD params[] = {cLimiterBackend::GR_METER_PARAM, cLimiterBackend::INPUT_METER_PARAM,
                                 cLimiterBackend::OUTPUT_METER_PARAM};
+        // The zone's view shows: the zone links its limiters.
+        backend->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(backend->IsInitialLinkingComplete(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         QList<int> leftBefore, rightBefore;

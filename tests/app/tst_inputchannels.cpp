@@ -3,9 +3,9 @@
 // the group summary and the late links to the channel's intermediates. An
 // observer net object plays another client of the unit's objects.
 //
-// The manager links every input in the background once the connection has
-// completed; what must happen to a channel whose links were not made yet
-// is done at the end of the backends' construction, before that.
+// A channel's intermediates are linked only while a view shows it; what
+// must happen to a channel whose links were not made yet is done at the
+// end of the backends' construction.
 #include "TBNetTestSupport.h"
 #include "AppTestSupport.h"
 #include "BuilderIdle.h"
@@ -157,6 +157,7 @@ private slots:
             // A channel that becomes a right half has no links of its own.
             Input(62)->SetStereoLHS(true);
             Input(63)->SetStereoRHS(true);
+            Input(63)->becameVisible(false);
             mRightCompleteAtOnce = Input(63)->AreLinksMade() && Input(63)->IsInitialLinkingComplete();
             mRightCompressorTargeted = Input(63)->compressorBackend()->CompressorHub()->IsTargeted();
             mRightGateTargeted = Input(63)->gateBackend()->GateHub()->IsTargeted();
@@ -218,8 +219,8 @@ private slots:
     // mixer parameters, queued with the channel's other links.
     void unpairingRefreshesTheChannelsMixerLinks()
     {
-        // Input 31 is linked by now: the background linking walks every
-        // input.
+        // Input 31 shows (its links are made).
+        Input(31)->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(Input(31)->IsInitialLinkingComplete(), WAIT_MS);
         Input(30)->SetStereoLHS(true);
         Input(31)->SetStereoRHS(true);

@@ -21,6 +21,8 @@
 #include "cMeteringRepeaterBase.h"
 #include "cNetObject.h"
 #include "cRegistryRouter.h"
+#include "cQtSignalSlotContinuousControllerDriver.h"
+#include "routing/cInputChannelBackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,9 +42,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace ZRM_TOPIC
 {
@@ -64,9 +69,10 @@ private slots:
     void pagesWithoutAHost();
     void runOffline();
     // After the walk over every page and editor, back on the Status page:
-    // no meter is subscribed at the meter repeater; shown again, the inputs
-    // list subscribes its meters and shows a trim changed at the unit while
-    // it was hidden.
+    // no meter is subscribed at the meter repeater and no channel
+    // intermediate of the unit informs the application; shown again, the
+    // inputs list subscribes its meters and shows a trim changed at the unit
+    // while it was hidden, and input 1's delay editor a delay changed so.
     void hiddenPagesCostNothing();
     // A second walk over every page, editor and pop-up ends with as many
     // objects under the window as the one before it: what a show drops in
@@ -508,6 +514,74 @@ int MeterSubscriptions(QStringList* where = nullptr)
 }
 } // namespace
 
+namespace {
+// A net object's inform list as the test reads it: the member pointer taken
+// through a derived class reads any net object's lists.
+struct cInformListReader : cNetObject {
+    // The handles on method's inform list of object. Dispatch lock held.
+    static std::vector<UWORD> Handles(const cNetObject& object, UWORD method)
+    {
+        sInformEntry** const cNetObject::*lists = &cInformListReader::mInformLists;
+        std::vector<UWORD> handles;
+        const UWORD index = UWORD(method - PARAMETER_BASE);
+        if (method < PARAMETER_BASE || index >= object.GetNumberOfParameters() || !(object.*lists))
+            return handles;
+        for (const sInformEntry* e = (object.*lists)[index]; e; e = e->mNext)
+            handles.push_back(e->mHandle);
+        return handles;
+    }
+};
+
+// Links from the unit's channel intermediates (every input's and zone's
+// delay, stereo image, PEQ, gate, compressor, inserts, limiters, graphic
+// EQs, crossover, noise compensator) to the application's own objects
+// (their names begin "SM"); where gets "object param" of each.
+int IntermediateLinks(QStringList* where = nullptr)
+{
+    static const char* const inputForms[] = {
+        "Delay, Input Channel %02d - Intermediate",         "Stereo Image Input Channel %02d - Intermediate",
+        "Parametric EQ, Input Channel %02d - Intermediate", "Gate Input Channel %02d - Intermediate",
+        "SC Select Gate, Input Channel %02d - Intermediate", "SCF Gate, Input Channel %02d - Intermediate",
+        "Compressor Input Channel %02d - Intermediate",     "SC Select Compressor, Input Channel %02d - Intermediate",
+        "Insert 1, Input Channel %02d - Intermediate",      "Insert 2, Input Channel %02d - Intermediate"};
+    static const char* const zoneForms[] = {
+        "Delay, ZoneChannel %02d - Intermediate",          "Parametric EQ, Zone Channel %02d - Intermediate",
+        "Second Parametric EQ, Zone Channel %02d - Intermediate", "Compressor, Zone Channel %02d - Intermediate",
+        "SC Select Compressor, Zone Channel %02d - Intermediate", "Limiter, ZoneChannel %02d - Intermediate",
+        "GEQ, Zone Channel %02d - Intermediate",           "Insert, Zone Channel %02d - Intermediate",
+        "XOver %02d - Intermediate",                       "Ambient Noise Compensator %02d"};
+    cSyscallPollLocker lock;
+    if (!gRegistryRouter)
+        return -1;
+    int count = 0;
+    const auto countAt = [&count, where](const char* form, int channel) {
+        char name[96];
+        std::snprintf(name, sizeof name, form, channel);
+        const cNetObject* object = gRegistryRouter->FindObjectByName(name);
+        if (!object)
+            return;
+        for (UWORD i = 0; i < object->GetNumberOfParameters(); ++i) {
+            const UWORD param = UWORD(PARAMETER_BASE + i);
+            for (UWORD handle : cInformListReader::Handles(*object, param)) {
+                const char* informed = gRegistryRouter->GetObjectName(handle);
+                if (!informed || std::strncmp(informed, "SM", 2) != 0)
+                    continue;
+                ++count;
+                if (where)
+                    where->append(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(param));
+            }
+        }
+    };
+    for (int channel = 1; channel <= cSystemManager::NUMBER_OF_ZONES; ++channel) {
+        for (const char* form : inputForms)
+            countAt(form, channel);
+        for (const char* form : zoneForms)
+            countAt(form, channel);
+    }
+    return count;
+}
+} // namespace
+
 void tst_ShellPages::hiddenPagesCostNothing()
 {
     if (!gStartup->Manager()->connectedToUnit())
@@ -518,6 +592,10 @@ void tst_ShellPages::hiddenPagesCostNothing()
     QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() == 0, 60000);
     QStringList subscribed;
     QVERIFY2(MeterSubscriptions(&subscribed) == 0, qPrintable(subscribed.join(' ')));
+    // Nor is any channel's editor or strip linked to the unit.
+    QTRY_VERIFY_WITH_TIMEOUT(IntermediateLinks() == 0, 60000);
+    QStringList linked;
+    QVERIFY2(IntermediateLinks(&linked) == 0, qPrintable(linked.join(QLatin1String(", "))));
 
     // The unit's trim of input 1 moves while the inputs list is hidden.
     std::unique_ptr<cPEQObserver> unit;
@@ -558,7 +636,23 @@ void tst_ShellPages::hiddenPagesCostNothing()
     nPageWalk::ShowInputsList(window);
     QTRY_COMPARE_WITH_TIMEOUT(trimText(strip), atSix ? QStringLiteral("Trim -3") : QStringLiteral("Trim 6"), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() > 0, 60000);
+
+    // Input 1's delay moves at the unit while its editor is hidden; shown
+    // again, the editor has the unit's value.
     nPageWalk::ShowStatus(window);
+    QTRY_COMPARE_WITH_TIMEOUT(IntermediateLinks(), 0, 60000);
+    const cQtSignalSlotContinuousControllerDriver* delay =
+        gStartup->Manager()->inputChannelBackend(0)->delayValueDriver();
+    const int delaySamples = delay->networkValue() == 960 ? 480 : 960;
+    unit->setUWORD(QStringLiteral("Delay, Input Channel 01 - Intermediate"), 4096, delaySamples);
+    nPageWalk::Settle(200);
+    QVERIFY(delay->networkValue() != delaySamples);
+    // The "Delay" column.
+    QVERIFY(nPageWalk::ShowInputEditor(window, 0, 7));
+    QTRY_COMPARE_WITH_TIMEOUT(delay->networkValue(), delaySamples, 60000);
+    QVERIFY(IntermediateLinks() > 0);
+    nPageWalk::ShowStatus(window);
+    QTRY_COMPARE_WITH_TIMEOUT(IntermediateLinks(), 0, 60000);
     cSyscallPollLocker lock;
     unit.reset();
 }

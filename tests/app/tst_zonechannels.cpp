@@ -272,6 +272,7 @@ private slots:
 
     void unpairingRefreshesTheZonesMixerLinks()
     {
+        Zone(5)->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(Zone(5)->AreLinksMade(), WAIT_MS);
         WaitForBuilder();
         int before = 0;
@@ -368,6 +369,8 @@ private slots:
     {
         SetZones({1, 2}, {});
         cZoneChannelBackend* zone = Zone(2);
+        // The zone's view shows from here on.
+        zone->becameVisible(false);
         QTRY_VERIFY_WITH_TIMEOUT(zone->IsInitialLinkingComplete(), WAIT_MS);
         QSignalSpy ways(zone, &cZoneChannelBackend::xOversChanged);
         QSignalSpy delays(zone, &cZoneChannelBackend::xoverDelaysAndLimitersChanged);

@@ -27,8 +27,11 @@
 // After each step a new name of a random input goes in through its backend
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
-// crash or a sanitizer report names its seed and step; the resident set
-// (VmRSS, MB) is logged after each loop.
+// crash or a sanitizer report names its seed and step. Each loop ends at
+// the same point: disconnected for a moment, once the connection's pages
+// and backends have been given back, where the resident set (VmRSS), what
+// it is made of and malloc's memory in use are logged; what a loop leaves
+// behind shows as growth there from one loop to the next.
 //
 // Usage: zrm-soak [--minutes M] [--seed S]
 // Exit code 0 after M minutes (default 5), 1 when a check failed, 2 when
@@ -70,6 +73,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -127,6 +131,42 @@ void Pause(int ms)
     Drain();
 }
 
+// Where the resident set lies: malloc's heap, other anonymous memory, the
+// QML engines' own mappings (script heap, compiled code) and files.
+QString ResidentBreakdown()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return QString();
+    double heap = 0, anonymous = 0, scriptHeap = 0, jit = 0, otherEngine = 0, files = 0;
+    double* current = nullptr;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty())
+            continue;
+        if (fields[0].contains('-') && fields.size() >= 5) {
+            const QByteArray name = fields.size() >= 6 ? fields[5] : QByteArray();
+            if (name == "[heap]")
+                current = &heap;
+            else if (name.contains("JSGCHeap"))
+                current = &scriptHeap;
+            else if (name.contains("JITCode"))
+                current = &jit;
+            else if (name.contains("memfd:"))
+                current = &otherEngine;
+            else if (name.startsWith('/'))
+                current = &files;
+            else
+                current = &anonymous;
+        } else if (fields[0] == "Rss:" && fields.size() >= 2 && current) {
+            *current += fields[1].toDouble() / 1024.0;
+        }
+    }
+    return QStringLiteral("heap %1, other anonymous %2, script heap %3, compiled code %4, other engine %5, files %6 MB")
+        .arg(heap, 0, 'f', 1).arg(anonymous, 0, 'f', 1).arg(scriptHeap, 0, 'f', 1).arg(jit, 0, 'f', 1)
+        .arg(otherEngine, 0, 'f', 1).arg(files, 0, 'f', 1);
+}
+
 double Resident()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -176,6 +216,9 @@ private:
     bool ConfigSaveRestore();
     bool FactoryRestore();
     bool Reconnect();
+    // The loop's fixed measuring point: disconnected, once the connection's
+    // pages and backends have been given back; then connected again.
+    bool MeasureDisconnected(double* resident, double* heapInUse);
     bool Simulators();
     bool Controller();
     bool StartEmulator();
@@ -461,6 +504,22 @@ bool cSoak::Reconnect()
     if (!Until([this] { return Connected(); }, CONNECT_MS))
         return Fail(QStringLiteral("the offline connection did not come back"));
     return WaitIdle("reconnect");
+}
+
+bool cSoak::MeasureDisconnected(double* resident, double* heapInUse)
+{
+    Manager()->disconnectFromUnit();
+    if (!Until([this] { return !Manager()->connectedToUnit() && !Manager()->isBusy(); }, CONNECT_MS))
+        return Fail(QStringLiteral("the disconnect did not complete"));
+    // The application gives memory back a second after Disconnect.
+    Pause(2500);
+    *resident = Resident();
+    *heapInUse = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    Log("measure: %s", qPrintable(ResidentBreakdown()));
+    Manager()->runOffline();
+    if (!Until([this] { return Connected(); }, CONNECT_MS))
+        return Fail(QStringLiteral("the offline connection did not come back"));
+    return WaitIdle("measure");
 }
 
 // Opens the selected slot's simulator from the Controllers page, as its
@@ -808,6 +867,9 @@ bool cSoak::Run(qint64 deadlineMs)
         {"firmware", [this] { return FirmwareAttempts(); }},
     };
     fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
+    // Disconnected resident set at the end of each loop after the first:
+    // what a loop leaves behind shows as growth from one to the next.
+    double lowest = 0, highest = 0;
     while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
         ++mLoop;
         // Each loop runs every kind of step at least once, in a fresh
@@ -826,7 +888,18 @@ bool cSoak::Run(qint64 deadlineMs)
             if (QDateTime::currentMSecsSinceEpoch() >= deadlineMs)
                 break;
         }
-        fprintf(stdout, "soak seed %u loop %d: resident %.1f MB after %d steps\n", mSeed, mLoop, Resident(), mStep);
+        const double connected = Resident();
+        double disconnected = 0, heapInUse = 0;
+        if (!MeasureDisconnected(&disconnected, &heapInUse))
+            return false;
+        fprintf(stdout, "soak seed %u loop %d: resident %.1f MB after %d steps, %.1f MB disconnected (heap in use %.1f MB)\n",
+                mSeed, mLoop, connected, mStep, disconnected, heapInUse);
+        if (mLoop >= 2) {
+            lowest = mLoop == 2 ? disconnected : std::min(lowest, disconnected);
+            highest = mLoop == 2 ? disconnected : std::max(highest, disconnected);
+            fprintf(stdout, "soak seed %u: resident disconnected after loops 2-%d: %.1f-%.1f MB (spread %.1f)\n",
+                    mSeed, mLoop, lowest, highest, highest - lowest);
+        }
         fflush(stdout);
     }
     return true;

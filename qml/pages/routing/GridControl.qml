@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 
 // The zoomable, pannable matrix view of a patch-like grid backend: row
@@ -328,56 +329,61 @@ Item {
         height: Math.max(0, gridControl.height - y)
         clip: true
 
+        // Cells and lines are drawn by one item each, only where they show.
+        // A cell's text, or its crosspoint control while the fader and mute
+        // controls are asked for, stands over each displayed cell in view.
+        GridCellsItem {
+            id: cellsLayer
+            anchors.fill: parent
+            cells: gridControl._cells
+            cellWidth: gridControl.cellWidth
+            offsetX: gridControl.unscaledOffsetX
+            offsetY: gridControl.unscaledOffsetY
+            gridScale: gridControl.gridScale
+            showText: gridControl._showText
+            listInView: gridControl._allowControls && gridControl.showFaderMute
+        }
         Repeater {
-            model: gridControl._cells
-            delegate: Rectangle {
+            model: cellsLayer.textCellsInView
+            delegate: Item {
                 readonly property var cell: modelData
                 visible: cell ? cell.displayed : false
                 x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
                 y: cell ? (cell.row * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale : 0
                 width: gridControl.scaledCell
                 height: gridControl.scaledCell
-                color: cell ? cell.colour : "black"
                 Text {
                     anchors.centerIn: parent
-                    visible: gridControl._showText && !crosspointLoader.active
                     text: parent.cell ? parent.cell.text : ""
                     textFormat: Text.PlainText
                     color: parent.cell ? parent.cell.textColour : "white"
                     font.pixelSize: Math.max(6, 14 * gridControl.gridScale)
                 }
-                Loader {
-                    id: crosspointLoader
-                    anchors.fill: parent
-                    active: parent.visible && gridControl._allowControls && gridControl.showFaderMute
-                    sourceComponent: Component {
-                        TamarindCrosspoint {
-                            faderDriver: crosspointLoader.parent.cell ? crosspointLoader.parent.cell.faderDriver : null
-                            muteDriver: crosspointLoader.parent.cell ? crosspointLoader.parent.cell.muteSwitchDriver : null
-                        }
-                    }
-                }
-            }
-        }
-
-        // Lines between rows and columns.
-        Repeater {
-            model: gridControl.numberOfColumns + 1
-            delegate: Rectangle {
-                x: (index * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale
-                width: 1
-                height: Math.min(gridArea.height, (gridControl.numberOfRows * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale)
-                color: "white"
             }
         }
         Repeater {
-            model: gridControl.numberOfRows + 1
-            delegate: Rectangle {
-                y: (index * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale
-                height: 1
-                width: Math.min(gridArea.width, (gridControl.numberOfColumns * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale)
-                color: "white"
+            model: cellsLayer.cellsInView
+            delegate: TamarindCrosspoint {
+                objectName: "crosspointControl"
+                readonly property var cell: modelData
+                visible: cell ? cell.displayed : false
+                x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
+                y: cell ? (cell.row * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale : 0
+                width: gridControl.scaledCell
+                height: gridControl.scaledCell
+                faderDriver: cell ? cell.faderDriver : null
+                muteDriver: cell ? cell.muteSwitchDriver : null
             }
+        }
+        GridCellsItem {
+            anchors.fill: parent
+            drawLines: true
+            cellWidth: gridControl.cellWidth
+            offsetX: gridControl.unscaledOffsetX
+            offsetY: gridControl.unscaledOffsetY
+            gridScale: gridControl.gridScale
+            rows: gridControl.numberOfRows
+            columns: gridControl.numberOfColumns
         }
 
         // Gesture preview.

@@ -10,6 +10,8 @@ import TamarindEnums 1.0
 Item {
     id: strip
     property var channel: null
+    // The strip's stage cells show the channel's intermediates.
+    readonly property ChannelLinks links: ChannelLinks { channel: strip.channel; shown: strip.visible }
     property var columnX: []
     property var columnWidths: []
     property int hoveredColumn: -1

@@ -18,6 +18,12 @@ Item {
     property real scrollOffset: 0
     property real returnOffset: 0
     readonly property var selectedForm: selectedLoader.item
+    // The selected channel's editors: the page waits for their links.
+    readonly property ChannelLinks selectedLinks: ChannelLinks {
+        channel: page.selectedChannel
+        shown: page.visible
+        showBusy: true
+    }
 
     signal openLibraryRequested(int whichInput, int whichZone, int whichXOver, int libraryTypeA, int libraryTypeB)
 
@@ -80,7 +86,6 @@ Item {
         selectedChannel = channelStripsNoRHS[index]
         selectedTab = tab
         scrollTo(index * rowPitch)
-        selectedChannel.becameVisible(true)
         monitorSelected()
     }
     function leaveSelected() {

@@ -11,6 +11,8 @@ import TamarindEnums 1.0
 Item {
     id: strip
     property var stripChannel: null
+    // The strip's stage boxes show the zone's intermediates.
+    readonly property ChannelLinks links: ChannelLinks { channel: strip.stripChannel; shown: strip.visible }
     property int hoveredTab: -1
     property var itemXArray: []
     readonly property var itemWidthArray: [120, 50, 60, 60, 60, 60, 60, 60, 50, 40, 70, 50, 60]

@@ -13,6 +13,12 @@ Item {
     readonly property var manager: (typeof systemManager !== "undefined" && systemManager) ? systemManager : null
     readonly property var channelStripsNoRHS: manager ? manager.zoneChannelBackendsNoRHS : []
     property var selectedChannel: null
+    // The selected zone's editors: the page waits for their links.
+    readonly property ChannelLinks selectedLinks: ChannelLinks {
+        channel: page.selectedChannel
+        shown: page.visible
+        showBusy: true
+    }
     property int selectedTab: 0
     property var hoveredChannel: null
     property int hoveredTab: -1
@@ -64,7 +70,6 @@ Item {
             rememberedPosition = scrollPosition
         selectedChannel = channelStripsNoRHS[whichStrip]
         selectedTab = Math.max(0, Math.min(columns.columnCount - 1, whichTab))
-        selectedChannel.becameVisible(true)
         monitorPoint(selectedChannel, selectedTab)
         scrollPosition = clampScroll(whichStrip * rowStep)
     }

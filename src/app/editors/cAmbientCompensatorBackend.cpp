@@ -55,14 +55,27 @@ cAmbientCompensatorBackend::~cAmbientCompensatorBackend()
     }
 }
 
+void cAmbientCompensatorBackend::becameHidden()
+{
+    if (mHub && mHub->IsTargeted()) {
+        cSyscallPollLocker lock;
+        mHub->Retarget(nullptr, false);
+    }
+}
+
 void cAmbientCompensatorBackend::becameVisible()
 {
-    if (mHub)
-        return;
     char name[64];
     std::snprintf(name, sizeof name, "Ambient Noise Compensator %02d", mZone + 1);
     char path[cSystemManager::PATH_SIZE];
     mManager.SetConnectedUnitPath(path, name);
+    if (mHub) {
+        if (!mHub->IsTargeted()) {
+            cSyscallPollLocker lock;
+            mHub->Retarget(path, false);
+        }
+        return;
+    }
     std::snprintf(name, sizeof name, "SM Ambient Comp Hub %d", mZone + 1);
     {
         cSyscallPollLocker lock;

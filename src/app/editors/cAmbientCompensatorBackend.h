@@ -3,7 +3,8 @@
 // ("Ambient Noise Compensator nn", zone from 1). Nothing is made until the
 // zone's page first shows (becameVisible): then a 13-parameter hub on the
 // compensator, its drivers and two meters (ambient level 4107, gap level
-// 4106). Also the channel picker of the ambient metering point and the
+// 4106). The hub is linked only while the zone's view shows: becameHidden
+// unlinks it, and becameVisible links it again with sync. Also the channel picker of the ambient metering point and the
 // translation between the page's point lists and the compensator's meter
 // types: input points 1 "I/P Post Trim", 2 "I/P Post PEQ", 4 "I/P Post
 // Delay"; zone points 11 "Zone Post PEQ", 14 "Zone Post Fader", 18 "Zone
@@ -75,6 +76,7 @@ public:
 
 public slots:
     void becameVisible();
+    void becameHidden();
     cGridSelectionTabsBackend* createAmbientPointGridSelection();
     void gridItemChosen(int grid, int kind, int index);
 

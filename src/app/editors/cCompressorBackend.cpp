@@ -56,6 +56,9 @@ void cCompressorBackend::RecreateLinks()
 {
     if (!HasOwnIntermediates())
         return;
+    // The first value after these links tells that the editor is complete,
+    // each time the links are made again.
+    BlockHub()->RequestSignalOnFirstMessage(0);
     if (IsZone()) {
         RetargetHub(BlockHub(), "Compressor, Zone Channel %02d - Intermediate");
         RetargetHub(SelectHub(), "SC Select Compressor, Zone Channel %02d - Intermediate");

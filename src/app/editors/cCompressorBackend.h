@@ -3,8 +3,8 @@
 // shared keyed-dynamics parts (cSideChainDynamicsBackendBase; the
 // side-chain filter's parameters are on the compressor's own hub) and the
 // soft-knee, ratio and gain drivers. The hubs stay untargeted until
-// RecreateLinks; the compressor hub's first message after that raises
-// initialLinksCompleted.
+// RecreateLinks; the compressor hub's first message after each
+// RecreateLinks raises initialLinksCompleted.
 //
 // GUI thread.
 

@@ -148,20 +148,43 @@ void cGEQFormBackend::reset()
     mPEQ->reset();
 }
 
+QByteArray cGEQFormBackend::IntermediatePath() const
+{
+    const cZoneChannelBackend* zone = mManager.zoneChannelBackend(mZone);
+    const int ways = zone ? zone->NumberOfXOverWays() : 0;
+    char intermediate[96];
+    if (mWay >= 0) {
+        if (mWay >= ways)
+            return QByteArray();
+        std::snprintf(intermediate, sizeof intermediate, "GEQ, XOver %02d Way %02d - Intermediate", mZone + 1,
+                      mWay + 1);
+    } else {
+        std::snprintf(intermediate, sizeof intermediate, "GEQ, Zone Channel %02d - Intermediate", mZone + 1);
+    }
+    return QByteArray(mManager.ConnectedUnitPath(intermediate));
+}
+
+void cGEQFormBackend::RemoveLinks()
+{
+    const QByteArray path = IntermediatePath();
+    if (path.isEmpty())
+        return;
+    {
+        cSyscallPollLocker lock;
+        mHub->Retarget(nullptr, false);
+    }
+    mPEQ->RemoveAssignments();
+    mGraphDriver->Link(path.constData(), INTERMEDIATE_BYPASS_PARAM, BAND_COEFFS_PARAM, GRAPH_INVALIDATE_PARAM, 1);
+}
+
 void cGEQFormBackend::RecreateLinks()
 {
     const cZoneChannelBackend* zone = mManager.zoneChannelBackend(mZone);
     const int ways = zone ? zone->NumberOfXOverWays() : 0;
     const int n = mZone + 1;
-    char intermediate[96];
-    if (mWay >= 0) {
-        if (mWay >= ways)
-            return;
-        std::snprintf(intermediate, sizeof intermediate, "GEQ, XOver %02d Way %02d - Intermediate", n, mWay + 1);
-    } else {
-        std::snprintf(intermediate, sizeof intermediate, "GEQ, Zone Channel %02d - Intermediate", n);
-    }
-    const QByteArray path(mManager.ConnectedUnitPath(intermediate));
+    const QByteArray path = IntermediatePath();
+    if (path.isEmpty())
+        return;
     {
         cSyscallPollLocker lock;
         // A way's old intermediate went with the configuration that made it.

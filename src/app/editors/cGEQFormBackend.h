@@ -91,6 +91,9 @@ public:
     ~cGEQFormBackend() override;
 
     void RecreateLinks();
+    // Unlinks the hub, the second PEQ and the graph from the intermediate
+    // (the zone's view no longer shows); RecreateLinks links them again.
+    void RemoveLinks();
 
     cGEQBackend* geqBackend() const { return mFaderBank; }
     cGEQDriver* geqGraphDriver() const { return mGraphDriver; }
@@ -120,6 +123,9 @@ signals:
 
 private:
     bool IsStereoLeft() const;
+    // The unit path of this form's intermediate; empty for a way beyond the
+    // zone's crossover.
+    QByteArray IntermediatePath() const;
 
     cSystemManager& mManager;
     int mZone;

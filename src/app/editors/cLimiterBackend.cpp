@@ -85,6 +85,11 @@ cQtSignalSlotMeterDriver* cLimiterBackend::meterOutputRHSDriver() const
     return IsStereoLeft() ? mOutputRHS : nullptr;
 }
 
+void cLimiterBackend::RemoveLinks()
+{
+    mHub->Retarget(nullptr, false);
+}
+
 void cLimiterBackend::RecreateLinks()
 {
     const int ways = mZone ? mZone->NumberOfXOverWays() : 0;

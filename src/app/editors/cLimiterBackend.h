@@ -47,6 +47,9 @@ public:
     ~cLimiterBackend() override;
 
     void RecreateLinks();
+    // Unlinks the hub from the intermediate (the zone's view no longer
+    // shows); RecreateLinks links it again.
+    void RemoveLinks();
 
     cParamHubBoolDriver* bypassDriver() const { return mBypassDriver; }
     cParamHubCCDriver* attackDriver() const { return mAttackDriver; }

@@ -136,6 +136,11 @@ void cPEQBandDriverInterface::CreateAssignments()
     SeekObject(mManager.ConnectedUnitPath(mPEQName));
 }
 
+void cPEQBandDriverInterface::RemoveAssignments()
+{
+    mHub->Retarget(nullptr, false);
+}
+
 void cPEQBandDriverInterface::FoundObject(const char* path, UWORD connectionId, UWORD handle)
 {
     if (handle == INVALID_HANDLE)

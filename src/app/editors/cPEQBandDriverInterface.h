@@ -39,6 +39,9 @@ public:
 
     // Points the hub at the PEQ's intermediate and looks the PEQ object up.
     void CreateAssignments();
+    // Unlinks the hub from the intermediate (the editor is no longer shown);
+    // CreateAssignments links it again, with sync.
+    void RemoveAssignments();
     // Asks the unit's PEQ object to load its defaults; nothing is sent
     // before the object has been found.
     Q_INVOKABLE void reset();

@@ -117,6 +117,13 @@ void cSideChainDynamicsBackendBase::RetargetHub(cParamHub* hub, const char* form
     hub->Retarget(mManager.ConnectedUnitPath(name), false);
 }
 
+void cSideChainDynamicsBackendBase::RemoveLinks()
+{
+    for (cParamHub* hub : {mBlockHub, mSelectHub, mFilterHub})
+        if (hub)
+            hub->Retarget(nullptr, false);
+}
+
 sSideChainOwner cSideChainDynamicsBackendBase::Owner() const
 {
     return {mLayout.mBlock, mLayout.mTraceSource, IsZone() ? 1 : 0, mIndex};

@@ -91,6 +91,9 @@ public:
     QObject* sideChainPEQBackend() const;
 
     cParamHub* SelectHub() const { return mSelectHub; }
+    // Unlinks every hub from its intermediate (the editor is no longer
+    // shown); the derived backend's RecreateLinks links them again.
+    void RemoveLinks();
     cParamHubMultiValDriver* SelectDriver() const { return mSelectDriver; }
     cSideChainPEQDriverInterface* FilterInterface() const { return mFilterInterface; }
     cHistoryMeterDriver* SideChainMeter() const { return mSideChainMeter; }

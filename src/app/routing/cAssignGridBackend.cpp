@@ -122,12 +122,11 @@ void cAssignGridBackend::TimerSlotRefreshCurrentMode()
 
 void cAssignGridBackend::SetForMode()
 {
-    // The models delete the items they own later; cells are ours.
+    // The models delete the items they own later. Cells are ours and kept
+    // for the next mode or show, so a show or a mode change allocates no
+    // cells once the largest grid has been shown.
     mLeftAxis->clear();
     mTopAxis->clear();
-    for (cIOGridCellBackend* cell : qAsConst(mCellTable))
-        if (cell)
-            cell->deleteLater();
     mCells.clear();
     mCellTable.clear();
     mRowOfChannel.fill(-1, mMode == 1 || mMode == 3 ? ZONES : INPUTS);
@@ -274,7 +273,15 @@ QString cAssignGridBackend::CrosspointText(int input, int zone) const
 
 void cAssignGridBackend::SetCells()
 {
-    mCells.reserve(mRows * mColumns);
+    const int count = mRows * mColumns;
+    mCells.reserve(count);
+    while (mCellPool.size() < count)
+        mCellPool.append(new cIOGridCellBackend(this));
+    // Cells this grid does not use hold no crosspoint.
+    for (int i = count; i < mCellPool.size(); ++i) {
+        mCellPool.at(i)->Hide();
+        mCellPool.at(i)->SetDrivers(nullptr, nullptr);
+    }
     for (int r = 0; r < mRows; ++r) {
         const int left = RowChannel(r);
         for (int c = 0; c < mColumns; ++c) {
@@ -292,11 +299,11 @@ void cAssignGridBackend::SetCells()
                     fader = cross->faderDriver();
                 }
             }
-            auto* cell = new cIOGridCellBackend(this, mute, fader);
+            cIOGridCellBackend* cell = mCellPool.at(r * mColumns + c);
+            cell->SetDrivers(mute, fader);
             SetCellAt(r, c, cell);
             SetValueAt(r, c, CellValue(r, c));
-            if (mMode == 4 && mCrosspointGroup < 0)
-                cell->SetText(CrosspointText(left, top));
+            cell->SetText(mMode == 4 && mCrosspointGroup < 0 ? CrosspointText(left, top) : QString());
             mCells.append(cell);
         }
     }

@@ -7,7 +7,8 @@
 //   4  inputs  x zones                   crosspoint control groups: one group,
 //                                        or all of them combined (group -1)
 // Right halves of stereo pairs get no row or column. The grid is built only
-// while showing: a mode change or a refresh request rebuilds it (refreshes
+// while showing: a mode change or a refresh request rebuilds it over the
+// same cell objects, updated in place (refreshes
 // coalesced over 50 ms), a single change reported by the assigns hub
 // updates one cell in place. Row and column positions from QML are checked
 // against the grid; outside it nothing is read or written.
@@ -147,6 +148,9 @@ private:
     QQmlObjectListModel<cIOGridTopAxisItemBackend>* mTopAxis;
     QList<QObject*> mCells;
     QVector<cIOGridCellBackend*> mCellTable;
+    // Every cell made so far, reused in order by each rebuild; as many as
+    // the largest grid shown.
+    QVector<cIOGridCellBackend*> mCellPool;
     QVector<int> mRowOfChannel;
     QVector<int> mColumnOfChannel;
     int mMode = 0;

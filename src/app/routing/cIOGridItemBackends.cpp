@@ -77,6 +77,7 @@ void cIOGridCellBackend::SetActive(bool active)
     emit activeChanged();
     emit colourChanged();
     emit textColourChanged();
+    emit appearanceChanged();
 }
 
 void cIOGridCellBackend::SetDisplayed(bool displayed)
@@ -85,6 +86,7 @@ void cIOGridCellBackend::SetDisplayed(bool displayed)
         return;
     mDisplayed = displayed;
     emit displayedChanged();
+    emit appearanceChanged();
 }
 
 void cIOGridCellBackend::SetPosition(int row, int column)
@@ -97,6 +99,8 @@ void cIOGridCellBackend::SetPosition(int row, int column)
         emit rowChanged();
     if (columnMoved)
         emit columnChanged();
+    if (rowMoved || columnMoved)
+        emit appearanceChanged();
 }
 
 void cIOGridCellBackend::SetText(const QString& text)
@@ -105,35 +109,55 @@ void cIOGridCellBackend::SetText(const QString& text)
         return;
     mText = text;
     emit textChanged();
+    emit appearanceChanged();
 }
 
 void cIOGridCellBackend::SetColours(const QColor& colour, const QColor& textColour)
 {
-    if (colour != mColour) {
+    const bool colourChanges = colour != mColour;
+    const bool textColourChanges = textColour != mTextColour;
+    if (colourChanges) {
         mColour = colour;
         emit colourChanged();
     }
-    if (textColour != mTextColour) {
+    if (textColourChanges) {
         mTextColour = textColour;
         emit textColourChanged();
     }
+    if (colourChanges || textColourChanges)
+        emit appearanceChanged();
 }
 
 void cIOGridCellBackend::Place(int row, int column)
 {
     SetActive(true);
+    const bool moves = !mDisplayed || row != mRow || column != mColumn;
     mDisplayed = true;
     mRow = row;
     mColumn = column;
     emit rowChanged();
     emit columnChanged();
     emit displayedChanged();
+    if (moves)
+        emit appearanceChanged();
 }
 
 void cIOGridCellBackend::Hide()
 {
+    const bool wasDisplayed = mDisplayed;
     mActive = false;
     mDisplayed = false;
     emit activeChanged();
     emit displayedChanged();
+    if (wasDisplayed)
+        emit appearanceChanged();
+}
+
+void cIOGridCellBackend::SetDrivers(cParamHubBoolDriver* muteSwitch, cParamHubCCDriver* fader)
+{
+    if (muteSwitch == mMuteSwitch && fader == mFader)
+        return;
+    mMuteSwitch = muteSwitch;
+    mFader = fader;
+    emit driversChanged();
 }

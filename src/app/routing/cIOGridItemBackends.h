@@ -10,8 +10,11 @@
 // presence signal is connected to availableChanged stays current. A header
 // that is neither is always available.
 //
-// A cell carries optional crosspoint drivers (mute switch and fader) that
-// are fixed at construction; the I/O grid gives it none.
+// A cell carries optional crosspoint drivers (mute switch and fader); the
+// I/O grid gives it none, the assign grid sets them again when it reuses the
+// cell for another mode. appearanceChanged follows every change of what a
+// view draws (displayed, position, text, colours), so a painted view needs
+// one connection per cell.
 //
 // Threads: GUI thread only.
 
@@ -119,8 +122,8 @@ class cIOGridCellBackend : public QObject
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QColor colour READ colour NOTIFY colourChanged)
     Q_PROPERTY(QColor textColour READ textColour NOTIFY textColourChanged)
-    Q_PROPERTY(cParamHubBoolDriver* muteSwitchDriver READ muteSwitchDriver CONSTANT)
-    Q_PROPERTY(cParamHubCCDriver* faderDriver READ faderDriver CONSTANT)
+    Q_PROPERTY(cParamHubBoolDriver* muteSwitchDriver READ muteSwitchDriver NOTIFY driversChanged)
+    Q_PROPERTY(cParamHubCCDriver* faderDriver READ faderDriver NOTIFY driversChanged)
 public:
     static const QColor ON_COLOUR;  // grey (221, 221, 221)
     static const QColor OFF_COLOUR; // black
@@ -152,6 +155,8 @@ public:
     void Place(int row, int column);
     // Inactive and not displayed, colours unchanged.
     void Hide();
+    // Both may be null; emits driversChanged on a change.
+    void SetDrivers(cParamHubBoolDriver* muteSwitch, cParamHubCCDriver* fader);
 
 signals:
     void activeChanged();
@@ -161,6 +166,8 @@ signals:
     void textChanged();
     void colourChanged();
     void textColourChanged();
+    void driversChanged();
+    void appearanceChanged();
 
 private:
     bool mActive = false;

@@ -529,8 +529,10 @@ void cInputChannelBackend::SetStereoRHS(bool stereo)
     }
     // A right half follows its left's direct-out level.
     CreateDirectOutLink(stereo);
+    // Links follow the pairing only while the view shows this channel.
     const bool wasComplete = mLinksComplete;
-    CreateIntermediateLinks();
+    if (mLinksCreated)
+        CreateIntermediateLinks();
     emit isStereoRHSChanged();
     // A channel that becomes a right half while its own links are pending
     // will never hear from its compressor (its intermediates are gone):
@@ -565,13 +567,47 @@ void cInputChannelBackend::CreateIntermediateLinks()
 
 void cInputChannelBackend::becameVisible(bool ShowBusy)
 {
-    if (mLinksCreated)
-        return;
-    CreateIntermediateLinks();
-    if (mLinksComplete)
-        mManager.NotifyInputChannelLinkCompleted(*this);
-    else if (ShowBusy)
+    ++mViews;
+    if (!mLinksCreated) {
+        CreateIntermediateLinks();
+        if (mLinksComplete) {
+            mManager.NotifyInputChannelLinkCompleted(*this);
+            return;
+        }
+    }
+    if (!mLinksComplete && ShowBusy)
         mManager.InputLinkCompletionForced(*this);
+}
+
+void cInputChannelBackend::RemoveIntermediateLinks()
+{
+    const int n = mIndex + 1;
+    mBandDriverInterface->RemoveAssignments();
+    const QByteArray delay = UnitPath("Delay, Input Channel %02d - Intermediate", n);
+    mDelayBypassDriver->Link(delay.constData(), 4097, 1, 0, true);
+    mDelayValueDriver->Link(delay.constData(), 4096, 1, true);
+    if (mStereoLHS) {
+        const QByteArray image = UnitPath("Stereo Image Input Channel %02d - Intermediate", n);
+        mStereoImageWidthDriver->Link(image.constData(), 4097, 1, true);
+        mStereoImageModeDriver->Link(image.constData(), 4098, 1, 0, true);
+    }
+    mGateBackend->RemoveLinks();
+    mCompressorBackend->RemoveLinks();
+    mInsertAHub->Retarget(nullptr, false);
+    mInsertBHub->Retarget(nullptr, false);
+}
+
+void cInputChannelBackend::becameHidden()
+{
+    if (mViews > 0 && --mViews > 0)
+        return;
+    if (!mLinksCreated)
+        return;
+    mLinksCreated = false;
+    if (mStereoRHS)
+        return;
+    mLinksComplete = false;
+    RemoveIntermediateLinks();
 }
 
 void cInputChannelBackend::initialLinksCompletedSlot()

@@ -13,11 +13,14 @@
 // (fader "Mixer" 0x7000 + ch, mute 0x7080 + ch, total gain 0x70C0 + ch,
 // memberships 0x72A0 + ch * 32 + group, name and colour, priority ducker).
 // The links to the channel's intermediates (delay, stereo image, PEQ, gate,
-// compressor, inserts) are made late, by becameVisible: they are complete
-// once the compressor's first value arrives. A right half has no
-// intermediates of its own and is complete at once. Pairing removes the
-// right half's intermediates, so those late links drop rather than wait
-// when their end has gone.
+// compressor, inserts) stand only while a view shows the channel (its strip
+// in the list, the selected channel's view): made by the first
+// becameVisible (with sync, so the view shows the unit's values), they are
+// complete once the compressor's first value arrives; the last
+// becameHidden removes them, so that the unit informs nothing hidden. A right half
+// has no intermediates of its own and is complete at once. Pairing removes
+// the right half's intermediates, so those late links drop rather than
+// wait when their end has gone.
 //
 // Threads: GUI thread. Net objects of the drivers are made in the
 // constructor, which runs under the manager's dispatch lock; the destructor
@@ -258,9 +261,11 @@ public:
     Q_INVOKABLE QString shouldConfirmGridItemChosen(int GridType, int Param1, int Param2);
     Q_INVOKABLE cGridSelectionTabsBackend* createMixRoutingGridSelection();
     Q_INVOKABLE void gridItemsChanged(int GridType, QList<int> Items, QList<bool> States);
-    // The strip shows (ShowBusy true: the page waits for the links) or the
-    // manager links this channel in the background.
+    // A view of the channel (a strip in the list, the selected channel's
+    // view) shows it (ShowBusy true: the page waits for the links) or no
+    // longer does. The links stand while any view shows the channel.
     Q_INVOKABLE void becameVisible(bool ShowBusy);
+    Q_INVOKABLE void becameHidden();
     Q_INVOKABLE cGridSelectionTabsBackend* createInsertSendGridSelection(int InsertIndex);
     Q_INVOKABLE cGridSelectionTabsBackend* createInsertReturnGridSelection(int InsertIndex);
     Q_INVOKABLE void unassignInsert(int InsertIndex);
@@ -294,6 +299,7 @@ private:
     QByteArray UnitPath(const char* format, int number) const;
     void CreateDirectOutLink(bool remove);
     void CreateIntermediateLinks();
+    void RemoveIntermediateLinks();
     // Router source of insert send i: {12 + i, ch}.
     sAudioSource InsertSend(int insert) const;
     // Patch type of insert i's return: 1 (A) or 2 (B).
@@ -347,5 +353,7 @@ private:
 
     bool mLinksCreated = false;
     bool mLinksComplete = false;
+    // Views that show the channel now (becameVisible less becameHidden).
+    int mViews = 0;
     QObject* mAMMInputBackend = nullptr;
 };

@@ -379,12 +379,54 @@ void cZoneChannelBackend::CreateIntermediateLinks()
     mInsertHub->Retarget(UnitPath("Insert, Zone Channel %02d - Intermediate", n).constData(), false);
 }
 
+void cZoneChannelBackend::RemoveIntermediateLinks()
+{
+    const int n = mIndex + 1;
+    mBandDriverInterface->RemoveAssignments();
+    const QByteArray delay = UnitPath("Delay, ZoneChannel %02d - Intermediate", n);
+    mDelayBypassDriver->Link(delay.constData(), DELAY_BYPASS_PARAM, 1, 0, true);
+    mDelayValueDriver->Link(delay.constData(), DELAY_VALUE_PARAM, 1, true);
+    mCompressorBackend->RemoveLinks();
+    for (cLimiterBackend* limiter : mLimiters)
+        limiter->RemoveLinks();
+    for (cGEQFormBackend* form : mGEQForms)
+        form->RemoveLinks();
+    mInsertHub->Retarget(nullptr, false);
+    // The way delays' drivers stay for QML until the next show makes them
+    // anew (setXOverDrivers); only their links go.
+    mXOverHub->Retarget(nullptr, false);
+    for (int w = 0; w < MAX_WAYS; ++w) {
+        if (!mWayDelayValue[w] || !mWayDelayBypass[w])
+            continue;
+        const QByteArray way = UnitPath("Delay, XOver %02d Way %02d - Intermediate", n, w + 1);
+        mWayDelayValue[w]->Link(way.constData(), DELAY_VALUE_PARAM, 1, true);
+        mWayDelayBypass[w]->Link(way.constData(), DELAY_BYPASS_PARAM, 1, 0, true);
+    }
+}
+
+void cZoneChannelBackend::becameHidden()
+{
+    if (mViews > 0 && --mViews > 0)
+        return;
+    mAmbientCompensator->becameHidden();
+    if (!mLinksStarted)
+        return;
+    mLinksStarted = false;
+    mLinksComplete = false;
+    if (mActive && !mStereoRHS)
+        RemoveIntermediateLinks();
+}
+
 void cZoneChannelBackend::becameVisible(bool ShowBusy)
 {
+    ++mViews;
     if (mActive)
         mAmbientCompensator->becameVisible();
-    if (mLinksStarted)
+    if (mLinksStarted) {
+        if (!mLinksComplete && ShowBusy)
+            mManager.ZoneLinkCompletionForced(*this);
         return;
+    }
     mLinksStarted = true;
     if (!mActive || mStereoRHS) {
         mLinksComplete = true;

@@ -14,9 +14,12 @@
 // memberships 0x7AA0 + zone * 32 + group; name 4096 + zone and colour
 // 4160 + zone; priority inputs) and the crossover-levels hub. The links to
 // the zone's intermediates (delay, crossover, way delays, compressor,
-// limiters, inserts) are made late, by becameVisible, and only for an
-// active zone that is not a right half: they are complete once the
-// compressor's first value arrives. A change of the mix structure removes
+// limiters, inserts, graphic EQs, noise compensator) stand only while a
+// view shows the zone (its strip in the list, the selected zone's view),
+// and only for an active zone that is not a right half: made by the first
+// becameVisible (with sync), they are complete once the compressor's first
+// value arrives; the last becameHidden removes them, so that the unit
+// informs nothing hidden. A change of the mix structure removes
 // intermediates, so those late links drop rather than wait when their end
 // has gone.
 //
@@ -342,9 +345,11 @@ public:
     // source type, number), priority slot 1 (2) and 2 (3): param1 an
     // input 0-63 or 255 for none.
     Q_INVOKABLE void gridItemChosen(int GridType, int Param1, int Param2);
-    // The zone's page shows (ShowBusy true: the page waits for the links)
-    // or the manager links this zone in the background.
+    // A view of the zone (a strip in the list, the selected zone's view)
+    // shows it (ShowBusy true: the page waits for the links) or no longer
+    // does. The links stand while any view shows the zone.
     Q_INVOKABLE void becameVisible(bool ShowBusy);
+    Q_INVOKABLE void becameHidden();
 
 signals:
     void isStereoLHSChanged();
@@ -385,6 +390,7 @@ private:
     // "<object> nn" naming of this zone's unit objects.
     QByteArray UnitPath(const char* format, int a, int b = 0) const;
     void CreateIntermediateLinks();
+    void RemoveIntermediateLinks();
     // Deletes (later) the way delay drivers; true when there were any.
     bool DropWayDrivers();
 
@@ -397,6 +403,8 @@ private:
     int mWays = 0;
     bool mLinksStarted = false;
     bool mLinksComplete = false;
+    // Views that show the zone now (becameVisible less becameHidden).
+    int mViews = 0;
     bool mXOverDetailsPending = false;
 
     cQtSignalSlotMeterDriver* mMeterPostExtIn = nullptr;

@@ -18,6 +18,7 @@
 #include "routing/cAssignsHub.h"
 #include "cChannelMapperManager.h"
 #include "routing/cChannelStatusBackend.h"
+#include "routing/cGridCellsItem.h"
 #include "routing/cIOGridItemBackends.h"
 #include "routing/cInputChannelSource.h"
 #include "routing/cMicPreAdaptingDrivers.h"
@@ -109,6 +110,7 @@ void RegisterShellTypes()
 {
     qRegisterMetaType<cSystemManagerMixerConfigurationDiscovery*>("cSystemManagerMixerConfigurationDiscovery*");
     qmlRegisterType<cDoubleClickThief>("Tamarind", 1, 0, "DoubleClickThief");
+    qmlRegisterType<cGridCellsItem>("Tamarind", 1, 0, "GridCellsItem");
     qmlRegisterType<cFileDialog>("Tamarind", 1, 0, "TamarindFileDialog");
     qRegisterMetaType<cAvailableUnit*>("cAvailableUnit*");
     RegisterObjectListModelType<cAvailableUnit>();

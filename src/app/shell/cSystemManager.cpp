@@ -661,7 +661,6 @@ void cSystemManager::disconnectFromUnit()
     monitorClear();
     ClearPendingForcedLinks();
     emit isBusyChanged();
-    mConnectionCompleted = false;
     mDisconnectRequested = true;
 
     WaitForSystemBuilder();

@@ -190,7 +190,6 @@ public:
     // Bound on waiting for the system builder's queue, in wall-clock time:
     // a count of 1 ms sleeps stretches without limit on a loaded machine.
     static constexpr int BUILDER_WAIT_MS = 10000;
-    static constexpr int CHANNELS_LINKING_AT_ONCE = 3;
     static constexpr int HELP_START_TIMEOUT_MS = 30000;
     static constexpr int HELP_FINISH_TIMEOUT_MS = 3000;
     static const char* const FIND_STRING;
@@ -397,7 +396,6 @@ public:
     // The clock check against a given unit time (the date and time manager
     // reports year, month, day, hour, minute and second).
     void CheckUnitTimeAutoSync(int year, int month, int day, int hour, int minute, int second);
-    void CheckForPossibleChannelLinking();
     void NotifyOfCurrentUserPermissionsChanged();
 
     // Byte strings.
@@ -602,7 +600,6 @@ private:
     ULONG mPasswordValue = 0;
     bool mBusy = false;
     bool mDisconnectRequested = false;
-    bool mConnectionCompleted = false;
     bool mZoneMixConfigChangePending = false;
     quint16 mOfflineServerPort;
 

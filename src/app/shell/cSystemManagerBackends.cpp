@@ -273,8 +273,6 @@ void cSystemManager::unitConnectionCompleted()
         SetConnectedUnitPath(path, "Metering Sources");
         mMeterRepeater->CreateAssignments(path, false, true);
     }
-    mConnectionCompleted = true;
-    CheckForPossibleChannelLinking();
     SetIsBusy(false);
 }
 
@@ -459,7 +457,6 @@ void cSystemManager::NotifyInputChannelLinkCompleted(cInputChannelBackend& backe
         mPendingInputBackend = nullptr;
         emit isBusyChanged();
     }
-    CheckForPossibleChannelLinking();
 }
 
 void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend)
@@ -470,7 +467,6 @@ void cSystemManager::NotifyZoneChannelLinkCompleted(cZoneChannelBackend& backend
         mPendingZoneBackend = nullptr;
         emit isBusyChanged();
     }
-    CheckForPossibleChannelLinking();
 }
 
 QList<QObject*> cSystemManager::inputChannelBackendsNoRHS() const

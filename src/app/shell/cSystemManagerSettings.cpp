@@ -208,36 +208,6 @@ cGroupBackend* cSystemManager::groupBackend(int WhichGroup) const
     return mGroupBackends->at(WhichGroup);
 }
 
-// ---------------------------------------------------------------- background linking
-
-void cSystemManager::CheckForPossibleChannelLinking()
-{
-    if (!mConnectionCompleted)
-        return;
-    int pending = 0;
-    for (int i = 0; i < mInputChannelBackends->count() && pending < CHANNELS_LINKING_AT_ONCE; ++i) {
-        cInputChannelBackend* backend = mInputChannelBackends->at(i);
-        if (backend->AreLinksMade()) {
-            if (!backend->IsInitialLinkingComplete())
-                ++pending;
-        } else {
-            backend->becameVisible(false);
-            ++pending;
-        }
-    }
-    pending = 0;
-    for (int z = 0; z < mZoneChannelBackends->count() && pending < CHANNELS_LINKING_AT_ONCE; ++z) {
-        cZoneChannelBackend* backend = mZoneChannelBackends->at(z);
-        if (backend->AreLinksMade()) {
-            if (!backend->IsInitialLinkingComplete())
-                ++pending;
-        } else {
-            backend->becameVisible(false);
-            ++pending;
-        }
-    }
-}
-
 // ---------------------------------------------------------------- byte strings
 
 QList<int> cSystemManager::convertMIDIOrCustomIPFromQStringWithError(const QString& input, bool, int& error)

@@ -893,6 +893,8 @@ void cSceneManager::StartRecall(UWORD scene)
             InformParameter(P_RECALL_STARTING, scene);
         if (scene != CURRENT_SETTINGS_SCENE)
             LogRecallScene(scene);
+        else
+            ++mCurrentSettingsRecalls;
         UpdatemScene(scene);
         if (mCurrent->mData.GetLength() != 0)
             break;

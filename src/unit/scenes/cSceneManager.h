@@ -155,6 +155,9 @@ public:
     UBYTE GetUpdateScope() const { return mUpdateScope; }
     bool IsUpdateRunning() const { return mUpdateRunning; }
     bool IsIdle() const { return mState == STATE_IDLE; }
+    // Recalls of the current settings started so far (an upload of them, or
+    // the settings carried across a mixer configuration change).
+    ULONG GetCurrentSettingsRecalls() const { return mCurrentSettingsRecalls; }
     ULONG GetCachedFinds() const { return mCachedFinds; }
     ULONG GetRegistryFinds() const { return mRegistryFinds; }
 
@@ -242,6 +245,7 @@ protected:
     bool mBatchSaved = true;
     bool mUpdateRunning = false;
     bool mRecallAnnounce = false;
+    ULONG mCurrentSettingsRecalls = 0;
     bool mPreRecallPending = false;
     ULONG mReadPosition = 0;
     char mSeekName[MAX_OBJECT_NAME_LENGTH + 1] = {};

@@ -29,6 +29,7 @@ void cSceneManagerIntermediate::FoundObject(const char*, UWORD connectionId, UWO
 void cSceneManagerIntermediate::StoreCurrentSettings()
 {
     cSyscallPollLocker lock;
+    ++mCarriesStarted;
     mTransfer.NewScene();
     mCollecting = true;
     mRetryPending = false;

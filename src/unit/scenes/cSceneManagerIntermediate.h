@@ -39,6 +39,9 @@ public:
 
     bool IsCollecting() const { return mCollecting; }
     bool IsWaitingToRetry() const { return mRetryPending; }
+    // StoreCurrentSettings calls so far: each configuration change that
+    // carries the settings across.
+    ULONG GetCarriesStarted() const { return mCarriesStarted; }
     const cUnitScene& HeldScene() const { return mScene; }
     UWORD GetManagerHandle() const { return mManagerHandle; }
 
@@ -54,6 +57,7 @@ private:
     bool mRetryPending = false;
     // Set at the first refusal of a download; the give-up time counts from it.
     bool mRefused = false;
+    ULONG mCarriesStarted = 0;
     int mTicksSinceRefusal = 0;
     cUnitScene mScene;
     cSceneUploaderDownloader mTransfer;

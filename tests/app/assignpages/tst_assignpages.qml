@@ -127,6 +127,61 @@ Item {
             mouseClick(root, p.x, p.y)
             tryVerify(function() { return lastOf(assignSupport.observer.receivedUBYTE(0x5000)) === (before ? 1 : 0) },
                       60000)
+            tryVerify(function() { return backend.valueAt(0, 0) === before }, 60000)
+        }
+
+        // Crosspoint controls stand over the displayed cells in view only,
+        // and only while asked for; they follow a scroll and a cell set.
+        function test_2b_crosspointControlsInView() {
+            var grid = findChild(assigns, "assignGridControl")
+            var backend = systemManager.assignGrid
+            var toggle = findChild(assigns, "showFaderMuteButton")
+            assigns.groupMode = false
+            show(assigns)
+            click(findChild(assigns, "inputZoneChoice"))
+            grid.resetOrigin()
+            grid.gridScale = 1
+            var lastRow = backend.leftAxis.count - 1
+            if (!backend.valueAt(0, 1))
+                backend.clicked(0, 1)
+            if (!backend.valueAt(lastRow, 2))
+                backend.clicked(lastRow, 2)
+            tryVerify(function() { return backend.valueAt(0, 1) && backend.valueAt(lastRow, 2) }, 60000)
+
+            function controls() {
+                var found = []
+                function walk(item) {
+                    for (var i = 0; i < item.children.length; ++i) {
+                        var child = item.children[i]
+                        if (child.objectName === "crosspointControl" && child.visible)
+                            found.push(child.cell)
+                        walk(child)
+                    }
+                }
+                walk(grid)
+                return found
+            }
+            function shows(cells, row, column) {
+                for (var i = 0; i < cells.length; ++i)
+                    if (cells[i].row === row && cells[i].column === column)
+                        return true
+                return false
+            }
+            // The last row lies below the view at full size.
+            verify((lastRow * grid.cellWidth) > grid.height - grid.gridTop)
+            compare(controls().length, 0)
+            click(toggle)
+            tryVerify(function() { return shows(controls(), 0, 1) }, 60000)
+            verify(!shows(controls(), lastRow, 2))
+            grid.unscaledOffsetY = lastRow * grid.cellWidth
+            tryVerify(function() { return shows(controls(), lastRow, 2) && !shows(controls(), 0, 1) }, 60000)
+            backend.clicked(lastRow, 2)
+            tryVerify(function() { return !shows(controls(), lastRow, 2) }, 60000)
+            click(toggle)
+            tryVerify(function() { return controls().length === 0 }, 60000)
+            grid.resetOrigin()
+            backend.clicked(0, 1)
+            tryVerify(function() { return !backend.valueAt(0, 1) }, 60000)
         }
 
         function test_3_groupStrips() {

@@ -61,8 +61,10 @@ Item {
             var ways = []
             for (i = 0; i < 64; ++i)
                 ways.push(i === 0 ? 2 : 0)
+            mixerSupport.markSettingsCarry()
             systemManager.setZonesConfig(8, pairs, ways)
             tryVerify(function() { return systemManager.numberOfZones === 8 && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return mixerSupport.settingsCarried() }, 60000)
             tryVerify(function() { return systemManager.zoneChannelBackend(0).numberOfXOvers === 2 }, 60000)
             systemManager.zoneChannelBackend(0).becameVisible(true)
             tryVerify(function() { return mixerSupport.zoneLinked(0) }, 60000)

@@ -248,21 +248,32 @@ TestCase {
         disconnect()
     }
 
-    function test_8_backgroundLinkingAndForcedLinks() {
+    function test_8_linksWhileShown() {
         connectOffline()
-        // Every input's and zone's links are made in the background, three
-        // pending at a time, and each completes with its compressor's first
-        // value (a zone beyond the configured ones at once).
-        var all = []
-        for (var i = 0; i < 64; ++i)
-            all.push(i)
-        tryVerify(function() { return shellProbe.linkedInputs().length === 64 }, 60000)
-        compare(shellProbe.linkingInputs(), all)
-        tryVerify(function() { return shellProbe.linkingZones().length === 64 }, 60000)
-        compare(shellProbe.linkingZones(), all)
+        // Nothing links a channel that no view shows.
+        wait(200)
+        compare(shellProbe.linkingInputs(), [])
+        compare(shellProbe.linkingZones(), [])
+        // Two views of input 5: its links complete with the compressor's
+        // first value and stand until the last view goes.
+        var input = systemManager.inputChannelBackend(5)
+        input.becameVisible(false)
+        input.becameVisible(false)
+        tryVerify(function() { return shellProbe.linkedInputs().indexOf(5) >= 0 }, 60000)
+        compare(shellProbe.linkingInputs(), [5])
         // Already complete: nothing to wait for.
         shellProbe.forceInputLinking(5)
         verify(!systemManager.isBusy)
+        input.becameHidden()
+        compare(shellProbe.linkingInputs(), [5])
+        input.becameHidden()
+        compare(shellProbe.linkingInputs(), [])
+        compare(shellProbe.linkedInputs(), [])
+        var zone = systemManager.zoneChannelBackend(2)
+        zone.becameVisible(false)
+        compare(shellProbe.linkingZones(), [2])
+        zone.becameHidden()
+        compare(shellProbe.linkingZones(), [])
         disconnect()
     }
 
