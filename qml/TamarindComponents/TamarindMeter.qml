@@ -116,10 +116,10 @@ Item {
             Image { anchors.fill: parent; source: meter.foregroundImage }
             Rectangle { width: meter.width; height: meter.peak1_0 * meter.height; color: "black" }
             Rectangle {
-            y: meter.peak1_0 * meter.height + meter.peakThickness
-            width: meter.width
-            height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
-            color: "black"
+                y: meter.peak1_0 * meter.height + meter.peakThickness
+                width: meter.width
+                height: Math.max(0, (meter.value1_0 - meter.peak1_0) * meter.height - meter.peakThickness)
+                color: "black"
             }
             Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
         }

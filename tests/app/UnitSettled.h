@@ -41,13 +41,13 @@ inline sCarryMark MarkSettingsCarry(const cSystemManager& manager)
 // carry starts before the unit sends its new configuration.
 inline bool SettingsCarryPending(const cSystemManager& manager, const sCarryMark& mark)
 {
-    const sCarryMark now = MarkSettingsCarry(manager);
-    if (now.mCarries == mark.mCarries)
-        return false;
     cSyscallPollLocker lock;
     cKVBox* box = manager.UnitCore();
+    cSceneManagerIntermediate* carrier = box ? box->GetSceneManagerIntermediate() : nullptr;
     cUnitSceneManager* scenes = box ? box->GetUnitSceneManager() : nullptr;
-    return scenes && (now.mRecalls == mark.mRecalls || !scenes->IsIdle());
+    if (!carrier || !scenes || carrier->GetCarriesStarted() == mark.mCarries)
+        return false;
+    return scenes->GetCurrentSettingsRecalls() == mark.mRecalls || !scenes->IsIdle();
 }
 
 inline bool WaitForSettingsCarried(const cSystemManager& manager, const sCarryMark& mark,

@@ -88,6 +88,9 @@ Item {
             return -1
         return Math.floor(((y - gridTop) / gridScale + unscaledOffsetY) / cellWidth)
     }
+    // Where a column's left edge and a row's top edge lie in the grid area.
+    function columnLeft(column) { return (column * cellWidth - unscaledOffsetX) * gridScale }
+    function rowTop(row) { return (row * cellWidth - unscaledOffsetY) * gridScale }
     function insideGrid(row, column) {
         return row >= 0 && column >= 0 && row < numberOfRows && column < numberOfColumns
     }
@@ -240,7 +243,7 @@ Item {
             model: gridControl.interfaceObject ? gridControl.interfaceObject.topAxis : null
             delegate: Rectangle {
                 readonly property var item: model.qtObject
-                x: (index * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale
+                x: gridControl.columnLeft(index)
                 width: gridControl.scaledCell
                 height: topStrip.height
                 color: item && !item.available ? "#666666" : "transparent"
@@ -285,7 +288,7 @@ Item {
             model: gridControl.interfaceObject ? gridControl.interfaceObject.leftAxis : null
             delegate: Rectangle {
                 readonly property var item: model.qtObject
-                y: (index * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale
+                y: gridControl.rowTop(index)
                 width: leftStrip.width
                 height: gridControl.scaledCell
                 color: item && !item.available ? "#666666" : "transparent"
@@ -348,8 +351,8 @@ Item {
             delegate: Item {
                 readonly property var cell: modelData
                 visible: cell ? cell.displayed : false
-                x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
-                y: cell ? (cell.row * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale : 0
+                x: cell ? gridControl.columnLeft(cell.column) : 0
+                y: cell ? gridControl.rowTop(cell.row) : 0
                 width: gridControl.scaledCell
                 height: gridControl.scaledCell
                 Text {
@@ -367,8 +370,8 @@ Item {
                 objectName: "crosspointControl"
                 readonly property var cell: modelData
                 visible: cell ? cell.displayed : false
-                x: cell ? (cell.column * gridControl.cellWidth - gridControl.unscaledOffsetX) * gridControl.gridScale : 0
-                y: cell ? (cell.row * gridControl.cellWidth - gridControl.unscaledOffsetY) * gridControl.gridScale : 0
+                x: cell ? gridControl.columnLeft(cell.column) : 0
+                y: cell ? gridControl.rowTop(cell.row) : 0
                 width: gridControl.scaledCell
                 height: gridControl.scaledCell
                 faderDriver: cell ? cell.faderDriver : null

@@ -285,7 +285,6 @@ Item {
         width: stripArea.width
         height: parent.height - y - 10
         active: false
-        visible: page.selectedChannel !== null
         sourceComponent: SelectedInputForm {
             objectName: "selectedInputForm"
             visible: page.selectedChannel !== null
