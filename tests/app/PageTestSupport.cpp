@@ -63,4 +63,18 @@ void cPageTestSetup::Publish(const QString& contextName, QObject* support)
 {
     mContextName = contextName;
     mSupport = support;
+    if (auto* page = qobject_cast<cPageSupport*>(support))
+        page->mCarryStartup = &mStartup;
+}
+
+void cPageSupport::markSettingsCarry()
+{
+    if (mCarryStartup && mCarryStartup->Manager())
+        mCarryMark = MarkSettingsCarry(*mCarryStartup->Manager());
+}
+
+bool cPageSupport::settingsCarried() const
+{
+    return !mCarryStartup || !mCarryStartup->Manager()
+           || !SettingsCarryPending(*mCarryStartup->Manager(), mCarryMark);
 }

@@ -6,6 +6,7 @@
 // and which must see no QML warning.
 
 #include "BuilderIdle.h"
+#include "UnitSettled.h"
 #include "WarningRecorder.h"
 #include "shell/cSystemStartup.h"
 
@@ -49,8 +50,11 @@ void ConnectOffline(cSystemManager& manager, const std::function<bool()>& built,
 void DisconnectOffline(cSystemManager& manager);
 
 // The base of a page test's support object: the count of QML warnings
-// since start-up (the tests check it stays 0) and whether the system
-// builder has made every link queued so far.
+// since start-up (the tests check it stays 0), whether the system builder
+// has made every link queued so far, and whether the unit's recall of the
+// settings it carried across a zone configuration change is over
+// (UnitSettled.h): markSettingsCarry before the change, then, once the
+// manager is no longer busy, wait until settingsCarried holds.
 class cPageSupport : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,14 @@ public:
 
     Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
+    Q_INVOKABLE void markSettingsCarry();
+    Q_INVOKABLE bool settingsCarried() const;
+
+private:
+    friend class cPageTestSetup;
+    // The page test's start-up, set when the set-up publishes the object.
+    cSystemStartup* mCarryStartup = nullptr;
+    sCarryMark mCarryMark;
 };
 
 // The set-up object of a page test program (ZRM_QUICK_TEST_MAIN_WITH_SETUP):

@@ -17,6 +17,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QMap>
@@ -112,8 +113,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         QVERIFY(Grid());
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, Pairs({}), Ways({}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == ZONES && !Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         {
             cSyscallPollLocker lock;
             mObserver = std::make_unique<cPEQObserver>("Assign Grid Observer");

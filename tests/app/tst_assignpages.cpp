@@ -25,8 +25,13 @@ public:
     {
     }
 
-    // Zones in use, all mono and without crossovers.
-    Q_INVOKABLE void useZones(int zones) { mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({})); }
+    // Zones in use, all mono and without crossovers; marks the settings
+    // carry first (settingsCarried).
+    Q_INVOKABLE void useZones(int zones)
+    {
+        markSettingsCarry();
+        mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({}));
+    }
 
 private:
     cSystemStartup& mStartup;

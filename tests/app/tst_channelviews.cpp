@@ -63,9 +63,11 @@ public:
         return mObserver.get();
     }
     // Zones in use; the zone pairs by their left zone, and (zone, ways)
-    // crossovers given flat: [zone, ways, zone, ways, ...].
+    // crossovers given flat: [zone, ways, zone, ways, ...]. Marks the
+    // settings carry first (settingsCarried).
     Q_INVOKABLE void useZones(int zones, const QList<int>& leftZones, const QList<int>& zoneWays)
     {
+        markSettingsCarry();
         QList<int> ways;
         for (int z = 0; z < 64; ++z)
             ways << 0;

@@ -19,6 +19,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -486,10 +487,12 @@ private slots:
         QList<int> ways;
         for (int z = 0; z < 64; ++z)
             ways << 0;
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, pairs, ways);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 8, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->IsStereoLHS(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
 
         auto editor = SoftEditor(nSystemManagerControllers::WC_GPIO_TYPE, E::SOFT_CONTROL_PRESS, Paging(3, {}));
         QCOMPARE(editor->pagingZonesLabel(), QStringLiteral("No Zones Set"));

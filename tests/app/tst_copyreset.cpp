@@ -20,6 +20,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -179,8 +180,10 @@ private slots:
         Manager()->runOffline();
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs({}), Ways({}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 8 && !Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         // Inputs 3/4 a stereo pair.
         QList<bool> inputPairs;
         for (int k = 0; k < 32; ++k)
@@ -546,9 +549,13 @@ private slots:
     // Last: it gives zone 5 two ways.
     void wayPopup()
     {
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs({}), Ways({{4, 2}}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->zoneChannelBackend(4)->NumberOfXOverWays() == 2 && !Manager()->isBusy(),
                                  WAIT_MS);
+        // The name below must not be put back by the unit's recall of the
+        // settings it carried across the change.
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         Manager()->zoneChannelBackend(4)->setName(QStringLiteral("Hall"));
         std::unique_ptr<cGridSelectionTabsBackend> tabs(
             Backend()->createZoneWayCopyToGridSelection(4, 1, cCR::CHANNEL_COPY_LIMITER));

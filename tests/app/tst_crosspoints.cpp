@@ -26,6 +26,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -89,15 +90,19 @@ private:
     cZoneZoneCrossBackend* ZoneCross(int to, int from) const { return Manager()->zoneZoneCrossBackend(to, from); }
 
     void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
-    // 16 zones, these zone pairs stereo; waits until the zones follow.
+    // 16 zones, these zone pairs stereo; waits until the zones follow and
+    // the unit has recalled the settings it carried across a change of the
+    // count.
     void SetZones(std::initializer_list<int> stereo, int zones = ZONES)
     {
         const QList<bool> pairs = Pairs(stereo);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(zones, pairs, Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), zones, WAIT_MS);
         for (int k = 0; k < 32; ++k)
             QTRY_COMPARE_WITH_TIMEOUT(Zone(2 * k + 1)->IsStereoRHS(), pairs.at(k), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         WaitForBuilder();
     }
     // These input pairs stereo, the others mono.

@@ -572,10 +572,12 @@ private slots:
                      QStringLiteral("SM ZoneXOver LtrMeter GR %1 %2").arg(zone + 1).arg(way + 1));
         QVERIFY(limiter->Hub()->IsTargeted());
         ReleaseDynamicsEditors(editors);
+        const sCarryMark restored = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs(noPairs), Ways({{3, 3}}));
         QTRY_VERIFY_WITH_TIMEOUT(!backend->IsStereoLHS() && Manager()->zoneChannelBackend(3)->NumberOfXOverWays() == 3
                                      && !Manager()->isBusy(),
                                  WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), restored));
     }
 
     void limiterWayBeyondTheWays()

@@ -24,6 +24,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -129,8 +130,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         // Four zones, zone 1 with two crossover ways.
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(4, Pairs({}), Ways({{0, 2}}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 4 && !Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->zoneChannelBackend(0)->NumberOfXOverWays(), 2, WAIT_MS);
         {
             cSyscallPollLocker lock;

@@ -19,6 +19,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -80,11 +81,13 @@ private:
     void PairZones(std::initializer_list<int> stereo)
     {
         const QList<bool> pairs = Pairs(stereo);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, pairs, Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), ZONES, WAIT_MS);
         for (int k = 0; k < ZONES / 2; ++k)
             QTRY_COMPARE_WITH_TIMEOUT(Zone(2 * k)->IsStereoLHS(), pairs.at(k), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
     }
     static cGridSelectionBackendItem* Item(cGridSelectionTabsBackend* tabs, int grid, int item)
     {

@@ -21,6 +21,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -158,12 +159,14 @@ private slots:
         // "Lectern", input 3 "Choir".
         Manager()->setInputsStereoConfig(Pairs({0}));
         QTRY_VERIFY_WITH_TIMEOUT(Input(1)->IsStereoRHS() && !Input(3)->IsStereoRHS(), WAIT_MS);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, Pairs({2}), Ways({{2, 2}, {4, 3}}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), ZONES, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(Zone(5)->IsStereoRHS() && Zone(2)->NumberOfXOverWays() == 2 &&
                                      Zone(4)->NumberOfXOverWays() == 3,
                                  WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         WaitForBuilder();
         Zone(2)->setName(QStringLiteral("Foyer"));
         Zone(4)->setName(QStringLiteral("Hall"));
@@ -340,8 +343,11 @@ private slots:
         ClearLocalOutputs();
         Patch(4, 3, Source(ZONE_SOURCE, 0));
         Grid()->setForZone(QStringLiteral("Local Outputs"));
+        const sCarryMark none = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(0, Pairs({}), Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), 0, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), none));
         Grid()->setShowing(true);
         QCOMPARE(Grid()->leftAxis()->count(), 0);
         QCOMPARE(Grid()->topAxis()->count(), LOCAL_OUTPUTS);
@@ -349,11 +355,13 @@ private slots:
             QVERIFY(!qobject_cast<cIOGridCellBackend*>(cell)->displayed());
         QVERIFY(!Grid()->valueAt(0, 3));
         Grid()->setShowing(false);
+        const sCarryMark back = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, Pairs({2}), Ways({{2, 2}, {4, 3}}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == ZONES && Zone(4)->NumberOfXOverWays() == 3 &&
                                      Zone(5)->IsStereoRHS(),
                                  WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), back));
         ClearLocalOutputs();
     }
 

@@ -15,6 +15,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -213,8 +214,10 @@ private slots:
         Manager()->runOffline();
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(8, Pairs({1}), Ways({}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 8 && !Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         QList<bool> inputPairs;
         for (int k = 0; k < 32; ++k)
             inputPairs << (k == 0);

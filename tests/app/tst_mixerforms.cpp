@@ -16,7 +16,6 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
-#include "UnitSettled.h"
 
 #include <QObject>
 #include <QPointF>
@@ -52,10 +51,6 @@ public:
         if (cInputChannelBackend* backend = mStartup.Manager()->inputChannelBackend(input))
             backend->setName(name);
     }
-    // Around a zone configuration change: the unit's recall of the settings
-    // it carried across the change is over.
-    Q_INVOKABLE void markSettingsCarry() { mCarryMark = MarkSettingsCarry(*mStartup.Manager()); }
-    Q_INVOKABLE bool settingsCarried() const { return !SettingsCarryPending(*mStartup.Manager(), mCarryMark); }
     Q_INVOKABLE bool zoneLinked(int zone) const
     {
         cZoneChannelBackend* backend = mStartup.Manager()->zoneChannelBackend(zone);
@@ -101,7 +96,6 @@ public:
 private:
     cSystemStartup& mStartup;
     std::unique_ptr<cPEQObserver> mObserver;
-    sCarryMark mCarryMark;
 };
 
 class cMixerFormTestSetup : public cPageTestSetup

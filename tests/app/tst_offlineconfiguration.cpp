@@ -14,6 +14,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -89,9 +90,11 @@ private slots:
     {
         cSystemManager* m = Manager();
         QSignalSpy dialogs(m, &cSystemManager::showMainDialogSignal);
+        sCarryMark mark = MarkSettingsCarry(*m);
         m->setZonesConfig(24, Pairs({1}), Ways({{2, 2}}));
         QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 24, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*m, mark));
         QCOMPARE(m->zonesXOverConfig().value(3), 2); // the stereo pair's right zone
 
         QTemporaryDir out;
@@ -103,9 +106,12 @@ private slots:
         const QByteArray mixerA = MixerCfgOf(out.filePath("A.cfg"));
         QVERIFY2(mixerA.contains("\n24\n0022"), mixerA.constData());
 
+        mark = MarkSettingsCarry(*m);
         m->setZonesConfig(16, Pairs({}), Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 16, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        // The restore starts once the change's carried settings are back.
+        QVERIFY(WaitForSettingsCarried(*m, mark));
 
         // The zones come back while the restore still holds the busy state.
         QList<bool> busyWhenZonesChanged;
@@ -137,9 +143,11 @@ private slots:
         const QByteArray factory = MixerCfgOf(ZRM_FACTORY_TEMPLATE);
         QVERIFY(!factory.isEmpty());
 
+        const sCarryMark mark = MarkSettingsCarry(*m);
         m->setZonesConfig(20, Pairs({2}), Ways({{4, 3}}));
         QTRY_COMPARE_WITH_TIMEOUT(m->numberOfZones(), 20, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*m, mark));
         // The new crossover's links are made before the restore changes the
         // configuration again.
         QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), WAIT_MS);

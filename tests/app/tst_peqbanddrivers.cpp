@@ -14,6 +14,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -129,8 +130,10 @@ private slots:
     void crossoverWayNames()
     {
         cSystemManager* m = Manager();
+        const sCarryMark mark = MarkSettingsCarry(*m);
         m->setZonesConfig(8, Pairs({}), Ways({{3, 3}}));
         QTRY_VERIFY_WITH_TIMEOUT(m->numberOfZones() == 8 && !m->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*m, mark));
         cZoneChannelBackend* zone = m->zoneChannelBackend(3);
         QVERIFY(zone);
         QCOMPARE(zone->NumberOfXOverWays(), 3);

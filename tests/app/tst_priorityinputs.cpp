@@ -41,8 +41,13 @@ public:
         }
         return mObserver.get();
     }
-    // Zones in use, all mono and without crossovers.
-    Q_INVOKABLE void useZones(int zones) { mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({})); }
+    // Zones in use, all mono and without crossovers; marks the settings
+    // carry first (settingsCarried).
+    Q_INVOKABLE void useZones(int zones)
+    {
+        markSettingsCarry();
+        mStartup.Manager()->setZonesConfig(zones, Pairs({}), Ways({}));
+    }
     // Inputs 2 * pair and 2 * pair + 1 as a stereo pair, as the mixer
     // configuration says.
     Q_INVOKABLE void pairInputs(int pair, bool stereo) { mStartup.Manager()->InputStereoChanged(pair, stereo); }

@@ -18,6 +18,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -67,9 +68,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         Manager()->setInputsStereoConfig(Pairs({0}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->inputChannelBackend(1)->IsStereoRHS(), WAIT_MS);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, Pairs({}), Ways({}));
         QTRY_COMPARE_WITH_TIMEOUT(Manager()->numberOfZones(), ZONES, WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
         QVERIFY(Backend());
     }

@@ -17,6 +17,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -114,8 +115,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->connectedToUnit(), WAIT_MS);
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
         // Zone 1 with two ways, zone 3 with three, zone 2 none.
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(4, Pairs({}), Ways({{0, 2}, {2, 3}}));
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == 4 && !Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         QTRY_VERIFY_WITH_TIMEOUT(Zone(0)->NumberOfXOverWays() == 2 && Zone(2)->NumberOfXOverWays() == 3, WAIT_MS);
         // Linked first, so that nothing the unit sends later moves what the
         // tests set.

@@ -33,6 +33,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "UnitSettled.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -97,6 +98,7 @@ private:
     {
         const QList<bool> pairs = Pairs(stereo);
         const QList<int> allWays = Ways(ways);
+        const sCarryMark mark = MarkSettingsCarry(*Manager());
         Manager()->setZonesConfig(ZONES, pairs, allWays);
         QTRY_VERIFY_WITH_TIMEOUT(Manager()->numberOfZones() == ZONES, WAIT_MS);
         for (int z = 0; z < ZONES; ++z) {
@@ -105,6 +107,7 @@ private:
                                       WAIT_MS);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QVERIFY(WaitForSettingsCarried(*Manager(), mark));
         WaitForBuilder();
     }
 

@@ -39,6 +39,7 @@ Item {
             tryCompare(systemManager, "isBusy", false, 60000)
             assignSupport.useZones(zones)
             tryVerify(function() { return systemManager.numberOfZones === zones && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return assignSupport.settingsCarried() }, 60000)
             var observer = assignSupport.observer
             observer.subscribe("Mixer", 0x5000)
             observer.subscribe("Mixer", 0x7AA0 + 2 * 32)

@@ -44,7 +44,10 @@ Item {
                 list.push(entries[i] !== undefined ? entries[i] : 0)
             return list
         }
+        // Waits as well for the unit's recall of the settings it carried
+        // across the change, which would put back what a test writes.
         function configureZones(count, pairs, wayCounts) {
+            channelSupport.markSettingsCarry()
             systemManager.setZonesConfig(count, flags(pairs), ways(wayCounts))
             tryVerify(function() {
                 var stereo = systemManager.zonesStereoConfig()
@@ -53,6 +56,7 @@ Item {
                         return false
                 return systemManager.numberOfZones === count && !systemManager.isBusy
             }, 60000)
+            tryVerify(function() { return channelSupport.settingsCarried() }, 60000)
         }
         function zoneStripIndex(zone) {
             var list = systemManager.zoneChannelBackendsNoRHS

@@ -96,6 +96,7 @@ Item {
             tryCompare(systemManager, "isBusy", false, 60000)
             channelSupport.useZones(8, [], [])
             tryVerify(function() { return systemManager.numberOfZones === 8 && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return channelSupport.settingsCarried() }, 60000)
             pair([])
             var observer = channelSupport.observer
             observer.subscribe("Mixer", 0x7003)

@@ -56,6 +56,7 @@ Item {
                 return systemManager.numberOfZones === 12 && !systemManager.isBusy && z2.isStereoLHS
                        && z4.isStereoLHS && z4.numberOfXOvers === 3 && !in1.isStereoRHS
             }, 60000)
+            tryVerify(function() { return channelSupport.settingsCarried() }, 60000)
             var observer = channelSupport.observer
             observer.subscribe("Mixer", 0x7285)
             observer.subscribe(names, 4096 + 3)

@@ -88,8 +88,10 @@ Item {
             var ways = []
             for (i = 0; i < 64; ++i)
                 ways.push(0)
+            ioSupport.markSettingsCarry()
             systemManager.setZonesConfig(zones, pairs, ways)
             tryVerify(function() { return systemManager.numberOfZones === zones && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return ioSupport.settingsCarried() }, 60000)
             // Inputs 3 and 4 a stereo pair.
             pairs[1] = true
             systemManager.setInputsStereoConfig(pairs)

@@ -61,6 +61,10 @@ Item {
             observer.subscribe(ducker, 4096 + 3)
             observer.subscribe(ducker, 4160 + 3)
             tryVerify(function() { return prioritySupport.builderIdle() }, 240000)
+            // What the tests write must not be put back by the unit's recall
+            // of the settings it carried across the change of zones.
+            tryCompare(systemManager, "isBusy", false, 60000)
+            tryVerify(function() { return prioritySupport.settingsCarried() }, 60000)
             // The unit keeps its slots between runs.
             choose(2, 255)
             choose(3, 255)
