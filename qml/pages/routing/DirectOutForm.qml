@@ -78,7 +78,10 @@ Item {
                 delegate: Item {
                     id: strip
                     readonly property var channel: model.qtObject
-                    readonly property alias fader: stripFader
+                    // Null while the strip is out of view: only the strips
+                    // in view, and one either side so that a scroll shows
+                    // none empty, make their fader and level.
+                    readonly property var fader: controls.item ? controls.item.fader : null
                     objectName: "directOutStrip_" + index
                     visible: channel ? !channel.isStereoRHS : false
                     width: visible ? page.stripWidth : 0
@@ -105,27 +108,43 @@ Item {
                                      : "" + (strip.channel.channelNumber + 1)) + "\n" + strip.channel.name
                         }
                     }
-                    TamarindFader {
-                        id: stripFader
-                        objectName: "directOutFader"
+                    // A hidden strip keeps a stale x (the row skips it), so
+                    // it never counts as in view. Strips start at x 0 until
+                    // the row places them, and only the first strip (never a
+                    // right-hand one) belongs there: without that test every
+                    // strip would build its controls before the first layout.
+                    Loader {
+                        id: controls
                         anchors.top: nameBox.bottom
                         anchors.topMargin: 4
-                        anchors.horizontalCenter: parent.horizontalCenter
                         width: parent.width
-                        height: 230
-                        smallVersion: true
-                        showMeters: false
-                        driver: strip.channel ? strip.channel.directOutLevelDriver : null
-                    }
-                    TamarindValueEdit {
-                        objectName: "directOutLevel"
-                        anchors.top: stripFader.bottom
-                        anchors.topMargin: 4
-                        width: parent.width
-                        height: 30
-                        valueType: TamarindEnums.Gain
-                        showBar: false
-                        driver: strip.channel ? strip.channel.directOutLevelDriver : null
+                        height: 264
+                        active: strip.visible && (strip.x > 0 || index === 0)
+                                && strip.x + strip.width + page.stripStep > flick.contentX
+                                && strip.x - page.stripStep < flick.contentX + flick.width
+                        sourceComponent: Item {
+                            readonly property alias fader: stripFader
+                            TamarindFader {
+                                id: stripFader
+                                objectName: "directOutFader"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: parent.width
+                                height: 230
+                                smallVersion: true
+                                showMeters: false
+                                driver: strip.channel ? strip.channel.directOutLevelDriver : null
+                            }
+                            TamarindValueEdit {
+                                objectName: "directOutLevel"
+                                anchors.top: stripFader.bottom
+                                anchors.topMargin: 4
+                                width: parent.width
+                                height: 30
+                                valueType: TamarindEnums.Gain
+                                showBar: false
+                                driver: strip.channel ? strip.channel.directOutLevelDriver : null
+                            }
+                        }
                     }
                 }
             }

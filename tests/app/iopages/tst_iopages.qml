@@ -298,5 +298,53 @@ Item {
             mouseClick(followAll)
             tryCompare(findChild(directOutPage, "followMuteRow"), "visible", true, 60000)
         }
+
+        // Only the strips in view (and one either side) make a fader and
+        // level; a strip scrolled into view makes them on its own
+        // channel's direct output, and the strips scrolled out drop theirs.
+        function test_directOutputsControlsInViewOnly() {
+            show(directOutPage)
+            directOutPage.scrollHome()
+            var flick = findChild(directOutPage, "directOutStripsView")
+            var near = findChild(directOutPage, "directOutStrip_2")
+            var far = findChild(directOutPage, "directOutStrip_40")
+            verify(far.visible)
+            verify(findChild(near, "directOutFader"))
+            compare(far.fader, null)
+            compare(findChild(far, "directOutFader"), null)
+            compare(findChild(far, "directOutLevel"), null)
+
+            var steps = 0
+            for (var i = 0; i < 40; ++i)
+                if (findChild(directOutPage, "directOutStrip_" + i).visible)
+                    ++steps
+            directOutPage.scrollToStrip(steps)
+            compare(flick.contentX, far.x)
+            var fader = findChild(far, "directOutFader")
+            verify(fader)
+            verify(far.fader === fader)
+            verify(fader.driver === systemManager.inputChannelBackend(40).directOutLevelDriver)
+            verify(findChild(far, "directOutLevel").driver === fader.driver)
+            // The loader drops the strip's controls on the next turn of
+            // the event loop.
+            compare(near.fader, null)
+            tryVerify(function() { return findChild(near, "directOutFader") === null }, 60000)
+
+            systemManager.inputChannelBackend(40).becameVisible(false)
+            tryVerify(function() { return ioSupport.inputLinked(40) && ioSupport.builderIdle() }, 60000)
+            ioSupport.observer.setUWORD("Direct Output, Input Channel 41", 4097, 0x7400)
+            tryCompare(fader.driver, "networkValue", 0x7400, 60000)
+            fader.setDriverValue(0.9)
+            verify(fader.driver.networkValue !== 0x7400)
+            tryVerify(function() {
+                var v = fader.driver.networkValue
+                return String(ioSupport.lastPayload(4097)) === String([v >> 8, v & 255])
+            }, 60000)
+
+            directOutPage.scrollHome()
+            compare(far.fader, null)
+            tryVerify(function() { return findChild(far, "directOutFader") === null }, 60000)
+            verify(findChild(near, "directOutFader"))
+        }
     }
 }
