@@ -207,6 +207,8 @@ private:
     // manager has carried the settings across the last change (until then
     // it refuses a save's download of the current settings).
     bool Idle() const;
+    // Recalls the unit's scene manager has started so far.
+    ULONG RecallsStarted() const;
     bool WaitIdle(const char* what, int boundMs = ARCHIVE_MS);
 
     bool Answers();
@@ -275,6 +277,13 @@ bool cSoak::Idle() const
     cSyscallPollLocker lock;
     cKVBox* box = m->UnitCore();
     return !box || !box->GetUnitSceneManager() || box->GetUnitSceneManager()->IsIdle();
+}
+
+ULONG cSoak::RecallsStarted() const
+{
+    cSyscallPollLocker lock;
+    cKVBox* box = Manager()->UnitCore();
+    return box && box->GetUnitSceneManager() ? box->GetUnitSceneManager()->GetRecallsStarted() : 0;
 }
 
 bool cSoak::WaitIdle(const char* what, int boundMs)
@@ -444,7 +453,12 @@ bool cSoak::Presets()
     if (!WaitIdle("preset recall"))
         return false;
     Log("presets: undo the recall");
+    // The undo is a request on its way to the unit, whose scene manager
+    // looks idle until it arrives: a store sent then would be refused.
+    const ULONG recallsBefore = RecallsStarted();
     scenes->undoRecall();
+    if (!Until([this, recallsBefore] { return RecallsStarted() != recallsBefore; }, ANSWER_MS))
+        return Fail(QStringLiteral("the undo of preset %1's recall did not start").arg(preset + 1));
     if (!WaitIdle("undo recall"))
         return false;
     if (Random(3) != 0) {

@@ -889,6 +889,7 @@ void cSceneManager::StartRecall(UWORD scene)
 {
     // An empty scene ends at once; the queue behind it goes on in turn.
     for (;;) {
+        ++mRecallsStarted;
         if (scene < NUMBER_OF_USER_SCENES)
             InformParameter(P_RECALL_STARTING, scene);
         if (scene != CURRENT_SETTINGS_SCENE)

@@ -158,6 +158,9 @@ public:
     // Recalls of the current settings started so far (an upload of them, or
     // the settings carried across a mixer configuration change).
     ULONG GetCurrentSettingsRecalls() const { return mCurrentSettingsRecalls; }
+    // Recalls of any scene started so far (a queued recall counts when it
+    // starts).
+    ULONG GetRecallsStarted() const { return mRecallsStarted; }
     ULONG GetCachedFinds() const { return mCachedFinds; }
     ULONG GetRegistryFinds() const { return mRegistryFinds; }
 
@@ -246,6 +249,7 @@ protected:
     bool mUpdateRunning = false;
     bool mRecallAnnounce = false;
     ULONG mCurrentSettingsRecalls = 0;
+    ULONG mRecallsStarted = 0;
     bool mPreRecallPending = false;
     ULONG mReadPosition = 0;
     char mSeekName[MAX_OBJECT_NAME_LENGTH + 1] = {};
