@@ -512,9 +512,7 @@ int MeterSubscriptions(QStringList* where = nullptr)
     }
     return count;
 }
-} // namespace
 
-namespace {
 // A net object's inform list as the test reads it: the member pointer taken
 // through a derived class reads any net object's lists.
 struct cInformListReader : cNetObject {

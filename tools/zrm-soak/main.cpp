@@ -218,6 +218,10 @@ private:
     bool ConfigSaveRestore();
     bool FactoryRestore();
     bool Reconnect();
+    // Disconnects and waits until the application is no longer busy.
+    bool Disconnect();
+    // Runs offline again and waits until connected and idle.
+    bool ConnectAgain(const char* what);
     // The loop's fixed measuring point: disconnected, once the connection's
     // pages and backends have been given back; then connected again.
     bool MeasureDisconnected(double* resident, double* heapInUse);
@@ -506,34 +510,42 @@ bool cSoak::FactoryRestore()
     return WaitIdle("factory template restore") && Connected();
 }
 
-bool cSoak::Reconnect()
+bool cSoak::Disconnect()
 {
-    Log("reconnect: disconnect");
     Manager()->disconnectFromUnit();
     if (!Until([this] { return !Manager()->connectedToUnit() && !Manager()->isBusy(); }, CONNECT_MS))
         return Fail(QStringLiteral("the disconnect did not complete"));
-    Pause(200 + Random(800));
-    Log("reconnect: run offline");
+    return true;
+}
+
+bool cSoak::ConnectAgain(const char* what)
+{
     Manager()->runOffline();
     if (!Until([this] { return Connected(); }, CONNECT_MS))
         return Fail(QStringLiteral("the offline connection did not come back"));
-    return WaitIdle("reconnect");
+    return WaitIdle(what);
+}
+
+bool cSoak::Reconnect()
+{
+    Log("reconnect: disconnect");
+    if (!Disconnect())
+        return false;
+    Pause(200 + Random(800));
+    Log("reconnect: run offline");
+    return ConnectAgain("reconnect");
 }
 
 bool cSoak::MeasureDisconnected(double* resident, double* heapInUse)
 {
-    Manager()->disconnectFromUnit();
-    if (!Until([this] { return !Manager()->connectedToUnit() && !Manager()->isBusy(); }, CONNECT_MS))
-        return Fail(QStringLiteral("the disconnect did not complete"));
+    if (!Disconnect())
+        return false;
     // The application gives memory back a second after Disconnect.
     Pause(2500);
     *resident = Resident();
     *heapInUse = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
     Log("measure: %s", qPrintable(ResidentBreakdown()));
-    Manager()->runOffline();
-    if (!Until([this] { return Connected(); }, CONNECT_MS))
-        return Fail(QStringLiteral("the offline connection did not come back"));
-    return WaitIdle("measure");
+    return ConnectAgain("measure");
 }
 
 // Opens the selected slot's simulator from the Controllers page, as its

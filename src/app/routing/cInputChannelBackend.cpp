@@ -549,20 +549,38 @@ void cInputChannelBackend::CreateIntermediateLinks()
         mLinksComplete = true;
         return;
     }
+    LinkIntermediates(false);
+}
+
+void cInputChannelBackend::LinkIntermediates(bool remove)
+{
     const int n = mIndex + 1;
-    mBandDriverInterface->CreateAssignments();
+    const UBYTE removing = remove ? 1 : 0;
+    // Made with sync, so that the view shows the unit's values.
+    const UBYTE sync = remove ? 0 : 1;
+    if (remove)
+        mBandDriverInterface->RemoveAssignments();
+    else
+        mBandDriverInterface->CreateAssignments();
     const QByteArray delay = UnitPath("Delay, Input Channel %02d - Intermediate", n);
-    mDelayBypassDriver->Link(delay.constData(), 4097, 0, 1, true);
-    mDelayValueDriver->Link(delay.constData(), 4096, 0, true);
+    mDelayBypassDriver->Link(delay.constData(), 4097, removing, sync, true);
+    mDelayValueDriver->Link(delay.constData(), 4096, removing, true);
     if (mStereoLHS) {
         const QByteArray image = UnitPath("Stereo Image Input Channel %02d - Intermediate", n);
-        mStereoImageWidthDriver->Link(image.constData(), 4097, 0, true);
-        mStereoImageModeDriver->Link(image.constData(), 4098, 0, 1, true);
+        mStereoImageWidthDriver->Link(image.constData(), 4097, removing, true);
+        mStereoImageModeDriver->Link(image.constData(), 4098, removing, sync, true);
     }
-    mGateBackend->RecreateLinks();
-    mCompressorBackend->RecreateLinks();
-    mInsertAHub->Retarget(UnitPath("Insert 1, Input Channel %02d - Intermediate", n).constData(), false);
-    mInsertBHub->Retarget(UnitPath("Insert 2, Input Channel %02d - Intermediate", n).constData(), false);
+    if (remove) {
+        mGateBackend->RemoveLinks();
+        mCompressorBackend->RemoveLinks();
+    } else {
+        mGateBackend->RecreateLinks();
+        mCompressorBackend->RecreateLinks();
+    }
+    const QByteArray insertA = remove ? QByteArray() : UnitPath("Insert 1, Input Channel %02d - Intermediate", n);
+    const QByteArray insertB = remove ? QByteArray() : UnitPath("Insert 2, Input Channel %02d - Intermediate", n);
+    mInsertAHub->Retarget(remove ? nullptr : insertA.constData(), false);
+    mInsertBHub->Retarget(remove ? nullptr : insertB.constData(), false);
 }
 
 void cInputChannelBackend::becameVisible(bool ShowBusy)
@@ -579,24 +597,6 @@ void cInputChannelBackend::becameVisible(bool ShowBusy)
         mManager.InputLinkCompletionForced(*this);
 }
 
-void cInputChannelBackend::RemoveIntermediateLinks()
-{
-    const int n = mIndex + 1;
-    mBandDriverInterface->RemoveAssignments();
-    const QByteArray delay = UnitPath("Delay, Input Channel %02d - Intermediate", n);
-    mDelayBypassDriver->Link(delay.constData(), 4097, 1, 0, true);
-    mDelayValueDriver->Link(delay.constData(), 4096, 1, true);
-    if (mStereoLHS) {
-        const QByteArray image = UnitPath("Stereo Image Input Channel %02d - Intermediate", n);
-        mStereoImageWidthDriver->Link(image.constData(), 4097, 1, true);
-        mStereoImageModeDriver->Link(image.constData(), 4098, 1, 0, true);
-    }
-    mGateBackend->RemoveLinks();
-    mCompressorBackend->RemoveLinks();
-    mInsertAHub->Retarget(nullptr, false);
-    mInsertBHub->Retarget(nullptr, false);
-}
-
 void cInputChannelBackend::becameHidden()
 {
     if (mViews > 0 && --mViews > 0)
@@ -607,7 +607,7 @@ void cInputChannelBackend::becameHidden()
     if (mStereoRHS)
         return;
     mLinksComplete = false;
-    RemoveIntermediateLinks();
+    LinkIntermediates(true);
 }
 
 void cInputChannelBackend::initialLinksCompletedSlot()

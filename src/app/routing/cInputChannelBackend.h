@@ -299,7 +299,9 @@ private:
     QByteArray UnitPath(const char* format, int number) const;
     void CreateDirectOutLink(bool remove);
     void CreateIntermediateLinks();
-    void RemoveIntermediateLinks();
+    // Makes (with sync) or removes the links to the channel's
+    // intermediates; one list serves both.
+    void LinkIntermediates(bool remove);
     // Router source of insert send i: {12 + i, ch}.
     sAudioSource InsertSend(int insert) const;
     // Patch type of insert i's return: 1 (A) or 2 (B).

@@ -366,34 +366,46 @@ void cZoneChannelBackend::CreateIntermediateLinks()
 {
     if (!mActive || mStereoRHS)
         return;
+    LinkIntermediates(false);
+}
+
+void cZoneChannelBackend::LinkIntermediates(bool remove)
+{
     const int n = mIndex + 1;
-    mBandDriverInterface->CreateAssignments();
+    const UBYTE removing = remove ? 1 : 0;
+    // Made with sync, so that the view shows the unit's values.
+    const UBYTE sync = remove ? 0 : 1;
+    if (remove)
+        mBandDriverInterface->RemoveAssignments();
+    else
+        mBandDriverInterface->CreateAssignments();
     const QByteArray delay = UnitPath("Delay, ZoneChannel %02d - Intermediate", n);
-    mDelayBypassDriver->Link(delay.constData(), DELAY_BYPASS_PARAM, 0, 1, true);
-    mDelayValueDriver->Link(delay.constData(), DELAY_VALUE_PARAM, 0, true);
-    mCompressorBackend->RecreateLinks();
-    for (cLimiterBackend* limiter : mLimiters)
-        limiter->RecreateLinks();
-    for (cGEQFormBackend* form : mGEQForms)
-        form->RecreateLinks();
-    mInsertHub->Retarget(UnitPath("Insert, Zone Channel %02d - Intermediate", n).constData(), false);
+    mDelayBypassDriver->Link(delay.constData(), DELAY_BYPASS_PARAM, removing, sync, true);
+    mDelayValueDriver->Link(delay.constData(), DELAY_VALUE_PARAM, removing, true);
+    if (remove) {
+        mCompressorBackend->RemoveLinks();
+        for (cLimiterBackend* limiter : mLimiters)
+            limiter->RemoveLinks();
+        for (cGEQFormBackend* form : mGEQForms)
+            form->RemoveLinks();
+    } else {
+        mCompressorBackend->RecreateLinks();
+        for (cLimiterBackend* limiter : mLimiters)
+            limiter->RecreateLinks();
+        for (cGEQFormBackend* form : mGEQForms)
+            form->RecreateLinks();
+    }
+    const QByteArray insert = remove ? QByteArray() : UnitPath("Insert, Zone Channel %02d - Intermediate", n);
+    mInsertHub->Retarget(remove ? nullptr : insert.constData(), false);
 }
 
 void cZoneChannelBackend::RemoveIntermediateLinks()
 {
+    LinkIntermediates(true);
+    // The crossover's links are made by setXOverDrivers, and the way
+    // delays' drivers stay for QML until the next show makes them anew;
+    // only their links go.
     const int n = mIndex + 1;
-    mBandDriverInterface->RemoveAssignments();
-    const QByteArray delay = UnitPath("Delay, ZoneChannel %02d - Intermediate", n);
-    mDelayBypassDriver->Link(delay.constData(), DELAY_BYPASS_PARAM, 1, 0, true);
-    mDelayValueDriver->Link(delay.constData(), DELAY_VALUE_PARAM, 1, true);
-    mCompressorBackend->RemoveLinks();
-    for (cLimiterBackend* limiter : mLimiters)
-        limiter->RemoveLinks();
-    for (cGEQFormBackend* form : mGEQForms)
-        form->RemoveLinks();
-    mInsertHub->Retarget(nullptr, false);
-    // The way delays' drivers stay for QML until the next show makes them
-    // anew (setXOverDrivers); only their links go.
     mXOverHub->Retarget(nullptr, false);
     for (int w = 0; w < MAX_WAYS; ++w) {
         if (!mWayDelayValue[w] || !mWayDelayBypass[w])

@@ -390,6 +390,10 @@ private:
     // "<object> nn" naming of this zone's unit objects.
     QByteArray UnitPath(const char* format, int a, int b = 0) const;
     void CreateIntermediateLinks();
+    // Makes (with sync) or removes the links to the zone's intermediates
+    // but the crossover's; one list serves both.
+    void LinkIntermediates(bool remove);
+    // Removes them and the crossover's.
     void RemoveIntermediateLinks();
     // Deletes (later) the way delay drivers; true when there were any.
     bool DropWayDrivers();
