@@ -387,5 +387,27 @@ Item {
             driver.value = false
             tryVerify(function() { return !mark.on }, 60000)
         }
+
+        // A strip's gate and compressor graphs draw their curves without the
+        // editors' drag handles; the selected channel's editor has them.
+        function test_12_overviewGraphsWithoutHandles_data() {
+            return [{ tag: "gate", column: 2, curve: "gateShape" },
+                    { tag: "compressor", column: 5, curve: "compCurve" }]
+        }
+        function test_12_overviewGraphsWithoutHandles(data) {
+            leave()
+            var overviewCell = null
+            tryVerify(function() {
+                overviewCell = cell(1, data.column)
+                return overviewCell !== null && findChild(overviewCell, data.curve) !== null
+            }, 60000)
+            compare(findChild(overviewCell, "thresholdHandle"), null)
+            select(1, data.column)
+            tryVerify(function() {
+                var item = page.selectedForm.editorLoader.item
+                return item !== null && findChild(item, "thresholdHandle") !== null
+            }, 60000)
+            leave()
+        }
     }
 }
