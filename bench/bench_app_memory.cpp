@@ -220,6 +220,23 @@ bool Connected()
     return manager && manager->connectedToUnit() && !manager->isBusy();
 }
 
+// The benchmarks tell one session in order. One whose earlier part did not
+// run (a filter left BM_BeforeConnecting or BM_ConnectedOffline out, or it
+// failed) skips rather than work on a window or connection that is not
+// there.
+bool Ready(benchmark::State& state, bool needsConnection = true)
+{
+    if (!MainWindow()) {
+        state.SkipWithError("no main window: BM_BeforeConnecting did not run");
+        return false;
+    }
+    if (needsConnection && !Connected()) {
+        state.SkipWithError("not connected: BM_ConnectedOffline did not run");
+        return false;
+    }
+    return true;
+}
+
 void BM_BeforeConnecting(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -236,6 +253,8 @@ void BM_BeforeConnecting(benchmark::State& state)
 
 void BM_ConnectedOffline(benchmark::State& state)
 {
+    if (!Ready(state, false))
+        return;
     cSystemManager* manager = gStartup->Manager();
     for (auto _ : state) {
         manager->runOffline();
@@ -252,6 +271,8 @@ void BM_ConnectedOffline(benchmark::State& state)
 
 void BM_FrameTime(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     QQuickWindow* window = MainWindow();
     std::vector<double> times;
     for (auto _ : state) {
@@ -267,6 +288,8 @@ void BM_FrameTime(benchmark::State& state)
 
 void BM_FirstShows(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     QQuickWindow* window = MainWindow();
     double worst = 0;
     QString worstStep;
@@ -288,6 +311,8 @@ void BM_FirstShows(benchmark::State& state)
 
 void BM_AfterEveryPage(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     for (auto _ : state) {
         ShowHostlessPages();
         ShowStatus(MainWindow());
@@ -301,6 +326,8 @@ void BM_AfterEveryPage(benchmark::State& state)
 
 void BM_InputsList(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     for (auto _ : state) {
         ShowInputsList(MainWindow());
         Settle(1000);
@@ -312,6 +339,8 @@ void BM_InputsList(benchmark::State& state)
 
 void BM_FiveRounds(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     for (auto _ : state) {
         // The second round names where the resident set still grows by
         // more than 2 MB: in a step, or between it and the one before (a
@@ -343,6 +372,8 @@ void BM_FiveRounds(benchmark::State& state)
 
 void BM_ConfigRestore(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     cSystemManager* manager = gStartup->Manager();
     QTemporaryDir folder;
     const QUrl file = QUrl::fromLocalFile(folder.filePath(QStringLiteral("bench.cfg")));
@@ -365,6 +396,8 @@ void BM_ConfigRestore(benchmark::State& state)
 
 void BM_Disconnected(benchmark::State& state)
 {
+    if (!Ready(state))
+        return;
     cSystemManager* manager = gStartup->Manager();
     for (auto _ : state) {
         manager->disconnectFromUnit();
