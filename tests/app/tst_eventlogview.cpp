@@ -22,6 +22,7 @@ private slots:
     void markerAmongPriorEventsHidesEarlierOnly();
     void indicators();
     void clearWhileNotConnectedEmptiesUnitLog();
+    void entriesMadeAgain();
     void textReport_data();
     void textReport();
 };
@@ -191,6 +192,67 @@ void tst_EventLogView::clearWhileNotConnectedEmptiesUnitLog()
     QVERIFY(view.eventLogUnit().isEmpty());
     // The application's own log empties when its marker comes back.
     QCOMPARE(Texts(view.eventLogCombined()), QStringList({"local L"}));
+}
+
+// Each entry as the page sees it.
+static QStringList Shown(const QList<QObject*>& items)
+{
+    QStringList shown;
+    for (QObject* o : items) {
+        const auto* item = static_cast<cEventLogItem*>(o);
+        shown << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(item->text(), item->date().toString(Qt::ISODate))
+                     .arg(item->level())
+                     .arg(item->isUnitEvent())
+                     .arg(item->old());
+    }
+    return shown;
+}
+
+void tst_EventLogView::entriesMadeAgain()
+{
+    cEventLogView view;
+    const QDateTime later = QDateTime(QDate(2026, 2, 3), QTime(5, 0));
+    view.EventOccurredUnit(Event("unit 1", 1, 1));
+    view.EventOccurredLocal(Event("local hidden", 0, 2));
+    view.EventOccurredLocal(Event(EVENT_LOG_SUPPRESSION_MARKER, 3, 3));
+    view.EventOccurredLocal(Event("local error", 2, 4, later));
+    view.EventOccurredUnit(Event("unit old", 1, -5, later));
+    const QStringList unit = Shown(view.eventLogUnit());
+    const QStringList local = Shown(view.eventLogLocal());
+    const QStringList combined = Shown(view.eventLogCombined());
+    QCOMPARE(view.SuppressedLocalCount(), 2);
+    QList<QPointer<QObject>> former;
+    for (QObject* entry : view.eventLogUnit() + view.eventLogLocal())
+        former << entry;
+    QSignalSpy unitChanged(&view, &cEventLogView::eventLogUnitChanged);
+    QSignalSpy localChanged(&view, &cEventLogView::eventLogLocalChanged);
+    QSignalSpy combinedChanged(&view, &cEventLogView::eventLogCombinedChanged);
+
+    view.MakeEntriesAgain();
+    QCOMPARE(Shown(view.eventLogUnit()), unit);
+    QCOMPARE(Shown(view.eventLogLocal()), local);
+    QCOMPARE(Shown(view.eventLogCombined()), combined);
+    QCOMPARE(view.SuppressedLocalCount(), 2);
+    QCOMPARE(unitChanged.count(), 1);
+    QCOMPARE(localChanged.count(), 1);
+    QCOMPARE(combinedChanged.count(), 1);
+    for (QObject* entry : view.eventLogCombined()) {
+        QVERIFY(view.eventLogUnit().contains(entry) || view.eventLogLocal().contains(entry));
+        QVERIFY(!former.contains(entry));
+    }
+    // QML may still hold the former entries until the next deferred deletes.
+    for (const QPointer<QObject>& entry : former)
+        QVERIFY(entry);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QObject>& entry : former)
+        QVERIFY(!entry);
+
+    // The lists go on from the copies: a new marker hides what is shown,
+    // after the entries it hid before.
+    view.EventOccurredLocal(Event(EVENT_LOG_SUPPRESSION_MARKER, 3, 6));
+    QCOMPARE(view.SuppressedLocalCount(), 4);
+    QVERIFY(view.eventLogLocal().isEmpty());
 }
 
 void tst_EventLogView::textReport_data()

@@ -30,6 +30,7 @@ public:
     bool old() const { return mEvent.IsOld(); }
     bool isUnitEvent() const { return mUnitEvent; }
     bool IsMarker() const { return mMarker; }
+    const sTraceEvent& Event() const { return mEvent; }
 
 private:
     sTraceEvent mEvent;

@@ -4,6 +4,7 @@
 #include "cEventLogItem.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTextStream>
 
 namespace {
@@ -227,6 +228,34 @@ void cEventLogView::CleanUpEventLog(QList<QObject*>& list)
     list.clear();
     for (QObject* item : former)
         item->deleteLater();
+}
+
+void cEventLogView::MakeEntriesAgain()
+{
+    QHash<QObject*, QObject*> copies;
+    const auto copyAll = [this, &copies](QList<QObject*>& list) {
+        for (QObject*& entry : list) {
+            const cEventLogItem* former = Item(entry);
+            QObject* copy = new cEventLogItem(former->Event(), former->isUnitEvent(), this);
+            copies.insert(entry, copy);
+            entry = copy;
+        }
+    };
+    copyAll(mEventLogUnit);
+    copyAll(mSuppressedUnitEvents);
+    copyAll(mEventLogLocal);
+    copyAll(mSuppressedLocalEvents);
+    if (copies.isEmpty())
+        return;
+    // The combined list keeps its own order: it holds shown entries of the
+    // two logs only, each now copied.
+    for (QObject*& entry : mEventLogCombined)
+        entry = copies.value(entry, entry);
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
+        it.key()->deleteLater();
+    emit eventLogUnitChanged();
+    emit eventLogLocalChanged();
+    emit eventLogCombinedChanged();
 }
 
 void cEventLogView::ResetUnitEventLog()

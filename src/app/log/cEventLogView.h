@@ -61,6 +61,12 @@ public:
     void CleanUpEventLog(QList<QObject*>& list);
     // A new connection: the unit log starts empty.
     void ResetUnitEventLog();
+    // Replaces every entry with a new copy of itself, in the same places of
+    // the same lists, and deletes the former entries later. Entries come one
+    // at a time while a connection's pages are loaded, so each sits among
+    // the pages' blocks in the heap and keeps that page resident after the
+    // pages have gone; copies made once they have gone sit together.
+    void MakeEntriesAgain();
 
     // The text report; the connection's state, name and address come from
     // the caller.

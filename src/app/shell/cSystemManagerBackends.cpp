@@ -3,6 +3,7 @@
 // and monitor points.
 
 #include "cSystemManager.h"
+#include "log/cEventLogView.h"
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -423,10 +424,17 @@ void cSystemManager::ClearModels()
     // connection took.
     QTimer::singleShot(RELEASE_FREED_MEMORY_MS, this, [this] {
         emit connectionObjectsReleased();
-        QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [] {
+        QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [this] {
+            // The event logs' entries that came while the pages were there
+            // sit among the pages' former blocks; made again now, they sit
+            // together, and the former ones go with the next deferred
+            // deletes.
+            mEventLogView->MakeEntriesAgain();
+            QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [] {
 #ifdef __GLIBC__
-            malloc_trim(0);
+                malloc_trim(0);
 #endif
+            });
         });
     });
 }
