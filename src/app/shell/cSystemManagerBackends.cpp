@@ -3,7 +3,6 @@
 // and monitor points.
 
 #include "cSystemManager.h"
-#include "log/cEventLogView.h"
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -16,6 +15,7 @@
 #include "cSystemBuilder.h"
 #include "cTBNetTCPServer.h"
 #include "log/cEventLogClient.h"
+#include "log/cEventLogView.h"
 #include "shell/KeepFromQml.h"
 #include "users/cOfflineCredentials.h"
 
