@@ -135,6 +135,12 @@ void cQtSignalSlotContinuousControllerDriver::WriteControllerValue(UWORD value)
     emit ValuePropertyChanged();
 }
 
+UWORD cQtSignalSlotContinuousControllerDriver::WriteAndReadControllerValue(UWORD value)
+{
+    WriteControllerValue(value);
+    return EncodeLevelTypeValue(value);
+}
+
 void cQtSignalSlotContinuousControllerDriver::SetNetworkValue(int Value)
 {
     const UWORD raw = EncodeLevelTypeValue(ClampValue(Value));

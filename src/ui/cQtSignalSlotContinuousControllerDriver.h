@@ -64,6 +64,9 @@ public:
     UBYTE ReadControllerTouched() override { return 0; }
     UWORD ReadControllerValue() override;
     void WriteControllerValue(UWORD value) override;
+    // The GUI thread moves the control at any time: answers the written
+    // value as a read would encode it, never a move made since.
+    UWORD WriteAndReadControllerValue(UWORD value) override;
     void WriteControllerRange(UWORD minimum, UWORD maximum, bool levelType) override;
     SWORD ReadControllerDelta() override { return 0; }
     // Encoder clicks; on large ranges a fast turn moves upward at least one

@@ -30,6 +30,7 @@ class tst_QmlDrivers : public QObject
 private slots:
     void continuousWrites();
     void continuousLevelTypeAndPolling();
+    void continuousMoveDuringNetworkWriteIsSent();
     void continuousDeltas_data();
     void continuousDeltas();
     void meterPositions_data();
@@ -105,6 +106,33 @@ void tst_QmlDrivers::continuousLevelTypeAndPolling()
     net.Tick();
     QCOMPARE(level.networkValue(), 0x8000);
     QVERIFY(net.TakeParameterMessages().empty());
+}
+
+// The GUI thread may move the control while the syscall thread writes a
+// value from the network into it: a move that lands between the write and
+// the net object's note of what it wrote is a change, sent on the next poll,
+// not taken for the written value (the control would show a value its
+// peers never heard of).
+void tst_QmlDrivers::continuousMoveDuringNetworkWriteIsSent()
+{
+    cUiNetFixture net;
+    tCC fader("SM Fader", 0, 0xFFFF, false, 50);
+    net.SubscribeTarget(fader.NetObject()->GetHandle(), PARAMETER_BASE);
+    net.Tick(); // baseline
+    bool moved = false;
+    connect(&fader, qOverload<int>(&tCC::ValueChanged), &fader, [&](int) {
+        if (moved)
+            return;
+        moved = true;
+        fader.SetNetworkValue(0x8300);
+    }, Qt::DirectConnection);
+    net.Send(fader.NetObject()->GetHandle(), PARAMETER_BASE, QByteArray("\x74\x00", 2));
+    QVERIFY(moved);
+    net.Tick();
+    QCOMPARE(fader.networkValue(), 0x8300);
+    const auto sent = net.TakeParameterMessages();
+    QCOMPARE(int(sent.size()), 1);
+    QCOMPARE(cUiNetFixture::Payload(sent[0]), QByteArray("\x83\x00", 2));
 }
 
 void tst_QmlDrivers::continuousDeltas_data()

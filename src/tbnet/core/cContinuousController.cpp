@@ -91,9 +91,8 @@ bool cContinuousController::ContinuousControllerValue(cTBNetMessage& message)
 {
     if (!PayloadHolds(message, 2))
         return false;
-    mDriver->WriteControllerValue(message.GetDataBufferUWORD(0));
     // The driver may clamp or quantise.
-    mValue = mDriver->ReadControllerValue();
+    mValue = mDriver->WriteAndReadControllerValue(message.GetDataBufferUWORD(0));
     return true;
 }
 
@@ -111,8 +110,7 @@ bool cContinuousController::ContinuousControllerRange(cTBNetMessage& message)
     }
     mDriver->WriteControllerRange(minimum, maximum, levelType);
     const UWORD value = message.GetLength() > 6 ? message.GetDataBufferUWORD(5) : mValue;
-    mDriver->WriteControllerValue(mDriver->ClampValue(value));
-    mValue = mDriver->ReadControllerValue();
+    mValue = mDriver->WriteAndReadControllerValue(mDriver->ClampValue(value));
     return true;
 }
 
@@ -271,6 +269,12 @@ void cContinuousControllerDriver::WriteControllerRange(UWORD minimum, UWORD maxi
                                                        bool levelType)
 {
     StoreRange(minimum, maximum, levelType);
+}
+
+UWORD cContinuousControllerDriver::WriteAndReadControllerValue(UWORD value)
+{
+    WriteControllerValue(value);
+    return ReadControllerValue();
 }
 
 void cContinuousControllerDriver::WriteControllerFaderNULL(bool faderNull)

@@ -90,6 +90,14 @@ public:
     virtual UBYTE ReadControllerTouched() = 0;
     virtual UWORD ReadControllerValue() = 0;
     virtual void WriteControllerValue(UWORD value) = 0;
+    // Writes value and answers what the control then holds, as
+    // ReadControllerValue would (clamped or quantised by the driver). The
+    // net object keeps the answer as the value already known to its peers.
+    // A driver whose control another thread moves answers from the write
+    // itself: a read afterwards would take that thread's move, made
+    // between the write and the read, for the written value, and the move
+    // would never be sent.
+    virtual UWORD WriteAndReadControllerValue(UWORD value);
     virtual void WriteControllerRange(UWORD minimum, UWORD maximum, bool levelType);
     virtual void WriteControllerFaderNULL(bool faderNull);
 

@@ -100,6 +100,7 @@ Item {
             observer.subscribe("Output Socket Polarity", 4096 + 2)
             observer.subscribe("Global Direct Outputs", 4096)
             observer.subscribe("Direct Output, Input Channel 05", 4097)
+            observer.subscribe("Direct Output, Input Channel 41", 4097)
             tryVerify(function() { return ioSupport.builderIdle() }, 60000)
         }
         function cleanupTestCase() {
@@ -334,7 +335,9 @@ Item {
             tryVerify(function() { return ioSupport.inputLinked(40) && ioSupport.builderIdle() }, 60000)
             ioSupport.observer.setUWORD("Direct Output, Input Channel 41", 4097, 0x7400)
             tryCompare(fader.driver, "networkValue", 0x7400, 60000)
-            fader.setDriverValue(0.9)
+            // Not the level the other test leaves on input 5, so that only
+            // this channel's own write matches.
+            fader.setDriverValue(0.8)
             verify(fader.driver.networkValue !== 0x7400)
             tryVerify(function() {
                 var v = fader.driver.networkValue
