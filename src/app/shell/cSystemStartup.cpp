@@ -29,6 +29,10 @@
 #include <QQuickStyle>
 #include <QSettings>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 constexpr const char* cSystemStartup::FIND_STRINGS[5];
 
 // The main window lives in a resource of this static library; without a
@@ -67,6 +71,16 @@ int cSystemStartup::Run(int& argc, char** argv, const QUrl& page)
 
 void cSystemStartup::PrepareApplication()
 {
+#ifdef __GLIBC__
+    // glibc maps blocks above a threshold on their own and unmaps them when
+    // they are freed, but each such free raises the threshold to the
+    // block's size (up to 32 MiB). From then on the large, short-lived
+    // blocks a page makes while it is shown (item and model arrays, images)
+    // come from the heap between long-lived small blocks, and the heap
+    // pages they leave stay resident: every page shown again left a little
+    // more behind. A fixed threshold keeps them mapped.
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+#endif
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
     mFont.setCapitalization(QFont::MixedCase);

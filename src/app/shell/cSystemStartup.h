@@ -33,6 +33,8 @@ public:
     static constexpr const char* MAIN_QML = "qrc:/main.qml";
     static constexpr const char* FONT_FAMILY = "Arial";
     static constexpr int FONT_POINT_SIZE = 17;
+    // Blocks of this size and more are mapped on their own.
+    static constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
     static constexpr const char* FIND_STRINGS[5] = {"Tamarind Find", "WC 1 Find", "WC 6 Find", "WC 8 Find",
                                                     "PORT-8 Find"};
 
@@ -47,7 +49,8 @@ public:
     // Qt's widget dialogs, which need one.
     static int Run(int& argc, char** argv, const QUrl& page = QUrl(QString::fromLatin1(MAIN_QML)));
 
-    // Steps 2 and 3: before the application object exists.
+    // Steps 2 and 3: before the application object exists. Also fixes the
+    // size from which the allocator maps blocks on their own.
     void PrepareApplication();
     // Steps 5 to 19, on the application made by the caller (step 4).
     void Start();
