@@ -180,9 +180,14 @@ void cPEQQmlBandBase2::SetPixelWidth(int width)
         return;
     mPixelWidth = std::max(width, 0);
     const size_t columns = size_t(mPixelWidth) + 1;
+    // Exactly the columns' room: a graph laid out narrower than it was
+    // made (a strip's overview starts at the graph's default width) keeps
+    // no room for the wider one.
+    if (mResponse.capacity() > columns)
+        std::vector<double>().swap(mResponse);
     mResponse.reserve(columns);
-    mOmega.resize(columns);
-    mOmega2.resize(columns);
+    std::vector<double>(columns).swap(mOmega);
+    std::vector<double>(columns).swap(mOmega2);
     // The frequencies of the columns' integer frequency words.
     for (size_t i = 0; i < columns; ++i) {
         const double w = TWO_PI * UWORDToFreq(mGraph->GetFreqFromGraphPos(UWORD(i)));

@@ -308,6 +308,14 @@ private slots:
         g.setAllowSizeChanges(true);
         QCOMPARE(g.PixelWidth(), 300);
         QCOMPARE(g.PixelHeight(), 200);
+        // Laid out narrower than it was made (a strip's overview), a band
+        // keeps room for its columns only.
+        g.InternalActionTick();
+        g.setWidth(60.0);
+        g.InternalActionTick();
+        QCOMPARE(int(band->Response().size()), 61);
+        QCOMPARE(int(band->Omega().capacity()), 61);
+        QVERIFY(band->Response().capacity() <= 61);
     }
 
     void bandIndexOutOfRange()
