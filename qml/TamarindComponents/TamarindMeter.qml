@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/Gains.js" as Gains
 
@@ -55,56 +56,18 @@ Item {
     readonly property var _scale60: [[15, "15"], [10, "10"], [0, " 0"], [-10, "-10"], [-20, "-20"],
         [-30, "-30"], [-40, "-40"], [-50, "-50"], [-60, "-60"]]
 
-    // Drawn form: three bands, unlit below, lit from the level down.
-    // Declared one by one: a strip list makes dozens of meters, and a
-    // repeater over the bands cost each one a model and three more items.
-    Item {
+    // Drawn form: three bands, unlit above the level, lit from it down, and
+    // the peak bar; one drawn item, as a strip list makes dozens of meters.
+    MeterBands {
+        objectName: "bands"
         anchors.fill: parent
         visible: !meter.useImage
-        readonly property real litY: meter.value1_0 * meter.height
-        Rectangle { height: Math.max(0, meter.fifteendBY); width: meter.width; color: "#550000" }
-        Rectangle {
-            readonly property real litTop: Math.max(0, parent.litY)
-            y: litTop
-            width: meter.width
-            height: Math.max(0, meter.fifteendBY - litTop)
-            color: "#ff0000"
-        }
-        Rectangle {
-            y: meter.fifteendBY
-            width: meter.width
-            height: Math.max(0, meter.threedBY - meter.fifteendBY)
-            color: "#555500"
-        }
-        Rectangle {
-            readonly property real litTop: Math.max(meter.fifteendBY, parent.litY)
-            y: litTop
-            width: meter.width
-            height: Math.max(0, meter.threedBY - litTop)
-            color: "#ffff00"
-        }
-        Rectangle {
-            y: meter.threedBY
-            width: meter.width
-            height: Math.max(0, meter.height - meter.threedBY)
-            color: "#005500"
-        }
-        Rectangle {
-            readonly property real litTop: Math.max(meter.threedBY, parent.litY)
-            y: litTop
-            width: meter.width
-            height: Math.max(0, meter.height - litTop)
-            color: "#00ff00"
-        }
-        Rectangle {
-            objectName: "peak"
-            readonly property real peakTop: meter.peak1_0 * meter.height
-            visible: meter.driver !== null
-            y: peakTop
-            width: meter.width
-            height: Math.max(0, Math.min(meter.peakThickness, meter.height - peakTop))
-            color: peakTop < meter.fifteendBY ? "#ff0000" : peakTop < meter.threedBY ? "#ffff00" : "#00ff00"
-        }
+        levelY: meter.value1_0 * meter.height
+        peakY: meter.peak1_0 * meter.height
+        peakThickness: meter.peakThickness
+        peakShown: meter.driver !== null
+        upperMarkY: meter.fifteendBY
+        lowerMarkY: meter.threedBY
     }
     // Picture form: the foreground covered in black above the peak and
     // between the peak bar and the level.

@@ -2,6 +2,7 @@
 
 #include "cBusyCue.h"
 #include "cGridSelectionTabsBackend.h"
+#include "cMeterBandsItem.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cTBCCFormat.h"
 #include "cThemeColours.h"
@@ -34,4 +35,5 @@ void RegisterQmlSupportTypes()
     cThemeColours::RegisterColourGroupTypes();
     cGridSelectionTabsBackend::RegisterTypes();
     cBusyCue::RegisterType();
+    cMeterBandsItem::RegisterType();
 }
