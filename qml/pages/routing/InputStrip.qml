@@ -113,15 +113,6 @@ Item {
             anchors.fill: parent
             sourceComponent: cell.contentComponent
         }
-        Rectangle {
-            objectName: "hoverMark"
-            visible: strip.hoveredColumn === cell.column
-            anchors.fill: parent
-            radius: 4
-            color: "#33ffffff"
-            border.color: strip.channel ? strip.channel.colour : "white"
-            border.width: 2
-        }
     }
 
     Cell {
@@ -366,5 +357,20 @@ Item {
                 }
             }
         }
+    }
+
+    // The hovered cell's mark, over the cells: one for the strip.
+    Rectangle {
+        objectName: "hoverMark"
+        readonly property int column: strip.hoveredColumn
+        visible: column >= 0 && column < strip.columnX.length
+        x: visible ? strip.cellX(column) : 0
+        width: visible ? strip.cellWidth(column) : 0
+        height: 44
+        anchors.verticalCenter: parent.verticalCenter
+        radius: 4
+        color: "#33ffffff"
+        border.color: strip.channel ? strip.channel.colour : "white"
+        border.width: 2
     }
 }

@@ -30,28 +30,25 @@ Rectangle {
         width: box.width - 2 * box.boxSideMargins - (box.meterDriver ? 2 * box.meterWidth + 4 : 0)
     }
 
-    Item {
-        objectName: "stripBoxMeters"
-        visible: box.canHaveMeters && box.meterDriver !== null
-        x: content.width + 2 * box.boxSideMargins
-        anchors.verticalCenter: parent.verticalCenter
-        width: 2 * box.meterWidth + 1
+    // A strip list makes many boxes, most without a meter or without a
+    // right-hand one: a meter is made only while it has a driver, and the
+    // box holds it without an item of its own around the pair.
+    Loader {
+        objectName: "stripBoxMeter"
+        x: content.width + 2 * box.boxSideMargins + (box.meterDriverRHS ? 0 : 2)
+        y: (box.height - height) / 2
+        width: box.meterWidth
         height: 40
-        // A strip list makes many boxes, most without a meter or without a
-        // right-hand one: a meter is made only while it has a driver.
-        Loader {
-            x: box.meterDriverRHS ? 0 : 2
-            width: box.meterWidth
-            height: parent.height
-            active: box.meterDriver !== null
-            sourceComponent: TamarindMeter { driver: box.meterDriver }
-        }
-        Loader {
-            x: box.meterWidth + 1
-            width: box.meterWidth
-            height: parent.height
-            active: box.meterDriverRHS !== null
-            sourceComponent: TamarindMeter { driver: box.meterDriverRHS }
-        }
+        active: box.canHaveMeters && box.meterDriver !== null
+        sourceComponent: TamarindMeter { driver: box.meterDriver }
+    }
+    Loader {
+        objectName: "stripBoxMeterRHS"
+        x: content.width + 2 * box.boxSideMargins + box.meterWidth + 1
+        y: (box.height - height) / 2
+        width: box.meterWidth
+        height: 40
+        active: box.canHaveMeters && box.meterDriver !== null && box.meterDriverRHS !== null
+        sourceComponent: TamarindMeter { driver: box.meterDriverRHS }
     }
 }

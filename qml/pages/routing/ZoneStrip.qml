@@ -105,6 +105,14 @@ Item {
         }
         return null
     }
+    // The columns whose box shows bypassed, in one list.
+    readonly property var bypassedColumns: {
+        var list = []
+        for (var i = 0; i < columnCount; ++i)
+            if (bypassed(i))
+                list.push(i)
+        return list
+    }
     function bypassed(column) {
         if (!zone)
             return false
@@ -157,15 +165,6 @@ Item {
             meterDriverRHS: index === 6 ? (strip.stereo && strip.geqForm ? strip.geqForm.meterOutputRHSDriver : null)
                                         : strip.meterOf(strip.partner, index)
 
-            Rectangle {
-                objectName: "hoverFrame"
-                anchors.fill: parent
-                visible: strip.hoveredTab === box.column
-                color: "#33ffffff"
-                border.color: strip.zone ? strip.zone.colour : "white"
-                border.width: 2
-                radius: 4
-            }
             Loader {
                 parent: box.positioner
                 anchors.fill: parent
@@ -173,18 +172,36 @@ Item {
                 sourceComponent: [nameCell, selectorCell, priorityCell, routingCell, insertCell, peqCell, geqCell,
                                   compCell, delayCell, ancCell, levelCell, speakerCell, outputsCell][box.column]
             }
-            // Made only while a box is bypassed.
-            Loader {
-                parent: box.positioner
-                anchors.fill: parent
-                active: strip.bypassed(box.column)
-                sourceComponent: ChannelLines {
-                    channel: strip.zone
-                    lineColour: "#DDDDDD"
-                    isBypass: true
-                }
-            }
         }
+    }
+
+    // The bypassed boxes' overlays, over their content: made only for the
+    // boxes bypassed now, by one repeater for the strip.
+    Repeater {
+        model: strip.bypassedColumns
+        ChannelLines {
+            readonly property Item box: boxes.count > modelData ? boxes.itemAt(modelData) : null
+            parent: box ? box.positioner : strip
+            visible: !!box
+            anchors.fill: parent
+            channel: strip.zone
+            lineColour: "#DDDDDD"
+            isBypass: true
+        }
+    }
+
+    // The hovered box's frame, over the boxes.
+    Rectangle {
+        objectName: "hoverFrame"
+        readonly property int column: strip.hoveredTab
+        visible: column >= 0 && column < strip.columnCount
+        x: visible ? strip.columnX(column) : 0
+        width: visible ? strip.itemWidthArray[column] : 0
+        height: strip.height
+        color: "#33ffffff"
+        border.color: strip.zone ? strip.zone.colour : "white"
+        border.width: 2
+        radius: 4
     }
 
     Component {

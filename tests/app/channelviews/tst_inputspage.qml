@@ -161,7 +161,10 @@ Item {
             compare(point[0], MonitorPointEnum.MONITOR_PEQ)
             compare(point[1], 0)
             compare(point[2], 5)
-            compare(findChild(cell(5, 4), "hoverMark").visible, true)
+            var mark = findChild(stripOf(5), "hoverMark")
+            compare(mark.visible, true)
+            compare(mark.x, cell(5, 4).x)
+            compare(mark.width, cell(5, 4).width)
             page.leaveList()
             compare(channelSupport.monitorPoint()[0], 0)
         }
