@@ -49,7 +49,11 @@ Rectangle {
         GradientStop { position: 0.0; color: graph.overview ? "black" : "#282828" }
         GradientStop { position: 1.0; color: "black" }
     }
-    layer.enabled: true
+    clip: true
+    // Multisampled where the renderer can; the software renderer draws
+    // the graph straight into the window, where a layer would only
+    // cost a pixmap and a pass per graph.
+    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
     layer.samples: 4
 
     // The grid is made only while drawn: a strip's overview graph has none.

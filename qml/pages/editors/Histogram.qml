@@ -27,7 +27,11 @@ Rectangle {
 
     Shape {
         anchors.fill: parent
-        layer.enabled: true
+        clip: true
+        // Multisampled where the renderer can; the software renderer draws
+        // the graph straight into the window, where a layer would only
+        // cost a pixmap and a pass per graph.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         visible: histogram.backend !== null
         ShapePath {

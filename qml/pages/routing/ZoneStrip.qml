@@ -242,9 +242,16 @@ Item {
         Column {
             spacing: 2
             Repeater {
-                model: [(strip.zone ? strip.zone.priorityInput1 : null), (strip.zone ? strip.zone.priorityInput2 : null)]
+                // A row per priority input set; none for those not set.
+                model: {
+                    var inputs = []
+                    if (strip.zone && strip.zone.priorityInput1)
+                        inputs.push(strip.zone.priorityInput1)
+                    if (strip.zone && strip.zone.priorityInput2)
+                        inputs.push(strip.zone.priorityInput2)
+                    return inputs
+                }
                 Row {
-                    visible: !!modelData
                     spacing: 2
                     TamarindMeter {
                         width: 4
@@ -314,22 +321,27 @@ Item {
             ]
         }
     }
+    // The GEQ's icon, or the overview of the PEQ in its place: only the
+    // one shown is made.
     Component {
         id: geqCell
-        Item {
+        Loader {
             readonly property bool isGEQ: !!(strip.geqForm && strip.geqForm.unitTypeIsGEQ)
-            Image {
-                anchors.fill: parent
-                visible: parent.isGEQ
-                fillMode: Image.PreserveAspectFit
-                source: "qrc:/GEQ_Icon.png"
-            }
-            PEQTamarind {
-                anchors.fill: parent
-                visible: !parent.isGEQ
-                overviewMode: true
-                driver: !parent.isGEQ && strip.geqForm ? strip.geqForm.peqBackend : null
-            }
+            sourceComponent: isGEQ ? geqIcon : geqPeqGraph
+        }
+    }
+    Component {
+        id: geqIcon
+        Image {
+            fillMode: Image.PreserveAspectFit
+            source: "qrc:/GEQ_Icon.png"
+        }
+    }
+    Component {
+        id: geqPeqGraph
+        PEQTamarind {
+            overviewMode: true
+            driver: strip.geqForm ? strip.geqForm.peqBackend : null
         }
     }
     Component {
