@@ -2,6 +2,7 @@
 
 #include "cBusyCue.h"
 #include "cGridSelectionTabsBackend.h"
+#include "cLinesItem.h"
 #include "cMeterBandsItem.h"
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cTBCCFormat.h"
@@ -35,5 +36,6 @@ void RegisterQmlSupportTypes()
     cThemeColours::RegisterColourGroupTypes();
     cGridSelectionTabsBackend::RegisterTypes();
     cBusyCue::RegisterType();
+    cLinesItem::RegisterType();
     cMeterBandsItem::RegisterType();
 }

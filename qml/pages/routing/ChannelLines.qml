@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Tamarind 1.0
 
 // The signal lines drawn through a strip cell: one per channel, two for a
 // stereo pair, and with crossovers one per way (doubled for a pair). Up to
@@ -20,18 +21,15 @@ Item {
     }
     readonly property real lineHeight: numberOfLines <= 5 ? 2 : 1
     readonly property real lineGap: numberOfLines <= 5 ? 5 : 3
-    readonly property real totalHeight: numberOfLines * lineHeight + (numberOfLines - 1) * lineGap
 
-    Repeater {
-        objectName: "lineRepeater"
-        model: lines.numberOfLines
-        Rectangle {
-            x: -2
-            width: lines.width + 4
-            height: lines.lineHeight
-            y: (lines.height - lines.totalHeight) / 2 + index * (lines.lineHeight + lines.lineGap)
-            color: lines.lineColour
-        }
+    LinesItem {
+        objectName: "lineItems"
+        anchors.fill: parent
+        count: lines.numberOfLines
+        lineHeight: lines.lineHeight
+        lineGap: lines.lineGap
+        overhang: 2
+        colour: lines.lineColour
     }
 
     Rectangle {

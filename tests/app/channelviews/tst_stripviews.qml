@@ -146,10 +146,9 @@ Item {
             } else {
                 var lines = createTemporaryObject(linesComponent, root, { channel: channel, useXOvers: data.xovers })
                 compare(lines.numberOfLines, data.lines)
-                var repeater = findChild(lines, "lineRepeater")
-                compare(repeater.count, data.lines)
-                for (var i = 0; i < repeater.count; ++i)
-                    compare(repeater.itemAt(i).height, data.lineHeight)
+                var drawn = findChild(lines, "lineItems")
+                compare(drawn.count, data.lines)
+                compare(drawn.lineHeight, data.lineHeight)
             }
         }
 

@@ -1,5 +1,7 @@
-// The drawn meter bar in a window on the software renderer: which colour
-// each row of the bar shows for a level and a peak, band by band.
+// The drawn parts of the channel lists, in a window on the software
+// renderer: which colour each row of a meter bar shows for a level and a
+// peak, band by band, and where a strip's signal lines land.
+#include "cLinesItem.h"
 #include "cMeterBandsItem.h"
 #include "TestMain.h"
 
@@ -18,11 +20,10 @@ constexpr int HEIGHT = 100;
 constexpr qreal UPPER = 20;
 constexpr qreal LOWER = 50;
 
-QImage Paint(cMeterBandsItem& item)
+QImage Paint(QQuickItem& item, const QSize& size = QSize(WIDTH, HEIGHT))
 {
     QQuickWindow window;
-    window.resize(WIDTH, HEIGHT);
-    window.setColor(Qt::white);
+    window.resize(size);
     item.setParentItem(window.contentItem());
     window.show();
     QImage image;
@@ -36,7 +37,7 @@ QImage Paint(cMeterBandsItem& item)
 }
 } // namespace
 
-class tst_MeterBands : public QObject
+class tst_DrawnParts : public QObject
 {
     Q_OBJECT
 
@@ -112,10 +113,43 @@ private slots:
             top = ends.at(run);
         }
     }
+
+    // Lines centred as a block, reaching past both ends of the item; fewer
+    // lines later leave none of the former ones drawn.
+    void linesCentredAndOverhanging()
+    {
+        cLinesItem lines;
+        lines.setPosition(QPointF(5, 0));
+        lines.setSize(QSizeF(10, 21));
+        lines.setLineHeight(2);
+        lines.setLineGap(5);
+        lines.setOverhang(2);
+        lines.setColour(Qt::blue);
+        lines.setCount(2);
+        QImage image = Paint(lines, QSize(20, 21));
+        QCOMPARE(image.size(), QSize(20, 21));
+        // Nothing drawn in the top left corner: what the grab holds there.
+        const QColor clear = image.pixelColor(0, 0);
+        QVERIFY(clear != QColor(Qt::blue));
+        for (int y = 0; y < 21; ++y) {
+            const bool line = y == 6 || y == 7 || y == 13 || y == 14;
+            for (int x = 0; x < 20; ++x) {
+                const QColor expected = line && x >= 3 && x < 17 ? QColor(Qt::blue) : clear;
+                if (image.pixelColor(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(image.pixelColor(x, y).name())));
+            }
+        }
+        lines.setCount(1);
+        image = Paint(lines, QSize(20, 21));
+        for (int y = 0; y < 21; ++y) {
+            const bool line = y == 10 || y == 11;
+            QCOMPARE(image.pixelColor(10, y), line ? QColor(Qt::blue) : clear);
+        }
+    }
 };
 
-ZRM_TEST_MAIN(tst_MeterBands)
+ZRM_TEST_MAIN(tst_DrawnParts)
 
 } // namespace ZRM_TOPIC
 
-#include "tst_meterbands.moc"
+#include "tst_drawnparts.moc"
