@@ -138,50 +138,61 @@ Item {
         color: TamarindEnums.plainMid
     }
 
+    // A cell's control: a button in single selection, a toggle otherwise;
+    // the cell makes only the one its grid uses.
+    Component {
+        id: buttonComponent
+        TamarindButton {
+            readonly property var entry: parent ? parent.entry : null
+            objectName: "cell" + (parent ? parent.cellIndex : -1)
+            visible: !!entry && entry.visible
+            enabled: !!entry && entry.selectable
+            highlighted: !!entry && entry.highlighted
+            elideText: true
+            text: entry ? entry.text : ""
+            onClicked: gridView.popupParent.singleSelectionMade(entry.param1, entry.param2)
+        }
+    }
+    Component {
+        id: toggleComponent
+        TamarindToggleButton {
+            id: toggle
+            readonly property var entry: parent ? parent.entry : null
+            objectName: "toggle" + (parent ? parent.cellIndex : -1)
+            visible: !!entry && entry.visible
+            enabled: !!entry && entry.selectable
+            highlighted: !!entry && entry.highlighted
+            elideText: true
+            minimumPixelSize: entry ? entry.minimumPixelSize : 9
+            borderRectColour: (gridView.outlineChosenOnly && !toggle.value) ? "transparent" : toggle.mainColour
+            text: entry ? entry.text : ""
+            onToggled: {
+                entry.selected = ownValue
+                gridView.refreshBoxes()
+            }
+            // The toggle's own value follows the item, also after a click
+            // or a box changed it.
+            Binding {
+                target: toggle
+                property: "ownValue"
+                value: !!toggle.entry && toggle.entry.selected
+            }
+        }
+    }
+
     Grid {
         x: gridView._offset
         y: gridView._offset
         columns: Math.max(1, gridView.columns)
         Repeater {
             model: gridView.gridObject ? gridView.gridObject.items : null
-            Item {
+            Loader {
                 id: cell
                 readonly property var entry: qtObject
+                readonly property int cellIndex: index
                 width: gridView.itemWidth
                 height: gridView.itemHeight
-                TamarindButton {
-                    objectName: "cell" + index
-                    anchors.fill: parent
-                    visible: gridView.isSingleSelection && cell.entry.visible
-                    enabled: cell.entry.selectable
-                    highlighted: cell.entry.highlighted
-                    elideText: true
-                    text: cell.entry.text
-                    onClicked: gridView.popupParent.singleSelectionMade(cell.entry.param1, cell.entry.param2)
-                }
-                TamarindToggleButton {
-                    id: toggle
-                    objectName: "toggle" + index
-                    anchors.fill: parent
-                    visible: !gridView.isSingleSelection && cell.entry.visible
-                    enabled: cell.entry.selectable
-                    highlighted: cell.entry.highlighted
-                    elideText: true
-                    minimumPixelSize: cell.entry.minimumPixelSize
-                    borderRectColour: (gridView.outlineChosenOnly && !toggle.value) ? "transparent" : toggle.mainColour
-                    text: cell.entry.text
-                    onToggled: {
-                        cell.entry.selected = ownValue
-                        gridView.refreshBoxes()
-                    }
-                }
-                // The toggle's own value follows the item, also after a click
-                // or a box changed it.
-                Binding {
-                    target: toggle
-                    property: "ownValue"
-                    value: cell.entry.selected
-                }
+                sourceComponent: gridView.isSingleSelection ? buttonComponent : toggleComponent
             }
         }
     }
