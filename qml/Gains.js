@@ -149,3 +149,10 @@ function gainToUWORD(gain) {
         return 0;
     return gain + 0x8000;
 }
+
+// A meter's marks, as [dB, label] from the top: the normal scale, and the
+// one down to -60 dB. Shared by every meter.
+var METER_SCALE = [[15, "15"], [10, "10"], [5, " 5"], [0, " 0"], [-5, " -5"], [-10, "-10"], [-15, "-15"],
+                   [-20, "-20"], [-25, "-25"], [-30, "-30"]]
+var METER_SCALE_60 = [[15, "15"], [10, "10"], [0, " 0"], [-10, "-10"], [-20, "-20"], [-30, "-30"],
+                      [-40, "-40"], [-50, "-50"], [-60, "-60"]]

@@ -51,11 +51,6 @@ Item {
     readonly property real threedBY: markFraction(3) * height
     readonly property real fifteendBY: markFraction(15) * height
 
-    readonly property var _normalScale: [[15, "15"], [10, "10"], [5, " 5"], [0, " 0"], [-5, " -5"],
-        [-10, "-10"], [-15, "-15"], [-20, "-20"], [-25, "-25"], [-30, "-30"]]
-    readonly property var _scale60: [[15, "15"], [10, "10"], [0, " 0"], [-10, "-10"], [-20, "-20"],
-        [-30, "-30"], [-40, "-40"], [-50, "-50"], [-60, "-60"]]
-
     // Drawn form: three bands, unlit above the level, lit from it down, and
     // the peak bar; one drawn item, as a strip list makes dozens of meters.
     MeterBands {
@@ -94,7 +89,7 @@ Item {
         sourceComponent: Item {
             Repeater {
                 model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)
-                       ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+                       ? (meter.scaleMarker60 ? Gains.METER_SCALE_60 : Gains.METER_SCALE) : []
                 Rectangle {
                     y: meter.markFraction(modelData[0]) * meter.height
                     width: meter.width
@@ -103,7 +98,7 @@ Item {
                 }
             }
             Repeater {
-                model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? meter._scale60 : meter._normalScale) : []
+                model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? Gains.METER_SCALE_60 : Gains.METER_SCALE) : []
                 Text {
                     textFormat: Text.PlainText
                     text: modelData[1]

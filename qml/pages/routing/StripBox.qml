@@ -31,24 +31,18 @@ Rectangle {
     }
 
     // A strip list makes many boxes, most without a meter or without a
-    // right-hand one: a meter is made only while it has a driver, and the
-    // box holds it without an item of its own around the pair.
-    Loader {
-        objectName: "stripBoxMeter"
-        x: content.width + 2 * box.boxSideMargins + (box.meterDriverRHS ? 0 : 2)
-        y: (box.height - height) / 2
-        width: box.meterWidth
-        height: 40
-        active: box.canHaveMeters && box.meterDriver !== null
-        sourceComponent: TamarindMeter { driver: box.meterDriver }
-    }
-    Loader {
-        objectName: "stripBoxMeterRHS"
-        x: content.width + 2 * box.boxSideMargins + box.meterWidth + 1
-        y: (box.height - height) / 2
-        width: box.meterWidth
-        height: 40
-        active: box.canHaveMeters && box.meterDriver !== null && box.meterDriverRHS !== null
-        sourceComponent: TamarindMeter { driver: box.meterDriverRHS }
+    // right-hand one: the box makes a meter per driver it has, by one
+    // repeater and without an item around them.
+    Repeater {
+        objectName: "stripBoxMeters"
+        model: box.canHaveMeters && box.meterDriver !== null ? (box.meterDriverRHS !== null ? 2 : 1) : 0
+        TamarindMeter {
+            x: content.width + 2 * box.boxSideMargins
+               + (index === 1 ? box.meterWidth + 1 : box.meterDriverRHS ? 0 : 2)
+            y: (box.height - height) / 2
+            width: box.meterWidth
+            height: 40
+            driver: index === 1 ? box.meterDriverRHS : box.meterDriver
+        }
     }
 }
