@@ -2,16 +2,17 @@
 // Horizontal lines across an item, centred as a block on its height: count
 // lines of lineHeight pixels, lineGap apart, in one colour, each reaching
 // overhang pixels past both ends (a strip's signal lines meet the boxes'
-// borders). One item with a scene-graph rectangle node per line, rather
-// than an item per line: a channel list draws a few hundred.
+// borders). One item with a rectangle node per line, rather than an item
+// per line: a channel list draws a few hundred.
 //
-// Threads: GUI thread; updatePaintNode on the render thread while the GUI
-// thread waits.
+// Threads: GUI thread; drawn on the render thread while the GUI thread
+// waits.
+
+#include "cRectanglesItem.h"
 
 #include <QColor>
-#include <QQuickItem>
 
-class cLinesItem : public QQuickItem
+class cLinesItem : public cRectanglesItem
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY linesChanged)
@@ -20,34 +21,28 @@ class cLinesItem : public QQuickItem
     Q_PROPERTY(qreal overhang READ overhang WRITE setOverhang NOTIFY linesChanged)
     Q_PROPERTY(QColor colour READ colour WRITE setColour NOTIFY linesChanged)
 public:
-    explicit cLinesItem(QQuickItem* parent = nullptr);
+    using cRectanglesItem::cRectanglesItem;
 
     static void RegisterType();
 
     int count() const { return mCount; }
     void setCount(int count);
     qreal lineHeight() const { return mLineHeight; }
-    void setLineHeight(qreal height) { Set(mLineHeight, height); }
+    void setLineHeight(qreal height);
     qreal lineGap() const { return mLineGap; }
-    void setLineGap(qreal gap) { Set(mLineGap, gap); }
+    void setLineGap(qreal gap);
     qreal overhang() const { return mOverhang; }
-    void setOverhang(qreal overhang) { Set(mOverhang, overhang); }
+    void setOverhang(qreal overhang);
     QColor colour() const { return mColour; }
     void setColour(const QColor& colour);
-
-    // Line index's top, in item pixels.
-    qreal LineTop(int index) const;
 
 signals:
     void linesChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
-    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void PlaceRectangles(cRectangleNodes& nodes) const override;
 
 private:
-    void Set(qreal& field, qreal value);
-
     int mCount = 0;
     qreal mLineHeight = 2;
     qreal mLineGap = 5;

@@ -3,9 +3,8 @@
 // down to the upper mark, a yellow one down to the lower mark and a green
 // one below, each dark above the level and lit from the level down, and
 // the peak bar in the colour of the band its top lies in. One item with a
-// scene-graph rectangle node per part (made by the window, so both the
-// software and the OpenGL renderers draw it), rather than an item and its
-// bindings per part: a channel list shows dozens of meters.
+// rectangle node per part, rather than an item and its bindings per part:
+// a channel list shows dozens of meters.
 //
 // Positions are pixels from the item's top: levelY where the lit part
 // starts, peakY the peak bar's top, upperMarkY and lowerMarkY the band
@@ -13,13 +12,14 @@
 // drawn only while peakShown. Edges land on whole pixels, rounded as an
 // aliased fill rounds them.
 //
-// Threads: GUI thread; updatePaintNode on the render thread while the GUI
-// thread waits.
+// Threads: GUI thread; drawn on the render thread while the GUI thread
+// waits.
+
+#include "cRectanglesItem.h"
 
 #include <QColor>
-#include <QQuickItem>
 
-class cMeterBandsItem : public QQuickItem
+class cMeterBandsItem : public cRectanglesItem
 {
     Q_OBJECT
     Q_PROPERTY(qreal levelY READ levelY WRITE setLevelY NOTIFY bandsChanged)
@@ -33,7 +33,7 @@ public:
     static const QColor UNLIT_COLOURS[3];
     static const QColor LIT_COLOURS[3];
 
-    explicit cMeterBandsItem(QQuickItem* parent = nullptr);
+    using cRectanglesItem::cRectanglesItem;
 
     static void RegisterType();
 
@@ -54,11 +54,14 @@ signals:
     void bandsChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
-    void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void PlaceRectangles(cRectangleNodes& nodes) const override;
 
 private:
-    void Set(qreal& field, qreal value);
+    void Set(qreal& field, qreal value)
+    {
+        if (Change(field, value))
+            emit bandsChanged();
+    }
 
     qreal mLevelY = 0;
     qreal mPeakY = 0;

@@ -5,9 +5,9 @@
 #include "routing/cGridCellsItem.h"
 #include "routing/cIOGridItemBackends.h"
 #include "TestMain.h"
+#include "UiTestSupport.h"
 
 #include <QImage>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -40,18 +40,7 @@ QColor Background(const QImage& image)
 // The item drawn alone in a window of its size.
 QImage Paint(cGridCellsItem& item)
 {
-    QQuickWindow window;
-    window.resize(SIDE, SIDE);
-    item.setParentItem(window.contentItem());
-    window.show();
-    QImage image;
-    if (QTest::qWaitForWindowExposed(&window)) {
-        QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
-        if (grab && QTest::qWaitFor([&grab] { return !grab->image().isNull(); }, 60000))
-            image = grab->image().convertToFormat(QImage::Format_ARGB32);
-    }
-    item.setParentItem(nullptr);
-    return image;
+    return GrabAlone(item, QSize(SIDE, SIDE));
 }
 
 // Pixels inside rect (item pixels) that differ from colour.

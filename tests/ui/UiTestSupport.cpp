@@ -4,6 +4,10 @@
 #include "cRegistryRouter.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QtTest>
 #include <QEvent>
 
 cUiNetFixture::cUiNetFixture(UWORD targetParameters, bool withBuilder)
@@ -96,4 +100,20 @@ QStringList cUiNetFixture::TakeLinkRequests(cProbeObject& probe)
     }
     probe.mReceived = rest;
     return requests;
+}
+
+QImage GrabAlone(QQuickItem& item, const QSize& windowSize)
+{
+    QQuickWindow window;
+    window.resize(windowSize);
+    item.setParentItem(window.contentItem());
+    window.show();
+    QImage image;
+    if (QTest::qWaitForWindowExposed(&window)) {
+        QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
+        if (grab && QTest::qWaitFor([&grab] { return !grab->image().isNull(); }, 60000))
+            image = grab->image().convertToFormat(QImage::Format_ARGB32);
+    }
+    item.setParentItem(nullptr);
+    return image;
 }

@@ -7,6 +7,8 @@
 #include "TBNetTestSupport.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 
 #include <vector>
 
@@ -41,3 +43,10 @@ public:
     cRegistryScope mScope;
     cProbeObject* mTarget;
 };
+
+class QQuickItem;
+
+// The item drawn alone in a window of the given size on the scene graph's
+// current backend, grabbed; a null image when no frame came. The item is
+// given back without a parent.
+QImage GrabAlone(QQuickItem& item, const QSize& windowSize);

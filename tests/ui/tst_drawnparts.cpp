@@ -4,9 +4,9 @@
 #include "cLinesItem.h"
 #include "cMeterBandsItem.h"
 #include "TestMain.h"
+#include "UiTestSupport.h"
 
 #include <QImage>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtTest>
@@ -22,18 +22,7 @@ constexpr qreal LOWER = 50;
 
 QImage Paint(QQuickItem& item, const QSize& size = QSize(WIDTH, HEIGHT))
 {
-    QQuickWindow window;
-    window.resize(size);
-    item.setParentItem(window.contentItem());
-    window.show();
-    QImage image;
-    if (QTest::qWaitForWindowExposed(&window)) {
-        QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
-        if (grab && QTest::qWaitFor([&grab] { return !grab->image().isNull(); }, 60000))
-            image = grab->image().convertToFormat(QImage::Format_ARGB32);
-    }
-    item.setParentItem(nullptr);
-    return image;
+    return GrabAlone(item, size);
 }
 } // namespace
 

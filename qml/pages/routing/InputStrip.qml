@@ -366,6 +366,7 @@ Item {
         visible: column >= 0 && column < strip.columnX.length
         x: visible ? strip.cellX(column) : 0
         width: visible ? strip.cellWidth(column) : 0
+        // A cell's height (a strip box's own).
         height: 44
         anchors.verticalCenter: parent.verticalCenter
         radius: 4

@@ -1,20 +1,15 @@
 #include "routing/cGridCellsItem.h"
 
+#include "cRectangleNodes.h"
 #include "routing/cIOGridItemBackends.h"
 
-#include <QQuickWindow>
-#include <QSGNode>
-#include <QSGRectangleNode>
 
 #include <algorithm>
 #include <cmath>
 
 const QColor cGridCellsItem::LINE_COLOUR(Qt::white);
 
-cGridCellsItem::cGridCellsItem(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
+cGridCellsItem::cGridCellsItem(QQuickItem* parent) : cRectanglesItem(parent) {}
 
 QList<QObject*> cGridCellsItem::cells() const
 {
@@ -130,7 +125,7 @@ void cGridCellsItem::setListInView(bool listInView)
 
 void cGridCellsItem::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
-    QQuickItem::geometryChanged(newGeometry, oldGeometry);
+    cRectanglesItem::geometryChanged(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         CellsMoved();
 }
@@ -214,47 +209,11 @@ template <typename tPlace> void cGridCellsItem::PlaceLines(tPlace&& place) const
     }
 }
 
-QSGNode* cGridCellsItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+void cGridCellsItem::PlaceRectangles(cRectangleNodes& nodes) const
 {
-    QQuickWindow* shownIn = window();
-    if (!shownIn) {
-        delete oldNode;
-        return nullptr;
-    }
-    // One rectangle node per rectangle in view, reused from frame to frame
-    // in order; the ones left over go.
-    QSGNode* root = oldNode ? oldNode : new QSGNode;
-    QSGNode* next = root->firstChild();
-    auto place = [&](const QRectF& exact, const QColor& colour) {
-        // Edges on whole pixels, rounded as the raster engine rounds an
-        // aliased fill: the renderers would otherwise blend a fractional
-        // edge (a zoomed grid's lines would go grey).
-        const QRectF rect(QPointF(qRound(exact.left()), qRound(exact.top())),
-                          QPointF(qRound(exact.right()), qRound(exact.bottom())));
-        if (rect.isEmpty())
-            return;
-        QSGRectangleNode* node = nullptr;
-        if (next) {
-            node = static_cast<QSGRectangleNode*>(next);
-            next = next->nextSibling();
-        } else {
-            node = shownIn->createRectangleNode();
-            root->appendChildNode(node);
-        }
-        if (node->rect() != rect)
-            node->setRect(rect);
-        if (node->color() != colour)
-            node->setColor(colour);
-    };
+    auto place = [&nodes](const QRectF& exact, const QColor& colour) { nodes.Place(exact, colour); };
     if (mDrawLines)
         PlaceLines(place);
     else
         PlaceCells(place);
-    while (next) {
-        QSGNode* spare = next;
-        next = next->nextSibling();
-        root->removeChildNode(spare);
-        delete spare;
-    }
-    return root;
 }

@@ -20,19 +20,20 @@
 // them with a text while showText is set and listInView is not (texts hide
 // under the controls).
 //
-// Threads: GUI thread; updatePaintNode on the render thread while the GUI
-// thread waits.
+// Threads: GUI thread; drawn on the render thread while the GUI thread
+// waits.
+
+#include "cRectanglesItem.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QVector>
 
 class cIOGridCellBackend;
 
-class cGridCellsItem : public QQuickItem
+class cGridCellsItem : public cRectanglesItem
 {
     Q_OBJECT
     Q_PROPERTY(QList<QObject*> cells READ cells WRITE setCells NOTIFY cellsChanged)
@@ -90,7 +91,7 @@ signals:
     void textCellsInViewChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void PlaceRectangles(cRectangleNodes& nodes) const override;
     void updatePolish() override;
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
