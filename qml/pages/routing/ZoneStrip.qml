@@ -175,15 +175,17 @@ Item {
         }
     }
 
-    // The bypassed boxes' overlays, over their content: made only for the
-    // boxes bypassed now, by one repeater for the strip.
+    // The bypassed boxes' overlays, over their content areas: made only for
+    // the boxes bypassed now, by one repeater for the strip.
     Repeater {
         model: strip.bypassedColumns
         ChannelLines {
             readonly property Item box: boxes.count > modelData ? boxes.itemAt(modelData) : null
-            parent: box ? box.positioner : strip
             visible: !!box
-            anchors.fill: parent
+            x: box ? box.x + box.positioner.x : 0
+            y: box ? box.y + box.positioner.y : 0
+            width: box ? box.positioner.width : 0
+            height: box ? box.positioner.height : 0
             channel: strip.zone
             lineColour: "#DDDDDD"
             isBypass: true

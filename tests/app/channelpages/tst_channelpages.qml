@@ -145,7 +145,7 @@ Item {
             // input, number 1.
             click(findChild(page, "addSourcesButton"))
             var selection = openedSelection()
-            click(findChild(selection.contentItem, "cell1"))
+            click(findChild(selection.contentItem, "toggle1"))
             click(findChild(selection.contentItem, "selectionOk"))
             tryCompare(selection, "visible", false, 60000)
             tryVerify(function() { return channelSupport.lastPayload(4096).slice(0, 4).join(",") === "1,0,0,1" }, 60000)
