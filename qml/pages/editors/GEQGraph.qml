@@ -34,11 +34,7 @@ Item {
         id: area
         objectName: "geqGraphArea"
         anchors.fill: parent
-        clip: true
-        // Multisampled where the renderer can; the software renderer draws
-        // the graph straight into the window, where a layer would only
-        // cost a pixmap and a pass per graph.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: true
         layer.samples: 4
         gradient: Gradient {
             GradientStop { position: 0.0; color: root.overviewMode ? "black" : "#282828" }

@@ -49,11 +49,7 @@ Rectangle {
         GradientStop { position: 0.0; color: graph.overview ? "black" : "#282828" }
         GradientStop { position: 1.0; color: "black" }
     }
-    clip: true
-    // Multisampled where the renderer can; the software renderer draws
-    // the graph straight into the window, where a layer would only
-    // cost a pixmap and a pass per graph.
-    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+    layer.enabled: true
     layer.samples: 4
 
     // The grid is made only while drawn: a strip's overview graph has none.

@@ -27,11 +27,7 @@ Rectangle {
 
     Shape {
         anchors.fill: parent
-        clip: true
-        // Multisampled where the renderer can; the software renderer draws
-        // the graph straight into the window, where a layer would only
-        // cost a pixmap and a pass per graph.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: true
         layer.samples: 4
         visible: histogram.backend !== null
         ShapePath {

@@ -35,10 +35,7 @@ Rectangle {
     height: 400
     color: "black"
     clip: true
-    // Multisampled where the renderer can; the software renderer draws
-    // the graph straight into the window, where a layer would only
-    // cost a pixmap and a pass per graph.
-    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+    layer.enabled: true
     layer.samples: 4
 
     function bandBypassed(band) { return band.bypassed || backend.fullyBypassed }
