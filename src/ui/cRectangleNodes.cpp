@@ -4,10 +4,11 @@
 #include <QSGNode>
 #include <QSGRectangleNode>
 
-cRectangleNodes::cRectangleNodes(QQuickWindow& window, QSGNode& root)
+cRectangleNodes::cRectangleNodes(QQuickWindow& window, QSGNode& root, const QPointF& offset)
     : mWindow(window)
     , mRoot(root)
     , mNext(root.firstChild())
+    , mOffset(offset)
 {
 }
 
@@ -23,8 +24,10 @@ cRectangleNodes::~cRectangleNodes()
 
 void cRectangleNodes::Place(const QRectF& exact, const QColor& colour)
 {
-    const QRectF rect(QPointF(qRound(exact.left()), qRound(exact.top())),
-                      QPointF(qRound(exact.right()), qRound(exact.bottom())));
+    const qreal dx = mOffset.x();
+    const qreal dy = mOffset.y();
+    const QRectF rect(QPointF(qRound(exact.left() + dx) - dx, qRound(exact.top() + dy) - dy),
+                      QPointF(qRound(exact.right() + dx) - dx, qRound(exact.bottom() + dy) - dy));
     if (rect.isEmpty())
         return;
     QSGRectangleNode* node = nullptr;

@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QSGNode>
 
+#include <cmath>
+
 cRectanglesItem::cRectanglesItem(QQuickItem* parent)
     : QQuickItem(parent)
 {
@@ -19,7 +21,11 @@ QSGNode* cRectanglesItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
         return nullptr;
     }
     QSGNode* root = oldNode ? oldNode : new QSGNode;
-    cRectangleNodes nodes(*shownIn, *root);
+    // Where the item lies between the window's pixels: a list's columns
+    // and strips place their items at fractions of a pixel.
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    cRectangleNodes nodes(*shownIn, *root,
+                          QPointF(origin.x() - std::floor(origin.x()), origin.y() - std::floor(origin.y())));
     PlaceRectangles(nodes);
     return root;
 }
@@ -27,6 +33,6 @@ QSGNode* cRectanglesItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
 void cRectanglesItem::geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChanged(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry != oldGeometry)
         update();
 }

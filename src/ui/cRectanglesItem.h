@@ -1,8 +1,9 @@
 #pragma once
-// An item that draws itself as plain rectangles (cRectangleNodes): a
-// subclass places this frame's rectangles, in drawing order, and redraws
-// through Change when one of its drawing properties changes; a new size
-// redraws as well.
+// An item that draws itself as plain rectangles (cRectangleNodes), edges on
+// the window's pixels: a subclass places this frame's rectangles, in
+// drawing order, and redraws through Change when one of its drawing
+// properties changes; a new size or place redraws as well (a parent's move
+// does not: the edges follow it on the next redraw).
 //
 // Threads: GUI thread; PlaceRectangles in updatePaintNode, on the render
 // thread while the GUI thread waits.

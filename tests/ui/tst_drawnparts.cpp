@@ -134,6 +134,18 @@ private slots:
             const bool line = y == 10 || y == 11;
             QCOMPARE(image.pixelColor(10, y), line ? QColor(Qt::blue) : clear);
         }
+        // Placed between the window's pixels (a list's columns and rows
+        // fall so), the line keeps whole pixels: none blended at its edges.
+        lines.setPosition(QPointF(5.4, 0.3));
+        image = Paint(lines, QSize(20, 21));
+        for (int y = 0; y < 21; ++y) {
+            const bool line = y == 10 || y == 11;
+            for (int x = 0; x < 20; ++x) {
+                const QColor expected = line && x >= 3 && x < 17 ? QColor(Qt::blue) : clear;
+                if (image.pixelColor(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(image.pixelColor(x, y).name())));
+            }
+        }
     }
 };
 
