@@ -4,11 +4,11 @@
 #include "cRegistryRouter.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QtTest>
-#include <QEvent>
 
 cUiNetFixture::cUiNetFixture(UWORD targetParameters, bool withBuilder)
 {

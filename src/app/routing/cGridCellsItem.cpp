@@ -3,7 +3,6 @@
 #include "cRectangleNodes.h"
 #include "routing/cIOGridItemBackends.h"
 
-
 #include <algorithm>
 #include <cmath>
 
