@@ -81,6 +81,18 @@ void cSystemStartup::PrepareApplication()
     // more behind. A fixed threshold keeps them mapped.
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 #endif
+    // The FreeType font engine keeps a copy of every glyph it draws, one
+    // small block each, in a set for each scale the text was drawn at (ten
+    // scales per font), and the pop-ups scale their text in and out through
+    // a dozen scales at every opening. Those blocks were made among the
+    // short-lived blocks of the pages shown then and kept the heap pages
+    // around them resident once the pages had gone: the resident set crept
+    // up over an evening's use. With that cache off, the software renderer
+    // draws text from the raster engine's glyph images instead (at most
+    // four per font), as it does with other font engines. A value set
+    // before the start stays.
+    if (!qEnvironmentVariableIsSet(NO_GLYPH_COPIES_VARIABLE))
+        qputenv(NO_GLYPH_COPIES_VARIABLE, "1");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
     mFont.setCapitalization(QFont::MixedCase);

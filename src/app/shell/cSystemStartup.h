@@ -35,6 +35,9 @@ public:
     static constexpr int FONT_POINT_SIZE = 17;
     // Blocks of this size and more are mapped on their own.
     static constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
+    // Qt's switch that keeps the FreeType font engine from caching glyphs
+    // of its own; set to "1" unless already set.
+    static constexpr const char* NO_GLYPH_COPIES_VARIABLE = "QT_NO_FT_CACHE";
     static constexpr const char* FIND_STRINGS[5] = {"Tamarind Find", "WC 1 Find", "WC 6 Find", "WC 8 Find",
                                                     "PORT-8 Find"};
 
@@ -50,7 +53,8 @@ public:
     static int Run(int& argc, char** argv, const QUrl& page = QUrl(QString::fromLatin1(MAIN_QML)));
 
     // Steps 2 and 3: before the application object exists. Also fixes the
-    // size from which the allocator maps blocks on their own.
+    // size from which the allocator maps blocks on their own and turns the
+    // FreeType engine's own glyph cache off (see the definition).
     void PrepareApplication();
     // Steps 5 to 19, on the application made by the caller (step 4).
     void Start();
