@@ -27,6 +27,9 @@ Item {
         anchors.fill: parent
         anchors.rightMargin: root.rightMargin
         source: "qrc:/GEQ_ConstantQ_BG.png"
+        // 1.8 MB decoded, from a 7 KB file: not kept in the image cache
+        // once the editor has gone.
+        cache: false
         fillMode: Image.PreserveAspectFit
         sourceSize.width: 1086
         sourceSize.height: 415
