@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +26,8 @@ private slots:
     void entriesMadeAgain();
     void textReport_data();
     void textReport();
+    void shownLines_data();
+    void shownLines();
 };
 
 static sTraceEvent Event(const QString& text, int level = 0, int sequence = 0,
@@ -291,6 +294,35 @@ void tst_EventLogView::textReport()
     QFile expected(QFINDTESTDATA(golden));
     QVERIFY(expected.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8(expected.readAll()));
+}
+
+void tst_EventLogView::shownLines_data()
+{
+    QTest::addColumn<bool>("unit");
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("application, local time") << false << QDateTime(QDate(2026, 2, 3), QTime(16, 5, 6)) << "[MNGR]";
+    QTest::newRow("unit, UTC") << true << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 1), Qt::UTC) << "[UNIT]";
+}
+
+// A row reads as the system locale's short date and time, in local time, as
+// the script engine's own formatters give them.
+void tst_EventLogView::shownLines()
+{
+    QFETCH(bool, unit);
+    QFETCH(QDateTime, time);
+    QFETCH(QString, origin);
+
+    cEventLogItem item(Event("Preset Recall: 14", 1, 1, time), unit);
+    QQmlEngine engine;
+    QQmlEngine::setObjectOwnership(&item, QQmlEngine::CppOwnership);
+    engine.globalObject().setProperty("item", engine.newQObject(&item));
+    const QJSValue stamp = engine.evaluate("' ' + Qt.formatDate(item.date, Qt.locale().dateFormat(1)) + ' '"
+                                           " + Qt.formatTime(item.date, Qt.locale().timeFormat(1))");
+    QVERIFY2(stamp.isString(), qPrintable(stamp.toString()));
+    QVERIFY(stamp.toString().size() > 4);
+    QCOMPARE(item.line(), stamp.toString() + ": Preset Recall: 14");
+    QCOMPARE(item.originLine(), stamp.toString() + ": " + origin + " Preset Recall: 14");
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogView)

@@ -91,10 +91,7 @@ Item {
                 font.pixelSize: 14
                 readonly property var item: parent.item
                 color: !item ? "white" : item.old ? "grey" : item.error ? "red" : "white"
-                text: !item ? "" : " " + Qt.formatDate(item.date, Qt.locale().dateFormat(Locale.ShortFormat)) + " "
-                      + Qt.formatTime(item.date, Qt.locale().timeFormat(Locale.ShortFormat))
-                      + (page.showEventOrigin ? (item.isUnitEvent ? ": [UNIT] " : ": [MNGR] ") : ": ")
-                      + item.text
+                text: !item ? "" : page.showEventOrigin ? item.originLine : item.line
             }
             MouseArea {
                 anchors.fill: parent

@@ -19,6 +19,8 @@ class cEventLogItem : public QObject
     Q_PROPERTY(bool notification READ notification CONSTANT)
     Q_PROPERTY(bool old READ old CONSTANT)
     Q_PROPERTY(bool isUnitEvent READ isUnitEvent CONSTANT)
+    Q_PROPERTY(QString line READ line CONSTANT)
+    Q_PROPERTY(QString originLine READ originLine CONSTANT)
 public:
     cEventLogItem(const sTraceEvent& event, bool unitEvent, QObject* parent = nullptr);
 
@@ -29,6 +31,14 @@ public:
     bool notification() const;
     bool old() const { return mEvent.IsOld(); }
     bool isUnitEvent() const { return mUnitEvent; }
+    // The row a log page shows: " <short date> <short time>: <text>", and
+    // with the log it came from (": [UNIT] " or ": [MNGR] ") for the
+    // combined log. Made on the first read and kept: every log page reads
+    // each of its rows again whenever an entry comes, and a string made in
+    // the page's script for each read would stay on the heap until the
+    // script engine next collects.
+    QString line() const;
+    QString originLine() const;
     bool IsMarker() const { return mMarker; }
     const sTraceEvent& Event() const { return mEvent; }
 
@@ -36,4 +46,6 @@ private:
     sTraceEvent mEvent;
     bool mUnitEvent;
     bool mMarker;
+    mutable QString mLine;
+    mutable QString mOriginLine;
 };

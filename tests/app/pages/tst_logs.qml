@@ -12,7 +12,8 @@ Item {
     StandInManager { id: systemManager }
 
     function entry(text, level, old) {
-        return { text: text, date: new Date(2026, 0, 2, 3, 4, 5), level: level, error: level === 2 || level === 4,
+        return { text: text, line: " 1/2/26 3:04 AM: " + text, originLine: " 1/2/26 3:04 AM: [MNGR] " + text,
+                 date: new Date(2026, 0, 2, 3, 4, 5), level: level, error: level === 2 || level === 4,
                  notification: level === 1, old: !!old, isUnitEvent: false }
     }
     function entries(n) {
