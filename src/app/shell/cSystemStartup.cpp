@@ -93,6 +93,19 @@ void cSystemStartup::PrepareApplication()
     // before the start stays.
     if (!qEnvironmentVariableIsSet(NO_GLYPH_COPIES_VARIABLE))
         qputenv(NO_GLYPH_COPIES_VARIABLE, "1");
+    // The JavaScript engine compiles a function to machine code once it has
+    // run three times, and keeps the code and the compiler's records of it
+    // for as long as the function's file stays loaded. The pages' functions
+    // reach that count at random moments of an evening, each of an editor
+    // or pop-up the first time it is used a few times, so those records
+    // were made among the short-lived blocks of whatever pages were shown
+    // then and kept the heap pages around them resident after those pages
+    // had gone: the resident set rose over the first rounds of use. The pages'
+    // scripts are short bindings and handlers, and they show and run as
+    // fast through the interpreter (measured). A value set before the
+    // start stays.
+    if (!qEnvironmentVariableIsSet(NO_SCRIPT_COMPILING_VARIABLE))
+        qputenv(NO_SCRIPT_COMPILING_VARIABLE, "1");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
     mFont.setCapitalization(QFont::MixedCase);

@@ -38,6 +38,10 @@ public:
     // Qt's switch that keeps the FreeType font engine from caching glyphs
     // of its own; set to "1" unless already set.
     static constexpr const char* NO_GLYPH_COPIES_VARIABLE = "QT_NO_FT_CACHE";
+    // Qt's switch that runs every script function through the JavaScript
+    // engine's interpreter, never compiling any to machine code; set to "1"
+    // unless already set.
+    static constexpr const char* NO_SCRIPT_COMPILING_VARIABLE = "QV4_FORCE_INTERPRETER";
     static constexpr const char* FIND_STRINGS[5] = {"Tamarind Find", "WC 1 Find", "WC 6 Find", "WC 8 Find",
                                                     "PORT-8 Find"};
 
