@@ -6,21 +6,36 @@
 
 cEventLogItem::cEventLogItem(const sTraceEvent& event, bool unitEvent, QObject* parent)
     : QObject(parent)
-    , mEvent(event)
+    , mTime(event.mTime)
+    , mText(QString::fromUtf8(event.mText))
+    , mLevel(event.mLevel)
+    , mOld(event.IsOld())
     , mUnitEvent(unitEvent)
     , mMarker(strcmp(event.mText, EVENT_LOG_SUPPRESSION_MARKER) == 0)
 {
 }
 
+// The text is copied, not shared: a copy is made to sit beside the other
+// copies made at the same time.
+cEventLogItem::cEventLogItem(const cEventLogItem& other, QObject* parent)
+    : QObject(parent)
+    , mTime(other.mTime)
+    , mText(other.mText.constData(), other.mText.size())
+    , mLevel(other.mLevel)
+    , mOld(other.mOld)
+    , mUnitEvent(other.mUnitEvent)
+    , mMarker(other.mMarker)
+{
+}
+
 bool cEventLogItem::error() const
 {
-    return mEvent.mLevel == EventLogger::EVENT_LOG_INTERNAL_ERROR
-        || mEvent.mLevel == EventLogger::EVENT_LOG_EXPLICIT_ERROR;
+    return mLevel == EventLogger::EVENT_LOG_INTERNAL_ERROR || mLevel == EventLogger::EVENT_LOG_EXPLICIT_ERROR;
 }
 
 bool cEventLogItem::notification() const
 {
-    return mEvent.mLevel == EventLogger::EVENT_LOG_NOTIFICATION;
+    return mLevel == EventLogger::EVENT_LOG_NOTIFICATION;
 }
 
 namespace {
@@ -39,13 +54,13 @@ QString Stamp(const QDateTime& time)
 QString cEventLogItem::line() const
 {
     if (mLine.isNull())
-        mLine = Stamp(mEvent.mTime) + QLatin1String(": ") + text();
+        mLine = Stamp(mTime) + QLatin1String(": ") + mText;
     return mLine;
 }
 
 QString cEventLogItem::originLine() const
 {
     if (mOriginLine.isNull())
-        mOriginLine = Stamp(mEvent.mTime) + QLatin1String(mUnitEvent ? ": [UNIT] " : ": [MNGR] ") + text();
+        mOriginLine = Stamp(mTime) + QLatin1String(mUnitEvent ? ": [UNIT] " : ": [MNGR] ") + mText;
     return mOriginLine;
 }

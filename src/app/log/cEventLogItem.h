@@ -1,7 +1,8 @@
 #pragma once
-// One entry of an event-log list as QML sees it: a copy of the event, the
-// log it came from, and whether it is the marker that hides what came
-// before it.
+// One entry of an event-log list as QML sees it: what a page and the text
+// report show of the event (its text held as a string of its own length,
+// not the event's fixed text buffer), the log it came from, and whether it
+// is the marker that hides what came before it.
 
 #include "sTraceEvent.h"
 
@@ -23,13 +24,15 @@ class cEventLogItem : public QObject
     Q_PROPERTY(QString originLine READ originLine CONSTANT)
 public:
     cEventLogItem(const sTraceEvent& event, bool unitEvent, QObject* parent = nullptr);
+    // A copy of other with the given parent.
+    cEventLogItem(const cEventLogItem& other, QObject* parent);
 
-    QString text() const { return QString::fromUtf8(mEvent.mText); }
-    QDateTime date() const { return mEvent.mTime; }
-    int level() const { return int(mEvent.mLevel); }
+    QString text() const { return mText; }
+    QDateTime date() const { return mTime; }
+    int level() const { return int(mLevel); }
     bool error() const;
     bool notification() const;
-    bool old() const { return mEvent.IsOld(); }
+    bool old() const { return mOld; }
     bool isUnitEvent() const { return mUnitEvent; }
     // The row a log page shows: " <short date> <short time>: <text>", and
     // with the log it came from (": [UNIT] " or ": [MNGR] ") for the
@@ -40,10 +43,12 @@ public:
     QString line() const;
     QString originLine() const;
     bool IsMarker() const { return mMarker; }
-    const sTraceEvent& Event() const { return mEvent; }
 
 private:
-    sTraceEvent mEvent;
+    QDateTime mTime;
+    QString mText;
+    EventLogger::eEventLogLevel mLevel;
+    bool mOld;
     bool mUnitEvent;
     bool mMarker;
     mutable QString mLine;

@@ -236,7 +236,7 @@ void cEventLogView::MakeEntriesAgain()
     const auto copyAll = [this, &copies](QList<QObject*>& list) {
         for (QObject*& entry : list) {
             const cEventLogItem* former = Item(entry);
-            QObject* copy = new cEventLogItem(former->Event(), former->isUnitEvent(), this);
+            QObject* copy = new cEventLogItem(*former, this);
             copies.insert(entry, copy);
             entry = copy;
         }
