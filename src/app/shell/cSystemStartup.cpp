@@ -100,9 +100,9 @@ void cSystemStartup::PrepareApplication()
     // or pop-up the first time it is used a few times, so those records
     // were made among the short-lived blocks of whatever pages were shown
     // then and kept the heap pages around them resident after those pages
-    // had gone: the resident set rose over the first rounds of use. The pages'
-    // scripts are short bindings and handlers, and they show and run as
-    // fast through the interpreter (measured). A value set before the
+    // had gone: the resident set rose over the first rounds of use. The
+    // pages' scripts are short bindings and handlers, and they show and run
+    // as fast through the interpreter (measured). A value set before the
     // start stays.
     if (!qEnvironmentVariableIsSet(NO_SCRIPT_COMPILING_VARIABLE))
         qputenv(NO_SCRIPT_COMPILING_VARIABLE, "1");
