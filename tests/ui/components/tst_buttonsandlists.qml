@@ -28,15 +28,27 @@ ComponentTestRoot {
     SignalSpy { id: activated; target: combo; signalName: "activated" }
     SignalSpy { id: bySource; target: combo; signalName: "activatedBySource" }
 
+    // When each repeat came, in ms after the press; a loaded machine may
+    // run late, so the count is awaited as a lower bound.
+    property var holdTimes: []
+    Connections {
+        target: repeater
+        function onPressAndHold() { root.holdTimes.push(Date.now()) }
+    }
+
     function test_repeatButton() {
         holds.clear()
+        holdTimes = []
         var start = Date.now()
         mousePress(repeater)
-        tryCompare(holds, "count", 4, 60000)
-        var elapsed = Date.now() - start
+        tryVerify(function() { return holds.count >= 4 }, 60000)
         mouseRelease(repeater)
-        verify(elapsed >= 1290, "fourth repeat came after " + elapsed + " ms")
-        compare(holds.count, 4)
+        var count = holds.count
+        verify(holdTimes[0] - start >= 990, "first repeat came after " + (holdTimes[0] - start) + " ms")
+        verify(holdTimes[3] - start >= 1290, "fourth repeat came after " + (holdTimes[3] - start) + " ms")
+        // None after the release.
+        wait(300)
+        compare(holds.count, count)
     }
 
     function test_oneHoveredAndPressedComponent() {
