@@ -35,39 +35,48 @@ Item {
         function onForceViewToLatestNotification() { tab.jump(false) }
     }
 
-    Row {
+    // The buttons go below the choices where the window is too narrow for
+    // one line.
+    Flow {
         id: header
         x: 16; y: 8
+        width: tab.width - 32
         spacing: 12
-        Text { text: " System Event Logs"; color: "white"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
-        RadioButton {
-            objectName: "combinedChoice"
-            text: "Combined Log"
-            checked: tab.chosen === 0
-            onToggled: if (checked) tab.chosen = 0
+        Row {
+            spacing: 12
+            Text { text: " System Event Logs"; color: "white"; font.pixelSize: 20; anchors.verticalCenter: parent.verticalCenter }
+            RadioButton {
+                objectName: "combinedChoice"
+                text: "Combined Log"
+                checked: tab.chosen === 0
+                onToggled: if (checked) tab.chosen = 0
+            }
+            RadioButton {
+                objectName: "localChoice"
+                text: "System Manager Log"
+                checked: tab.chosen === 1
+                onToggled: if (checked) tab.chosen = 1
+            }
+            RadioButton {
+                objectName: "unitChoice"
+                text: "Connected Unit Log"
+                checked: tab.chosen === 2
+                onToggled: if (checked) tab.chosen = 2
+            }
         }
-        RadioButton {
-            objectName: "localChoice"
-            text: "System Manager Log"
-            checked: tab.chosen === 1
-            onToggled: if (checked) tab.chosen = 1
-        }
-        RadioButton {
-            objectName: "unitChoice"
-            text: "Connected Unit Log"
-            checked: tab.chosen === 2
-            onToggled: if (checked) tab.chosen = 2
-        }
-        TamarindButton {
-            width: 120; height: 36
-            text: "Export Logs"
-            onClicked: if (tab.unitForm) tab.unitForm.openFileDialog(0)
-        }
-        TamarindButton {
-            objectName: "clearLogsButton"
-            width: 120; height: 36
-            text: "Clear Logs"
-            onClicked: clearConfirm.open()
+        Row {
+            spacing: 12
+            TamarindButton {
+                width: 120; height: 36
+                text: "Export Logs"
+                onClicked: if (tab.unitForm) tab.unitForm.openFileDialog(0)
+            }
+            TamarindButton {
+                objectName: "clearLogsButton"
+                width: 120; height: 36
+                text: "Clear Logs"
+                onClicked: clearConfirm.open()
+            }
         }
     }
 
