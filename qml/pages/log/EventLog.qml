@@ -7,6 +7,10 @@ import TamarindComponents 1.0
 Item {
     id: page
     property var model: []
+    // False while the log is not shown: its owner then gives it no entries.
+    // A jump asked for meanwhile waits for the entries.
+    property bool live: true
+    property int pendingJump: 0 // 1 to the latest error, 2 to the latest notification
     property bool showEventOrigin: false
     property int highlightIndex: -1
     property int oldestEntryY: 0
@@ -18,7 +22,15 @@ Item {
 
     clip: true
 
-    onModelChanged: eventOccurred()
+    onModelChanged: {
+        if (live && pendingJump !== 0) {
+            var isError = pendingJump === 1
+            pendingJump = 0
+            forceViewToLatestErrorOrNotification(isError)
+        } else {
+            eventOccurred()
+        }
+    }
 
     // Read from the model itself: these run from onModelChanged, before the
     // bindings on the new model have been brought up to date.
@@ -37,6 +49,14 @@ Item {
             return
         }
         scrollBar.value = span() > 0 ? 1 - oldestEntryY / span() : 0
+    }
+    function jumpToLatestErrorOrNotification(isError) {
+        if (live) {
+            pendingJump = 0
+            forceViewToLatestErrorOrNotification(isError)
+        } else {
+            pendingJump = isError ? 1 : 2
+        }
     }
     function forceViewToLatestErrorOrNotification(isError) {
         var found = 0

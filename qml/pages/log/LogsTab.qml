@@ -3,7 +3,9 @@ import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 
 // The unit page's Logs tab: the combined, the manager's and the unit's log,
-// one shown at a time, with export and clear.
+// one shown at a time, with export and clear. Only the log shown takes its
+// entries: a log's list becomes a script array, each entry wrapped, on
+// every change, and the tab is there, hidden, all the time.
 Item {
     id: tab
     property var unitForm: null
@@ -11,8 +13,11 @@ Item {
     readonly property var views: [combinedLog, localLog, unitLog]
 
     function jump(isError) {
+        for (var i = 0; i < views.length; ++i)
+            views[i].pendingJump = 0
         chosen = (systemManager.connectedToUnit && !systemManager.isRunningOffline) ? 0 : 1
-        views[chosen].forceViewToLatestErrorOrNotification(isError)
+        // The tab may be shown only after this (by the same signal).
+        views[chosen].jumpToLatestErrorOrNotification(isError)
     }
 
     Connections {
@@ -92,22 +97,25 @@ Item {
             objectName: "combinedLog"
             anchors.fill: parent
             visible: tab.chosen === 0
+            live: tab.visible && tab.chosen === 0
             showEventOrigin: true
-            model: systemManager.eventLogCombined
+            model: live ? systemManager.eventLogCombined : []
         }
         EventLog {
             id: localLog
             objectName: "localLog"
             anchors.fill: parent
             visible: tab.chosen === 1
-            model: systemManager.eventLogLocal
+            live: tab.visible && tab.chosen === 1
+            model: live ? systemManager.eventLogLocal : []
         }
         EventLog {
             id: unitLog
             objectName: "unitLog"
             anchors.fill: parent
             visible: tab.chosen === 2
-            model: systemManager.eventLogUnit
+            live: tab.visible && tab.chosen === 2
+            model: live ? systemManager.eventLogUnit : []
         }
     }
 
