@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -232,6 +233,20 @@ void tst_EventLogView::entriesMadeAgain()
     QSignalSpy localChanged(&view, &cEventLogView::eventLogLocalChanged);
     QSignalSpy combinedChanged(&view, &cEventLogView::eventLogCombinedChanged);
 
+    // A page's script holds an entry, as a log page's row does.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nQtObject { property var held\n"
+                      "function read() { return held.text === undefined ? \"gone\" : held.text } }",
+                      QUrl());
+    QScopedPointer<QObject> row(component.create());
+    QVERIFY2(row, qPrintable(component.errorString()));
+    QQmlEngine::setObjectOwnership(view.eventLogLocal().first(), QQmlEngine::CppOwnership);
+    row->setProperty("held", QVariant::fromValue(view.eventLogLocal().first()));
+    QVariant read;
+    QVERIFY(QMetaObject::invokeMethod(row.data(), "read", Q_RETURN_ARG(QVariant, read)));
+    QCOMPARE(read.toString(), QStringLiteral("local error"));
+
     view.MakeEntriesAgain();
     QCOMPARE(Shown(view.eventLogUnit()), unit);
     QCOMPARE(Shown(view.eventLogLocal()), local);
@@ -244,12 +259,11 @@ void tst_EventLogView::entriesMadeAgain()
         QVERIFY(view.eventLogUnit().contains(entry) || view.eventLogLocal().contains(entry));
         QVERIFY(!former.contains(entry));
     }
-    // QML may still hold the former entries until the next deferred deletes.
-    for (const QPointer<QObject>& entry : former)
-        QVERIFY(entry);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The former entries are gone at once; the script's value has no text.
     for (const QPointer<QObject>& entry : former)
         QVERIFY(!entry);
+    QVERIFY(QMetaObject::invokeMethod(row.data(), "read", Q_RETURN_ARG(QVariant, read)));
+    QCOMPARE(read.toString(), QStringLiteral("gone"));
 
     // The lists go on from the copies: a new marker hides what is shown,
     // after the entries it hid before.

@@ -15,16 +15,14 @@ cEventLogItem::cEventLogItem(const sTraceEvent& event, bool unitEvent, QObject* 
 {
 }
 
-// The text is copied, not shared: a copy is made to sit beside the other
-// copies made at the same time.
-cEventLogItem::cEventLogItem(const cEventLogItem& other, QObject* parent)
+cEventLogItem::cEventLogItem(const sContent& content, const QChar* text, int textSize, QObject* parent)
     : QObject(parent)
-    , mTime(other.mTime)
-    , mText(other.mText.constData(), other.mText.size())
-    , mLevel(other.mLevel)
-    , mOld(other.mOld)
-    , mUnitEvent(other.mUnitEvent)
-    , mMarker(other.mMarker)
+    , mTime(content.mTime)
+    , mText(text, textSize)
+    , mLevel(content.mLevel)
+    , mOld(content.mOld)
+    , mUnitEvent(content.mUnitEvent)
+    , mMarker(content.mMarker)
 {
 }
 

@@ -23,9 +23,20 @@ class cEventLogItem : public QObject
     Q_PROPERTY(QString line READ line CONSTANT)
     Q_PROPERTY(QString originLine READ originLine CONSTANT)
 public:
+    // What an entry holds besides its text.
+    struct sContent {
+        QDateTime mTime;
+        EventLogger::eEventLogLevel mLevel;
+        bool mOld;
+        bool mUnitEvent;
+        bool mMarker;
+    };
+
     cEventLogItem(const sTraceEvent& event, bool unitEvent, QObject* parent = nullptr);
-    // A copy of other with the given parent.
-    cEventLogItem(const cEventLogItem& other, QObject* parent);
+    // An entry made again from what another held; the text is copied.
+    cEventLogItem(const sContent& content, const QChar* text, int textSize, QObject* parent);
+
+    sContent Content() const { return {mTime, mLevel, mOld, mUnitEvent, mMarker}; }
 
     QString text() const { return mText; }
     QDateTime date() const { return mTime; }

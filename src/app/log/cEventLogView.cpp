@@ -4,8 +4,15 @@
 #include "cEventLogItem.h"
 
 #include <QFile>
-#include <QHash>
 #include <QTextStream>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -232,27 +239,87 @@ void cEventLogView::CleanUpEventLog(QList<QObject*>& list)
 
 void cEventLogView::MakeEntriesAgain()
 {
-    QHash<QObject*, QObject*> copies;
-    const auto copyAll = [this, &copies](QList<QObject*>& list) {
-        for (QObject*& entry : list) {
-            const cEventLogItem* former = Item(entry);
-            QObject* copy = new cEventLogItem(*former, this);
-            copies.insert(entry, copy);
-            entry = copy;
-        }
-    };
-    copyAll(mEventLogUnit);
-    copyAll(mSuppressedUnitEvents);
-    copyAll(mEventLogLocal);
-    copyAll(mSuppressedLocalEvents);
-    if (copies.isEmpty())
+    QList<QObject*>* const lists[] = {&mEventLogUnit, &mSuppressedUnitEvents, &mEventLogLocal,
+                                      &mSuppressedLocalEvents};
+    int count = 0;
+    int textSize = 0;
+    for (const QList<QObject*>* list : lists) {
+        count += list->size();
+        for (QObject* entry : *list)
+            textSize += Item(entry)->text().size();
+    }
+    if (count == 0)
         return;
-    // The combined list keeps its own order: it holds shown entries of the
-    // two logs only, each now copied.
-    for (QObject*& entry : mEventLogCombined)
-        entry = copies.value(entry, entry);
-    for (auto it = copies.cbegin(); it != copies.cend(); ++it)
-        it.key()->deleteLater();
+
+    // What the entries hold, their texts one after another in one string,
+    // and the place in the two logs of each entry of the combined list.
+    std::vector<cEventLogItem::sContent> contents;
+    std::vector<int> textStarts;
+    std::vector<std::pair<quintptr, int>> places;
+    contents.reserve(size_t(count));
+    textStarts.reserve(size_t(count) + 1);
+    places.reserve(size_t(count));
+    QString texts;
+    texts.reserve(textSize);
+    QList<QObject*> former;
+    former.reserve(count);
+    for (QList<QObject*>* list : lists) {
+        for (QObject* entry : *list) {
+            const cEventLogItem* item = Item(entry);
+            places.emplace_back(quintptr(entry), int(contents.size()));
+            contents.push_back(item->Content());
+            textStarts.push_back(texts.size());
+            texts += item->text();
+            former.append(entry);
+        }
+    }
+    textStarts.push_back(texts.size());
+    std::sort(places.begin(), places.end());
+    std::vector<int> combined;
+    combined.reserve(size_t(mEventLogCombined.size()));
+    for (QObject* entry : qAsConst(mEventLogCombined)) {
+        const auto place = std::lower_bound(places.begin(), places.end(), std::make_pair(quintptr(entry), 0));
+        const bool found = place != places.end() && place->first == quintptr(entry);
+        // The combined list holds shown entries of the two logs only.
+        Q_ASSERT(found);
+        if (found)
+            combined.push_back(place->second);
+    }
+
+    // The former entries go before their copies are made: the copies then
+    // take the gaps in pages that other blocks keep, and new pages, rather
+    // than the gaps beside the former entries, which would be all that
+    // keeps those pages once the former entries had gone. The lists are
+    // emptied first, so that nothing reads a former entry from them.
+    int sizes[4];
+    for (int i = 0; i < 4; ++i) {
+        sizes[i] = lists[i]->size();
+        lists[i]->clear();
+    }
+    mEventLogCombined.clear();
+    qDeleteAll(former);
+#ifdef __GLIBC__
+    // glibc keeps the small blocks just freed apart, for the next blocks
+    // of their size; merged with their free neighbours, they are free
+    // space like any other.
+    malloc_trim(0);
+#endif
+
+    std::vector<QObject*> copies;
+    copies.reserve(size_t(count));
+    int index = 0;
+    for (int i = 0; i < 4; ++i) {
+        lists[i]->reserve(sizes[i]);
+        for (int k = 0; k < sizes[i]; ++k, ++index) {
+            const int start = textStarts[size_t(index)];
+            QObject* copy = new cEventLogItem(contents[size_t(index)], texts.constData() + start,
+                                              textStarts[size_t(index) + 1] - start, this);
+            copies.push_back(copy);
+            lists[i]->append(copy);
+        }
+    }
+    for (int place : combined)
+        mEventLogCombined.append(copies[size_t(place)]);
     emit eventLogUnitChanged();
     emit eventLogLocalChanged();
     emit eventLogCombinedChanged();

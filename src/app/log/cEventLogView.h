@@ -10,7 +10,7 @@
 // exactly one of its log's shown or hidden lists; the combined list holds
 // shown entries only. The view owns the entries (as their parent); an entry
 // that leaves its lists is deleted later, never at once, because QML may
-// still hold it.
+// still hold it. MakeEntriesAgain is the exception (see there).
 
 #include "sTraceEvent.h"
 
@@ -62,10 +62,14 @@ public:
     // A new connection: the unit log starts empty.
     void ResetUnitEventLog();
     // Replaces every entry with a new copy of itself, in the same places of
-    // the same lists, and deletes the former entries later. Entries come one
-    // at a time while a connection's pages are loaded, so each sits among
-    // the pages' blocks in the heap and keeps that page resident after the
-    // pages have gone; copies made once they have gone sit together.
+    // the same lists. Entries come one at a time while a connection's pages
+    // are loaded, so each sits among the pages' blocks in the heap and keeps
+    // that page resident after the pages have gone; copies made once they
+    // have gone sit together. The former entries are deleted at once,
+    // before the copies are made, so that no copy fills a gap beside one:
+    // called from the event loop only, with no script running. A script
+    // value that held a former entry then finds none of its properties;
+    // the log pages read their rows again from the lists' new contents.
     void MakeEntriesAgain();
 
     // The text report; the connection's state, name and address come from
