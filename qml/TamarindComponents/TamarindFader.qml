@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
+import "transitions"
 
 // The channel fader over a level driver, with two thin meters, a scale and
 // an optional total-gain pointer.
@@ -187,6 +188,8 @@ Item {
         id: menuComponent
         Menu {
             width: 120
+            enter: PopupFadeIn {}
+            exit: PopupFadeOut {}
             MenuItem { text: "Set to 0dB"; onTriggered: fader.setToZerodB() }
             MenuItem { text: "Set to -Inf"; onTriggered: fader.setToMinusInfdB() }
         }

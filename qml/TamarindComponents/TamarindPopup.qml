@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "transitions"
 
 // Base of every page pop-up: modal, closed by Escape (not by a click
 // outside) and by the manager's forceCloseAllPopups.
@@ -7,6 +8,8 @@ Popup {
     id: popup
     modal: true
     closePolicy: Popup.CloseOnEscape
+    enter: PopupFadeIn {}
+    exit: PopupFadeOut {}
 
     // The dark theme's own dimming is a light grey that washes the window
     // out; the window behind darkens instead.

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/qml"
+import "qrc:/TamarindComponents/transitions"
 
 // The setting editors of the control chosen on the slot's layout: the
 // press, release and LED settings of a switch (one shown at a time through
@@ -593,6 +594,8 @@ Item {
     Popup {
         id: midiDialog
         objectName: "ipcMidiDialog"
+        enter: PopupFadeIn {}
+        exit: PopupFadeOut {}
         property var editor: null
         property int check: -1
         modal: true

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
+import "qrc:/TamarindComponents/transitions"
 
 // The zoomable, pannable matrix view of a patch-like grid backend: row
 // headers (leftAxis), column headers (topAxis) and cells (cells), with
@@ -446,6 +447,8 @@ Item {
 
     Menu {
         id: controlsMenu
+        enter: PopupFadeIn {}
+        exit: PopupFadeOut {}
         MenuItem {
             text: "Set to 0dB"
             onTriggered: if (gridControl.interfaceObject) gridControl.interfaceObject.set0dB(gridControl._menuRow, gridControl._menuColumn)

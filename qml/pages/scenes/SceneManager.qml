@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
+import "qrc:/TamarindComponents/transitions"
 
 // The preset list and the actions on the chosen preset, with the dialogs
 // of its external-control string, custom IP message and track.
@@ -352,6 +353,8 @@ Item {
                         ComboBox {
                             id: ipMode
                             objectName: "ipMode"
+                            popup.enter: PopupFadeIn {}
+                            popup.exit: PopupFadeOut {}
                             width: 90; height: 30
                             model: ["TCP", "UDP"]
                         }
@@ -456,6 +459,8 @@ Item {
                 ComboBox {
                     id: trackMode
                     objectName: "trackMode"
+                    popup.enter: PopupFadeIn {}
+                    popup.exit: PopupFadeOut {}
                     width: 100; height: 32
                     model: ["Mono1", "Mono2"]
                     visible: page.playback !== null && page.playback.splitMono && trackDialog.track !== 0

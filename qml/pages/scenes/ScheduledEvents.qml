@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
+import "qrc:/TamarindComponents/transitions"
 
 // The Manage page's "Events" tab: the unit's 50 scheduled events and the
 // dialog that edits the selected one.
@@ -189,6 +190,8 @@ Item {
                 ComboBox {
                     id: channelBox
                     objectName: "channelBox"
+                    popup.enter: PopupFadeIn {}
+                    popup.exit: PopupFadeOut {}
                     width: 100; height: 30
                     model: ["Mono1", "Mono2"]
                     visible: page.playback !== null && page.playback.splitMono
@@ -200,6 +203,8 @@ Item {
                 ComboBox {
                     id: hourBox
                     objectName: "hourBox"
+                    popup.enter: PopupFadeIn {}
+                    popup.exit: PopupFadeOut {}
                     width: 80; height: 30
                     model: 24
                     displayText: page.twoDigits(currentIndex)
@@ -208,6 +213,8 @@ Item {
                 ComboBox {
                     id: minuteBox
                     objectName: "minuteBox"
+                    popup.enter: PopupFadeIn {}
+                    popup.exit: PopupFadeOut {}
                     width: 80; height: 30
                     model: 60
                     displayText: page.twoDigits(currentIndex)
@@ -216,6 +223,8 @@ Item {
                 ComboBox {
                     id: secondBox
                     objectName: "secondBox"
+                    popup.enter: PopupFadeIn {}
+                    popup.exit: PopupFadeOut {}
                     width: 80; height: 30
                     model: 60
                     displayText: page.twoDigits(currentIndex)

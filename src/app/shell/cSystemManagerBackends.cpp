@@ -426,9 +426,8 @@ void cSystemManager::ClearModels()
         emit connectionObjectsReleased();
         QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [this] {
             // The event logs' entries that came while the pages were there
-            // sit among the pages' former blocks; made again now, they sit
-            // together, and the former ones go with the next deferred
-            // deletes.
+            // sit among the pages' former blocks; made again now, after the
+            // former ones have gone, they sit together.
             mEventLogView->MakeEntriesAgain();
             QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [] {
 #ifdef __GLIBC__

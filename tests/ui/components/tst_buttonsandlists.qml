@@ -14,6 +14,7 @@ ComponentTestRoot {
     TamarindComboBox { id: combo; x: 300; y: 0; width: 100; height: 30 }
     TamarindToggleButton { id: toggle; x: 0; y: 50; width: 80; height: 30; text: "IN" }
     TamarindPopup { id: popup; x: 10; y: 100; width: 100; height: 100 }
+    TamarindFader { id: menuFader; x: 650; y: 300 }
     TamarindIPEdit { id: ip; x: 0; y: 300 }
     TamarindListBox {
         id: list
@@ -22,6 +23,16 @@ ComponentTestRoot {
         width: 200
         height: 200
         delegate: Text { height: 20; text: modelData; textFormat: Text.PlainText; color: "white" }
+    }
+
+    // What a pop-up's scale and opacity went through while it was watched.
+    property var scales: []
+    property var opacities: []
+    Connections {
+        id: transitionWatch
+        target: null
+        function onScaleChanged() { root.scales.push(transitionWatch.target.scale) }
+        function onOpacityChanged() { root.opacities.push(transitionWatch.target.opacity) }
     }
 
     SignalSpy { id: holds; target: repeater; signalName: "pressAndHold" }
@@ -160,6 +171,33 @@ ComponentTestRoot {
         verify(popup.visible)
         systemManager.forceCloseAllPopups()
         tryCompare(popup, "visible", false, 60000)
+    }
+
+    // Pop-ups fade in and out at their own size: a zoom would draw their
+    // text at a new scale in every frame of each opening and closing.
+    function test_popupsFadeWithoutZoom_data() {
+        return [
+            { tag: "page pop-up", open: function() { popup.open(); return popup } },
+            { tag: "fader menu", open: function() { menuFader.openMenu(); return menuFader._menu } },
+        ]
+    }
+
+    function test_popupsFadeWithoutZoom(d) {
+        // A first opening makes the menu; the second one is watched.
+        var shown = d.open()
+        tryCompare(shown, "opened", true, 60000)
+        shown.close()
+        tryCompare(shown, "visible", false, 60000)
+        scales = []
+        opacities = []
+        transitionWatch.target = shown
+        d.open()
+        tryCompare(shown, "opened", true, 60000)
+        shown.close()
+        tryCompare(shown, "visible", false, 60000)
+        transitionWatch.target = null
+        compare(scales.length, 0, "scales " + scales)
+        verify(opacities.some(function(o) { return o > 0 && o < 1 }), "opacities " + opacities)
     }
 
     function test_ipWarning_data() {
