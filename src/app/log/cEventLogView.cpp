@@ -261,8 +261,6 @@ void cEventLogView::MakeEntriesAgain()
     places.reserve(size_t(count));
     QString texts;
     texts.reserve(textSize);
-    QList<QObject*> former;
-    former.reserve(count);
     for (QList<QObject*>* list : lists) {
         for (QObject* entry : *list) {
             const cEventLogItem* item = Item(entry);
@@ -270,7 +268,6 @@ void cEventLogView::MakeEntriesAgain()
             contents.push_back(item->Content());
             textStarts.push_back(texts.size());
             texts += item->text();
-            former.append(entry);
         }
     }
     textStarts.push_back(texts.size());
@@ -291,13 +288,12 @@ void cEventLogView::MakeEntriesAgain()
     // than the gaps beside the former entries, which would be all that
     // keeps those pages once the former entries had gone. The lists are
     // emptied first, so that nothing reads a former entry from them.
-    int sizes[4];
-    for (int i = 0; i < 4; ++i) {
-        sizes[i] = lists[i]->size();
-        lists[i]->clear();
-    }
+    QList<QObject*> former[4];
+    for (int i = 0; i < 4; ++i)
+        former[i].swap(*lists[i]);
     mEventLogCombined.clear();
-    qDeleteAll(former);
+    for (const QList<QObject*>& list : former)
+        qDeleteAll(list);
 #ifdef __GLIBC__
     // glibc keeps the small blocks just freed apart, for the next blocks
     // of their size; merged with their free neighbours, they are free
@@ -309,8 +305,8 @@ void cEventLogView::MakeEntriesAgain()
     copies.reserve(size_t(count));
     int index = 0;
     for (int i = 0; i < 4; ++i) {
-        lists[i]->reserve(sizes[i]);
-        for (int k = 0; k < sizes[i]; ++k, ++index) {
+        lists[i]->reserve(former[i].size());
+        for (int k = 0; k < former[i].size(); ++k, ++index) {
             const int start = textStarts[size_t(index)];
             QObject* copy = new cEventLogItem(contents[size_t(index)], texts.constData() + start,
                                               textStarts[size_t(index) + 1] - start, this);
