@@ -538,10 +538,20 @@ bool cSoak::Reconnect()
 
 bool cSoak::MeasureDisconnected(double* resident, double* heapInUse)
 {
-    if (!Disconnect())
+    // The application gives memory back once the connection's objects have
+    // gone, a second or more after the disconnect (longer on a busy
+    // machine), and the free pages a moment after that.
+    bool released = false;
+    const QMetaObject::Connection watch = QObject::connect(Manager(), &cSystemManager::connectionObjectsReleased,
+                                                           [&released] { released = true; });
+    const bool disconnected = Disconnect();
+    const bool came = disconnected && Until([&released] { return released; }, CONNECT_MS);
+    QObject::disconnect(watch);
+    if (!disconnected)
         return false;
-    // The application gives memory back a second after Disconnect.
-    Pause(2500);
+    if (!came)
+        return Fail(QStringLiteral("the disconnect's objects were not released"));
+    Pause(1000);
     *resident = Resident();
     *heapInUse = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
     Log("measure: %s", qPrintable(ResidentBreakdown()));
