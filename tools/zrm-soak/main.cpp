@@ -28,9 +28,10 @@
 // and must reach the unit's name store (the application still answers).
 // Every step is logged before it runs ("seed S loop L step N: name"), so a
 // crash or a sanitizer report names its seed and step. Each loop ends at
-// the same point: disconnected for a moment, once the connection's pages
-// and backends have been given back, where the resident set (VmRSS), what
-// it is made of and malloc's memory in use are logged; what a loop leaves
+// the same two points: after a walk, with every page of the connection
+// made, and disconnected for a moment, once the connection's pages and
+// backends have been given back. At each the resident set (VmRSS), what it
+// is made of and malloc's memory in use are logged; what a loop leaves
 // behind shows as growth there from one loop to the next.
 //
 // Usage: zrm-soak [--minutes M] [--seed S]
@@ -903,9 +904,20 @@ bool cSoak::Run(qint64 deadlineMs)
         {"firmware", [this] { return FirmwareAttempts(); }},
     };
     fprintf(stdout, "soak seed %u: start, resident %.1f MB\n", mSeed, Resident());
-    // Disconnected resident set at the end of each loop after the first:
-    // what a loop leaves behind shows as growth from one to the next.
-    double lowest = 0, highest = 0;
+    // Resident set at the end of each loop after the first, connected and
+    // disconnected: what a loop leaves behind shows as growth from one to
+    // the next.
+    struct sRange {
+        double lowest = 0, highest = 0;
+        bool empty = true;
+        void Add(double value)
+        {
+            lowest = empty ? value : std::min(lowest, value);
+            highest = empty ? value : std::max(highest, value);
+            empty = false;
+        }
+        double Spread() const { return highest - lowest; }
+    } connectedRange, disconnectedRange;
     while (QDateTime::currentMSecsSinceEpoch() < deadlineMs) {
         ++mLoop;
         // Each loop runs every kind of step at least once, in a fresh
@@ -924,17 +936,29 @@ bool cSoak::Run(qint64 deadlineMs)
             if (QDateTime::currentMSecsSinceEpoch() >= deadlineMs)
                 break;
         }
+        // The connected resident set depends on which pages the connection
+        // has made (they stay until the disconnect): a walk ends every loop,
+        // so that each loop is measured with all of them made.
+        ++mStep;
+        Log("walk");
+        if (!Walk() || !Answers())
+            return false;
         const double connected = Resident();
+        Log("connected: %s, heap in use %.1f MB", qPrintable(ResidentBreakdown()),
+            double(mallinfo2().uordblks) / (1024.0 * 1024.0));
         double disconnected = 0, heapInUse = 0;
         if (!MeasureDisconnected(&disconnected, &heapInUse))
             return false;
         fprintf(stdout, "soak seed %u loop %d: resident %.1f MB after %d steps, %.1f MB disconnected (heap in use %.1f MB)\n",
                 mSeed, mLoop, connected, mStep, disconnected, heapInUse);
         if (mLoop >= 2) {
-            lowest = mLoop == 2 ? disconnected : std::min(lowest, disconnected);
-            highest = mLoop == 2 ? disconnected : std::max(highest, disconnected);
-            fprintf(stdout, "soak seed %u: resident disconnected after loops 2-%d: %.1f-%.1f MB (spread %.1f)\n",
-                    mSeed, mLoop, lowest, highest, highest - lowest);
+            connectedRange.Add(connected);
+            disconnectedRange.Add(disconnected);
+            fprintf(stdout,
+                    "soak seed %u: resident after loops 2-%d: connected %.1f-%.1f MB (spread %.1f), disconnected "
+                    "%.1f-%.1f MB (spread %.1f)\n",
+                    mSeed, mLoop, connectedRange.lowest, connectedRange.highest, connectedRange.Spread(),
+                    disconnectedRange.lowest, disconnectedRange.highest, disconnectedRange.Spread());
         }
         fflush(stdout);
     }
