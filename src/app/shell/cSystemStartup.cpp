@@ -28,6 +28,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QSettings>
+#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -203,11 +204,15 @@ void cSystemStartup::SetUpEngine(QQmlEngine& engine)
     engine.addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
     // The connection's pages are unloaded by then: the collector runs now
     // rather than whenever the next page's scripts allocate, and then their
-    // compiled types that nothing uses any more go.
+    // compiled types that nothing uses any more go. The collector hands the
+    // objects it owned to deleteLater, and the types that only they still
+    // used go once those deletes have run: until then they stayed until
+    // the next disconnect, among the next connection's blocks.
     if (mManager)
         QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine, [&engine] {
             engine.collectGarbage();
             engine.trimComponentCache();
+            QTimer::singleShot(COLLECTED_OBJECTS_DELETED_MS, &engine, [&engine] { engine.trimComponentCache(); });
         });
 }
 
