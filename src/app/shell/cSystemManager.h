@@ -571,6 +571,9 @@ signals:
     // scripts still hold blocks scattered over the heap, and each such
     // block keeps a whole page of freed memory from going back.
     void connectionObjectsReleased();
+    // Later in the same release: what the collector handed to deleteLater
+    // has gone too; the freed memory is handed back once the slots have run.
+    void collectedObjectsDeleted();
     void HostDisconnectedInternalSignal(UWORD ConnectionId, std::string HostName);
 
 private:

@@ -429,7 +429,8 @@ void cSystemManager::ClearModels()
             // sit among the pages' former blocks; made again now, after the
             // former ones have gone, they sit together.
             mEventLogView->MakeEntriesAgain();
-            QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [] {
+            QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [this] {
+                emit collectedObjectsDeleted();
 #ifdef __GLIBC__
                 malloc_trim(0);
 #endif

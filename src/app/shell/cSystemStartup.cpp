@@ -28,7 +28,6 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QSettings>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -208,12 +207,14 @@ void cSystemStartup::SetUpEngine(QQmlEngine& engine)
     // objects it owned to deleteLater, and the types that only they still
     // used go once those deletes have run: until then they stayed until
     // the next disconnect, among the next connection's blocks.
-    if (mManager)
+    if (mManager) {
         QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine, [&engine] {
             engine.collectGarbage();
             engine.trimComponentCache();
-            QTimer::singleShot(COLLECTED_OBJECTS_DELETED_MS, &engine, [&engine] { engine.trimComponentCache(); });
         });
+        QObject::connect(mManager, &cSystemManager::collectedObjectsDeleted, &engine,
+                         [&engine] { engine.trimComponentCache(); });
+    }
 }
 
 bool cSystemStartup::LoadMainWindow(const QUrl& url)

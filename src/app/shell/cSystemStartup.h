@@ -35,11 +35,6 @@ public:
     static constexpr int FONT_POINT_SIZE = 17;
     // Blocks of this size and more are mapped on their own.
     static constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
-    // After a disconnect's collection, the engine drops its unused compiled
-    // types again this much later: the collector's deferred deletes have
-    // run by then, and the manager gives the free memory back after it
-    // (200 ms after the collection).
-    static constexpr int COLLECTED_OBJECTS_DELETED_MS = 150;
     // Qt's switch that keeps the FreeType font engine from caching glyphs
     // of its own; set to "1" unless already set.
     static constexpr const char* NO_GLYPH_COPIES_VARIABLE = "QT_NO_FT_CACHE";
