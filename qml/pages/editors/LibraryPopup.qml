@@ -258,9 +258,17 @@ TamarindPopup {
                     onAccepted: nameDialog.accept()
                 }
             }
+            // Of one size whether or not it says anything (the column
+            // passes over an empty text's zero width), so that the buttons
+            // below do not move when a warning comes or goes.
             Text {
                 objectName: "libraryNameWarning"
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: nameDialog.availableWidth
+                height: 20
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
                 text: nameDialog.warning
                 textFormat: Text.PlainText
                 color: "red"
