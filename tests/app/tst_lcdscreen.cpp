@@ -492,6 +492,23 @@ void tst_LCDScreen::page()
     QVERIFY(child("southPanWidget")->isVisible());
     QVERIFY(!child("southGainWidget")->isVisible() && !child("southTextWidget")->isVisible());
 
+    // A label wider than its widget is drawn smaller, whole, rather than
+    // cut at both ends.
+    Deliver(screen, 0x1002, Bytes({1, 0, 1, 1}) + Text("Paging Mix"));
+    QQuickItem* buttonText = child("northButtonWidget")->findChild<QQuickItem*>("lcdButtonText");
+    QTRY_COMPARE_WITH_TIMEOUT(buttonText->property("text").toString(), QStringLiteral("Paging Mix"), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonText->property("paintedWidth").toReal() <= buttonText->width(),
+                              qPrintable(QString::number(buttonText->property("paintedWidth").toReal())), 60000);
+    Deliver(screen, 0x1009, Bytes({0, 0}) + Text("Main Level"));
+    QTRY_VERIFY_WITH_TIMEOUT(child("southTextWidget")->isVisible(), 60000);
+    QQuickItem* southText = child("southTextWidget")->findChild<QQuickItem*>("lcdText");
+    QTRY_COMPARE_WITH_TIMEOUT(southText->property("text").toString(), QStringLiteral("Main Level"), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(southText->property("paintedWidth").toReal() <= southText->width(),
+                              qPrintable(QString::number(southText->property("paintedWidth").toReal())), 60000);
+    Deliver(screen, 0x1009, Bytes({3}));
+    QTRY_VERIFY_WITH_TIMEOUT(child("southPanWidget")->isVisible(), 60000);
+    Deliver(screen, 0x1002, Bytes({1, 0, 1, 1}) + Text("Mute"));
+
     // The button follows its state; the south area follows its type.
     Deliver(screen, 0x1003, Bytes({0}));
     QTRY_COMPARE_WITH_TIMEOUT(child("northButtonWidget")->property("color").value<QColor>(), QColor(130, 130, 130),

@@ -21,7 +21,10 @@ Rectangle {
         textFormat: Text.PlainText
         color: widget.textColour
         font.family: "Arial Narrow"
+        // A text wider than the button is drawn smaller rather than cut.
         font.pixelSize: Math.max(1, widget.height - 4)
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.min(6, font.pixelSize)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         clip: true

@@ -15,7 +15,11 @@ Item {
         textFormat: Text.PlainText
         color: widget.textColour
         font.family: "Arial Narrow"
+        // The line's height sets the size; a text wider than the line is
+        // drawn smaller so that it shows whole rather than cut at both ends.
         font.pixelSize: Math.max(1, widget.height - 4)
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.min(6, font.pixelSize)
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: widget.alignment === 1 ? Text.AlignLeft
                            : widget.alignment === 2 ? Text.AlignRight : Text.AlignHCenter
