@@ -1,11 +1,14 @@
 import QtQuick 2.15
+import QtQml 2.15
 import TamarindComponents 1.0
 
 // One recall-scope grid: row headers on the left, column headers above,
 // the visible cells as check boxes. A click (pointer kept within 15 pixels)
 // toggles the cell or expands the node under it; a larger move drags the
 // cells and both header bands together. Shift held at the press makes it
-// inert; Control held snaps the drag to whole cells.
+// inert; Control held snaps the drag to whole cells. Where the cells do not
+// fit, the wheel (Shift or a sideways wheel for columns) and scroll bars
+// along the cells reach the last row and column too.
 Item {
     id: page
     objectName: "safesFilter"
@@ -17,6 +20,22 @@ Item {
     readonly property real cellsLeft: bandSize
     readonly property real cellsTop: hoverHeight + bandSize
     readonly property int clickSlop: 15
+    readonly property int barSize: 24
+
+    // The cells' extent against the room below and right of the bands; a
+    // bar along one axis takes room from the other.
+    readonly property real contentWidth: xVisible * cellWidth
+    readonly property real contentHeight: yVisible * cellWidth
+    readonly property real fullWidth: Math.max(0, width - cellsLeft)
+    readonly property real fullHeight: Math.max(0, height - cellsTop)
+    readonly property bool scrollsY: contentHeight > fullHeight
+                                     || (contentWidth > fullWidth && contentHeight > fullHeight - barSize)
+    readonly property bool scrollsX: contentWidth > fullWidth
+                                     || (contentHeight > fullHeight && contentWidth > fullWidth - barSize)
+    readonly property real viewWidth: Math.max(0, fullWidth - (scrollsY ? barSize : 0))
+    readonly property real viewHeight: Math.max(0, fullHeight - (scrollsX ? barSize : 0))
+    readonly property real scrollMaxX: Math.max(0, contentWidth - viewWidth)
+    readonly property real scrollMaxY: Math.max(0, contentHeight - viewHeight)
 
     property real originX: 0
     property real originY: 0
@@ -58,6 +77,12 @@ Item {
         originY = 0
     }
     function maxOrigin(count) { return cellWidth * Math.max(0, count - 1) }
+    // Never past the last cell; an origin that a drag took further only
+    // comes back.
+    function scrollBy(dx, dy) {
+        originX = Math.max(0, Math.min(originX + dx, Math.max(scrollMaxX, originX)))
+        originY = Math.max(0, Math.min(originY + dy, Math.max(scrollMaxY, originY)))
+    }
     function dragged(start, moved, count) {
         var offset = start - moved
         if (_controlDown)
@@ -153,6 +178,17 @@ Item {
             page.hoveredCell = null
             page.hoveredNode = null
         }
+        // A notch of the wheel moves a cell; Shift turns it sideways.
+        onWheel: {
+            var dx = wheel.angleDelta.x
+            var dy = wheel.angleDelta.y
+            if (wheel.modifiers & Qt.ShiftModifier) {
+                dx = dy
+                dy = 0
+            }
+            page.scrollBy(-dx / 120 * page.cellWidth, -dy / 120 * page.cellWidth)
+            page.updateHover(wheel.x, wheel.y)
+        }
         onPressed: {
             inert = page._shiftDown
             dragging = false
@@ -188,8 +224,8 @@ Item {
     // Cells.
     Item {
         x: page.cellsLeft; y: page.cellsTop
-        width: Math.max(0, page.width - page.cellsLeft)
-        height: Math.max(0, page.height - page.cellsTop)
+        width: page.viewWidth
+        height: page.viewHeight
         clip: true
         Grid {
             objectName: "safesFilterCells"
@@ -209,7 +245,7 @@ Item {
     Item {
         x: 0; y: page.cellsTop
         width: page.bandSize
-        height: Math.max(0, page.height - page.cellsTop)
+        height: page.viewHeight
         clip: true
         Column {
             y: -page.originY
@@ -246,7 +282,7 @@ Item {
     // Column headers, turned by -90 degrees.
     Item {
         x: page.cellsLeft; y: page.hoverHeight
-        width: Math.max(0, page.width - page.cellsLeft)
+        width: page.viewWidth
         height: page.bandSize
         clip: true
         Row {
@@ -316,6 +352,39 @@ Item {
         x: page.cellsLeft - width; y: page.cellsTop - 1
         height: 1; width: Math.min(page.bandSize + page.cellWidth / 2, page.originX)
         color: "white"
+    }
+
+    TamarindScrollBar {
+        objectName: "safesFilterScrollBar"
+        visible: page.scrollsY
+        x: page.cellsLeft + page.viewWidth
+        y: page.cellsTop
+        width: page.barSize
+        height: page.viewHeight
+        valueSource: page.scrollMaxY > 0 ? Math.min(1, page.originY / page.scrollMaxY) : 0
+        onClickedAbove: page.scrollBy(0, -0.66 * page.viewHeight)
+        onClickedBelow: page.scrollBy(0, 0.66 * page.viewHeight)
+        onMoved: page.originY = value * page.scrollMaxY
+    }
+    TamarindHorizontalScrollBar {
+        id: horizontalBar
+        objectName: "safesFilterHorizontalScrollBar"
+        visible: page.scrollsX
+        x: page.cellsLeft
+        y: page.cellsTop + page.viewHeight
+        width: page.viewWidth
+        height: page.barSize
+        onClickedLeft: page.scrollBy(-0.66 * page.viewWidth, 0)
+        onClickedRight: page.scrollBy(0.66 * page.viewWidth, 0)
+        onMoved: page.originX = value * page.scrollMaxX
+    }
+    // The pill follows the cells except while it is dragged.
+    Binding {
+        target: horizontalBar
+        property: "value"
+        value: page.scrollMaxX > 0 ? Math.min(1, page.originX / page.scrollMaxX) : 0
+        when: !horizontalBar.pressed
+        restoreMode: Binding.RestoreNone
     }
 
     Image {

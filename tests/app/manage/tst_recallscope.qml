@@ -9,7 +9,8 @@ import "qrc:/qml"
 // keeps the editors; "Copy From..." rebuilds them from another preset and
 // OK writes to the preset being edited; OK before the set has come sends
 // nothing. The grid's gestures: Shift makes a click inert, Control snaps a
-// drag to whole cells, and a drag stops at the last node.
+// drag to whole cells, and a drag stops at the last node; the wheel and a
+// scroll bar reach the last row of a grid taller than its room.
 Item {
     id: root
     width: 1100
@@ -201,6 +202,37 @@ Item {
             clickOn(findChild(f, "gridZero"))
             compare(f.originX, 0)
             compare(f.originY, 0)
+            close("cancelButton")
+        }
+
+        // Rows beyond the room: the wheel and the scroll bar each bring the
+        // last row whole into view, and no further.
+        function test_6_wheelAndBarReachTheLastRow() {
+            open(25)
+            showGrid(1)
+            var f = filterPage()
+            var grid = scenes.combinedSafesFiltersBackend.safesFiltersBackends.get(1)
+            mouseClick(f, 60, f.cellsTop + 1.5 * f.cellWidth) // opens "Inputs 1-8"
+            tryVerify(function() { return grid.yAxisNodesTotalVisible > 9 }, 60000)
+            verify(f.contentHeight > f.viewHeight, f.contentHeight + " in " + f.viewHeight)
+            var bar = findChild(f, "safesFilterScrollBar")
+            verify(bar && bar.visible)
+            var lastRowBottom = function() { return f.contentHeight - f.originY }
+            for (var notch = 0; notch < grid.yAxisNodesTotalVisible + 2; ++notch)
+                mouseWheel(f, f.cellsLeft + f.cellWidth / 2, f.cellsTop + f.cellWidth / 2, 0, -120)
+            compare(f.originY, f.scrollMaxY)
+            compare(lastRowBottom(), f.viewHeight)
+            mouseWheel(f, f.cellsLeft + f.cellWidth / 2, f.cellsTop + f.cellWidth / 2, 0, 120)
+            compare(f.originY, f.scrollMaxY - f.cellWidth)
+            // The pill dragged to the bottom.
+            clickOn(findChild(f, "gridZero"))
+            compare(f.originY, 0)
+            bar.value = 1
+            bar.moved()
+            compare(lastRowBottom(), f.viewHeight)
+            clickOn(findChild(f, "gridZero"))
+            mouseClick(f, 60, f.cellsTop + 1.5 * f.cellWidth) // closes it again
+            tryVerify(function() { return grid.yAxisNodesTotalVisible <= 9 }, 60000)
             close("cancelButton")
         }
     }
