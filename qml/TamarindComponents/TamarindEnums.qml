@@ -21,6 +21,8 @@ Item {
     readonly property string plainDark: "#3c3c3c"
     readonly property string stripBoxBorder: "#6c6c6c"
     readonly property string muteRed: "#b80000"
+    // The lit microphone pad: dark text reads on it (5.6:1).
+    readonly property string padGreen: "#009a00"
     readonly property string selectedTextBackground: "#466e6e"
     readonly property string selectedTextColour: "#000000"
     readonly property int panelSpacing: 4

@@ -97,7 +97,7 @@ TamarindPopup {
                 objectName: "ioPopupPad"
                 width: 60; height: 36
                 text: "Pad"
-                mainColour: "green"
+                mainColour: TamarindEnums.padGreen
                 driver: micPreRow.padDriver
             }
             TamarindToggleButton {

@@ -71,7 +71,7 @@ Column {
                 width: 60
                 height: 40
                 text: "Pad"
-                mainColour: "green"
+                mainColour: TamarindEnums.padGreen
                 driver: editor.channel ? editor.channel.micPrePadDriver : null
             }
             TamarindToggleButton {
@@ -79,7 +79,7 @@ Column {
                 width: 60
                 height: 40
                 text: "48V"
-                mainColour: "red"
+                mainColour: TamarindEnums.muteRed
                 activeTextWhite: true
                 driver: editor.channel ? editor.channel.micPre48VDriver : null
             }

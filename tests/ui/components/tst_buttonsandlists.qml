@@ -138,11 +138,13 @@ ComponentTestRoot {
 
     // A toggle's text reads on its fill (contrast 4.5 or more) whether lit
     // or not, hovered or not: the lit fills of the pages (the theme's cyan,
-    // yellow for polarity, green, the mute red with white text).
+    // yellow for polarity, green, the pad's green, the mute red with white
+    // text, as the phantom power's too; pure red with dark text).
     function test_toggleTextReads_data() {
         var rows = []
         var lit = [["cyan", TamarindEnums.tintBright, false], ["yellow", "yellow", false],
-                   ["green", "#00ff00", false], ["mute red", TamarindEnums.muteRed, true]]
+                   ["green", "#00ff00", false], ["pad green", TamarindEnums.padGreen, false],
+                   ["mute red", TamarindEnums.muteRed, true], ["red", "red", false]]
         for (var i = 0; i < lit.length; ++i) {
             for (var hovered = 0; hovered < 2; ++hovered) {
                 rows.push({ tag: "lit " + lit[i][0] + (hovered ? ", hovered" : ""), mainColour: lit[i][1],
