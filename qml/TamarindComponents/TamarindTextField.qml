@@ -9,8 +9,15 @@ import QtQuick.Controls 2.15
 // in view, so only the lower half of each glyph showed. This one writes in
 // the 14-px font of the dialogs' labels and pads the line so that it fits
 // any height from 26 px, the underline along the bottom edge.
+//
+// While it is not being edited, a text too long for the field shows from its
+// start: a field keeps its cursor (and so its scroll) where the last edit or
+// a new text left it, at the end.
 TextField {
+    id: field
     font.pixelSize: 14
     topPadding: 4
     bottomPadding: 8
+    onActiveFocusChanged: if (!activeFocus) field.cursorPosition = 0
+    onTextChanged: if (!activeFocus) field.cursorPosition = 0
 }
