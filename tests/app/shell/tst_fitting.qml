@@ -140,6 +140,33 @@ Item {
             }
         }
 
+        // A text too long for the field shows from its start once the
+        // field is left, not scrolled to where the typing ended.
+        function test_longTextFromItsStartWhenLeft_data() {
+            return [
+                { tag: "preset description", field: "descriptionField" },
+            ]
+        }
+        function test_longTextFromItsStartWhenLeft(data) {
+            if (channels)
+                channels.visible = false
+            manage.visible = true
+            var input = find(manage, data.field)
+            var original = input.text
+            input.forceActiveFocus()
+            input.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeText("Quiet Evening Background For The Dining Room")
+            verify(input.positionToRectangle(0).x < 0, "typing scrolled the start out of view")
+            input.focus = false
+            tryVerify(function() { return input.positionToRectangle(0).x >= 0 }, 60000,
+                      "the start at " + input.positionToRectangle(0).x)
+            // The preset's own text back, stored as leaving the field stores.
+            input.forceActiveFocus()
+            input.text = original
+            input.focus = false
+        }
+
         function test_listsShowTheirLastColumn_data() {
             return [
                 { tag: "inputs", tab: 0, page: "inputsForm", list: "stripList", title: "columnTitle10",
