@@ -7,19 +7,38 @@ Item {
     id: page
     property var backend: (typeof systemManager !== "undefined" && systemManager)
                           ? systemManager.rtaBackend : null
-    readonly property real meterWidth: Math.max(4, (width * 0.8 - 400) / 31)
+    // The bands share what the name column, the gaps and the level panel
+    // leave of the width.
+    readonly property int margin: 12
+    readonly property int gapWidth: 5
+    readonly property int groupGapWidth: 20
+    readonly property int levelPanelWidth: 150
+    readonly property real meterWidth: Math.max(4, Math.min(18,
+        (width - 2 * margin - 70 - 28 * gapWidth - 2 * groupGapWidth - 20 - levelPanelWidth) / 31))
+    // Every band is named where the names fit side by side; where they do
+    // not, every other band is, so that each name shown can be read.
+    readonly property int labelStep: meterWidth + gapWidth >= widestLabel.advanceWidth + 3 ? 1 : 2
+
+    TextMetrics {
+        id: widestLabel
+        font.pixelSize: 9
+        text: "12k5"
+    }
 
     implicitWidth: 1000
     implicitHeight: 400
 
     Text {
         id: title
+        x: page.margin
+        y: page.margin / 2
         text: "RTA 31 Band \u2153 Octave Analyser"
         color: "white"; font.pixelSize: 20
     }
 
     Column {
         id: sides
+        x: page.margin
         anchors.top: title.bottom
         anchors.topMargin: 20
         spacing: 20
@@ -44,15 +63,21 @@ Item {
                                     driver: modelData
                                 }
                                 Text {
+                                    objectName: "bandLabel" + index
                                     width: page.meterWidth
-                                    text: page.backend ? page.backend.bandLabels[index] : ""
+                                    text: page.backend && index % page.labelStep === 0
+                                          ? page.backend.bandLabels[index] : ""
                                     color: TamarindEnums.plainMid
                                     font.pixelSize: 9
                                     horizontalAlignment: Text.AlignHCenter
                                 }
                             }
                             // A wider gap after the 10th and the 20th band.
-                            Item { width: (index === 9 || index === 19) ? 20 : 5; height: 1 }
+                            Item {
+                                width: (index === 9 || index === 19) ? page.groupGapWidth : page.gapWidth
+                                height: 1
+                                visible: index < 30
+                            }
                         }
                     }
                 }
@@ -64,11 +89,12 @@ Item {
         anchors.left: sides.right
         anchors.leftMargin: 20
         anchors.top: sides.top
-        width: 150
-        height: sides.height
+        width: page.levelPanelWidth
+        height: Math.max(sides.height, levelColumn.height + 20)
         radius: 8
         color: TamarindEnums.formBackground
         Column {
+            id: levelColumn
             anchors.centerIn: parent
             spacing: 10
             TamarindFader {
@@ -76,7 +102,6 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 smallVersion: true
                 showMeters: false
-                height: 160
                 driver: page.backend ? page.backend.levelDriver : null
             }
             TamarindValueEdit {

@@ -140,23 +140,26 @@ Item {
             color: "white"
             font.pixelSize: 14
         }
+        // The panel holds the fader at its own size (its knob travels the
+        // whole track) with the gain edit below the scale's last tick.
         Rectangle {
-            width: 70
-            height: 230
+            objectName: "levelPanel"
+            width: levelFader.width + 16
+            height: levelFader.height + levelValue.height + 14
             radius: 4
             color: TamarindEnums.tintDark
             TamarindFader {
+                id: levelFader
                 objectName: "levelFader"
                 anchors.top: parent.top
-                anchors.topMargin: 6
+                anchors.topMargin: 4
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 50
-                height: 180
                 smallVersion: true
                 showMeters: false
                 driver: form.backend ? form.backend.faderDriver : null
             }
             TamarindValueEdit {
+                id: levelValue
                 objectName: "levelValue"
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 6

@@ -167,6 +167,54 @@ Item {
             input.focus = false
         }
 
+        // At the window's first width and at its smallest, each band name
+        // of the analyser that shows stands apart from the next.
+        function test_analyserBandNamesApart_data() {
+            return [ { tag: "1024", width: 1024 }, { tag: "900", width: root.minimumWindowWidth } ]
+        }
+        function test_analyserBandNamesApart(data) {
+            var component = Qt.createComponent("qrc:/RTAForm.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var form = component.createObject(root, {width: data.width, height: 600})
+            verify(form)
+            waitForRendering(form)
+            var previous = null
+            var shown = 0
+            for (var i = 0; i < 31; ++i) {
+                var label = findChild(form, "bandLabel" + i)
+                verify(label, "band " + i)
+                if (label.text === "")
+                    continue
+                ++shown
+                var centre = label.mapToItem(form, label.width / 2, 0).x
+                var left = centre - label.paintedWidth / 2
+                if (previous)
+                    verify(left >= previous.right + 2, label.text + " at " + left + " after " + previous.text
+                           + " ending at " + previous.right)
+                previous = { text: label.text, right: centre + label.paintedWidth / 2 }
+            }
+            verify(shown >= 16, shown + " names shown")
+            form.destroy()
+        }
+
+        // The limiter's level panel holds its fader's whole travel, and its
+        // gain edit lies below the fader's scale.
+        function test_limiterLevelPanelHoldsItsFader() {
+            var component = Qt.createComponent("qrc:/LimiterForm.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var form = component.createObject(root, {levelTitle: "Main Level"})
+            verify(form)
+            var panel = find(form, "levelPanel")
+            var fader = find(form, "levelFader")
+            var edit = find(form, "levelValue")
+            var f = fader.mapToItem(panel, 0, 0)
+            verify(f.x >= 0 && f.y >= 0 && f.x + fader.width <= panel.width && f.y + fader.height <= panel.height,
+                   "fader at " + f.x + "," + f.y + " " + fader.width + "x" + fader.height + " in "
+                   + panel.width + "x" + panel.height)
+            verify(edit.mapToItem(panel, 0, 0).y >= f.y + fader.height)
+            form.destroy()
+        }
+
         function test_listsShowTheirLastColumn_data() {
             return [
                 { tag: "inputs", tab: 0, page: "inputsForm", list: "stripList", title: "columnTitle10",
