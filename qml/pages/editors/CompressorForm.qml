@@ -25,6 +25,7 @@ Item {
         SideChain {
             objectName: "sideChain"
             anchors.centerIn: parent
+            maxWidth: parent.width - 12
             backend: page.backend
             gridPopup: page.gridPopup
         }
@@ -49,7 +50,9 @@ Item {
             spacing: 40
             Row {
                 height: 60
-                spacing: 20
+                // Closer together where the panel is narrow, so that the
+                // row stays inside it.
+                spacing: Math.max(8, Math.min(20, (compPanel.width - 20 - 410) / 3))
                 TamarindRadioBar {
                     objectName: "compType"
                     width: 160
@@ -144,7 +147,10 @@ Item {
         Histogram {
             objectName: "compHistory"
             anchors.centerIn: parent
-            width: graphRow.width + 110
+            // Kept inside its panel with its scale at the left: on a
+            // narrow window the panel is narrower than the graphs' row and
+            // its margin.
+            width: Math.min(graphRow.width + 110, parent.width - 70)
             height: 75
             backend: page.backend ? page.backend.meterGRDriver : null
             bypassed: page.bypassed

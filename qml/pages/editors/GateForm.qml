@@ -26,6 +26,7 @@ Item {
         SideChain {
             objectName: "sideChain"
             anchors.centerIn: parent
+            maxWidth: parent.width - 12
             backend: page.backend
             gridPopup: page.gridPopup
         }
@@ -145,7 +146,10 @@ Item {
         Histogram {
             objectName: "gateHistory"
             anchors.centerIn: parent
-            width: graphRow.width + 110
+            // Kept inside its panel with its scale at the left: on a
+            // narrow window the panel is narrower than the graphs' row and
+            // its margin.
+            width: Math.min(graphRow.width + 110, parent.width - 70)
             height: 75
             backend: page.backend ? page.backend.meterGateGRDriver : null
             bypassed: (page.backend && page.backend.bypassDriver) ? page.backend.bypassDriver.value : false

@@ -19,6 +19,11 @@ Item {
     readonly property bool bandPassOn: (filter && filter.bandPassEnableDriver) ? filter.bandPassEnableDriver.value : false
     readonly property int highPassType: (filter && filter.highPassBandTypeDriver) ? filter.highPassBandTypeDriver.value : 10
     readonly property int lowPassType: (filter && filter.lowPassBandTypeDriver) ? filter.lowPassBandTypeDriver.value : 4
+    // The width the host's panel has for it: the frequency edits and the
+    // graph narrow to it (down to what keeps their values whole).
+    property real maxWidth: 280
+    readonly property real graphWidth: Math.max(230, Math.min(276, maxWidth))
+    readonly property real frequencyWidth: Math.max(85, Math.min(100, (maxWidth - 80) / 2))
 
     width: column.width
     height: column.height
@@ -53,7 +58,7 @@ Item {
             spacing: 10
             TamarindValueEdit {
                 objectName: "highPassFrequency"
-                width: 100
+                width: panel.frequencyWidth
                 height: 40
                 visible: !panel.bandPassOn
                 valueType: TamarindEnums.Frequency
@@ -61,7 +66,7 @@ Item {
             }
             TamarindValueEdit {
                 objectName: "bandPassFrequency"
-                width: 100
+                width: panel.frequencyWidth
                 height: 40
                 visible: panel.bandPassOn
                 valueType: TamarindEnums.Frequency
@@ -84,7 +89,7 @@ Item {
                 }
             }
             Item {
-                width: 100
+                width: panel.frequencyWidth
                 height: 40
                 TamarindValueEdit {
                     objectName: "lowPassFrequency"
@@ -98,7 +103,7 @@ Item {
         Item { width: 1; height: 15 }
         Item {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 276
+            width: panel.graphWidth
             height: 190
             PEQTamarind {
                 id: twoBandGraph
