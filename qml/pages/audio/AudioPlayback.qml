@@ -41,9 +41,14 @@ Item {
     }
 
     // ----------------------------------------------------------- left half
+    // Both halves keep a margin from the page's edges.
+    readonly property int margin: 12
+
     Column {
         id: left
-        width: parent.width / 2 - 20
+        x: page.margin
+        y: page.margin
+        width: parent.width / 2 - 20 - page.margin
         spacing: 10
 
         Text {
@@ -118,21 +123,21 @@ Item {
             spacing: 10
             TamarindButton {
                 objectName: "uploadButton"
-                width: 140; height: 40
+                width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Upload Tracks"
                 enabled: page.interfaceObject ? page.interfaceObject.connectedToRemote : false
                 onClicked: fileDialog.open()
             }
             TamarindButton {
                 objectName: "deleteButton"
-                width: 140; height: 40
+                width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Delete Track"
                 enabled: trackList.currentIndex >= 0 && page.trackCount > 0
                 onClicked: deleteOneDialog.open()
             }
             TamarindButton {
                 objectName: "deleteAllButton"
-                width: 140; height: 40
+                width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Delete All Tracks"
                 enabled: page.trackCount > 0
                 onClicked: deleteAllDialog.open()
@@ -163,7 +168,8 @@ Item {
     Column {
         anchors.left: left.right
         anchors.leftMargin: 40
-        width: parent.width / 2 - 20
+        anchors.top: left.top
+        width: parent.width / 2 - 20 - page.margin
         spacing: 12
 
         TamarindButton {
