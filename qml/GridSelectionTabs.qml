@@ -24,18 +24,35 @@ TamarindPopup {
     readonly property real gridTop: hasTabs ? tabBar.y + tabBar.height + 8 : 46
     property real largestGridWidth: 0
     property real largestGridHeight: 0
+    // The grid on show: the area scrolls over it alone, so that a tab
+    // narrower than the largest one has no scroll bar with nothing to show.
+    property real shownGridWidth: 0
+    property real shownGridHeight: 0
     function measureGrids() {
         var w = 0
         var h = 0
+        var sw = 0
+        var sh = 0
         for (var i = 0; i < grids.count; ++i) {
             var grid = grids.itemAt(i)
             if (grid) {
                 w = Math.max(w, grid.width)
                 h = Math.max(h, grid.height)
+                if (grid.visible) {
+                    sw = Math.max(sw, grid.width)
+                    sh = Math.max(sh, grid.height)
+                }
             }
         }
         largestGridWidth = w
         largestGridHeight = h
+        shownGridWidth = sw
+        shownGridHeight = sh
+    }
+    onCurrentTabChanged: {
+        measureGrids()
+        gridArea.contentX = Math.min(gridArea.contentX, gridArea.travelX)
+        gridArea.contentY = Math.min(gridArea.contentY, gridArea.travelY)
     }
 
     // Room below the grids for items a user of the pop-up adds there.
@@ -315,8 +332,8 @@ TamarindPopup {
         width: Math.min(selection.largestGridWidth, parent.width - 20 - selection._barWidth)
         height: Math.min(selection.largestGridHeight,
                          parent.height - y - 10 - selection._barHeight - selection.footerHeight)
-        contentWidth: selection.largestGridWidth
-        contentHeight: selection.largestGridHeight
+        contentWidth: selection.shownGridWidth
+        contentHeight: selection.shownGridHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.AutoFlickIfNeeded
@@ -332,6 +349,7 @@ TamarindPopup {
                 objectName: "grid" + index
                 onWidthChanged: selection.measureGrids()
                 onHeightChanged: selection.measureGrids()
+                onVisibleChanged: selection.measureGrids()
                 visible: index === selection.currentTab || (selection.model && selection.model.grids.count < 2)
                 gridObject: qtObject
                 isSingleSelection: selection.singleMode

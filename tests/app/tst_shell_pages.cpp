@@ -950,6 +950,20 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "okButton" << "cancelButton";
         return dialog;
     }
+    if (which == QLatin1String("limiterCopyTo")) {
+        // The limiter's own "Copy To..." over its dialog.
+        QStringList limiterParts;
+        QObject* limiter = OpenNamedPopup(QStringLiteral("limiter"), limiterParts);
+        if (!limiter || !QTest::qWaitFor([limiter] { return limiter->property("opened").toBool(); }, 60000))
+            return nullptr;
+        QQuickItem* button =
+            FindShownItem(limiter->property("contentItem").value<QQuickItem*>(), QStringLiteral("limiterCopyTo"));
+        if (!button)
+            return nullptr;
+        QMetaObject::invokeMethod(button, "clicked");
+        parts << "selectionCancel" << "selectionOk";
+        return limiter->findChild<QObject*>(QStringLiteral("limiterGridSelection"));
+    }
     if (which == QLatin1String("limiter") || which == QLatin1String("library")) {
         tabs->setProperty("currentIndex", 3);
         QQuickItem* channels = Find("channelForm");
@@ -1049,7 +1063,7 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo", "copyFrom", "limiter", "library", "firmware"};
+    const char* popups[] = {"selectPreset", "copyTo", "copyFrom", "limiter", "limiterCopyTo", "library", "firmware"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1112,8 +1126,15 @@ void tst_ShellPages::popupsInsideTheWindow()
     if (FindShownItem(content, QStringLiteral("gridArea")))
         CheckLastCellReachable(content);
     Grab(QStringLiteral("fit_%1_%2x%3").arg(popup).arg(size.width()).arg(size.height()));
-    QMetaObject::invokeMethod(shown, "close");
-    QTRY_VERIFY_WITH_TIMEOUT(!shown->property("visible").toBool(), 60000);
+    // A selection opened over another dialog closes that one as well.
+    QObjectList toClose{shown};
+    for (QObject* owner = shown->parent(); owner; owner = owner->parent())
+        if (owner->objectName() == QLatin1String("outputLimiterPopup"))
+            toClose << owner;
+    for (QObject* open : toClose) {
+        QMetaObject::invokeMethod(open, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!open->property("visible").toBool(), 60000);
+    }
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
 }
 

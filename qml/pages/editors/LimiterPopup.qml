@@ -124,5 +124,5 @@ TamarindPopup {
         onClicked: popup.close()
     }
 
-    GridSelectionTabs { id: gridSelection }
+    GridSelectionTabs { id: gridSelection; objectName: "limiterGridSelection" }
 }

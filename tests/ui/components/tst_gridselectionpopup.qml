@@ -222,6 +222,29 @@ ComponentTestRoot {
         compare(result.calls, [["chosenList", 4, [399]]])
     }
 
+    // The area scrolls over the grid on show: a tab narrower and shorter
+    // than the largest one has no scroll bar, the largest has both.
+    function test_barsFollowTheShownTab() {
+        var many = []
+        for (var i = 0; i < 400; ++i)
+            many.push({ text: "Slot " + (i + 1), param1: i })
+        popup.openSelection(testSupport.makeSelection({
+            gridType: 4, mode: 1, initialTab: 1,
+            grids: [{ title: "Slots", columns: 16, items: many },
+                    { title: "Zones", columns: 4, items: many.slice(0, 12) }] }, result))
+        tryCompare(popup, "opened", true, 60000)
+        var bars = [find("gridScrollBar"), find("gridHorizontalScrollBar")]
+        verify(find("grid1").visible)
+        for (var b = 0; b < 2; ++b)
+            tryVerify(function() { return !bars[b].visible }, 60000, bars[b].objectName + " on the small tab")
+        find("tabBar").currentIndex = 0
+        for (b = 0; b < 2; ++b)
+            tryVerify(function() { return bars[b].visible }, 60000, bars[b].objectName + " on the large tab")
+        find("tabBar").currentIndex = 1
+        for (b = 0; b < 2; ++b)
+            tryVerify(function() { return !bars[b].visible }, 60000, bars[b].objectName + " back on the small tab")
+    }
+
     function test_nullModelOpensNothing() {
         popup.openSelection(null)
         wait(0)
