@@ -763,6 +763,38 @@ void tst_ShellPages::runOffline()
     }
     // The slot's simulator in a window of its own, and the unit's GPIO one.
     OpenAndGrabSimulator("WC6 Slot 1", "SimulatorWC6");
+    // A WC8 slot's editor with its first switch chosen: its function box
+    // lies inside the editor's area, which cuts what runs past it.
+    FindObject("ipcTypeTabs")->setProperty("currentIndex", 4);
+    {
+        QQuickItem* settings = Find("ipcSettings");
+        QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible() && settings->property("unitManager").value<QObject*>(), 60000);
+        QObject* unitManager = settings->property("unitManager").value<QObject*>();
+        QTRY_COMPARE_WITH_TIMEOUT(manager->ipcHub()->ipcSelectedType(), 1, 60000);
+        QQuickItem* area = Find("ipcSetupUnitArea");
+        QQmlExpression choose(qmlContext(area), area, QStringLiteral("chooseSwitch(0, 0)"));
+        choose.evaluate();
+        QTRY_VERIFY_WITH_TIMEOUT(unitManager->property("softControlSettingBeingConfiguredPress").value<QObject*>(),
+                                 60000);
+        QQuickItem* combo = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (combo = [settings] {
+                 for (QQuickItem* c : settings->findChildren<QQuickItem*>(QStringLiteral("ipcFunctionCombo")))
+                     if (c->isVisible())
+                         return c;
+                 return static_cast<QQuickItem*>(nullptr);
+             }()),
+            60000);
+        Settle();
+        auto* softArea = settings->findChild<QQuickItem*>(QStringLiteral("ipcSoftArea"));
+        QVERIFY(softArea);
+        const QRectF frame = softArea->mapRectToScene(QRectF(0, 0, softArea->width(), softArea->height()));
+        const QRectF box = combo->mapRectToScene(QRectF(0, 0, combo->width(), combo->height()));
+        QVERIFY2(frame.contains(box), qPrintable(QStringLiteral("function box's right edge %1 past the area's %2")
+                                                     .arg(box.right())
+                                                     .arg(frame.right())));
+        Grab("ConfigureControllers_WC8Editor");
+    }
     FindObject("ipcTypeTabs")->setProperty("currentIndex", 0);
     QTRY_VERIFY_WITH_TIMEOUT(Find("ipControllers")->property("unitTab").toBool(), 60000);
     OpenAndGrabSimulator("Unit GPIO", "SimulatorUnitGPIO");

@@ -153,8 +153,10 @@ Item {
         }
     }
 
+    // A row is a label and a 200-px box; on a narrow editor the label
+    // gives up width so that the box stays whole inside the editor.
     component Label: Text {
-        width: 120; height: 30
+        width: Math.max(80, Math.min(120, page.width - 20 - 200 - 2)); height: 30
         color: "white"; font.pixelSize: 13
         verticalAlignment: Text.AlignVCenter
         textFormat: Text.PlainText
