@@ -1,8 +1,8 @@
 // Scenes in configuration archives through the manager object on the
 // application's own start-up, offline against the in-process unit core:
 // what a save puts in the archive, a save refused by a busy unit, damaged
-// scene files in a restored archive, and the round trip that gives the
-// same scene files back.
+// scene files in a restored archive, an upload the unit drops, and the
+// round trip that gives the same scene files back.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "Syscall.h"
@@ -306,6 +306,24 @@ private slots:
             const QString name = QString("Scene%1.dat").arg(n);
             QVERIFY2(after.value(name) == before.value(name), qPrintable(name));
         }
+    }
+
+    // An upload the unit cannot store (a folder stands where its file
+    // goes) is dropped without a word; the header the unit answers after it
+    // is the one it kept, so the restore reports its failure.
+    void droppedUploadFailsTheRestore()
+    {
+        Store(5);
+        Answered(268, Word(5) + QByteArray("Five\0", 5));
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("A")), QStringList());
+        Store(6); // scene 5 is no longer the one in memory
+        Answered(259, Word(5));
+        const QString blocked = cUnitSceneStorageManager::SceneFilePath(5);
+        QVERIFY(QDir().mkpath(blocked));
+        const QStringList texts = Restore(out.filePath("A.cfg"));
+        QVERIFY(QDir().rmdir(blocked));
+        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
     }
 };
 

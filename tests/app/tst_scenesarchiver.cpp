@@ -1,7 +1,8 @@
 // The scene archiver against a scripted "Unit Scene Manager" on the test's
 // registry: the order of what a restore sends, how many scenes it has
 // waiting at once, files it refuses, what a save writes, one download at a
-// time, and the replies that end a run or do not count.
+// time, the replies that end a run or do not count, and the bounded wait
+// for each answer.
 #include "MirrorTestSupport.h"
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
@@ -82,8 +83,10 @@ public:
             return;
         }
         if (message.mMethod == cSceneUploaderDownloader::UPLOAD_BLOCK_METHOD) {
-            if (mReceiver.SceneGotInfo(message))
+            if (mReceiver.SceneGotInfo(message) && !mDrop.count(mUploading)) {
                 mUploaded[mUploading] = StreamOf(mReceiving);
+                mHeaders[mUploading] = mReceiving.mHeader;
+            }
             return;
         }
         const UWORD scene = message.HasBytes(0, 2) ? message.GetDataBufferUWORD(0) : 0xFFFF;
@@ -120,7 +123,13 @@ public:
             return true;
         }
         if (request.mMethod == cScenesArchiverRestorer::HEADER_METHOD) {
-            cSceneHeader().CreateTBNetMessage(reply);
+            // The header the manager holds: an upload's once taken, the
+            // scene's own before (or when the upload was dropped).
+            const auto uploaded = mHeaders.find(scene);
+            const auto held = mScenes.find(scene);
+            (uploaded != mHeaders.end() ? uploaded->second
+                                        : held != mScenes.end() ? held->second->mHeader : cSceneHeader())
+                .CreateTBNetMessage(reply);
             SendReplyTo(request, reply, mHandle, M_REPLY_OK);
             return true;
         }
@@ -166,6 +175,9 @@ public:
     std::map<UWORD, std::unique_ptr<cUnitScene>> mScenes;
     std::set<UWORD> mFail;
     std::set<UWORD> mDamaged;
+    // Uploads taken and then dropped, as the unit drops one it cannot store.
+    std::set<UWORD> mDrop;
+    std::map<UWORD, cSceneHeader> mHeaders;
     std::vector<sRequest> mRequests;
     std::deque<cTBNetMessage> mHeld;
     std::map<UWORD, QByteArray> mUploaded;
@@ -194,9 +206,11 @@ private:
     std::unique_ptr<cScenesArchiverRestorer> mArchiver;
 
     QString FilePath(const QString& name) const { return mFolder->filePath(name); }
-    void Run(bool restore, const char* path = "Unit Scene Manager")
+    void Run(bool restore, const char* path = "Unit Scene Manager",
+             int replyTicks = cScenesArchiverRestorer::REPLY_TICKS)
     {
-        mArchiver.reset(new cScenesArchiverRestorer("SM Scenes Archiver", path, mFolder->path(), restore));
+        mArchiver.reset(
+            new cScenesArchiverRestorer("SM Scenes Archiver", path, mFolder->path(), restore, replyTicks));
         QVERIFY(mArchiver->IsBusy());
         Settle();
     }
@@ -329,13 +343,15 @@ private slots:
         QCOMPARE(mUnit->Scenes(263).last(), UWORD(0xFFFE));
     }
 
-    // A scene the unit refuses, or a connection that ends, is reported: the
-    // restore ends not completed, and a refusal does not hold up the rest.
+    // A scene the unit refuses or drops, or a connection that ends, is
+    // reported: the restore ends not completed, naming the scene, and a
+    // refusal does not hold up the rest.
     void restoreEndsIncomplete_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::newRow("delete refused") << "delete refused";
         QTest::newRow("upload's header refused") << "upload's header refused";
+        QTest::newRow("upload dropped") << "upload dropped";
         QTest::newRow("connection ended") << "connection ended";
     }
     void restoreEndsIncomplete()
@@ -343,7 +359,14 @@ private slots:
         QFETCH(QString, failure);
         QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
         QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
-        mUnit->mFail.insert(failure == "delete refused" ? UWORD(7) : UWORD(0));
+        const UWORD scene = failure == "delete refused" ? 7 : 0;
+        if (failure == "upload dropped") {
+            // The manager answers with the scene it kept.
+            mUnit->mScenes[0] = MakeScene("Earlier", Record("Mixer", "old"));
+            mUnit->mDrop.insert(0);
+        } else {
+            mUnit->mFail.insert(scene);
+        }
         Run(true);
         if (failure == "connection ended") {
             mArchiver->ConnectionTerminated(LOCAL_CONNECTION, true);
@@ -358,7 +381,45 @@ private slots:
         QVERIFY(!mArchiver->HasCompleted());
         QCOMPARE(mUnit->Scenes(259).size(), 499);
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
-        QVERIFY(mLogger->Contains("refused by the unit"));
+        QCOMPARE(mLogger->Count("refused by the unit"), 1);
+        QVERIFY(mLogger->Contains(QStringLiteral("scene %1 refused by the unit").arg(scene).toStdString()));
+    }
+
+    // Each answer is waited for a bounded number of ticks, counted afresh
+    // at every answer: a manager that stops answering ends the run not
+    // completed, naming the scene; one that answers in time is not cut off.
+    void unansweredRunEndsInTime_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore: header answer") << true;
+        QTest::newRow("save: download") << false;
+    }
+    void unansweredRunEndsInTime()
+    {
+        QFETCH(bool, restore);
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
+        const int bound = 3;
+        Run(restore, "Unit Scene Manager", bound);
+        for (int tick = 1; tick < bound; ++tick)
+            Tick();
+        QVERIFY(mUnit->AnswerOne());
+        Settle();
+        const int sent = int(mUnit->mRequests.size());
+        for (int tick = 1; tick < bound; ++tick)
+            Tick();
+        QVERIFY(mArchiver->IsBusy());
+        Tick();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        // The scene next in line: the restore's second (a delete), the
+        // save's first after the current settings.
+        QVERIFY(mLogger->Contains(restore ? "scene 1 not answered in time; the restore is not complete"
+                                          : "scene 0 not answered in time; the save ends incomplete"));
+        // A late answer is not counted and nothing more is sent.
+        mUnit->AnswerAll();
+        Tick();
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(int(mUnit->mRequests.size()), sent);
     }
 
     // The current settings first, then scenes 0-499, one download at a

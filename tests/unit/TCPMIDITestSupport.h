@@ -22,12 +22,13 @@
 #include <functional>
 #include <memory>
 
-enum class eTestKeyKind { RSA, EC };
+enum class eTestKeyKind { RSA, EC, RSA_1024 };
 Q_DECLARE_METATYPE(eTestKeyKind)
 
 // A private key without pass phrase and a self-signed certificate for it:
-// RSA as a PKCS#1 PEM, EC (P-256) as a PKCS#8 PEM. False when openssl is
-// missing or fails.
+// RSA (2048 bits, or 1024: too short for TLS at its security level) as a
+// PKCS#1 PEM, EC (P-256) as a PKCS#8 PEM. False when openssl is missing or
+// fails.
 inline bool MakeTLSKeyPair(const QString& keyPath, const QString& certificatePath,
                            eTestKeyKind kind = eTestKeyKind::RSA)
 {
@@ -41,7 +42,8 @@ inline bool MakeTLSKeyPair(const QString& keyPath, const QString& certificatePat
                               + certificateArguments);
     } else {
         QProcess key;
-        key.start(QStringLiteral("openssl"), {"genrsa", "-traditional", "-out", keyPath, "2048"});
+        key.start(QStringLiteral("openssl"), {"genrsa", "-traditional", "-out", keyPath,
+                                              kind == eTestKeyKind::RSA_1024 ? "1024" : "2048"});
         if (!key.waitForFinished(120000) || key.exitCode() != 0)
             return false;
         certificate.start(QStringLiteral("openssl"), QStringList{"req", "-new", "-key", keyPath} + certificateArguments);

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,8 +175,8 @@ private slots:
 
 private:
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
-    // "rsa", "rsa2", "ec", "ec2", and "encrypted.key" (the "ec" key under
-    // a pass phrase).
+    // "rsa", "rsa2", "ec", "ec2", "rsa1024", and "encrypted.key" (the "ec"
+    // key under a pass phrase).
     QMap<QString, QByteArray> mPem;
 };
 
@@ -182,7 +184,8 @@ void tst_Identification::initTestCase()
 {
     QTemporaryDir keys;
     const QList<QPair<QString, eTestKeyKind>> pairs{
-        {"rsa", eTestKeyKind::RSA}, {"rsa2", eTestKeyKind::RSA}, {"ec", eTestKeyKind::EC}, {"ec2", eTestKeyKind::EC}};
+        {"rsa", eTestKeyKind::RSA}, {"rsa2", eTestKeyKind::RSA}, {"ec", eTestKeyKind::EC}, {"ec2", eTestKeyKind::EC},
+        {"rsa1024", eTestKeyKind::RSA_1024}};
     for (const auto& pair : pairs) {
         const QString key = keys.filePath(pair.first + ".key");
         const QString certificate = keys.filePath(pair.first + ".pem");
@@ -462,7 +465,7 @@ void tst_Identification::certificateThenKeyInstalls()
 
     QCOMPARE(box.Upload(MakeFile(files, "unit.key", key)), QList<int>{M_REPLY_OK});
     QCOMPARE(results.Take(), QStringList{"installed/0"});
-    QCOMPARE(ReadFile(pem), certificate);
+    QCOMPARE(ReadFile(pem), mPem["rsa.pem"]); // the certificate alone, without the lines before it
     QCOMPARE(ReadFile(keyPath), key);
     QCOMPARE(QFileInfo(keyPath).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -500,6 +503,7 @@ void tst_Identification::uploadedPairChecked_data()
     const QString badCertificate = "Certificate refused: not a PEM certificate with an RSA or EC key";
     const QString badKey = "Key refused: not an unencrypted PEM RSA or EC private key";
     const QString otherKey = "Key refused: it does not belong to the certificate";
+    const QString notServed = "Certificate refused: TLS will not serve it (key too short or signature too weak)";
     const QByteArray text = "see the unit notes"; // 18 bytes
     QRandomGenerator random(5);
     QByteArray noise(3000, '\0');
@@ -508,6 +512,11 @@ void tst_Identification::uploadedPairChecked_data()
     const QByteArray armouredCertificate = "-----BEGIN CERTIFICATE-----\n" + noise.toBase64() + "\n-----END CERTIFICATE-----\n";
     const QByteArray armouredKey = "-----BEGIN PRIVATE KEY-----\n" + noise.toBase64() + "\n-----END PRIVATE KEY-----\n";
     const int tooLarge = 64 * 1024 + 1;
+    // OpenSSL reads a block under the old label as a certificate, Qt only
+    // the one after it.
+    QByteArray oldLabel = mPem["rsa.pem"];
+    oldLabel.replace("-----BEGIN CERTIFICATE-----", "-----BEGIN X509 CERTIFICATE-----");
+    oldLabel.replace("-----END CERTIFICATE-----", "-----END X509 CERTIFICATE-----");
 
     QTest::newRow("RSA pair") << mPem["rsa.pem"] << mPem["rsa.key"] << installed;
     QTest::newRow("EC pair") << mPem["ec.pem"] << mPem["ec.key"] << installed;
@@ -527,6 +536,9 @@ void tst_Identification::uploadedPairChecked_data()
     QTest::newRow("RSA key of another pair") << mPem["rsa.pem"] << mPem["rsa2.key"] << otherKey;
     QTest::newRow("EC key of another pair") << mPem["ec.pem"] << mPem["ec2.key"] << otherKey;
     QTest::newRow("EC key for an RSA certificate") << mPem["rsa.pem"] << mPem["ec.key"] << otherKey;
+    QTest::newRow("key of an \"X509 CERTIFICATE\" block before another certificate")
+        << oldLabel + mPem["rsa2.pem"] << mPem["rsa.key"] << otherKey;
+    QTest::newRow("self-signed RSA-1024 pair") << mPem["rsa1024.pem"] << mPem["rsa1024.key"] << notServed;
 }
 
 // A pair the secure MIDI server could not use is refused with why, and the
@@ -553,8 +565,17 @@ void tst_Identification::uploadedPairChecked()
     }
     QCOMPARE(results.Take(), QStringList{result});
     const bool accepted = result == "installed/0";
-    QCOMPARE(ReadFile(pem), accepted ? certificate : oldCertificate);
-    QCOMPARE(ReadFile(keyPath), accepted ? key : oldKey);
+    if (accepted) {
+        // The certificate and key as the server presents them, in PEM.
+        const QSsl::KeyAlgorithm algorithm = QSslCertificate(certificate).publicKey().algorithm();
+        QVERIFY(ReadFile(pem).startsWith("-----BEGIN CERTIFICATE-----"));
+        QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(certificate));
+        QVERIFY(QSslKey(ReadFile(keyPath), algorithm, QSsl::Pem, QSsl::PrivateKey)
+                == QSslKey(key, algorithm, QSsl::Pem, QSsl::PrivateKey));
+    } else {
+        QCOMPARE(ReadFile(pem), oldCertificate);
+        QCOMPARE(ReadFile(keyPath), oldKey);
+    }
     QCOMPARE(logger.Contains("Uploaded TLS certificate and key not installed"), !accepted);
     QVERIFY(!QFileInfo::exists(pem + ".new"));
     QVERIFY(!QFileInfo::exists(keyPath + ".new"));

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 cScenesArchiverRestorer::cScenesArchiverRestorer(const char* name, const char* sceneManagerPath,
-                                                 const QString& folder, bool restore)
-    : cSeekObject(name, 0, false, 0)
+                                                 const QString& folder, bool restore, int replyTicks)
+    : cSeekObject(name, 0, true, 0)
     , mFolder(folder)
     , mRestore(restore)
+    , mReplyTicks(std::max(replyTicks, 1))
     , mTransfer(new cSceneUploaderDownloader(mScene))
 {
     SeekObject(sceneManagerPath ? sceneManagerPath : "");
@@ -56,6 +59,7 @@ void cScenesArchiverRestorer::FoundObject(const char* path, UWORD connectionId, 
     mUnitConnection = connectionId;
     mUnitHandle = handle;
     mFound = true;
+    mTicksWaited = 0;
     if (mRestore)
         Restore();
     else
@@ -72,11 +76,31 @@ void cScenesArchiverRestorer::ConnectionTerminated(UWORD connectionId, bool lost
     }
 }
 
+void cScenesArchiverRestorer::ActionTick()
+{
+    if (!mBusy.load()) {
+        IdleUntilTickRequested();
+        return;
+    }
+    if (++mTicksWaited < mReplyTicks)
+        return;
+    if (!mFound)
+        TRACE_ERR("%s: the scene manager was not found in time; the run ends incomplete", mName);
+    else if (mRestore)
+        TRACE_ERR("%s: scene %d not answered in time; the restore is not complete", mName,
+                  int(mAwaited.empty() ? mCurrentScene : mAwaited.front().mScene));
+    else
+        TRACE_ERR("%s: scene %d not answered in time; the save ends incomplete", mName, int(mCurrentScene));
+    // An answer that still comes finds the run ended and is not counted.
+    Finish(false);
+}
+
 void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
 {
     const bool reply = message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL;
     if (reply && mWaiting && mFound) {
         if (message.mConnectionId == mUnitConnection && message.mSource == mUnitHandle) {
+            mTicksWaited = 0;
             if (mRestore) {
                 RestoreAnswer(message);
             } else if (message.mMethod == M_REPLY_OK) {
@@ -182,7 +206,8 @@ void cScenesArchiverRestorer::SendRestoreScenes()
     while (int(mAwaited.size()) < MAX_SCENES_IN_FLIGHT && mNextRestore <= NUMBER_OF_SCENES) {
         const UWORD scene = mNextRestore < NUMBER_OF_SCENES ? UWORD(mNextRestore) : CURRENT_SETTINGS_SCENE;
         ++mNextRestore;
-        if (QFile::exists(SceneFilePath(scene))) {
+        const bool upload = QFile::exists(SceneFilePath(scene));
+        if (upload) {
             if (!UploadFile(scene)) {
                 mRestoreCompleted = false;
                 continue;
@@ -195,7 +220,7 @@ void cScenesArchiverRestorer::SendRestoreScenes()
         } else {
             SendRequest(DELETE_METHOD, scene);
         }
-        mAwaited.push_back(scene);
+        mAwaited.push_back({scene, upload, upload ? mScene.mHeader : cSceneHeader()});
     }
     if (mAwaited.empty())
         Finish(mRestoreCompleted);
@@ -207,11 +232,20 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
         TRACE_ERR("%s: reply %d with no scene awaiting one ignored", mName, int(message.mMethod));
         return;
     }
-    const UWORD scene = mAwaited.front();
+    const sAwaited awaited = mAwaited.front();
     mAwaited.pop_front();
     if (message.mMethod != M_REPLY_OK) {
-        TRACE_ERR("%s: scene %d refused by the unit; the restore is not complete", mName, int(scene));
-        mRestoreCompleted = false;
+        RestoreRefused(awaited.mScene);
+    } else if (awaited.mUpload) {
+        cSceneHeader held;
+        if (!held.UnpackTBNetMessage(message) || held != awaited.mHeader)
+            RestoreRefused(awaited.mScene);
     }
     SendRestoreScenes();
+}
+
+void cScenesArchiverRestorer::RestoreRefused(UWORD scene)
+{
+    TRACE_ERR("%s: scene %d refused by the unit; the restore is not complete", mName, int(scene));
+    mRestoreCompleted = false;
 }

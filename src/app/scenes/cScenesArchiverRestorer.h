@@ -21,17 +21,27 @@
 // answer comes once the manager has taken the upload (it works through its
 // messages in order); a delete is answered itself. Answers are matched to
 // the scenes in the order sent; a refused one (a locked scene's delete) is
-// traced and the restore reports not completed. A file that does not read
+// traced and the restore reports not completed. The manager answers the
+// header request of an upload it dropped (one it could not store, or one
+// whose blocks it found malformed) with the header it still holds, so an
+// upload counts as taken only when the header that comes back is the one
+// sent; any other is a refusal. A file that does not read
 // cleanly (wrong version, a length over the limit, a stream ending early or
 // running on past the scene) is traced and not sent, so the unit keeps that
 // scene; the restore then reports not completed, as it does when the
 // current settings file is missing. The run ends once every scene sent is
 // answered, or, not completed, when the connection to the manager ends.
 //
+// Both runs wait for each answer (the manager's look-up, every reply or
+// download block) at most a bound of action ticks, counted afresh at each
+// answer; a run whose answer does not come in time ends not completed,
+// naming the scene it waited for.
+//
 // Threads: made and deleted under the dispatch lock; the run happens on
 // the syscall thread. IsBusy and HasCompleted are read from the GUI thread.
 
 #include "cScene.h"
+#include "cSceneHeader.h"
 #include "cSeekObject.h"
 
 #include <QString>
@@ -51,13 +61,20 @@ public:
     static constexpr UWORD HEADER_METHOD = 260;
     static constexpr int MAX_SCENES_IN_FLIGHT = 4;
     static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
+    // 30 s in ticks of 20 ms: a whole scene over a slow link and its write
+    // on the unit take far less; skipped ticks (a full message buffer) do
+    // not count.
+    static constexpr int REPLY_TICKS = 1500;
 
-    cScenesArchiverRestorer(const char* name, const char* sceneManagerPath, const QString& folder, bool restore);
+    // replyTicks: the wait for each answer (at least 1).
+    cScenesArchiverRestorer(const char* name, const char* sceneManagerPath, const QString& folder, bool restore,
+                            int replyTicks = REPLY_TICKS);
     ~cScenesArchiverRestorer() override;
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+    void ActionTick() override;
 
     // Set from construction until the run has ended.
     bool IsBusy() const { return mBusy.load(); }
@@ -83,6 +100,7 @@ private:
     // ends the run when all are sent and answered.
     void SendRestoreScenes();
     void RestoreAnswer(const cTBNetMessage& message);
+    void RestoreRefused(UWORD scene);
     // Reads the file of scene into the working scene and uploads it; false
     // (traced, nothing sent) when the file does not read cleanly.
     bool UploadFile(UWORD scene);
@@ -96,11 +114,21 @@ private:
     bool mFound = false;
     UWORD mCurrentScene = CURRENT_SETTINGS_SCENE;
     bool mWaiting = false;
+    // Ticks since the last answer; the bound.
+    int mTicksWaited = 0;
+    const int mReplyTicks;
+    // A scene sent and not yet answered; for an upload, the header sent,
+    // which the answer must match.
+    struct sAwaited {
+        UWORD mScene;
+        bool mUpload;
+        cSceneHeader mHeader;
+    };
     // Restore: the next of scenes 0-499 then the current settings (0-500),
     // the scenes sent and not yet answered, oldest first, and whether
     // every scene so far went through.
     int mNextRestore = 0;
-    std::deque<UWORD> mAwaited;
+    std::deque<sAwaited> mAwaited;
     bool mRestoreCompleted = true;
     cSceneUploaderDownloader* mTransfer;
     cTBNetMessage mRequest;

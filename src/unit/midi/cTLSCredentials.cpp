@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -27,30 +28,42 @@ struct sX509Deleter {
 struct sEVPKeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
+struct sSSLContextDeleter {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
 
-std::unique_ptr<BIO, sBIODeleter> MemoryBIO(const QByteArray& bytes)
+// Loads the certificate and key exactly as the server will present them
+// (Qt's parsed objects, not the file: Qt and OpenSSL may each take another
+// block of the same text) into a server context of the OpenSSL library
+// that Qt's own TLS runs on. Qt 5 cannot tell whether a private key
+// belongs to a certificate, nor whether TLS will serve a certificate at
+// all; the context does both as every handshake's context does: it applies
+// the library's security level to the certificate (key size, signature)
+// and checks the key against it.
+cTLSCredentials::eResult CheckAsServed(const QSslCertificate& certificate, const QSslKey& key)
 {
-    return std::unique_ptr<BIO, sBIODeleter>(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
-}
-
-// Qt 5 cannot tell whether a private key belongs to a certificate: it
-// derives no public key from a private one and makes no signatures. The
-// OpenSSL library that Qt's own TLS runs on can, for RSA and EC alike.
-bool KeyBelongsToCertificate(const QByteArray& certificatePem, const QByteArray& keyPem)
-{
-    const auto certificateBIO = MemoryBIO(certificatePem);
-    const auto keyBIO = MemoryBIO(keyPem);
-    if (!certificateBIO || !keyBIO)
-        return false;
-    const std::unique_ptr<X509, sX509Deleter> certificate(
-        PEM_read_bio_X509(certificateBIO.get(), nullptr, TLSCredentialsNoPassPhrase, nullptr));
-    const std::unique_ptr<EVP_PKEY, sEVPKeyDeleter> key(
-        PEM_read_bio_PrivateKey(keyBIO.get(), nullptr, TLSCredentialsNoPassPhrase, nullptr));
-    const bool belongs = certificate && key && X509_check_private_key(certificate.get(), key.get()) == 1;
+    const QByteArray der = certificate.toDer();
+    const QByteArray keyPem = key.toPem();
+    const auto* derBytes = reinterpret_cast<const unsigned char*>(der.constData());
+    const std::unique_ptr<X509, sX509Deleter> x509(d2i_X509(nullptr, &derBytes, long(der.size())));
+    const std::unique_ptr<BIO, sBIODeleter> keyBIO(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
+    const std::unique_ptr<EVP_PKEY, sEVPKeyDeleter> pkey(
+        keyBIO ? PEM_read_bio_PrivateKey(keyBIO.get(), nullptr, TLSCredentialsNoPassPhrase, nullptr) : nullptr);
+    const std::unique_ptr<SSL_CTX, sSSLContextDeleter> context(SSL_CTX_new(TLS_server_method()));
+    cTLSCredentials::eResult result = cTLSCredentials::OK;
+    if (!x509)
+        result = cTLSCredentials::BAD_CERTIFICATE;
+    else if (!pkey)
+        result = cTLSCredentials::BAD_KEY;
+    else if (!context || SSL_CTX_use_certificate(context.get(), x509.get()) != 1)
+        result = cTLSCredentials::NOT_SERVED; // a check that cannot run refuses too
+    else if (SSL_CTX_use_PrivateKey(context.get(), pkey.get()) != 1
+             || SSL_CTX_check_private_key(context.get()) != 1)
+        result = cTLSCredentials::KEY_MISMATCH;
     // A refusal leaves its reasons queued on this thread, where Qt would
     // read them as the cause of its next TLS error.
     ERR_clear_error();
-    return belongs;
+    return result;
 }
 
 } // namespace
@@ -74,8 +87,9 @@ cTLSCredentials::eResult cTLSCredentials::Check(const QByteArray& certificatePem
         const QSsl::KeyAlgorithm other = algorithm == QSsl::Rsa ? QSsl::Ec : QSsl::Rsa;
         return QSslKey(keyPem, other, QSsl::Pem, QSsl::PrivateKey).isNull() ? BAD_KEY : KEY_MISMATCH;
     }
-    if (!KeyBelongsToCertificate(certificatePem, keyPem))
-        return KEY_MISMATCH;
+    const eResult served = CheckAsServed(certificate, key);
+    if (served != OK)
+        return served;
     mCertificate = certificate;
     mKey = key;
     return OK;
@@ -92,6 +106,8 @@ const char* cTLSCredentials::ResultText(eResult result)
         return "Key refused: not an unencrypted PEM RSA or EC private key";
     case KEY_MISMATCH:
         return "Key refused: it does not belong to the certificate";
+    case NOT_SERVED:
+        return "Certificate refused: TLS will not serve it (key too short or signature too weak)";
     }
     return "Certificate and key refused";
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The certificate and private key the secure MIDI server presents: a PEM
-// certificate ("key.pem"; the first one of the file is used) and the PEM
-// private key of its public key ("key.key", RSA or EC, traditional or
-// PKCS#8, without a pass phrase: the unit has nobody to type one).
+// certificate ("key.pem"; the first "CERTIFICATE" block of the file is
+// used) and the PEM private key of its public key ("key.key", RSA or EC,
+// traditional or PKCS#8, without a pass phrase: the unit has nobody to
+// type one).
 //
 // The unit checks an uploaded pair with this before installing it, and the
 // server checks the installed pair before it listens, so that a pair the
 // server could not use is refused when it is offered rather than failing
-// every handshake after the next start.
+// every handshake after the next start. What is checked is the parsed
+// certificate and key the server will present, through the TLS library
+// that serves them; the unit installs those (GetCertificate, GetKey in
+// PEM), not the text they came from.
 
 #include <QByteArray>
 #include <QSslCertificate>
@@ -21,9 +25,10 @@ public:
     // file that is too large.
     static constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
 
-    enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH };
+    enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH, NOT_SERVED };
 
-    // Parses both and checks that the key belongs to the certificate; on OK
+    // Parses both and checks that the key belongs to the certificate and
+    // that TLS serves the certificate at its security level; on OK
     // the two are kept for GetCertificate and GetKey. Either text empty or
     // above MAX_FILE_SIZE is refused.
     eResult Check(const QByteArray& certificatePem, const QByteArray& keyPem);

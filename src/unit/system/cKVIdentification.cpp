@@ -526,8 +526,9 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
 bool cKVIdentification::InstallUploadedSSLCert()
 {
     const QDir folder(UploadFolder());
-    // The bytes checked are the bytes installed; a refused pair leaves the
-    // installed one as it was.
+    // What was checked is what is installed: the certificate and key the
+    // server will present, as parsed, in PEM (never another block of the
+    // uploaded text); a refused pair leaves the installed one as it was.
     const QByteArray certificatePem = ReadUploadedFile(folder.filePath(mCertificateFileName));
     const QByteArray keyPem = ReadUploadedFile(folder.filePath(mKeyFileName));
     cTLSCredentials credentials;
@@ -541,8 +542,8 @@ bool cKVIdentification::InstallUploadedSSLCert()
     const QString certificate = cFileLocations::TLSCertificateFilePath();
     QDir().mkpath(QFileInfo(key).absolutePath());
     const bool written =
-        WriteBeside(keyPem, key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && WriteBeside(certificatePem, certificate,
+        WriteBeside(credentials.GetKey().toPem(), key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && WriteBeside(credentials.GetCertificate().toPem(), certificate,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                            | QFileDevice::ReadOther);
     const bool installed = written && RenameOver(key) && RenameOver(certificate);
