@@ -311,34 +311,57 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
     // A user's value still on its way belongs to the object it was written
     // for: kept when the links are remade to that object (or the hub had
     // none yet). For another object, or when the links go without new ones
-    // (the editor was hidden), one not yet sent goes now, over the links
-    // that still stand. None holds against another object's values; one
-    // sent before the links go still holds against the sync of the same
-    // object's links made again.
-    const bool untargeting = mTargeted && (!targetPath || !targetPath[0]);
-    const bool otherObject = targetPath && targetPath[0] && mLinkCommand.mSourcePath[0]
+    // (the view was hidden), it goes now over the links that still stand,
+    // and once sent it is the target's: the unit may change it while the
+    // hub is unlinked (a scene recall, another manager), and the sync of
+    // links made again brings that change, which must not be taken for an
+    // older value. One that finds no link yet is not dropped: when the
+    // links go without new ones, its link stays until the value has gone
+    // out over it; for another object it is dropped, since the new
+    // object's value replaces what the driver shows.
+    const bool hasPath = targetPath && targetPath[0];
+    const bool untargeting = mTargeted && !hasPath;
+    const bool otherObject = hasPath && mLinkCommand.mSourcePath[0]
                              && std::strcmp(targetPath, mLinkCommand.mSourcePath) != 0;
     if (untargeting || otherObject) {
-        for (int index : mDirtyList) {
-            quint64& word = mDirtyBits[size_t(index / DIRTY_WORD_BITS)];
-            const quint64 bit = quint64(1) << (index % DIRTY_WORD_BITS);
-            if ((word & bit) && (ValueState(index) & USER_VALUE_PENDING)) {
-                word &= ~bit;
-                SendIndex(index);
+        for (int i = 0; i < mNumberOfParams; ++i) {
+            const UBYTE state = ValueState(i);
+            if (!(state & USER_VALUE_PENDING))
+                continue;
+            const bool sent = SendIndex(i);
+            if (!sent && untargeting) {
+                // Sent when its link is made (actionTickSlot), or with the
+                // links made again.
+                if (!keepOldLinks)
+                    SetValueState(i, UBYTE(state | UNLINK_DEFERRED));
+                continue;
             }
+            if (!sent)
+                TRACE_ERR("Parameter hub %s: value of param %d not sent before the hub left %s, "
+                          "dropped",
+                          GetName() ? GetName() : "", int(PARAMETER_BASE + i),
+                          mLinkCommand.mSourcePath);
+            mDirtyBits[size_t(i / DIRTY_WORD_BITS)] &= ~(quint64(1) << (i % DIRTY_WORD_BITS));
+            SetValueState(i, UBYTE(state & ~USER_VALUE_PENDING));
         }
     }
-    if (otherObject) {
-        for (int i = 0; i < mNumberOfParams; ++i)
-            SetValueState(i, UBYTE(ValueState(i) & ~USER_VALUE_PENDING));
-    }
-    if (!keepOldLinks && mTargeted) {
-        for (int i = 0; i < mNumberOfParams; ++i)
-            if (mDrivers[size_t(i)])
-                QueueLink(i, UNLINK);
+    for (int i = 0; i < mNumberOfParams; ++i) {
+        if (!mDrivers[size_t(i)])
+            continue;
+        const UBYTE state = ValueState(i);
+        if (state & UNLINK_DEFERRED) {
+            if (!hasPath)
+                continue;
+            // New links end the wait: the link goes now, to the object it
+            // was made to, ahead of the new ones.
+            SetValueState(i, UBYTE(state & ~UNLINK_DEFERRED));
+            QueueLink(i, UNLINK);
+        } else if (!keepOldLinks && mTargeted) {
+            QueueLink(i, UNLINK);
+        }
     }
     mTargeted = false;
-    if (!targetPath || !targetPath[0] || !mLinkCommand.SetSourcePath(targetPath))
+    if (!hasPath || !mLinkCommand.SetSourcePath(targetPath))
         return;
     mTargeted = true;
     for (int i = 0; i < mNumberOfParams; ++i)
@@ -363,7 +386,7 @@ void cParamHub::ClearParam(UWORD param)
     QObject* driver = mDrivers[size_t(index)];
     if (!driver)
         return;
-    if (mTargeted)
+    if (mTargeted || (ValueState(index) & UNLINK_DEFERRED))
         QueueLink(index, UNLINK);
     mKinds[index].store(PARAM_HUB_NONE, std::memory_order_release);
     mDrivers[size_t(index)] = nullptr;
@@ -465,12 +488,19 @@ void cParamHub::actionTickSlot()
             continue;
         word &= ~bit;
         const UBYTE state = ValueState(index);
-        if (state == SYNC_AWAITED)
+        if (state == SYNC_AWAITED || !SendIndex(index))
             continue;
-        // A user's value has reached the target once sent over a link whose
-        // sync is in: that sync was sent before the target had the value.
-        if (SendIndex(index) && state == USER_VALUE_PENDING)
+        if (state & UNLINK_DEFERRED) {
+            // The hub is unlinked: the value has gone out over the link
+            // kept for it, which goes now.
             SetValueState(index, 0);
+            QueueLink(index, UNLINK);
+        } else if (state == USER_VALUE_PENDING) {
+            // A user's value has reached the target once sent over a link
+            // whose sync is in: that sync was sent before the target had
+            // the value.
+            SetValueState(index, 0);
+        }
     }
     mDirtyList.clear();
 }
@@ -486,14 +516,17 @@ bool cParamHub::TakeTargetValue(int index, bool sameAsDriver)
 {
     const UBYTE state = ValueState(index);
     if (!(state & USER_VALUE_PENDING) || sameAsDriver) {
-        // The target's value, or the user's confirmed: nothing left to send.
+        // The target's value, or the user's confirmed: nothing left to send,
+        // and a link kept for the user's value goes.
         SetValueState(index, 0);
+        if (state & UNLINK_DEFERRED)
+            QueueLink(index, UNLINK);
         return true;
     }
     // Sent before the target had the user's value (the link's sync, or a
     // change made there before): the user's value stays and goes again,
     // now that a link brought this.
-    SetValueState(index, USER_VALUE_PENDING);
+    SetValueState(index, UBYTE(state & ~SYNC_AWAITED));
     setDirty(index);
     return false;
 }

@@ -13,7 +13,11 @@
 // sent before it counts as reached only when sent once more after it. The
 // target's value is not known while its sync is awaited, so a re-send that
 // is not a user's value (a driver's new range) is skipped then instead of
-// putting the driver's default over the target's value.
+// putting the driver's default over the target's value. When the hub loses
+// its links (Retarget without a path), a user's value still pending goes at
+// once over the links that still stand and counts as reached, so that a
+// change the target makes meanwhile holds when the links come back; one
+// whose link is not made yet keeps that link until it has gone out.
 //
 // Threads:
 //   GUI thread     construction, driver requests, link management, driver
@@ -161,7 +165,11 @@ private:
         // the target.
         USER_VALUE_PENDING = 1,
         // A link with sync was queued and no value has arrived since.
-        SYNC_AWAITED = 2
+        SYNC_AWAITED = 2,
+        // The hub lost its links before this user's value found its link:
+        // that link stays until the value has gone out over it. Set only
+        // while untargeted, with USER_VALUE_PENDING.
+        UNLINK_DEFERRED = 4
     };
 
     // Index of param, or -1 (traced) when it lies outside the hub.

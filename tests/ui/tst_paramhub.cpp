@@ -67,6 +67,27 @@ public:
 constexpr const char* HELD_TARGET = "Held Mixer";
 constexpr int TARGET_INDEX = 3;
 constexpr UWORD TARGET_PARAM = P0 + TARGET_INDEX;
+constexpr UWORD OLD = 0x1111;
+constexpr UWORD USER = 0x2222;
+constexpr UWORD ELSEWHERE = 0x3333;
+
+// The registry with the builder and a held-sync target holding OLD; with
+// blocked, a link queued first waits for an object that does not exist
+// yet, and the hub's links queue behind it until Unblock.
+struct sHeldTargetNet {
+    explicit sHeldTargetNet(bool blocked)
+    {
+        mTarget.mValues[TARGET_INDEX] = OLD;
+        if (blocked)
+            mQueued = QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false,
+                                         false);
+    }
+    void Unblock() { mBlocker.reset(new cProbeObject("Test Link Blocker")); }
+    cUiNetFixture mNet{0x200, true};
+    cHeldSyncTarget mTarget{HELD_TARGET};
+    bool mQueued = false;
+    std::unique_ptr<cProbeObject> mBlocker;
+};
 
 } // namespace
 
@@ -92,6 +113,8 @@ private slots:
     void userValueOutlastsOlderTargetValues_data();
     void userValueOutlastsOlderTargetValues();
     void userValueStaysWithItsTarget();
+    void untargetedMoveLeavesLaterChange_data();
+    void untargetedMoveLeavesLaterChange();
     void rangeSetAtOpenLeavesTargetValue_data();
     void rangeSetAtOpenLeavesTargetValue();
 };
@@ -430,6 +453,7 @@ void tst_ParamHub::refreshClearAndSyncLinks()
 // When the user's value is written against the link's progress.
 enum eWriteMoment {
     WRITE_WHILE_LINK_QUEUED,     // behind a link whose end does not exist yet
+    WRITE_THEN_HIDE_SHOW_QUEUED, // the same, links removed and made again
     WRITE_BEFORE_TARGETED,       // on an untargeted hub, then Retarget
     WRITE_WHILE_SYNC_ON_ITS_WAY, // link made, its sync not yet arrived
     WRITE_AFTER_TARGET_CHANGE,   // the target's change sent, the hub not yet ticked
@@ -442,6 +466,7 @@ void tst_ParamHub::userValueOutlastsOlderTargetValues_data()
 {
     QTest::addColumn<int>("moment");
     QTest::newRow("link still queued") << int(WRITE_WHILE_LINK_QUEUED);
+    QTest::newRow("link still queued, hidden and shown") << int(WRITE_THEN_HIDE_SHOW_QUEUED);
     QTest::newRow("hub not yet targeted") << int(WRITE_BEFORE_TARGETED);
     QTest::newRow("link made, sync on its way") << int(WRITE_WHILE_SYNC_ON_ITS_WAY);
     QTest::newRow("target's change before the tick") << int(WRITE_AFTER_TARGET_CHANGE);
@@ -453,15 +478,11 @@ void tst_ParamHub::userValueOutlastsOlderTargetValues_data()
 void tst_ParamHub::userValueOutlastsOlderTargetValues()
 {
     QFETCH(int, moment);
-    constexpr UWORD OLD = 0x1111;
-    constexpr UWORD ELSEWHERE = 0x3333;
-    constexpr UWORD USER = 0x2222;
-    cUiNetFixture net(0x200, true);
-    cHeldSyncTarget target(HELD_TARGET);
-    target.mValues[TARGET_INDEX] = OLD;
-    std::unique_ptr<cProbeObject> blocker;
-    if (moment == WRITE_WHILE_LINK_QUEUED)
-        QVERIFY(QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    const bool blocked = moment == WRITE_WHILE_LINK_QUEUED || moment == WRITE_THEN_HIDE_SHOW_QUEUED;
+    sHeldTargetNet held(blocked);
+    QCOMPARE(held.mQueued, blocked);
+    cUiNetFixture& net = held.mNet;
+    cHeldSyncTarget& target = held.mTarget;
     sHub hub(moment == WRITE_BEFORE_TARGETED ? nullptr : HELD_TARGET);
     target.mHold = moment == WRITE_WHILE_SYNC_ON_ITS_WAY;
     cParamHubCCDriver* cc = hub->CCDriverForParam(TARGET_PARAM, 0, 0xFFFF, false, false);
@@ -477,10 +498,14 @@ void tst_ParamHub::userValueOutlastsOlderTargetValues()
     QList<int> shown;
     connect(cc, &cParamHubCCDriver::valueChanged, cc, [&] { shown << cc->valueUWORD(); });
     switch (moment) {
+    case WRITE_THEN_HIDE_SHOW_QUEUED:
+        hub->Retarget(nullptr, false);
+        hub->Retarget(HELD_TARGET, false);
+        Q_FALLTHROUGH();
     case WRITE_WHILE_LINK_QUEUED:
         net.Tick();
         QCOMPARE(target.mValues[TARGET_INDEX], OLD); // nothing linked yet
-        blocker.reset(new cProbeObject("Test Link Blocker"));
+        held.Unblock();
         break;
     case WRITE_BEFORE_TARGETED:
         net.Tick();
@@ -524,7 +549,6 @@ void tst_ParamHub::userValueOutlastsOlderTargetValues()
 
 void tst_ParamHub::userValueStaysWithItsTarget()
 {
-    constexpr UWORD USER = 0x2222;
     constexpr UWORD OTHER = 0x4444;
     cUiNetFixture net(0x200, true);
     cHeldSyncTarget first(HELD_TARGET);
@@ -544,6 +568,82 @@ void tst_ParamHub::userValueStaysWithItsTarget()
     QCOMPARE(first.mValues[TARGET_INDEX], USER);
     QCOMPARE(second.mValues[TARGET_INDEX], OTHER);
     QCOMPARE(cc->valueUWORD(), int(OTHER));
+
+    // Hidden before the link for a move is made, then shown on another
+    // object: the link kept for the move goes from the object it was made
+    // to, and neither object takes the move.
+    hub->Retarget(nullptr, false);
+    net.Settle();
+    QVERIFY(QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    hub->Retarget(HELD_TARGET, false);
+    cc->setValueUWORD(0x5555);
+    hub->Retarget(nullptr, false);
+    hub->Retarget("Other Held Mixer", false);
+    cProbeObject blocker("Test Link Blocker");
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+    QCOMPARE(first.GetNumberOfInformListItems(TARGET_PARAM), UWORD(0));
+    QCOMPARE(second.GetNumberOfInformListItems(TARGET_PARAM), UWORD(1));
+    QCOMPARE(first.mValues[TARGET_INDEX], USER);
+    QCOMPARE(second.mValues[TARGET_INDEX], OTHER);
+    QCOMPARE(cc->valueUWORD(), int(OTHER));
+}
+
+// Where the link stands when the hub loses it right after the user's move.
+enum eLinkAtUntarget {
+    UNTARGET_LINKED,      // link made, its sync in
+    UNTARGET_SYNC_AWAITED, // link made, its sync still on its way
+    UNTARGET_LINK_QUEUED  // behind a link whose end does not exist yet
+};
+
+void tst_ParamHub::untargetedMoveLeavesLaterChange_data()
+{
+    QTest::addColumn<int>("link");
+    QTest::newRow("link made") << int(UNTARGET_LINKED);
+    QTest::newRow("link made, sync on its way") << int(UNTARGET_SYNC_AWAITED);
+    QTest::newRow("link still queued") << int(UNTARGET_LINK_QUEUED);
+}
+
+void tst_ParamHub::untargetedMoveLeavesLaterChange()
+{
+    QFETCH(int, link);
+    sHeldTargetNet held(link == UNTARGET_LINK_QUEUED);
+    QCOMPARE(held.mQueued, link == UNTARGET_LINK_QUEUED);
+    cUiNetFixture& net = held.mNet;
+    cHeldSyncTarget& target = held.mTarget;
+    target.mHold = link == UNTARGET_SYNC_AWAITED;
+    sHub hub(HELD_TARGET);
+    cParamHubCCDriver* cc = hub->CCDriverForParam(TARGET_PARAM, 0, 0xFFFF, false, false);
+    net.Tick();
+
+    // The view hides within the tick of the user's move.
+    cc->setValueUWORD(USER);
+    hub->Retarget(nullptr, false);
+    net.Tick();
+    if (link == UNTARGET_LINK_QUEUED) {
+        QCOMPARE(target.mValues[TARGET_INDEX], OLD);
+        held.Unblock();
+    }
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+    target.Release(); // a sync still on its way arrives after all
+    net.Tick();
+    // The move reached the unit, and the hub's link is gone.
+    QCOMPARE(target.mValues[TARGET_INDEX], USER);
+    QCOMPARE(target.GetNumberOfInformListItems(TARGET_PARAM), UWORD(0));
+    QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(0));
+
+    // A scene recall (or another manager) changes it while hidden; shown
+    // again, the control has the unit's value and the unit keeps it.
+    cUiNetFixture::TakeParameterMessages(target);
+    target.Change(TARGET_INDEX, ELSEWHERE);
+    hub->Retarget(HELD_TARGET, false);
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+    QCOMPARE(target.mValues[TARGET_INDEX], ELSEWHERE);
+    QCOMPARE(cc->valueUWORD(), int(ELSEWHERE));
+    QVERIFY(cUiNetFixture::TakeParameterMessages(target).empty());
+    QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(1));
 }
 
 void tst_ParamHub::rangeSetAtOpenLeavesTargetValue_data()
