@@ -139,16 +139,20 @@ Item {
         }
         y: (1 - f) * fader.trackHeight + fader.trackTop - height / 2
     }
+    // A meter without a driver has nothing to show (a driverless meter
+    // reads full scale): a mono channel has no right-hand meter.
     TamarindMeter {
         id: rhsMeter
-        visible: fader.showMeters && fader.driver !== null
+        objectName: "rhsMeter"
+        visible: fader.showMeters && fader.driver !== null && !!fader.rhsMeterDriver
         width: 5
         height: fader.height
         driver: fader.rhsMeterDriver
         x: fader.metersOnRight ? fader.width - 3 - width : fader.width - 15
     }
     TamarindMeter {
-        visible: fader.showMeters && fader.driver !== null
+        objectName: "meter"
+        visible: fader.showMeters && fader.driver !== null && !!fader.meterDriver
         width: 5
         height: fader.height
         driver: fader.meterDriver

@@ -325,7 +325,12 @@ Item {
             selectedTextColor: TamarindEnums.selectedTextColour
             horizontalAlignment: edit.horizontalAlignment
             verticalAlignment: edit.verticalAlignment
-            font.pixelSize: edit.pixelSize
+            // A text wider than the field scrolls to its end and hides its
+            // start (a gain's minus sign): the font shrinks until it all
+            // fits, with room for the cursor and a pixel of rounding.
+            font.pixelSize: Math.max(1, Math.min(edit.pixelSize,
+                                                 Math.floor(edit.pixelSize * (width - 3)
+                                                            / Math.max(1, fullWidth.advanceWidth))))
             activeFocusOnPress: false
             onEditingFinished: {
                 if (activeFocus || edit._editing) {
@@ -342,6 +347,13 @@ Item {
             }
             Keys.onUpPressed: edit.stepMultiple(1)
             Keys.onDownPressed: edit.stepMultiple(-1)
+
+            TextMetrics {
+                id: fullWidth
+                font.family: input.font.family
+                font.pixelSize: edit.pixelSize
+                text: input.text
+            }
         }
 
         MouseArea {

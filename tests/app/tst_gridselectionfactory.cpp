@@ -123,6 +123,15 @@ void tst_GridSelectionFactory::trackPopUpPages()
         cGridSelectionFactory::CreateTrackGridSelection(nullptr, 4, 0, {}));
     QCOMPARE(empty->grids()->count(), 0);
     QCOMPARE(empty->initialTab(), 0);
+    QVERIFY(!empty->hasTopLevelChoice());
+
+    // A chooser that may clear the track offers it with no tracks too.
+    std::unique_ptr<cGridSelectionTabsBackend> none(
+        cGridSelectionFactory::CreateTrackGridSelection(nullptr, 1, 0, {}, "Select None"));
+    QCOMPARE(none->topLevelChoice(), QString("Select None"));
+    QVERIFY(none->topLevelChoiceActive());
+    QCOMPARE(none->topLevelChoiceParam1(), 0);
+    QCOMPARE(none->topLevelChoiceParam2(), 0);
 }
 
 void tst_GridSelectionFactory::numberedPopUp()

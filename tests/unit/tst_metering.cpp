@@ -339,11 +339,10 @@ void tst_Metering::inProcessMessagesAndEnable()
     };
     QCOMPARE(tickAndCount(), 4);
     // Without a device (offline) every level reads silence and every gain
-    // reduction none (0 dB).
+    // reduction none (0 dB). The signal generators' output levels (the first
+    // value of each utility record) are levels: silence too.
     const int lengths[] = {768, 512, 1280, 304};
-    const auto isReduction = [](int n, int b) {
-        return (n == 1 && b % 8 >= 4) || (n == 2 && b % 20 >= 16) || (n == 3 && b < 48 && b % 6 == 0);
-    };
+    const auto isReduction = [](int n, int b) { return (n == 1 && b % 8 >= 4) || (n == 2 && b % 20 >= 16); };
     for (int n = 0; n < 4; ++n) {
         const cTBNetMessage& m = probe.mReceived[size_t(n)];
         QCOMPARE(m.mMethod, methods[n]);

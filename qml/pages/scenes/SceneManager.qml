@@ -145,6 +145,12 @@ Item {
                 text: page.chosen ? page.chosen.name : ""
                 validator: RegularExpressionValidator { regularExpression: /[\x20-\x7D]{0,16}/ }
                 onEditingFinished: if (page.chosen && acceptableInput) page.chosen.name = text
+                // The last name confirmed comes back; the focus then leaves
+                // with nothing left to store.
+                Keys.onEscapePressed: {
+                    text = Qt.binding(function() { return page.chosen ? page.chosen.name : "" })
+                    focus = false
+                }
             }
         }
         TamarindTextField {

@@ -8,6 +8,7 @@
 #include "routing/cGroupBackend.h"
 #include "routing/cInputChannelBackend.h"
 #include "routing/cZoneChannelBackend.h"
+#include "shell/cGridSelectionFactory.h"
 #include "shell/cSystemManager.h"
 
 #include <QTimer>
@@ -832,7 +833,10 @@ cGridSelectionTabsBackend* cSceneManagerBackend::createFilterCopyToGridSelection
 
 cGridSelectionTabsBackend* cSceneManagerBackend::createTrackGridSelection()
 {
-    return mManager.createTrackGridSelection(this, 1, mPlaybackTrack);
+    // A preset's track can be cleared, whether or not the unit holds tracks.
+    return cGridSelectionFactory::CreateTrackGridSelection(
+        this, 1, mPlaybackTrack, cGridSelectionFactory::TracksOf(mManager.audioPlaybackBackend()),
+        QStringLiteral("Select None"));
 }
 
 void cSceneManagerBackend::gridItemChosen(int Grid, int Parameter1, int)

@@ -1,6 +1,7 @@
 #include "cGridSelectionFactory.h"
 
 #include "TBNetTypes.h"
+#include "audio/cAudioPlaybackBackend.h"
 #include "cChannelMapperDiscovery.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cParamHub.h"
@@ -70,10 +71,20 @@ cGridSelectionTabsBackend* cGridSelectionFactory::CreateSceneGridSelection(
     return popup;
 }
 
+QList<cGridSelectionFactory::sTrack> cGridSelectionFactory::TracksOf(const cAudioPlaybackBackend* playback)
+{
+    QList<sTrack> tracks;
+    if (playback)
+        for (const cAudioPlaybackTrack* track : playback->trackList()->toList())
+            tracks << sTrack{track->name(), track->uniqueIndex()};
+    return tracks;
+}
+
 cGridSelectionTabsBackend* cGridSelectionFactory::CreateTrackGridSelection(QObject* resultObject,
                                                                            int gridId,
                                                                            int currentUniqueIndex,
-                                                                           const QList<sTrack>& tracks)
+                                                                           const QList<sTrack>& tracks,
+                                                                           const QString& noneChoice)
 {
     const int count = tracks.size();
     const int pages = count == 0 ? 0 : (count - 1) / TRACKS_PER_PAGE + 1;
@@ -86,7 +97,9 @@ cGridSelectionTabsBackend* cGridSelectionFactory::CreateTrackGridSelection(QObje
     auto* popup = new cGridSelectionTabsBackend(nullptr, gridId,
                                                 cGridSelectionTabsBackend::GRID_SELECTION_SINGLE,
                                                 QString("Select track"), resultObject, initialTab,
-                                                QString(), false, -1, -1, MIN_WIDTH, MIN_HEIGHT);
+                                                noneChoice, !noneChoice.isEmpty(),
+                                                noneChoice.isEmpty() ? -1 : 0, noneChoice.isEmpty() ? -1 : 0,
+                                                MIN_WIDTH, MIN_HEIGHT);
     for (int p = 0; p < pages; ++p) {
         cGridSelectionBackend* tab =
             popup->AddGrid(QString("Page %1").arg(p + 1), 4, 200, 30, QString(), true);

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class cAudioPlaybackBackend;
 class cGridSelectionTabsBackend;
 class cParamHub;
 class cParamHubBoolDriver;
@@ -36,9 +37,14 @@ public:
         const QString& title, QObject* resultObject, int gridType, int currentScene, bool withNone,
         bool noneActive, bool allScenes, bool several, const std::function<bool(int)>& sceneHasData,
         const std::function<QString(int)>& sceneLabel);
+    // The playback backend's track list (none without a backend).
+    static QList<sTrack> TracksOf(const cAudioPlaybackBackend* playback);
+    // noneChoice, when given, is the top-level choice that reports track 0,
+    // offered even when there are no tracks.
     static cGridSelectionTabsBackend* CreateTrackGridSelection(QObject* resultObject, int gridId,
                                                                int currentUniqueIndex,
-                                                               const QList<sTrack>& tracks);
+                                                               const QList<sTrack>& tracks,
+                                                               const QString& noneChoice = QString());
     static cGridSelectionTabsBackend* CreateGenericNumberedGridSelection(
         QObject* resultObject, const QString& title, int gridId, int min, int max, int columns,
         int currentValue, bool evenOnly);

@@ -172,11 +172,8 @@ cGridSelectionTabsBackend* cSystemManager::createSceneGridSelection(QString Titl
 cGridSelectionTabsBackend* cSystemManager::createTrackGridSelection(QObject* ResultObject, int GridID,
                                                                    int CurrentUniqueIndex)
 {
-    QList<cGridSelectionFactory::sTrack> tracks;
-    if (mAudioPlaybackBackend)
-        for (const cAudioPlaybackTrack* track : mAudioPlaybackBackend->trackList()->toList())
-            tracks << cGridSelectionFactory::sTrack{track->name(), track->uniqueIndex()};
-    return cGridSelectionFactory::CreateTrackGridSelection(ResultObject, GridID, CurrentUniqueIndex, tracks);
+    return cGridSelectionFactory::CreateTrackGridSelection(ResultObject, GridID, CurrentUniqueIndex,
+                                                           cGridSelectionFactory::TracksOf(mAudioPlaybackBackend));
 }
 
 cGridSelectionTabsBackend* cSystemManager::createGenericNumberedGridSelection(QObject* ResultObject,

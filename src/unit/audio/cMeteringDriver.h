@@ -41,8 +41,10 @@ public:
     static constexpr UBYTE SELECT_MIX_TOGGLE = 0x8D;
     static constexpr UBYTE SELECT_MONITOR_TOGGLE = 0xCD;
     // The gain-reduction entries of the table, {first, count}: the inputs'
-    // gates and compressors, the zones' two compressor taps, the limiters.
-    static constexpr int REDUCTION_ENTRIES[3][2] = {{448, 128}, {1088, 128}, {1344, 8}};
+    // gates and compressors, the zones' compressors and limiters. Entries
+    // 1344-1351, read at the same scale, are the signal generators' output
+    // levels: 0 is silence there.
+    static constexpr int REDUCTION_ENTRIES[2][2] = {{448, 128}, {1088, 128}};
     // A gain-reduction entry's value for unity gain (no reduction).
     static constexpr ULONG UNITY_GAIN_METER = 0x800000;
 

@@ -281,6 +281,9 @@ Item {
             var strip = findChild(page, "inputCrossStrip1")
             tryVerify(function() { return strip.visible }, 60000)
             verify(!findChild(page, "noChannelsText").visible)
+            // A mono input's crosspoint has a meter but no right-hand one.
+            verify(findChild(strip, "meter").visible)
+            verify(!findChild(strip, "rhsMeter").visible)
 
             // Its fader to the top reaches the crosspoint's level.
             var fader = findChild(strip, "stripFader")

@@ -109,6 +109,31 @@ Item {
             tryCompare(row(7), "name", "Hall", 60000)
         }
 
+        // Escape puts back the last name confirmed: the typed text is not
+        // stored when another preset is chosen.
+        function test_2b_escapeKeepsTheConfirmedName() {
+            choose(8)
+            var name = find("nameField")
+            typeInto(name, "Evening")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return sceneSupport.unitSceneName(8) === "Evening" }, 60000)
+            name.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            keyClick("X")
+            keyClick("X")
+            compare(name.text, "EveningXX")
+            keyClick(Qt.Key_Escape)
+            compare(name.text, "Evening")
+            verify(!name.activeFocus)
+            choose(7)
+            compare(row(8).name, "Evening")
+            compare(findChild(find("presetList").itemAtIndex(8), "label").text, "9: Evening")
+            choose(8)
+            compare(name.text, "Evening")
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            compare(sceneSupport.unitSceneName(8), "Evening")
+        }
+
         function test_3_powerUpPreset() {
             scenes.powerUpSceneNumber = 7
             tryVerify(function() { return sceneSupport.unitPowerUpScene() === 7 }, 60000)
@@ -177,6 +202,20 @@ Item {
             tryCompare(dialog, "opened", true, 60000)
             compare(findChild(dialog, "trackChoiceButton").text, "None")
             verify(!findChild(dialog, "trackMode").visible)
+            // With no tracks on the unit the chooser still offers "Select
+            // None", which clears a track chosen before.
+            compare(systemManager.audioPlaybackBackend.trackList.count, 0)
+            scenes.gridItemChosen(1, 5, 0)
+            compare(dialog.track, 5)
+            clickOn(findChild(dialog, "trackChoiceButton"))
+            tryCompare(selection, "opened", true, 60000)
+            var none = findChild(selection, "topLevelButton")
+            verify(none.visible)
+            compare(none.text, "Select None")
+            clickOn(none)
+            tryCompare(selection, "visible", false, 60000)
+            compare(dialog.track, 0)
+            compare(findChild(dialog, "trackChoiceButton").text, "None")
             clickOn(findChild(dialog, "okButton"))
             tryCompare(dialog, "visible", false, 60000)
             tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)

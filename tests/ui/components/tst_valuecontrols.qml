@@ -9,6 +9,11 @@ ComponentTestRoot {
     name: "ValueControls"
 
     TamarindValueEdit { id: edit; x: 100; y: 0; width: 120; height: 50 }
+    // As the strips and the limiter's level show a gain.
+    TamarindValueEdit {
+        id: stripGain; x: 100; y: 60; width: 55; height: 30
+        showBar: false; valueType: TamarindEnums.Gain
+    }
     TamarindFader { id: fader; x: 300; y: 0 }
     TamarindMeter { id: meter; x: 500; y: 0 }
 
@@ -105,6 +110,26 @@ ComponentTestRoot {
         keyClick(Qt.Key_Escape)
         verify(!edit.textInput.activeFocus)
         compare(driver.networkValue, 12345)
+    }
+
+    // Every gain a strip's field shows is readable whole, sign first: a
+    // text wider than the field scrolled to its end and lost its minus.
+    function test_gainReadsWhole_data() {
+        return [
+            { tag: "-100 dB", word: 7168, text: "-100.0 dB" },
+            { tag: "-27.5 dB", word: 25728, text: "-27.5 dB" },
+            { tag: "-Inf", word: 0, text: "-Inf dB" },
+            { tag: "+12 dB", word: 35840, text: "12.0 dB" },
+            { tag: "-6 dB", word: 31232, text: "-6.0 dB" }
+        ]
+    }
+    function test_gainReadsWhole(d) {
+        stripGain.valueUWORD = d.word
+        var input = stripGain.textInput
+        compare(input.text, d.text)
+        verify(input.contentWidth <= input.width,
+               d.text + " is " + input.contentWidth + " px wide in a " + input.width + " px field")
+        compare(input.positionAt(0, input.height / 2), 0)
     }
 
     function test_faderWithoutDriver() {
