@@ -162,6 +162,11 @@ Item {
             text: page.chosen ? page.chosen.description : ""
             validator: RegularExpressionValidator { regularExpression: /[\x20-\x7D]*/ }
             onEditingFinished: if (page.chosen && acceptableInput) page.chosen.description = text
+            // As the name: the last description confirmed comes back.
+            Keys.onEscapePressed: {
+                text = Qt.binding(function() { return page.chosen ? page.chosen.description : "" })
+                focus = false
+            }
         }
         CheckBox {
             id: lockBox

@@ -132,6 +132,21 @@ Item {
             compare(name.text, "Evening")
             tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
             compare(sceneSupport.unitSceneName(8), "Evening")
+            // The description the same way.
+            var description = find("descriptionField")
+            typeInto(description, "Dinner")
+            keyClick(Qt.Key_Return)
+            tryCompare(row(8), "description", "Dinner", 60000)
+            description.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            keyClick("X")
+            keyClick("X")
+            compare(description.text, "DinnerXX")
+            keyClick(Qt.Key_Escape)
+            compare(description.text, "Dinner")
+            verify(!description.activeFocus)
+            choose(7)
+            compare(row(8).description, "Dinner")
         }
 
         function test_3_powerUpPreset() {
