@@ -202,16 +202,14 @@ void cSystemStartup::SetUpEngine(QQmlEngine& engine)
     engine.rootContext()->setContextProperty(QStringLiteral("systemManager"), mManager);
     engine.addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
     // The connection's pages are unloaded by then: the collector runs now
-    // rather than whenever the next page's scripts allocate, and then their
-    // compiled types that nothing uses any more go. The collector hands the
-    // objects it owned to deleteLater, and the types that only they still
-    // used go once those deletes have run: until then they stayed until
-    // the next disconnect, among the next connection's blocks.
+    // rather than whenever the next page's scripts allocate. It hands the
+    // objects it owned to deleteLater, and the compiled types that nothing
+    // uses any more go once those deletes have run: types that only they
+    // still used would otherwise stay until the next disconnect, among the
+    // next connection's blocks.
     if (mManager) {
-        QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine, [&engine] {
-            engine.collectGarbage();
-            engine.trimComponentCache();
-        });
+        QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine,
+                         [&engine] { engine.collectGarbage(); });
         QObject::connect(mManager, &cSystemManager::collectedObjectsDeleted, &engine,
                          [&engine] { engine.trimComponentCache(); });
     }
