@@ -26,7 +26,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QProcessEnvironment>
 #include <QQuickStyle>
+#include <QStringList>
 #include <QSettings>
 
 #ifdef __GLIBC__
@@ -81,6 +83,30 @@ void cSystemStartup::PrepareApplication()
     // more behind. A fixed threshold keeps them mapped.
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 #endif
+    SetToolkitSwitches();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
+    mFont.setCapitalization(QFont::MixedCase);
+    QGuiApplication::setFont(mFont);
+}
+
+namespace
+{
+// The switches SetToolkitSwitches set (those set before the start are the
+// user's, and stay theirs).
+QStringList gSwitchesSet;
+
+void SetSwitch(const char* variable)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return;
+    qputenv(variable, "1");
+    gSwitchesSet << QString::fromLatin1(variable);
+}
+} // namespace
+
+void cSystemStartup::SetToolkitSwitches()
+{
     // The FreeType font engine keeps a copy of every glyph it draws, one
     // small block each, in a set for each scale the text was drawn at (ten
     // scales per font), and the pop-ups scale their text in and out through
@@ -89,10 +115,9 @@ void cSystemStartup::PrepareApplication()
     // around them resident once the pages had gone: the resident set crept
     // up over an evening's use. With that cache off, the software renderer
     // draws text from the raster engine's glyph images instead (at most
-    // four per font), as it does with other font engines. A value set
-    // before the start stays.
-    if (!qEnvironmentVariableIsSet(NO_GLYPH_COPIES_VARIABLE))
-        qputenv(NO_GLYPH_COPIES_VARIABLE, "1");
+    // four per font), as it does with other font engines. Each font engine
+    // reads the switch when it is made, at any time of the run.
+    SetSwitch(NO_GLYPH_COPIES_VARIABLE);
     // The JavaScript engine compiles a function to machine code once it has
     // run three times, and keeps the code and the compiler's records of it
     // for as long as the function's file stays loaded. The pages' functions
@@ -102,14 +127,17 @@ void cSystemStartup::PrepareApplication()
     // then and kept the heap pages around them resident after those pages
     // had gone: the resident set rose over the first rounds of use. The
     // pages' scripts are short bindings and handlers, and they show and run
-    // as fast through the interpreter (measured). A value set before the
-    // start stays.
-    if (!qEnvironmentVariableIsSet(NO_SCRIPT_COMPILING_VARIABLE))
-        qputenv(NO_SCRIPT_COMPILING_VARIABLE, "1");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
-    mFont.setCapitalization(QFont::MixedCase);
-    QGuiApplication::setFont(mFont);
+    // as fast through the interpreter (measured). Each engine reads the
+    // switch when it is made.
+    SetSwitch(NO_SCRIPT_COMPILING_VARIABLE);
+}
+
+QProcessEnvironment cSystemStartup::ChildProcessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : qAsConst(gSwitchesSet))
+        environment.remove(variable);
+    return environment;
 }
 
 void cSystemStartup::Start()
