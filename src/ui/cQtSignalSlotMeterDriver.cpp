@@ -274,11 +274,13 @@ bool cQtSignalSlotMeterDriver::IsWatched() const
 {
     if (mOtherWatchers.load() > 0)
         return true;
-    // Qt's own record of the receivers, QML bindings included: a count kept
+    // Qt's own count of the receivers, QML bindings included: a count kept
     // here from the notifications cannot follow a receiver-wide disconnect,
-    // which names no signal.
+    // which names no signal. Not isSignalConnected: for QML bindings it
+    // answers from a mask that keeps a signal's bit once any binding has
+    // used it, so a meter once shown would stay linked for good.
     for (const QMetaMethod& signal : LevelSignals())
-        if (isSignalConnected(signal))
+        if (receivers(QByteArray(QT_STRINGIFY(QSIGNAL_CODE)) + signal.methodSignature()) > 0)
             return true;
     return false;
 }
