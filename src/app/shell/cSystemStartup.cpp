@@ -116,7 +116,11 @@ void cSystemStartup::SetToolkitSwitches()
     // up over an evening's use. With that cache off, the software renderer
     // draws text from the raster engine's glyph images instead (at most
     // four per font), as it does with other font engines. Each font engine
-    // reads the switch when it is made, at any time of the run.
+    // reads the switch when it is made, at any time of the run. Measured
+    // (bench_app_memory, offscreen, one run each on a loaded machine): the
+    // resident set after a disconnect 143.0 MB against 144.9 MB with the
+    // cache, the same after five walks over every page (246 MB) and the
+    // same CPU time over the walks.
     SetSwitch(NO_GLYPH_COPIES_VARIABLE);
     // The JavaScript engine compiles a function to machine code once it has
     // run three times, and keeps the code and the compiler's records of it
@@ -127,8 +131,14 @@ void cSystemStartup::SetToolkitSwitches()
     // then and kept the heap pages around them resident after those pages
     // had gone: the resident set rose over the first rounds of use. The
     // pages' scripts are short bindings and handlers, and they show and run
-    // as fast through the interpreter (measured). Each engine reads the
-    // switch when it is made.
+    // as fast through the interpreter. Measured (bench_app_memory,
+    // offscreen, one run each side by side): the first show of every page
+    // took 3.1 s in all against 4.5 s with compiling (the busiest,
+    // Configure, 432 ms against 635 ms); three more walks over every page
+    // took the same 27 s, with 26.3 s of CPU time against 23.7 s; the
+    // resident set after them was 247.4 MB against 248.8 MB, and after a
+    // disconnect 144.7 MB against 148.4 MB. Each engine reads the switch
+    // when it is made.
     SetSwitch(NO_SCRIPT_COMPILING_VARIABLE);
 }
 
