@@ -53,11 +53,9 @@ void cHistoryMeterDriver::NewMeterValueLog(SWORD level, SWORD peak)
     cQtSignalSlotMeterDriver::NewMeterValueLog(level, peak);
     bool post = false;
     {
-        std::lock_guard<std::mutex> lock(mPendingMutex);
-        if (mPending.size() >= size_t(CAPACITY))
-            mPending.erase(mPending.begin());
-        mPending.push_back(level);
-        // Undrawn, the level waits: a drawer that comes takes it then.
+        std::lock_guard<std::mutex> lock(mRingMutex);
+        Push(level);
+        // Undrawn, the level waits in the ring: a drawer that comes draws it.
         post = !mPosted && mPathWatchers.load() > 0;
         if (post)
             mPosted = true;
@@ -77,23 +75,24 @@ void cHistoryMeterDriver::PathWatched(bool on)
         QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
 }
 
-bool cHistoryMeterDriver::TakePending()
+int cHistoryMeterDriver::Count() const
 {
-    std::vector<GAIN> levels;
-    {
-        std::lock_guard<std::mutex> lock(mPendingMutex);
-        levels.swap(mPending);
-        mPosted = false;
-    }
-    for (GAIN l : levels)
-        Push(l);
-    return !levels.empty();
+    std::lock_guard<std::mutex> lock(mRingMutex);
+    return mCount;
+}
+
+GAIN cHistoryMeterDriver::ValueAt(int k) const
+{
+    std::lock_guard<std::mutex> lock(mRingMutex);
+    return RingAt(k);
 }
 
 void cHistoryMeterDriver::meterReceivedSlot(GAIN level)
 {
-    TakePending();
-    Push(level);
+    {
+        std::lock_guard<std::mutex> lock(mRingMutex);
+        Push(level);
+    }
     Update();
 }
 
@@ -127,16 +126,26 @@ void cHistoryMeterDriver::setHeight(double height)
 
 void cHistoryMeterDriver::Update()
 {
-    TakePending();
+    // The levels are copied out (1 KB) so that the syscall thread never
+    // waits for the path to be made.
+    std::array<GAIN, CAPACITY> levels;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(mRingMutex);
+        mPosted = false;
+        count = mCount;
+        for (int k = 0; k < count; ++k)
+            levels[size_t(k)] = RingAt(k);
+    }
     QPainterPath path;
     path.moveTo(0.0, 0.0);
-    if (mCount > 0 && mWidth > 0.0 && mHeight > 0.0) {
+    if (count > 0 && mWidth > 0.0 && mHeight > 0.0) {
         // x in single precision: one step is width / 500.
         const float step = float(mWidth) / float(CAPACITY);
-        const float x0 = float(mWidth) - step * float(mCount);
-        for (int k = 0; k < mCount; ++k) {
+        const float x0 = float(mWidth) - step * float(count);
+        for (int k = 0; k < count; ++k) {
             const float x = x0 + float(k) * step;
-            path.lineTo(double(x), double(RingAt(k)) * mHeight / FULL_SCALE);
+            path.lineTo(double(x), double(levels[size_t(k)]) * mHeight / FULL_SCALE);
         }
         path.lineTo(mWidth, 0.0);
         path.closeSubpath();

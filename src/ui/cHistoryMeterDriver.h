@@ -5,24 +5,21 @@
 // edge; 0 dB at the top and -25 dB (-6400) at the bottom.
 //
 // Threads: NewMeterValueLog runs where the meter net object delivers
-// (the syscall thread): it adds the level to a short pending list under a
-// mutex and emits the queued meterReceivedSignal only when no call is on
-// its way already, so a GUI thread that falls behind takes the levels in
-// batches, one path per batch, instead of one posted call per level. The
-// ring, its indices and count, the size and the path belong to the GUI
-// thread.
+// (the syscall thread): it puts the level into the ring under a mutex and
+// emits the queued meterReceivedSignal only when no call is on its way
+// already, so a GUI thread that falls behind takes the levels in batches,
+// one path per batch, instead of one posted call per level. The GUI thread
+// reads the ring under the same mutex; the size and the path are its own.
 //
 // While nothing draws the path (a strip's small gain-reduction bar reads
-// only the level), nothing is posted per level: the levels wait in the
-// pending list, which holds as many as the ring, and go into the ring when
-// a graph starts drawing the path or the ring is read.
+// only the level), nothing is posted per level: the ring just takes it,
+// and a graph that starts drawing the path draws the ring at once.
 
 #include "cQtSignalSlotMeterDriver.h"
 
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 class QPainterPathWrapper;
 
@@ -44,17 +41,9 @@ public:
     QPainterPathWrapper* path() const { return mPath; }
     double width() const { return mWidth; }
     double height() const { return mHeight; }
-    int Count()
-    {
-        TakePending();
-        return mCount;
-    }
+    int Count() const;
     // The k-th oldest level held (k below Count()).
-    GAIN ValueAt(int k)
-    {
-        TakePending();
-        return RingAt(k);
-    }
+    GAIN ValueAt(int k) const;
 
     void NewMeterValueLog(SWORD level, SWORD peak) override;
     void Update();
@@ -62,8 +51,7 @@ public:
 public slots:
     void setWidth(double width);
     void setHeight(double height);
-    // Takes the pending levels (and, called directly, level after them)
-    // into the ring and draws the path once.
+    // Takes level into the ring and draws the path once.
     void meterReceivedSlot(GAIN level);
 
 signals:
@@ -72,16 +60,15 @@ signals:
     void meterReceivedSignal(GAIN level);
 
 private:
+    // Under mRingMutex.
     void Push(GAIN level);
     GAIN RingAt(int k) const { return mHistory[size_t((mOldest + k) % CAPACITY)]; }
-    // GUI thread: the pending levels into the ring; whether there were any.
-    bool TakePending();
     // Any thread: one drawer of the path more (on) or less.
     void PathWatched(bool on);
 
-    std::mutex mPendingMutex;
-    std::vector<GAIN> mPending; // at most CAPACITY, oldest dropped first
-    bool mPosted = false;       // a meterReceivedSignal call is on its way
+    // Guards the ring, its indices and count, and mPosted.
+    mutable std::mutex mRingMutex;
+    bool mPosted = false; // a meterReceivedSignal call is on its way
     // Receivers of the path's change signal, from any thread.
     std::atomic<int> mPathWatchers{0};
     std::array<GAIN, CAPACITY> mHistory{};

@@ -8,11 +8,28 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr GAIN QML_BOTTOM = -15360; // -60 dB
 constexpr GAIN QML_ATTACK = 0x7FFF; // rise at once
 constexpr GAIN QML_DECAY = -768;    // -3 dB per message
+
+// The signals whose receivers show the levels.
+const std::array<QMetaMethod, 6>& LevelSignals()
+{
+    using tDriver = cQtSignalSlotMeterDriver;
+    static const std::array<QMetaMethod, 6> levels = {
+        QMetaMethod::fromSignal(&tDriver::FloatValueChanged), QMetaMethod::fromSignal(&tDriver::GainValueChanged),
+        QMetaMethod::fromSignal(&tDriver::PeakChanged),       QMetaMethod::fromSignal(&tDriver::MeterValuesChanged),
+        QMetaMethod::fromSignal(&tDriver::MeterValuesChanged1), QMetaMethod::fromSignal(&tDriver::ValueChanged)};
+    return levels;
+}
+
+bool IsLevelSignal(const QMetaMethod& signal)
+{
+    return std::find(LevelSignals().begin(), LevelSignals().end(), signal) != LevelSignals().end();
+}
 } // namespace
 
 cQtSignalSlotMeterDriver::cQtSignalSlotMeterDriver(QObject* parent)
@@ -242,7 +259,7 @@ void cQtSignalSlotMeterDriver::QueueLink(bool remove)
 void cQtSignalSlotMeterDriver::UpdateLink()
 {
     mUpdatePosted.store(false);
-    const bool watched = mWatchers.load() > 0;
+    const bool watched = IsWatched();
     if (mLinkWanted && watched && !mLinked) {
         QueueLink(false);
     } else if (mLinked && (!watched || !mLinkWanted)) {
@@ -253,19 +270,24 @@ void cQtSignalSlotMeterDriver::UpdateLink()
     }
 }
 
-bool cQtSignalSlotMeterDriver::IsLevelSignal(const QMetaMethod& signal) const
+bool cQtSignalSlotMeterDriver::IsWatched() const
 {
-    return signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::FloatValueChanged)
-        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::GainValueChanged)
-        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::PeakChanged)
-        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::MeterValuesChanged)
-        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::MeterValuesChanged1)
-        || signal == QMetaMethod::fromSignal(&cQtSignalSlotMeterDriver::ValueChanged);
+    if (mOtherWatchers.load() > 0)
+        return true;
+    // Qt's own count of the receivers, QML bindings included: a count kept
+    // here from the notifications cannot follow a receiver-wide disconnect,
+    // which names no signal. Not isSignalConnected: for QML bindings it
+    // answers from a mask that keeps a signal's bit once any binding has
+    // used it, so a meter once shown would stay linked for good.
+    for (const QMetaMethod& signal : LevelSignals())
+        if (receivers(QByteArray(QT_STRINGIFY(QSIGNAL_CODE)) + signal.methodSignature()) > 0)
+            return true;
+    return false;
 }
 
 void cQtSignalSlotMeterDriver::Watched(bool on)
 {
-    const int before = on ? mWatchers.fetch_add(1) : mWatchers.fetch_sub(1);
+    const int before = on ? mOtherWatchers.fetch_add(1) : mOtherWatchers.fetch_sub(1);
     const bool changed = on ? before == 0 : before <= 1;
     if (changed)
         PostUpdateLink();
@@ -280,16 +302,13 @@ void cQtSignalSlotMeterDriver::PostUpdateLink()
 void cQtSignalSlotMeterDriver::connectNotify(const QMetaMethod& signal)
 {
     if (IsLevelSignal(signal))
-        Watched(true);
+        PostUpdateLink();
 }
 
 void cQtSignalSlotMeterDriver::disconnectNotify(const QMetaMethod& signal)
 {
-    if (signal.isValid() && IsLevelSignal(signal)) {
-        Watched(false);
-    } else if (!signal.isValid()) {
-        // Every receiver of every signal went at once.
-        mWatchers.store(0);
+    // An invalid signal: a disconnect of every signal (of one receiver or
+    // of all), which may have taken level signals' receivers with it.
+    if (!signal.isValid() || IsLevelSignal(signal))
         PostUpdateLink();
-    }
 }

@@ -14,8 +14,8 @@
 // signals (a QML binding on value, peak or gainValue, or a C++ receiver),
 // and removed again when the last one goes; the level then reads off until
 // the next message after relinking. connectNotify may run on any thread:
-// the count is atomic and the link change is posted to the driver's thread,
-// so a binding that is dropped and made again in one pass (a pooled strip
+// it only posts a look at Qt's receivers to the driver's thread, so a
+// binding that is dropped and made again in one pass (a pooled strip
 // changing channel) makes no link traffic.
 
 #include "cMeterNet.h"
@@ -120,7 +120,9 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
-    bool IsLevelSignal(const QMetaMethod& signal) const;
+    // Whether anything receives the level signals or reads the levels
+    // otherwise (Watched); driver's thread.
+    bool IsWatched() const;
     // Driver's thread: makes or removes the link asked for as the watchers
     // now say.
     void UpdateLink();
@@ -153,8 +155,8 @@ private:
     // What the signals last announced (driver's thread).
     GAIN mShownLevel;
     GAIN mShownPeak;
-    // Receivers of the level signals, from any thread.
-    std::atomic<int> mWatchers{0};
+    // Watchers announced through Watched, from any thread.
+    std::atomic<int> mOtherWatchers{0};
     std::atomic<bool> mUpdatePosted{false};
     // The link asked for, and whether it is made (driver's thread).
     QByteArray mLinkPath;

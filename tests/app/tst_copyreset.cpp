@@ -20,6 +20,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "TickCounter.h"
 #include "UnitSettled.h"
 
 #include <QGuiApplication>
@@ -120,6 +121,12 @@ public:
             std::snprintf(destination, PATH_SIZE, "%s", it->toLatin1().constData());
         return true;
     }
+    void ActionTick() override
+    {
+        mTicks.fetch_add(1);
+        cCopyResetBackend::ActionTick();
+    }
+    std::atomic<int> mTicks{0};
 
 private:
     const QHash<QString, QString> mRedirects;
@@ -420,6 +427,14 @@ private slots:
                                                     {Name("Delay, Input Channel %02d", 13), refusing->GetName()},
                                                     {Name("Delay, Input Channel %02d", 14), silent->GetName()}});
         }
+        std::unique_ptr<cTickCounter> clock;
+        {
+            cSyscallPollLocker lock;
+            clock = std::make_unique<cTickCounter>("Copy Reset Test Clock");
+        }
+        // Idle, the backend is out of the tick walk (a source's silence is
+        // timed by ticks only while its reply is awaited).
+        QVERIFY(StaysOutOfTheTickWalk(*clock, *backend, WAIT_MS));
         QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
         QString named;
         if (failure == "missing target") {
@@ -454,11 +469,13 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
         QVERIFY2(messages.at(0).at(0).toString().contains(named), qPrintable(messages.at(0).at(0).toString()));
+        QVERIFY(StaysOutOfTheTickWalk(*clock, *backend, WAIT_MS));
         {
             cSyscallPollLocker lock;
             backend->Unregister();
             refusing.reset();
             silent.reset();
+            clock.reset();
         }
         backend.reset();
     }

@@ -3,6 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "shell/cSystemManager.h"
+#include "shell/cSystemStartup.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ namespace ZRM_TOPIC
 namespace
 {
 const char* const FAKE_VIEWER = "#!/bin/sh\n"
+                                "echo \"${QT_NO_FT_CACHE+QT_NO_FT_CACHE}${QV4_FORCE_INTERPRETER+QV4_FORCE_INTERPRETER}\""
+                                " > \"$ZRM_FAKE_VIEWER_LOG.env\"\n"
                                 "for a in \"$@\"; do echo \"ARG $a\" >> \"$ZRM_FAKE_VIEWER_LOG\"; done\n"
                                 "while IFS= read -r line; do echo \"IN $line\" >> \"$ZRM_FAKE_VIEWER_LOG\"; done\n";
 
@@ -107,6 +110,26 @@ private slots:
         delete manager;
         // The manager ended the viewer it started.
         QCOMPARE(::kill(pid_t(pid), 0), -1);
+    }
+
+    // The switches of Qt's internals the application runs with are its own:
+    // the viewer it starts runs without them.
+    void viewerGetsNoToolkitSwitches()
+    {
+        qunsetenv(cSystemStartup::NO_GLYPH_COPIES_VARIABLE);
+        qunsetenv(cSystemStartup::NO_SCRIPT_COMPILING_VARIABLE);
+        cSystemStartup::SetToolkitSwitches();
+        QVERIFY(qEnvironmentVariableIsSet(cSystemStartup::NO_GLYPH_COPIES_VARIABLE));
+        QVERIFY(qEnvironmentVariableIsSet(cSystemStartup::NO_SCRIPT_COMPILING_VARIABLE));
+        const QString seen = mLog + ".env";
+        QFile::remove(seen);
+        cSystemManager manager(0);
+        manager.SetHelpViewerPath(mViewer);
+        manager.showHelp("Contents");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(seen) && QFileInfo(seen).size() > 0, 60000);
+        QFile file(seen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\n"));
     }
 
     void noViewer()

@@ -15,6 +15,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "TickCounter.h"
 #include "UnitSettled.h"
 
 #include <QDir>
@@ -106,8 +107,14 @@ public:
         : cLibraryManager(manager, user, factory)
     {
     }
+    void ActionTick() override
+    {
+        mTicks.fetch_add(1);
+        cLibraryManager::ActionTick();
+    }
     std::atomic<bool> mToRecorders{false};
     QString mMissing;
+    std::atomic<int> mTicks{0};
 
 protected:
     void SetUnitPath(char* destination, const QString& objectName) const override
@@ -204,6 +211,7 @@ private:
     std::unique_ptr<QTemporaryDir> mRoot;
     std::unique_ptr<cTestLibrary> mLibrary;
     std::unique_ptr<cPEQObserver> mObserver;
+    std::unique_ptr<cTickCounter> mClock;
     sJournal mJournal;
     std::map<QString, std::unique_ptr<cRecordingBlock>> mRecorders;
 
@@ -235,6 +243,7 @@ private slots:
         Manager()->libraryManager()->Unregister();
         mLibrary = std::make_unique<cTestLibrary>(*Manager(), User(), Factory());
         mObserver = std::make_unique<cPEQObserver>("Library Test Observer");
+        mClock = std::make_unique<cTickCounter>("Library Test Clock");
     }
     void cleanupTestCase()
     {
@@ -242,6 +251,7 @@ private slots:
             cSyscallPollLocker lock;
             mRecorders.clear();
             mObserver.reset();
+            mClock.reset();
             mLibrary->Unregister();
         }
         mLibrary.reset();
@@ -331,6 +341,10 @@ private slots:
         mRecorders[silent]->mSilent = true;
         mLibrary->mToRecorders = true;
         mLibrary->SetReplyTicks(10);
+        // Idle, the library is out of the tick walk; awaiting the reply, it
+        // is ticked until it gives up, and then leaves the walk again.
+        QVERIFY(StaysOutOfTheTickWalk(*mClock, *mLibrary, WAIT_MS));
+        const int ticksBefore = mLibrary->mTicks.load();
         QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
         mLibrary->storeLibraryEntry(10, -1, -1, 0, QStringLiteral("Unanswered"));
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
@@ -338,6 +352,8 @@ private slots:
         const QString text = messages.at(0).at(0).toString();
         QVERIFY2(text.contains("\"Unanswered\"") && text.contains(FAKE_PREFIX + silent), qPrintable(text));
         QVERIFY(!QFile::exists(User("Input/Unanswered.lbf")));
+        QVERIFY(mLibrary->mTicks.load() - ticksBefore >= 10);
+        QVERIFY(StaysOutOfTheTickWalk(*mClock, *mLibrary, WAIT_MS));
 
         // The next action runs in full.
         mRecorders[silent]->mSilent = false;

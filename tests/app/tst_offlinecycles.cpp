@@ -98,6 +98,33 @@ private:
     cSystemStartup& mStartup;
 
 private slots:
+    // A disconnect's release of memory runs whole in the event loop's next
+    // turn: nothing of it is left to run into a connection made at once.
+    void releaseEndsWithTheDisconnectsTurn()
+    {
+        cSystemManager* m = Manager();
+        QVERIFY(m);
+        m->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(m->connectedToUnit(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QSignalSpy released(m, &cSystemManager::connectionObjectsReleased);
+        QSignalSpy collected(m, &cSystemManager::collectedObjectsDeleted);
+        m->disconnectFromUnit();
+        QVERIFY(!m->connectedToUnit() && !m->isRunningOffline());
+        QCoreApplication::processEvents();
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(collected.count(), 1);
+
+        m->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->connectingToUnit(), WAIT_MS);
+        QVERIFY(m->connectedToUnit());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(collected.count(), 1);
+        m->disconnectFromUnit();
+        QTRY_COMPARE_WITH_TIMEOUT(collected.count(), 2, WAIT_MS);
+    }
+
     // A link of one connection still queued when it ends, waiting for an
     // end that never comes, must not hold up the next connection's links.
     void leftoverLinkDoesNotHoldTheNextConnection()

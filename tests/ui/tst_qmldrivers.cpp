@@ -12,6 +12,7 @@
 #include "TestMain.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QThread>
@@ -36,6 +37,7 @@ private slots:
     void meterPositions_data();
     void meterPositions();
     void meterDefaultsAndLinks();
+    void meterOutlivesAReceiverWideDisconnect();
     void meterLevelsFromAnotherThread();
     void booleanSwitch();
     void integerSwitch();
@@ -277,6 +279,55 @@ void tst_QmlDrivers::meterDefaultsAndLinks()
     net.Settle();
     QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"unlink 4104"});
     disconnect(watchDirect);
+}
+
+void tst_QmlDrivers::meterOutlivesAReceiverWideDisconnect()
+{
+    cUiNetFixture net(0x200, true);
+    cProbeObject repeater("SM Meter Repeater", 0x200);
+    tMeter meter("SM Meter A", -12288, 0, 0x7FFF, -768, false, tMeter::NO_BALLISTICS);
+    meter.Link("SM Meter Repeater", 4104, false);
+    QObject first;
+    QObject second;
+    QList<int> seen;
+    connect(&meter, &tMeter::GainValueChanged, &first, [] {});
+    connect(&meter, &tMeter::GainValueChanged, &second, [&seen](GAIN level) { seen << int(level); });
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"link 4104 0"});
+
+    // One watcher drops everything it receives, naming no signal: the
+    // other still watches, so the link stays and the levels still come.
+    QVERIFY(QObject::disconnect(&meter, nullptr, &first, nullptr));
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList());
+    QVERIFY(meter.IsLinked());
+    meter.NewMeterValueLog(-256, -256);
+    QCOMPARE(seen, QList<int>{-256});
+
+    // The last one gone the same way: unlinked; a new watcher links again.
+    QVERIFY(QObject::disconnect(&meter, nullptr, &second, nullptr));
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"unlink 4104"});
+    QVERIFY(!meter.IsLinked());
+    connect(&meter, &tMeter::PeakChanged, &first, [] {});
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"link 4104 0"});
+    QVERIFY(meter.IsLinked());
+
+    // A QML binding watches as well; once it has gone with its object, and
+    // the other watcher too, the meter is unlinked.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("meter"), &meter);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nQtObject { property real shown: meter.value }\n", QUrl());
+    std::unique_ptr<QObject> shown(component.create());
+    QVERIFY2(shown, qPrintable(component.errorString()));
+    QVERIFY(QObject::disconnect(&meter, nullptr, &first, nullptr));
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList());
+    shown.reset();
+    net.Settle();
+    QCOMPARE(cUiNetFixture::TakeLinkRequests(repeater), QStringList{"unlink 4104"});
 }
 
 void tst_QmlDrivers::meterLevelsFromAnotherThread()

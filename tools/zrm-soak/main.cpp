@@ -539,9 +539,9 @@ bool cSoak::Reconnect()
 
 bool cSoak::MeasureDisconnected(double* resident, double* heapInUse)
 {
-    // The application gives memory back once the connection's objects have
-    // gone, a second or more after the disconnect (longer on a busy
-    // machine), and the free pages a moment after that.
+    // The application gives memory back in one go once the connection's
+    // objects have gone, in the event loop's turn after the disconnect:
+    // the signal comes at its start, and the wait returns after its end.
     bool released = false;
     const QMetaObject::Connection watch = QObject::connect(Manager(), &cSystemManager::connectionObjectsReleased,
                                                            [&released] { released = true; });

@@ -585,7 +585,13 @@ void cCopyResetBackend::ReportFailure(const QString& text)
 
 void cCopyResetBackend::ActionTick()
 {
-    if (mState != STATE_SOURCE_STATUS || mQueue.empty() || ++mTicksAwaited < mReplyTicks)
+    // Nothing awaited: out of the tick walk until a status request asks
+    // for ticks again.
+    if (mState != STATE_SOURCE_STATUS || mQueue.empty()) {
+        IdleUntilTickRequested();
+        return;
+    }
+    if (++mTicksAwaited < mReplyTicks)
         return;
     // A late reply is ignored, unless the next action has asked the same
     // source: then it carries that block's settings all the same.
@@ -665,6 +671,7 @@ void cCopyResetBackend::FoundObject(UWORD connectionId, UWORD handle)
         if (found) {
             mState = STATE_SOURCE_STATUS;
             mTicksAwaited = 0;
+            RequestTick();
             mSourceConnection = connectionId;
             mSourceHandle = handle;
             SendSystemMessage(connectionId, handle, M_ALL_GET_CURRENT_STORE);

@@ -13,7 +13,8 @@
 // (an object not found, a source refusing its status) ends its action with
 // a trace and one message in the manager's main dialog, queued to the GUI
 // thread; the queue then goes on. A source's status is waited for at most
-// the reply ticks: a lost reply must not stall the queue.
+// the reply ticks: a lost reply must not stall the queue. The backend is in
+// the tick walk only while such a reply is awaited.
 
 #include "cNetObject.h"
 

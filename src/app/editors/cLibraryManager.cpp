@@ -548,6 +548,8 @@ void cLibraryManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
             mAskedHandle = handle;
             mTicksAwaited = 0;
             mState = STATE_STORE_STATUS;
+            // Ticked only while the reply is awaited.
+            RequestTick();
             SendSystemMessage(connectionId, handle, M_ALL_GET_CURRENT_STORE);
         } else {
             AdvanceStoreCursor(nullptr);
@@ -598,9 +600,12 @@ void cLibraryManager::SetReplyTicks(int ticks)
 
 void cLibraryManager::ActionTick()
 {
-    // Every tick: the atomic state spares the idle library the mutex.
-    if (mState.load() != STATE_STORE_STATUS)
+    // Nothing awaited: the library leaves the tick walk until a status
+    // request asks for ticks again. Both run on the syscall thread.
+    if (mState.load() != STATE_STORE_STATUS) {
+        IdleUntilTickRequested();
         return;
+    }
     QMutexLocker guard(&mMutex);
     if (mState.load() != STATE_STORE_STATUS || ++mTicksAwaited < mReplyTicks)
         return;

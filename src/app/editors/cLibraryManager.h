@@ -13,8 +13,10 @@
 // replies on the syscall thread, with the dispatch lock held. Lock order:
 // the dispatch lock, then mMutex; mMutex is never held while the dispatch
 // lock is taken. The state is atomic so that a request checks it without
-// the mutex. File names from QML stay inside their type folder: a name with
-// a path separator, "." or ".." and a type out of range are refused.
+// the mutex. The library is in the tick walk only while a status reply is
+// awaited, to give it up after REPLY_TICKS. File names from QML stay inside
+// their type folder: a name with a path separator, "." or ".." and a type
+// out of range are refused.
 
 #include "cSeekObject.h"
 

@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 
 const char* const APPLICATION_VERSION_TEXT = "V1.03 - Rev. 62957";
@@ -237,7 +233,7 @@ void cEventLogView::CleanUpEventLog(QList<QObject*>& list)
         item->deleteLater();
 }
 
-void cEventLogView::MakeEntriesAgain()
+void cEventLogView::MakeEntriesAgain(const std::function<void()>& betweenDropAndMake)
 {
     QList<QObject*>* const lists[] = {&mEventLogUnit, &mSuppressedUnitEvents, &mEventLogLocal,
                                       &mSuppressedLocalEvents};
@@ -248,8 +244,11 @@ void cEventLogView::MakeEntriesAgain()
         for (QObject* entry : *list)
             textSize += Item(entry)->text().size();
     }
-    if (count == 0)
+    if (count == 0) {
+        if (betweenDropAndMake)
+            betweenDropAndMake();
         return;
+    }
 
     // What the entries hold, their texts one after another in one string,
     // and the place in the two logs of each entry of the combined list.
@@ -294,12 +293,8 @@ void cEventLogView::MakeEntriesAgain()
     mEventLogCombined.clear();
     for (const QList<QObject*>& list : former)
         qDeleteAll(list);
-#ifdef __GLIBC__
-    // glibc keeps the small blocks just freed apart, for the next blocks
-    // of their size; merged with their free neighbours, they are free
-    // space like any other.
-    malloc_trim(0);
-#endif
+    if (betweenDropAndMake)
+        betweenDropAndMake();
 
     std::vector<QObject*> copies;
     copies.reserve(size_t(count));

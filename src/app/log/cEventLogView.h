@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 class cEventLogClient;
 class QTextStream;
 
@@ -70,7 +72,11 @@ public:
     // called from the event loop only, with no script running. A script
     // value that held a former entry then finds none of its properties;
     // the log pages read their rows again from the lists' new contents.
-    void MakeEntriesAgain();
+    // betweenDropAndMake runs once the former entries have gone, before the
+    // copies are made (also when there are none): where the caller hands
+    // the freed memory back, so that glibc first merges the blocks just
+    // freed with their free neighbours.
+    void MakeEntriesAgain(const std::function<void()>& betweenDropAndMake = nullptr);
 
     // The text report; the connection's state, name and address come from
     // the caller.

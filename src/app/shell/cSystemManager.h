@@ -566,13 +566,16 @@ signals:
     void zoneStereosChanged();
     void forceCloseAllPopups();
     // A disconnect's backends and pages are gone (their deferred deletes
-    // have run); the freed memory is handed back once the slots have run.
-    // The QML engines collect their garbage here: the unloaded pages'
-    // scripts still hold blocks scattered over the heap, and each such
-    // block keeps a whole page of freed memory from going back.
+    // have run, in the event loop's turn after the disconnect); the freed
+    // memory is handed back once the release's last step has run. The QML
+    // engines collect their garbage here: the unloaded pages' scripts still
+    // hold blocks scattered over the heap, and each such block keeps a
+    // whole page of freed memory from going back.
     void connectionObjectsReleased();
-    // Later in the same release: what the collector handed to deleteLater
-    // has gone too; the freed memory is handed back once the slots have run.
+    // Next in the same release: what the collector handed to deleteLater
+    // has gone too. The engines drop the compiled types that nothing uses
+    // any more here; the freed memory is handed back once the slots have
+    // run.
     void collectedObjectsDeleted();
     void HostDisconnectedInternalSignal(UWORD ConnectionId, std::string HostName);
 
@@ -592,6 +595,9 @@ private:
     QString PathPrefixWithSeparator() const;
     template <typename T>
     void ReleaseBackend(T*& pointer, void (cSystemManager::*notify)());
+    // After a disconnect, from the event loop: runs the deferred deletes of
+    // the connection's objects and hands the freed memory back, in one go.
+    void ReleaseConnectionMemory();
 
     // Connection.
     int mConnectionState = NOT_CONNECTED;

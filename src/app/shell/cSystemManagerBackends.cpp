@@ -21,6 +21,8 @@
 
 #include "cKVBox.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #ifdef __GLIBC__
@@ -35,11 +37,40 @@ constexpr UWORD METER_REPEATER_PARAMETERS = 1663;
 constexpr UWORD CC_MAX = 1000;
 constexpr UWORD TEMPERATURE_MIN = 0x6C00;
 constexpr UWORD TEMPERATURE_MAX = 0xA800;
-// After a disconnect, the time for the deferred deletes of its backends
-// and pages to run before the freed memory is handed back.
-constexpr int RELEASE_FREED_MEMORY_MS = 1000;
-// Then the time for the deferred deletes of what the engines collected.
-constexpr int RELEASE_COLLECTED_MEMORY_MS = 100;
+// Bounds the passes over the deferred deletes: a delete may hand more
+// objects to deleteLater, but never without end.
+constexpr int DEFERRED_DELETE_PASSES = 64;
+
+// Runs the deletes that deleteLater left for the event loop, then those
+// that they left in turn, until a pass finds none. Only those the event
+// loop would run here are run: none posted outside a nested loop that is
+// still running.
+void RunDeferredDeletes()
+{
+    class cDeleteCounter : public QObject
+    {
+    public:
+        int mDeletes = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::DeferredDelete)
+                ++mDeletes;
+            return false;
+        }
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    cDeleteCounter counter;
+    application->installEventFilter(&counter);
+    for (int pass = 0; pass < DEFERRED_DELETE_PASSES; ++pass) {
+        counter.mDeletes = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (counter.mDeletes == 0)
+            break;
+    }
+    application->removeEventFilter(&counter);
+}
 
 void QueueRepeaterLink(const char* sourcePath, UWORD parameter, bool sync)
 {
@@ -417,25 +448,34 @@ void cSystemManager::ClearModels()
     SyscallMessagesPollUnLock();
 
     // The backends above and the pages that showed them go with deferred
-    // deletes; glibc then keeps their blocks in its arenas. Once those have
-    // run, the engines collect what the pages' scripts held (the collector
-    // hands the objects it owned to deleteLater), and after those deletes
-    // the free pages go back, so that a disconnect gives back what the
-    // connection took.
-    QTimer::singleShot(RELEASE_FREED_MEMORY_MS, this, [this] {
-        emit connectionObjectsReleased();
-        QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [this] {
-            // The event logs' entries that came while the pages were there
-            // sit among the pages' former blocks; made again now, after the
-            // former ones have gone, they sit together.
-            mEventLogView->MakeEntriesAgain();
-            QTimer::singleShot(RELEASE_COLLECTED_MEMORY_MS, this, [this] {
-                emit collectedObjectsDeleted();
+    // deletes; glibc then keeps their blocks in its arenas. The release runs
+    // in the event loop's next turn, once the disconnect's callers (a page's
+    // script among them) have returned, and in one go, so that nothing of
+    // it is left to run into the next connection.
+    QMetaObject::invokeMethod(this, [this] { ReleaseConnectionMemory(); }, Qt::QueuedConnection);
+}
+
+void cSystemManager::ReleaseConnectionMemory()
+{
+    // The order is what was measured to give back what the connection took:
+    // the backends and pages go; the engines collect what the pages'
+    // scripts held, and the collector hands the objects it owned to
+    // deleteLater; those go; then the engines drop the compiled types that
+    // only they still used.
+    RunDeferredDeletes();
+    emit connectionObjectsReleased();
+    RunDeferredDeletes();
+    emit collectedObjectsDeleted();
+    // The event logs' entries that came while the pages were there sit among
+    // the pages' former blocks; made again now, after the former ones have
+    // gone, they sit together. Between the entries' going and their copies
+    // the heap is trimmed, once: glibc merges the small blocks just freed
+    // with their free neighbours (so that no copy fills a gap beside a
+    // former entry) and hands the free pages back.
+    mEventLogView->MakeEntriesAgain([] {
 #ifdef __GLIBC__
-                malloc_trim(0);
+        malloc_trim(0);
 #endif
-            });
-        });
     });
 }
 

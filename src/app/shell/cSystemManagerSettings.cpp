@@ -5,6 +5,7 @@
 
 #include "IPControllerNames.h"
 #include "cSystemManagerMixerConfigurationDiscovery.h"
+#include "cSystemStartup.h"
 
 #include "TBNetTrace.h"
 #include "cDiscoveryObject.h"
@@ -323,6 +324,9 @@ bool cSystemManager::StartQtAssistant()
         mHelpViewer = new QProcess();
     if (mHelpViewer->state() == QProcess::Running)
         return true;
+    // The viewer is a program of its own: the switches this process runs
+    // with are not its.
+    mHelpViewer->setProcessEnvironment(cSystemStartup::ChildProcessEnvironment());
     mHelpViewer->start(mHelpViewerPath,
                        QStringList() << QStringLiteral("-collectionFile") << HelpCollectionFile()
                                      << QStringLiteral("-enableRemoteControl"),

@@ -26,7 +26,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QProcessEnvironment>
 #include <QQuickStyle>
+#include <QStringList>
 #include <QSettings>
 
 #ifdef __GLIBC__
@@ -81,6 +83,30 @@ void cSystemStartup::PrepareApplication()
     // more behind. A fixed threshold keeps them mapped.
     mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 #endif
+    SetToolkitSwitches();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
+    mFont.setCapitalization(QFont::MixedCase);
+    QGuiApplication::setFont(mFont);
+}
+
+namespace
+{
+// The switches SetToolkitSwitches set (those set before the start are the
+// user's, and stay theirs).
+QStringList gSwitchesSet;
+
+void SetSwitch(const char* variable)
+{
+    if (qEnvironmentVariableIsSet(variable))
+        return;
+    qputenv(variable, "1");
+    gSwitchesSet << QString::fromLatin1(variable);
+}
+} // namespace
+
+void cSystemStartup::SetToolkitSwitches()
+{
     // The FreeType font engine keeps a copy of every glyph it draws, one
     // small block each, in a set for each scale the text was drawn at (ten
     // scales per font), and the pop-ups scale their text in and out through
@@ -89,10 +115,13 @@ void cSystemStartup::PrepareApplication()
     // around them resident once the pages had gone: the resident set crept
     // up over an evening's use. With that cache off, the software renderer
     // draws text from the raster engine's glyph images instead (at most
-    // four per font), as it does with other font engines. A value set
-    // before the start stays.
-    if (!qEnvironmentVariableIsSet(NO_GLYPH_COPIES_VARIABLE))
-        qputenv(NO_GLYPH_COPIES_VARIABLE, "1");
+    // four per font), as it does with other font engines. Each font engine
+    // reads the switch when it is made, at any time of the run. Measured
+    // (bench_app_memory, offscreen, one run each on a loaded machine): the
+    // resident set after a disconnect 143.0 MB against 144.9 MB with the
+    // cache, the same after five walks over every page (246 MB) and the
+    // same CPU time over the walks.
+    SetSwitch(NO_GLYPH_COPIES_VARIABLE);
     // The JavaScript engine compiles a function to machine code once it has
     // run three times, and keeps the code and the compiler's records of it
     // for as long as the function's file stays loaded. The pages' functions
@@ -102,14 +131,23 @@ void cSystemStartup::PrepareApplication()
     // then and kept the heap pages around them resident after those pages
     // had gone: the resident set rose over the first rounds of use. The
     // pages' scripts are short bindings and handlers, and they show and run
-    // as fast through the interpreter (measured). A value set before the
-    // start stays.
-    if (!qEnvironmentVariableIsSet(NO_SCRIPT_COMPILING_VARIABLE))
-        qputenv(NO_SCRIPT_COMPILING_VARIABLE, "1");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
-    mFont.setCapitalization(QFont::MixedCase);
-    QGuiApplication::setFont(mFont);
+    // as fast through the interpreter. Measured (bench_app_memory,
+    // offscreen, one run each side by side): the first show of every page
+    // took 3.1 s in all against 4.5 s with compiling (the busiest,
+    // Configure, 432 ms against 635 ms); three more walks over every page
+    // took the same 27 s, with 26.3 s of CPU time against 23.7 s; the
+    // resident set after them was 247.4 MB against 248.8 MB, and after a
+    // disconnect 144.7 MB against 148.4 MB. Each engine reads the switch
+    // when it is made.
+    SetSwitch(NO_SCRIPT_COMPILING_VARIABLE);
+}
+
+QProcessEnvironment cSystemStartup::ChildProcessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : qAsConst(gSwitchesSet))
+        environment.remove(variable);
+    return environment;
 }
 
 void cSystemStartup::Start()
@@ -202,16 +240,14 @@ void cSystemStartup::SetUpEngine(QQmlEngine& engine)
     engine.rootContext()->setContextProperty(QStringLiteral("systemManager"), mManager);
     engine.addImageProvider(QStringLiteral("graphicsfactory"), new cQMLFactoryImageProvider);
     // The connection's pages are unloaded by then: the collector runs now
-    // rather than whenever the next page's scripts allocate, and then their
-    // compiled types that nothing uses any more go. The collector hands the
-    // objects it owned to deleteLater, and the types that only they still
-    // used go once those deletes have run: until then they stayed until
-    // the next disconnect, among the next connection's blocks.
+    // rather than whenever the next page's scripts allocate. It hands the
+    // objects it owned to deleteLater, and the compiled types that nothing
+    // uses any more go once those deletes have run: types that only they
+    // still used would otherwise stay until the next disconnect, among the
+    // next connection's blocks.
     if (mManager) {
-        QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine, [&engine] {
-            engine.collectGarbage();
-            engine.trimComponentCache();
-        });
+        QObject::connect(mManager, &cSystemManager::connectionObjectsReleased, &engine,
+                         [&engine] { engine.collectGarbage(); });
         QObject::connect(mManager, &cSystemManager::collectedObjectsDeleted, &engine,
                          [&engine] { engine.trimComponentCache(); });
     }

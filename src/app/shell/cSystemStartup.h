@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 
@@ -57,9 +58,16 @@ public:
     static int Run(int& argc, char** argv, const QUrl& page = QUrl(QString::fromLatin1(MAIN_QML)));
 
     // Steps 2 and 3: before the application object exists. Also fixes the
-    // size from which the allocator maps blocks on their own and turns the
-    // FreeType engine's own glyph cache off (see the definition).
+    // size from which the allocator maps blocks on their own and sets the
+    // toolkit switches.
     void PrepareApplication();
+    // The switches of Qt's internals this process runs with, each with its
+    // reason (see the definition): set in this process's environment unless
+    // already set there, for Qt reads them as it makes its objects.
+    static void SetToolkitSwitches();
+    // The environment for a child process: this process's, without the
+    // switches SetToolkitSwitches set, which are this process's own.
+    static QProcessEnvironment ChildProcessEnvironment();
     // Steps 5 to 19, on the application made by the caller (step 4).
     void Start();
     // Step 20 without the load: import paths, "systemManager" and the
