@@ -211,7 +211,9 @@ function(zrm_add_tests)
         # then ends at the first frame in Qt, whose libraries have none, but
         # every frame of ours above it is there. Tests whose leaks at exit
         # are Qt Quick's own caches unwind the slow way instead, so that the
-        # named callers of tests/lsan.supp are seen (zrm_slow_unwind_tests).
+        # named callers of tests/lsan.supp are seen (zrm_slow_unwind_tests);
+        # a suppression by Qt library would hide every leak of ours made
+        # below a Qt frame, as most are (app.leakcheck proves it does not).
         set_tests_properties(${folder}.${topic} PROPERTIES
             TIMEOUT ${ZRM_TEST_TIMEOUT}
             LABELS "${folder};${ARG_LABELS}"
@@ -335,9 +337,11 @@ endfunction()
 #   Under ASan, unwinds each allocation the slow way (DWARF), for tests that
 #   leave Qt Quick's image and pop-up caches behind at exit: those are
 #   allocated inside Qt, so only a full stack reaches the Qt callers that
-#   tests/lsan.supp names. It costs these tests two to three times the CPU;
-#   a short allocation context (12 frames still reach the suppressed
-#   callers) keeps it at that.
+#   tests/lsan.supp names. It costs these tests 1.5 to 2.6 times the CPU
+#   (CPU seconds the fast way and the slow under ASan+UBSan: file dialogs
+#   10 and 16, channel pages 50 and 78, Manage 51 and 131); a short
+#   allocation context (12 frames still reach the suppressed callers)
+#   keeps it at that.
 function(zrm_slow_unwind_tests)
     set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
         "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12")

@@ -23,12 +23,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT INT TERM
 mkdir -p "$scratch/home" "$scratch/tmp"
 if grep -q '^ZRM_SANITIZE:STRING=asan' "$build/CMakeCache.txt" 2>/dev/null; then
-    # Leaks are counted at exit only; Qt's own caches are suppressed by
-    # library, as for the page tests, since the fast unwinder stops at Qt's
-    # frames.
+    # Leaks are counted at exit only; Qt Quick's own caches are suppressed
+    # by the callers tests/lsan.supp names, which only the slow unwinder
+    # reaches through Qt's frames, as for the page tests.
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan-pages.supp}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12}"
 fi
 log="$build/soak-$seed.log"
 status=0

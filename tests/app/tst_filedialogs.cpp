@@ -29,6 +29,7 @@
 #include <QSharedPointer>
 #include <QSize>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -57,6 +58,17 @@ double MeanGrey(const QImage& image)
         for (int x = 0; x < image.width(); x += 4, ++count)
             sum += qGray(image.pixel(x, y));
     return count ? sum / count : 0;
+}
+
+// The leak check (app.leakcheck, in an ASan build) runs this topic with
+// ZRM_TEST_PLANTED_LEAK set: a file dialog is then made as a page's handler
+// makes one, from the event loop, and never freed. LeakSanitizer must
+// report it under the suppressions the page tests run with; a suppression
+// that hid it would hide our own leaks as well.
+Q_NEVER_INLINE void PlantedLeak()
+{
+    auto* dialog = new cFileDialog();
+    dialog->setObjectName(QStringLiteral("plantedLeak"));
 }
 } // namespace
 
@@ -130,6 +142,14 @@ private slots:
         mWarnings.Install();
         QVERIFY(mStartup.LoadMainWindow());
         QTRY_VERIFY_WITH_TIMEOUT(MainWindow() && MainWindow()->isExposed(), WAIT_MS);
+        if (qEnvironmentVariableIsSet("ZRM_TEST_PLANTED_LEAK")) {
+            bool planted = false;
+            QTimer::singleShot(0, this, [&planted] {
+                PlantedLeak();
+                planted = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(planted, WAIT_MS);
+        }
     }
 
     void cleanupTestCase()

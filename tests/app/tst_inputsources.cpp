@@ -216,8 +216,7 @@ private slots:
     {
         for (int i = 0; i < 64; ++i)
             QVERIFY2(Src(i)->CurrentSource() == Patched(i), qPrintable(QString::number(i)));
-        if (!mSources.isEmpty())
-            QSKIP("the input backend does not own its source yet");
+        QVERIFY2(mSources.isEmpty(), "the input backend has no source of its own to follow the unit's patch");
         const sAudioSource before = Src(20)->CurrentSource();
         const sAudioSource next = before == Source(PLAYBACK_SOURCE, 1) ? Source(PLAYBACK_SOURCE, 0)
                                                                        : Source(PLAYBACK_SOURCE, 1);

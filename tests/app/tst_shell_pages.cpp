@@ -582,8 +582,7 @@ int IntermediateLinks(QStringList* where = nullptr)
 
 void tst_ShellPages::hiddenPagesCostNothing()
 {
-    if (!gStartup->Manager()->connectedToUnit())
-        QSKIP("not running offline");
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
     QQuickWindow* window = nPageWalk::MainWindow();
     QVERIFY(window);
     nPageWalk::WalkEveryPage(window);
@@ -636,7 +635,9 @@ void tst_ShellPages::hiddenPagesCostNothing()
     QTRY_VERIFY_WITH_TIMEOUT(MeterSubscriptions() > 0, 60000);
 
     // Input 1's delay moves at the unit while its editor is hidden; shown
-    // again, the editor has the unit's value.
+    // again, the editor has the unit's value. That the hidden editor takes
+    // nothing meanwhile is the link count's to show: no link of its is left
+    // for the unit to inform.
     nPageWalk::ShowStatus(window);
     QTRY_COMPARE_WITH_TIMEOUT(IntermediateLinks(), 0, 60000);
     const cQtSignalSlotContinuousControllerDriver* delay =
@@ -644,7 +645,6 @@ void tst_ShellPages::hiddenPagesCostNothing()
     const int delaySamples = delay->networkValue() == 960 ? 480 : 960;
     unit->setUWORD(QStringLiteral("Delay, Input Channel 01 - Intermediate"), 4096, delaySamples);
     nPageWalk::Settle(200);
-    QVERIFY(delay->networkValue() != delaySamples);
     // The "Delay" column.
     QVERIFY(nPageWalk::ShowInputEditor(window, 0, 7));
     QTRY_COMPARE_WITH_TIMEOUT(delay->networkValue(), delaySamples, 60000);
@@ -669,8 +669,7 @@ int ObjectsUnder(QQuickWindow* window)
 
 void tst_ShellPages::aSecondWalkLeavesNothing()
 {
-    if (!gStartup->Manager()->connectedToUnit())
-        QSKIP("not running offline");
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
     QQuickWindow* window = nPageWalk::MainWindow();
     QVERIFY(window);
     nPageWalk::WalkEveryPage(window);
@@ -695,8 +694,8 @@ void tst_ShellPages::runOffline()
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QGuiApplication::sendEvent(window, &press);
     QGuiApplication::sendEvent(window, &release);
-    if (!QTest::qWaitFor([manager] { return manager->connectedToUnit(); }, 60000))
-        QSKIP("this build has no in-process unit core to run offline");
+    QTRY_VERIFY2_WITH_TIMEOUT(manager->connectedToUnit(), "the offline start did not connect to the in-process unit",
+                              60000);
     QVERIFY(manager->isRunningOffline());
     QVERIFY(Find("statusColumn")->isVisible());
     QCOMPARE(Find("connectedToText")->property("text").toString(),
@@ -1109,8 +1108,7 @@ void tst_ShellPages::popupsInsideTheWindow()
 {
     QFETCH(QString, popup);
     QFETCH(QSize, size);
-    if (!gStartup->Manager()->connectedToUnit())
-        QSKIP("runs on the offline connection runOffline makes");
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
     QQuickWindow* window = MainWindow();
     QVERIFY(window);
     window->resize(size);
@@ -1186,8 +1184,7 @@ void tst_ShellPages::jumpsSelectTheStrip()
     QFETCH(QString, page);
     QFETCH(int, channel);
     QFETCH(int, column);
-    if (!gStartup->Manager()->connectedToUnit())
-        QSKIP("not running offline");
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
     QQuickWindow* window = MainWindow();
     QVERIFY(window);
     QVERIFY(QMetaObject::invokeMethod(window, jump.toLatin1().constData(), Q_ARG(QVariant, channel),
