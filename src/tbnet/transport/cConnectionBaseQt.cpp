@@ -22,10 +22,12 @@ struct sDrainedListeners {
     std::atomic<int> mCount{0};
 };
 
+// Never destroyed: a connection thread may still drain after static
+// destruction began.
 sDrainedListeners& DrainedListeners()
 {
-    static sDrainedListeners listeners;
-    return listeners;
+    static sDrainedListeners* const listeners = new sDrainedListeners;
+    return *listeners;
 }
 } // namespace
 
