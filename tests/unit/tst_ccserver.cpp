@@ -118,6 +118,28 @@ const QByteArray GOOD_CONFIG = "<?xml version=\"1.0\"?>\n<CustomControllerConfig
                                "    <Layout name=\"A\" desktop=\"1\" allUsers=\"1\" allScenes=\"1\"/>\n"
                                "  </Layouts>\n  <Resources>\n  </Resources>\n</CustomControllerConfig>\n";
 
+// A valid configuration of about 16 MB, four times what a connection may
+// owe its peer: one layout for everyone, which uses no resource, and
+// resources of 64 KB each. A runner's document is small; the whole file
+// fills a reader that takes nothing, with what the kernel holds besides.
+QByteArray LargeConfig()
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<CustomControllerConfig>\n  <Layouts>\n"
+                      "    <Layout name=\"A\" desktop=\"1\" allUsers=\"1\" allScenes=\"1\"/>\n"
+                      "  </Layouts>\n  <Resources>\n";
+    for (int id = 1; id <= 256; ++id)
+        text += "    <Resource id=\"" + QByteArray::number(id) + "\" data=\"" + QByteArray(65536, char('a' + id % 26))
+                + "\"/>\n";
+    return text + "  </Resources>\n</CustomControllerConfig>\n";
+}
+
+const QByteArray DESKTOP_RUNNER("\0\0\0", 3); // device 0, no resource held
+
+bool IsLastChunk(const sFrame& frame)
+{
+    return frame.mMethod == M_REPLY_OK && frame.mData.size() >= 4 && Word(frame.mData, 0) == Word(frame.mData, 2);
+}
+
 // What a sender saw, as "method" or "method:word" for status and progress.
 QStringList Seen(const std::vector<cTBNetMessage>& messages)
 {
@@ -223,8 +245,9 @@ public:
         return Received(probe).back().mMethod == M_REPLY_OK;
     }
     // A client written from the wire format on a TBNet connection of its
-    // own to the first server, logged in as Guest under handle source.
-    bool ConnectRaw(cRawClient& client, UWORD source)
+    // own to the first server, logged in as Guest under handle source;
+    // connection takes the server's id of the connection.
+    bool ConnectRaw(cRawClient& client, UWORD source, UWORD* connection = nullptr)
     {
         const int before = mNetwork.Network()->GetNumberOfConnections();
         if (!client.Connect(mFirst->serverPort()))
@@ -235,8 +258,11 @@ public:
         client.Send(mServer->GetHandle(), source, cConfigManager::M_AUTHENTICATE,
                     LoginPayload(Hash("Guest"), "x"));
         sFrame answer;
-        return client.Next([source](const sFrame& frame) { return frame.mDestination == source; }, answer)
-               && answer.mMethod == M_REPLY_OK;
+        if (!client.Next([source](const sFrame& frame) { return frame.mDestination == source; }, answer))
+            return false;
+        if (connection)
+            *connection = answer.mConnectionId;
+        return answer.mMethod == M_REPLY_OK;
     }
     void WriteConfig(const QByteArray& bytes)
     {
@@ -309,6 +335,8 @@ private slots:
     void sceneNoticesAreDebounced();
     void sceneHeaderChanges();
     void wholeFileIsPacedToItsReader();
+    void aStalledReaderHoldsUpNoOtherReply();
+    void repliesToAnEndedConnectionReachNoNewcomer();
 };
 
 void tst_CCServer::keccakGoldenRow()
@@ -767,21 +795,125 @@ void tst_CCServer::wholeFileIsPacedToItsReader()
     QVERIFY(!f.mLogger.Contains("owes its peer"));
     QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections);
 
-    // A reader that takes nothing is still closed by the cap once it has
-    // drained nothing for the stall bound. (Its socket takes no more than
-    // it buffers, while the waits below run this thread's event loop.)
+    // A reader that takes nothing: once the kernel holds what it can, the
+    // reply's own bytes move no further, and after the bound the reply is
+    // dropped and refused. The connection stays. (Its socket takes no more
+    // than it buffers, while the waits below run this thread's event loop.)
     f.mServer->Worker()->SetStallTimeout(std::chrono::milliseconds(500));
     cRawClient stalled;
     QVERIFY(f.ConnectRaw(stalled, STALLED));
     stalled.ThrottleReads(64 * 1024, 10);
     stalled.Send(f.mServer->GetHandle(), STALLED, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
-    QTRY_VERIFY_WITH_TIMEOUT(f.mLogger.Contains("owes its peer"), WAIT_MS);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.mNetwork.Network()->GetNumberOfConnections()), connections, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mLogger.Contains("made no progress"), WAIT_MS);
+    int chunks = 0;
+    for (;;) {
+        sFrame frame;
+        QVERIFY(stalled.Next([](const sFrame& frame) { return frame.mDestination == STALLED; }, frame));
+        if (frame.mMethod == M_REPLY_FAIL)
+            break;
+        QCOMPARE(int(frame.mMethod), int(M_REPLY_OK));
+        QCOMPARE(int(Word(frame.mData, 0)), chunks++);
+    }
+    QVERIFY(chunks > 0 && chunks <= lastIndex);
+    QVERIFY(!f.mLogger.Contains("owes its peer"));
+    QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections + 1);
     // The dropped reply holds up nothing behind it.
     reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
     sFrame first;
     QVERIFY(reader.Next([](const sFrame& frame) { return frame.mDestination == READER; }, first));
     QCOMPARE(first.mData.mid(4), file.left(cReplyWorkerThread::CHUNK_SIZE));
+}
+
+void tst_CCServer::aStalledReaderHoldsUpNoOtherReply()
+{
+    cServerFixture f;
+    f.WriteConfig(LargeConfig());
+    f.mServer->Worker()->SetStallTimeout(std::chrono::minutes(10));
+    constexpr UWORD STALLED = 0x6002;
+    cRawClient stalled;
+    QVERIFY(f.ConnectRaw(stalled, STALLED));
+    stalled.ThrottleReads(64 * 1024, 10);
+    stalled.Send(f.mServer->GetHandle(), STALLED, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    // Its first chunk shows its reply under way; it reads no more.
+    sFrame first;
+    QVERIFY(stalled.Next([](const sFrame& frame) { return frame.mDestination == STALLED; }, first));
+
+    f.Barrier(*f.mV, f.mB);
+    f.Clear(*f.mV);
+    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
+    QVERIFY(f.WaitUntil([&] {
+        for (const cTBNetMessage& m : f.Received(*f.mV))
+            if (m.mMethod == M_REPLY_OK && m.GetLength() >= 4 && m.GetDataBufferUWORD(0) == m.GetDataBufferUWORD(2))
+                return true;
+        return false;
+    }));
+    const std::vector<cTBNetMessage> document = f.Received(*f.mV);
+    QCOMPARE(int(document.size()), 1);
+    QVERIFY(QByteArray(reinterpret_cast<const char*>(document.front().GetDataBuffer()) + 4,
+                       document.front().GetLength() - 4)
+                .contains("<Layout name=\"A\""));
+}
+
+void tst_CCServer::repliesToAnEndedConnectionReachNoNewcomer()
+{
+    cServerFixture f;
+    f.WriteConfig(LargeConfig());
+    f.mServer->Worker()->SetStallTimeout(std::chrono::minutes(10));
+    constexpr UWORD HOLDER = 0x6002;
+    constexpr UWORD ENDED = 0x6003;
+    constexpr UWORD NEWCOMER = 0x6004;
+    auto connections = [&] { return int(f.mNetwork.Network()->GetNumberOfConnections()); };
+    auto to = [](UWORD handle) { return [handle](const sFrame& frame) { return frame.mDestination == handle; }; };
+
+    // A reader that stops after its first chunk holds a reply under way.
+    auto holder = std::make_unique<cRawClient>();
+    QVERIFY(f.ConnectRaw(*holder, HOLDER));
+    holder->ThrottleReads(64 * 1024, 10);
+    holder->Send(f.mServer->GetHandle(), HOLDER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    sFrame first;
+    QVERIFY(holder->Next(to(HOLDER), first));
+
+    // A client asks for the whole file, which it does not read, and for its
+    // runner document, and ends with both still owed.
+    auto ended = std::make_unique<cRawClient>();
+    UWORD endedConnection = INVALID_CONNECTION;
+    QVERIFY(f.ConnectRaw(*ended, ENDED, &endedConnection));
+    ended->ThrottleReads(64 * 1024, 10);
+    ended->Send(f.mServer->GetHandle(), ENDED, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    ended->Send(f.mServer->GetHandle(), ENDED, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
+    QVERIFY(f.WaitUntil([&] {
+        return f.Locked<bool>([&] {
+            for (const sRunnerInformItem& runner : f.mServer->Runners())
+                if (runner.mHandle == ENDED)
+                    return true;
+            return false;
+        });
+    }));
+    const int all = connections();
+    ended.reset();
+    QVERIFY(f.WaitUntil([&] { return connections() == all - 1; }));
+
+    // The next client is given the ended connection's id; once the holder
+    // ends too, nothing waits for anyone.
+    cRawClient newcomer;
+    UWORD newcomerConnection = INVALID_CONNECTION;
+    QVERIFY(f.ConnectRaw(newcomer, NEWCOMER, &newcomerConnection));
+    QCOMPARE(newcomerConnection, endedConnection);
+    holder.reset();
+    QVERIFY(f.WaitUntil([&] { return connections() == all - 1; }));
+
+    // Its own document is all it receives.
+    newcomer.Send(f.mServer->GetHandle(), NEWCOMER, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
+    for (;;) {
+        sFrame frame;
+        QVERIFY(newcomer.Next([](const sFrame& frame) { return frame.mDestination != 0; }, frame));
+        QVERIFY2(frame.mDestination == NEWCOMER,
+                 qPrintable(QString("method %1 for handle %2 reached the newcomer")
+                                .arg(frame.mMethod)
+                                .arg(frame.mDestination, 0, 16)));
+        if (IsLastChunk(frame))
+            break;
+    }
 }
 
 ZRM_TEST_MAIN(tst_CCServer)

@@ -4,6 +4,7 @@
 
 #include "TBNetTypes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,31 @@ void SendNetworkMessage(const cTBNetMessage& message);
 struct sTransmitBacklog {
     long long mOwed = 0;
     long long mCap = 0;
+    // Bytes ever queued for the connection: the kernel has taken the stream
+    // up to mQueued - mOwed, so a sender that noted mQueued after queuing a
+    // frame can tell when that frame has gone, whatever else shares the
+    // connection.
+    long long mQueued = 0;
+    // Tells this connection from every other that held, or will hold, its
+    // id (never 0).
+    unsigned long long mSerial = 0;
 };
 std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId);
+// SendNetworkMessage, but only while the message's connection id still
+// names the connection of that serial (sTransmitBacklog::mSerial); false,
+// with nothing sent, once that connection has gone, even when the id was
+// given to another since. Locks as NetworkGetTransmitBacklog.
+bool SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial);
+// Each listener is called with a connection's id whenever the kernel took
+// bytes that TCP connection owed its peer, or the connection stopped
+// sending: a paced sender waits for this rather than asking the backlog
+// over and over. Called on the connection's thread with no lock of the
+// network held; a listener returns at once and calls nothing of the
+// network. Removing waits for a call in progress, so the listener's object
+// may go right after. Any thread; works without a network connection
+// object too.
+int NetworkAddTransmitDrainedListener(std::function<void(UWORD connectionId)> listener);
+void NetworkRemoveTransmitDrainedListener(int listenerId);
 void SendNetworkDatagramMessage(const cTBNetMessage& message);
 // Between Begin and End, the calling thread's sends queue their frames but
 // wake the connection threads only at NetworkFlushDeferredSends (and at End),

@@ -11,7 +11,55 @@ namespace {
 // wake-up is owed. A handful of ids per pass, so a linear look-up is enough.
 thread_local int tDeferDepth = 0;
 thread_local std::vector<UWORD> tDeferredIds;
+
+// The drained listeners. Called under their mutex, so that removing one
+// waits for a call in progress; the count lets connections skip the mutex
+// while there are none.
+struct sDrainedListeners {
+    std::mutex mMutex;
+    std::vector<std::pair<int, std::function<void(UWORD)>>> mListeners;
+    int mNextId = 1;
+    std::atomic<int> mCount{0};
+};
+
+// Never destroyed: a connection thread may still drain after static
+// destruction began.
+sDrainedListeners& DrainedListeners()
+{
+    static sDrainedListeners* const listeners = new sDrainedListeners;
+    return *listeners;
+}
 } // namespace
+
+int cConnectionBaseQt::AddTransmitDrainedListener(std::function<void(UWORD)> listener)
+{
+    sDrainedListeners& all = DrainedListeners();
+    std::lock_guard<std::mutex> locker(all.mMutex);
+    const int id = all.mNextId++;
+    all.mListeners.emplace_back(id, std::move(listener));
+    all.mCount = int(all.mListeners.size());
+    return id;
+}
+
+void cConnectionBaseQt::RemoveTransmitDrainedListener(int listenerId)
+{
+    sDrainedListeners& all = DrainedListeners();
+    std::lock_guard<std::mutex> locker(all.mMutex);
+    all.mListeners.erase(std::remove_if(all.mListeners.begin(), all.mListeners.end(),
+                                        [listenerId](const auto& entry) { return entry.first == listenerId; }),
+                         all.mListeners.end());
+    all.mCount = int(all.mListeners.size());
+}
+
+void cConnectionBaseQt::TellTransmitDrained()
+{
+    sDrainedListeners& all = DrainedListeners();
+    if (all.mCount.load() == 0)
+        return;
+    std::lock_guard<std::mutex> locker(all.mMutex);
+    for (const auto& entry : all.mListeners)
+        entry.second(mConnectionId);
+}
 
 void cConnectionBaseQt::BeginDeferringSends()
 {
@@ -128,6 +176,7 @@ void cConnectionBaseQt::Queue(UBYTE* frame, ULONG size)
         } else {
             mTransmitQueue.emplace_back(frame, size);
             mTransmitQueueBytes += qint64(size);
+            mTransmitQueuedTotal += qint64(size);
             first = mTransmitQueue.size() == 1;
         }
     }
@@ -176,6 +225,16 @@ qint64 cConnectionBaseQt::GetPendingTransmitBytes()
 {
     std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
     return mTransmitOverflowed ? -1 : mTransmitQueueBytes + mWriterPendingBytes.load();
+}
+
+bool cConnectionBaseQt::GetTransmitPosition(qint64& owed, qint64& queued)
+{
+    std::lock_guard<std::mutex> locker(mTransmitQueueMutex);
+    if (mTransmitOverflowed)
+        return false;
+    owed = mTransmitQueueBytes + mWriterPendingBytes.load();
+    queued = mTransmitQueuedTotal;
+    return true;
 }
 
 size_t cConnectionBaseQt::GetTransmitQueueSize()

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     // writer's own buffer); -1 once a frame was dropped for the cap. Any
     // thread.
     qint64 GetPendingTransmitBytes();
+    // The same, and the bytes ever queued, read together; false once a
+    // frame was dropped for the cap. Any thread.
+    bool GetTransmitPosition(qint64& owed, qint64& queued);
+
+    // See NetworkAddTransmitDrainedListener.
+    static int AddTransmitDrainedListener(std::function<void(UWORD)> listener);
+    static void RemoveTransmitDrainedListener(int listenerId);
 
     // E0 00 03 42 59 45 E7.
     static QByteArray GetByeMessage();
@@ -93,6 +101,9 @@ protected:
     // Bytes the writer holds besides the queue (a socket's write buffer),
     // kept by the writer's thread for Queue() on the senders' threads.
     void SetWriterPendingBytes(qint64 bytes) { mWriterPendingBytes = bytes; }
+    // Tells the drained listeners this connection's backlog went down or
+    // will go no further. With no lock held.
+    void TellTransmitDrained();
 
 private:
     void Queue(UBYTE* frame, ULONG size);
@@ -101,6 +112,7 @@ private:
     std::mutex mTransmitQueueMutex;
     const qint64 mMaxPendingTransmitBytes;
     qint64 mTransmitQueueBytes = 0;
+    qint64 mTransmitQueuedTotal = 0;
     std::atomic<bool> mTransmitOverflowed{false};
     std::atomic<qint64> mWriterPendingBytes{0};
 };

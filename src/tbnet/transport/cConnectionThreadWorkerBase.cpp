@@ -3,11 +3,17 @@
 #include "cTCPConnection.h"
 #include "cUDPConnection.h"
 
+#include <atomic>
 #include <mutex>
 #include <QTcpSocket>
 
+namespace {
+std::atomic<unsigned long long> gLastSerial{0};
+} // namespace
+
 cConnectionThreadWorkerBase::cConnectionThreadWorkerBase(UWORD connectionId)
     : mConnectionId(connectionId)
+    , mSerial(++gLastSerial)
 {
 }
 
@@ -51,14 +57,18 @@ void cConnectionThreadWorkerBase::KickTransmit()
         mUDPConnection->KickTransmit();
 }
 
-bool cConnectionThreadWorkerBase::GetTransmitBacklog(qint64& owed, qint64& cap) const
+bool cConnectionThreadWorkerBase::GetTransmitBacklog(sTransmitBacklog& backlog) const
 {
     std::lock_guard<std::mutex> locker(mTCPMutex);
-    if (!mTCPConnection)
+    qint64 owed = 0;
+    qint64 queued = 0;
+    if (!mTCPConnection || !mTCPConnection->GetOwedPosition(owed, queued))
         return false;
-    owed = mTCPConnection->GetOwedBytes();
-    cap = mTCPConnection->GetMaxPendingTransmitBytes();
-    return owed >= 0;
+    backlog.mOwed = owed;
+    backlog.mQueued = queued;
+    backlog.mCap = mTCPConnection->GetMaxPendingTransmitBytes();
+    backlog.mSerial = mSerial;
+    return true;
 }
 
 std::string cConnectionThreadWorkerBase::GetHostName() const

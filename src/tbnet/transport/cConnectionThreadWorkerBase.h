@@ -9,6 +9,7 @@
 // socket error each have a mutex of their own, since the table and the
 // watchdog read or set them from other threads.
 
+#include "TBNetNetwork.h"
 #include "TBNetTypes.h"
 #include "cThreadController.h"
 #include "cThreadWorker.h"
@@ -37,9 +38,11 @@ public:
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length);
     // A Transmit() pass of both connections, for wake-ups a sender deferred.
     void KickTransmit();
-    // What the TCP connection owes its peer and its cap; false when there
-    // is no TCP connection or it sends no more.
-    bool GetTransmitBacklog(qint64& owed, qint64& cap) const;
+    // What the TCP connection owes its peer, its cap, its bytes ever
+    // queued and this connection's serial; false when there is no TCP
+    // connection or it sends no more.
+    bool GetTransmitBacklog(sTransmitBacklog& backlog) const;
+    unsigned long long GetSerial() const { return mSerial; }
 
     std::string GetHostName() const;
     void SetHostName(const std::string& hostName);
@@ -81,6 +84,8 @@ protected:
     const UWORD mConnectionId;
 
 private:
+    const unsigned long long mSerial;
+
     mutable std::mutex mFlagsMutex;
     bool mHasLostComms = false;
     bool mDisconnectReported = false;
@@ -117,7 +122,8 @@ public:
     void DontRegisterForLostComms() { mWorker->DontRegisterForLostComms(); }
     void SendNetworkMessage(const cTBNetMessage& message) { mWorker->SendNetworkMessage(message); }
     void KickTransmit() { mWorker->KickTransmit(); }
-    bool GetTransmitBacklog(qint64& owed, qint64& cap) const { return mWorker->GetTransmitBacklog(owed, cap); }
+    bool GetTransmitBacklog(sTransmitBacklog& backlog) const { return mWorker->GetTransmitBacklog(backlog); }
+    unsigned long long GetSerial() const { return mWorker->GetSerial(); }
     void SendNetworkDatagramMessage(const cTBNetMessage& message)
     {
         mWorker->SendNetworkDatagramMessage(message);

@@ -429,13 +429,25 @@ void cNetworkConnection::SendNetworkMessage(const cTBNetMessage& message)
         controller->SendNetworkMessage(message);
 }
 
-bool cNetworkConnection::GetTransmitBacklog(UWORD connectionId, qint64& owed, qint64& cap)
+bool cNetworkConnection::GetTransmitBacklog(UWORD connectionId, sTransmitBacklog& backlog)
 {
     if (!IsTableId(connectionId))
         return false;
     std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
-    return controller && controller->GetTransmitBacklog(owed, cap);
+    return controller && controller->GetTransmitBacklog(backlog);
+}
+
+bool cNetworkConnection::SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial)
+{
+    if (!IsTableId(message.mConnectionId))
+        return false;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[message.mConnectionId - 1];
+    if (!controller || controller->GetSerial() != serial)
+        return false;
+    controller->SendNetworkMessage(message);
+    return true;
 }
 
 void cNetworkConnection::FlushDeferredSends()
@@ -620,14 +632,26 @@ void SendNetworkMessage(const cTBNetMessage& message)
 std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId)
 {
     cNetworkConnection* network = gFreeFunctionNetwork.load();
-    qint64 owed = 0;
-    qint64 cap = 0;
-    if (!network || !network->GetTransmitBacklog(connectionId, owed, cap))
-        return std::nullopt;
     sTransmitBacklog backlog;
-    backlog.mOwed = owed;
-    backlog.mCap = cap;
+    if (!network || !network->GetTransmitBacklog(connectionId, backlog))
+        return std::nullopt;
     return backlog;
+}
+
+bool SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial)
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    return network && network->SendNetworkMessageOnConnection(message, serial);
+}
+
+int NetworkAddTransmitDrainedListener(std::function<void(UWORD connectionId)> listener)
+{
+    return cConnectionBaseQt::AddTransmitDrainedListener(std::move(listener));
+}
+
+void NetworkRemoveTransmitDrainedListener(int listenerId)
+{
+    cConnectionBaseQt::RemoveTransmitDrainedListener(listenerId);
 }
 
 void SendNetworkDatagramMessage(const cTBNetMessage& message)

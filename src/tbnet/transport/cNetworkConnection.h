@@ -15,6 +15,7 @@
 // except the lost-communications mutex under the table mutex when an
 // attempt fails.
 
+#include "TBNetNetwork.h"
 #include "TBNetTypes.h"
 #include "cLostCommsSender.h"
 
@@ -92,8 +93,9 @@ public:
     UBYTE GetNumberOfConnections();
 
     virtual void SendNetworkMessage(const cTBNetMessage& message);
-    // See NetworkGetTransmitBacklog.
-    bool GetTransmitBacklog(UWORD connectionId, qint64& owed, qint64& cap);
+    // See NetworkGetTransmitBacklog and SendNetworkMessageOnConnection.
+    bool GetTransmitBacklog(UWORD connectionId, sTransmitBacklog& backlog);
+    bool SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial);
     // Wakes the connection threads whose frames the calling thread queued
     // while it deferred wake-ups (cConnectionBaseQt::BeginDeferringSends).
     void FlushDeferredSends();

@@ -13,8 +13,10 @@ cTCPConnection::cTCPConnection(QTcpSocket& socket, UWORD connectionId,
     connect(&mSocket, &QTcpSocket::readyRead, this, &cTCPConnection::Receive);
     // What the socket still holds counts against the cap until the kernel
     // takes it.
-    connect(&mSocket, &QTcpSocket::bytesWritten, this,
-            [this](qint64) { SetWriterPendingBytes(mSocket.bytesToWrite()); });
+    connect(&mSocket, &QTcpSocket::bytesWritten, this, [this](qint64) {
+        SetWriterPendingBytes(mSocket.bytesToWrite());
+        TellTransmitDrained();
+    });
 }
 
 cTCPConnection::~cTCPConnection()
@@ -39,6 +41,11 @@ void cTCPConnection::SendMessage(const UBYTE* payload, UWORD length)
 qint64 cTCPConnection::GetOwedBytes()
 {
     return mSendingStopped ? -1 : GetPendingTransmitBytes();
+}
+
+bool cTCPConnection::GetOwedPosition(qint64& owed, qint64& queued)
+{
+    return !mSendingStopped && GetTransmitPosition(owed, queued);
 }
 
 void cTCPConnection::SendHello(UWORD udpPort)
@@ -112,6 +119,8 @@ void cTCPConnection::Transmit()
     UnlockTransmitQueue();
     if (HasTransmitOverflowed())
         EndForOverflow();
+    else if (wrote)
+        TellTransmitDrained();
 }
 
 void cTCPConnection::EndForOverflow()
@@ -126,6 +135,7 @@ void cTCPConnection::EndForOverflow()
         delete[] item.first;
     UnlockTransmitQueue();
     emit TransmitCapExceeded();
+    TellTransmitDrained();
 }
 
 void cTCPConnection::TBNetMessageReceived(cTBNetMessage& message)
@@ -191,4 +201,5 @@ void cTCPConnection::TCPDisconnect(bool abort)
     }
     mDisconnected = true;
     emit TCPConnectionDisconnected();
+    TellTransmitDrained();
 }

@@ -37,6 +37,9 @@ public:
     // Bytes owed to the peer, or -1 when nothing more will be sent (a Bye
     // went out, or a frame was dropped for the cap). Any thread.
     qint64 GetOwedBytes();
+    // The same and the bytes ever queued (cConnectionBaseQt); false when
+    // nothing more will be sent.
+    bool GetOwedPosition(qint64& owed, qint64& queued);
 
     // Set by the accepting side's worker on a socket error: writing stops.
     void SetSocketFailed() { mSocketFailed = true; }

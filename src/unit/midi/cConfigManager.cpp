@@ -382,8 +382,8 @@ void cConfigManager::PassSceneToWorker()
 
 void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
-    // Before the id can be reused: the rest of a reply in hand would reach
-    // whoever connects next.
+    // Before the id can be reused: replies and scene notices still owed to
+    // the connection would reach whoever connects next.
     mReplyWorkerThread->ForgetConnection(connectionId);
     RemoveRunnerFromInformList(connectionId);
     RemoveSyncClientFromInformList(connectionId);

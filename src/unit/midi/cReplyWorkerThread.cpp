@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace CustomController
 {
@@ -132,6 +134,42 @@ QByteArray cConfigLineReader::ReadLine()
     return line;
 }
 
+// An item being worked on: a reply with what it reads and how far its
+// connection has taken it, or a scene notice for one connection's runners.
+struct cReplyWorkerThread::sInHand {
+    std::unique_ptr<sQueueItem> mItem;
+    sReplyQueueItem* mReply = nullptr; // mItem, when it is a reply
+    // Set by ForgetConnection, under mQueueMutex.
+    bool mForgotten = false;
+
+    // The rest: this thread only.
+    UWORD mConnectionId = LOCAL_CONNECTION;
+    unsigned long long mSerial = 0; // of the connection; 0 for this process's own
+    bool mDone = false;
+    QFile mFile;
+    bool mEmpty = false;  // a missing or empty file: one chunk (0, 0) of no bytes
+    bool mRunner = false; // a runner's document, else the whole file
+    int mIndex = 0;
+    int mLastIndex = 0;
+    // A runner's document: what is read and not yet sent (from
+    // mPendingOffset), and what is still to read.
+    std::unique_ptr<cConfigLineReader> mReader;
+    QByteArray mPending;
+    int mPendingOffset = 0;
+    QByteArray mBeginning;
+    std::vector<std::pair<qint64, int>> mResourceLines;
+    size_t mNextLine = 0;
+    bool mEndAppended = false;
+    // Pacing: the stream spans [start, end) of the chunks the kernel has not
+    // taken whole; the frame bytes of the chunk queued last, placed at the
+    // next look at the backlog; the reply's bytes owed at the last look; and
+    // when the kernel last took any of them.
+    std::deque<std::pair<long long, long long>> mOutstanding;
+    long long mUnplaced = 0;
+    long long mOwnOwed = 0;
+    std::chrono::steady_clock::time_point mLastProgress;
+};
+
 cReplyWorkerThread::cReplyWorkerThread(UWORD currentSceneNumber, UWORD numberOfScenes,
                                        const QString& configFilePath)
     : mCurrentSceneNumber(currentSceneNumber)
@@ -145,11 +183,11 @@ cReplyWorkerThread::~cReplyWorkerThread()
     Quit();
     wait();
     std::lock_guard<std::mutex> lock(mQueueMutex);
-    if (!mQueue.isEmpty()) {
+    if (!mQueues.empty()) {
         TRACE_ERR("Queue not empty on destruction");
-        qDeleteAll(mQueue);
-        mQueue.clear();
+        mQueues.clear();
     }
+    mInHand.clear(); // left by a thread that never ran
 }
 
 void cReplyWorkerThread::Quit()
@@ -161,11 +199,12 @@ void cReplyWorkerThread::Quit()
 
 void cReplyWorkerThread::AddFullReplyToQueue(const cTBNetMessage& messageTemplate)
 {
-    auto* item = new sReplyQueueItem;
+    auto item = std::make_unique<sReplyQueueItem>();
     item->mMessage = messageTemplate;
     item->mFullConfig = true;
     std::lock_guard<std::mutex> lock(mQueueMutex);
-    mQueue.append(item);
+    mQueues[messageTemplate.mConnectionId].push_back(std::move(item));
+    mWake = true;
     mQueueCondition.notify_all();
 }
 
@@ -173,14 +212,15 @@ void cReplyWorkerThread::AddRunnerReplyToQueue(const cTBNetMessage& messageTempl
                                                const std::string& userName,
                                                const std::set<int>& heldResourceIds)
 {
-    auto* item = new sReplyQueueItem;
+    auto item = std::make_unique<sReplyQueueItem>();
     item->mMessage = messageTemplate;
     item->mFullConfig = false;
     item->mDeviceType = deviceType;
     item->mUserName = userName;
     item->mResourceIds = heldResourceIds;
     std::lock_guard<std::mutex> lock(mQueueMutex);
-    mQueue.append(item);
+    mQueues[messageTemplate.mConnectionId].push_back(std::move(item));
+    mWake = true;
     mQueueCondition.notify_all();
 }
 
@@ -199,31 +239,63 @@ void cReplyWorkerThread::SetCurrentSceneNumberAndName(UWORD scene, const std::st
 void cReplyWorkerThread::AddSceneChangedQueueItem(const std::list<sRunnerInformItem>& runners, UWORD scene,
                                                   const std::string& name, UWORD sourceHandle)
 {
-    auto* item = new sSceneChangedQueueItem;
-    item->mRunners = runners; // copied here, on the calling thread
-    item->mSceneNumber = scene;
-    item->mSceneName = name;
-    item->mSourceHandle = sourceHandle;
-    std::lock_guard<std::mutex> lock(mQueueMutex);
-    // A newer scene change replaces the one still waiting: a burst is
-    // evaluated once.
-    for (int i = mQueue.size() - 1; i >= 0; --i) {
-        if (dynamic_cast<sSceneChangedQueueItem*>(mQueue.at(i))) {
-            delete mQueue.at(i);
-            mQueue.removeAt(i);
+    // One item per connection, copied here on the calling thread: each goes
+    // in its connection's order.
+    std::map<UWORD, std::unique_ptr<sSceneChangedQueueItem>> items;
+    for (const sRunnerInformItem& runner : runners) {
+        std::unique_ptr<sSceneChangedQueueItem>& item = items[runner.mConnectionId];
+        if (!item) {
+            item = std::make_unique<sSceneChangedQueueItem>();
+            item->mSceneNumber = scene;
+            item->mSceneName = name;
+            item->mSourceHandle = sourceHandle;
         }
+        item->mRunners.push_back(runner);
     }
-    mQueue.append(item);
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    // A newer scene change replaces the ones still waiting: a burst is
+    // evaluated once.
+    for (auto queue = mQueues.begin(); queue != mQueues.end();) {
+        std::deque<std::unique_ptr<sQueueItem>>& waiting = queue->second;
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [](const std::unique_ptr<sQueueItem>& item) {
+                                         return dynamic_cast<sSceneChangedQueueItem*>(item.get()) != nullptr;
+                                     }),
+                      waiting.end());
+        queue = waiting.empty() ? mQueues.erase(queue) : std::next(queue);
+    }
+    for (auto& item : items)
+        mQueues[item.first].push_back(std::move(item.second));
+    mWake = true;
     mQueueCondition.notify_all();
 }
 
 void cReplyWorkerThread::ForgetConnection(UWORD connectionId)
 {
+    std::deque<std::unique_ptr<sQueueItem>> dropped; // deleted after the lock
     std::lock_guard<std::mutex> lock(mQueueMutex);
-    if (mInHandConnection == connectionId) {
-        mInHandForgotten = true;
-        mQueueCondition.notify_all();
+    const auto queue = mQueues.find(connectionId);
+    if (queue != mQueues.end()) {
+        dropped.swap(queue->second);
+        mQueues.erase(queue);
     }
+    const auto hand = mInHand.find(connectionId);
+    if (hand != mInHand.end())
+        hand->second->mForgotten = true;
+    auto record = mRunnerLayoutIndices.lower_bound(std::make_pair(connectionId, UWORD(0)));
+    while (record != mRunnerLayoutIndices.end() && record->first.first == connectionId)
+        record = mRunnerLayoutIndices.erase(record);
+    mWake = true;
+    mQueueCondition.notify_all();
+}
+
+void cReplyWorkerThread::TransmitDrained(UWORD connectionId)
+{
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mInHand.count(connectionId) == 0)
+        return;
+    ++mDrains;
+    mQueueCondition.notify_all();
 }
 
 UWORD cReplyWorkerThread::GetCurrentSceneNumber() const
@@ -240,70 +312,131 @@ std::string cReplyWorkerThread::GetCurrentSceneName() const
 
 void cReplyWorkerThread::run()
 {
+    const int listener = NetworkAddTransmitDrainedListener([this](UWORD id) { TransmitDrained(id); });
+    std::vector<std::unique_ptr<sInHand>> finished; // deleted outside the lock
     std::unique_lock<std::mutex> lock(mQueueMutex);
-    for (;;) {
-        while (mQueue.isEmpty()) {
-            // Quit is also looked at before waiting: a wake-up given while
-            // an item was in hand is not seen by a later wait.
-            if (mQuit)
-                return;
-            mQueueCondition.wait(lock);
-            if (mQuit)
-                return;
+    while (!mQuit) {
+        for (auto hand = mInHand.begin(); hand != mInHand.end();) {
+            if (hand->second->mForgotten) {
+                finished.push_back(std::move(hand->second));
+                hand = mInHand.erase(hand);
+            } else {
+                ++hand;
+            }
         }
-        sQueueItem* item = mQueue.takeFirst();
-        auto* reply = dynamic_cast<sReplyQueueItem*>(item);
-        mInHandConnection = reply ? reply->mMessage.mConnectionId : INVALID_CONNECTION;
-        mInHandForgotten = false;
-        // Released while the item is processed: a paced reply may take as
-        // long as its reader, and queuing must not wait for it.
+        // Each connection with nothing in hand takes its next item.
+        std::vector<std::pair<UWORD, sInHand*>> started;
+        for (auto queue = mQueues.begin(); queue != mQueues.end();) {
+            if (mInHand.count(queue->first) == 0) {
+                auto hand = std::make_unique<sInHand>();
+                hand->mItem = std::move(queue->second.front());
+                queue->second.pop_front();
+                started.emplace_back(queue->first, hand.get());
+                mInHand.emplace(queue->first, std::move(hand));
+            }
+            queue = queue->second.empty() ? mQueues.erase(queue) : std::next(queue);
+        }
+        std::vector<std::pair<UWORD, sInHand*>> hands;
+        for (const auto& hand : mInHand)
+            hands.emplace_back(hand.first, hand.second.get());
+        // A drained word from here on wakes the wait below.
+        const unsigned long long drains = mDrains;
+        mWake = false;
         lock.unlock();
-        if (reply) {
-            mLastDrained = std::chrono::steady_clock::now();
-            mLastOwed = -1;
-            if (reply->mFullConfig)
-                SendFullConfigData(*reply);
-            else
-                SendRunnerConfigData(*reply);
-        } else if (auto* scene = dynamic_cast<sSceneChangedQueueItem*>(item)) {
-            SendSceneChange(*scene);
+
+        finished.clear();
+        for (const auto& hand : started)
+            Begin(*hand.second, hand.first);
+        bool anyDone = false;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        for (const auto& hand : hands) {
+            if (!hand.second->mDone)
+                Pump(*hand.second);
+            if (hand.second->mDone) {
+                anyDone = true;
+                continue;
+            }
+            const auto bound = hand.second->mLastProgress + std::chrono::milliseconds(mStallMs.load());
+            if (!deadline || bound < *deadline)
+                deadline = bound;
         }
-        delete item;
+
         lock.lock();
-        mInHandConnection = INVALID_CONNECTION;
+        for (const auto& hand : hands) {
+            if (hand.second->mDone) {
+                const auto entry = mInHand.find(hand.first);
+                finished.push_back(std::move(entry->second));
+                mInHand.erase(entry);
+            }
+        }
+        if (anyDone)
+            continue; // those connections take their next items now
+        const auto woken = [&] { return mQuit || mWake || mDrains != drains; };
+        if (deadline)
+            mQueueCondition.wait_until(lock, *deadline, woken);
+        else
+            mQueueCondition.wait(lock, woken);
     }
+    for (auto& hand : mInHand)
+        finished.push_back(std::move(hand.second));
+    mInHand.clear();
+    lock.unlock();
+    finished.clear();
+    NetworkRemoveTransmitDrainedListener(listener);
 }
 
-bool cReplyWorkerThread::WaitForRoom(UWORD connectionId, qint64 bytes)
+bool cReplyWorkerThread::Attach(sInHand& hand, UWORD connectionId)
 {
+    hand.mConnectionId = connectionId;
+    hand.mLastProgress = std::chrono::steady_clock::now();
     if (connectionId == LOCAL_CONNECTION)
         return true;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mQueueMutex);
-            if (mQuit || mInHandForgotten)
-                return false;
-        }
-        const std::optional<sTransmitBacklog> backlog = NetworkGetTransmitBacklog(connectionId);
-        if (!backlog)
-            return false;
-        if (backlog->mOwed == 0 || backlog->mOwed + bytes <= backlog->mCap / 4)
-            return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (mLastOwed < 0 || backlog->mOwed < mLastOwed)
-            mLastDrained = now;
-        mLastOwed = backlog->mOwed;
-        if (now - mLastDrained >= std::chrono::milliseconds(mStallMs.load()))
-            return true; // a reader that stopped: the cap ends its connection
-        std::unique_lock<std::mutex> lock(mQueueMutex);
-        mQueueCondition.wait_for(lock, std::chrono::milliseconds(PACING_POLL_MS),
-                                 [this] { return mQuit || mInHandForgotten; });
+    const std::optional<sTransmitBacklog> backlog = NetworkGetTransmitBacklog(connectionId);
+    if (!backlog)
+        return false;
+    hand.mSerial = backlog->mSerial;
+    // The connection's end marks the item before its id is free: unmarked
+    // now, the id still named the item's connection when it was looked up.
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return !hand.mForgotten;
+}
+
+void cReplyWorkerThread::Begin(sInHand& hand, UWORD connectionId)
+{
+    if (auto* scene = dynamic_cast<sSceneChangedQueueItem*>(hand.mItem.get())) {
+        if (Attach(hand, connectionId))
+            SendSceneChange(hand, *scene);
+        hand.mDone = true;
+        return;
     }
+    hand.mReply = dynamic_cast<sReplyQueueItem*>(hand.mItem.get());
+    if (!hand.mReply || !Attach(hand, connectionId)) {
+        TRACE_DIAG("Custom controller config reply to connection %d dropped: the connection ended",
+                   int(connectionId));
+        hand.mDone = true;
+        return;
+    }
+    switch (OpenConfigFile(hand.mFile)) {
+    case EMPTY:
+        hand.mEmpty = true;
+        return;
+    case FAILED:
+        SendFailAnswer(hand);
+        hand.mDone = true;
+        return;
+    case OPENED:
+        break;
+    }
+    if (hand.mReply->mFullConfig)
+        BeginFullConfig(hand);
+    else
+        BeginRunnerConfig(hand);
 }
 
 cReplyWorkerThread::eOpened cReplyWorkerThread::OpenConfigFile(QFile& file)
 {
     std::lock_guard<std::mutex> fileLock(mConfigFileMutex);
+    file.setFileName(mConfigFilePath);
     if (!file.exists() || file.size() <= 0)
         return EMPTY;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -313,139 +446,206 @@ cReplyWorkerThread::eOpened cReplyWorkerThread::OpenConfigFile(QFile& file)
     return OPENED;
 }
 
-bool cReplyWorkerThread::SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes,
-                                               int index, int lastIndex)
+void cReplyWorkerThread::BeginFullConfig(sInHand& hand)
 {
-    if (!WaitForRoom(messageTemplate.mConnectionId, qint64(bytes.size()) + 4)) {
-        TRACE_DIAG("Custom controller config reply to connection %d dropped at chunk %d of %d",
-                   int(messageTemplate.mConnectionId), index, lastIndex);
-        return false;
-    }
-    cTBNetMessage message(messageTemplate);
-    message.SetLength(UWORD(bytes.size() + 4));
-    message.SetDataBufferUWORD(UWORD(index), 0);
-    message.SetDataBufferUWORD(UWORD(lastIndex), 2);
-    if (!bytes.isEmpty())
-        std::memcpy(message.GetDataBuffer() + 4, bytes.constData(), size_t(bytes.size()));
-    message.mMethod = M_REPLY_OK;
-    SyscallSendMessage(message);
-    return true;
-}
-
-void cReplyWorkerThread::SendEmptyAnswer(cTBNetMessage& messageTemplate)
-{
-    SendConfigDataMessage(messageTemplate, QByteArray(), 0, 0);
-}
-
-void cReplyWorkerThread::SendFailAnswer(cTBNetMessage& messageTemplate)
-{
-    cTBNetMessage message(messageTemplate);
-    message.SetLength(0);
-    message.mMethod = M_REPLY_FAIL;
-    SyscallSendMessage(message);
-}
-
-void cReplyWorkerThread::SendFullConfigData(sReplyQueueItem& item)
-{
-    QFile file(mConfigFilePath);
-    switch (OpenConfigFile(file)) {
-    case EMPTY:
-        SendEmptyAnswer(item.mMessage);
-        return;
-    case FAILED:
-        SendFailAnswer(item.mMessage);
-        return;
-    case OPENED:
-        break;
-    }
-    const qint64 lastIndex = (file.size() - 1) / CHUNK_SIZE;
+    const qint64 lastIndex = (hand.mFile.size() - 1) / CHUNK_SIZE;
     if (lastIndex >= MAX_CHUNKS) {
-        TRACE_ERR("Custom controller config file too large to send %lld", static_cast<long long>(file.size()));
-        SendFailAnswer(item.mMessage);
+        TRACE_ERR("Custom controller config file too large to send %lld",
+                  static_cast<long long>(hand.mFile.size()));
+        SendFailAnswer(hand);
+        hand.mDone = true;
         return;
     }
-    int sent = 0;
-    for (int index = 0; index <= lastIndex; ++index) {
-        if (file.atEnd())
-            break;
-        const QByteArray bytes = file.read(CHUNK_SIZE);
-        if (bytes.isEmpty())
-            break;
-        if (!SendConfigDataMessage(item.mMessage, bytes, index, int(lastIndex)))
-            return;
-        ++sent;
-    }
-    if (sent < lastIndex + 1) {
-        TRACE_ERR("Problem sending file %d %d %d", sent, int(lastIndex), file.atEnd() ? 1 : 0);
-        SendFailAnswer(item.mMessage);
-    }
+    hand.mLastIndex = int(lastIndex);
 }
 
-void cReplyWorkerThread::SendRunnerConfigData(sReplyQueueItem& item)
+void cReplyWorkerThread::BeginRunnerConfig(sInHand& hand)
 {
-    QFile file(mConfigFilePath);
-    switch (OpenConfigFile(file)) {
-    case EMPTY:
-        SendEmptyAnswer(item.mMessage);
-        return;
-    case FAILED:
-        SendFailAnswer(item.mMessage);
-        return;
-    case OPENED:
-        break;
-    }
-
-    cConfigLineReader reader(file);
+    sReplyQueueItem& item = *hand.mReply;
+    hand.mRunner = true;
+    hand.mReader = std::make_unique<cConfigLineReader>(hand.mFile);
+    cConfigLineReader& reader = *hand.mReader;
     const QByteArray header = GetDataUpToLayouts(reader);
     sLayoutSelection selection = GetLayoutData(reader, item.mDeviceType, item.mUserName);
     for (int held : item.mResourceIds)
         selection.mResourceIds.erase(held);
 
-    const std::pair<UWORD, UWORD> runner(item.mMessage.mConnectionId, item.mMessage.mDestination);
-    mRunnerLayoutIndices.erase(runner);
-    for (int index : selection.mIndices)
-        mRunnerLayoutIndices.insert(std::make_pair(runner, index)); // equal keys keep insertion order
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        if (!hand.mForgotten) {
+            const std::pair<UWORD, UWORD> runner(item.mMessage.mConnectionId, item.mMessage.mDestination);
+            mRunnerLayoutIndices.erase(runner);
+            for (int index : selection.mIndices)
+                mRunnerLayoutIndices.insert(std::make_pair(runner, index)); // equal keys keep insertion order
+        }
+    }
 
-    const QByteArray beginning = header + selection.mLayoutsPart + RESOURCES_START;
-    const QByteArray end(RESOURCES_END_AND_ROOT_END);
-    std::vector<std::pair<qint64, int>> resourceLines;
-    const qint64 resourceLength = GetResourceSeekPositionsAndLength(reader, selection.mResourceIds, resourceLines);
+    hand.mBeginning = header + selection.mLayoutsPart + RESOURCES_START;
+    const qint64 resourceLength =
+        GetResourceSeekPositionsAndLength(reader, selection.mResourceIds, hand.mResourceLines);
 
     // T counts bytes, so multi-byte UTF-8 text announces the right last index.
-    const qint64 total = qint64(beginning.size()) + resourceLength + qint64(end.size());
+    const qint64 total = qint64(hand.mBeginning.size()) + resourceLength + qint64(std::strlen(RESOURCES_END_AND_ROOT_END));
     const qint64 lastIndex = (total - 1) / CHUNK_SIZE;
     if (lastIndex >= MAX_CHUNKS) {
         TRACE_ERR("Custom controller runner document too large to send %lld", static_cast<long long>(total));
-        SendFailAnswer(item.mMessage);
+        SendFailAnswer(hand);
+        hand.mDone = true;
         return;
     }
-
-    // Every chunk is filled to CHUNK_SIZE bytes but the last.
-    QByteArray pending;
-    int index = 0;
-    bool dropped = false;
-    auto append = [&](const QByteArray& bytes) {
-        pending.append(bytes);
-        int sent = 0;
-        while (!dropped && pending.size() - sent >= CHUNK_SIZE && index < lastIndex) {
-            dropped = !SendConfigDataMessage(item.mMessage, pending.mid(sent, CHUNK_SIZE), index++, int(lastIndex));
-            sent += CHUNK_SIZE;
-        }
-        pending.remove(0, sent);
-    };
-    append(beginning);
-    for (auto line = resourceLines.cbegin(); !dropped && line != resourceLines.cend(); ++line) {
-        reader.Seek(line->first);
-        // Read back from the file the scan read; the length is the one
-        // announced in any case.
-        append(reader.ReadLine().leftJustified(line->second, ' ', true));
-    }
-    append(end);
-    if (!dropped)
-        SendConfigDataMessage(item.mMessage, pending, index, int(lastIndex));
+    hand.mLastIndex = int(lastIndex);
 }
 
-void cReplyWorkerThread::SendSceneChange(sSceneChangedQueueItem& item)
+void cReplyWorkerThread::Pump(sInHand& hand)
+{
+    const bool paced = hand.mConnectionId != LOCAL_CONNECTION;
+    while (!hand.mDone) {
+        if (paced) {
+            const std::optional<sTransmitBacklog> backlog = NetworkGetTransmitBacklog(hand.mConnectionId);
+            if (!backlog || backlog->mSerial != hand.mSerial) {
+                TRACE_DIAG("Custom controller config reply to connection %d dropped at chunk %d of %d: the "
+                           "connection ended",
+                           int(hand.mConnectionId), hand.mIndex, hand.mLastIndex);
+                hand.mDone = true;
+                return;
+            }
+            if (!HasRoom(hand, *backlog)) {
+                const long long stallMs = mStallMs.load();
+                if (std::chrono::steady_clock::now() - hand.mLastProgress < std::chrono::milliseconds(stallMs))
+                    return;
+                TRACE_ERR("Custom controller config reply to connection %d made no progress for %lld ms: dropped "
+                          "at chunk %d of %d",
+                          int(hand.mConnectionId), stallMs, hand.mIndex, hand.mLastIndex);
+                SendFailAnswer(hand);
+                hand.mDone = true;
+                return;
+            }
+        }
+        QByteArray bytes;
+        bool last = false;
+        if (!NextChunk(hand, bytes, last)) {
+            TRACE_ERR("Problem sending file %d %d %d", hand.mIndex, hand.mLastIndex, hand.mFile.atEnd() ? 1 : 0);
+            SendFailAnswer(hand);
+            hand.mDone = true;
+            return;
+        }
+        if (!SendConfigDataMessage(hand, bytes)) {
+            TRACE_DIAG("Custom controller config reply to connection %d dropped at chunk %d of %d: the connection "
+                       "ended",
+                       int(hand.mConnectionId), hand.mIndex, hand.mLastIndex);
+            hand.mDone = true;
+            return;
+        }
+        if (paced) {
+            hand.mUnplaced = bytes.size() + CHUNK_FRAME_BYTES - CHUNK_SIZE;
+            hand.mOwnOwed += hand.mUnplaced;
+        }
+        if (last)
+            hand.mDone = true;
+        else
+            ++hand.mIndex;
+    }
+}
+
+bool cReplyWorkerThread::HasRoom(sInHand& hand, const sTransmitBacklog& backlog)
+{
+    // The chunk queued last ends at the latest where the stream ends now.
+    if (hand.mUnplaced > 0) {
+        hand.mOutstanding.emplace_back(backlog.mQueued - hand.mUnplaced, backlog.mQueued);
+        hand.mUnplaced = 0;
+    }
+    const long long taken = backlog.mQueued - backlog.mOwed;
+    while (!hand.mOutstanding.empty() && hand.mOutstanding.front().second <= taken)
+        hand.mOutstanding.pop_front();
+    long long owed = 0;
+    for (const auto& span : hand.mOutstanding)
+        owed += span.second - std::max(span.first, taken);
+    if (owed < hand.mOwnOwed)
+        hand.mLastProgress = std::chrono::steady_clock::now();
+    hand.mOwnOwed = owed;
+    return owed + CHUNK_FRAME_BYTES <= WINDOW_BYTES
+           && (backlog.mOwed == 0 || backlog.mOwed + CHUNK_FRAME_BYTES <= backlog.mCap / 2);
+}
+
+bool cReplyWorkerThread::NextChunk(sInHand& hand, QByteArray& bytes, bool& last)
+{
+    last = hand.mIndex >= hand.mLastIndex;
+    if (hand.mEmpty)
+        return true;
+    if (!hand.mRunner) {
+        if (hand.mFile.atEnd())
+            return false;
+        bytes = hand.mFile.read(CHUNK_SIZE);
+        return !bytes.isEmpty();
+    }
+    // A runner's document ends with its bytes, whatever index that is.
+    // Every chunk is filled to CHUNK_SIZE bytes but the last.
+    for (;;) {
+        if (hand.mPending.size() - hand.mPendingOffset >= CHUNK_SIZE && hand.mIndex < hand.mLastIndex) {
+            bytes = hand.mPending.mid(hand.mPendingOffset, CHUNK_SIZE);
+            hand.mPendingOffset += CHUNK_SIZE;
+            last = false;
+            return true;
+        }
+        if (hand.mEndAppended) {
+            bytes = hand.mPending.mid(hand.mPendingOffset);
+            hand.mPendingOffset = hand.mPending.size();
+            last = true;
+            return true;
+        }
+        AppendNextPiece(hand);
+    }
+}
+
+void cReplyWorkerThread::AppendNextPiece(sInHand& hand)
+{
+    hand.mPending.remove(0, hand.mPendingOffset);
+    hand.mPendingOffset = 0;
+    if (!hand.mBeginning.isNull()) {
+        hand.mPending.append(hand.mBeginning);
+        hand.mBeginning = QByteArray();
+    } else if (hand.mNextLine < hand.mResourceLines.size()) {
+        const std::pair<qint64, int>& line = hand.mResourceLines[hand.mNextLine++];
+        hand.mReader->Seek(line.first);
+        // Read back from the file the scan read; the length is the one
+        // announced in any case.
+        hand.mPending.append(hand.mReader->ReadLine().leftJustified(line.second, ' ', true));
+    } else {
+        hand.mPending.append(RESOURCES_END_AND_ROOT_END);
+        hand.mEndAppended = true;
+    }
+}
+
+bool cReplyWorkerThread::Send(sInHand& hand, cTBNetMessage& message)
+{
+    if (hand.mConnectionId == LOCAL_CONNECTION) {
+        SyscallSendMessage(message);
+        return true;
+    }
+    return SendNetworkMessageOnConnection(message, hand.mSerial);
+}
+
+bool cReplyWorkerThread::SendConfigDataMessage(sInHand& hand, const QByteArray& bytes)
+{
+    cTBNetMessage message(hand.mReply->mMessage);
+    message.SetLength(UWORD(bytes.size() + 4));
+    message.SetDataBufferUWORD(UWORD(hand.mIndex), 0);
+    message.SetDataBufferUWORD(UWORD(hand.mLastIndex), 2);
+    if (!bytes.isEmpty())
+        std::memcpy(message.GetDataBuffer() + 4, bytes.constData(), size_t(bytes.size()));
+    message.mMethod = M_REPLY_OK;
+    return Send(hand, message);
+}
+
+void cReplyWorkerThread::SendFailAnswer(sInHand& hand)
+{
+    cTBNetMessage message(hand.mReply->mMessage);
+    message.SetLength(0);
+    message.mMethod = M_REPLY_FAIL;
+    Send(hand, message);
+}
+
+void cReplyWorkerThread::SendSceneChange(sInHand& hand, const sSceneChangedQueueItem& item)
 {
     for (const sRunnerInformItem& runner : item.mRunners) {
         const std::vector<int> matching = GetMatchingLayoutIndices(runner);
@@ -457,7 +657,8 @@ void cReplyWorkerThread::SendSceneChange(sSceneChangedQueueItem& item)
         message.mDestination = runner.mHandle;
         message.mSource = item.mSourceHandle;
         message.mMethod = M_SCENE_CHANGED;
-        SyscallSendMessage(message);
+        if (!Send(hand, message))
+            return;
     }
 }
 
@@ -683,9 +884,10 @@ std::vector<int> cReplyWorkerThread::GetMatchingLayoutIndices(const sRunnerInfor
     return GetLayoutData(reader, runner.mDeviceType, runner.mUserName).mIndices;
 }
 
-std::vector<int> cReplyWorkerThread::GetCurrentLayoutIndices(UWORD connectionId, UWORD handle) const
+std::vector<int> cReplyWorkerThread::GetCurrentLayoutIndices(UWORD connectionId, UWORD handle)
 {
     std::vector<int> indices;
+    std::lock_guard<std::mutex> lock(mQueueMutex);
     const auto range = mRunnerLayoutIndices.equal_range(std::make_pair(connectionId, handle));
     for (auto it = range.first; it != range.second; ++it)
         indices.push_back(it->second);

@@ -10,24 +10,35 @@
 // last index (T - 1) / CHUNK_SIZE; a missing or empty file is one message
 // (0, 0) with no bytes.
 //
-// Chunks to a TBNet connection are paced to the peer's reading: the next
-// one waits until what the connection owes its peer leaves room for it
-// within a quarter of the connection's cap, so a document of any size
-// reaches a slow reader whole, in little memory, and other traffic of the
-// connection still fits under the cap. A peer that takes nothing for
-// STALL_MS gets the rest unpaced, and the cap closes its connection; a
-// reply whose connection closed is dropped. A reply to this process's own
-// objects (connection 0) is posted at once. Items are taken one at a time,
-// so the ones behind a paced reply wait as long as its reader takes.
+// Replies to one connection go in the order they were asked for, scene
+// notices to its runners among them; connections do not wait for each other.
+// Chunks to a TBNet connection are paced to the peer's reading by the
+// reply's own bytes: the next chunk is queued once the kernel has taken
+// all but WINDOW_BYTES of the ones before it (and the connection owes less
+// than half its cap), so a document of any size reaches a slow reader
+// whole, in little memory, and other traffic of the connection still fits
+// under the cap. This thread waits for the transport's word that a
+// connection drained, never polls. A reply of which the kernel takes no
+// byte for STALL_MS is dropped with a refusal (M_REPLY_FAIL); its reader
+// and its other traffic keep their connection. A reply to this process's
+// own objects (connection 0) is posted at once.
 //
-// Threads: the Add*/Set*/Forget calls come from the syscall thread;
-// everything else runs on this thread. Locks: mQueueMutex guards the queue
-// and the item in hand and is never held while this thread reads the file,
-// sends or asks the network, since the server takes it under the
-// connection-table mutex (ForgetConnection). mConfigFileMutex is held while
-// a reply opens the file and while a scene-change scan reads it, and by the
-// server while it replaces the file; mSceneMutex may be taken under it.
+// A connection's end (ForgetConnection) drops every reply and notice still
+// owed to it and its runners' layout records, before its id can be given
+// to another: sends name the connection by its serial, so nothing meant
+// for it reaches the next holder of the id.
+//
+// Threads: the Add*/Set*/Forget calls come from the syscall thread, the
+// drained word from connection threads; everything else runs on this
+// thread. Locks: mQueueMutex guards the queues, the items in hand, the
+// layout records and the wake-up state, and is never held while this
+// thread reads the file, sends or asks the network, since the server takes
+// it under the connection-table mutex (ForgetConnection). mConfigFileMutex
+// is held while a reply opens the file and while a scene-change scan reads
+// it, and by the server while it replaces the file; mSceneMutex may be
+// taken under it.
 
+#include "TBNetNetwork.h"
 #include "cTBNetMessage.h"
 
 #include <QByteArray>
@@ -39,8 +50,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -85,10 +98,12 @@ public:
     // The chunk index is a UWORD.
     static constexpr qint64 MAX_CHUNKS = 65536;
     static constexpr UWORD M_SCENE_CHANGED = 260;
-    // How often a paced reply looks at its connection again.
-    static constexpr int PACING_POLL_MS = 5;
-    // A peer that drains nothing for this long is taken to have stopped
-    // reading.
+    // A chunk's frame: the chunk, its two index words and the framing.
+    static constexpr qint64 CHUNK_FRAME_BYTES = CHUNK_SIZE + 4 + 12;
+    // What a paced reply may have queued that the kernel has not taken:
+    // a few chunks keep a fast reader's link busy between wake-ups.
+    static constexpr qint64 WINDOW_BYTES = 4 * CHUNK_FRAME_BYTES;
+    // A reply of which the kernel took no byte for this long is dropped.
     static constexpr int STALL_MS = 30000;
 
     cReplyWorkerThread(UWORD currentSceneNumber, UWORD numberOfScenes, const QString& configFilePath);
@@ -102,10 +117,10 @@ public:
                                       const std::list<sRunnerInformItem>& runners, UWORD sourceHandle);
     void AddSceneChangedQueueItem(const std::list<sRunnerInformItem>& runners, UWORD scene,
                                   const std::string& name, UWORD sourceHandle);
-    // The connection ended: a reply in hand to it stops. The server calls
-    // this before the id can be given to a new connection.
+    // The connection ended: what is owed to it goes (see above). The server
+    // calls this before the id can be given to a new connection.
     void ForgetConnection(UWORD connectionId);
-    // Tests shorten the stall bound.
+    // Tests change the stall bound.
     void SetStallTimeout(std::chrono::milliseconds timeout) { mStallMs = timeout.count(); }
     UWORD GetCurrentSceneNumber() const;
     std::string GetCurrentSceneName() const;
@@ -128,24 +143,36 @@ private:
         std::set<int> mResourceIds;
         std::vector<int> mIndices;
     };
+    struct sInHand;
 
     enum eOpened { OPENED, EMPTY, FAILED };
     // Opens the configuration file under the file lock. The server replaces
     // the file by renaming a new one over its name, so an open file reads
     // the same bytes to its end without the lock.
     eOpened OpenConfigFile(QFile& file);
-    // Waits until the connection has room for bytes more (see above); false
-    // when the reply is to be dropped: its connection closed, or is closing
-    // for the cap, or this thread is quitting.
-    bool WaitForRoom(UWORD connectionId, qint64 bytes);
-    // False when the reply is dropped (WaitForRoom).
-    bool SendConfigDataMessage(cTBNetMessage& messageTemplate, const QByteArray& bytes, int index,
-                               int lastIndex);
-    void SendEmptyAnswer(cTBNetMessage& messageTemplate);
-    void SendFailAnswer(cTBNetMessage& messageTemplate);
-    void SendFullConfigData(sReplyQueueItem& item);
-    void SendRunnerConfigData(sReplyQueueItem& item);
-    void SendSceneChange(sSceneChangedQueueItem& item);
+    // Looks up the connection of an item just taken in hand; false when the
+    // item is to go (its connection ended).
+    bool Attach(sInHand& hand, UWORD connectionId);
+    // Starts an item just taken in hand: a scene notice is sent whole, a
+    // reply opens its document.
+    void Begin(sInHand& hand, UWORD connectionId);
+    void BeginFullConfig(sInHand& hand);
+    void BeginRunnerConfig(sInHand& hand);
+    // Sends what the connection has room for; the reply is done when it is
+    // sent whole, dropped or refused.
+    void Pump(sInHand& hand);
+    bool HasRoom(sInHand& hand, const sTransmitBacklog& backlog);
+    // The next chunk's bytes, and whether it is the reply's last; false
+    // when the file ended early.
+    bool NextChunk(sInHand& hand, QByteArray& bytes, bool& last);
+    void AppendNextPiece(sInHand& hand);
+    // False when the message's connection is gone (nothing sent).
+    bool Send(sInHand& hand, cTBNetMessage& message);
+    bool SendConfigDataMessage(sInHand& hand, const QByteArray& bytes);
+    void SendFailAnswer(sInHand& hand);
+    void SendSceneChange(sInHand& hand, const sSceneChangedQueueItem& item);
+    // From a connection's thread.
+    void TransmitDrained(UWORD connectionId);
 
     QByteArray GetDataUpToLayouts(cConfigLineReader& file);
     sLayoutSelection GetLayoutData(cConfigLineReader& file, UBYTE deviceType, const std::string& userName);
@@ -155,21 +182,25 @@ private:
     qint64 GetResourceSeekPositionsAndLength(cConfigLineReader& file, std::set<int> wanted,
                                              std::vector<std::pair<qint64, int>>& positions);
     std::vector<int> GetMatchingLayoutIndices(const sRunnerInformItem& runner);
-    std::vector<int> GetCurrentLayoutIndices(UWORD connectionId, UWORD handle) const;
+    std::vector<int> GetCurrentLayoutIndices(UWORD connectionId, UWORD handle);
 
     // Standard mutexes rather than Qt's: race checkers see their hand-overs.
-    QList<sQueueItem*> mQueue;
     std::mutex mQueueMutex;
     std::condition_variable mQueueCondition;
+    // Per connection: the items waiting, oldest first, and the one in hand.
+    // This thread owns the items in hand and alone adds or removes them;
+    // others only mark them forgotten.
+    std::map<UWORD, std::deque<std::unique_ptr<sQueueItem>>> mQueues;
+    std::map<UWORD, std::unique_ptr<sInHand>> mInHand;
     bool mQuit = false;
-    UWORD mInHandConnection = INVALID_CONNECTION; // the reply being sent
-    bool mInHandForgotten = false;
+    // Set with each new item and forgotten connection; mDrains counts the
+    // drained words for connections with an item in hand.
+    bool mWake = false;
+    unsigned long long mDrains = 0;
+    // The layouts each runner (connection, handle) was last sent, in order.
+    std::multimap<std::pair<UWORD, UWORD>, int> mRunnerLayoutIndices;
 
     std::atomic<long long> mStallMs{STALL_MS};
-    // The pacing of the reply in hand: when its connection last drained,
-    // and what it owed then (-1: not asked yet).
-    std::chrono::steady_clock::time_point mLastDrained;
-    long long mLastOwed = -1;
 
     mutable std::mutex mSceneMutex;
     UWORD mCurrentSceneNumber;
@@ -178,8 +209,6 @@ private:
 
     const QString mConfigFilePath;
     std::mutex mConfigFileMutex;
-
-    std::multimap<std::pair<UWORD, UWORD>, int> mRunnerLayoutIndices;
 };
 
 // Reads the configuration file line by line through a block buffer of its
