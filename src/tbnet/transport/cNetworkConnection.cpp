@@ -354,13 +354,13 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     return INVALID_CONNECTION;
 }
 
-bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor)
+bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor, const void* server)
 {
     TRACE_DIAG("Incoming Remote Connection");
     const UWORD id = AcquireNextAvaiableConnectionID();
     if (id == INVALID_CONNECTION)
         return false;
-    auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort);
+    auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort, server);
     connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
             &cNetworkConnection::ConnectionThreadHasDisconnected);
     if (const QCoreApplication* app = QCoreApplication::instance())
@@ -547,6 +547,27 @@ void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
     std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     if (mConnections[connectionId - 1])
         emit CallDisconnectAtIndex(UWORD(connectionId - 1), false);
+}
+
+void cNetworkConnection::DisconnectIncomingFrom(const void* server)
+{
+    if (!server)
+        return;
+    if (!OnMainThread()) {
+        TRACE_ERR("Server connections can only be ended on the main thread");
+        return;
+    }
+    // Frames queued before the end go out before it.
+    FlushDeferredSends();
+    // At once rather than queued: the server's ids may be taken by other
+    // connections before a queued end would run.
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    for (int i = 0; i < MAX_CONNECTIONS; ++i) {
+        const auto* incoming = qobject_cast<cServerConnectionThreadController*>(mConnections[i]);
+        if (incoming && incoming->GetServer() == server)
+            DisconnectAtIndex(UWORD(i), false);
+    }
 }
 
 void cNetworkConnection::AbortPendingClientConnection()

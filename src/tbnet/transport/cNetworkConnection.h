@@ -53,6 +53,8 @@ public:
     static constexpr int MAX_CONNECTIONS = NUMBER_OF_NETWORK_CONNECTIONS;
 
     static cNetworkConnection* Instance();
+    // The instance if there is one; never makes one.
+    static cNetworkConnection* Existing() { return mNetworkConnection.load(); }
     static void DeleteInstance();
     static void AllowInstanceOf(bool allow);
 
@@ -80,7 +82,11 @@ public:
     // unless a test shortens it).
     void SetOutgoingConnectTimeout(std::chrono::milliseconds timeout) { mConnectTimeoutMs = timeout.count(); }
     // False when the socket is not served (no free id); the caller closes it.
-    bool IncomingRemoteConnection(qintptr socketDescriptor);
+    // server names what accepted it, for DisconnectIncomingFrom.
+    bool IncomingRemoteConnection(qintptr socketDescriptor, const void* server = nullptr);
+    // Ends now every connection that server accepted, as a peer's close
+    // would. Main thread; the caller may hold the dispatch lock.
+    void DisconnectIncomingFrom(const void* server);
     void SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller, UWORD index);
     void ReleaseConnectionID(UWORD connectionId);
 
