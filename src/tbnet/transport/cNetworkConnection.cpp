@@ -295,10 +295,20 @@ bool cNetworkConnection::IsHeldOff(const std::string& hostName)
 }
 
 void cNetworkConnection::RecordFailedAttempt(const std::string& hostName,
-                                             std::chrono::steady_clock::time_point started)
+                                             std::chrono::steady_clock::time_point started, const char* cause)
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
     mFailedAttempts[hostName] = started;
+    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES && mFailureCauses.count(hostName) == 0)
+        mFailureCauses.erase(mFailureCauses.begin());
+    mFailureCauses[hostName] = cause;
+}
+
+std::string cNetworkConnection::GetLastConnectFailure(const std::string& hostName)
+{
+    std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+    const auto found = mFailureCauses.find(hostName);
+    return found == mFailureCauses.end() ? std::string() : found->second;
 }
 
 UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
@@ -334,6 +344,10 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     }
 
     if (controller->IsSocketConnected()) {
+        {
+            std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+            mFailureCauses.erase(hostName);
+        }
         if (const QCoreApplication* app = QCoreApplication::instance())
             controller->moveToThread(app->thread());
         SetConnectionThreadAtIndex(controller, UWORD(id - 1));
@@ -350,7 +364,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     TellLostCommsClosed(id);
     ReleaseConnectionID(id);
     delete controller;
-    RecordFailedAttempt(hostName, started);
+    RecordFailedAttempt(hostName, started, ConnectFailureText(code, resolved));
     return INVALID_CONNECTION;
 }
 

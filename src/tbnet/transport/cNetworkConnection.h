@@ -76,6 +76,10 @@ public:
     virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
     // The hold-off after a failed outgoing attempt (tests shorten it).
     void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
+    // Why the last outgoing attempt to host failed, in the words of its
+    // trace ("Network unreachable", "Timed out", ...); empty when it has not
+    // failed since it last connected. Kept for the last few hosts only.
+    std::string GetLastConnectFailure(const std::string& hostName);
     // Outgoing attempts made (a held-off find is not one), for tests.
     int GetOutgoingAttempts() const { return mOutgoingAttempts.load(); }
     // How long one outgoing attempt may wait for TCP (OUTGOING_CONNECTION_TIMEOUT_MS
@@ -138,7 +142,7 @@ private:
     // True when host failed less than the spacing ago; forgets older failures.
     bool IsHeldOff(const std::string& hostName);
     void RecordFailedAttempt(const std::string& hostName,
-                             std::chrono::steady_clock::time_point started);
+                             std::chrono::steady_clock::time_point started, const char* cause);
 
     cConnectionThreadControllerBase* mConnections[MAX_CONNECTIONS] = {};
     UBYTE mAllocated[MAX_CONNECTIONS] = {};
@@ -156,6 +160,9 @@ private:
     std::mutex mFailedAttemptsMutex;
     std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
     std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
+    // The cause of each host's last failed attempt, under the same mutex.
+    static constexpr size_t MAX_FAILURE_CAUSES = 16;
+    std::map<std::string, std::string> mFailureCauses;
     std::atomic<int> mOutgoingAttempts{0};
     std::atomic<long long> mConnectTimeoutMs{static_cast<long long>(OUTGOING_CONNECTION_TIMEOUT_MS)};
 
