@@ -640,6 +640,12 @@ std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)
     return network->GetHostNameFromConnectionID(connectionId);
 }
 
+void NetworkDisconnectConnection(UWORD connectionId)
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load())
+        network->DisconnectConnectionID(connectionId);
+}
+
 UBYTE NetworkGetNumberOfConnections()
 {
     cNetworkConnection* network = gFreeFunctionNetwork.load();
