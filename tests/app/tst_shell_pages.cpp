@@ -456,9 +456,13 @@ void tst_ShellPages::VisitChannelPages()
     QQuickItem* busy = Find("pageBusyIndicator");
     QVERIFY(busy && busy->isVisible());
     QVERIFY(!Find("channelForm"));
-    const QImage clicked = MainWindow()->grabWindow();
-    QVERIFY(!clicked.isNull());
-    QVERIFY(clicked.save(mOutput.filePath("offline_Channels_clicked.png")));
+    // The next frame, as the renderer draws it.
+    QSharedPointer<QQuickItemGrabResult> clicked = MainWindow()->contentItem()->grabToImage();
+    QVERIFY(clicked);
+    bool ready = false;
+    connect(clicked.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
+    QVERIFY(clicked->image().save(mOutput.filePath("offline_Channels_clicked.png")));
     QQuickItem* channels = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((channels = Find("channelForm")) != nullptr, 60000);
     QTRY_VERIFY(channels->isVisible());

@@ -269,11 +269,15 @@ ApplicationWindow {
             sourceComponent: OverviewForm { objectName: "overviewForm" }
         }
         GridSelectionTabs { id: sharedSelection }
-        BusyIndicator {
+        // The busy overlay's animation, whole in the first frame (a style's
+        // indicator fades in over frames the page's making would hold up).
+        AnimatedImage {
             objectName: "pageBusyIndicator"
             anchors.centerIn: parent
-            running: window.pendingPage > 0 && window.pendingPage === tabBar.currentIndex
-            visible: running
+            width: 100; height: 100
+            source: "qrc:/BusyAnim.gif"
+            visible: window.pendingPage > 0 && window.pendingPage === tabBar.currentIndex
+            playing: visible
         }
     }
 
