@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -393,6 +394,7 @@ void tst_ControllerDevices::restoreThatUnassignsClosesTheLink()
     const int field = 1 + cIPCtlrManagerHolderBase::NUMBER_OF_WC1 * cIPCtlrManagerHolderBase::FIELD_SIZE;
     QCOMPARE(blob.mid(field, 10), QByteArray("127.0.0.2\0", 10));
     blob.replace(field, cIPCtlrManagerHolderBase::FIELD_SIZE, QByteArray(cIPCtlrManagerHolderBase::FIELD_SIZE, '\0'));
+    QSignalSpy ends(network, &cNetworkConnection::ConnectionDisconnected);
     Send("IP Controller Holder", M_ALL_SET_CURRENT_STORE, blob);
 
     QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return QByteArray(manager->GetTargetHostName()); }), QByteArray(),
@@ -400,6 +402,15 @@ void tst_ControllerDevices::restoreThatUnassignsClosesTheLink()
     QCOMPARE(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED);
     QTRY_COMPARE_WITH_TIMEOUT(network->GetConnectionIDFromHostName("127.0.0.2"), UWORD(INVALID_CONNECTION),
                               WAIT_MS);
+    // Ended by the unit, not by the device (whose watchdog would end it
+    // after a while here, as a socket error).
+    QList<QVariantList> deviceEnds;
+    for (const QVariantList& end : ends)
+        if (end.at(1).value<std::string>() == "127.0.0.2")
+            deviceEnds << end;
+    QCOMPARE(deviceEnds.size(), 1);
+    QCOMPARE(deviceEnds.first().at(0).value<UWORD>(), link);
+    QVERIFY(!deviceEnds.first().at(2).toBool());
     QTRY_VERIFY_WITH_TIMEOUT(mWC6->Lines().contains("RESTART"), WAIT_MS);
 }
 
