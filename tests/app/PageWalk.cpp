@@ -123,6 +123,10 @@ void SettleVisitor(const QString&, const std::function<void()>& show)
 void ShowMainTab(QQuickWindow* window, int index)
 {
     SetTab(window, "mainTabBar", index);
+    // A page chosen on the tab bar is made a frame later; the walk goes on
+    // with it at once.
+    QVariant page;
+    QMetaObject::invokeMethod(window, "page", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, index));
 }
 
 void ShowStatus(QQuickWindow* window)

@@ -315,19 +315,38 @@ void tst_EventLogView::shownLines_data()
     QTest::addColumn<bool>("unit");
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("origin");
-    QTest::newRow("application, local time") << false << QDateTime(QDate(2026, 2, 3), QTime(16, 5, 6)) << "[MNGR]";
-    QTest::newRow("unit, UTC") << true << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 1), Qt::UTC) << "[UNIT]";
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QDateTime local(QDate(2026, 2, 3), QTime(16, 5, 6));
+    const QString recall = QStringLiteral("Preset Recall: 14");
+    QTest::newRow("application, local time") << false << local << "[MNGR]" << recall << recall;
+    QTest::newRow("unit, UTC") << true << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 1), Qt::UTC) << "[UNIT]"
+                               << recall << recall;
+    // An error's stored text ends in where it was traced; a row leaves that out.
+    QTest::newRow("error with its source")
+        << true << local << "[UNIT]"
+        << "ERROR: Firmware upload failed - Could not extract firmware\t(file:///home/b/src/unit/expansion/"
+           "cUpdateUploader.cpp:209:)"
+        << "ERROR: Firmware upload failed - Could not extract firmware";
+    QTest::newRow("error with an empty source") << false << local << "[MNGR]" << "ERROR: x\t(file:///:0:)"
+                                                << "ERROR: x";
+    QTest::newRow("like a source, no line") << false << local << "[MNGR]" << "Saved\t(file:///a.cfg:)"
+                                            << "Saved\t(file:///a.cfg:)";
+    QTest::newRow("like a source, mid-text") << false << local << "[MNGR]" << "A\t(file:///b:1:) c"
+                                             << "A\t(file:///b:1:) c";
 }
 
 // A row reads as the system locale's short date and time, in local time, as
-// the script engine's own formatters give them.
+// the script engine's own formatters give them, and the event's text.
 void tst_EventLogView::shownLines()
 {
     QFETCH(bool, unit);
     QFETCH(QDateTime, time);
     QFETCH(QString, origin);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
 
-    cEventLogItem item(Event("Preset Recall: 14", 1, 1, time), unit);
+    cEventLogItem item(Event(text, 1, 1, time), unit);
     QQmlEngine engine;
     QQmlEngine::setObjectOwnership(&item, QQmlEngine::CppOwnership);
     engine.globalObject().setProperty("item", engine.newQObject(&item));
@@ -335,8 +354,10 @@ void tst_EventLogView::shownLines()
                                            " + Qt.formatTime(item.date, Qt.locale().timeFormat(1))");
     QVERIFY2(stamp.isString(), qPrintable(stamp.toString()));
     QVERIFY(stamp.toString().size() > 4);
-    QCOMPARE(item.line(), stamp.toString() + ": Preset Recall: 14");
-    QCOMPARE(item.originLine(), stamp.toString() + ": " + origin + " Preset Recall: 14");
+    QCOMPARE(item.line(), stamp.toString() + ": " + shown);
+    QCOMPARE(item.originLine(), stamp.toString() + ": " + origin + " " + shown);
+    // What is stored and reported keeps the whole text.
+    QCOMPARE(item.text(), text);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogView)

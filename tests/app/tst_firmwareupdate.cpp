@@ -208,6 +208,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(UnitHome() + "Firmware"));
     }
 
+    // A package the unit cannot unpack: the status gives the unit's cause
+    // once, without the blank some of its texts end in.
+    void unpackingFailureIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("not an archive")
+            << QByteArray("text") << "Unable to update (Error: Could not extract firmware -30 Unrecognized archive format)";
+        QTest::newRow("no LPC version file")
+            << QByteArray("no-m4") << "Unable to update (Error: Could not locate LPC version file)";
+    }
+    void unpackingFailureIsToldOnce()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, status);
+        QUrl package = Package("p.tar.xz", GoodPackage("V1.04 - Rev. 1", QByteArray()));
+        if (kind == "text") {
+            QFile file(package.toLocalFile());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        }
+        mBackend->uploadFirmware("127.0.0.1", package, "letmein");
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), status, NETWORK_TIMEOUT_MS);
+        QVERIFY(!mBackend->readyToUpdate());
+        QVERIFY(mBackend->updateFailed());
+    }
+
     void readyConfirmAndNoRestart()
     {
         QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));

@@ -1,6 +1,7 @@
 // Offline connections made and ended over and over on the application's own
 // start-up while every core is kept busy: each connection completes (or
-// ends with an error the user sees), and none is left "connecting".
+// ends with an error the user sees), and none is left "connecting". Another
+// manager's link to the in-process unit ends with the unit.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "TBNetTestSupport.h"
@@ -8,11 +9,16 @@
 #include "cSystemBuilder.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
+#include "cNetworkConnection.h"
+#include "cKVBox.h"
+#include "cTBNetTCPServer.h"
+#include "midi/cTCPMidiServerThread.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -151,6 +157,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
         m->disconnectFromUnit();
         QTRY_VERIFY_WITH_TIMEOUT(!m->connectedToUnit() && !m->isRunningOffline(), WAIT_MS);
+    }
+
+    // Another manager connected to the in-process unit loses its link when
+    // the unit stops, as it would a unit switched off, rather than writing on
+    // into nothing; so does a client of the unit's MIDI server.
+    void anotherClientLosesTheUnitWhenItStops_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("TBNet") << "TBNet";
+        QTest::newRow("TCP MIDI") << "MIDI";
+    }
+    void anotherClientLosesTheUnitWhenItStops()
+    {
+        QFETCH(QString, service);
+        cSystemManager* m = Manager();
+        QVERIFY(m);
+        m->runOffline();
+        QTRY_VERIFY_WITH_TIMEOUT(m->connectedToUnit(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isBusy(), WAIT_MS);
+        QVERIFY(m->OfflineServer() && m->UnitCore());
+        quint16 port = m->OfflineServer()->serverPort();
+        if (service == "MIDI") {
+            cTCPMidiServerThread* midi = m->UnitCore()->GetTCPMIDIServerThread();
+            QVERIFY(midi);
+            port = midi->WaitForListening(WAIT_MS);
+        }
+        QVERIFY(port != 0);
+        QTcpSocket other;
+        other.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QVERIFY(other.waitForConnected(WAIT_MS));
+        // Served before the unit stops.
+        if (service == "TBNet")
+            QTRY_VERIFY_WITH_TIMEOUT(NetworkGetNumberOfConnections() >= 1, WAIT_MS);
+
+        m->disconnectFromUnit();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->connectedToUnit() && !m->isRunningOffline(), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QAbstractSocket::UnconnectedState, WAIT_MS);
+        QCOMPARE(int(NetworkGetNumberOfConnections()), 0);
     }
 
     void connectAndDisconnectUnderLoad()

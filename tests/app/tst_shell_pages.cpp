@@ -94,6 +94,10 @@ private:
     // when first shown, and the Configure page's pop-ups and buttons are
     // looked at before it is.
     void MakePage(int index) const;
+    // Shows main tab index with its page made at once, as a jump does.
+    void ShowMainTab(int index) const;
+    // A press and a release at the item's centre, as the window gets them.
+    void Click(QQuickItem* item) const;
     QQuickItem* Find(const char* name) const;
     // Loads a page into the window with the live manager and grabs it.
     void LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups = QStringList());
@@ -141,6 +145,26 @@ void tst_ShellPages::MakePage(int index) const
 {
     QVariant page;
     QMetaObject::invokeMethod(MainWindow(), "page", Q_RETURN_ARG(QVariant, page), Q_ARG(QVariant, index));
+}
+
+void tst_ShellPages::ShowMainTab(int index) const
+{
+    FindObject("mainTabBar")->setProperty("currentIndex", index);
+    MakePage(index);
+}
+
+void tst_ShellPages::Click(QQuickItem* item) const
+{
+    QQuickWindow* window = MainWindow();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // QTest's window clicks take the application for a widget application
+    // when widgets are linked.
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, window->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, window->mapToGlobal(centre.toPoint()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &press);
+    QGuiApplication::sendEvent(window, &release);
 }
 
 QObject* tst_ShellPages::FindObject(const char* name) const
@@ -421,11 +445,28 @@ void tst_ShellPages::VisitChannelPages()
 {
     cSystemManager* manager = gStartup->Manager();
     QObject* tabs = FindObject("mainTabBar");
-    QVERIFY(Find("channelsTab")->isEnabled());
-    tabs->setProperty("currentIndex", 3);
-    QQuickItem* channels = Find("channelForm");
-    QVERIFY(channels);
+    QQuickItem* tab = Find("channelsTab");
+    QVERIFY(tab->isEnabled());
+    QVERIFY(!Find("channelForm"));
+    // The first click answers at once, though the page takes longer than a
+    // frame to make: the tab is current and a busy indicator shows in the
+    // page's place, and the page comes after.
+    Click(tab);
+    QCOMPARE(tabs->property("currentIndex").toInt(), 3);
+    QQuickItem* busy = Find("pageBusyIndicator");
+    QVERIFY(busy && busy->isVisible());
+    QVERIFY(!Find("channelForm"));
+    // The next frame, as the renderer draws it.
+    QSharedPointer<QQuickItemGrabResult> clicked = MainWindow()->contentItem()->grabToImage();
+    QVERIFY(clicked);
+    bool ready = false;
+    connect(clicked.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ready, 60000);
+    QVERIFY(clicked->image().save(mOutput.filePath("offline_Channels_clicked.png")));
+    QQuickItem* channels = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((channels = Find("channelForm")) != nullptr, 60000);
     QTRY_VERIFY(channels->isVisible());
+    QVERIFY(!busy->isVisible());
     const char* channelTabs[] = {"Inputs", "Zones", "ControlGroups", "DirectOuts"};
     for (int tab = 0; tab < 4; ++tab) {
         channels->setProperty("currentTab", tab);
@@ -475,7 +516,7 @@ void tst_ShellPages::VisitChannelPages()
 void tst_ShellPages::VisitAssignPages()
 {
     QObject* tabs = FindObject("mainTabBar");
-    tabs->setProperty("currentIndex", 4);
+    ShowMainTab(4);
     QQuickItem* overview = Find("overviewForm");
     QVERIFY(overview);
     QTRY_VERIFY(overview->isVisible());
@@ -683,17 +724,7 @@ void tst_ShellPages::runOffline()
     cSystemManager* manager = gStartup->Manager();
     QQuickItem* button = Find("runOfflineButton");
     QVERIFY(button);
-    QQuickWindow* window = MainWindow();
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    // A press and a release as the window gets them (QTest's window clicks
-    // take the application for a widget application when widgets are
-    // linked).
-    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, window->mapToGlobal(centre.toPoint()), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, window->mapToGlobal(centre.toPoint()),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QGuiApplication::sendEvent(window, &press);
-    QGuiApplication::sendEvent(window, &release);
+    Click(button);
     QTRY_VERIFY2_WITH_TIMEOUT(manager->connectedToUnit(), "the offline start did not connect to the in-process unit",
                               60000);
     QVERIFY(manager->isRunningOffline());
@@ -800,7 +831,7 @@ void tst_ShellPages::runOffline()
     configureTabs->setProperty("currentIndex", 0);
     // Manage, Presets, and the preset's two dialogs.
     QVERIFY(Find("manageTab")->isEnabled());
-    tabs->setProperty("currentIndex", 2);
+    ShowMainTab(2);
     QTRY_VERIFY(Find("sceneManagerPage")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(manager->sceneManager()->CurrentHeaders(), 500, 60000);
     {
@@ -974,7 +1005,6 @@ QString Describe(const QRectF& rect)
 
 QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts)
 {
-    QObject* tabs = FindObject("mainTabBar");
     if (which == QLatin1String("firmware")) {
         QObject* dialog = FindObject("updateDialog");
         QMetaObject::invokeMethod(dialog, "open");
@@ -996,7 +1026,7 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         return limiter->findChild<QObject*>(QStringLiteral("limiterGridSelection"));
     }
     if (which == QLatin1String("limiter") || which == QLatin1String("library")) {
-        tabs->setProperty("currentIndex", 3);
+        ShowMainTab(3);
         QQuickItem* channels = Find("channelForm");
         if (!channels || !QTest::qWaitFor([channels] { return channels->isVisible(); }, 60000))
             return nullptr;
@@ -1025,7 +1055,7 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
     }
     // The grids a WC6 slot's setting editor opens, in the editor column at
     // the right of Configure, Controllers.
-    tabs->setProperty("currentIndex", 1);
+    ShowMainTab(1);
     FindObject("configureTabBar")->setProperty("currentIndex", 1);
     FindObject("ipcTypeTabs")->setProperty("currentIndex", 3);
     QQuickItem* settings = Find("ipcSettings");

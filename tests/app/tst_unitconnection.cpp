@@ -174,7 +174,8 @@ private slots:
 
     // No route to 192.0.2.7 in the test namespace: each attempt fails at
     // once, so only the spacing of attempts keeps them from a tight loop.
-    // Tries 100 ms apart, attempts at least 200 ms apart.
+    // Tries 100 ms apart, attempts at least 200 ms apart. The dialog names
+    // the cause the attempts met, not a time-out.
     void unreachableAddress()
     {
         cNetworkConnection* network = mNetwork->Network();
@@ -189,7 +190,7 @@ private slots:
         mManager->connectToUnit("192.0.2.7", "Op", "op-pass");
         QVERIFY(mManager->connectingToUnit());
         QVERIFY(mManager->isBusy());
-        QTRY_COMPARE_WITH_TIMEOUT(Dialogs(), QStringList{"Unable to connect to 192.0.2.7 (Timed out)"},
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs(), QStringList{"Unable to connect to 192.0.2.7 (Network unreachable)"},
                                   CONNECT_TIMEOUT_MS);
         const qint64 took = elapsed.elapsed();
         const int attempts = network->GetOutgoingAttempts() - attemptsBefore;

@@ -1,7 +1,7 @@
 // The accepting side over real loopback sockets, with raw clients speaking
 // the bytes themselves: Hello and HelloAck ports, Bye, clients that never
 // say Hello, the connection limit, datagram filtering, keep-alives and the
-// watchdog stepped by hand.
+// watchdog stepped by hand, and the end of a stopped server's peers.
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 #include "cConnectionBaseQt.h"
@@ -280,6 +280,7 @@ private slots:
     void burstsOfRepliesArriveWholeAndInOrder();
     void hangUpAfterABurstSendsTheBurstFirst();
     void peersLeavingMidBurstLeaveTheOthersServed();
+    void stoppedServerClosesOnlyItsOwnPeers();
 };
 
 void tst_TCPServer::helloAckNamesBasePlusId()
@@ -677,6 +678,28 @@ void tst_TCPServer::peersLeavingMidBurstLeaveTheOthersServed()
     QCOMPARE(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
     cSyscallPollLocker lock;
     burster.reset();
+}
+
+// A server that stops (an in-process unit going) ends the connections it
+// accepted, each as a peer's close would, and leaves another server's alone.
+void tst_TCPServer::stoppedServerClosesOnlyItsOwnPeers()
+{
+    sServerFixture f;
+    cTBNetTCPServer other(nullptr, 0, QHostAddress(QHostAddress::LocalHost));
+    sRawClient mine(f.Port());
+    QVERIFY(Greet(mine));
+    sRawClient theirs(other.serverPort());
+    QVERIFY(Greet(theirs));
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 2, 60000);
+
+    f.mServer.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(mine.mTcp.state(), QAbstractSocket::UnconnectedState, 60000);
+    QCOMPARE(f.Connections(), 1);
+    QCOMPARE(f.Journal().count("disconnected 1"), 1);
+    QCOMPARE(f.Journal().count("terminated 1 0"), 1);
+    QTest::qWait(50);
+    QCOMPARE(theirs.mTcp.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!f.Journal().contains("disconnected 2"));
 }
 
 ZRM_TEST_MAIN(tst_TCPServer)

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +125,7 @@ private slots:
     void pressTogglesMuteAndLED();
     void hostileDevice_data();
     void hostileDevice();
+    void restoreThatUnassignsClosesTheLink();
 
 private:
     void Tick(int count);
@@ -367,6 +369,49 @@ void tst_ControllerDevices::hostileDevice()
 
     Send("IP Controller Holder", 0x1001, QByteArray(1, '\0'));
     QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED, WAIT_MS);
+}
+
+// A configuration restored without the slot's assignment lets the device
+// go: the restart goes out on the link, and the link, which nothing uses any
+// more, is closed.
+void tst_ControllerDevices::restoreThatUnassignsClosesTheLink()
+{
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 0);
+    QVERIFY(Locked([&] { return manager->GetMachineState() == 5; }));
+    cNetworkConnection* network = mNetwork->Network();
+    const UWORD link = network->GetConnectionIDFromHostName("127.0.0.2");
+    QVERIFY(link != INVALID_CONNECTION);
+    QCOMPARE(Locked([&] { return manager->GetConnectionId(); }), link);
+
+    // The holder's store as a configuration holds it, with the slot empty.
+    cTBNetMessage store;
+    Locked([&] {
+        mHolder->PackStatus(store);
+        return 0;
+    });
+    QByteArray blob(reinterpret_cast<const char*>(store.GetDataBuffer()), store.GetLength());
+    // WC6 slot 1's field follows the 64 WC1 fields.
+    const int field = 1 + cIPCtlrManagerHolderBase::NUMBER_OF_WC1 * cIPCtlrManagerHolderBase::FIELD_SIZE;
+    QCOMPARE(blob.mid(field, 10), QByteArray("127.0.0.2\0", 10));
+    blob.replace(field, cIPCtlrManagerHolderBase::FIELD_SIZE, QByteArray(cIPCtlrManagerHolderBase::FIELD_SIZE, '\0'));
+    QSignalSpy ends(network, &cNetworkConnection::ConnectionDisconnected);
+    Send("IP Controller Holder", M_ALL_SET_CURRENT_STORE, blob);
+
+    QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return QByteArray(manager->GetTargetHostName()); }), QByteArray(),
+                              WAIT_MS);
+    QCOMPARE(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED);
+    QTRY_COMPARE_WITH_TIMEOUT(network->GetConnectionIDFromHostName("127.0.0.2"), UWORD(INVALID_CONNECTION),
+                              WAIT_MS);
+    // Ended by the unit, not by the device (whose watchdog would end it
+    // after a while here, as a socket error).
+    QList<QVariantList> deviceEnds;
+    for (const QVariantList& end : ends)
+        if (end.at(1).value<std::string>() == "127.0.0.2")
+            deviceEnds << end;
+    QCOMPARE(deviceEnds.size(), 1);
+    QCOMPARE(deviceEnds.first().at(0).value<UWORD>(), link);
+    QVERIFY(!deviceEnds.first().at(2).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(mWC6->Lines().contains("RESTART"), WAIT_MS);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerDevices)

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cstring>
@@ -277,12 +278,18 @@ private slots:
         QCOMPARE(none.Reports(), QStringList{"Error: Authentication Error"});
     }
 
+    // What the unit reports for a package it cannot unpack: each cause
+    // once, the extraction's with its status and the archive library's
+    // words.
     void failedUnpacking_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("report"); // a pattern of the whole report
         QTest::newRow("no LPC version file") << QByteArray("no-m4") << "Error: Could not locate LPC version file ";
-        QTest::newRow("corrupt archive") << QByteArray("corrupt") << "Error: Could not extract firmware ";
+        QTest::newRow("corrupt archive") << QByteArray("corrupt")
+                                         << "Error: Could not extract firmware -\\d+ [^\\n]*";
+        QTest::newRow("not an archive") << QByteArray("text")
+                                        << "Error: Could not extract firmware -30 Unrecognized archive format";
     }
     void failedUnpacking()
     {
@@ -292,28 +299,24 @@ private slots:
         if (contents == "no-m4") {
             path = Package("nom4.tar.xz", GoodPackage("V1.04 - Rev. 1", QByteArray()));
         } else {
-            path = mPackages.filePath("corrupt.tar.xz");
+            path = mPackages.filePath(contents + ".tar.xz");
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             QFile good(mGood);
             QVERIFY(good.open(QIODevice::ReadOnly));
             QByteArray bytes = good.readAll();
             bytes.truncate(bytes.size() / 2);
-            f.write(bytes);
+            f.write(contents == "corrupt" ? bytes : QByteArray(4096, 'x'));
         }
         sUploader u;
         u.Upload(path, [&]() { u.Check(ADMIN_VALUE); });
         const QStringList reports = u.Reports();
         QCOMPARE(reports.size(), 1);
-        if (contents == "corrupt") {
-            // Both texts, each on its own line: the failed extraction with
-            // its status, then the missing folder.
-            QVERIFY2(reports.first().startsWith("Error: Could not extract firmware -"), qPrintable(reports.first()));
-            QVERIFY(reports.first().endsWith("\nCould not extract firmware "));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(report)).match(reports.first()).hasMatch(),
+                 qPrintable(reports.first()));
+        // Nothing is left unpacked from an archive that could not be read.
+        if (contents != "no-m4")
             QVERIFY(!HomeHas("Firmware"));
-        } else {
-            QCOMPARE(reports.first(), report);
-        }
     }
 
     void secondUploadAndCancelClearFirst()
@@ -405,7 +408,7 @@ private slots:
             QCOMPARE(int(info.st_mode & 07000), 0);
         } else {
             QVERIFY2(reports.first().startsWith("Error: Could not extract firmware "), qPrintable(reports.first()));
-            QVERIFY(reports.first().endsWith("Could not extract firmware "));
+            QCOMPARE(reports.first().count("Could not extract firmware"), 1);
             QCOMPARE(QDir(Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                      QStringList{"Firmware.tar.xz"});
             QStringList after = Listing(mRoot.path());

@@ -50,6 +50,8 @@ ApplicationWindow {
         var loader = [null, configureLoader, manageLoader, channelLoader, overviewLoader][index]
         if (!loader)
             return null
+        if (pendingPage === index)
+            pendingPage = 0
         // A page's first show takes longer than a frame: the wait cursor
         // shows while it is made.
         if (!loader.active) {
@@ -57,6 +59,44 @@ ApplicationWindow {
             loader.active = true
         }
         return loader.item
+    }
+
+    // A tab chosen on the tab bar whose page is not made yet: the tab's
+    // highlight and the busy indicator reach the screen first, and the page
+    // is made once a frame synchronised after the choice has been swapped
+    // (or, with no frame coming, as a window not exposed, after a while).
+    property int pendingPage: 0
+    property bool pendingPageSynchronised: false
+    function showPage(index) {
+        var loader = [null, configureLoader, manageLoader, channelLoader, overviewLoader][index]
+        if (!loader || loader.active) {
+            pendingPage = 0
+            return
+        }
+        pendingPage = index
+        pendingPageSynchronised = false
+        pendingPageFallback.restart()
+    }
+    function makePendingPage() {
+        pendingPageFallback.stop()
+        if (pendingPage > 0 && pendingPage === tabBar.currentIndex)
+            page(pendingPage)
+        pendingPage = 0
+    }
+    Connections {
+        target: window
+        enabled: window.pendingPage > 0
+        function onAfterSynchronizing() { window.pendingPageSynchronised = true }
+        // Made outside the frame's own handling.
+        function onFrameSwapped() {
+            if (window.pendingPageSynchronised)
+                Qt.callLater(window.makePendingPage)
+        }
+    }
+    Timer {
+        id: pendingPageFallback
+        interval: 1000
+        onTriggered: window.makePendingPage()
     }
     function jumpToInputStrip(whichInput, whichTab) {
         tabBar.currentIndex = 3
@@ -173,7 +213,7 @@ ApplicationWindow {
         objectName: "mainTabBar"
         width: parent.width
         font.pixelSize: 17
-        onCurrentIndexChanged: window.page(currentIndex)
+        onCurrentIndexChanged: window.showPage(currentIndex)
         TabButton { objectName: "connectionTab"; text: "Connection" }
         TabButton { objectName: "configureTab"; text: "Configure"; enabled: window.hasConfigPermission }
         TabButton { objectName: "manageTab"; text: "Manage"; enabled: systemManager.connectedToUnit }
@@ -229,6 +269,16 @@ ApplicationWindow {
             sourceComponent: OverviewForm { objectName: "overviewForm" }
         }
         GridSelectionTabs { id: sharedSelection }
+        // The busy overlay's animation, whole in the first frame (a style's
+        // indicator fades in over frames the page's making would hold up).
+        AnimatedImage {
+            objectName: "pageBusyIndicator"
+            anchors.centerIn: parent
+            width: 100; height: 100
+            source: "qrc:/BusyAnim.gif"
+            visible: window.pendingPage > 0 && window.pendingPage === tabBar.currentIndex
+            playing: visible
+        }
     }
 
     LogoBar {

@@ -318,7 +318,9 @@ void cUpdaterBackend::CannotBeginSlot(QString text)
     cancelUpdate();
     mReadyToUpdate = false;
     mFinishedUpload = true;
-    mUpdateStatus = QStringLiteral("Unable to update (%1)").arg(text);
+    // The unit ends some of its texts with a blank, which would stand
+    // before the closing bracket.
+    mUpdateStatus = QStringLiteral("Unable to update (%1)").arg(text.trimmed());
     emit readyToUpdateChanged();
     emit updateStatusChanged();
     emit finishedUploadChanged();

@@ -47,18 +47,37 @@ QString Stamp(const QDateTime& time)
         + local.time().toString(locale.timeFormat(QLocale::ShortFormat));
 }
 
+// The text without the place an error was traced from: its stored form ends
+// in "\t(file:///<source file>:<line>:)", which names the build's folders
+// and means nothing to the reader of a log page.
+QString WithoutSourceLocation(const QString& text)
+{
+    static const QLatin1String mark("\t(file:///");
+    const int at = text.lastIndexOf(mark);
+    if (at < 0 || !text.endsWith(QLatin1String(":)")))
+        return text;
+    // ":<line>:)" closes it.
+    const int lineEnd = text.size() - 2;
+    int lineStart = lineEnd;
+    while (lineStart > at + mark.size() && text.at(lineStart - 1).isDigit())
+        --lineStart;
+    if (lineStart == lineEnd || text.at(lineStart - 1) != QLatin1Char(':'))
+        return text;
+    return text.left(at);
+}
+
 } // namespace
 
 QString cEventLogItem::line() const
 {
     if (mLine.isNull())
-        mLine = Stamp(mTime) + QLatin1String(": ") + mText;
+        mLine = Stamp(mTime) + QLatin1String(": ") + WithoutSourceLocation(mText);
     return mLine;
 }
 
 QString cEventLogItem::originLine() const
 {
     if (mOriginLine.isNull())
-        mOriginLine = Stamp(mTime) + QLatin1String(mUnitEvent ? ": [UNIT] " : ": [MNGR] ") + mText;
+        mOriginLine = Stamp(mTime) + QLatin1String(mUnitEvent ? ": [UNIT] " : ": [MNGR] ") + WithoutSourceLocation(mText);
     return mOriginLine;
 }

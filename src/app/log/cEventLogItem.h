@@ -45,7 +45,8 @@ public:
     bool notification() const;
     bool old() const { return mOld; }
     bool isUnitEvent() const { return mUnitEvent; }
-    // The row a log page shows: " <short date> <short time>: <text>", and
+    // The row a log page shows: " <short date> <short time>: <text>" (an
+    // error's text without the source location it is stored with), and
     // with the log it came from (": [UNIT] " or ": [MNGR] ") for the
     // combined log. Made on the first read and kept: every log page reads
     // each of its rows again whenever an entry comes, and a string made in

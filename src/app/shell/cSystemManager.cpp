@@ -495,7 +495,16 @@ void cSystemManager::InitialEnquiryCompleteSlot()
     // for its prior events for good.
     if (!mDiscoveryObject || mDiscoveryObject->GetState() != cDiscoveryObjectBase::FINISHED
         || !mDiscoveryObject->IsFound()) {
-        ConnectionFailed(QStringLiteral("Unable to connect to %1 (Timed out)").arg(mConnectedUnitName));
+        // The cause the network traced for the unit's address, where its
+        // last attempt failed; a silent address leaves only the time-out.
+        QString cause = QStringLiteral("Timed out");
+        if (cNetworkConnection* network = mKVBox ? nullptr : cNetworkConnection::Existing()) {
+            const std::string traced =
+                network->GetLastConnectFailure(std::string(mConnectedUnitNameOrAddress.toLatin1().constData()));
+            if (!traced.empty())
+                cause = QString::fromStdString(traced);
+        }
+        ConnectionFailed(QStringLiteral("Unable to connect to %1 (%2)").arg(mConnectedUnitName, cause));
         return;
     }
     const int bootStatus = mDiscoveryObject->GetBootStatus();

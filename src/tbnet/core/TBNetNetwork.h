@@ -17,6 +17,9 @@ UWORD NetworkFindConnection(const char* hostName);
 // The host name of a connection (empty when the id has none), or nothing at
 // all when the network connection object does not exist.
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);
+// Ends a connection: its end runs on the main thread, after the frames
+// already queued for it have gone out.
+void NetworkDisconnectConnection(UWORD connectionId);
 void SendNetworkMessage(const cTBNetMessage& message);
 // What a connection owes its peer: the bytes of the frames queued for it
 // and not yet taken by the kernel, and the cap past which the connection is

@@ -295,10 +295,20 @@ bool cNetworkConnection::IsHeldOff(const std::string& hostName)
 }
 
 void cNetworkConnection::RecordFailedAttempt(const std::string& hostName,
-                                             std::chrono::steady_clock::time_point started)
+                                             std::chrono::steady_clock::time_point started, const char* cause)
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
     mFailedAttempts[hostName] = started;
+    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES && mFailureCauses.count(hostName) == 0)
+        mFailureCauses.erase(mFailureCauses.begin());
+    mFailureCauses[hostName] = cause;
+}
+
+std::string cNetworkConnection::GetLastConnectFailure(const std::string& hostName)
+{
+    std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+    const auto found = mFailureCauses.find(hostName);
+    return found == mFailureCauses.end() ? std::string() : found->second;
 }
 
 UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
@@ -334,6 +344,10 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     }
 
     if (controller->IsSocketConnected()) {
+        {
+            std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
+            mFailureCauses.erase(hostName);
+        }
         if (const QCoreApplication* app = QCoreApplication::instance())
             controller->moveToThread(app->thread());
         SetConnectionThreadAtIndex(controller, UWORD(id - 1));
@@ -350,17 +364,17 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     TellLostCommsClosed(id);
     ReleaseConnectionID(id);
     delete controller;
-    RecordFailedAttempt(hostName, started);
+    RecordFailedAttempt(hostName, started, ConnectFailureText(code, resolved));
     return INVALID_CONNECTION;
 }
 
-bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor)
+bool cNetworkConnection::IncomingRemoteConnection(qintptr socketDescriptor, const void* server)
 {
     TRACE_DIAG("Incoming Remote Connection");
     const UWORD id = AcquireNextAvaiableConnectionID();
     if (id == INVALID_CONNECTION)
         return false;
-    auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort);
+    auto* controller = new cServerConnectionThreadController(id, socketDescriptor, mUDPBasePort, server);
     connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
             &cNetworkConnection::ConnectionThreadHasDisconnected);
     if (const QCoreApplication* app = QCoreApplication::instance())
@@ -561,6 +575,27 @@ void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
         emit CallDisconnectAtIndex(UWORD(connectionId - 1), false);
 }
 
+void cNetworkConnection::DisconnectIncomingFrom(const void* server)
+{
+    if (!server)
+        return;
+    if (!OnMainThread()) {
+        TRACE_ERR("Server connections can only be ended on the main thread");
+        return;
+    }
+    // Frames queued before the end go out before it.
+    FlushDeferredSends();
+    // At once rather than queued: the server's ids may be taken by other
+    // connections before a queued end would run.
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    for (int i = 0; i < MAX_CONNECTIONS; ++i) {
+        const auto* incoming = qobject_cast<cServerConnectionThreadController*>(mConnections[i]);
+        if (incoming && incoming->GetServer() == server)
+            DisconnectAtIndex(UWORD(i), false);
+    }
+}
+
 void cNetworkConnection::AbortPendingClientConnection()
 {
     std::lock_guard<std::mutex> locker(mPendingMutex);
@@ -615,6 +650,12 @@ std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)
     if (!network)
         return std::nullopt;
     return network->GetHostNameFromConnectionID(connectionId);
+}
+
+void NetworkDisconnectConnection(UWORD connectionId)
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load())
+        network->DisconnectConnectionID(connectionId);
 }
 
 UBYTE NetworkGetNumberOfConnections()

@@ -54,6 +54,8 @@ public:
     static constexpr int MAX_CONNECTIONS = NUMBER_OF_NETWORK_CONNECTIONS;
 
     static cNetworkConnection* Instance();
+    // The instance if there is one; never makes one.
+    static cNetworkConnection* Existing() { return mNetworkConnection.load(); }
     static void DeleteInstance();
     static void AllowInstanceOf(bool allow);
 
@@ -75,13 +77,21 @@ public:
     virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
     // The hold-off after a failed outgoing attempt (tests shorten it).
     void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
+    // Why the last outgoing attempt to host failed, in the words of its
+    // trace ("Network unreachable", "Timed out", ...); empty when it has not
+    // failed since it last connected. Kept for the last few hosts only.
+    std::string GetLastConnectFailure(const std::string& hostName);
     // Outgoing attempts made (a held-off find is not one), for tests.
     int GetOutgoingAttempts() const { return mOutgoingAttempts.load(); }
     // How long one outgoing attempt may wait for TCP (OUTGOING_CONNECTION_TIMEOUT_MS
     // unless a test shortens it).
     void SetOutgoingConnectTimeout(std::chrono::milliseconds timeout) { mConnectTimeoutMs = timeout.count(); }
     // False when the socket is not served (no free id); the caller closes it.
-    bool IncomingRemoteConnection(qintptr socketDescriptor);
+    // server names what accepted it, for DisconnectIncomingFrom.
+    bool IncomingRemoteConnection(qintptr socketDescriptor, const void* server = nullptr);
+    // Ends now every connection that server accepted, as a peer's close
+    // would. Main thread; the caller may hold the dispatch lock.
+    void DisconnectIncomingFrom(const void* server);
     void SetConnectionThreadAtIndex(cConnectionThreadControllerBase* controller, UWORD index);
     void ReleaseConnectionID(UWORD connectionId);
 
@@ -134,7 +144,7 @@ private:
     // True when host failed less than the spacing ago; forgets older failures.
     bool IsHeldOff(const std::string& hostName);
     void RecordFailedAttempt(const std::string& hostName,
-                             std::chrono::steady_clock::time_point started);
+                             std::chrono::steady_clock::time_point started, const char* cause);
 
     cConnectionThreadControllerBase* mConnections[MAX_CONNECTIONS] = {};
     UBYTE mAllocated[MAX_CONNECTIONS] = {};
@@ -152,6 +162,9 @@ private:
     std::mutex mFailedAttemptsMutex;
     std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
     std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
+    // The cause of each host's last failed attempt, under the same mutex.
+    static constexpr size_t MAX_FAILURE_CAUSES = 16;
+    std::map<std::string, std::string> mFailureCauses;
     std::atomic<int> mOutgoingAttempts{0};
     std::atomic<long long> mConnectTimeoutMs{static_cast<long long>(OUTGOING_CONNECTION_TIMEOUT_MS)};
 

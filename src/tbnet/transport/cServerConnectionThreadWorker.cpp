@@ -86,10 +86,12 @@ void cServerConnectionThreadWorker::TCPSocketError(QAbstractSocket::SocketError 
 
 cServerConnectionThreadController::cServerConnectionThreadController(UWORD connectionId,
                                                                      qintptr socketDescriptor,
-                                                                     quint16 udpBasePort)
+                                                                     quint16 udpBasePort,
+                                                                     const void* server)
     : cConnectionThreadControllerBase(
         new cServerConnectionThreadWorker(connectionId, socketDescriptor, udpBasePort),
         QThread::NormalPriority)
+    , mServer(server)
 {
 }
 

@@ -39,7 +39,13 @@ class cServerConnectionThreadController : public cConnectionThreadControllerBase
 {
     Q_OBJECT
 public:
+    // server: what accepted the socket, kept only to be compared (null: none).
     cServerConnectionThreadController(UWORD connectionId, qintptr socketDescriptor,
-                                      quint16 udpBasePort);
+                                      quint16 udpBasePort, const void* server = nullptr);
     ~cServerConnectionThreadController() override;
+
+    const void* GetServer() const { return mServer; }
+
+private:
+    const void* const mServer;
 };

@@ -13,12 +13,20 @@ cTBNetTCPServer::cTBNetTCPServer(QObject* parent, quint16 port, const QHostAddre
                   errorString().toUtf8().constData());
 }
 
-cTBNetTCPServer::~cTBNetTCPServer() = default;
+cTBNetTCPServer::~cTBNetTCPServer()
+{
+    // What this server served is going away with it (an in-process unit
+    // stopping): its peers are closed, so that each learns it as a lost
+    // connection rather than writing on into a link nothing answers.
+    close();
+    if (cNetworkConnection* network = cNetworkConnection::Existing())
+        network->DisconnectIncomingFrom(this);
+}
 
 void cTBNetTCPServer::incomingConnection(qintptr socketDescriptor)
 {
     cNetworkConnection* network = cNetworkConnection::Instance();
-    if (!network || !network->IncomingRemoteConnection(socketDescriptor)) {
+    if (!network || !network->IncomingRemoteConnection(socketDescriptor, this)) {
         // Not served: close the socket at once rather than leave the peer
         // waiting for a HelloAck that never comes.
         QTcpSocket refused;

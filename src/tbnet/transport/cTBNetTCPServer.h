@@ -2,7 +2,8 @@
 // Serves TBNet: every accepted socket becomes an incoming connection of the
 // network connection table, on a thread of its own. Listens on every IPv4
 // address. TBNet itself carries no login; the application checks the
-// user's credentials once connected.
+// user's credentials once connected. Deleting the server ends the
+// connections it accepted (main thread).
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -169,7 +169,13 @@ bool cIPCtlrManagerBase::SetTargetHostName(const char* text)
 void cIPCtlrManagerBase::Disconnect()
 {
     RestartUnit();
+    const UWORD link = mConnectionId;
     InitialiseValues();
+    // The link was opened for this slot's device: once the slot lets the
+    // device go, a link no other slot uses is closed (after the restart
+    // queued on it), rather than held open until the application ends.
+    if (link != INVALID_CONNECTION && link != LOCAL_CONNECTION && !(mHolder && mHolder->IsLinkInUse(link, this)))
+        NetworkDisconnectConnection(link);
 }
 
 void cIPCtlrManagerBase::RestartUnit()

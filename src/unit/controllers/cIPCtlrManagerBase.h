@@ -108,6 +108,8 @@ public:
     const char* GetVersion() const { return mVersion; }
     bool IsFirmwareImageOpen() const { return mFirmware != nullptr; }
     UBYTE GetCountdown() const { return mCountdown; }
+    // The connection to the device's identity (0xFFFF: none yet).
+    UWORD GetConnectionId() const { return mConnectionId; }
 
 protected:
     virtual void CreateAssignments() {}

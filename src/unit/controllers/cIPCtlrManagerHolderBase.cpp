@@ -77,6 +77,17 @@ cIPCtlrManagerBase* cIPCtlrManagerHolderBase::GetManager(int managerType, int sl
     return GetWallController(managerType, slot);
 }
 
+bool cIPCtlrManagerHolderBase::IsLinkInUse(UWORD connectionId, const cIPCtlrManagerBase* except) const
+{
+    for (int type = 0; type < 4; ++type)
+        for (int slot = 0; slot < COUNTS[type]; ++slot) {
+            const cIPCtlrManagerBase* manager = GetManager(type, slot);
+            if (manager && manager != except && manager->GetConnectionId() == connectionId)
+                return true;
+        }
+    return false;
+}
+
 cIPCtlrManager* cIPCtlrManagerHolderBase::GetWallController(int managerType, int slot) const
 {
     if (managerType < 0 || managerType > IPC_MANAGER_WC1 || slot < 0 || slot >= COUNTS[managerType])

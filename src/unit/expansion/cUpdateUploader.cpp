@@ -200,12 +200,14 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
                                                                       home.path(), &status, &statusText);
         if (!extracted) {
             const QString simplified = statusText.simplified();
-            // A line of its own: the missing folder's text follows it.
-            error += QStringLiteral("Could not extract firmware %1 %2\n").arg(status).arg(simplified);
+            // The cause says it all: the missing folder that follows from it
+            // is traced, not told again.
+            error += QStringLiteral("Could not extract firmware %1 %2").arg(status).arg(simplified);
             TRACE_ERR("Firmware upload - Extract failed %d %s", status, simplified.toLocal8Bit().constData());
         }
         if (!QFileInfo(firmwareFolder).isDir()) {
-            error += QStringLiteral("Could not extract firmware ");
+            if (extracted)
+                error += QStringLiteral("Could not extract firmware ");
             TRACE_ERR("Firmware upload failed - Could not extract firmware");
         } else if (extracted) {
             const bool unitRead = ReadFirstLine(home.filePath(QLatin1String(UNIT_VERSION_FILE)), &newUnitVersion);

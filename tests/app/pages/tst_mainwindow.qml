@@ -47,13 +47,21 @@ Item {
         // "Sync Unit Time" on the unit time pop-up asks the main window's
         // question, with no mismatch to report.
         // Only the connection page is made at start; another page is made
-        // when first shown, or when a jump asks for it, and then kept.
+        // when first shown, or when a jump asks for it, and then kept. A tab
+        // chosen answers at once: it is current and a busy indicator shows
+        // until its page, made after that frame, is there.
         function test_pagesAreMadeWhenFirstShown() {
             verify(!findChild(window, "overviewForm"))
             verify(!findChild(window, "manageForm"))
+            var busy = findChild(window.contentItem, "pageBusyIndicator")
+            verify(busy && !busy.visible)
             window.mainTabBarIndex = 4
+            verify(busy.visible)
+            verify(!findChild(window, "overviewForm"))
+            tryVerify(function() { return findChild(window, "overviewForm") !== null }, 60000)
             var overview = findChild(window, "overviewForm")
-            verify(overview && overview.visible)
+            tryVerify(function() { return overview.visible }, 60000)
+            verify(!busy.visible)
             window.mainTabBarIndex = 0
             verify(findChild(window, "overviewForm") === overview && !overview.visible)
             verify(!findChild(window, "manageForm"))
