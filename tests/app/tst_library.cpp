@@ -17,6 +17,7 @@
 #include "TestMain.h"
 #include "TickCounter.h"
 #include "UnitSettled.h"
+#include "WithoutRoot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -317,15 +318,20 @@ private slots:
         QVERIFY(QFileInfo(User("Zone/Folder.lbf/inside")).isDir());
         QCOMPARE(QDir(User("Zone")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"Folder.lbf"}));
-        if (::geteuid() == 0)
-            QSKIP("the read-only folder case needs an account that permissions hold back");
-        // A read-only folder keeps the older entry and gets no temporary file.
+        // A read-only folder keeps the older entry and gets no temporary file
+        // (as root, the store runs with an ordinary account's rights).
         const QString path = User("Zone/Kept.lbf");
         Write(path, QByteArray("older"));
-        QFile::setPermissions(User("Zone"), QFile::ReadOwner | QFile::ExeOwner);
-        mLibrary->storeLibraryEntry(-1, 0, -1, 1, QStringLiteral("Kept"));
-        QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
-        QFile::setPermissions(User("Zone"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(User("Zone"), readOnly);
+        {
+            cWithoutRoot withoutRoot;
+            QVERIFY(withoutRoot.Holds());
+            mLibrary->storeLibraryEntry(-1, 0, -1, 1, QStringLiteral("Kept"));
+            QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        }
+        QFile::setPermissions(User("Zone"), readOnly | QFile::WriteOwner);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("older"));

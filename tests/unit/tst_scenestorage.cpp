@@ -4,6 +4,7 @@
 #include "cFileLocations.h"
 #include "cScene.h"
 #include "scenes/cUnitSceneStorageManager.h"
+#include "WithoutRoot.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -312,17 +313,24 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     cRecordingLogger logger;
     bool saved = true;
     if (readOnlyFolder) {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        // A privileged process writes through the folder's mode bits.
-        QFile probe(folder + "probe");
-        const bool privileged = probe.open(QIODevice::WriteOnly);
-        if (privileged)
-            probe.remove();
-        if (!privileged)
+        // As root, the save runs with an ordinary account's rights, which
+        // the folder's mode bits hold back.
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(folder, readOnly);
+        // The folders above it, made private, let every account through
+        // (the process keeps root's group).
+        const QString scratch = QDir(QDir::tempPath()).canonicalPath();
+        for (QString up = QFileInfo(QDir(folder).canonicalPath()).path(); up.startsWith(scratch + '/');
+             up = QFileInfo(up).path())
+            QFile::setPermissions(up, QFile::permissions(up) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::ExeOther);
+        {
+            cWithoutRoot withoutRoot;
+            QVERIFY(withoutRoot.Holds());
             saved = mStorage->SaveScene(5, replacement);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (privileged)
-            QSKIP("running with the right to write into read-only folders");
+        }
+        QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
     } else {
         // Writes stop once the file passes 64 KiB, as on a full disk.
         cFileSizeLimit limit(64 * 1024);
