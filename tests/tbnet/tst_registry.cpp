@@ -34,6 +34,8 @@ private slots:
     void hostQualifiedFindIsForwarded();
     void messageForDepartedObjectIsDropped();
     void postsDuringDeliveryKeepFifo();
+    void messagesOfAnEndedConnectionAreDropped_data();
+    void messagesOfAnEndedConnectionAreDropped();
     void waitingThreadGoesBeforeTheNextMessage();
     void tickThenPostsThenTock();
     void objectsLeaveScanListsDuringWalk();
@@ -238,6 +240,56 @@ void tst_Registry::postsDuringDeliveryKeepFifo()
     post(b);
     Poll();
     QCOMPARE(journal, QStringList({"A:msg", "B:msg", "C:msg"}));
+}
+
+void tst_Registry::messagesOfAnEndedConnectionAreDropped_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("kept in place") << 2;
+    QTest::newRow("kept in a pool message") << 300;
+}
+
+// A connection's end, made known from inside the delivery of one of its
+// messages: the rest of what it sent is dropped, and so is what its thread
+// posts after the end; the next connection given its id, other
+// connections and this process's own messages naming the id are served.
+void tst_Registry::messagesOfAnEndedConnectionAreDropped()
+{
+    QFETCH(int, length);
+    cRegistryScope scope;
+    cRecordingLogger logger;
+    cProbeObject probe("Probe");
+    auto message = [&](UWORD connection, UWORD tag) {
+        cTBNetMessage m{UWORD(length)};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = connection;
+        m.mDestination = probe.GetHandle();
+        m.mSource = 0x21;
+        m.mMethod = PARAMETER_BASE;
+        return m;
+    };
+    constexpr unsigned long long ENDED = 10, OTHER = 11, NEXT = 12;
+    gRegistryRouter->PostConnectionMessage(message(3, 1), ENDED);
+    gRegistryRouter->PostConnectionMessage(message(3, 2), ENDED);
+    gRegistryRouter->PostConnectionMessage(message(4, 3), OTHER);
+    gRegistryRouter->PostLocalMessage(message(3, 4));
+    probe.mOnMessage = [&](const cTBNetMessage& m) {
+        if (m.GetDataBufferUWORD(0) != 1)
+            return;
+        gRegistryRouter->ConnectionTerminated(3, false, ENDED);
+        QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(3));
+        gRegistryRouter->PostConnectionMessage(message(3, 5), ENDED);
+        gRegistryRouter->PostConnectionMessage(message(3, 6), NEXT);
+    };
+    Poll();
+    QList<int> tags;
+    for (const cTBNetMessage& m : probe.mReceived)
+        tags << m.GetDataBufferUWORD(0);
+    QCOMPARE(tags, QList<int>({1, 3, 4, 6}));
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
+    QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
+    QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
 }
 
 void tst_Registry::waitingThreadGoesBeforeTheNextMessage()

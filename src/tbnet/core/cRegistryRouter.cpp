@@ -253,18 +253,68 @@ void cRegistryRouter::Walk(sScanList& list, bool tock)
         CompactScanList(list);
 }
 
-void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms)
+void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms, unsigned long long serial)
 {
     std::lock_guard<cDispatchLock> guard(mDispatchLock);
+    // Dropped before the objects hear of the end: a subscription still
+    // queued would otherwise be installed after they removed the
+    // connection's links, for whoever is given the id next.
+    if (serial != 0) {
+        const size_t dropped = DropMessagesOfEndedConnection(connectionId, serial);
+        if (dropped > 0)
+            TRACE_DIAG("%lu messages of ended connection %d dropped undelivered",
+                       static_cast<unsigned long>(dropped), int(connectionId));
+    }
     for (ULONG h = 1; h <= MAX_HANDLE; ++h)
         if (mObjectTable[h])
             mObjectTable[h]->ConnectionTerminated(connectionId, lostComms);
 }
 
-bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
+bool cRegistryRouter::IsFromEndedConnection(UWORD connectionId, unsigned long long serial) const
+{
+    return serial != 0 && connectionId < mEndedSerials.size() && serial <= mEndedSerials[connectionId];
+}
+
+size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsigned long long serial)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    if (mEndedSerials.size() <= connectionId)
+        mEndedSerials.resize(size_t(connectionId) + 1, 0);
+    // Serials only grow, and a connection's id is given again only after
+    // its end: every connection an id had before has a lower serial.
+    mEndedSerials[connectionId] = std::max(mEndedSerials[connectionId], serial);
+    // A front that SyscallPoll holds stays for it to drop: it checks again
+    // under the dispatch lock, which this caller holds.
+    auto first = mMessageBuffer.begin();
+    if (mFrontInHand && first != mMessageBuffer.end())
+        ++first;
+    auto isEnded = [this](const sQueuedMessage& q) {
+        return IsFromEndedConnection(q.mConnectionId, q.Serial());
+    };
+    for (auto it = first; it != mMessageBuffer.end(); ++it)
+        if (isEnded(*it) && it->mLength > INLINE_PAYLOAD)
+            mMessagePool->ReturnTBNetMessage(it->mPooled);
+    const auto kept = std::remove_if(first, mMessageBuffer.end(), isEnded);
+    const size_t dropped = size_t(mMessageBuffer.end() - kept);
+    mMessageBuffer.erase(kept, mMessageBuffer.end());
+    mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
+    return dropped;
+}
+
+void cRegistryRouter::PostConnectionMessage(const cTBNetMessage& message, unsigned long long serial)
+{
+    if (AddMessageToMessageBuffer(message, serial))
+        SyscallWakeWaiter();
+}
+
+bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, unsigned long long serial)
 {
     {
         std::lock_guard<cSpinLock> guard(mBufferLock);
+        // The connection's thread reads on until it is stopped, after the
+        // end was made known: what it posts then belongs to no one.
+        if (IsFromEndedConnection(message.mConnectionId, serial))
+            return false;
         const UWORD length = message.GetLength();
         cTBNetMessage* copy = nullptr;
         if (length > INLINE_PAYLOAD)
@@ -272,6 +322,8 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message)
         if (length <= INLINE_PAYLOAD || copy) {
             mMessageBuffer.emplace_back();
             sQueuedMessage& q = mMessageBuffer.back();
+            q.mSerialLow = ULONG(serial);
+            q.mSerialHigh = UWORD(serial >> 32);
             q.mConnectionId = message.mConnectionId;
             q.mDestination = message.mDestination;
             q.mSource = message.mSource;
@@ -360,6 +412,7 @@ void cRegistryRouter::SyscallPoll()
     std::unique_lock<cSpinLock> buffer(mBufferLock);
     while (mPollCanRun && !mMessageBuffer.empty()) {
         const sQueuedMessage& q = mMessageBuffer.front();
+        const unsigned long long serial = q.Serial();
         cTBNetMessage* message = nullptr;
         if (q.mLength > INLINE_PAYLOAD) {
             message = q.mPooled;
@@ -373,6 +426,7 @@ void cRegistryRouter::SyscallPoll()
             local.mSource = q.mSource;
             local.mMethod = q.mMethod;
         }
+        mFrontInHand = true;
         buffer.unlock();
         // A thread waiting for the lock goes before this message (unless
         // this thread holds it already, around the whole pass).
@@ -380,9 +434,13 @@ void cRegistryRouter::SyscallPoll()
             std::this_thread::yield();
         {
             std::lock_guard<cDispatchLock> dispatch(mDispatchLock);
-            Deliver(*message);
+            // Its connection may have ended while it waited for the lock
+            // (ConnectionTerminated left it queued for this pass).
+            if (!IsFromEndedConnection(message->mConnectionId, serial))
+                Deliver(*message);
         }
         buffer.lock();
+        mFrontInHand = false;
         mMessageBuffer.pop_front();
         if (message != &local)
             mMessagePool->ReturnTBNetMessage(message);

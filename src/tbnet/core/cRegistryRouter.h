@@ -93,12 +93,22 @@ public:
     void IdleFromTick(cNetObject* object);
     // Objects the next tick walk visits, requested ones not yet included.
     size_t GetNumberOfObjectsInTickWalk() const;
-    void ConnectionTerminated(UWORD connectionId, bool lostComms);
+    // Tells every object that the connection ended. serial names the
+    // connection that ended (PostConnectionMessage): what it sent that is
+    // not dispatched yet is dropped, queued or already taken for delivery,
+    // and so is what it still posts, so that none of it is answered to, or
+    // installed for, the next connection given its id. 0 drops nothing.
+    void ConnectionTerminated(UWORD connectionId, bool lostComms, unsigned long long serial = 0);
 
     void PostLocalMessage(const cTBNetMessage& message);
+    // A message that arrived on a connection: serial tells that connection
+    // from every other that held, or will hold, its id (the transport's
+    // serial, below 2^48; 0 for none). Dropped once that connection ended.
+    void PostConnectionMessage(const cTBNetMessage& message, unsigned long long serial);
     // True when the buffer was empty before this message (the consumer may
-    // be asleep); false also when the pools refused it.
-    bool AddMessageToMessageBuffer(const cTBNetMessage& message);
+    // be asleep); false also when the pools refused it or it came from a
+    // connection that has ended.
+    bool AddMessageToMessageBuffer(const cTBNetMessage& message, unsigned long long serial = 0);
     ULONG GetNumberOfMessagesInBuffer();
     void SyscallPoll();
     void SetSyscallPollCanRun(bool canRun);
@@ -144,6 +154,13 @@ private:
     static void RemoveFromScanList(sScanList& list, cNetObject* object);
     static void CompactScanList(sScanList& list);
     void Deliver(cTBNetMessage& message);
+    // Whether serial names a connection that ended under connectionId.
+    // Under the buffer lock or the dispatch lock.
+    bool IsFromEndedConnection(UWORD connectionId, unsigned long long serial) const;
+    // Notes the end and drops the ended connection's queued messages but a
+    // front that SyscallPoll holds; how many it dropped. Under the dispatch
+    // lock.
+    size_t DropMessagesOfEndedConnection(UWORD connectionId, unsigned long long serial);
     const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
                                   char* buffer, size_t size) const;
 
@@ -174,18 +191,35 @@ private:
     // consecutive cache lines instead of one 256-byte pool buffer each.
     static constexpr UWORD INLINE_PAYLOAD = 16;
     static constexpr int DEFERRED_SEND_BATCH = 32;
+    // The serial of the connection a message came on is kept in 48 bits,
+    // which still fit: a connection a microsecond would take nine years to
+    // pass them.
     struct sQueuedMessage {
         union {
             UBYTE mInline[INLINE_PAYLOAD];
             cTBNetMessage* mPooled;
         };
+        ULONG mSerialLow;
+        UWORD mSerialHigh;
         UWORD mConnectionId;
         UWORD mDestination;
         UWORD mSource;
         UWORD mMethod;
         UWORD mLength;
+        unsigned long long Serial() const
+        {
+            return static_cast<unsigned long long>(mSerialHigh) << 32 | mSerialLow;
+        }
     };
+    static_assert(sizeof(sQueuedMessage) == 32, "a queued message fills half a cache line");
     std::deque<sQueuedMessage> mMessageBuffer;
+    // Set while SyscallPoll holds the front (waiting for the dispatch lock
+    // or delivering it): it leaves the queue only there. Buffer lock.
+    bool mFrontInHand = false;
+    // Per connection id, the serial of the last connection that ended
+    // under it (0: none yet). Changed under both the dispatch lock and the
+    // buffer lock, read under either.
+    std::vector<unsigned long long> mEndedSerials;
     // Changed under the buffer lock, read without it.
     std::atomic<ULONG> mNumberOfMessagesInBuffer{0};
     cTBNetMessagePool* mMessagePool;

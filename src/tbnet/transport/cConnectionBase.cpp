@@ -152,5 +152,5 @@ void cConnectionBase::DeliverToRegistry(cTBNetMessage& message)
     }
     message.mConnectionId = mConnectionId;
     if (gRegistryRouter)
-        gRegistryRouter->PostLocalMessage(message);
+        gRegistryRouter->PostConnectionMessage(message, mSerial);
 }

@@ -51,6 +51,10 @@ public:
     void MessageReceived(const UBYTE* data, ULONG count);
 
     UWORD GetConnectionId() const { return mConnectionId; }
+    // The serial of the connection this side belongs to, carried with every
+    // message it posts, so that the registry drops what is left of it once
+    // the connection ended. Set on the connection's thread before it reads.
+    void SetSerial(unsigned long long serial) { mSerial = serial; }
     ULONG GetNumberOfMessagesReceived() const { return mMessagesReceived; }
     UWORD GetNumberOfBytesDiscarded() const { return mBytesDiscarded; }
     ULONG GetNumberOfFramesSent() const { return mFramesSent; }
@@ -85,6 +89,7 @@ protected:
     bool mDisconnectStarted = false;
     bool mDisconnectedLostComms = false;
     UWORD mConnectionId = INVALID_CONNECTION;
+    unsigned long long mSerial = 0;
 
 private:
     cConnectionBase(const cConnectionBase&) = delete;

@@ -139,6 +139,7 @@ void cConnectionThreadWorkerBase::RecordSocketError(int error)
 
 void cConnectionThreadWorkerBase::InitTCPConnection(cTCPConnection* connection)
 {
+    connection->SetSerial(mSerial);
     {
         std::lock_guard<std::mutex> locker(mTCPMutex);
         mTCPConnection = connection;
@@ -160,6 +161,7 @@ void cConnectionThreadWorkerBase::TransmitCapExceededSlot()
 
 void cConnectionThreadWorkerBase::InitUDPConnection(cUDPConnection* connection)
 {
+    connection->SetSerial(mSerial);
     std::lock_guard<std::mutex> locker(mUDPMutex);
     mUDPConnection = connection;
 }

@@ -528,7 +528,7 @@ void cNetworkConnection::DisconnectAtIndex(UWORD Index, bool LostComms)
     emit ConnectionDisconnected(id, controller->GetHostName(), controller->WasSocketErrorReported(),
                                 QAbstractSocket::SocketError(error));
     if (gRegistryRouter)
-        gRegistryRouter->ConnectionTerminated(id, LostComms);
+        gRegistryRouter->ConnectionTerminated(id, LostComms, controller->GetSerial());
     ReleaseConnectionID(id);
     CheckSlotConsistency(Index);
     delete controller;
