@@ -279,14 +279,14 @@ void tst_SceneStorage::headerReadStopsBeforeTheData()
 void tst_SceneStorage::deleting()
 {
     cRecordingLogger logger;
-    mStorage->DeleteScene(42);
+    QVERIFY(mStorage->DeleteScene(42));
     QVERIFY(logger.Records().empty());
 
     cUnitScene stored;
     MakeScene(stored, "Doomed", 1);
     QVERIFY(mStorage->SaveScene(42, stored));
     QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
-    mStorage->DeleteScene(42);
+    QVERIFY(mStorage->DeleteScene(42));
     QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
     cUnitScene loaded;
     QVERIFY(!mStorage->LoadScene(42, loaded));
