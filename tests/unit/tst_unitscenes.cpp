@@ -108,7 +108,7 @@ QByteArray SceneBytes(const cScene& scene)
 // How an upload into scene 9 ends up not stored.
 enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFINISHED };
 // What ends the refusals afterwards.
-enum eReplaced { BY_UPLOAD, BY_STORE, BY_DELETE };
+enum eReplaced { BY_UPLOAD, BY_STORE, BY_PASTE, BY_DELETE };
 } // namespace
 
 class tst_UnitScenes : public QObject
@@ -1142,6 +1142,7 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader_data()
     QTest::newRow("storage refuses the loaded scene") << int(STORAGE_REFUSES) << true << int(BY_UPLOAD);
     QTest::newRow("storage refuses, same header") << int(STORAGE_REFUSES) << false << int(BY_UPLOAD);
     QTest::newRow("slice past the length, same header") << int(SLICE_PAST_LENGTH) << true << int(BY_STORE);
+    QTest::newRow("slice past the length, not loaded") << int(SLICE_PAST_LENGTH) << false << int(BY_PASTE);
     QTest::newRow("length it cannot have, same header") << int(LENGTH_TOO_LONG) << false << int(BY_DELETE);
     QTest::newRow("left unfinished, same header") << int(LEFT_UNFINISHED) << false << int(BY_UPLOAD);
 }
@@ -1219,6 +1220,11 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
         Send(258, Word(9));
         QCOMPARE(Got(OK).size(), 1);
         kept = StoredData(9);
+        break;
+    case BY_PASTE:
+        Send(265, Word(8));
+        Send(266, Word(9));
+        QCOMPARE(StoredData(9), StoredData(8));
         break;
     default:
         Send(259, Word(9));
