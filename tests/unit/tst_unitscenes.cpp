@@ -1035,10 +1035,32 @@ void tst_UnitScenes::headerGetterResumesAfterAFailure()
     Settle();
     if (!duringFill) {
         QVERIFY(getter->IsFillComplete());
+        getter->mScenes.clear();
         failNext = true;
         report(bad);
     }
-    // The failed request is not asked again at once, nor anything after it.
+    if (refused) {
+        // A refusal is that scene's answer: it reads as empty and the
+        // scenes after it are still fetched.
+        QVERIFY(getter->IsFillComplete());
+        QVERIFY(getter->GetSceneHeader(bad)->Name().isEmpty());
+        if (duringFill) {
+            QCOMPARE(getter->mScenes.size(), 500);
+            QCOMPARE(getter->GetSceneHeader(bad + 1)->Name(), QStringLiteral("Scene %1").arg(bad + 1));
+        } else {
+            QCOMPARE(getter->mScenes, QList<UWORD>{bad});
+        }
+        getter->mScenes.clear();
+        report(8);
+        QCOMPARE(getter->mScenes, QList<UWORD>{8});
+        report(bad);
+        QCOMPARE(getter->GetSceneHeader(bad)->Name(), QStringLiteral("Scene %1").arg(bad));
+        cSyscallPollLocker lock;
+        getter.reset();
+        manager.reset();
+        return;
+    }
+    // A malformed answer is not asked again at once, nor anything after it.
     QCOMPARE(asked.last(), bad);
     const int asks = int(asked.size());
     Settle();
