@@ -66,9 +66,22 @@ void cMainframeSceneHeaderGetter::StoreSceneHeader(const cTBNetMessage& answer)
         RequestFailed();
         return;
     }
+    TakeAnswer(&answer);
+}
+
+void cMainframeSceneHeaderGetter::TakeAnswer(const cTBNetMessage* answer)
+{
+    // No answer: the manager refused the scene's header (it does so while
+    // the scene's last upload is not stored), which reads as no header.
+    auto keep = [answer](cSceneHeader& header) {
+        if (answer)
+            header.UnpackTBNetMessage(*answer);
+        else
+            header.Reset();
+    };
     if (mNextScene < NUMBER_OF_SCENES) {
         const UWORD scene = mNextScene;
-        mHeaders[scene].UnpackTBNetMessage(answer);
+        keep(mHeaders[scene]);
         SceneHeaderRxed(scene);
         ++mNextScene;
         if (mNextScene < NUMBER_OF_SCENES)
@@ -80,7 +93,7 @@ void cMainframeSceneHeaderGetter::StoreSceneHeader(const cTBNetMessage& answer)
     if (mChanged.empty())
         return;
     const UWORD scene = mChanged.front();
-    mHeaders[scene].UnpackTBNetMessage(answer);
+    keep(mHeaders[scene]);
     SceneHeaderRxed(scene);
     mChanged.pop_front();
     if (!mChanged.empty())
@@ -155,7 +168,12 @@ void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
             return;
         }
         if (message.mMethod == M_REPLY_FAIL) {
-            RequestFailed();
+            // A refusal is the manager's answer for that scene, not a
+            // fault of the traffic: the scenes after it are still fetched,
+            // so one scene the unit could not store hides no other.
+            TRACE_ERR("%s: header of scene %d refused; it reads as empty", mName,
+                      int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene));
+            TakeAnswer(nullptr);
             return;
         }
         StoreSceneHeader(message);

@@ -41,8 +41,11 @@ public:
     void RequestSceneHeader(UWORD scene);
     void StoreSceneHeader(const cTBNetMessage& answer);
     void SceneHeaderChanged(const cTBNetMessage& report);
-    // A failed or malformed answer to the request outstanding.
+    // A malformed answer to the request outstanding: the traffic pauses.
     void RequestFailed();
+    // Keeps the answer (null: a refusal, kept as an empty header) for the
+    // scene asked for and asks for the next one.
+    void TakeAnswer(const cTBNetMessage* answer);
     // Null for scene 500 and above.
     const cSceneHeader* GetSceneHeader(UWORD scene) const;
 

@@ -318,24 +318,53 @@ private slots:
         QVERIFY(QFileInfo(User("Zone/Folder.lbf/inside")).isDir());
         QCOMPARE(QDir(User("Zone")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"Folder.lbf"}));
-        // A read-only folder keeps the older entry and gets no temporary file
-        // (as root, the store runs with an ordinary account's rights).
+    }
+
+    // A read-only folder keeps the older entry, the same file, and gets no
+    // temporary file. As root, the store runs with the rights of an account
+    // that owns the folder and the entry, so that only the folder's mode
+    // holds it back; an entry written over in place must be caught.
+    void readOnlyFolderKeepsTheOlderEntry_data()
+    {
+        QTest::addColumn<bool>("inPlace"); // a writer that loses the entry instead of the store
+        QTest::newRow("store") << false;
+        QTest::newRow("written in place") << true;
+    }
+    void readOnlyFolderKeepsTheOlderEntry()
+    {
+        QFETCH(bool, inPlace);
+        const QString folder = User("Zone");
         const QString path = User("Zone/Kept.lbf");
         Write(path, QByteArray("older"));
+        const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const auto inode = [](const QString& file) {
+            struct stat status;
+            return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        const ino_t before = inode(path);
+        QVERIFY(before != 0);
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::ExeOther;
-        QFile::setPermissions(User("Zone"), readOnly);
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        QVERIFY(cWithoutRoot::HandOver(folder));
         {
             cWithoutRoot withoutRoot;
             QVERIFY(withoutRoot.Holds());
-            mLibrary->storeLibraryEntry(-1, 0, -1, 1, QStringLiteral("Kept"));
-            QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+            if (inPlace) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write("newer");
+            } else {
+                mLibrary->storeLibraryEntry(-1, 0, -1, 1, QStringLiteral("Kept"));
+                QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+            }
         }
-        QFile::setPermissions(User("Zone"), readOnly | QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("older"));
-        QCOMPARE(QDir(User("Zone")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        const bool kept = file.readAll() == QByteArray("older") && inode(path) == before
+            && QDir(folder).entryList(QDir::Files | QDir::Hidden) == entries;
+        QCOMPARE(kept, !inPlace);
     }
 
     void lostStatusReplyEndsStore()

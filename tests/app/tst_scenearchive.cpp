@@ -1,7 +1,7 @@
 // Scenes in configuration archives through the manager object on the
 // application's own start-up, offline against the in-process unit core:
 // what a save puts in the archive, a save refused by a busy unit, damaged
-// scene files in a restored archive, an upload the unit drops, and the
+// scene files in a restored archive, uploads the unit cannot store, and the
 // round trip that gives the same scene files back.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
@@ -309,17 +309,30 @@ private slots:
     }
 
     // An upload the unit cannot store (a folder stands where its file
-    // goes) is dropped without a word; the header the unit answers after it
-    // is the one it kept, so the restore reports its failure.
+    // goes) is not taken, even by the scene in memory, whose header equals
+    // the one sent: the unit refuses the header request after it, so the
+    // restore reports its failure.
+    void droppedUploadFailsTheRestore_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("stored scene") << false;
+        QTest::newRow("scene in memory") << true;
+    }
     void droppedUploadFailsTheRestore()
     {
+        QFETCH(bool, loaded);
         Store(5);
         Answered(268, Word(5) + QByteArray("Five\0", 5));
         QTemporaryDir out;
         QCOMPARE(Save(out.filePath("A")), QStringList());
-        Store(6); // scene 5 is no longer the one in memory
-        Answered(259, Word(5));
         const QString blocked = cUnitSceneStorageManager::SceneFilePath(5);
+        if (loaded) {
+            Store(5); // in memory again, with the header the archive holds
+            QVERIFY(QFile::remove(blocked));
+        } else {
+            Store(6); // scene 5 is no longer the one in memory
+            Answered(259, Word(5));
+        }
         QVERIFY(QDir().mkpath(blocked));
         const QStringList texts = Restore(out.filePath("A.cfg"));
         QVERIFY(QDir().rmdir(blocked));

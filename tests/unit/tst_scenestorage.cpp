@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -58,6 +59,21 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The file's inode; 0 when there is none.
+ino_t Inode(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A save that truncates the scene's file and writes it in place, as the
+// store must not: what the checks of a failed save must catch.
+bool SaveInPlace(UWORD scene, const cScene& source)
+{
+    QFile file(cUnitSceneStorageManager::SceneFilePath(scene));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && source.Write(file) && file.flush();
 }
 
 // Restores the file-size limit and the signal it raises.
@@ -263,14 +279,14 @@ void tst_SceneStorage::headerReadStopsBeforeTheData()
 void tst_SceneStorage::deleting()
 {
     cRecordingLogger logger;
-    mStorage->DeleteScene(42);
+    QVERIFY(mStorage->DeleteScene(42));
     QVERIFY(logger.Records().empty());
 
     cUnitScene stored;
     MakeScene(stored, "Doomed", 1);
     QVERIFY(mStorage->SaveScene(42, stored));
     QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
-    mStorage->DeleteScene(42);
+    QVERIFY(mStorage->DeleteScene(42));
     QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
     cUnitScene loaded;
     QVERIFY(!mStorage->LoadScene(42, loaded));
@@ -291,14 +307,18 @@ void tst_SceneStorage::removedFolderIsMadeAgain()
 void tst_SceneStorage::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<bool>("inPlace"); // the save that loses the file instead of the store's
     QTest::addColumn<QString>("trace");
-    QTest::newRow("read-only folder") << true << "Could not open file";
-    QTest::newRow("disk full") << false << "Could not write file";
+    QTest::newRow("read-only folder") << true << false << "Could not open file";
+    QTest::newRow("disk full") << false << false << "Could not write file";
+    QTest::newRow("read-only folder, written in place") << true << true << "";
+    QTest::newRow("disk full, written in place") << false << true << "";
 }
 
 void tst_SceneStorage::failedSaveKeepsTheOldFile()
 {
     QFETCH(bool, readOnlyFolder);
+    QFETCH(bool, inPlace);
     QFETCH(QString, trace);
     cUnitScene old;
     MakeScene(old, "Old", 300);
@@ -306,42 +326,44 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     const QString path = cUnitSceneStorageManager::SceneFilePath(5);
     const QByteArray before = ReadFile(path);
     QCOMPARE(before.size(), 27249 + 300);
+    const ino_t inode = Inode(path);
+    QVERIFY(inode != 0);
     const QString folder = cFileLocations::ScenesDirectory();
 
     cUnitScene replacement;
     MakeScene(replacement, "New", 200000);
+    const auto save = [&] { return inPlace ? SaveInPlace(5, replacement) : mStorage->SaveScene(5, replacement); };
     cRecordingLogger logger;
     bool saved = true;
     if (readOnlyFolder) {
-        // As root, the save runs with an ordinary account's rights, which
-        // the folder's mode bits hold back.
+        // As root, the save runs with the rights of an account that owns
+        // the folder and the file, so that only the folder's mode holds it
+        // back.
         const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::ExeOther;
-        QFile::setPermissions(folder, readOnly);
-        // The folders above it, made private, let every account through
-        // (the process keeps root's group).
-        const QString scratch = QDir(QDir::tempPath()).canonicalPath();
-        for (QString up = QFileInfo(QDir(folder).canonicalPath()).path(); up.startsWith(scratch + '/');
-             up = QFileInfo(up).path())
-            QFile::setPermissions(up, QFile::permissions(up) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::ExeOther);
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        QVERIFY(cWithoutRoot::HandOver(folder));
         {
             cWithoutRoot withoutRoot;
             QVERIFY(withoutRoot.Holds());
-            saved = mStorage->SaveScene(5, replacement);
+            saved = save();
         }
-        QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
     } else {
         // Writes stop once the file passes 64 KiB, as on a full disk.
         cFileSizeLimit limit(64 * 1024);
-        saved = mStorage->SaveScene(5, replacement);
+        saved = save();
     }
+    // The older file is kept whole, the same file, with no temporary file
+    // left beside it.
+    const bool kept = ReadFile(path) == before && Inode(path) == inode
+        && QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"Scene 6.dat"};
+    QCOMPARE(kept, !inPlace);
+    if (inPlace)
+        return;
     QVERIFY(!saved);
     QCOMPARE(int(logger.Records().size()), 1);
     QVERIFY2(logger.Contains(trace.toStdString()), logger.Records().front().mText.c_str());
-    QCOMPARE(ReadFile(path), before);
-    // No temporary file is left beside it.
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Scene 6.dat"});
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneStorage)

@@ -1,9 +1,9 @@
 // The unit scene manager on the in-process unit, driven by a probe client:
 // store and recall through the recall filters, undo, the power-up scene,
 // the capture list, copy and paste, embedded-recall removal, downloads,
-// uploads and the transfer self-test, scene update, the current settings
-// across a configuration change, the scene-header cache, and hostile
-// requests.
+// uploads (and those not stored) and the transfer self-test, refused
+// deletes, scene update, the current settings across a configuration
+// change, the scene-header cache, and hostile requests.
 
 #include "ParamWriteWatch.h"
 #include "Syscall.h"
@@ -22,6 +22,7 @@
 #include "scenes/cSceneManagerIntermediate.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
+#include "WithoutRoot.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -87,6 +88,27 @@ QByteArray Header(const char* name, bool locked = false, bool hasData = true, bo
     h.CreateTBNetMessage(m);
     return Payload(m);
 }
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A scene's stream form.
+QByteArray SceneBytes(const cScene& scene)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    buffer << scene;
+    return bytes;
+}
+
+// How an upload into scene 9 ends up not stored.
+enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFINISHED };
+// What ends the refusals afterwards.
+enum eReplaced { BY_UPLOAD, BY_STORE, BY_PASTE, BY_DELETE };
 } // namespace
 
 class tst_UnitScenes : public QObject
@@ -123,6 +145,9 @@ private slots:
     void headerGetterResumesAfterAFailure();
     void hostileRequests_data();
     void hostileRequests();
+    void unstoredUploadRefusesItsHeader_data();
+    void unstoredUploadRefusesItsHeader();
+    void refusedDeleteKeepsTheScene();
 
 private:
     void Build();
@@ -150,6 +175,9 @@ private:
     // A store, then a recall filter set with nothing safe.
     void StoreUnfiltered(UWORD scene);
     void Configure(int zones, bool atOnce = true);
+    // Runs work with the scenes folder read-only to an account that owns
+    // it and its files (as root, work runs with that account's rights).
+    template <typename F> void WithReadOnlyScenes(F&& work);
 
     std::unique_ptr<QTemporaryDir> mData;
     std::unique_ptr<cRegistryScope> mScope;
@@ -289,6 +317,21 @@ void tst_UnitScenes::StoreUnfiltered(UWORD scene)
 {
     Send(258, Word(scene));
     Send(272, Word(scene) + QByteArray(FILTERS, 0));
+}
+
+template <typename F> void tst_UnitScenes::WithReadOnlyScenes(F&& work)
+{
+    const QString folder = cFileLocations::ScenesDirectory();
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, readOnly));
+    QVERIFY(cWithoutRoot::HandOver(folder));
+    {
+        cWithoutRoot withoutRoot;
+        QVERIFY(withoutRoot.Holds());
+        work();
+    }
+    QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
 }
 
 void tst_UnitScenes::Configure(int zones, bool atOnce)
@@ -992,10 +1035,32 @@ void tst_UnitScenes::headerGetterResumesAfterAFailure()
     Settle();
     if (!duringFill) {
         QVERIFY(getter->IsFillComplete());
+        getter->mScenes.clear();
         failNext = true;
         report(bad);
     }
-    // The failed request is not asked again at once, nor anything after it.
+    if (refused) {
+        // A refusal is that scene's answer: it reads as empty and the
+        // scenes after it are still fetched.
+        QVERIFY(getter->IsFillComplete());
+        QVERIFY(getter->GetSceneHeader(bad)->Name().isEmpty());
+        if (duringFill) {
+            QCOMPARE(getter->mScenes.size(), 500);
+            QCOMPARE(getter->GetSceneHeader(bad + 1)->Name(), QStringLiteral("Scene %1").arg(bad + 1));
+        } else {
+            QCOMPARE(getter->mScenes, QList<UWORD>{bad});
+        }
+        getter->mScenes.clear();
+        report(8);
+        QCOMPARE(getter->mScenes, QList<UWORD>{8});
+        report(bad);
+        QCOMPARE(getter->GetSceneHeader(bad)->Name(), QStringLiteral("Scene %1").arg(bad));
+        cSyscallPollLocker lock;
+        getter.reset();
+        manager.reset();
+        return;
+    }
+    // A malformed answer is not asked again at once, nor anything after it.
     QCOMPARE(asked.last(), bad);
     const int asks = int(asked.size());
     Settle();
@@ -1034,12 +1099,13 @@ void tst_UnitScenes::hostileRequests_data()
     QTest::addColumn<int>("fails");                   // FAIL answers expected
     const QByteArray header = Header("Hostile");
     const QByteArray filters(FILTERS, 1);
+    // The header request after an upload that was dropped is refused.
     QTest::newRow("declared length too long") << QList<QByteArray>{header, filters, Long(500000)} << UWORD(260)
-                                              << Word(9) << 0;
+                                              << Word(9) << 1;
     QTest::newRow("slice past the length") << QList<QByteArray>{header, filters, Long(10), QByteArray(11, 'x')}
-                                           << UWORD(260) << Word(9) << 0;
+                                           << UWORD(260) << Word(9) << 1;
     QTest::newRow("short header block") << QList<QByteArray>{QByteArray(100, 'h'), filters, Long(0)} << UWORD(260)
-                                        << Word(9) << 0;
+                                        << Word(9) << 1;
     QTest::newRow("short filter write") << QList<QByteArray>{} << UWORD(272) << (Word(9) + QByteArray(100, 0))
                                         << 0;
     QTest::newRow("70-character name") << QList<QByteArray>{} << UWORD(256)
@@ -1073,10 +1139,11 @@ void tst_UnitScenes::hostileRequests()
     QCOMPARE(StoredData(9), before);
     QVERIFY(!Manager()->IsUploading());
     QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
-    // The manager still answers.
+    // The manager still answers, with the scene it kept.
     Clear();
-    Send(260, Word(9));
-    QCOMPARE(Got(OK).size(), 1);
+    Send(261, Word(9));
+    QVERIFY(Got(FAIL).isEmpty());
+    QVERIFY(Got(OK).size() >= 3);
     QCOMPARE(Got(OK)[0].left(10), QByteArray("Preset 10\0", 10));
 
     // A foreign answer during a store is not taken for the awaited one.
@@ -1087,6 +1154,140 @@ void tst_UnitScenes::hostileRequests()
     Settle();
     QCOMPARE(Got(OK).size(), 1);
     QCOMPARE(StoredData(9).indexOf("forged"), -1);
+}
+
+void tst_UnitScenes::unstoredUploadRefusesItsHeader_data()
+{
+    QTest::addColumn<int>("unstored");
+    QTest::addColumn<bool>("loaded"); // scene 9 in memory, modified, when the upload comes
+    QTest::addColumn<int>("replaced");
+    QTest::newRow("storage refuses the loaded scene") << int(STORAGE_REFUSES) << true << int(BY_UPLOAD);
+    QTest::newRow("storage refuses, same header") << int(STORAGE_REFUSES) << false << int(BY_UPLOAD);
+    QTest::newRow("slice past the length, same header") << int(SLICE_PAST_LENGTH) << true << int(BY_STORE);
+    QTest::newRow("slice past the length, not loaded") << int(SLICE_PAST_LENGTH) << false << int(BY_PASTE);
+    QTest::newRow("length it cannot have, same header") << int(LENGTH_TOO_LONG) << false << int(BY_DELETE);
+    QTest::newRow("left unfinished, same header") << int(LEFT_UNFINISHED) << false << int(BY_UPLOAD);
+}
+
+void tst_UnitScenes::unstoredUploadRefusesItsHeader()
+{
+    QFETCH(int, unstored);
+    QFETCH(bool, loaded);
+    QFETCH(int, replaced);
+    SetInputLevel(0, 0x8009);
+    Send(258, Word(9));
+    if (loaded) {
+        // Edited in memory, not yet saved.
+        Send(257, Word(9) + QByteArray("Mixer\0", 6));
+        QVERIFY(Manager()->IsModified());
+    } else {
+        Send(258, Word(8));
+    }
+    QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(loaded ? 9 : 8));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(9);
+    const QByteArray file = FileBytes(path);
+    const QByteArray memory = SceneBytes(Manager()->CurrentScene());
+    // The header the unit holds, which the upload sends again: the usual
+    // restore of edited contents.
+    Clear();
+    Send(260, Word(9));
+    QCOMPARE(Got(OK).size(), 1);
+    const QByteArray header = Got(OK)[0];
+    QCOMPARE(header.left(10), QByteArray("Preset 10\0", 10));
+
+    const QByteArray data = Record("Mixer", "uploaded");
+    const QByteArray filters(FILTERS, 1);
+    Subscribe(0x1004);
+    Clear();
+    if (unstored == STORAGE_REFUSES) {
+        WithReadOnlyScenes([&] { Upload(9, header, data); });
+    } else {
+        Post(263, Word(9));
+        Post(264, header);
+        Post(264, filters);
+        if (unstored == SLICE_PAST_LENGTH) {
+            Post(264, Long(10));
+            Post(264, QByteArray(11, 'x'));
+        } else if (unstored == LENGTH_TOO_LONG) {
+            Post(264, Long(cSceneData::MAX_LENGTH + 1));
+        } else {
+            Post(264, Long(10));
+            Post(264, QByteArray(5, 'x'));
+        }
+        Settle();
+    }
+    QVERIFY(Got(OK).isEmpty());
+    Send(260, Word(9));
+    QCOMPARE(Got(FAIL).size(), 1);
+    QVERIFY(Got(OK).isEmpty());
+    // Nothing of it was kept, on file or in memory, and the scene's header
+    // did not change.
+    QCOMPARE(FileBytes(path), file);
+    QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
+    QCOMPARE(Manager()->IsModified(), loaded);
+    QVERIFY(!Words(0x1004).contains(9));
+    // Still refused later on.
+    Send(260, Word(9));
+    QCOMPARE(Got(FAIL).size(), 2);
+
+    Clear();
+    QByteArray kept;
+    switch (replaced) {
+    case BY_UPLOAD:
+        kept = Record("Mixer", "restored");
+        Upload(9, Header("Restored"), kept);
+        QCOMPARE(StoredData(9), kept);
+        break;
+    case BY_STORE:
+        Send(258, Word(9));
+        QCOMPARE(Got(OK).size(), 1);
+        kept = StoredData(9);
+        break;
+    case BY_PASTE:
+        Send(265, Word(8));
+        Send(266, Word(9));
+        QCOMPARE(StoredData(9), StoredData(8));
+        break;
+    default:
+        Send(259, Word(9));
+        QCOMPARE(Got(OK).size(), 1);
+        QVERIFY(!QFile::exists(path));
+        break;
+    }
+    QVERIFY(Words(0x1004).contains(9));
+    Clear();
+    Send(260, Word(9));
+    QVERIFY(Got(FAIL).isEmpty());
+    QCOMPARE(Got(OK).size(), 1);
+    if (replaced == BY_UPLOAD)
+        QCOMPARE(Got(OK)[0], Header("Restored"));
+    else if (replaced == BY_DELETE)
+        QCOMPARE(Got(OK)[0].left(1), QByteArray(1, 0));
+    if (loaded && replaced == BY_UPLOAD) {
+        // The scene in memory took the stored upload.
+        QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
+        QVERIFY(!Manager()->IsModified());
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(Manager()->CurrentScene().mData.GetBuffer()),
+                            int(Manager()->CurrentScene().mData.GetLength())),
+                 kept);
+    }
+}
+
+void tst_UnitScenes::refusedDeleteKeepsTheScene()
+{
+    SetInputLevel(0, 0x8009);
+    Send(258, Word(9));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(9);
+    const QByteArray file = FileBytes(path);
+    const QByteArray memory = SceneBytes(Manager()->CurrentScene());
+    QVERIFY(Manager()->CurrentScene().mData.GetLength() > 0);
+    Clear();
+    WithReadOnlyScenes([&] { Send(259, Word(9)); });
+    QCOMPARE(Got(FAIL).size(), 1);
+    QVERIFY(Got(OK).isEmpty());
+    QCOMPARE(FileBytes(path), file);
+    QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
+    QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)

@@ -21,11 +21,11 @@
 // answer comes once the manager has taken the upload (it works through its
 // messages in order); a delete is answered itself. Answers are matched to
 // the scenes in the order sent; a refused one (a locked scene's delete) is
-// traced and the restore reports not completed. The manager answers the
-// header request of an upload it dropped (one it could not store, or one
-// whose blocks it found malformed) with the header it still holds, so an
-// upload counts as taken only when the header that comes back is the one
-// sent; any other is a refusal. A file that does not read
+// traced and the restore reports not completed. The manager refuses the
+// header request of an upload it did not store (one storage refused, or
+// one whose blocks it found malformed), and an upload counts as taken only
+// when the header that comes back is the one sent; any other is a
+// refusal. A file that does not read
 // cleanly (wrong version, a length over the limit, a stream ending early or
 // running on past the scene) is traced and not sent, so the unit keeps that
 // scene; the restore then reports not completed, as it does when the

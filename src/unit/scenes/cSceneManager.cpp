@@ -573,6 +573,8 @@ void cSceneManager::CheckActionQueue()
         const UWORD answered = mStoringAll ? mBatchScene : loaded;
         if (answered != loaded)
             saved = mBatchSaved;
+        if (mStoringAll && saved && !IsMemoryScene(answered))
+            SceneReplaced(answered);
         mStoringAll = false;
         mUpdateRunning = false;
         mBatchScene = NO_SCENE;
@@ -1018,8 +1020,16 @@ bool cSceneManager::TryCacheFind(const char* path, UWORD& connectionId, UWORD& h
 
 void cSceneManager::HeaderDownload(const cTBNetMessage& message)
 {
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    if (mUnstoredUploads.test(scene)) {
+        // The header still held may equal the one uploaded: answering it
+        // would pass the upload off as stored.
+        TRACE_ERR("%s: header request of scene %d refused: its last upload was not stored", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     cSceneHeader header;
-    ReadHeader(message.GetDataBufferUWORD(0), header);
+    ReadHeader(scene, header);
     header.CreateTBNetMessage(mMessage);
     mMessage.mConnectionId = message.mConnectionId;
     mMessage.mDestination = message.mSource;
@@ -1063,12 +1073,17 @@ void cSceneManager::DeleteSceneRequest(const cTBNetMessage& message)
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
+    if (!mStorage->DeleteScene(scene)) {
+        // The scene is still stored: neither it nor its copy in memory goes.
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
     if (scene == mCurrentSceneNumber) {
         ResetmScene();
         mModified = false;
     }
-    mStorage->DeleteScene(scene);
+    SceneReplaced(scene);
     InformHeaderChanged(scene);
 }
 
@@ -1106,6 +1121,15 @@ void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
 
 void cSceneManager::UploadStart(UWORD scene)
 {
+    if (mUploading) {
+        TRACE_ERR("%s: upload into scene %d abandoned at step %d: upload into scene %d started", mName,
+                  int(mUploadTarget), int(mUploadStep), int(scene));
+        mUnstoredUploads.set(mUploadTarget);
+    }
+    // Not stored until it is: an upload dropped or left unfinished keeps
+    // its scene's header request refused (a store meanwhile answers it
+    // again, until the upload is dropped).
+    mUnstoredUploads.set(scene);
     mUploadTarget = scene;
     mUploadStep = 0;
     mUploadOffset = 0;
@@ -1123,6 +1147,7 @@ void cSceneManager::AbortUpload(const char* reason)
 {
     TRACE_ERR("%s: upload into scene %d abandoned at step %d: %s", mName, int(mUploadTarget), int(mUploadStep),
               reason);
+    mUnstoredUploads.set(mUploadTarget);
     mUploadStep = 0;
     mUploadOffset = 0;
     mUploading = false;
@@ -1190,11 +1215,15 @@ void cSceneManager::CompleteUpload()
     if (target == CURRENT_SETTINGS_SCENE) {
         CopyUploadSceneToCurrentScene();
         SceneRecall(CURRENT_SETTINGS_SCENE);
-    } else {
-        SavemUploadScene(target);
-        if (target == mCurrentSceneNumber)
-            CopyUploadSceneToCurrentScene();
+    } else if (!SavemUploadScene(target)) {
+        // The scene stays as stored, in memory too (a download and a restart
+        // give the stored one), and nothing about it changed.
+        TRACE_ERR("%s: upload into scene %d not stored", mName, int(target));
+        return;
+    } else if (target == mCurrentSceneNumber) {
+        CopyUploadSceneToCurrentScene();
     }
+    SceneReplaced(target);
     InformHeaderChanged(target);
 }
 

@@ -16,6 +16,16 @@
 // recall-without-undo scene, 7 queued action count (ULONG), 8 and 9 update
 // scope, 10 update capability, 11 user scene recall starting.
 //
+// An upload is taken only once its scene is stored (the current settings:
+// once handed to their recall); only then does the scene loaded in memory
+// take it. From its start, the header request of its scene is refused
+// until it is stored, and stays refused when it is not (blocks dropped as
+// malformed, a length it cannot have, storage refusing the file, an upload
+// left unfinished): the header still held can equal the one sent, and
+// answering it would pass the upload off as stored. A later upload, store,
+// paste or delete of that scene that is kept ends the refusals, as does a
+// restart (they are kept in memory only).
+//
 // Threads: the syscall thread only (messages, find answers, ticks); other
 // threads take the dispatch lock first.
 
@@ -23,6 +33,7 @@
 #include "cSceneHeader.h"
 #include "cSeekObject.h"
 
+#include <bitset>
 #include <deque>
 #include <vector>
 
@@ -212,6 +223,9 @@ protected:
     void SendReply(UWORD connectionId, UWORD handle, UWORD method, const UBYTE* payload, ULONG length);
     void InformParameter(UWORD method, UWORD value);
     void InformHeaderChanged(UWORD scene);
+    // A kept upload, store, paste or delete of the whole scene: its header
+    // request is answered again.
+    void SceneReplaced(UWORD scene) { mUnstoredUploads.reset(scene); }
     static bool IsMemoryScene(UWORD scene)
     {
         return scene == UPDATE_BASE_SCENE || scene == UNDO_SCENE || scene == CURRENT_SETTINGS_SCENE;
@@ -263,6 +277,9 @@ protected:
     ULONG mUploadOffset = 0;
     bool mUploading = false;
     bool mLoopbackTest = false;
+    // Scenes whose last upload was not stored; one bit for every scene
+    // number, so that no peer can make it grow.
+    std::bitset<0x10000> mUnstoredUploads;
     std::deque<sSceneObjectInfo> mActionQueue;
     std::deque<UWORD> mRecallQueue;
     std::vector<UWORD> mUpdateList;

@@ -16,5 +16,6 @@ public:
     virtual bool SaveScene(UWORD scene, const cScene& source) = 0;
     virtual bool LoadScene(UWORD scene, cScene& destination) = 0;
     virtual bool LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
-    virtual void DeleteScene(UWORD scene) = 0;
+    // True when no file of the scene is left.
+    virtual bool DeleteScene(UWORD scene) = 0;
 };

@@ -584,7 +584,8 @@ void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
     copy.mHeader.SetDescription(target.mHeader.GetDescription());
     RemoveRecords(copy.mData, EMBEDDED_RECALL_NAME);
     copy.mHeader.mHasEmbeddedRecall = false;
-    mStorage->SaveScene(scene, copy);
+    if (mStorage->SaveScene(scene, copy))
+        SceneReplaced(scene);
     if (scene == mCurrentSceneNumber) {
         mStorage->LoadScene(scene, mScene);
         mModified = false;

@@ -104,9 +104,12 @@ void cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneH
     header.Read(device);
 }
 
-void cUnitSceneStorageManager::DeleteScene(UWORD scene)
+bool cUnitSceneStorageManager::DeleteScene(UWORD scene)
 {
     QFile file(SceneFilePath(scene));
-    if (file.exists() && !file.remove())
+    if (file.exists() && !file.remove()) {
         TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
 }

@@ -36,8 +36,8 @@ public:
     bool LoadScene(UWORD scene, cScene& destination) override;
     // Reads only the scene version and the header block (327 bytes).
     bool LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
-    // A missing file is no error.
-    void DeleteScene(UWORD scene) override;
+    // A missing file is no error; false (traced) when the file stays.
+    bool DeleteScene(UWORD scene) override;
 
     // The scene stream of an open device.
     static void LoadScene(QIODevice& device, cScene& destination);
