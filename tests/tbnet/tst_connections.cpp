@@ -100,6 +100,8 @@ private slots:
     void connectsSaysHelloAndIsReused_data();
     void connectsSaysHelloAndIsReused();
     void keepAliveEverySecond();
+    void failureCausesKeepTheLatestHosts_data();
+    void failureCausesKeepTheLatestHosts();
 };
 
 void tst_Connections::idsLowestFirstAndLimited()
@@ -290,6 +292,50 @@ void tst_Connections::keepAliveEverySecond()
         unitUdp.readDatagram(d.data(), d.size(), nullptr, &from);
         QCOMPARE(d, Hex("E0 00 01 03 E7"));
         QCOMPARE(from, clientUdp);
+    }
+}
+
+void tst_Connections::failureCausesKeepTheLatestHosts_data()
+{
+    // Hosts in the order their attempts fail; the one whose cause is
+    // forgotten. Names are chosen so that their order is not their age.
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QString>("forgotten");
+    QStringList descending;
+    for (int i = 40; i >= 24; --i)
+        descending << QString("127.0.0.%1").arg(i);
+    QTest::newRow("17 hosts, names descending") << descending << "127.0.0.40";
+    // The first host fails again before the 17th: it is young again, and
+    // the second is the oldest.
+    QStringList again;
+    for (int i = 10; i <= 25; ++i)
+        again << QString("127.0.0.%1").arg(i);
+    again << "127.0.0.10" << "127.0.0.26";
+    QTest::newRow("a host failing again") << again << "127.0.0.11";
+}
+
+// The causes of failed attempts are kept for the most recent hosts: the
+// oldest goes first.
+void tst_Connections::failureCausesKeepTheLatestHosts()
+{
+    QFETCH(QStringList, failing);
+    QFETCH(QString, forgotten);
+    sFixture f;
+    cNetworkConnection* n = f.Network();
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::AnyIPv4, 0));
+    n->SetTCPPort(closed.serverPort());
+    closed.close();
+    n->SetOutgoingAttemptSpacing(std::chrono::milliseconds(0));
+
+    for (const QString& host : failing)
+        QCOMPARE(NetworkFindConnection(host.toLatin1().constData()), INVALID_CONNECTION);
+    for (const QString& host : failing) {
+        const std::string cause = n->GetLastConnectFailure(host.toStdString());
+        if (host == forgotten)
+            QVERIFY2(cause.empty(), qPrintable(host));
+        else
+            QVERIFY2(cause == "Connection refused", qPrintable(host + ": " + QString::fromStdString(cause)));
     }
 }
 

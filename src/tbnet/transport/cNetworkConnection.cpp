@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 std::atomic<cNetworkConnection*> cNetworkConnection::mNetworkConnection{nullptr};
 std::mutex cNetworkConnection::mSingletonMutex;
 bool cNetworkConnection::mAllowInstanceOf = true;
@@ -299,16 +301,27 @@ void cNetworkConnection::RecordFailedAttempt(const std::string& hostName,
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
     mFailedAttempts[hostName] = started;
-    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES && mFailureCauses.count(hostName) == 0)
+    // A host that fails again is the youngest again.
+    ForgetFailureCause(hostName);
+    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES)
         mFailureCauses.erase(mFailureCauses.begin());
-    mFailureCauses[hostName] = cause;
+    mFailureCauses.emplace_back(hostName, cause);
+}
+
+void cNetworkConnection::ForgetFailureCause(const std::string& hostName)
+{
+    mFailureCauses.erase(std::remove_if(mFailureCauses.begin(), mFailureCauses.end(),
+                                        [&hostName](const auto& entry) { return entry.first == hostName; }),
+                         mFailureCauses.end());
 }
 
 std::string cNetworkConnection::GetLastConnectFailure(const std::string& hostName)
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
-    const auto found = mFailureCauses.find(hostName);
-    return found == mFailureCauses.end() ? std::string() : found->second;
+    for (const auto& entry : mFailureCauses)
+        if (entry.first == hostName)
+            return entry.second;
+    return std::string();
 }
 
 UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
@@ -346,7 +359,7 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     if (controller->IsSocketConnected()) {
         {
             std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
-            mFailureCauses.erase(hostName);
+            ForgetFailureCause(hostName);
         }
         if (const QCoreApplication* app = QCoreApplication::instance())
             controller->moveToThread(app->thread());

@@ -28,6 +28,8 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -143,6 +145,8 @@ private:
     void TellLostCommsClosed(UWORD connectionId);
     // True when host failed less than the spacing ago; forgets older failures.
     bool IsHeldOff(const std::string& hostName);
+    // Under the failed-attempts mutex.
+    void ForgetFailureCause(const std::string& hostName);
     void RecordFailedAttempt(const std::string& hostName,
                              std::chrono::steady_clock::time_point started, const char* cause);
 
@@ -162,9 +166,11 @@ private:
     std::mutex mFailedAttemptsMutex;
     std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
     std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
-    // The cause of each host's last failed attempt, under the same mutex.
+    // The cause of each host's last failed attempt (host, cause), oldest
+    // failure first, under the same mutex: the oldest goes when a new host
+    // fails with the table full.
     static constexpr size_t MAX_FAILURE_CAUSES = 16;
-    std::map<std::string, std::string> mFailureCauses;
+    std::vector<std::pair<std::string, std::string>> mFailureCauses;
     std::atomic<int> mOutgoingAttempts{0};
     std::atomic<long long> mConnectTimeoutMs{static_cast<long long>(OUTGOING_CONNECTION_TIMEOUT_MS)};
 
