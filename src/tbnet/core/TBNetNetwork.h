@@ -12,8 +12,11 @@ class cTBNetMessage;
 
 void NetworkInitialise();
 // The connection to host, opened on demand (blocking until the TCP attempt
-// ends); 0xFFFF on failure.
-UWORD NetworkFindConnection(const char* hostName);
+// ends); 0xFFFF on failure. openedSerial, when given, is set to the serial
+// of the connection (sTransmitBacklog::mSerial) when this call opened it,
+// and to 0 when it found one open (whoever opened that one may close it):
+// a caller that opened a connection is the one to close it when done.
+UWORD NetworkFindConnection(const char* hostName, unsigned long long* openedSerial = nullptr);
 // The host name of a connection (empty when the id has none), or nothing at
 // all when the network connection object does not exist.
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);

@@ -324,8 +324,10 @@ std::string cNetworkConnection::GetLastConnectFailure(const std::string& hostNam
     return std::string();
 }
 
-UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
+UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName, unsigned long long* serial)
 {
+    if (serial)
+        *serial = 0;
     // Untraced: the failure that started the hold-off was traced.
     if (IsHeldOff(hostName))
         return INVALID_CONNECTION;
@@ -363,6 +365,8 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
         }
         if (const QCoreApplication* app = QCoreApplication::instance())
             controller->moveToThread(app->thread());
+        if (serial)
+            *serial = controller->GetSerial();
         SetConnectionThreadAtIndex(controller, UWORD(id - 1));
         return id;
     }
@@ -647,14 +651,16 @@ void NetworkInitialise()
     cNetworkConnection::Instance();
 }
 
-UWORD NetworkFindConnection(const char* hostName)
+UWORD NetworkFindConnection(const char* hostName, unsigned long long* openedSerial)
 {
+    if (openedSerial)
+        *openedSerial = 0;
     cNetworkConnection* network = gFreeFunctionNetwork.load();
     if (!network || !hostName)
         return INVALID_CONNECTION;
     const std::string host(hostName);
     const UWORD id = network->GetConnectionIDFromHostName(host);
-    return id != INVALID_CONNECTION ? id : network->OutgoingRemoteConnection(host);
+    return id != INVALID_CONNECTION ? id : network->OutgoingRemoteConnection(host, openedSerial);
 }
 
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)

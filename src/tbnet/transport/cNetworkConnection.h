@@ -76,7 +76,9 @@ public:
     quint16 GetUDPBasePort() const { return mUDPBasePort; }
 
     UWORD AcquireNextAvaiableConnectionID();
-    virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
+    // serial, when given, is set to the serial of the connection opened (0
+    // on failure).
+    virtual UWORD OutgoingRemoteConnection(const std::string& hostName, unsigned long long* serial = nullptr);
     // The hold-off after a failed outgoing attempt (tests shorten it).
     void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
     // Why the last outgoing attempt to host failed, in the words of its
