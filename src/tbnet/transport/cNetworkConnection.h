@@ -120,8 +120,13 @@ public:
     void RegisterConnectionWithLostComms(UWORD connectionId);
     void LostCommsForConnectionID(UWORD connectionId);
 
+    // Each ends, queued (after the frames queued before the call), the
+    // connection that holds the id (of the host) at the call, never one
+    // that gets the id before the end runs. With a serial, only while the
+    // connection of that serial holds the id.
     void DisconnectFromHost(const std::string& hostName);
     void DisconnectConnectionID(UWORD connectionId);
+    void DisconnectConnectionID(UWORD connectionId, unsigned long long serial);
     void AbortPendingClientConnection();
 
 signals:
@@ -130,12 +135,17 @@ signals:
                                 QAbstractSocket::SocketError Error);
     void NumberOfConnectionsChanged(UBYTE NumberOfConnections);
     void UnitLowTTLWarning(UWORD ConnectionId, bool Low);
-    void CallDisconnectAtIndex(UWORD Index, bool LostComms);
+    void CallDisconnectConnectionSignal(UWORD Index, unsigned long long Serial);
     void DisconnectAtIndexRightNow(UWORD Index, bool LostComms);
 
 public slots:
+    // Ends whatever connection holds the index: only for callers that hold
+    // the table mutex since they chose it.
     void DisconnectAtIndex(UWORD Index, bool LostComms);
-    void ConnectionThreadHasDisconnected(UWORD ConnectionID);
+    // Ends the connection at the index if it is still the one of that
+    // serial; a queued end of a connection that has gone does nothing.
+    void DisconnectConnectionSlot(UWORD Index, unsigned long long Serial);
+    void ConnectionThreadHasDisconnected(UWORD ConnectionID, unsigned long long Serial);
 
 protected:
     cNetworkConnection();

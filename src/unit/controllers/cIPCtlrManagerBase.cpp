@@ -189,7 +189,7 @@ void cIPCtlrManagerBase::ReleaseOwnLink()
         user->AdoptLink(link, serial);
         return;
     }
-    NetworkDisconnectConnection(link);
+    NetworkDisconnectConnection(link, serial);
 }
 
 void cIPCtlrManagerBase::AdoptLink(UWORD connectionId, unsigned long long serial)
