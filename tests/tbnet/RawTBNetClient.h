@@ -35,8 +35,12 @@ inline UWORD Word(const QByteArray& in, int at)
 class cRawClient
 {
 public:
-    bool Connect(quint16 port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost))
+    // from, when given, is the address the connection comes from.
+    bool Connect(quint16 port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost),
+                 const QHostAddress& from = QHostAddress())
     {
+        if (!from.isNull() && !mSocket.bind(from))
+            return false;
         mSocket.connectToHost(host, port);
         if (!mSocket.waitForConnected(60000))
             return false;

@@ -100,7 +100,10 @@ public:
 class cRecordingNetwork : public cNetworkConnection
 {
 public:
-    UWORD OutgoingRemoteConnection(const std::string&) override { return INVALID_CONNECTION; }
+    UWORD OutgoingRemoteConnection(const std::string&, unsigned long long* = nullptr) override
+    {
+        return INVALID_CONNECTION;
+    }
     UWORD GetConnectionIDFromHostName(const std::string& hostName) override;
     std::string GetHostNameFromConnectionID(UWORD connectionId) override;
     void SendNetworkMessage(const cTBNetMessage& message) override;

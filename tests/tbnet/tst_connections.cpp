@@ -3,6 +3,7 @@
 // of an open connection, Hello on connect, and the orderly tear-down.
 #include "TBNetNetwork.h"
 #include "TBNetTestSupport.h"
+#include "cConnectionThreadWorkerBase.h"
 #include "cMultiUnitFinder.h"
 #include "TestMain.h"
 
@@ -100,6 +101,10 @@ private slots:
     void connectsSaysHelloAndIsReused_data();
     void connectsSaysHelloAndIsReused();
     void keepAliveEverySecond();
+    void lateCloseSparesTheNewcomer_data();
+    void lateCloseSparesTheNewcomer();
+    void failureCausesKeepTheLatestHosts_data();
+    void failureCausesKeepTheLatestHosts();
 };
 
 void tst_Connections::idsLowestFirstAndLimited()
@@ -290,6 +295,130 @@ void tst_Connections::keepAliveEverySecond()
         unitUdp.readDatagram(d.data(), d.size(), nullptr, &from);
         QCOMPARE(d, Hex("E0 00 01 03 E7"));
         QCOMPARE(from, clientUdp);
+    }
+}
+
+void tst_Connections::lateCloseSparesTheNewcomer_data()
+{
+    QTest::addColumn<QString>("close");
+    // The application's close of a connection, queued before the
+    // connection ended some other way.
+    QTest::newRow("asked close queued") << "asked";
+    // The connection's thread reported the peer's end, queued, before the
+    // connection ended some other way.
+    QTest::newRow("peer's end reported") << "peer";
+    // A close naming the ended connection, asked after its id went on.
+    QTest::newRow("close naming an ended connection") << "serial";
+}
+
+// A close ends the connection it was asked for, never the one that holds
+// its id when it runs: connection A's ends, queued on the main thread, run
+// after A ended at once (its keep-alives given up) and B took its id.
+void tst_Connections::lateCloseSparesTheNewcomer()
+{
+    QFETCH(QString, close);
+    sFixture f;
+    cNetworkConnection* n = f.Network();
+    QTcpServer unit; // takes both connections, to 127.0.0.1 and 127.0.0.2
+    QVERIFY(unit.listen(QHostAddress::AnyIPv4, 0));
+    n->SetTCPPort(unit.serverPort());
+    QSignalSpy ended(n, &cNetworkConnection::ConnectionDisconnected);
+
+    QCOMPARE(NetworkFindConnection("127.0.0.1"), UWORD(1));
+    const std::optional<sTransmitBacklog> a = NetworkGetTransmitBacklog(1);
+    QVERIFY(a);
+    QTRY_VERIFY_WITH_TIMEOUT(unit.hasPendingConnections(), 60000);
+    std::unique_ptr<QTcpSocket> aPeer(unit.nextPendingConnection());
+
+    bool reported = false;
+    if (close == "asked") {
+        n->DisconnectConnectionID(1);
+    } else if (close == "peer") {
+        // A's thread reports the end to A's controller on this thread,
+        // which hands it on to the table; only A's controller is let run
+        // here, so the table's own end stays queued.
+        cConnectionThreadControllerBase* controller = n->GetConnectionThreadFromConnectionID(1);
+        connect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, n,
+                [&reported] { reported = true; }, Qt::DirectConnection);
+        aPeer->abort();
+        QElapsedTimer waited;
+        waited.start();
+        while (!reported && waited.elapsed() < 60000) {
+            QCoreApplication::sendPostedEvents(controller, QEvent::MetaCall);
+            if (!reported)
+                QTest::qSleep(10);
+        }
+        QVERIFY(reported);
+    }
+    n->LostCommsForConnectionID(1);
+    QCOMPARE(f.mProbe->Terminated(), QStringList{"1 1"});
+    QCOMPARE(ended.count(), 1);
+
+    QCOMPARE(NetworkFindConnection("127.0.0.2"), UWORD(1));
+    const std::optional<sTransmitBacklog> b = NetworkGetTransmitBacklog(1);
+    QVERIFY(b && b->mSerial != a->mSerial);
+    if (close == "serial")
+        NetworkDisconnectConnection(1, a->mSerial);
+    // Every end queued here runs now; each round runs what the round
+    // before it queued.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(n, QEvent::MetaCall);
+
+    const std::optional<sTransmitBacklog> still = NetworkGetTransmitBacklog(1);
+    QVERIFY(still);
+    QCOMPARE(still->mSerial, b->mSerial);
+    QCOMPARE(n->GetHostNameFromConnectionID(1), std::string("127.0.0.2"));
+    QCOMPARE(f.mProbe->Terminated(), QStringList{"1 1"});
+    QCOMPARE(ended.count(), 1);
+
+    // A close naming B ends B, by the same path.
+    NetworkDisconnectConnection(1, b->mSerial);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 60000);
+    QCOMPARE(f.mProbe->Terminated(), (QStringList{"1 1", "1 0"}));
+    QVERIFY(!NetworkGetTransmitBacklog(1));
+}
+
+void tst_Connections::failureCausesKeepTheLatestHosts_data()
+{
+    // Hosts in the order their attempts fail; the one whose cause is
+    // forgotten. Names are chosen so that their order is not their age.
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QString>("forgotten");
+    QStringList descending;
+    for (int i = 40; i >= 24; --i)
+        descending << QString("127.0.0.%1").arg(i);
+    QTest::newRow("17 hosts, names descending") << descending << "127.0.0.40";
+    // The first host fails again before the 17th: it is young again, and
+    // the second is the oldest.
+    QStringList again;
+    for (int i = 10; i <= 25; ++i)
+        again << QString("127.0.0.%1").arg(i);
+    again << "127.0.0.10" << "127.0.0.26";
+    QTest::newRow("a host failing again") << again << "127.0.0.11";
+}
+
+// The causes of failed attempts are kept for the most recent hosts: the
+// oldest goes first.
+void tst_Connections::failureCausesKeepTheLatestHosts()
+{
+    QFETCH(QStringList, failing);
+    QFETCH(QString, forgotten);
+    sFixture f;
+    cNetworkConnection* n = f.Network();
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::AnyIPv4, 0));
+    n->SetTCPPort(closed.serverPort());
+    closed.close();
+    n->SetOutgoingAttemptSpacing(std::chrono::milliseconds(0));
+
+    for (const QString& host : failing)
+        QCOMPARE(NetworkFindConnection(host.toLatin1().constData()), INVALID_CONNECTION);
+    for (const QString& host : failing) {
+        const std::string cause = n->GetLastConnectFailure(host.toStdString());
+        if (host == forgotten)
+            QVERIFY2(cause.empty(), qPrintable(host));
+        else
+            QVERIFY2(cause == "Connection refused", qPrintable(host + ": " + QString::fromStdString(cause)));
     }
 }
 

@@ -5,12 +5,15 @@
 // syscall thread and the connection threads run; ticks are posted by hand.
 // What a device receives is read from the lines its emulator prints.
 #include "ParamWriteWatch.h"
+#include "RawTBNetClient.h"
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cNetworkConnection.h"
 #include "cRegistryRouter.h"
+#include "cSeekObject.h"
 #include "cSystemBuilder.h"
+#include "cTBNetTCPServer.h"
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
 #include "TestMain.h"
@@ -102,6 +105,27 @@ public:
     QByteArray mOutput;
 };
 
+// Looks an object up as a scene's cross-unit seek does, through the
+// registry: a "host/name" path opens the link to host.
+class cLinkSeeker : public cSeekObject
+{
+public:
+    cLinkSeeker()
+        : cSeekObject("Controller Devices Seeker", 0, false, 0)
+    {
+    }
+    ~cLinkSeeker() override { Unregister(); }
+    void FoundObject(const char*, UWORD connectionId, UWORD handle) override
+    {
+        mConnection = connectionId;
+        mHandle = handle;
+        mFound = true;
+    }
+    bool mFound = false;
+    UWORD mConnection = INVALID_CONNECTION;
+    UWORD mHandle = INVALID_HANDLE;
+};
+
 // Methods of the values a device object received, in order of arrival.
 QStringList InformedMethods(const QStringList& lines, const QString& object)
 {
@@ -126,6 +150,9 @@ private slots:
     void hostileDevice_data();
     void hostileDevice();
     void restoreThatUnassignsClosesTheLink();
+    void releaseLeavesOthersLinks_data();
+    void releaseLeavesOthersLinks();
+    void sharedLinkClosedByTheLastSlot();
 
 private:
     void Tick(int count);
@@ -412,6 +439,141 @@ void tst_ControllerDevices::restoreThatUnassignsClosesTheLink()
     QCOMPARE(deviceEnds.first().at(0).value<UWORD>(), link);
     QVERIFY(!deviceEnds.first().at(2).toBool());
     QTRY_VERIFY_WITH_TIMEOUT(mWC6->Lines().contains("RESTART"), WAIT_MS);
+}
+
+void tst_ControllerDevices::releaseLeavesOthersLinks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("incoming");
+    // The device connected to this unit from its address.
+    QTest::newRow("incoming connection from the device") << "127.0.0.6" << true;
+    // A seek opened the link to the device's address first.
+    QTest::newRow("seek's link to the device") << "127.0.0.7" << false;
+}
+
+// A slot finds its device over a link it did not open, as a find by host
+// name takes any open connection of that host: when the slot lets the
+// device go, that link stays up for whoever opened it.
+void tst_ControllerDevices::releaseLeavesOthersLinks()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, incoming);
+    cEmulatorChild device(address, mPort, {"--type", "1"});
+    QVERIFY2(device.Ready() == mPort, qPrintable(device.Lines().join('\n')));
+    cNetworkConnection* network = mNetwork->Network();
+    const std::string host = address.toStdString();
+
+    std::unique_ptr<cTBNetTCPServer> server;
+    cRawClient client;
+    std::unique_ptr<cLinkSeeker> seeker;
+    UWORD link = INVALID_CONNECTION;
+    if (incoming) {
+        server.reset(new cTBNetTCPServer(nullptr, 0, QHostAddress(QHostAddress::LocalHost)));
+        QVERIFY(server->isListening());
+        QVERIFY(client.Connect(server->serverPort(), QHostAddress(QHostAddress::LocalHost), QHostAddress(address)));
+        QTRY_VERIFY_WITH_TIMEOUT((link = network->GetConnectionIDFromHostName(host)) != INVALID_CONNECTION, WAIT_MS);
+    } else {
+        const bool refused = Locked([&] {
+            seeker.reset(new cLinkSeeker);
+            return seeker->SeekObject(qPrintable(address + "/IP Controller Identity"));
+        });
+        QVERIFY(!refused);
+        QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return seeker->mFound; }), WAIT_MS);
+        link = Locked([&] { return seeker->mConnection; });
+        QVERIFY(link != INVALID_CONNECTION && link != LOCAL_CONNECTION);
+        QCOMPARE(network->GetConnectionIDFromHostName(host), link);
+    }
+    const std::optional<sTransmitBacklog> opened = NetworkGetTransmitBacklog(link);
+    QVERIFY(opened);
+
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 2);
+    Send("IP Controller Holder", cIPCtlrManagerHolderBase::INHIBIT, QByteArray(1, '\0'));
+    Send("IP Controller Holder", 0x1002, Text(qPrintable(address)));
+    if (incoming) {
+        // The find goes over the device's own connection; answered as the
+        // device's registry would, the slot goes on over that connection.
+        sFrame find;
+        auto isFind = [](const sFrame& frame) { return frame.mMethod == M_REG_FIND_OBJECT; };
+        bool found = false;
+        QTRY_VERIFY_WITH_TIMEOUT(found || (Tick(10), found = client.Next(isFind, find, 100)), WAIT_MS);
+        QCOMPARE(find.mData, Text("IP Controller Identity"));
+        client.Send(find.mSource, REGISTRY_HANDLE, M_REPLY_OK, QByteArray::fromHex("0042"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(10), Locked([&] { return manager->GetConnectionId() == link; })), WAIT_MS);
+    if (!incoming)
+        QTRY_COMPARE_WITH_TIMEOUT(Locked([&] { return manager->GetConnectionState(); }), IPC_CONNECTED, WAIT_MS);
+
+    QSignalSpy ends(network, &cNetworkConnection::ConnectionDisconnected);
+    Send("IP Controller Holder", 0x1002, QByteArray(1, '\0'));
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return manager->GetTargetHostName()[0] == '\0'; }), WAIT_MS);
+    QCOMPARE(Locked([&] { return manager->GetConnectionState(); }), IPC_NOT_CONNECTED);
+    // A close the release queued here would run now.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(network, QEvent::MetaCall);
+    if (!incoming) // the restart went out over the link
+        QTRY_VERIFY_WITH_TIMEOUT(device.Lines().contains("RESTART"), WAIT_MS);
+
+    QCOMPARE(network->GetConnectionIDFromHostName(host), link);
+    const std::optional<sTransmitBacklog> still = NetworkGetTransmitBacklog(link);
+    QVERIFY(still);
+    QCOMPARE(still->mSerial, opened->mSerial);
+    for (const QVariantList& end : ends)
+        QVERIFY(end.at(1).value<std::string>() != host);
+
+    // Its owner ends it.
+    if (incoming) {
+        server.reset();
+    } else {
+        Locked([&] {
+            seeker.reset();
+            return 0;
+        });
+        network->DisconnectConnectionID(link);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(network->GetConnectionIDFromHostName(host), UWORD(INVALID_CONNECTION), WAIT_MS);
+}
+
+// Two slots of one device share the link the first opened: it stays while
+// either talks to the device, and the last to let go closes it.
+void tst_ControllerDevices::sharedLinkClosedByTheLastSlot()
+{
+    const QString address = "127.0.0.8";
+    const std::string host = address.toStdString();
+    cEmulatorChild device(address, mPort, {"--type", "1"});
+    QVERIFY2(device.Ready() == mPort, qPrintable(device.Lines().join('\n')));
+    cNetworkConnection* network = mNetwork->Network();
+    cIPCtlrManager* opener = mHolder->GetWallController(IPC_MANAGER_WC6, 3);
+    cIPCtlrManager* sharer = mHolder->GetWallController(IPC_MANAGER_WC6, 4);
+    Send("IP Controller Holder", cIPCtlrManagerHolderBase::INHIBIT, QByteArray(1, '\0'));
+    Send("IP Controller Holder", 0x1003, Text(qPrintable(address)));
+    QTRY_COMPARE_WITH_TIMEOUT((Tick(10), Locked([&] { return opener->GetConnectionState(); })), IPC_CONNECTED, WAIT_MS);
+    const UWORD link = network->GetConnectionIDFromHostName(host);
+    QVERIFY(link != INVALID_CONNECTION);
+    QCOMPARE(Locked([&] { return opener->GetOwnLink(); }), link);
+    Send("IP Controller Holder", 0x1004, Text(qPrintable(address)));
+    QTRY_COMPARE_WITH_TIMEOUT((Tick(10), Locked([&] { return sharer->GetConnectionState(); })), IPC_CONNECTED, WAIT_MS);
+    QCOMPARE(Locked([&] { return sharer->GetConnectionId(); }), link);
+    QCOMPARE(Locked([&] { return sharer->GetOwnLink(); }), UWORD(INVALID_CONNECTION));
+    const std::optional<sTransmitBacklog> opened = NetworkGetTransmitBacklog(link);
+    QVERIFY(opened);
+
+    QSignalSpy ends(network, &cNetworkConnection::ConnectionDisconnected);
+    Send("IP Controller Holder", 0x1003, QByteArray(1, '\0'));
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return opener->GetTargetHostName()[0] == '\0'; }), WAIT_MS);
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(network, QEvent::MetaCall);
+    const std::optional<sTransmitBacklog> still = NetworkGetTransmitBacklog(link);
+    QVERIFY(still && still->mSerial == opened->mSerial);
+    QCOMPARE(Locked([&] { return sharer->GetConnectionState(); }), IPC_CONNECTED);
+
+    Send("IP Controller Holder", 0x1004, QByteArray(1, '\0'));
+    QTRY_COMPARE_WITH_TIMEOUT(network->GetConnectionIDFromHostName(host), UWORD(INVALID_CONNECTION), WAIT_MS);
+    QList<QVariantList> deviceEnds;
+    for (const QVariantList& end : ends)
+        if (end.at(1).value<std::string>() == host)
+            deviceEnds << end;
+    QCOMPARE(deviceEnds.size(), 1);
+    QVERIFY(!deviceEnds.first().at(2).toBool()); // closed here, not by the device
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerDevices)

@@ -12,14 +12,19 @@ class cTBNetMessage;
 
 void NetworkInitialise();
 // The connection to host, opened on demand (blocking until the TCP attempt
-// ends); 0xFFFF on failure.
-UWORD NetworkFindConnection(const char* hostName);
+// ends); 0xFFFF on failure. openedSerial, when given, is set to the serial
+// of the connection (sTransmitBacklog::mSerial) when this call opened it,
+// and to 0 when it found one open (whoever opened that one may close it):
+// a caller that opened a connection closes it, when done, by that serial.
+UWORD NetworkFindConnection(const char* hostName, unsigned long long* openedSerial = nullptr);
 // The host name of a connection (empty when the id has none), or nothing at
 // all when the network connection object does not exist.
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId);
-// Ends a connection: its end runs on the main thread, after the frames
-// already queued for it have gone out.
-void NetworkDisconnectConnection(UWORD connectionId);
+// Ends the connection of that serial (sTransmitBacklog::mSerial) while it
+// holds the id: its end runs on the main thread, after the frames already
+// queued for it have gone out. Nothing happens to a connection that has the
+// id by then (the one named ended meanwhile, and the id went on).
+void NetworkDisconnectConnection(UWORD connectionId, unsigned long long serial);
 void SendNetworkMessage(const cTBNetMessage& message);
 // What a connection owes its peer: the bytes of the frames queued for it
 // and not yet taken by the kernel, and the cap past which the connection is

@@ -207,7 +207,7 @@ void cConnectionThreadWorkerBase::CallDisconnectedSlot()
             return;
         mDisconnectReported = true;
     }
-    emit ConnectionThreadDisconnected(mConnectionId);
+    emit ConnectionThreadDisconnected(mConnectionId, mSerial);
 }
 
 // ------------------------------------------------------------- controller

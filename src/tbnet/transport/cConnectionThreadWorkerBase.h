@@ -62,7 +62,9 @@ public:
     UWORD GetRemoteConnectionId() const { return mRemoteConnectionId; }
 
 signals:
-    void ConnectionThreadDisconnected(UWORD ConnectionID);
+    // The serial names the connection that ended, whatever holds its id by
+    // the time the report is taken.
+    void ConnectionThreadDisconnected(UWORD ConnectionID, unsigned long long Serial);
     void CallDisconnectedSignal();
     void CreateUDPConnectionSignal();
 
@@ -140,7 +142,7 @@ public:
     int GetSocketError() const { return mWorker->GetSocketError(); }
 
 signals:
-    void ConnectionThreadDisconnected(UWORD ConnectionID);
+    void ConnectionThreadDisconnected(UWORD ConnectionID, unsigned long long Serial);
 
 protected:
     // Valid until the thread has ended: the worker deletes itself there,

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 std::atomic<cNetworkConnection*> cNetworkConnection::mNetworkConnection{nullptr};
 std::mutex cNetworkConnection::mSingletonMutex;
 bool cNetworkConnection::mAllowInstanceOf = true;
@@ -71,8 +73,8 @@ cNetworkConnection::cNetworkConnection()
     qRegisterMetaType<UBYTE>("UBYTE");
     qRegisterMetaType<UWORD>("UWORD");
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
-    connect(this, &cNetworkConnection::CallDisconnectAtIndex, this,
-            &cNetworkConnection::DisconnectAtIndex, Qt::QueuedConnection);
+    connect(this, &cNetworkConnection::CallDisconnectConnectionSignal, this,
+            &cNetworkConnection::DisconnectConnectionSlot, Qt::QueuedConnection);
     connect(this, &cNetworkConnection::DisconnectAtIndexRightNow, this,
             &cNetworkConnection::DisconnectAtIndex, Qt::DirectConnection);
 }
@@ -299,20 +301,33 @@ void cNetworkConnection::RecordFailedAttempt(const std::string& hostName,
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
     mFailedAttempts[hostName] = started;
-    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES && mFailureCauses.count(hostName) == 0)
+    // A host that fails again is the youngest again.
+    ForgetFailureCause(hostName);
+    if (mFailureCauses.size() >= MAX_FAILURE_CAUSES)
         mFailureCauses.erase(mFailureCauses.begin());
-    mFailureCauses[hostName] = cause;
+    mFailureCauses.emplace_back(hostName, cause);
+}
+
+void cNetworkConnection::ForgetFailureCause(const std::string& hostName)
+{
+    mFailureCauses.erase(std::remove_if(mFailureCauses.begin(), mFailureCauses.end(),
+                                        [&hostName](const auto& entry) { return entry.first == hostName; }),
+                         mFailureCauses.end());
 }
 
 std::string cNetworkConnection::GetLastConnectFailure(const std::string& hostName)
 {
     std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
-    const auto found = mFailureCauses.find(hostName);
-    return found == mFailureCauses.end() ? std::string() : found->second;
+    for (const auto& entry : mFailureCauses)
+        if (entry.first == hostName)
+            return entry.second;
+    return std::string();
 }
 
-UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
+UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName, unsigned long long* serial)
 {
+    if (serial)
+        *serial = 0;
     // Untraced: the failure that started the hold-off was traced.
     if (IsHeldOff(hostName))
         return INVALID_CONNECTION;
@@ -346,10 +361,12 @@ UWORD cNetworkConnection::OutgoingRemoteConnection(const std::string& hostName)
     if (controller->IsSocketConnected()) {
         {
             std::lock_guard<std::mutex> locker(mFailedAttemptsMutex);
-            mFailureCauses.erase(hostName);
+            ForgetFailureCause(hostName);
         }
         if (const QCoreApplication* app = QCoreApplication::instance())
             controller->moveToThread(app->thread());
+        if (serial)
+            *serial = controller->GetSerial();
         SetConnectionThreadAtIndex(controller, UWORD(id - 1));
         return id;
     }
@@ -500,17 +517,33 @@ void cNetworkConnection::SendNetworkDatagramMessage(const UBYTE* payload, UWORD 
 
 // ---------------------------------------------------------------- tear-down
 
-void cNetworkConnection::ConnectionThreadHasDisconnected(UWORD ConnectionID)
+void cNetworkConnection::ConnectionThreadHasDisconnected(UWORD ConnectionID, unsigned long long Serial)
 {
     if (!IsTableId(ConnectionID))
         return;
     std::lock_guard<std::recursive_mutex> locker(mTableMutex);
     cConnectionThreadControllerBase* controller = mConnections[ConnectionID - 1];
-    if (!controller)
+    // A report of a connection that ended another way meanwhile: the id
+    // may be another connection's already.
+    if (!controller || controller->GetSerial() != Serial)
         return;
     disconnect(controller, &cConnectionThreadControllerBase::ConnectionThreadDisconnected, this,
                &cNetworkConnection::ConnectionThreadHasDisconnected);
-    emit CallDisconnectAtIndex(UWORD(ConnectionID - 1), false);
+    emit CallDisconnectConnectionSignal(UWORD(ConnectionID - 1), Serial);
+}
+
+void cNetworkConnection::DisconnectConnectionSlot(UWORD Index, unsigned long long Serial)
+{
+    if (Index >= MAX_CONNECTIONS)
+        return;
+    // Checked and ended under the same locks, so that the id cannot go to
+    // another connection in between.
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[Index];
+    if (!controller || controller->GetSerial() != Serial)
+        return;
+    DisconnectAtIndex(Index, false);
 }
 
 void cNetworkConnection::DisconnectAtIndex(UWORD Index, bool LostComms)
@@ -556,12 +589,17 @@ void cNetworkConnection::DisconnectFromHost(const std::string& hostName)
 {
     // Frames queued before the request go out before the connection ends.
     FlushDeferredSends();
-    const UWORD id = GetConnectionIDFromHostName(hostName);
-    if (id == INVALID_CONNECTION) {
-        TRACE_ERR("Cannot find connection for host: %s", hostName.c_str());
-        return;
+    {
+        std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+        const UWORD id = GetConnectionIDFromHostName(hostName);
+        if (IsTableId(id)) {
+            if (cConnectionThreadControllerBase* controller = mConnections[id - 1]) {
+                emit CallDisconnectConnectionSignal(UWORD(id - 1), controller->GetSerial());
+                return;
+            }
+        }
     }
-    emit CallDisconnectAtIndex(UWORD(id - 1), false);
+    TRACE_ERR("Cannot find connection for host: %s", hostName.c_str());
 }
 
 void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
@@ -571,8 +609,19 @@ void cNetworkConnection::DisconnectConnectionID(UWORD connectionId)
     if (!IsTableId(connectionId))
         return;
     std::lock_guard<std::recursive_mutex> locker(mTableMutex);
-    if (mConnections[connectionId - 1])
-        emit CallDisconnectAtIndex(UWORD(connectionId - 1), false);
+    if (cConnectionThreadControllerBase* controller = mConnections[connectionId - 1])
+        emit CallDisconnectConnectionSignal(UWORD(connectionId - 1), controller->GetSerial());
+}
+
+void cNetworkConnection::DisconnectConnectionID(UWORD connectionId, unsigned long long serial)
+{
+    FlushDeferredSends();
+    if (!IsTableId(connectionId))
+        return;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+    if (controller && controller->GetSerial() == serial)
+        emit CallDisconnectConnectionSignal(UWORD(connectionId - 1), serial);
 }
 
 void cNetworkConnection::DisconnectIncomingFrom(const void* server)
@@ -634,14 +683,16 @@ void NetworkInitialise()
     cNetworkConnection::Instance();
 }
 
-UWORD NetworkFindConnection(const char* hostName)
+UWORD NetworkFindConnection(const char* hostName, unsigned long long* openedSerial)
 {
+    if (openedSerial)
+        *openedSerial = 0;
     cNetworkConnection* network = gFreeFunctionNetwork.load();
     if (!network || !hostName)
         return INVALID_CONNECTION;
     const std::string host(hostName);
     const UWORD id = network->GetConnectionIDFromHostName(host);
-    return id != INVALID_CONNECTION ? id : network->OutgoingRemoteConnection(host);
+    return id != INVALID_CONNECTION ? id : network->OutgoingRemoteConnection(host, openedSerial);
 }
 
 std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)
@@ -652,10 +703,10 @@ std::optional<std::string> NetworkGetHostNameFromConnId(UWORD connectionId)
     return network->GetHostNameFromConnectionID(connectionId);
 }
 
-void NetworkDisconnectConnection(UWORD connectionId)
+void NetworkDisconnectConnection(UWORD connectionId, unsigned long long serial)
 {
     if (cNetworkConnection* network = gFreeFunctionNetwork.load())
-        network->DisconnectConnectionID(connectionId);
+        network->DisconnectConnectionID(connectionId, serial);
 }
 
 UBYTE NetworkGetNumberOfConnections()

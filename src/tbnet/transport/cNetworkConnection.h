@@ -28,6 +28,8 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -74,7 +76,9 @@ public:
     quint16 GetUDPBasePort() const { return mUDPBasePort; }
 
     UWORD AcquireNextAvaiableConnectionID();
-    virtual UWORD OutgoingRemoteConnection(const std::string& hostName);
+    // serial, when given, is set to the serial of the connection opened (0
+    // on failure).
+    virtual UWORD OutgoingRemoteConnection(const std::string& hostName, unsigned long long* serial = nullptr);
     // The hold-off after a failed outgoing attempt (tests shorten it).
     void SetOutgoingAttemptSpacing(std::chrono::milliseconds spacing);
     // Why the last outgoing attempt to host failed, in the words of its
@@ -116,8 +120,13 @@ public:
     void RegisterConnectionWithLostComms(UWORD connectionId);
     void LostCommsForConnectionID(UWORD connectionId);
 
+    // Each ends, queued (after the frames queued before the call), the
+    // connection that holds the id (of the host) at the call, never one
+    // that gets the id before the end runs. With a serial, only while the
+    // connection of that serial holds the id.
     void DisconnectFromHost(const std::string& hostName);
     void DisconnectConnectionID(UWORD connectionId);
+    void DisconnectConnectionID(UWORD connectionId, unsigned long long serial);
     void AbortPendingClientConnection();
 
 signals:
@@ -126,12 +135,17 @@ signals:
                                 QAbstractSocket::SocketError Error);
     void NumberOfConnectionsChanged(UBYTE NumberOfConnections);
     void UnitLowTTLWarning(UWORD ConnectionId, bool Low);
-    void CallDisconnectAtIndex(UWORD Index, bool LostComms);
+    void CallDisconnectConnectionSignal(UWORD Index, unsigned long long Serial);
     void DisconnectAtIndexRightNow(UWORD Index, bool LostComms);
 
 public slots:
+    // Ends whatever connection holds the index: only for callers that hold
+    // the table mutex since they chose it.
     void DisconnectAtIndex(UWORD Index, bool LostComms);
-    void ConnectionThreadHasDisconnected(UWORD ConnectionID);
+    // Ends the connection at the index if it is still the one of that
+    // serial; a queued end of a connection that has gone does nothing.
+    void DisconnectConnectionSlot(UWORD Index, unsigned long long Serial);
+    void ConnectionThreadHasDisconnected(UWORD ConnectionID, unsigned long long Serial);
 
 protected:
     cNetworkConnection();
@@ -143,6 +157,8 @@ private:
     void TellLostCommsClosed(UWORD connectionId);
     // True when host failed less than the spacing ago; forgets older failures.
     bool IsHeldOff(const std::string& hostName);
+    // Under the failed-attempts mutex.
+    void ForgetFailureCause(const std::string& hostName);
     void RecordFailedAttempt(const std::string& hostName,
                              std::chrono::steady_clock::time_point started, const char* cause);
 
@@ -162,9 +178,11 @@ private:
     std::mutex mFailedAttemptsMutex;
     std::map<std::string, std::chrono::steady_clock::time_point> mFailedAttempts;
     std::chrono::milliseconds mAttemptSpacing{OUTGOING_ATTEMPT_SPACING_MS};
-    // The cause of each host's last failed attempt, under the same mutex.
+    // The cause of each host's last failed attempt (host, cause), oldest
+    // failure first, under the same mutex: the oldest goes when a new host
+    // fails with the table full.
     static constexpr size_t MAX_FAILURE_CAUSES = 16;
-    std::map<std::string, std::string> mFailureCauses;
+    std::vector<std::pair<std::string, std::string>> mFailureCauses;
     std::atomic<int> mOutgoingAttempts{0};
     std::atomic<long long> mConnectTimeoutMs{static_cast<long long>(OUTGOING_CONNECTION_TIMEOUT_MS)};
 

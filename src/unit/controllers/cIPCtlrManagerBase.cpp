@@ -169,13 +169,37 @@ bool cIPCtlrManagerBase::SetTargetHostName(const char* text)
 void cIPCtlrManagerBase::Disconnect()
 {
     RestartUnit();
-    const UWORD link = mConnectionId;
     InitialiseValues();
-    // The link was opened for this slot's device: once the slot lets the
-    // device go, a link no other slot uses is closed (after the restart
-    // queued on it), rather than held open until the application ends.
-    if (link != INVALID_CONNECTION && link != LOCAL_CONNECTION && !(mHolder && mHolder->IsLinkInUse(link, this)))
-        NetworkDisconnectConnection(link);
+    ReleaseOwnLink();
+}
+
+void cIPCtlrManagerBase::ReleaseOwnLink()
+{
+    const UWORD link = mOwnLink;
+    const unsigned long long serial = mOwnLinkSerial;
+    mOwnLink = INVALID_CONNECTION;
+    mOwnLinkSerial = 0;
+    if (link == INVALID_CONNECTION)
+        return;
+    // Once the slot lets the device go, the link it opened is closed (after
+    // the restart queued on it) rather than held open until the application
+    // ends; while another slot talks to the device over it, that slot takes
+    // it over and closes it in turn.
+    if (cIPCtlrManagerBase* user = mHolder ? mHolder->GetLinkUser(link, this) : nullptr) {
+        user->AdoptLink(link, serial);
+        return;
+    }
+    NetworkDisconnectConnection(link, serial);
+}
+
+void cIPCtlrManagerBase::AdoptLink(UWORD connectionId, unsigned long long serial)
+{
+    // A slot talks to its device over one link, the one its find went over:
+    // if it opened that link it is the one offered.
+    if (mOwnLink != INVALID_CONNECTION && mOwnLink != connectionId)
+        TRACE_ERR("%s: link %u offered while owning link %u", GetName(), unsigned(connectionId), unsigned(mOwnLink));
+    mOwnLink = connectionId;
+    mOwnLinkSerial = serial;
 }
 
 void cIPCtlrManagerBase::RestartUnit()
@@ -250,16 +274,26 @@ bool cIPCtlrManagerBase::DevicePath(const char* object, char* path, size_t size)
 
 void cIPCtlrManagerBase::ConnectToUnit()
 {
-    char path[64];
-    if (!DevicePath("IP Controller Identity", path, sizeof path))
-        return;
+    static const char IDENTITY[] = "IP Controller Identity";
     // A new find starts the sequence again: only its answer is taken next,
     // and a late reply to an earlier request is refused.
     mMachineState = 0;
-    const size_t length = std::strlen(path) + 1;
-    mOut.SetLength(UWORD(length));
-    std::memcpy(mOut.GetDataBuffer(), path, length);
-    nIPCtlr::SendTo(mOut, LOCAL_CONNECTION, REGISTRY_HANDLE, M_REG_FIND_OBJECT, GetHandle());
+    // The link is found here rather than by the local registry's find of
+    // "target/identity", so that the slot knows whether it opened it.
+    unsigned long long opened = 0;
+    const UWORD link = NetworkFindConnection(mTarget, &opened);
+    if (link == INVALID_CONNECTION) {
+        SetAndInformIPConnectionState(IPC_NOT_CONNECTED);
+        return;
+    }
+    if (opened != 0) {
+        // The link found before is gone, or it would have been found again.
+        mOwnLink = link;
+        mOwnLinkSerial = opened;
+    }
+    mOut.SetLength(UWORD(sizeof IDENTITY));
+    std::memcpy(mOut.GetDataBuffer(), IDENTITY, sizeof IDENTITY);
+    nIPCtlr::SendTo(mOut, link, REGISTRY_HANDLE, M_REG_FIND_OBJECT, GetHandle());
 }
 
 void cIPCtlrManagerBase::SendBytes(UWORD connectionId, UWORD handle, UWORD method, const void* bytes, int length)
@@ -645,6 +679,10 @@ void cIPCtlrManagerBase::EntrypointMessage(cTBNetMessage& message)
 void cIPCtlrManagerBase::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     cNetObject::ConnectionTerminated(connectionId, lostComms);
+    if (connectionId == mOwnLink) {
+        mOwnLink = INVALID_CONNECTION;
+        mOwnLinkSerial = 0;
+    }
     if (connectionId == mConnectionId) {
         InitialiseValues();
         return;

@@ -13,9 +13,10 @@
 // 1 version, 2 firmware header (checksum, length), 3 firmware block, 4 name,
 // 5 set name, 6 network settings, 7 set network settings, 8 restart.
 //
-// Replies: while the find request is pending only the registry's answer is
-// taken; later only replies from the identity object's connection and
-// handle, each checked for size. Syscall thread only; the reachability
+// The find goes straight to the registry of the device's link (found by
+// host name, or opened for the slot). Replies: while the find request is
+// pending only a registry's answer is taken; later only replies from the
+// identity object's connection and handle, each checked for size. Syscall thread only; the reachability
 // tester runs on the main thread and is only polled from here.
 //
 // Non-volatile block: sentinel 33490, 17-byte target, sentinel 10113.
@@ -110,6 +111,14 @@ public:
     UBYTE GetCountdown() const { return mCountdown; }
     // The connection to the device's identity (0xFFFF: none yet).
     UWORD GetConnectionId() const { return mConnectionId; }
+    // The link to the device this slot opened itself (0xFFFF: none): the
+    // only one it closes when it lets the device go. A find by host name
+    // also takes a connection the device opened to this unit, or one a seek
+    // opened to the same host; those are their openers' to close.
+    UWORD GetOwnLink() const { return mOwnLink; }
+    // Takes over the own link of another slot that let the device go while
+    // this one still talks to the device over it.
+    void AdoptLink(UWORD connectionId, unsigned long long serial);
 
 protected:
     virtual void CreateAssignments() {}
@@ -135,6 +144,8 @@ private:
     void SendFirmwareData();
     void CloseFirmware();
     void DeleteTester();
+    // Closes the own link, or hands it to another slot that uses it.
+    void ReleaseOwnLink();
 
     const eIPControllerManagerType mType;
     const UBYTE mSlot;
@@ -144,6 +155,10 @@ private:
     UBYTE mCountdown = RECONNECT_TICKS;
     UWORD mConnectionId = 0xFFFF;
     UWORD mIdentityHandle = 0xFFFF;
+    UWORD mOwnLink = 0xFFFF;
+    // Names the own link among every connection that held, or will hold,
+    // its id.
+    unsigned long long mOwnLinkSerial = 0;
     char mVersion[VERSION_LENGTH + 1] = {};
     char mUnitName[NAME_LENGTH + 1] = {};
     cTestDottedIPAddress* mTester = nullptr;

@@ -77,15 +77,15 @@ cIPCtlrManagerBase* cIPCtlrManagerHolderBase::GetManager(int managerType, int sl
     return GetWallController(managerType, slot);
 }
 
-bool cIPCtlrManagerHolderBase::IsLinkInUse(UWORD connectionId, const cIPCtlrManagerBase* except) const
+cIPCtlrManagerBase* cIPCtlrManagerHolderBase::GetLinkUser(UWORD connectionId, const cIPCtlrManagerBase* except) const
 {
     for (int type = 0; type < 4; ++type)
         for (int slot = 0; slot < COUNTS[type]; ++slot) {
-            const cIPCtlrManagerBase* manager = GetManager(type, slot);
+            cIPCtlrManagerBase* manager = GetManager(type, slot);
             if (manager && manager != except && manager->GetConnectionId() == connectionId)
-                return true;
+                return manager;
         }
-    return false;
+    return nullptr;
 }
 
 cIPCtlrManager* cIPCtlrManagerHolderBase::GetWallController(int managerType, int slot) const

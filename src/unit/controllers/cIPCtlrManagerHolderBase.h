@@ -63,9 +63,9 @@ public:
     cIPCtlrManagerBase* GetManager(int managerType, int slot) const;
     cIPCtlrManager* GetWallController(int managerType, int slot) const;
     cGPIOUnitManager* GetGPIOManager(int slot) const;
-    // Whether a slot's manager other than except talks to its device over
-    // the connection.
-    bool IsLinkInUse(UWORD connectionId, const cIPCtlrManagerBase* except) const;
+    // A slot's manager other than except that talks to its device over the
+    // connection, or none.
+    cIPCtlrManagerBase* GetLinkUser(UWORD connectionId, const cIPCtlrManagerBase* except) const;
     bool GetInhibit() const { return mInhibit; }
     // How many scene headers the getters have handed over so far.
     int GetSceneHeadersSeen() const { return mSceneHeadersSeen; }
