@@ -309,6 +309,9 @@ void tst_Connections::lateCloseSparesTheNewcomer_data()
     QTest::newRow("peer's end reported") << "peer";
     // A close naming the ended connection, asked after its id went on.
     QTest::newRow("close naming an ended connection") << "serial";
+    // The keep-alive watchdog giving up the ended connection after its id
+    // went on.
+    QTest::newRow("loss of an ended connection") << "lost";
 }
 
 // A close ends the connection it was asked for, never the one that holds
@@ -359,6 +362,8 @@ void tst_Connections::lateCloseSparesTheNewcomer()
     QVERIFY(b && b->mSerial != a->mSerial);
     if (close == "serial")
         NetworkDisconnectConnection(1, a->mSerial);
+    if (close == "lost")
+        n->LostCommsForConnectionID(1, a->mSerial);
     // Every end queued here runs now; each round runs what the round
     // before it queued.
     for (int round = 0; round < 4; ++round)

@@ -40,7 +40,7 @@ UBYTE cLostCommsReceiverWorker::GetTimeToLive(UWORD id) const
     return id >= 1 && id <= NUMBER_OF_NETWORK_CONNECTIONS ? mRecords[id - 1].mTimeToLive : 0;
 }
 
-void cLostCommsReceiverWorker::NewUDPConnectionSlot(UWORD ConnectionId)
+void cLostCommsReceiverWorker::NewUDPConnectionSlot(UWORD ConnectionId, quint64 Serial)
 {
     if (ConnectionId < 1 || ConnectionId > NUMBER_OF_NETWORK_CONNECTIONS)
         return;
@@ -51,6 +51,7 @@ void cLostCommsReceiverWorker::NewUDPConnectionSlot(UWORD ConnectionId)
     }
     record.mTimeToLive = TIME_TO_LIVE;
     record.mLow = 0;
+    record.mSerial = Serial;
     std::lock_guard<std::mutex> locker(mReportMutex);
     record.mReport = 1;
 }
@@ -89,7 +90,7 @@ void cLostCommsReceiverWorker::AgeTTL()
             record.mLow = 0;
             LogLostComms(id);
             if (cNetworkConnection* network = cNetworkConnection::Instance())
-                network->LostCommsForConnectionID(id);
+                network->LostCommsForConnectionID(id, record.mSerial);
         }
     }
 }

@@ -27,7 +27,9 @@ signals:
 
 public slots:
     void ReceivedMessageSlot(UWORD LocalConnectionId);
-    void NewUDPConnectionSlot(UWORD ConnectionId);
+    // Serial: the watched connection's, so that a loss found after it
+    // ended never tears down whoever holds its id by then.
+    void NewUDPConnectionSlot(UWORD ConnectionId, quint64 Serial);
     void ConnectionClosedSlot(UWORD ConnectionId);
     // One period of ageing.
     void AgeTTL();
@@ -40,6 +42,7 @@ private:
         UBYTE mTimeToLive = 0; // 0: not watched
         UBYTE mReport = 1;
         UBYTE mLow = 0;
+        quint64 mSerial = 0;
     };
     void LogLostComms(UWORD id);
 
@@ -57,7 +60,7 @@ public:
     ~cLostCommsReceiverController() override;
 
     void ReceivedMessage(UWORD id) { emit ReceivedMessageSignal(id); }
-    void NewUDPConnection(UWORD id) { emit NewUDPConnectionSignal(id); }
+    void NewUDPConnection(UWORD id, quint64 serial) { emit NewUDPConnectionSignal(id, serial); }
     void ConnectionClosed(UWORD id) { emit ConnectionClosedSignal(id); }
     void SetReportLostComms(UWORD id, bool report) { mWorker->SetReportLostComms(id, report); }
     bool GetReportLostComms(UWORD id) const { return mWorker->GetReportLostComms(id); }
@@ -67,7 +70,7 @@ public:
 
 signals:
     void ReceivedMessageSignal(UWORD LocalConnectionId);
-    void NewUDPConnectionSignal(UWORD ConnectionId);
+    void NewUDPConnectionSignal(UWORD ConnectionId, quint64 Serial);
     void ConnectionClosedSignal(UWORD ConnectionId);
     void UnitLowTTLWarning(UWORD ConnectionId, bool Low);
     void StepSignal();

@@ -196,13 +196,13 @@ void cNetworkConnection::StepLostCommsReceiver()
         receiver->StepNow();
 }
 
-void cNetworkConnection::RegisterConnectionWithLostComms(UWORD connectionId)
+void cNetworkConnection::RegisterConnectionWithLostComms(UWORD connectionId, unsigned long long serial)
 {
     std::lock_guard<std::mutex> locker(mLostCommsMutex);
     if (mLostCommsSender)
         mLostCommsSender->NewUDPConnection(connectionId);
     if (mLostCommsReceiver)
-        mLostCommsReceiver->NewUDPConnection(connectionId);
+        mLostCommsReceiver->NewUDPConnection(connectionId, serial);
 }
 
 void cNetworkConnection::TellLostCommsClosed(UWORD connectionId)
@@ -567,7 +567,7 @@ void cNetworkConnection::DisconnectAtIndex(UWORD Index, bool LostComms)
     delete controller;
 }
 
-void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId)
+void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId, unsigned long long serial)
 {
     if (!IsTableId(connectionId))
         return;
@@ -578,6 +578,12 @@ void cNetworkConnection::LostCommsForConnectionID(UWORD connectionId)
         cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
         if (!controller)
             return;
+        // The watched connection ended and its id went on before the
+        // watchdog heard of the end: the newcomer is not the one lost.
+        if (serial != 0 && controller->GetSerial() != serial) {
+            TRACE_DIAG("Lost comms of ended connection %d ignored", int(connectionId));
+            return;
+        }
         hostName = controller->GetHostName();
         controller->SetHasLostComms(true);
         emit DisconnectAtIndexRightNow(UWORD(connectionId - 1), true);

@@ -117,8 +117,12 @@ public:
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length, UWORD connectionId);
     void UtilityMessageReceived(const UBYTE* payload, int length, UWORD connectionId);
 
-    void RegisterConnectionWithLostComms(UWORD connectionId);
-    void LostCommsForConnectionID(UWORD connectionId);
+    // Serial: the connection's own (0 from a caller that knows none);
+    // the watchdog gives up only the connection it watched.
+    void RegisterConnectionWithLostComms(UWORD connectionId, unsigned long long serial);
+    // Tears the connection down as lost; with a serial, only while that
+    // connection still holds the id.
+    void LostCommsForConnectionID(UWORD connectionId, unsigned long long serial = 0);
 
     // Each ends, queued (after the frames queued before the call), the
     // connection that holds the id (of the host) at the call, never one

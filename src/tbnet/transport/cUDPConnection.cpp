@@ -41,7 +41,7 @@ void cUDPConnection::SetRemotePortNumber(UWORD port, bool registerForLostComms)
     mRemotePort = port;
     if (registerForLostComms)
         if (cNetworkConnection* network = cNetworkConnection::Instance())
-            network->RegisterConnectionWithLostComms(mConnectionId);
+            network->RegisterConnectionWithLostComms(mConnectionId, mSerial);
 }
 
 void cUDPConnection::UDPDisconnect(bool lostComms)
