@@ -132,6 +132,16 @@ std::string cRecordingNetwork::GetHostNameFromConnectionID(UWORD connectionId)
     return std::string();
 }
 
+bool cRecordingNetwork::GetConnectionSerial(UWORD connectionId, unsigned long long& serial)
+{
+    if (connectionId == LOCAL_CONNECTION || connectionId == INVALID_CONNECTION)
+        return false;
+    std::lock_guard<std::mutex> guard(mMutex);
+    const auto it = mSerials.find(connectionId);
+    serial = it != mSerials.end() ? it->second : connectionId;
+    return serial != 0;
+}
+
 void cRecordingNetwork::SendNetworkMessage(const cTBNetMessage& message)
 {
     std::lock_guard<std::mutex> guard(mMutex);
@@ -150,6 +160,7 @@ void cRecordingNetwork::Reset()
     mFindConnectionAnswer = INVALID_CONNECTION;
     mFindConnectionHosts.clear();
     mHostNames.clear();
+    mSerials.clear();
     mSentMessages.clear();
     mSentDatagrams.clear();
 }

@@ -95,8 +95,9 @@ public:
 // The network as the core sees it through its free functions, recording
 // what it is handed: finds of a host answer mFindConnectionAnswer (and open
 // nothing), host names come from mHostNames, sent messages and datagrams
-// are kept. The registry and runtime scopes install it; tests touch it
-// between polls.
+// are kept. Every id is held by a connection whose serial is the id itself
+// unless mSerials says otherwise (0: no connection holds it). The registry
+// and runtime scopes install it; tests touch it between polls.
 class cRecordingNetwork : public cNetworkConnection
 {
 public:
@@ -106,6 +107,7 @@ public:
     }
     UWORD GetConnectionIDFromHostName(const std::string& hostName) override;
     std::string GetHostNameFromConnectionID(UWORD connectionId) override;
+    bool GetConnectionSerial(UWORD connectionId, unsigned long long& serial) override;
     void SendNetworkMessage(const cTBNetMessage& message) override;
     void SendNetworkDatagramMessage(const cTBNetMessage& message) override;
     void Reset();
@@ -113,6 +115,7 @@ public:
     UWORD mFindConnectionAnswer = INVALID_CONNECTION;
     std::vector<std::string> mFindConnectionHosts;
     std::vector<std::pair<UWORD, std::string>> mHostNames;
+    std::map<UWORD, unsigned long long> mSerials;
     std::vector<cTBNetMessage> mSentMessages;
     std::vector<cTBNetMessage> mSentDatagrams;
 

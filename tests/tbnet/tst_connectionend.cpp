@@ -6,6 +6,7 @@
 #include "RawTBNetClient.h"
 #include "cConnectionBaseQt.h"
 #include "cRegistryRouter.h"
+#include "cSeekObject.h"
 #include "cTBNetTCPServer.h"
 #include "TestMain.h"
 
@@ -245,6 +246,44 @@ struct sUnitFixture {
     std::vector<std::pair<UWORD, ULONG>> mEnds;
 };
 
+// Looks objects up with a cache and, as an object that asked does,
+// subscribes to what it found. mFound under the dispatch lock.
+class cLinkingSeeker : public cSeekObject
+{
+public:
+    cLinkingSeeker()
+        : cSeekObject("Linking Seeker", 1, false, 5)
+    {
+    }
+    ~cLinkingSeeker() override { Unregister(); }
+    void FoundObject(const char*, UWORD connectionId, UWORD handle) override
+    {
+        mFound.emplace_back(connectionId, handle);
+        if (handle == INVALID_HANDLE)
+            return;
+        mSystemMessage.SetLength(LINK_PAYLOAD_LENGTH);
+        mSystemMessage.SetDataBufferUWORD(LOCAL_CONNECTION, 0);
+        mSystemMessage.SetDataBufferUWORD(mHandle, 2);
+        mSystemMessage.SetDataBufferUWORD(PARAMETER_BASE, 4);
+        mSystemMessage.SetDataBufferUWORD(PARAMETER_BASE, 6);
+        mSystemMessage.SetDataBufferUBYTE(0, 8);
+        mSystemMessage.SetDataBufferUBYTE(1, 9);
+        mSystemMessage.mConnectionId = connectionId;
+        mSystemMessage.mDestination = handle;
+        mSystemMessage.mSource = mHandle;
+        mSystemMessage.mMethod = M_OBJECT_ADD_TO_INFORM_LIST;
+        SyscallSendMessage(mSystemMessage);
+    }
+    std::vector<std::pair<UWORD, UWORD>> Found()
+    {
+        cSyscallPollLocker lock;
+        return mFound;
+    }
+
+private:
+    std::vector<std::pair<UWORD, UWORD>> mFound;
+};
+
 // The frames a peer got that none of its own messages asked for.
 QStringList Strays(const std::vector<sFrame>& frames, const std::set<UWORD>& own)
 {
@@ -263,6 +302,7 @@ class tst_ConnectionEnd : public QObject
 private slots:
     void nothingSentBeforeTheEndReachesTheNextHolderOfTheId_data();
     void nothingSentBeforeTheEndReachesTheNextHolderOfTheId();
+    void cachedAnswerLinksNobodyAfterItsConnectionEnded();
 };
 
 void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId_data()
@@ -359,6 +399,77 @@ void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId()
     // The unit was behind when the leaver went, so its end had something
     // to drop.
     QVERIFY2(behind > 0, "the unit kept up with every burst");
+}
+
+// A look-up answered from the cache names the connection the answer came
+// on; when that connection ends before the answer is delivered, the next
+// peer given its id is neither named in the answer nor linked to.
+void tst_ConnectionEnd::cachedAnswerLinksNobodyAfterItsConnectionEnded()
+{
+    constexpr UWORD LEAVER_OBJECT = 0x4444;
+    constexpr UWORD NEWCOMER_OBJECT = 0x5555;
+    const char* const path = "127.0.0.1/Remote Object";
+    sUnitFixture f;
+    // Made and removed under the dispatch lock, as the syscall thread runs.
+    auto removeSeeker = [](cLinkingSeeker* s) {
+        cSyscallPollLocker lock;
+        delete s;
+    };
+    std::unique_ptr<cLinkingSeeker, decltype(removeSeeker)> seeker(nullptr, removeSeeker);
+    {
+        cSyscallPollLocker lock;
+        seeker.reset(new cLinkingSeeker);
+    }
+    const UWORD seekerHandle = seeker->GetHandle();
+    auto hostOfId1 = [&f]() { return f.mNetwork.Network()->GetHostNameFromConnectionID(1); };
+    auto answerFind = [seekerHandle](sPeer& peer, UWORD object) {
+        return peer.Write(Frame(seekerHandle, REGISTRY_HANDLE, M_REPLY_OK, Value(object)));
+    };
+
+    // The leaver holds id 1 and answers the first look-up: the answer is
+    // cached and linked.
+    sPeer leaver(f.Port());
+    QVERIFY(leaver.Connected());
+    QTRY_COMPARE_WITH_TIMEOUT(hostOfId1(), std::string("127.0.0.1"), 60000);
+    {
+        cSyscallPollLocker lock;
+        QCOMPARE(seeker->SeekObject(path), false);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(leaver.Has(REGISTRY_HANDLE, M_REG_FIND_OBJECT), 60000);
+    QVERIFY(answerFind(leaver, LEAVER_OBJECT));
+    QTRY_VERIFY_WITH_TIMEOUT(leaver.Has(LEAVER_OBJECT, M_OBJECT_ADD_TO_INFORM_LIST), 60000);
+    QCOMPARE(seeker->Found().size(), size_t(1));
+    QCOMPARE(seeker->Found()[0].first, UWORD(1));
+    QCOMPARE(seeker->Found()[0].second, LEAVER_OBJECT);
+
+    // Sought again with the unit held up: the answer from the cache waits,
+    // the leaver goes and the newcomer is given id 1.
+    auto held = std::make_unique<cSyscallPollLocker>();
+    QCOMPARE(seeker->SeekObject(path), false);
+    QVERIFY(gRegistryRouter->GetNumberOfMessagesInBuffer() > 0);
+    QSignalSpy ended(f.mNetwork.Network(), &cNetworkConnection::ConnectionDisconnected);
+    leaver.mTcp.abort();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+    sPeer newcomer(f.Port());
+    QVERIFY(newcomer.Connected());
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(hostOfId1(), std::string("127.0.0.1"), 60000);
+    held.reset();
+
+    // The object is sought on the newcomer, which answers for its own.
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.Has(REGISTRY_HANDLE, M_REG_FIND_OBJECT) || seeker->Found().size() > 1,
+                             60000);
+    if (newcomer.Has(REGISTRY_HANDLE, M_REG_FIND_OBJECT))
+        QVERIFY(answerFind(newcomer, NEWCOMER_OBJECT));
+    QTRY_COMPARE_WITH_TIMEOUT(seeker->Found().size(), size_t(2), 60000);
+    QCOMPARE(seeker->Found()[1].first, UWORD(1));
+    QCOMPARE(seeker->Found()[1].second, NEWCOMER_OBJECT);
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.Has(NEWCOMER_OBJECT, M_OBJECT_ADD_TO_INFORM_LIST), 60000);
+    const QStringList strays = Strays(newcomer.Frames(), {REGISTRY_HANDLE, NEWCOMER_OBJECT});
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(", ")));
+
+    newcomer.mTcp.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 0, 60000);
 }
 
 ZRM_TEST_MAIN(tst_ConnectionEnd)

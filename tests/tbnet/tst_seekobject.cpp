@@ -76,6 +76,8 @@ private slots:
     void staleHandleServedUntilCleared();
     void onlyRepliesToTheLookUpCount_data();
     void onlyRepliesToTheLookUpCount();
+    void cachedAnswerNeverNamesTheNextHolderOfTheId_data();
+    void cachedAnswerNeverNamesTheNextHolderOfTheId();
 };
 
 void tst_SeekObject::secondSeekWhilePendingIsRefused()
@@ -276,6 +278,73 @@ void tst_SeekObject::onlyRepliesToTheLookUpCount()
         QCOMPARE(seeker.mFound[0].mHandle, target.GetHandle());
         QVERIFY(logger.Contains("ignored"));
     }
+}
+
+void tst_SeekObject::cachedAnswerNeverNamesTheNextHolderOfTheId_data()
+{
+    // endWhileQueued: connection 3 ends (as the transport reports it) while
+    // the answer from the cache waits in the buffer; otherwise the cache
+    // outlived the connection (its object handles ends itself) and the id
+    // was given again before the look-up. nextSerial: the connection given
+    // id 3 next, 0 for none.
+    QTest::addColumn<bool>("endWhileQueued");
+    QTest::addColumn<int>("nextSerial");
+    QTest::newRow("ends while answered, id given again") << true << 33;
+    QTest::newRow("ends while answered, id free") << true << 0;
+    QTest::newRow("ended before, id given again") << false << 33;
+}
+
+void tst_SeekObject::cachedAnswerNeverNamesTheNextHolderOfTheId()
+{
+    QFETCH(bool, endWhileQueued);
+    QFETCH(int, nextSerial);
+    cRegistryScope scope;
+    ConnectUnits();
+    auto& network = RecordingNetwork();
+    cTestSeeker seeker(5);
+    seeker.SeekObject("UnitA/Mixer");
+    Poll();
+    PostAndPoll(Reply(seeker.GetHandle(), M_REPLY_OK, 3, REGISTRY_HANDLE, 2, 77));
+    QCOMPARE(seeker.CachedItems("UnitA/Mixer"), 1);
+    seeker.mFound.clear();
+
+    if (!endWhileQueued)
+        network.mSerials[3] = static_cast<unsigned long long>(nextSerial);
+    seeker.SeekObject("UnitA/Mixer");
+    if (endWhileQueued) {
+        QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(1));
+        gRegistryRouter->ConnectionTerminated(3, false, 3);
+        network.mSerials[3] = static_cast<unsigned long long>(nextSerial);
+    }
+    if (nextSerial == 0)
+        network.mFindConnectionAnswer = INVALID_CONNECTION;
+    Poll();
+
+    if (nextSerial == 0) {
+        // Nothing leads to UnitA any more.
+        QCOMPARE(seeker.mFound.size(), size_t(1));
+        QCOMPARE(seeker.mFound[0].mConnectionId, INVALID_CONNECTION);
+        QCOMPARE(seeker.mFound[0].mHandle, INVALID_HANDLE);
+        return;
+    }
+    // Sought again, over the connection that holds the id now.
+    QVERIFY(seeker.mFound.empty());
+    QVERIFY(seeker.IsSeeking());
+    QCOMPARE(network.mSentMessages.size(), size_t(2));
+    QCOMPARE(network.mSentMessages[1].mMethod, UWORD(M_REG_FIND_OBJECT));
+    QCOMPARE(network.mSentMessages[1].mConnectionId, UWORD(3));
+    PostAndPoll(Reply(seeker.GetHandle(), M_REPLY_OK, 3, REGISTRY_HANDLE, 2, 88));
+    QCOMPARE(seeker.mFound.size(), size_t(1));
+    QCOMPARE(seeker.mFound[0].mConnectionId, UWORD(3));
+    QCOMPARE(seeker.mFound[0].mHandle, UWORD(88));
+
+    // Its answer is the one the cache serves from then on.
+    seeker.SeekObject("UnitA/Mixer");
+    Poll();
+    QCOMPARE(network.mSentMessages.size(), size_t(2));
+    QCOMPARE(seeker.mFound.size(), size_t(2));
+    QCOMPARE(seeker.mFound[1].mConnectionId, UWORD(3));
+    QCOMPARE(seeker.mFound[1].mHandle, UWORD(88));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SeekObject)

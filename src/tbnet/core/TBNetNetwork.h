@@ -46,6 +46,14 @@ struct sTransmitBacklog {
     unsigned long long mSerial = 0;
 };
 std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId);
+// The serial of the connection that holds connectionId now (as
+// sTransmitBacklog::mSerial, whatever state its sockets are in): nothing
+// when no connection holds it or there is no network connection object.
+// For a local message that names a connection, to tell that connection from
+// whichever is given its id after its end. Takes the connection-table
+// mutex: the caller may hold the dispatch lock and the system builder's list
+// mutex, nothing that comes after them.
+std::optional<unsigned long long> NetworkGetConnectionSerial(UWORD connectionId);
 // SendNetworkMessage, but only while the message's connection id still
 // names the connection of that serial (sTransmitBacklog::mSerial); false,
 // with nothing sent, once that connection has gone, even when the id was

@@ -44,25 +44,73 @@ bool cSeekObject::SeekObject(const char* path)
     UWORD connectionId = INVALID_CONNECTION;
     UWORD handle = INVALID_HANDLE;
     if (TryCacheFind(mPath, connectionId, handle)) {
-        mCacheReplyMessage.SetLength(3);
-        mCacheReplyMessage.SetDataBufferUWORD(handle, 0);
-        mCacheReplyMessage.SetDataBufferUBYTE(0, 2);
-        mCacheReplyMessage.mConnectionId = connectionId;
-        mCacheReplyMessage.mDestination = mHandle;
-        mCacheReplyMessage.mSource = REGISTRY_HANDLE;
-        mCacheReplyMessage.mMethod = M_REPLY_OK;
-        mSeeking = true;
-        mPendingLocalConnection = connectionId;
-        // Delivered in this process like any reply, whatever its connection.
-        if (gRegistryRouter)
-            gRegistryRouter->PostLocalMessage(mCacheReplyMessage);
-        return false;
+        unsigned long long serial = 0;
+        if (IsCachedConnectionHeld(connectionId, serial)) {
+            // On this process's own connection, naming the connection in
+            // the payload: no peer's message passes for it, and the
+            // connection may still end before it is delivered.
+            mCacheReplyMessage.SetLength(CACHED_REPLY_LENGTH);
+            mCacheReplyMessage.SetDataBufferUWORD(handle, 0);
+            mCacheReplyMessage.SetDataBufferUWORD(connectionId, 2);
+            mCacheReplyMessage.mConnectionId = LOCAL_CONNECTION;
+            mCacheReplyMessage.mDestination = mHandle;
+            mCacheReplyMessage.mSource = REGISTRY_HANDLE;
+            mCacheReplyMessage.mMethod = M_REPLY_OK;
+            mSeeking = true;
+            mPendingLocalConnection = LOCAL_CONNECTION;
+            mPendingCachedSerial = serial;
+            if (gRegistryRouter)
+                gRegistryRouter->PostLocalMessage(mCacheReplyMessage);
+            return false;
+        }
+        TRACE_DIAG("Cached answer for \"%s\" not used: the connection it came on (id %d) "
+                   "has ended",
+                   mPath, int(connectionId));
+        ClearObjectCache(connectionId);
     }
+    Find();
+    return false;
+}
 
+void cSeekObject::Find()
+{
     mSeeking = true;
     mPendingLocalConnection = strchr(mPath, '/') ? INVALID_CONNECTION : LOCAL_CONNECTION;
+    mPendingCachedSerial = 0;
     FindObject(mPath);
-    return false;
+}
+
+bool cSeekObject::IsCachedConnectionHeld(UWORD connectionId, unsigned long long& serial) const
+{
+    serial = 0;
+    if (connectionId == LOCAL_CONNECTION)
+        return true;
+    const std::optional<unsigned long long> holder = NetworkGetConnectionSerial(connectionId);
+    if (!holder || connectionId >= mCachedSerials.size() || mCachedSerials[connectionId] != *holder)
+        return false;
+    serial = *holder;
+    return true;
+}
+
+void cSeekObject::CacheAnswer(UWORD connectionId, UWORD handle)
+{
+    if (connectionId != LOCAL_CONNECTION) {
+        // Delivered under the dispatch lock, before its connection's end
+        // could be: the connection holding the id now is the one it came on.
+        const std::optional<unsigned long long> serial = NetworkGetConnectionSerial(connectionId);
+        if (!serial)
+            return;
+        if (mCachedSerials.size() <= connectionId)
+            mCachedSerials.resize(size_t(connectionId) + 1, 0);
+        // What an earlier connection under this id answered is not this
+        // one's to serve (an object that handles ends itself may not have
+        // cleared it).
+        if (mCachedSerials[connectionId] != *serial) {
+            ClearObjectCache(connectionId);
+            mCachedSerials[connectionId] = *serial;
+        }
+    }
+    AddObjectToCache(mPath, connectionId, handle);
 }
 
 void cSeekObject::FindObject(const char* path)
@@ -85,6 +133,7 @@ void cSeekObject::AnswerNotFoundLater()
 {
     mSeeking = true;
     mPendingLocalConnection = LOCAL_CONNECTION;
+    mPendingCachedSerial = 0;
     mCacheReplyMessage.SetLength(0);
     mCacheReplyMessage.mConnectionId = LOCAL_CONNECTION;
     mCacheReplyMessage.mDestination = mHandle;
@@ -159,9 +208,23 @@ void cSeekObject::EntrypointMessage(cTBNetMessage& message)
             return;
         }
         const UWORD handle = message.GetDataBufferUWORD(0);
-        // A reply made from the cache has length 3 and is not cached again.
+        if (message.mConnectionId == LOCAL_CONNECTION
+            && message.GetLength() == CACHED_REPLY_LENGTH) {
+            const UWORD connectionId = message.GetDataBufferUWORD(2);
+            unsigned long long serial = 0;
+            if (!IsCachedConnectionHeld(connectionId, serial) || serial != mPendingCachedSerial) {
+                TRACE_DIAG("Cached answer for \"%s\" not used: connection %d ended before it "
+                           "was delivered",
+                           mPath, int(connectionId));
+                ClearObjectCache(connectionId);
+                Find();
+                return;
+            }
+            FoundObject(mPath, connectionId, handle);
+            return;
+        }
         if (mCacheSize > 0 && message.GetLength() == 2)
-            AddObjectToCache(mPath, message.mConnectionId, handle);
+            CacheAnswer(message.mConnectionId, handle);
         FoundObject(mPath, message.mConnectionId, handle);
         return;
     }

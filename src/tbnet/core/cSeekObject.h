@@ -7,13 +7,17 @@
 // A path is an object's name (this process) or "host/name" (a unit reached
 // over a connection); it is shorter than 128 characters. With a cache, a
 // repeated look-up is answered from memory, still through a queued reply, so
-// callers see the same order of events either way.
+// callers see the same order of events either way. A cached answer belongs
+// to the connection it came on, not to its id: once that connection has
+// ended (the id free, or given to another), the answer is not used and the
+// path is looked up afresh, also when the end comes while the answer from
+// memory waits in the buffer.
 //
 // A reply counts only when it comes from a registry (source 0) over the
-// connection the look-up went to: connection 0 for a name; for "host/name"
-// the connection whose host name is host, or connection 0 for the local
-// registry's own M_REPLY_FAIL. Any other reply is traced and ignored and the
-// look-up stays pending.
+// connection the look-up went to: connection 0 for a name or an answer from
+// memory; for "host/name" the connection whose host name is host, or
+// connection 0 for the local registry's own M_REPLY_FAIL. Any other reply is
+// traced and ignored and the look-up stays pending.
 //
 // Threads: as any net object (syscall thread, or the dispatch lock held).
 
@@ -61,13 +65,28 @@ protected:
     UWORD mCacheSize;
 
 private:
+    // An answer from memory: the handle, then the connection it names, in
+    // a reply on connection 0 (the registry's own are 0 or 2 bytes long).
+    static constexpr UWORD CACHED_REPLY_LENGTH = 4;
+
     bool IsReplyToPendingLookUp(const cTBNetMessage& message) const;
     bool DiscardAbandonedReply(const cTBNetMessage& message);
     void AnswerNotFoundLater();
+    void Find();
+    // Whether the connection that holds connectionId now is the one the
+    // cache's answers for that id came on, and its serial (0 for this
+    // process).
+    bool IsCachedConnectionHeld(UWORD connectionId, unsigned long long& serial) const;
+    void CacheAnswer(UWORD connectionId, UWORD handle);
 
     // Connection id the pending reply must come on when it is sure to come
     // locally; INVALID_CONNECTION for a look-up sent on to a unit.
     UWORD mPendingLocalConnection = INVALID_CONNECTION;
     // Connections of abandoned local replies still to come, oldest first.
     std::vector<UWORD> mAbandonedReplies;
+    // Per connection id, the serial of the connection the cached answers
+    // for that id came on (NetworkGetConnectionSerial).
+    std::vector<unsigned long long> mCachedSerials;
+    // The serial of the connection the pending answer from the cache names.
+    unsigned long long mPendingCachedSerial = 0;
 };

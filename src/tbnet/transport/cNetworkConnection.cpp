@@ -469,6 +469,18 @@ bool cNetworkConnection::GetTransmitBacklog(UWORD connectionId, sTransmitBacklog
     return controller && controller->GetTransmitBacklog(backlog);
 }
 
+bool cNetworkConnection::GetConnectionSerial(UWORD connectionId, unsigned long long& serial)
+{
+    if (!IsTableId(connectionId))
+        return false;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    cConnectionThreadControllerBase* controller = mConnections[connectionId - 1];
+    if (!controller)
+        return false;
+    serial = controller->GetSerial();
+    return true;
+}
+
 bool cNetworkConnection::SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial)
 {
     if (!IsTableId(message.mConnectionId))
@@ -734,6 +746,15 @@ std::optional<sTransmitBacklog> NetworkGetTransmitBacklog(UWORD connectionId)
     if (!network || !network->GetTransmitBacklog(connectionId, backlog))
         return std::nullopt;
     return backlog;
+}
+
+std::optional<unsigned long long> NetworkGetConnectionSerial(UWORD connectionId)
+{
+    cNetworkConnection* network = gFreeFunctionNetwork.load();
+    unsigned long long serial = 0;
+    if (!network || !network->GetConnectionSerial(connectionId, serial))
+        return std::nullopt;
+    return serial;
 }
 
 bool SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial)

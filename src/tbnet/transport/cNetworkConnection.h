@@ -109,6 +109,8 @@ public:
     virtual void SendNetworkMessage(const cTBNetMessage& message);
     // See NetworkGetTransmitBacklog and SendNetworkMessageOnConnection.
     bool GetTransmitBacklog(UWORD connectionId, sTransmitBacklog& backlog);
+    // See NetworkGetConnectionSerial; false when no connection holds the id.
+    virtual bool GetConnectionSerial(UWORD connectionId, unsigned long long& serial);
     bool SendNetworkMessageOnConnection(const cTBNetMessage& message, unsigned long long serial);
     // Wakes the connection threads whose frames the calling thread queued
     // while it deferred wake-ups (cConnectionBaseQt::BeginDeferringSends).
