@@ -299,6 +299,8 @@ ApplicationWindow {
         y: (parent.height - height) / 2
         width: Math.max(300, messageText.implicitWidth + 60)
         height: messageText.implicitHeight + 110
+        // Enter or Return answer OK: the message has no other answer.
+        focus: true
         background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
         Text {
             id: messageText
@@ -319,6 +321,9 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             width: 100; height: 40
             text: "OK"
+            focus: true
+            Keys.onReturnPressed: messageDialog.close()
+            Keys.onEnterPressed: messageDialog.close()
             onClicked: messageDialog.close()
         }
     }
