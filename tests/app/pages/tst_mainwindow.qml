@@ -93,6 +93,21 @@ Item {
             tryCompare(popup, "visible", false, 60000)
         }
 
+        // A failed case leaves no dialog open over the next one.
+        function cleanup() {
+            var connect = findChild(window.contentItem, "unitConnect")
+            var about = connect ? findChild(connect, "aboutDialog") : null
+            var dialogs = [window.findMessageDialog(), about]
+            for (var i = 0; i < dialogs.length; ++i) {
+                if (dialogs[i] && dialogs[i].visible) {
+                    dialogs[i].close()
+                    tryCompare(dialogs[i], "visible", false, 60000)
+                }
+            }
+            window.width = 1024
+            window.height = 768
+        }
+
         function activate() {
             window.requestActivate()
             tryCompare(window, "active", true, 60000)
@@ -169,8 +184,6 @@ Item {
 
             keyClick(Qt.Key_Return)
             tryCompare(about, "visible", false, 60000)
-            window.width = 1024
-            window.height = 768
         }
 
         function test_unitNameIsPlainText() {

@@ -105,13 +105,16 @@ Item {
             compare(mismatch.text, "Passwords must match")
             verify(!ok.okEnabled)
             // The warning comes while the confirmation is typed: OK stays
-            // where the pointer is headed.
+            // where the pointer is headed once the column has laid out.
+            var column = ok.parent
+            tryVerify(function() { return !isPolishScheduled(column) }, 60000)
             var shown = okButton.mapToItem(dialog.contentItem, 0, 0)
             compare(shown.x, okPlace.x)
             compare(shown.y, okPlace.y)
             findChild(dialog.contentItem, "repeatPasswordField").text = "abc"
             compare(mismatch.text, "")
             verify(ok.okEnabled)
+            tryVerify(function() { return !isPolishScheduled(column) }, 60000)
             shown = okButton.mapToItem(dialog.contentItem, 0, 0)
             compare(shown.y, okPlace.y)
 

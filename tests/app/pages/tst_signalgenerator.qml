@@ -93,9 +93,13 @@ Item {
             var combo = findChild(loader.item, "typeCombo")
             var meter = findChild(loader.item, "generatorMeter")
             var row = findChild(loader.item, "frequencyRow")
+            // The page's rows; the page takes its size from them.
+            var rows = combo.parent.parent
+            function laidOut() { return !isPolishScheduled(rows) }
             choose("typeCombo", 0)
             settleTicks(2)
             tryCompare(row, "visible", true, 60000)
+            tryVerify(laidOut, 60000)
             var comboAt = combo.mapToItem(root, 0, 0)
             var meterAt = meter.mapToItem(root, 0, 0)
             var meterHeight = meter.height
@@ -104,6 +108,7 @@ Item {
                 choose("typeCombo", types[i])
                 settleTicks(2)
                 tryCompare(row, "visible", types[i] === 0 || types[i] === 3, 60000)
+                tryVerify(laidOut, 60000)
                 var c = combo.mapToItem(root, 0, 0)
                 var m = meter.mapToItem(root, 0, 0)
                 compare(c.y, comboAt.y, "combo, type " + types[i])
