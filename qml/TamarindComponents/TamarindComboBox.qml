@@ -47,16 +47,27 @@ Item {
     function _count() { return model ? model.length : 0 }
     function _rows() { return Math.ceil(_count() / Math.max(1, columns)) }
 
+    // Where the pop-up may lie, in window coordinates: the window's own
+    // pop-up area where it has one (clear of its edges and its status bar),
+    // else the whole window.
+    function _popupArea() {
+        if (typeof popupArea === "function")
+            return popupArea()
+        var winH = (typeof mainWindowHeight === "function") ? mainWindowHeight() : Number.MAX_VALUE
+        var winW = (typeof mainWindowWidth === "function") ? mainWindowWidth() : Number.MAX_VALUE
+        return Qt.rect(0, 0, winW, winH)
+    }
+
     function prepAndOpen() {
         if (!comboPopup)
             comboPopup = popupComponent.createObject(combo)
         var h = itemHeight
         var w = itemWidth
         var rows = _rows()
-        var winH = (typeof mainWindowHeight === "function") ? mainWindowHeight() : Number.MAX_VALUE
-        var winW = (typeof mainWindowWidth === "function") ? mainWindowWidth() : Number.MAX_VALUE
-        if (rows * h > winH || columns * w > winW) {
-            var scale = Math.max(0.5, winH / (rows * h))
+        var area = _popupArea()
+        // The grid and its 1-px frame shrink together to fit the area.
+        if (rows * h + 2 > area.height || columns * w + 2 > area.width) {
+            var scale = Math.max(0.5, Math.min((area.height - 2) / (rows * h), (area.width - 2) / (columns * w)))
             h *= scale
             w *= scale
         }
@@ -70,11 +81,11 @@ Item {
                : popupDirection === TamarindEnums.Centre ? (width - pw) / 2 : 0
         if (typeof mapToMainWindow === "function") {
             var p = mapToMainWindow(combo, px, py)
-            if (p.y < 0) py -= p.y
-            if (p.x < 0) px -= p.x
+            if (p.y < area.y) py += area.y - p.y
+            if (p.x < area.x) px += area.x - p.x
             p = mapToMainWindow(combo, px, py)
-            if (p.y + ph > winH) py -= p.y + ph - winH
-            if (p.x + pw > winW) px -= p.x + pw - winW
+            if (p.y + ph > area.y + area.height) py -= p.y + ph - (area.y + area.height)
+            if (p.x + pw > area.x + area.width) px -= p.x + pw - (area.x + area.width)
         }
         comboPopup.x = px
         comboPopup.y = py

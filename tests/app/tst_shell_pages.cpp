@@ -1054,16 +1054,26 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         return outputs->findChild<QObject*>(QStringLiteral("outputLimiterPopup"));
     }
     // The grids a WC6 slot's setting editor opens, in the editor column at
-    // the right of Configure, Controllers.
+    // the right of Configure, Controllers; a WC8 switch's list of functions.
+    const bool wc8 = which == QLatin1String("wc8Function");
     ShowMainTab(1);
     FindObject("configureTabBar")->setProperty("currentIndex", 1);
-    FindObject("ipcTypeTabs")->setProperty("currentIndex", 3);
+    const int typeTab = wc8 ? 4 : 3;
+    FindObject("ipcTypeTabs")->setProperty("currentIndex", typeTab);
+    // The page follows a change of tab a moment later.
+    QObject* controllers = FindObject("ipControllers");
+    if (!controllers)
+        return nullptr;
+    QQmlExpression shown(qmlContext(controllers), controllers,
+                         QStringLiteral("shownType === tabTypes[%1]").arg(typeTab));
+    if (!QTest::qWaitFor([&shown] { return shown.evaluate().toBool(); }, 60000))
+        return nullptr;
     QQuickItem* settings = Find("ipcSettings");
     if (!settings || !QTest::qWaitFor(
                          [settings] { return settings->isVisible() && settings->property("unitManager").value<QObject*>(); },
                          60000))
         return nullptr;
-    if (which == QLatin1String("selectPreset")) {
+    if (wc8 || which == QLatin1String("selectPreset")) {
         // The first switch's press editor, as a click on the switch
         // chooses it.
         QQuickItem* area = Find("ipcSetupUnitArea");
@@ -1076,6 +1086,16 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
                 [manager] { return manager->property("softControlSettingBeingConfiguredPress").value<QObject*>(); },
                 60000))
             return nullptr;
+        if (wc8) {
+            // The list drops from the box as a click on it opens it.
+            QQuickItem* combo = nullptr;
+            if (!QTest::qWaitFor([&] { return (combo = FindShownItem(settings, QStringLiteral("ipcFunctionCombo"))); },
+                                 60000))
+                return nullptr;
+            QMetaObject::invokeMethod(combo, "prepAndOpen");
+            parts << "comboGrid";
+            return combo->property("comboPopup").value<QObject*>();
+        }
         QQmlExpression open(qmlContext(settings), settings,
                             QStringLiteral("openGrid(unitManager.softControlSettingBeingConfiguredPress"
                                            ".createSceneGridSelection())"));
@@ -1124,7 +1144,8 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo", "copyFrom", "limiter", "limiterCopyTo", "library", "firmware"};
+    const char* popups[] = {"selectPreset", "copyTo",   "copyFrom", "limiter",
+                            "limiterCopyTo", "library", "firmware", "wc8Function"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1154,6 +1175,10 @@ void tst_ShellPages::popupsInsideTheWindow()
     const QRectF room = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(POPUP_MARGIN, POPUP_MARGIN, -POPUP_MARGIN,
                                                                      -POPUP_MARGIN);
     QVERIFY2(Holds(room, frame), qPrintable(Describe(frame) + " outside " + Describe(room)));
+    // Nor over the status bar, whose indicators stay readable.
+    const QRectF statusBar = SceneRect(Find("logoBar"));
+    QVERIFY2(frame.bottom() <= statusBar.top() - POPUP_MARGIN + 0.5,
+             qPrintable(Describe(frame) + " over the status bar " + Describe(statusBar)));
     for (const QString& name : parts) {
         QQuickItem* part = FindShownItem(content, name);
         QVERIFY2(part, qPrintable(name + " shown"));

@@ -1,5 +1,6 @@
 // Trace output: console lines, what reaches the logger, truncation, and the
 // fallback to the Qt debug log while no logger exists.
+#include "ParameterEncodings.h"
 #include "TBNetTestSupport.h"
 #include "TBNetTrace.h"
 #include "TestMain.h"
@@ -69,6 +70,8 @@ private slots:
     void levelsAndConsole();
     void longMessageIsCut();
     void withoutLoggerGoesToDebugLog();
+    void sourceNamedInsideTheTree_data();
+    void sourceNamedInsideTheTree();
 };
 
 void tst_Trace::errorLineAndLoggerText()
@@ -139,6 +142,41 @@ void tst_Trace::withoutLoggerGoesToDebugLog()
     QCOMPARE(out, QByteArray("ERROR: lost it\t(file:///b.cpp:9:)\n"));
     QCOMPARE(gDebugLog, QStringList({"Event Logger has not been created yet!",
                                      "ERROR: lost it\t(file:///b.cpp:9:)"}));
+}
+
+// The traced place names the file by its path inside the source tree, not
+// the folder a machine built it in: console lines reach users and stored
+// logs leave the machine. A unity batch includes its files by absolute path
+// and ccache hands the compiler paths relative to the build folder, so both
+// a library's file and this one show whether every form is mapped.
+void tst_Trace::sourceNamedInsideTheTree_data()
+{
+    QTest::addColumn<int>("site");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("library") << 0 << "src/tbnet/core/ParameterEncodings.cpp";
+    QTest::newRow("test") << 1 << "tests/tbnet/tst_trace.cpp";
+}
+
+void tst_Trace::sourceNamedInsideTheTree()
+{
+    QFETCH(int, site);
+    QFETCH(QString, source);
+    cRecordingLogger logger;
+    cStdoutCapture capture;
+    if (site == 0)
+        QVERIFY(UBYTEToBool(2));
+    else
+        TRACE_ERR("traced here");
+    const QString out = QString::fromLocal8Bit(capture.Text());
+    const QRegularExpression place("\\t\\(file:///(.*):(\\d+):\\)\\n$");
+    const QRegularExpressionMatch console = place.match(out);
+    QVERIFY2(console.hasMatch(), qPrintable(out));
+    QCOMPARE(console.captured(1), source);
+    QVERIFY2(!out.contains("file:////") && !out.contains(".."), qPrintable(out));
+
+    const auto records = logger.Records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(records[0].mText) + '\n', out);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Trace)

@@ -85,21 +85,30 @@ Item {
             }
         }
 
-        Row {
-            spacing: 10
-            // Only the sine and the band-pass noise have a frequency.
-            visible: page.signalType === 0 || page.signalType === 3
-            Text {
-                width: 150; height: 40
-                text: "Frequency:"
-                color: "white"; font.pixelSize: 18
-                verticalAlignment: Text.AlignVCenter
-            }
-            TamarindValueEdit {
-                objectName: "frequencyEdit"
-                width: 150; height: 40
-                valueType: TamarindEnums.Frequency
-                driver: page.backend ? page.backend.frequencyDriver : null
+        // Only the sine and the band-pass noise have a frequency. The row
+        // keeps its room while hidden: the page is centred in its pop-up,
+        // and a column that shrank would move everything, meter included,
+        // under the pointer on each change of type.
+        Item {
+            width: frequencyRow.implicitWidth
+            height: 40
+            Row {
+                id: frequencyRow
+                objectName: "frequencyRow"
+                spacing: 10
+                visible: page.signalType === 0 || page.signalType === 3
+                Text {
+                    width: 150; height: 40
+                    text: "Frequency:"
+                    color: "white"; font.pixelSize: 18
+                    verticalAlignment: Text.AlignVCenter
+                }
+                TamarindValueEdit {
+                    objectName: "frequencyEdit"
+                    width: 150; height: 40
+                    valueType: TamarindEnums.Frequency
+                    driver: page.backend ? page.backend.frequencyDriver : null
+                }
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import TamarindComponents 1.0
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // A second window that shows only the channel strips.
 ApplicationWindow {
@@ -21,6 +22,13 @@ ApplicationWindow {
     function mainWindowWidth() { return child.width }
     function mainWindowHeight() { return child.height }
     function mapToMainWindow(item, x, y) { return item.mapToItem(child.contentItem, x, y) }
+    // Where a control's own pop-up (a drop-down list) may lie, in window
+    // coordinates: the pop-up margin clear of the window's edges and of the
+    // status bar.
+    function popupArea() {
+        return Qt.rect(UtilMethods.POPUP_MARGIN, UtilMethods.POPUP_MARGIN, UtilMethods.popupRoom(child.width),
+                       Math.max(0, logoBar.y - 2 * UtilMethods.POPUP_MARGIN))
+    }
 
     onClosing: child.destroy()
 

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material 2.15
 import QtQuick.Window 2.15
 import Tamarind 1.0
 import TamarindComponents 1.0
+import "qrc:/UtilMethods.js" as UtilMethods
 import "qrc:/qml"
 
 // The main window: five top-level pages on a tab bar, the status bar, the
@@ -45,6 +46,13 @@ ApplicationWindow {
     function mainWindowWidth() { return window.width }
     function mainWindowHeight() { return window.height }
     function mapToMainWindow(item, x, y) { return item.mapToItem(window.contentItem, x, y) }
+    // Where a control's own pop-up (a drop-down list) may lie, in window
+    // coordinates: the pop-up margin clear of the window's edges and of the
+    // status bar.
+    function popupArea() {
+        return Qt.rect(UtilMethods.POPUP_MARGIN, UtilMethods.POPUP_MARGIN, UtilMethods.popupRoom(window.width),
+                       Math.max(0, logoBar.y - 2 * UtilMethods.POPUP_MARGIN))
+    }
     // The page of main tab index (1 to 4), made now if it was not yet.
     function page(index) {
         var loader = [null, configureLoader, manageLoader, channelLoader, overviewLoader][index]
@@ -299,6 +307,8 @@ ApplicationWindow {
         y: (parent.height - height) / 2
         width: Math.max(300, messageText.implicitWidth + 60)
         height: messageText.implicitHeight + 110
+        // Enter or Return answer OK: the message has no other answer.
+        focus: true
         background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
         Text {
             id: messageText
@@ -319,6 +329,9 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             width: 100; height: 40
             text: "OK"
+            focus: true
+            Keys.onReturnPressed: messageDialog.close()
+            Keys.onEnterPressed: messageDialog.close()
             onClicked: messageDialog.close()
         }
     }

@@ -121,6 +121,7 @@ Item {
             onClicked: about.open()
         }
         TamarindButton {
+            objectName: "helpButton"
             width: 160; height: 40
             text: "Help"
             onClicked: systemManager.showHelp("Contents")

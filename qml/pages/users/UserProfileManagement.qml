@@ -20,6 +20,8 @@ Item {
 
     // Comments are cut to this many characters by the unit's record.
     readonly property int maxCommentLength: 154
+    // Kept from the page's edges, as on the other pages.
+    readonly property int margin: 12
 
     visible: isAdmin
     implicitWidth: 900
@@ -33,6 +35,8 @@ Item {
     TamarindListBox {
         id: list
         objectName: "profileList"
+        x: page.margin
+        y: page.margin
         width: 390
         height: 304
         model: page.profiles
@@ -63,6 +67,8 @@ Item {
         anchors.left: list.right
         anchors.leftMargin: 24
         anchors.right: parent.right
+        anchors.rightMargin: page.margin
+        y: page.margin
         spacing: 10
         visible: page.profile !== null
         Text {
@@ -176,10 +182,16 @@ Item {
             TextField { id: newPassword; objectName: "newPasswordField"; width: 320; echoMode: TextInput.Password; maximumLength: 16 }
             Text { text: "Confirm New Password:"; color: "white"; font.pixelSize: 15 }
             TextField { id: repeatPassword; objectName: "repeatPasswordField"; width: 320; echoMode: TextInput.Password; maximumLength: 16 }
+            // Of one size whether or not it says anything, so that OK
+            // does not move under the pointer while the confirmation is
+            // typed.
             Text {
                 objectName: "mismatchText"
-                visible: !passwordDialog.match
-                text: "Passwords must match"
+                width: 320
+                height: 20
+                verticalAlignment: Text.AlignVCenter
+                text: passwordDialog.match ? "" : "Passwords must match"
+                textFormat: Text.PlainText
                 color: "red"; font.pixelSize: 14
             }
             TamarindOKCancel {

@@ -97,14 +97,26 @@ Item {
             tryCompare(dialog, "opened", true, 60000)
             var ok = findChild(dialog.contentItem, "passwordOKCancel")
             var mismatch = findChild(dialog.contentItem, "mismatchText")
+            var okButton = findChild(ok, "okButton")
+            var okPlace = okButton.mapToItem(dialog.contentItem, 0, 0)
             findChild(dialog.contentItem, "newPasswordField").text = "abc"
             findChild(dialog.contentItem, "repeatPasswordField").text = "abd"
             verify(mismatch.visible)
             compare(mismatch.text, "Passwords must match")
             verify(!ok.okEnabled)
+            // The warning comes while the confirmation is typed: OK stays
+            // where the pointer is headed once the column has laid out.
+            var column = ok.parent
+            tryVerify(function() { return !isPolishScheduled(column) }, 60000)
+            var shown = okButton.mapToItem(dialog.contentItem, 0, 0)
+            compare(shown.x, okPlace.x)
+            compare(shown.y, okPlace.y)
             findChild(dialog.contentItem, "repeatPasswordField").text = "abc"
-            verify(!mismatch.visible)
+            compare(mismatch.text, "")
             verify(ok.okEnabled)
+            tryVerify(function() { return !isPolishScheduled(column) }, 60000)
+            shown = okButton.mapToItem(dialog.contentItem, 0, 0)
+            compare(shown.y, okPlace.y)
 
             profileManager.passwordAnswer = false
             systemManager.calls = []
@@ -116,6 +128,17 @@ Item {
             compare(findChild(dialog.contentItem, "newPasswordField").text, "")
             dialog.close()
             tryCompare(dialog, "visible", false, 60000)
+        }
+
+        // The list and the details keep the margin the Monitoring and
+        // Audio Playback pages keep from the page's edges (12 px).
+        function test_marginsFromThePageEdges() {
+            var list = findChild(profilePage, "profileList")
+            var place = list.mapToItem(profilePage, 0, 0)
+            verify(place.x >= 12 && place.y >= 12, "list at " + place.x + "," + place.y)
+            var title = findChild(profilePage, "selectedUserText")
+            var right = title.mapToItem(profilePage, title.width, 0).x
+            verify(right <= profilePage.width - 12, "details end at " + right + " of " + profilePage.width)
         }
 
         function test_profileNamesArePlainText() {

@@ -16,7 +16,8 @@ Item {
         signal forceCloseAllPopups()
     }
 
-    Loader { id: loader; anchors.fill: parent; active: false; sourceComponent: SignalGenerator {} }
+    // Centred, as its pop-up holds the page.
+    Loader { id: loader; anchors.centerIn: parent; active: false; sourceComponent: SignalGenerator {} }
 
     SignalSpy { id: indexChanges; signalName: "indexChanged" }
 
@@ -84,6 +85,37 @@ Item {
             choose("generatorCombo", 1)
             settleTicks(2)
             compare(indexChanges.count, 1)
+        }
+
+        // A type without a frequency hides its row but keeps its room: the
+        // combo and the meter stay where they were, whatever the type.
+        function test_4_layoutStaysStill() {
+            var combo = findChild(loader.item, "typeCombo")
+            var meter = findChild(loader.item, "generatorMeter")
+            var row = findChild(loader.item, "frequencyRow")
+            // The page's rows; the page takes its size from them.
+            var rows = combo.parent.parent
+            function laidOut() { return !isPolishScheduled(rows) }
+            choose("typeCombo", 0)
+            settleTicks(2)
+            tryCompare(row, "visible", true, 60000)
+            tryVerify(laidOut, 60000)
+            var comboAt = combo.mapToItem(root, 0, 0)
+            var meterAt = meter.mapToItem(root, 0, 0)
+            var meterHeight = meter.height
+            var types = [1, 2, 3, 0]
+            for (var i = 0; i < types.length; ++i) {
+                choose("typeCombo", types[i])
+                settleTicks(2)
+                tryCompare(row, "visible", types[i] === 0 || types[i] === 3, 60000)
+                tryVerify(laidOut, 60000)
+                var c = combo.mapToItem(root, 0, 0)
+                var m = meter.mapToItem(root, 0, 0)
+                compare(c.y, comboAt.y, "combo, type " + types[i])
+                compare(m.x, meterAt.x, "meter, type " + types[i])
+                compare(m.y, meterAt.y, "meter, type " + types[i])
+                compare(meter.height, meterHeight, "meter, type " + types[i])
+            }
         }
     }
 }

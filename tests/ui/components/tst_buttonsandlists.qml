@@ -96,7 +96,8 @@ ComponentTestRoot {
     function test_comboGridShrinks_data() {
         return [
             { tag: "fits", window: 600, itemHeight: 30 },
-            { tag: "short window", window: 100, itemHeight: 25 },
+            // Four rows and the 1-px frame above and below them in 100 px.
+            { tag: "short window", window: 100, itemHeight: 24.5 },
             { tag: "no further than half", window: 20, itemHeight: 15 }
         ]
     }
