@@ -1,7 +1,8 @@
 // The scene-list backend against a scripted "Unit Scene Manager" on the
 // test's registry: the order of its requests, which answers count, the
-// header edits and their collation, the power-up scene, the recall-filter
-// plumbing and the per-scene external-control, custom IP and track blobs.
+// header edits and their collation, a refused header edit coming back as
+// the unit holds it, the power-up scene, the recall-filter plumbing and the
+// per-scene external-control, custom IP and track blobs.
 // The scripted manager holds every request until the test answers it.
 #include "TBNetTestSupport.h"
 #include "MirrorTestSupport.h"
@@ -16,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace ZRM_TOPIC
 {
@@ -91,6 +93,10 @@ public:
         case 4096:
             return true;
         default:
+            if (mRefused.count(request.mMethod)) {
+                Reply(request, M_REPLY_FAIL, cTBNetMessage());
+                return true;
+            }
             Reply(request, M_REPLY_OK, cTBNetMessage());
             return true;
         }
@@ -123,6 +129,9 @@ public:
 
     std::map<int, cSceneHeader> mHeaders;
     std::map<std::pair<int, QByteArray>, QByteArray> mBlobs;
+    // Requests answered M_REPLY_FAIL, as the unit refuses an edit it could
+    // not store.
+    std::set<UWORD> mRefused;
     cUnitSceneSafesOrRecallFilter mFilter;
     std::vector<cTBNetMessage> mLog;
     std::deque<cTBNetMessage> mHeld;
@@ -312,6 +321,68 @@ private slots:
         mBackend->SetSceneName(500, "X");
         mBackend->SetLocked(500, true);
         Settle();
+        QVERIFY(mUnit->mLog.empty());
+    }
+
+    // A header edit the unit refuses is shown no longer: the scene's header
+    // is fetched again and the row shows what the unit holds, and the lock
+    // box hears the lock again although the row never took its click. An
+    // edit the unit takes stays.
+    void refusedHeaderEditComesBack_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("name refused") << 268 << true;
+        QTest::newRow("description refused") << 269 << true;
+        QTest::newRow("lock refused") << 270 << true;
+        QTest::newRow("name taken") << 268 << false;
+        QTest::newRow("lock taken") << 270 << false;
+    }
+    void refusedHeaderEditComesBack()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, refused);
+        mUnit->mHeaders[14].SetDescription("Stored words");
+        Connect();
+        cSceneBackend* row = Row(14);
+        QCOMPARE(row->name(), QString("P14"));
+        QCOMPARE(row->description(), QString("Stored words"));
+        QSignalSpy locked(row, &cSceneBackend::lockedChanged);
+        if (refused)
+            mUnit->mRefused.insert(UWORD(method));
+        switch (method) {
+        case 268: row->setNameFromUI("Typed"); break;
+        case 269: row->setDescriptionFromUI("Typed words"); break;
+        default: row->setLockedFromUI(true); break;
+        }
+        Settle();
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 1);
+        if (!refused) {
+            cSceneHeader& header = mUnit->mHeaders[14];
+            if (method == 268)
+                header.SetName("Typed");
+            else
+                header.mLocked = true;
+        }
+        mUnit->AnswerAll();
+        if (!refused) {
+            Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, 14}));
+            mUnit->AnswerAll();
+        }
+        QCOMPARE(int(mUnit->Requests(260).size()), 1);
+        QCOMPARE(int(mUnit->Requests(260)[0].GetDataBufferUWORD(0)), 14);
+        const bool nameTaken = !refused && method == 268;
+        const bool lockTaken = !refused && method == 270;
+        QTRY_COMPARE_WITH_TIMEOUT(row->name(), QString(nameTaken ? "Typed" : "P14"), 60000);
+        QCOMPARE(row->description(), QString("Stored words"));
+        QCOMPARE(row->locked(), lockTaken);
+        if (method == 270)
+            QCOMPARE(locked.count(), 1);
+        QCOMPARE(mBackend->ActiveRequest(), 0);
+        // Nothing more is fetched once the row agrees with the unit.
+        mUnit->mLog.clear();
+        Settle();
+        mUnit->AnswerAll();
         QVERIFY(mUnit->mLog.empty());
     }
 

@@ -2,7 +2,7 @@
 // store and recall through the recall filters, undo, the power-up scene,
 // the capture list, copy and paste, embedded-recall removal, downloads,
 // uploads (and those not stored) and the transfer self-test, refused
-// deletes, scene update, the current settings across a configuration
+// deletes and other requests whose file storage refuses, scene update, the current settings across a configuration
 // change, the scene-header cache, and hostile requests.
 
 #include "ParamWriteWatch.h"
@@ -148,6 +148,9 @@ private slots:
     void unstoredUploadRefusesItsHeader_data();
     void unstoredUploadRefusesItsHeader();
     void refusedDeleteKeepsTheScene();
+    void unstoredRequestChangesNothing_data();
+    void unstoredRequestChangesNothing();
+    void refusedSelfTestDownloadEndsTheUpload();
 
 private:
     void Build();
@@ -1288,6 +1291,96 @@ void tst_UnitScenes::refusedDeleteKeepsTheScene()
     QCOMPARE(FileBytes(path), file);
     QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
     QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
+}
+
+void tst_UnitScenes::unstoredRequestChangesNothing_data()
+{
+    QTest::addColumn<UWORD>("method");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("data");    // scene 9's data after its first record, removed in memory
+    QTest::addColumn<bool>("answered");      // a refusal is answered M_REPLY_FAIL
+    QTest::addColumn<bool>("copyBuffer");    // the request writes the copy buffer, not scene 9
+    const QByteArray usual = Record("Embedded Scene Recall", "e1") + Record("Mixer", "x");
+    QTest::newRow("download of the edited scene") << UWORD(261) << Word(9) << usual << true << false;
+    QTest::newRow("name") << UWORD(268) << (Word(9) + QByteArray("Renamed\0", 8)) << usual << true << false;
+    QTest::newRow("description") << UWORD(269) << (Word(9) + QByteArray("Other words\0", 12)) << usual << true
+                                 << false;
+    QTest::newRow("lock") << UWORD(270) << (Word(9) + QByteArray(1, 1)) << usual << true << false;
+    QByteArray filters(FILTERS, 0);
+    filters[210] = 1;
+    QTest::newRow("recall filter") << UWORD(272) << (Word(9) + filters) << usual << true << false;
+    QTest::newRow("copy") << UWORD(265) << Word(9) << usual << true << true;
+    QTest::newRow("paste") << UWORD(266) << Word(9) << usual << true << false;
+    QTest::newRow("removal emptying the scene") << UWORD(257) << (Word(9) + QByteArray("Mixer\0", 6))
+                                                << (Record("Mixer", "x") + Record("Mixer", "y")) << true << false;
+    QTest::newRow("embedded recall removal") << UWORD(267) << (Word(9) + Word(0)) << usual << false << false;
+}
+
+void tst_UnitScenes::unstoredRequestChangesNothing()
+{
+    QFETCH(UWORD, method);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, answered);
+    QFETCH(bool, copyBuffer);
+    // Scene 8 waits in the copy buffer; scene 9 is loaded with an edit not
+    // yet saved (its first record removed).
+    Upload(8, Header("Eight"), Record("Mixer", "8"));
+    Send(265, Word(8));
+    Upload(9, Header("Nine", false, true, true), Record("Gone", "g") + data);
+    Send(257, Word(9) + QByteArray("Gone\0", 5));
+    QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
+    QVERIFY(Manager()->IsModified());
+    const QString target = copyBuffer ? cUnitSceneStorageManager::SceneFilePath(cSceneManager::COPY_BUFFER_SCENE)
+                                      : cUnitSceneStorageManager::SceneFilePath(9);
+    const QByteArray file = FileBytes(target);
+    QVERIFY(!file.isEmpty());
+    const QByteArray memory = SceneBytes(Manager()->CurrentScene());
+    Clear();
+    Send(260, Word(9));
+    QCOMPARE(Got(OK).size(), 1);
+    const QByteArray header = Got(OK)[0];
+    Subscribe(0x1004);
+
+    Clear();
+    WithReadOnlyScenes([&] { Send(method, payload); });
+    QCOMPARE(Got(FAIL).size(), answered ? 1 : 0);
+    QVERIFY(Got(OK).isEmpty());
+    QVERIFY(!Words(0x1004).contains(9));
+    // Neither the file nor the scene in memory took any of it; the edit
+    // still waits to be saved.
+    QCOMPARE(FileBytes(target), file);
+    QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
+    QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
+    QVERIFY(Manager()->IsModified());
+    Clear();
+    Send(260, Word(9));
+    QCOMPARE(Got(OK), QList<QByteArray>{header});
+
+    // With storage writing again, the same request is taken.
+    Clear();
+    Send(method, payload);
+    QVERIFY(Got(FAIL).isEmpty());
+    QVERIFY(FileBytes(target) != file);
+}
+
+void tst_UnitScenes::refusedSelfTestDownloadEndsTheUpload()
+{
+    // Scene 0, the one the self-test downloads, has edits that cannot be
+    // saved: its download is refused and the upload waiting for it ends.
+    Upload(0, Header("Zero"), Record("Gone", "g") + Record("Mixer", "x"));
+    Send(257, Word(0) + QByteArray("Gone\0", 5));
+    QVERIFY(Manager()->IsModified());
+    const QByteArray memory = SceneBytes(Manager()->CurrentScene());
+    WithReadOnlyScenes([&] { Send(274); });
+    QVERIFY(!Manager()->IsUploading());
+    QVERIFY(Manager()->IsModified());
+    QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
+    QVERIFY(!QFile::exists(cFileLocations::ScenesDirectory() + "Scene 502.dat"));
+    // Storage writing again, the self-test passes.
+    Send(274);
+    QVERIFY(!Manager()->IsUploading());
+    QCOMPARE(StoredData(501), Record("Mixer", "x"));
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)

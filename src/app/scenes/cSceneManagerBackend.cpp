@@ -110,7 +110,7 @@ void cSceneBackend::deleteScene()
 }
 
 void cSceneBackend::Update(const QString& name, const QString& description, bool locked, bool hasData,
-                           bool hasEmbeddedRecall)
+                           bool hasEmbeddedRecall, bool restore)
 {
     if (name != mName) {
         mName = name;
@@ -121,7 +121,12 @@ void cSceneBackend::Update(const QString& name, const QString& description, bool
         mDescription = description;
         emit descriptionChanged();
     }
-    if (locked != mLocked) {
+    // The lock box toggles itself when clicked, while the row keeps the
+    // unit's value until the unit takes it: after a refusal only a
+    // notification brings the box back. (A refused name or description
+    // differs from the one the row took from the page, and comes back as
+    // any change does.)
+    if (locked != mLocked || restore) {
         mLocked = locked;
         emit lockedChanged();
     }
@@ -163,8 +168,9 @@ QString cSceneNameBackend::sceneNameForIndex(int Index) const
 class cSceneManagerBackend::cRequestSender : public cNetObject
 {
 public:
-    explicit cRequestSender(const char* name)
+    cRequestSender(const char* name, cSceneManagerBackend& backend)
         : cNetObject(name, 0, false, false)
+        , mBackend(backend)
     {
     }
     ~cRequestSender() override { Unregister(); }
@@ -175,6 +181,7 @@ public:
             return;
         case M_REPLY_FAIL:
             TRACE("%s: a scene request was refused", GetName());
+            mBackend.DirectRequestRefused();
             return;
         default:
             cNetObject::EntrypointMessage(message);
@@ -189,6 +196,9 @@ public:
         message.mMethod = method;
         SyscallSendMessage(message);
     }
+
+private:
+    cSceneManagerBackend& mBackend;
 };
 
 // -------------------------------------------------------- cSceneManagerBackend
@@ -229,7 +239,7 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
 
     {
         cSyscallPollLocker lock;
-        mRequests.reset(new cRequestSender("SM Scene Manager Requests"));
+        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this));
         char path[cSystemManagerServices::PATH_SIZE] = {};
         mManager.SetConnectedUnitPath(path, OBJECT_NAMES[SCENE_MANAGER]);
         SeekObject(path);
@@ -448,6 +458,13 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
             return;
         std::lock_guard<std::mutex> locker(mRequestMutex);
         mHeaderCurrent[scene] = false;
+        // The fetch that follows reaches the unit after any edit sent so
+        // far, so it tells whether that edit was taken; the row shows it in
+        // any case, as after a refusal.
+        if (mEditsAwaited.test(size_t(scene))) {
+            mEditsAwaited.reset(size_t(scene));
+            mRestoreRows.set(size_t(scene));
+        }
         UpdateActiveRequest();
         return;
     }
@@ -491,12 +508,14 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
     switch (mActiveRequest) {
     case HEADER_FETCH: {
         mHeaderCurrent[scene] = true;
+        const bool restore = mRestoreRows.test(size_t(scene));
+        mRestoreRows.reset(size_t(scene));
         if (ok && message.GetLength() == cSceneHeader::MESSAGE_LENGTH
             && mHeaders[scene].UnpackTBNetMessage(message)) {
             const cSceneHeader& header = mHeaders[scene];
             emit UpdateSceneInternalSignal(scene, QString::fromUtf8(header.GetName()),
                                            QString::fromUtf8(header.GetDescription()), header.mLocked,
-                                           header.mHasData, header.mHasEmbeddedRecall);
+                                           header.mHasData, header.mHasEmbeddedRecall, restore);
         } else {
             if (ok)
                 TRACE_ERR("%s: header %d of %d bytes taken as failed", GetName(), scene, int(message.GetLength()));
@@ -604,10 +623,10 @@ bool cSceneManagerBackend::ReadPlaybackBlob(const cTBNetMessage& blob, int& trac
 // ----------------------------------------------------------- GUI thread
 
 void cSceneManagerBackend::UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked,
-                                                   bool HasData, bool HasEmbeddedRecall)
+                                                   bool HasData, bool HasEmbeddedRecall, bool Restore)
 {
     if (cSceneBackend* row = mSceneBackends->at(SceneNumber))
-        row->Update(Name, Description, Locked, HasData, HasEmbeddedRecall);
+        row->Update(Name, Description, Locked, HasData, HasEmbeddedRecall, Restore);
 }
 
 void cSceneManagerBackend::PowerUpSceneNumberInternalSlot(int SceneNumber)
@@ -686,9 +705,29 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         TRACE_ERR("%s: request %d for scene %d not sent", GetName(), int(method), int(scene));
         return false;
     }
+    if (method == M_SET_NAME || method == M_SET_DESCRIPTION || method == M_SET_LOCKED) {
+        // Marked before it goes: the refusal may come back as soon as the
+        // dispatch lock is free.
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mEditsAwaited.set(size_t(scene));
+    }
     cTBNetMessage message(payload);
     mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
     return true;
+}
+
+void cSceneManagerBackend::DirectRequestRefused()
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    if (mEditsAwaited.none())
+        return;
+    for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
+        if (mEditsAwaited.test(size_t(scene))) {
+            mHeaderCurrent[scene] = false;
+            mRestoreRows.set(size_t(scene));
+        }
+    mEditsAwaited.reset();
+    UpdateActiveRequest();
 }
 
 namespace {

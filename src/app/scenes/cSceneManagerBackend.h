@@ -20,6 +20,15 @@
 // "SM Scene Manager Requests", so that their own answers never end the
 // active request.
 //
+// A header edit the unit refuses (a locked scene, or one whose file it
+// could not write) changes nothing there and reports no header change, but
+// the page already shows what was typed or clicked. A refusal names no
+// scene (and 270 is answered only when refused), so every scene with a
+// header edit sent and no header change reported since has its header
+// fetched again, and its row then shows the unit's name, description and
+// lock (the lock notified even where it equals the row's, since the box
+// toggles itself when clicked).
+//
 // Threads: EntrypointMessage and FoundObject run on the syscall thread and
 // hand values to the GUI thread through queued internal signals (the last
 // scene recalled too: QML bindings on it must run on the GUI thread). The QML
@@ -40,6 +49,7 @@
 #include <QString>
 
 #include <atomic>
+#include <bitset>
 #include <mutex>
 #include <memory>
 
@@ -76,9 +86,11 @@ public:
     Q_INVOKABLE void recall();
     Q_INVOKABLE void deleteScene();
 
-    // GUI thread: takes the unit's values, notifying each that differs.
+    // GUI thread: takes the unit's values, notifying each that differs;
+    // restore notifies the lock in any case (the page's lock box may show a
+    // refused click rather than the row's value).
     void Update(const QString& name, const QString& description, bool locked, bool hasData,
-                bool hasEmbeddedRecall);
+                bool hasEmbeddedRecall, bool restore = false);
 
 signals:
     void nameChanged();
@@ -249,7 +261,7 @@ signals:
     void trackPopupSelectedItem(int selected);
 
     void UpdateSceneInternalSignal(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
-                                   bool HasEmbeddedRecall);
+                                   bool HasEmbeddedRecall, bool Restore);
     void PowerUpSceneNumberInternalSignal(int SceneNumber);
     void LastRecalledSceneNumberInternalSignal(int SceneNumber);
     void gotRecallFilterSignal();
@@ -262,7 +274,7 @@ signals:
 
 private slots:
     void UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
-                                 bool HasEmbeddedRecall);
+                                 bool HasEmbeddedRecall, bool Restore);
     void PowerUpSceneNumberInternalSlot(int SceneNumber);
     void LastRecalledSceneNumberInternalSlot(int SceneNumber);
     void gotRecallFilterSlot();
@@ -289,6 +301,8 @@ private:
     void HandleReply(const cTBNetMessage& message);
     // Dispatch lock held: sends through the requests object.
     bool SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene);
+    // Syscall thread, dispatch lock held: the unit refused a direct request.
+    void DirectRequestRefused();
     void DropCombinedEditor();
     void PendingFilterFetch(int scene);
     bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }
@@ -299,6 +313,11 @@ private:
     sObjectAddress mObjects[NUMBER_OF_OBJECTS];
     cSceneHeader mHeaders[NUMBER_OF_SCENES];
     bool mHeaderCurrent[NUMBER_OF_SCENES];
+    // Request mutex: scenes with a header edit sent and no header change
+    // reported since, and scenes whose next header the row shows in any
+    // case (see Update).
+    std::bitset<NUMBER_OF_SCENES> mEditsAwaited;
+    std::bitset<NUMBER_OF_SCENES> mRestoreRows;
     bool mMachineStarted = false;
     int mActiveRequest = NONE;
     int mActiveScene = 0;

@@ -210,10 +210,13 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
             ProcessEvent(method == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED, &message);
             return;
         }
-        // The transfer self-test's download comes back from this object.
-        if (mLoopbackTest && method == M_REPLY_OK && message.mConnectionId == LOCAL_CONNECTION
-            && message.mSource == mHandle) {
-            UploadBlock(message);
+        // The transfer self-test's download comes back from this object; a
+        // refused one (its scene's edits could not be saved) ends the test.
+        if (mLoopbackTest && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle) {
+            if (method == M_REPLY_OK)
+                UploadBlock(message);
+            else if (mUploading)
+                AbortUpload("download refused");
             return;
         }
         if (IsSeeking()) {
@@ -356,7 +359,11 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
         if (!message.HasBytes(0, 3))
             return shortRequest(false);
         const UWORD scene = message.GetDataBufferUWORD(0);
-        SceneSetLocked(scene, message.GetDataBufferUBYTE(2) != 0);
+        if (!SceneSetLocked(scene, message.GetDataBufferUBYTE(2) != 0)) {
+            TRACE_ERR("%s: lock of scene %d refused: not stored", mName, int(scene));
+            fail();
+            return;
+        }
         InformHeaderChanged(scene);
         return;
     }
@@ -441,8 +448,8 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
         return;
     case A5:
         if (message) {
-            RemoveObjectsFromScenes(*message);
-            SendReply(message->mConnectionId, message->mSource, M_REPLY_OK);
+            const bool done = RemoveObjectsFromScenes(*message);
+            SendReply(message->mConnectionId, message->mSource, done ? M_REPLY_OK : M_REPLY_FAIL);
         }
         return;
     case A6:
@@ -627,8 +634,24 @@ void cSceneManager::QueueAddObject(const cTBNetMessage& message)
         ProcessEvent(EVENT_CONTINUE, nullptr);
 }
 
-void cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
+bool cSceneManager::HoldsOnlyRecordsOf(const cSceneData& data, const char* name)
 {
+    ULONG offset = 0;
+    const char* recordName;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    while (ReadRecord(data, offset, recordName, status, statusLength, next)) {
+        if (std::strcmp(recordName, name) != 0)
+            return false;
+        offset = next;
+    }
+    // A damaged tail is no record of name: it would stay.
+    return offset != 0 && offset == data.GetLength();
+}
+
+bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
+{
+    bool done = true;
     int offset = 0;
     while (message.HasBytes(offset, 3)) {
         const UWORD scene = message.GetDataBufferUWORD(offset);
@@ -637,17 +660,27 @@ void cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
             break;
         offset += 2 + int(std::strlen(name)) + 1;
         UpdatemScene(scene);
-        if (!RemoveRecords(mCurrent->mData, name))
-            continue;
-        mModified = true;
-        if (mCurrent->mData.GetLength() == 0) {
+        if (HoldsOnlyRecordsOf(mCurrent->mData, name)) {
+            // Nothing would be left: the scene goes as a delete does, its
+            // file first. A file that stays keeps the scene whole, in
+            // memory too, so that memory and file still agree.
+            if (!mStorage->DeleteScene(scene)) {
+                TRACE_ERR("%s: removal of %s from scene %d refused: the scene's file stays", mName, name,
+                          int(scene));
+                done = false;
+                continue;
+            }
             ResetmScene();
-            mStorage->DeleteScene(scene);
             // Nothing is left to save: the deleted file must not come back.
             mModified = false;
+            SceneReplaced(scene);
             InformHeaderChanged(scene);
+            continue;
         }
+        if (RemoveRecords(mCurrent->mData, name))
+            mModified = true;
     }
+    return done;
 }
 
 void cSceneManager::StoreAllObjects(UWORD scene)
@@ -1108,10 +1141,11 @@ void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
-    if (name)
-        SceneSetName(scene, text);
-    else
-        SceneSetDescription(scene, text);
+    if (!(name ? SceneSetName(scene, text) : SceneSetDescription(scene, text))) {
+        TRACE_ERR("%s: %s of scene %d refused: not stored", mName, name ? "name" : "description", int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
     InformHeaderChanged(scene);
 }

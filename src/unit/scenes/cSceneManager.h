@@ -23,8 +23,21 @@
 // malformed, a length it cannot have, storage refusing the file, an upload
 // left unfinished): the header still held can equal the one sent, and
 // answering it would pass the upload off as stored. A later upload, store,
-// paste or delete of that scene that is kept ends the refusals, as does a
-// restart (they are kept in memory only).
+// paste or delete (or a removal of records that empties it) of that scene
+// that is kept ends the refusals, as does a restart (they are kept in
+// memory only).
+//
+// The other requests that write a scene file are answered for what was
+// written: a header edit (268, 269, 270), a recall filter write (272), a
+// copy (265) or a paste (266) whose file storage refuses is answered
+// M_REPLY_FAIL (270, 272, 265 and 266 are answered only then), leaves the
+// scene in memory as it was and reports no header change. A download
+// (261) of the loaded scene with unsaved edits is refused when they cannot
+// be saved, and they stay marked unsaved. A removal (257) that would empty
+// a scene whose file cannot be removed leaves that scene whole, and the
+// request is answered M_REPLY_FAIL; its other removals still apply, so
+// sending it again is harmless. An embedded recall removal (267) is never
+// answered: one not stored changes nothing.
 //
 // Threads: the syscall thread only (messages, find answers, ticks); other
 // threads take the dispatch lock first.
@@ -206,9 +219,12 @@ protected:
     virtual void SceneDownload(const cTBNetMessage& message) = 0;
     virtual void DownloadSceneData(UWORD scene, cSceneData& data) = 0;
     virtual void SendCurrentSettings() = 0;
-    virtual void SceneSetName(UWORD scene, const char* name) = 0;
-    virtual void SceneSetDescription(UWORD scene, const char* description) = 0;
-    virtual void SceneSetLocked(UWORD scene, bool locked) = 0;
+    // Header edits: true when the scene's file was written; the scene in
+    // memory takes the edit only then.
+    virtual bool SceneSetName(UWORD scene, const char* name) = 0;
+    virtual bool SceneSetDescription(UWORD scene, const char* description) = 0;
+    virtual bool SceneSetLocked(UWORD scene, bool locked) = 0;
+    // Each answers the requester itself.
     virtual void CopyScene(const cTBNetMessage& message) = 0;
     virtual void PasteScene(const cTBNetMessage& message) = 0;
     virtual void ExtractSceneRecallFilters(const cTBNetMessage& message) = 0;
@@ -296,7 +312,10 @@ private:
     void Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message);
     void SendHeadAction();
     void QueueAddObject(const cTBNetMessage& message);
-    void RemoveObjectsFromScenes(const cTBNetMessage& message);
+    // False when a removal was refused (its scene's file stays).
+    bool RemoveObjectsFromScenes(const cTBNetMessage& message);
+    // True when data is one or more whole records, all of name.
+    static bool HoldsOnlyRecordsOf(const cSceneData& data, const char* name);
     void CheckActionQueue();
     void CheckRecallQueue();
     void StartRecall(UWORD scene);

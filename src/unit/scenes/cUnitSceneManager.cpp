@@ -296,11 +296,17 @@ void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
     const bool any = target.mFilter.AreAnyFiltersSet(mConfiguration);
     const bool changed = any != target.mHeader.mFiltersSet;
     target.mHeader.mFiltersSet = any;
+    if (!mStorage->SaveScene(scene, target)) {
+        // The loaded scene keeps the filter it had: a recall uses only
+        // what is stored.
+        TRACE_ERR("%s: recall filter of scene %d refused: not stored", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     if (scene == mCurrentSceneNumber) {
         mScene.mFilter = target.mFilter;
         mScene.mHeader.mFiltersSet = any;
     }
-    mStorage->SaveScene(scene, target);
     if (changed)
         InformHeaderChanged(scene);
 }
@@ -501,7 +507,13 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (scene < NUMBER_OF_USER_SCENES) {
         if (scene == mCurrentSceneNumber && mModified) {
-            SavemScene();
+            // The file would be older than the scene: refused, and the
+            // edits stay marked for a later save.
+            if (!SavemScene()) {
+                TRACE_ERR("%s: download of scene %d refused: its edits could not be saved", mName, int(scene));
+                SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+                return;
+            }
             mModified = false;
         }
         cUnitScene& source = LoadScratch(scene);
@@ -535,37 +547,40 @@ void cUnitSceneManager::SendCurrentSettings()
     mScene.Reset();
 }
 
-void cUnitSceneManager::SceneSetName(UWORD scene, const char* name)
+template <typename F> bool cUnitSceneManager::EditHeader(UWORD scene, F&& edit)
 {
     cUnitScene& target = LoadScratch(scene);
-    target.mHeader.SetName(name);
+    edit(target.mHeader);
+    if (!mStorage->SaveScene(scene, target))
+        return false;
     if (scene == mCurrentSceneNumber)
-        mScene.mHeader.SetName(name);
-    mStorage->SaveScene(scene, target);
+        edit(mScene.mHeader);
+    return true;
 }
 
-void cUnitSceneManager::SceneSetDescription(UWORD scene, const char* description)
+bool cUnitSceneManager::SceneSetName(UWORD scene, const char* name)
 {
-    cUnitScene& target = LoadScratch(scene);
-    target.mHeader.SetDescription(description);
-    if (scene == mCurrentSceneNumber)
-        mScene.mHeader.SetDescription(description);
-    mStorage->SaveScene(scene, target);
+    return EditHeader(scene, [name](cSceneHeader& header) { header.SetName(name); });
 }
 
-void cUnitSceneManager::SceneSetLocked(UWORD scene, bool locked)
+bool cUnitSceneManager::SceneSetDescription(UWORD scene, const char* description)
 {
-    cUnitScene& target = LoadScratch(scene);
-    target.mHeader.mLocked = locked;
-    if (scene == mCurrentSceneNumber)
-        mScene.mHeader.mLocked = locked;
-    mStorage->SaveScene(scene, target);
+    return EditHeader(scene, [description](cSceneHeader& header) { header.SetDescription(description); });
+}
+
+bool cUnitSceneManager::SceneSetLocked(UWORD scene, bool locked)
+{
+    return EditHeader(scene, [locked](cSceneHeader& header) { header.mLocked = locked; });
 }
 
 void cUnitSceneManager::CopyScene(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
-    mStorage->SaveScene(COPY_BUFFER_SCENE, LoadScratch(scene));
+    if (!mStorage->SaveScene(COPY_BUFFER_SCENE, LoadScratch(scene))) {
+        // The copy buffer keeps the scene copied before.
+        TRACE_ERR("%s: copy of scene %d refused: not stored", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+    }
 }
 
 void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
@@ -584,8 +599,13 @@ void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
     copy.mHeader.SetDescription(target.mHeader.GetDescription());
     RemoveRecords(copy.mData, EMBEDDED_RECALL_NAME);
     copy.mHeader.mHasEmbeddedRecall = false;
-    if (mStorage->SaveScene(scene, copy))
-        SceneReplaced(scene);
+    if (!mStorage->SaveScene(scene, copy)) {
+        // The scene stays as stored, and a loaded one keeps its edits.
+        TRACE_ERR("%s: paste into scene %d refused: not stored", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    SceneReplaced(scene);
     if (scene == mCurrentSceneNumber) {
         mStorage->LoadScene(scene, mScene);
         mModified = false;
@@ -599,8 +619,15 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
     const UWORD index = message.GetDataBufferUWORD(2);
     if (scene >= NUMBER_OF_USER_SCENES)
         return;
+    // The removal works on a copy (the loaded scene with its edits, else the
+    // stored one), so that a save storage refuses leaves the scene as it
+    // was; no answer is sent either way.
     const bool loaded = scene == mCurrentSceneNumber;
-    cUnitScene& host = loaded ? mScene : LoadScratch(scene);
+    if (loaded)
+        CopySceneContents(mScratch, mScene);
+    else
+        LoadScratch(scene);
+    cUnitScene& host = mScratch;
     cSceneData& data = host.mData;
     ULONG offset = 0;
     const char* name;
@@ -626,15 +653,23 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
         ++remaining;
         offset = next;
     }
-    if (!removed)
+    if (!removed) {
         TRACE_ERR("Ask to remove embedded recall that doesn't exist - EmbeddedRecallNumber = %d", int(index));
-    if (remaining == 0 && removed) {
-        host.mHeader.mHasEmbeddedRecall = false;
-        InformHeaderChanged(scene);
+        return;
     }
-    mStorage->SaveScene(scene, host);
+    const bool flagCleared = remaining == 0;
+    if (flagCleared)
+        host.mHeader.mHasEmbeddedRecall = false;
+    if (!mStorage->SaveScene(scene, host)) {
+        TRACE_ERR("%s: removal of embedded recall %d from scene %d refused: not stored", mName, int(index),
+                  int(scene));
+        return;
+    }
     if (loaded) {
+        // Saved with its edits: it is read again when next needed.
         mCurrentSceneNumber = NO_SCENE;
         mModified = false;
     }
+    if (flagCleared)
+        InformHeaderChanged(scene);
 }

@@ -77,9 +77,9 @@ protected:
     void SceneDownload(const cTBNetMessage& message) override;
     void DownloadSceneData(UWORD scene, cSceneData& data) override;
     void SendCurrentSettings() override;
-    void SceneSetName(UWORD scene, const char* name) override;
-    void SceneSetDescription(UWORD scene, const char* description) override;
-    void SceneSetLocked(UWORD scene, bool locked) override;
+    bool SceneSetName(UWORD scene, const char* name) override;
+    bool SceneSetDescription(UWORD scene, const char* description) override;
+    bool SceneSetLocked(UWORD scene, bool locked) override;
     void CopyScene(const cTBNetMessage& message) override;
     void PasteScene(const cTBNetMessage& message) override;
     void ExtractSceneRecallFilters(const cTBNetMessage& message) override;
@@ -97,6 +97,9 @@ private:
     // Loads a scene for an edit: the scratch scene, from storage.
     cUnitScene& LoadScratch(UWORD scene);
     static void CopySceneContents(cUnitScene& to, const cUnitScene& from);
+    // Writes the scratch scene (the stored scene with one header edit) and
+    // only then gives the loaded scene the same edit.
+    template <typename F> bool EditHeader(UWORD scene, F&& edit);
 
     cKVBox* mRoot;
     cMixerConfigurationBase& mConfiguration;
