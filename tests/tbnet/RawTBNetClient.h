@@ -38,6 +38,8 @@ public:
     bool Connect(quint16 port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost))
     {
         mSocket.connectToHost(host, port);
+        if (mKernelReceiveBuffer > 0)
+            mSocket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, mKernelReceiveBuffer);
         if (!mSocket.waitForConnected(60000))
             return false;
         // Hello, protocol 3, no UDP port of ours.
@@ -76,6 +78,11 @@ public:
         mReadPeriodMs = milliseconds;
         mSocket.setReadBufferSize(bytes);
     }
+
+    // The kernel's receive buffer of the next Connect. A small one makes the
+    // sender's kernel take bytes as this reader reads them, rather than in
+    // bursts of megabytes after long pauses.
+    void SetKernelReceiveBuffer(int bytes) { mKernelReceiveBuffer = bytes; }
 
     // The next message frame that matches, within the bound; utility frames
     // are skipped.
@@ -162,5 +169,6 @@ private:
     QByteArray mBuffer;
     qint64 mReadLimit = 0;
     int mReadPeriodMs = 0;
+    int mKernelReceiveBuffer = 0;
 };
 
