@@ -267,8 +267,8 @@ private:
     std::atomic<ULONG> mLeaveSequence{0};
     std::atomic<UINT> mLeaveGeneration{0};
     std::atomic<UINT> mSettledGeneration{0};
-    // Syscall thread only: the marker on its way, by a number no other hub
-    // uses, and the generation it settles.
+    // Under the dispatch lock (ActionTick and the marker's arrival): the
+    // marker on its way, by a number no other hub uses.
     bool mMarkerInFlight = false;
     ULONG mMarkerId = 0;
     cTBNetMessage mMarkerMessage;
