@@ -14,6 +14,11 @@ constexpr UBYTE LINK = 0;
 constexpr UBYTE UNLINK = 255;
 constexpr UBYTE SYNC_AT_START = 255;
 constexpr int DIRTY_WORD_BITS = 64;
+// The command a hub posts to itself to learn that the builder's messages to
+// it, posted before, have all arrived: the last command number, which no
+// object takes. Payload: ULONG marker number, ULONG leave generation.
+constexpr UWORD LINKS_SETTLED_MARKER = PARAMETER_BASE - 1;
+std::atomic<ULONG> gLastHubMarker{0};
 // A payload is at most 65535 bytes; a text keeps one for its zero byte.
 constexpr int MAX_PAYLOAD = 0xFFFF;
 
@@ -67,6 +72,8 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
             Qt::QueuedConnection);
     connect(this, &cParamHub::linkMadeInternalSignal, this, &cParamHub::linkMadeInternalSlot,
             Qt::QueuedConnection);
+    connect(this, &cParamHub::leaveSettledInternalSignal, this,
+            &cParamHub::leaveSettledInternalSlot, Qt::QueuedConnection);
     connect(this, &cParamHub::firstMessageReceivedInternalSignal, this,
             &cParamHub::firstMessageReceivedInternalSlot, Qt::QueuedConnection);
 
@@ -142,6 +149,7 @@ void cParamHub::StoreDriver(int index, QObject* driver, eParamHubDriverType type
 {
     mDrivers[size_t(index)] = driver;
     SetValueState(index, 0);
+    mDeferredValues.erase(index);
     // The layout first: the syscall thread reads it after seeing the kind.
     mLayouts[index].store(layout, std::memory_order_relaxed);
     mKinds[index].store(type, std::memory_order_release);
@@ -326,14 +334,36 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
     if (untargeting || otherObject) {
         for (int i = 0; i < mNumberOfParams; ++i) {
             const UBYTE state = ValueState(i);
+            if (state & UNLINK_DEFERRED) {
+                // Shown again, on another object: the value set before the
+                // hub left goes to the object it was set on, over the link
+                // kept for it if that stands by now. A move made since is
+                // the hidden view's, for no object.
+                if (!SendDeferred(i))
+                    TRACE_ERR("Parameter hub %s: value of param %d not sent before the hub left "
+                              "%s, dropped",
+                              GetName() ? GetName() : "", int(PARAMETER_BASE + i),
+                              mLinkCommand.mSourcePath);
+                mDeferredValues.erase(i);
+                if (state & USER_VALUE_PENDING)
+                    TRACE_ERR("Parameter hub %s: value of param %d set while the hub had no "
+                              "target, dropped",
+                              GetName() ? GetName() : "", int(PARAMETER_BASE + i));
+                mDirtyBits[size_t(i / DIRTY_WORD_BITS)] &= ~(quint64(1) << (i % DIRTY_WORD_BITS));
+                SetValueState(i, UBYTE(state & ~USER_VALUE_PENDING));
+                continue;
+            }
             if (!(state & USER_VALUE_PENDING))
                 continue;
             const bool sent = SendIndex(i);
             if (!sent && untargeting) {
                 // Sent when its link is made (actionTickSlot), or with the
-                // links made again.
-                if (!keepOldLinks)
-                    SetValueState(i, UBYTE(state | UNLINK_DEFERRED));
+                // links made again; as it is now, whatever the user does
+                // after.
+                if (!keepOldLinks && mDrivers[size_t(i)]) {
+                    mDeferredValues[i] = CaptureValue(i);
+                    SetValueState(i, UBYTE((state & ~USER_VALUE_PENDING) | UNLINK_DEFERRED));
+                }
                 continue;
             }
             if (!sent)
@@ -353,13 +383,21 @@ void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
             if (!hasPath)
                 continue;
             // New links end the wait: the link goes now, to the object it
-            // was made to, ahead of the new ones.
-            SetValueState(i, UBYTE(state & ~UNLINK_DEFERRED));
+            // was made to, ahead of the new ones. Shown on that object
+            // again, the value it kept is the user's there again (the
+            // driver's, which is newer when the user moved it since).
+            UBYTE next = UBYTE(state & ~UNLINK_DEFERRED);
+            if (!otherObject && mDeferredValues.count(i))
+                next = UBYTE(next | USER_VALUE_PENDING);
+            mDeferredValues.erase(i);
+            SetValueState(i, next);
             QueueLink(i, UNLINK);
         } else if (!keepOldLinks && mTargeted) {
             QueueLink(i, UNLINK);
         }
     }
+    if (untargeting || otherObject)
+        HoldSendsUntilLinksSettle();
     mTargeted = false;
     if (!hasPath || !mLinkCommand.SetSourcePath(targetPath))
         return;
@@ -391,6 +429,7 @@ void cParamHub::ClearParam(UWORD param)
     mKinds[index].store(PARAM_HUB_NONE, std::memory_order_release);
     mDrivers[size_t(index)] = nullptr;
     SetValueState(index, 0);
+    mDeferredValues.erase(index);
     // A pending send is dropped with the driver. The index may stay on the
     // dirty list; the send skips entries whose bit is clear.
     mDirtyBits[size_t(index / DIRTY_WORD_BITS)] &= ~(quint64(1) << (index % DIRTY_WORD_BITS));
@@ -469,10 +508,74 @@ void cParamHub::MarkUserValue(int index)
 void cParamHub::ActionTick()
 {
     // An idle hub posts nothing to the GUI thread, and leaves the tick walk
-    // until setDirty asks for the next tick.
+    // until setDirty asks for the next tick; a hub that waits for the
+    // builder to work the commands of a leave looks every tick.
     if (mDirty.load(std::memory_order_acquire))
         emit actionTickSignal();
-    IdleUntilTickRequested();
+    if (PollLeave())
+        IdleUntilTickRequested();
+}
+
+void cParamHub::HoldSendsUntilLinksSettle()
+{
+    cSystemBuilder* builder = gSystemBuilder;
+    // Without a builder or a handle no link is made, nor a marker taken.
+    if (!builder || GetHandle() == INVALID_HANDLE)
+        return;
+    // Every command queued so far: the unlinks just queued, and links to
+    // the object left that were still queued.
+    mLeaveBuilder.store(builder, std::memory_order_relaxed);
+    mLeaveSequence.store(builder->GetNumberOfRequestedLinks(), std::memory_order_relaxed);
+    mLeaveGeneration.fetch_add(1, std::memory_order_release);
+    RequestTick();
+}
+
+bool cParamHub::LeavePending() const
+{
+    return mLeaveGeneration.load(std::memory_order_acquire)
+           != mSettledGeneration.load(std::memory_order_acquire);
+}
+
+bool cParamHub::PollLeave()
+{
+    const UINT generation = mLeaveGeneration.load(std::memory_order_acquire);
+    if (mMarkerInFlight || generation == mSettledGeneration.load(std::memory_order_relaxed))
+        return true;
+    cSystemBuilder* builder = mLeaveBuilder.load(std::memory_order_relaxed);
+    // A builder that has gone took its queue with it. Under the dispatch
+    // lock (the tick walk) its queue stands still between the two counts;
+    // commands leave it in order, made, dropped or aborted, so the first
+    // requested - queued of them are worked.
+    if (builder && builder == gSystemBuilder) {
+        const ULONG worked = builder->GetNumberOfRequestedLinks()
+                             - ULONG(builder->GetNumberOfQueuedCommands());
+        if (SLONG(worked - mLeaveSequence.load(std::memory_order_relaxed)) < 0)
+            return false;
+    }
+    // What the builder sent this hub for those commands is queued ahead of
+    // the marker, which settles the generation when it arrives.
+    mMarkerId = gLastHubMarker.fetch_add(1, std::memory_order_relaxed) + 1;
+    mMarkerInFlight = true;
+    mMarkerMessage.SetLength(8);
+    mMarkerMessage.SetDataBufferULONG(mMarkerId, 0);
+    mMarkerMessage.SetDataBufferULONG(generation, 4);
+    mMarkerMessage.mConnectionId = LOCAL_CONNECTION;
+    mMarkerMessage.mDestination = GetHandle();
+    mMarkerMessage.mSource = GetHandle();
+    mMarkerMessage.mMethod = LINKS_SETTLED_MARKER;
+    SyscallSendMessage(mMarkerMessage);
+    return true;
+}
+
+void cParamHub::leaveSettledInternalSlot()
+{
+    if (LeavePending())
+        return; // another leave since: its own settling sends them
+    std::vector<int> held;
+    held.swap(mHeldIndices);
+    for (int index : held)
+        if (mDrivers[size_t(index)])
+            setDirty(index);
 }
 
 void cParamHub::actionTickSlot()
@@ -488,14 +591,29 @@ void cParamHub::actionTickSlot()
             continue;
         word &= ~bit;
         const UBYTE state = ValueState(index);
-        if (state == SYNC_AWAITED || !SendIndex(index))
-            continue;
         if (state & UNLINK_DEFERRED) {
-            // The hub is unlinked: the value has gone out over the link
-            // kept for it, which goes now.
-            SetValueState(index, 0);
+            // The hub is unlinked: the value as it was when the hub left
+            // goes out over the link kept for it, which goes then. A later
+            // move (USER_VALUE_PENDING) stays for the links made next.
+            if (!SendDeferred(index)) {
+                if (mSendHeld)
+                    mHeldIndices.push_back(index);
+                continue;
+            }
+            mDeferredValues.erase(index);
+            SetValueState(index, UBYTE(state & ~UNLINK_DEFERRED));
             QueueLink(index, UNLINK);
-        } else if (state == USER_VALUE_PENDING) {
+            HoldSendsUntilLinksSettle();
+            continue;
+        }
+        if (state == SYNC_AWAITED)
+            continue;
+        if (!SendIndex(index)) {
+            if (mSendHeld)
+                mHeldIndices.push_back(index);
+            continue;
+        }
+        if (state == USER_VALUE_PENDING) {
             // A user's value has reached the target once sent over a link
             // whose sync is in: that sync was sent before the target had
             // the value.
@@ -508,7 +626,7 @@ void cParamHub::actionTickSlot()
 void cParamHub::linkMadeInternalSlot(int HubIndex)
 {
     if (HubIndex >= 0 && HubIndex < int(mNumberOfParams) && mDrivers[size_t(HubIndex)]
-        && (ValueState(HubIndex) & USER_VALUE_PENDING))
+        && (ValueState(HubIndex) & (USER_VALUE_PENDING | UNLINK_DEFERRED)))
         setDirty(HubIndex);
 }
 
@@ -516,11 +634,8 @@ bool cParamHub::TakeTargetValue(int index, bool sameAsDriver)
 {
     const UBYTE state = ValueState(index);
     if (!(state & USER_VALUE_PENDING) || sameAsDriver) {
-        // The target's value, or the user's confirmed: nothing left to send,
-        // and a link kept for the user's value goes.
+        // The target's value, or the user's confirmed: nothing left to send.
         SetValueState(index, 0);
-        if (state & UNLINK_DEFERRED)
-            QueueLink(index, UNLINK);
         return true;
     }
     // Sent before the target had the user's value (the link's sync, or a
@@ -531,8 +646,92 @@ bool cParamHub::TakeTargetValue(int index, bool sameAsDriver)
     return false;
 }
 
+void cParamHub::TakeLeftTargetValue(int index, bool sameAsDeferred)
+{
+    if (!sameAsDeferred) {
+        setDirty(index);
+        return;
+    }
+    // The object the hub left has the value: its kept link goes.
+    mDeferredValues.erase(index);
+    SetValueState(index, UBYTE(ValueState(index) & ~UNLINK_DEFERRED));
+    QueueLink(index, UNLINK);
+    HoldSendsUntilLinksSettle();
+}
+
+bool cParamHub::DeferredEquals(int index, int number) const
+{
+    const auto it = mDeferredValues.find(index);
+    return it != mDeferredValues.end() && it->second.mNumber == number;
+}
+
+bool cParamHub::DeferredEquals(int index, const QList<int>& items) const
+{
+    const auto it = mDeferredValues.find(index);
+    return it != mDeferredValues.end() && it->second.mItems == items;
+}
+
+bool cParamHub::DeferredEquals(int index, const QString& text) const
+{
+    const auto it = mDeferredValues.find(index);
+    return it != mDeferredValues.end() && it->second.mText == text;
+}
+
+cParamHub::sDeferredValue cParamHub::CaptureValue(int index) const
+{
+    sDeferredValue value;
+    QObject* driver = mDrivers[size_t(index)];
+    switch (mKinds[index].load(std::memory_order_relaxed)) {
+    case PARAM_HUB_BOOL: {
+        auto* d = static_cast<cParamHubBoolDriver*>(driver);
+        value.mNumber = d->value() != d->Invert() ? 1 : 0;
+        break;
+    }
+    case PARAM_HUB_CC:
+        value.mNumber = static_cast<cParamHubCCDriver*>(driver)->valueUWORD();
+        break;
+    case PARAM_HUB_UBYTE:
+        value.mNumber = static_cast<cParamHubUBYTEDriver*>(driver)->value();
+        break;
+    case PARAM_HUB_MULTIVAL:
+        value.mItems = static_cast<cParamHubMultiValDriver*>(driver)->value();
+        break;
+    case PARAM_HUB_STRING:
+        value.mText = static_cast<cParamHubStringDriver*>(driver)->value();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+bool cParamHub::SendDeferred(int index)
+{
+    const auto it = mDeferredValues.find(index);
+    mSendHeld = false;
+    if (it == mDeferredValues.end() || !mDrivers[size_t(index)])
+        return false;
+    const sDeferredValue& value = it->second;
+    switch (mKinds[index].load(std::memory_order_relaxed)) {
+    case PARAM_HUB_BOOL:
+        return setValueForBoolFromDriver(index, value.mNumber != 0);
+    case PARAM_HUB_CC:
+        return setValueForCCFromDriver(index, UWORD(value.mNumber));
+    case PARAM_HUB_UBYTE:
+        return setValueForUBYTEFromDriver(index, UBYTE(value.mNumber));
+    case PARAM_HUB_MULTIVAL:
+        return SendMultiVal(index, value.mItems,
+                            eMultiValLayout(mLayouts[index].load(std::memory_order_relaxed)));
+    case PARAM_HUB_STRING:
+        return SendString(index, value.mText);
+    default:
+        return false;
+    }
+}
+
 bool cParamHub::SendIndex(int index)
 {
+    mSendHeld = false;
     QObject* driver = mDrivers[size_t(index)];
     if (!driver)
         return false;
@@ -558,6 +757,13 @@ bool cParamHub::SendIndex(int index)
 
 bool cParamHub::SendPrepared(int index)
 {
+    // Under the dispatch lock, which the marker's arrival takes too: while
+    // a leave is not settled, the inform lists may still name the object
+    // left.
+    if (LeavePending()) {
+        mSendHeld = true;
+        return false;
+    }
     mOutMessage.mConnectionId = INVALID_CONNECTION;
     mOutMessage.mDestination = INVALID_HANDLE;
     mOutMessage.mSource = GetHandle();
@@ -678,6 +884,22 @@ QString cParamHub::DecodeHubString(const UBYTE* bytes, int length)
 
 void cParamHub::EntrypointMessage(cTBNetMessage& message)
 {
+    if (message.mMethod == LINKS_SETTLED_MARKER && message.mConnectionId == LOCAL_CONNECTION
+        && message.mSource == GetHandle()) {
+        // Only this hub's marker in flight counts: one posted by a hub that
+        // had this handle before is ignored.
+        if (!mMarkerInFlight || !message.HasBytes(0, 8)
+            || message.GetDataBufferULONG(0) != mMarkerId)
+            return;
+        mMarkerInFlight = false;
+        const UINT settled = UINT(message.GetDataBufferULONG(4));
+        mSettledGeneration.store(settled, std::memory_order_release);
+        if (settled != mLeaveGeneration.load(std::memory_order_acquire))
+            RequestTick(); // left again since: that leave is looked at next
+        else
+            emit leaveSettledInternalSignal();
+        return;
+    }
     const int index = int(message.mMethod) - int(PARAMETER_BASE);
     if (index < 0 || index >= int(mNumberOfParams)) {
         cNetObject::EntrypointMessage(message);
@@ -688,7 +910,8 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
         if (message.mMethod == M_OBJECT_ADD_TO_INFORM_LIST && message.HasBytes(0, 8)) {
             const int informing = int(message.GetDataBufferUWORD(6)) - int(PARAMETER_BASE);
             if (informing >= 0 && informing < int(mNumberOfParams)
-                && (mValueStates[informing].load(std::memory_order_acquire) & USER_VALUE_PENDING))
+                && (mValueStates[informing].load(std::memory_order_acquire)
+                    & (USER_VALUE_PENDING | UNLINK_DEFERRED)))
                 emit linkMadeInternalSignal(informing);
         }
         return;
@@ -786,6 +1009,10 @@ void cParamHub::setValueForBoolFromNWSlot(int HubIndex, bool Value)
     auto* driver = DriverAs<cParamHubBoolDriver>(HubIndex, PARAM_HUB_BOOL);
     if (!driver)
         return;
+    if (ValueState(HubIndex) & UNLINK_DEFERRED) {
+        TakeLeftTargetValue(HubIndex, DeferredEquals(HubIndex, Value ? 1 : 0));
+        return;
+    }
     const bool value = Value != driver->Invert();
     if (TakeTargetValue(HubIndex, driver->value() == value))
         driver->setValueFromHub(value);
@@ -794,28 +1021,36 @@ void cParamHub::setValueForBoolFromNWSlot(int HubIndex, bool Value)
 void cParamHub::setValueForCCFromNWSlot(int CCHubIndex, UWORD Value)
 {
     auto* driver = DriverAs<cParamHubCCDriver>(CCHubIndex, PARAM_HUB_CC);
-    if (driver && TakeTargetValue(CCHubIndex, driver->valueUWORD() == Value))
+    if (driver && (ValueState(CCHubIndex) & UNLINK_DEFERRED))
+        TakeLeftTargetValue(CCHubIndex, DeferredEquals(CCHubIndex, int(Value)));
+    else if (driver && TakeTargetValue(CCHubIndex, driver->valueUWORD() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value)
 {
     auto* driver = DriverAs<cParamHubUBYTEDriver>(HubIndex, PARAM_HUB_UBYTE);
-    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
+    if (driver && (ValueState(HubIndex) & UNLINK_DEFERRED))
+        TakeLeftTargetValue(HubIndex, DeferredEquals(HubIndex, int(Value)));
+    else if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value)
 {
     auto* driver = DriverAs<cParamHubMultiValDriver>(HubIndex, PARAM_HUB_MULTIVAL);
-    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
+    if (driver && (ValueState(HubIndex) & UNLINK_DEFERRED))
+        TakeLeftTargetValue(HubIndex, DeferredEquals(HubIndex, Value));
+    else if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 
 void cParamHub::setValueForStringFromNWSlot(int HubIndex, QString Value)
 {
     auto* driver = DriverAs<cParamHubStringDriver>(HubIndex, PARAM_HUB_STRING);
-    if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
+    if (driver && (ValueState(HubIndex) & UNLINK_DEFERRED))
+        TakeLeftTargetValue(HubIndex, DeferredEquals(HubIndex, Value));
+    else if (driver && TakeTargetValue(HubIndex, driver->value() == Value))
         driver->setValueFromHub(Value);
 }
 

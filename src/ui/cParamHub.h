@@ -17,7 +17,16 @@
 // its links (Retarget without a path), a user's value still pending goes at
 // once over the links that still stand and counts as reached, so that a
 // change the target makes meanwhile holds when the links come back; one
-// whose link is not made yet keeps that link until it has gone out.
+// whose link is not made yet keeps that link until it has gone out: the
+// value as it was when the hub left, not a later move.
+//
+// Once the hub has left an object (Retarget to another or to none), nothing
+// the user does reaches that object: the builder makes links in queue
+// order, and until it has worked every command queued up to the leave
+// (and its messages to this hub have arrived) the hub's inform lists may
+// still hold the old object. Sends wait until then (a value held so goes
+// when the wait ends); the hub learns the end by posting itself a marker
+// once the builder's counts show those commands worked.
 //
 // Threads:
 //   GUI thread     construction, driver requests, link management, driver
@@ -27,9 +36,10 @@
 //                  here.
 //   syscall thread EntrypointMessage and ActionTick. They read only the kind
 //                  and layout tables (atomic bytes, published with release
-//                  after the driver exists), the value states and the dirty
-//                  flag; decoded values cross to the GUI thread by value in
-//                  queued signals.
+//                  after the driver exists), the value states, the dirty
+//                  flag and the leave counts, and alone write the settled
+//                  count and the marker; decoded values cross to the GUI
+//                  thread by value in queued signals.
 // Sends take the dispatch lock one parameter at a time. The owner constructs
 // the hub and calls UnregisterAndDeleteLater with the dispatch lock held.
 
@@ -43,6 +53,7 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class cParamHubBoolDriver;
@@ -142,6 +153,8 @@ signals:
     // The outgoing half of a parameter's link was made while a user's value
     // waited for it.
     void linkMadeInternalSignal(int HubIndex);
+    // The links of the object the hub left last are gone: held sends go.
+    void leaveSettledInternalSignal();
     void firstMessageReceivedInternalSignal();
     void firstMessageReceivedSignal();
 
@@ -154,6 +167,7 @@ public slots:
     void setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin);
     void actionTickSlot();
     void linkMadeInternalSlot(int HubIndex);
+    void leaveSettledInternalSlot();
     void firstMessageReceivedInternalSlot();
 
 private:
@@ -167,9 +181,18 @@ private:
         // A link with sync was queued and no value has arrived since.
         SYNC_AWAITED = 2,
         // The hub lost its links before this user's value found its link:
-        // that link stays until the value has gone out over it. Set only
-        // while untargeted, with USER_VALUE_PENDING.
+        // that link stays until the value, kept in mDeferredValues as it was
+        // when the hub left, has gone out over it. Set only while
+        // untargeted; USER_VALUE_PENDING beside it is a later move, which
+        // that link never takes.
         UNLINK_DEFERRED = 4
+    };
+    // A parameter's value as its kind sends it: a number (a Bool's wire
+    // value, a CC's raw word, a UBYTE), items or a text.
+    struct sDeferredValue {
+        int mNumber = 0;
+        QList<int> mItems;
+        QString mText;
     };
 
     // Index of param, or -1 (traced) when it lies outside the hub.
@@ -185,11 +208,29 @@ private:
     bool SendString(int index, const QString& value);
     bool SendPrepared(int index);
     template <typename T> T* DriverAs(int index, eParamHubDriverType type) const;
-    // A value from the target for index arrived (the receive slots);
-    // sameAsDriver: it equals what the driver shows. False when the driver
-    // keeps a user's value the target did not have yet, which is then sent
-    // again.
+    // A value from the target for index arrived (the receive slots), for
+    // a parameter without a deferred value; sameAsDriver: it equals what
+    // the driver shows. False when the driver keeps a user's value the
+    // target did not have yet, which is then sent again.
     bool TakeTargetValue(int index, bool sameAsDriver);
+    // A value for a parameter whose link is kept for its deferred value:
+    // never shown (the hub has left that object); the deferral ends when
+    // the value is the deferred one, which is sent again otherwise.
+    void TakeLeftTargetValue(int index, bool sameAsDeferred);
+    bool DeferredEquals(int index, int number) const;
+    bool DeferredEquals(int index, const QList<int>& items) const;
+    bool DeferredEquals(int index, const QString& text) const;
+    // The driver's value now, and the send of a kept one.
+    sDeferredValue CaptureValue(int index) const;
+    bool SendDeferred(int index);
+    // After the hub queued the unlinks of an object it left: sends wait
+    // until the builder has worked everything queued so far. GUI thread.
+    void HoldSendsUntilLinksSettle();
+    // Whether sends wait for that. Under the dispatch lock.
+    bool LeavePending() const;
+    // Syscall thread (ActionTick): posts the marker once the builder has
+    // worked the commands of the last leave; false while it has not.
+    bool PollLeave();
     UBYTE ValueState(int index) const { return mValueStates[index].load(std::memory_order_relaxed); }
     void SetValueState(int index, UBYTE state) { mValueStates[index].store(state, std::memory_order_release); }
 
@@ -212,6 +253,29 @@ private:
 
     std::atomic<bool> mFirstMessageRequested{false};
     std::atomic<UWORD> mFirstMessageMethod{0};
+
+    // Values of UNLINK_DEFERRED parameters, as they were when the hub left.
+    std::unordered_map<int, sDeferredValue> mDeferredValues;
+
+    // Leaves: each one counts up mLeaveGeneration after storing the
+    // builder and its request count to wait for (GUI thread); the syscall
+    // thread sets mSettledGeneration to a generation once the builder has
+    // worked that far and the marker it posted then has come back (FIFO
+    // behind the builder's messages to this hub). Sends wait while the two
+    // differ.
+    std::atomic<cSystemBuilder*> mLeaveBuilder{nullptr};
+    std::atomic<ULONG> mLeaveSequence{0};
+    std::atomic<UINT> mLeaveGeneration{0};
+    std::atomic<UINT> mSettledGeneration{0};
+    // Under the dispatch lock (ActionTick and the marker's arrival): the
+    // marker on its way, by a number no other hub uses.
+    bool mMarkerInFlight = false;
+    ULONG mMarkerId = 0;
+    cTBNetMessage mMarkerMessage;
+    // GUI thread: the last send waited for a leave; the parameters whose
+    // sends did, sent again when it has settled.
+    bool mSendHeld = false;
+    std::vector<int> mHeldIndices;
 
     cTBNetMessage mOutMessage;
 };

@@ -42,6 +42,8 @@ public:
         if (!from.isNull() && !mSocket.bind(from))
             return false;
         mSocket.connectToHost(host, port);
+        if (mKernelReceiveBuffer > 0)
+            mSocket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, mKernelReceiveBuffer);
         if (!mSocket.waitForConnected(60000))
             return false;
         // Hello, protocol 3, no UDP port of ours.
@@ -80,6 +82,11 @@ public:
         mReadPeriodMs = milliseconds;
         mSocket.setReadBufferSize(bytes);
     }
+
+    // The kernel's receive buffer of the next Connect. A small one makes the
+    // sender's kernel take bytes as this reader reads them, rather than in
+    // bursts of megabytes after long pauses.
+    void SetKernelReceiveBuffer(int bytes) { mKernelReceiveBuffer = bytes; }
 
     // The next message frame that matches, within the bound; utility frames
     // are skipped.
@@ -166,5 +173,6 @@ private:
     QByteArray mBuffer;
     qint64 mReadLimit = 0;
     int mReadPeriodMs = 0;
+    int mKernelReceiveBuffer = 0;
 };
 

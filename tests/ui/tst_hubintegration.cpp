@@ -108,6 +108,7 @@ class tst_HubIntegration : public QObject
     Q_OBJECT
 private slots:
     void faderWriteReachesMixerAndChangesComeBack();
+    void moveAfterRetargetReachesOnlyTheNewObject();
 };
 
 void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
@@ -172,6 +173,76 @@ void tst_HubIntegration::faderWriteReachesMixerAndChangesComeBack()
         hub->UnregisterAndDeleteLater();
         delete other;
         delete mixer;
+        delete ticks;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A view moved from one object to another (a GEQ from way 1 to way 2)
+// while the builder still holds the unlink from the first: the user's next
+// move reaches the second object only, once its link is made.
+void tst_HubIntegration::moveAfterRetargetReachesOnlyTheNewObject()
+{
+    constexpr UWORD BAND = PARAMETER_BASE + 3;
+    cRecordingLogger logger;
+    cRuntimeScope runtime;
+    cTickCounter* ticks;
+    cMixerStandIn* way1;
+    cMixerStandIn* way2;
+    cParamHub* hub;
+    {
+        cSyscallPollLocker lock;
+        ticks = new cTickCounter;
+        way1 = new cMixerStandIn("Way 1 Intermediate", 8);
+        way2 = new cMixerStandIn("Way 2 Intermediate", 8);
+        hub = new cParamHub("SM Way Hub", "Way 1 Intermediate", 8);
+    }
+    way1->mValues[3] = 0x1111;
+    way2->mValues[3] = 0x2222;
+    way1->mWatchedSender = hub->GetHandle();
+    way2->mWatchedSender = hub->GetHandle();
+    cParamHubCCDriver* band = hub->CCDriverForParam(BAND, 0, 0xFFFF, false, false);
+    runtime.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(band->valueUWORD(), 0x1111, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 60000);
+
+    // The builder waits at a link whose end does not exist yet; the way 2
+    // links, and the way 1 unlinks before them, queue behind it.
+    QVERIFY(QueueParameterLink("Test Link Blocker", PARAMETER_BASE, "Way 1 Intermediate", PARAMETER_BASE,
+                               false, false, false));
+    {
+        cSyscallPollLocker lock;
+        hub->Retarget("Way 2 Intermediate", false);
+    }
+    band->setValueUWORD(0x3333);
+    const long moved = gTicks.load();
+    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= moved + 10, 60000);
+    QCOMPARE(way1->mFromWatched.load(), 0);
+
+    cProbeObject* blocker;
+    {
+        cSyscallPollLocker lock;
+        blocker = new cProbeObject("Test Link Blocker");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(way2->mValues[3].load(), UWORD(0x3333), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), 60000);
+    const long settled = gTicks.load();
+    QTRY_VERIFY_WITH_TIMEOUT(gTicks.load() >= settled + 4, 60000);
+    QCOMPARE(band->valueUWORD(), 0x3333);
+    QCOMPARE(way1->mFromWatched.load(), 0);
+    QCOMPARE(way1->mValues[3].load(), UWORD(0x1111));
+    {
+        cSyscallPollLocker lock;
+        QCOMPARE(way1->GetNumberOfInformListItems(BAND), UWORD(0));
+    }
+
+    runtime.Stop();
+    {
+        cSyscallPollLocker lock;
+        hub->UnregisterAndDeleteLater();
+        delete blocker;
+        delete way2;
+        delete way1;
         delete ticks;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

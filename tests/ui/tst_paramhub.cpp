@@ -117,6 +117,8 @@ private slots:
     void untargetedMoveLeavesLaterChange();
     void rangeSetAtOpenLeavesTargetValue_data();
     void rangeSetAtOpenLeavesTargetValue();
+    void leftObjectTakesNoLaterMove_data();
+    void leftObjectTakesNoLaterMove();
 };
 
 void tst_ParamHub::writesBetweenTicksSendOnceInMarkOrder()
@@ -688,6 +690,83 @@ void tst_ParamHub::rangeSetAtOpenLeavesTargetValue()
     const auto sent = cUiNetFixture::TakeParameterMessages(target);
     QCOMPARE(int(sent.size()), 1);
     QCOMPARE(cUiNetFixture::Payload(sent[0]), QByteArray("\x67\x00", 2));
+}
+
+// How the hub leaves its object, and where the builder stands then.
+enum eLeave {
+    LEAVE_UNLINK_QUEUED,       // linked; the retarget's unlink waits in the builder
+    LEAVE_LINK_MADE_AFTER,     // its link still queued at the retarget, made since
+    LEAVE_HIDDEN,              // linked; hidden, no new object; the unlink waits
+    LEAVE_HIDDEN_WITH_DEFERRED // hidden before a move found its link
+};
+
+void tst_ParamHub::leftObjectTakesNoLaterMove_data()
+{
+    QTest::addColumn<int>("leave");
+    QTest::newRow("retarget, unlink queued") << int(LEAVE_UNLINK_QUEUED);
+    QTest::newRow("retarget, old link made after it") << int(LEAVE_LINK_MADE_AFTER);
+    QTest::newRow("hidden, unlink queued") << int(LEAVE_HIDDEN);
+    QTest::newRow("hidden with a move on its way") << int(LEAVE_HIDDEN_WITH_DEFERRED);
+}
+
+// Once the hub has left an object, the user's next move never reaches it,
+// though the builder has not yet removed the hub's links to it; a move made
+// before the hub left still does.
+void tst_ParamHub::leftObjectTakesNoLaterMove()
+{
+    QFETCH(int, leave);
+    constexpr UWORD OTHER = 0x4444;
+    constexpr UWORD MOVE = 0x5555;
+    const bool hidden = leave == LEAVE_HIDDEN || leave == LEAVE_HIDDEN_WITH_DEFERRED;
+    const bool linkQueued = leave == LEAVE_LINK_MADE_AFTER || leave == LEAVE_HIDDEN_WITH_DEFERRED;
+    cUiNetFixture net(0x200, true);
+    cHeldSyncTarget left(HELD_TARGET);
+    cHeldSyncTarget next("Other Held Mixer");
+    left.mValues[TARGET_INDEX] = OLD;
+    next.mValues[TARGET_INDEX] = OTHER;
+    // Each blocker holds the builder at a link whose end does not exist.
+    if (linkQueued)
+        QVERIFY(QueueParameterLink("Test Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    sHub hub(HELD_TARGET);
+    cParamHubCCDriver* cc = hub->CCDriverForParam(TARGET_PARAM, 0, 0xFFFF, false, false);
+    net.Tick();
+    if (leave == LEAVE_HIDDEN_WITH_DEFERRED)
+        cc->setValueUWORD(USER);
+    QVERIFY(QueueParameterLink("Second Link Blocker", P0, HELD_TARGET, P0, false, false, false));
+    hub->Retarget(hidden ? nullptr : "Other Held Mixer", false);
+    std::unique_ptr<cProbeObject> firstBlocker;
+    if (linkQueued) {
+        firstBlocker.reset(new cProbeObject("Test Link Blocker"));
+        net.Tick();
+    }
+    QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(1)); // the left object's link
+
+    const auto tookMove = [](cProbeObject& target) {
+        for (const cTBNetMessage& m : cUiNetFixture::TakeParameterMessages(target))
+            if (cUiNetFixture::Payload(m) == QByteArray("\x55\x55", 2))
+                return true;
+        return false;
+    };
+    cc->setValueUWORD(MOVE);
+    for (int i = 0; i < 4; ++i)
+        net.Tick();
+    QVERIFY(!tookMove(left));
+    cProbeObject secondBlocker("Second Link Blocker");
+    for (int i = 0; i < 6; ++i)
+        net.Tick();
+
+    QVERIFY(!tookMove(left));
+    // The move before the hub left reached the object it was made on.
+    QCOMPARE(left.mValues[TARGET_INDEX], leave == LEAVE_HIDDEN_WITH_DEFERRED ? USER : OLD);
+    QCOMPARE(left.GetNumberOfInformListItems(TARGET_PARAM), UWORD(0));
+    if (hidden) {
+        QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(0));
+    } else {
+        // The move is the user's on the object shown now.
+        QCOMPARE(next.mValues[TARGET_INDEX], MOVE);
+        QCOMPARE(cc->valueUWORD(), int(MOVE));
+        QCOMPARE(hub->GetNumberOfInformListItems(TARGET_PARAM), UWORD(1));
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ParamHub)

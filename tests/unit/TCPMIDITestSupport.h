@@ -22,22 +22,25 @@
 #include <functional>
 #include <memory>
 
-enum class eTestKeyKind { RSA, EC, RSA_1024 };
+enum class eTestKeyKind { RSA, EC, RSA_1024, EC_SECP256K1, EC_BRAINPOOL_P256R1 };
 Q_DECLARE_METATYPE(eTestKeyKind)
 
 // A private key without pass phrase and a self-signed certificate for it:
 // RSA (2048 bits, or 1024: too short for TLS at its security level) as a
-// PKCS#1 PEM, EC (P-256) as a PKCS#8 PEM. False when openssl is missing or
-// fails.
+// PKCS#1 PEM, EC as a PKCS#8 PEM: P-256, or a curve no TLS client offers
+// (secp256k1, brainpoolP256r1). False when openssl is missing or fails.
 inline bool MakeTLSKeyPair(const QString& keyPath, const QString& certificatePath,
                            eTestKeyKind kind = eTestKeyKind::RSA)
 {
     const QStringList certificateArguments{"-x509", "-out", certificatePath, "-days", "2", "-subj",
                                            "/CN=zrm-midi-test"};
     QProcess certificate;
-    if (kind == eTestKeyKind::EC) {
+    if (kind == eTestKeyKind::EC || kind == eTestKeyKind::EC_SECP256K1 || kind == eTestKeyKind::EC_BRAINPOOL_P256R1) {
+        const QString curve = kind == eTestKeyKind::EC             ? QStringLiteral("prime256v1")
+                              : kind == eTestKeyKind::EC_SECP256K1 ? QStringLiteral("secp256k1")
+                                                                   : QStringLiteral("brainpoolP256r1");
         certificate.start(QStringLiteral("openssl"),
-                          QStringList{"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                          QStringList{"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:" + curve, "-nodes",
                                       "-keyout", keyPath}
                               + certificateArguments);
     } else {

@@ -4,6 +4,7 @@
 // scene notices. A small derived server supplies fixed users, scene names
 // and request paths.
 #include "RawTBNetClient.h"
+#include "TBNetNetwork.h"
 #include "TBNetTestSupport.h"
 #include "cConnectionBaseQt.h"
 #include "cNetworkConnection.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace ZRM_TOPIC
 {
@@ -336,6 +338,8 @@ private slots:
     void sceneHeaderChanges();
     void wholeFileIsPacedToItsReader();
     void aStalledReaderHoldsUpNoOtherReply();
+    void replyBehindOtherTraffic_data();
+    void replyBehindOtherTraffic();
     void repliesToAnEndedConnectionReachNoNewcomer();
 };
 
@@ -852,6 +856,111 @@ void tst_CCServer::aStalledReaderHoldsUpNoOtherReply()
     QVERIFY(QByteArray(reinterpret_cast<const char*>(document.front().GetDataBuffer()) + 4,
                        document.front().GetLength() - 4)
                 .contains("<Layout name=\"A\""));
+}
+
+void tst_CCServer::replyBehindOtherTraffic_data()
+{
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("reader takes the other traffic") << true;
+    QTest::newRow("reader stopped") << false;
+}
+
+// Other traffic of the reader's connection (informs of a scene recall, say)
+// keeps it owing most of its cap for several stall bounds, so the reply may
+// queue nothing: it waits while the reader takes that traffic, then goes
+// whole. A reader that takes nothing has it refused.
+void tst_CCServer::replyBehindOtherTraffic()
+{
+    QFETCH(bool, reading);
+    cServerFixture f;
+    QByteArray file(256 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < file.size(); ++i)
+        file[i] = char('a' + (i + i / 4099) % 26);
+    f.WriteConfig(file);
+    const int lastIndex = (file.size() - 1) / cReplyWorkerThread::CHUNK_SIZE;
+    constexpr int STALL_MS = 1500;
+    f.mServer->Worker()->SetStallTimeout(std::chrono::milliseconds(STALL_MS));
+    constexpr UWORD READER = 0x6001;
+    constexpr UWORD ELSEWHERE = 0x6FFF; // the other traffic's addressee at the reader
+    const long long cap = cConnectionBaseQt::DEFAULT_MAX_PENDING_TRANSMIT_BYTES;
+
+    // Its kernel takes bytes as the reader reads, a few at a time.
+    cRawClient reader;
+    reader.SetKernelReceiveBuffer(64 * 1024);
+    UWORD connection = INVALID_CONNECTION;
+    QVERIFY(f.ConnectRaw(reader, READER, &connection));
+    const int connections = f.mNetwork.Network()->GetNumberOfConnections();
+    reader.ThrottleReads(64 * 1024, 10);
+    const auto owed = [&] {
+        const std::optional<sTransmitBacklog> backlog = NetworkGetTransmitBacklog(connection);
+        return backlog ? backlog->mOwed : 0;
+    };
+    // Tops the connection's debt up to 90 % of its cap: well below the cap,
+    // at which the connection would be closed, and far above the half below
+    // which the reply may queue a chunk.
+    cTBNetMessage other(32000);
+    other.mConnectionId = connection;
+    other.mDestination = ELSEWHERE;
+    other.mSource = f.mW->GetHandle();
+    other.mMethod = PARAMETER_BASE;
+    const auto topUp = [&] {
+        while (owed() + other.GetLength() + 12 <= cap * 9 / 10)
+            SyscallSendMessage(other);
+    };
+    // The kernel's buffers take what they hold first.
+    QVERIFY(f.WaitUntil([&] {
+        topUp();
+        QThread::msleep(50);
+        return owed() > cap * 3 / 4;
+    }));
+    reader.Send(f.mServer->GetHandle(), READER, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+
+    std::vector<sFrame> replies;
+    const auto toReader = [&](const sFrame& frame) {
+        if (frame.mDestination == READER)
+            replies.push_back(frame);
+        return true;
+    };
+    if (reading) {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 4 * STALL_MS) {
+            sFrame frame;
+            reader.Next(toReader, frame, 100);
+            topUp();
+        }
+        // Held back all along, and not refused.
+        QCOMPARE(int(replies.size()), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(f.mLogger.Contains("made no progress"), WAIT_MS);
+    }
+    // The rest at full speed.
+    reader.ThrottleReads(1024 * 1024, 1);
+    const auto replyEnded = [&] {
+        return !replies.empty() && (replies.back().mMethod == M_REPLY_FAIL || IsLastChunk(replies.back()));
+    };
+    QElapsedTimer draining;
+    draining.start();
+    while (!replyEnded() && draining.elapsed() < WAIT_MS) {
+        sFrame frame;
+        reader.Next(toReader, frame, 100);
+    }
+    QVERIFY(replyEnded());
+    if (reading) {
+        QVERIFY(!f.mLogger.Contains("made no progress"));
+        QCOMPARE(int(replies.size()), lastIndex + 1);
+        QByteArray received;
+        for (int index = 0; index <= lastIndex; ++index) {
+            QCOMPARE(int(replies[size_t(index)].mMethod), int(M_REPLY_OK));
+            QCOMPARE(int(Word(replies[size_t(index)].mData, 0)), index);
+            received += replies[size_t(index)].mData.mid(4);
+        }
+        QVERIFY(received == file);
+    } else {
+        QCOMPARE(int(replies.back().mMethod), int(M_REPLY_FAIL));
+    }
+    QVERIFY(!f.mLogger.Contains("owes its peer"));
+    QCOMPARE(int(f.mNetwork.Network()->GetNumberOfConnections()), connections);
 }
 
 void tst_CCServer::repliesToAnEndedConnectionReachNoNewcomer()

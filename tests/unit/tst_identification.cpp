@@ -175,8 +175,9 @@ private slots:
 
 private:
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
-    // "rsa", "rsa2", "ec", "ec2", "rsa1024", and "encrypted.key" (the "ec"
-    // key under a pass phrase).
+    // "rsa", "rsa2", "ec", "ec2" (P-256), "rsa1024", "secp256k1",
+    // "brainpool" (brainpoolP256r1), and "encrypted.key" (the "ec" key
+    // under a pass phrase).
     QMap<QString, QByteArray> mPem;
 };
 
@@ -185,7 +186,8 @@ void tst_Identification::initTestCase()
     QTemporaryDir keys;
     const QList<QPair<QString, eTestKeyKind>> pairs{
         {"rsa", eTestKeyKind::RSA}, {"rsa2", eTestKeyKind::RSA}, {"ec", eTestKeyKind::EC}, {"ec2", eTestKeyKind::EC},
-        {"rsa1024", eTestKeyKind::RSA_1024}};
+        {"rsa1024", eTestKeyKind::RSA_1024}, {"secp256k1", eTestKeyKind::EC_SECP256K1},
+        {"brainpool", eTestKeyKind::EC_BRAINPOOL_P256R1}};
     for (const auto& pair : pairs) {
         const QString key = keys.filePath(pair.first + ".key");
         const QString certificate = keys.filePath(pair.first + ".pem");
@@ -539,6 +541,9 @@ void tst_Identification::uploadedPairChecked_data()
     QTest::newRow("key of an \"X509 CERTIFICATE\" block before another certificate")
         << oldLabel + mPem["rsa2.pem"] << mPem["rsa.key"] << otherKey;
     QTest::newRow("self-signed RSA-1024 pair") << mPem["rsa1024.pem"] << mPem["rsa1024.key"] << notServed;
+    // OpenSSL loads keys on these curves, but no TLS client offers them.
+    QTest::newRow("EC pair on secp256k1") << mPem["secp256k1.pem"] << mPem["secp256k1.key"] << notServed;
+    QTest::newRow("EC pair on brainpoolP256r1") << mPem["brainpool.pem"] << mPem["brainpool.key"] << notServed;
 }
 
 // A pair the secure MIDI server could not use is refused with why, and the

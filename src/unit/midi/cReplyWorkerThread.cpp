@@ -162,11 +162,13 @@ struct cReplyWorkerThread::sInHand {
     bool mEndAppended = false;
     // Pacing: the stream spans [start, end) of the chunks the kernel has not
     // taken whole; the frame bytes of the chunk queued last, placed at the
-    // next look at the backlog; the reply's bytes owed at the last look; and
-    // when the kernel last took any of them.
+    // next look at the backlog; the reply's bytes owed at the last look; how
+    // far the kernel had taken the connection's stream at the last look; and
+    // when the kernel last took any byte of the reply or of the connection.
     std::deque<std::pair<long long, long long>> mOutstanding;
     long long mUnplaced = 0;
     long long mOwnOwed = 0;
+    long long mStreamTaken = 0;
     std::chrono::steady_clock::time_point mLastProgress;
 };
 
@@ -395,6 +397,7 @@ bool cReplyWorkerThread::Attach(sInHand& hand, UWORD connectionId)
     if (!backlog)
         return false;
     hand.mSerial = backlog->mSerial;
+    hand.mStreamTaken = backlog->mQueued - backlog->mOwed;
     // The connection's end marks the item before its id is free: unmarked
     // now, the id still named the item's connection when it was looked up.
     std::lock_guard<std::mutex> lock(mQueueMutex);
@@ -560,9 +563,14 @@ bool cReplyWorkerThread::HasRoom(sInHand& hand, const sTransmitBacklog& backlog)
     long long owed = 0;
     for (const auto& span : hand.mOutstanding)
         owed += span.second - std::max(span.first, taken);
-    if (owed < hand.mOwnOwed)
+    // The connection's other traffic counts too: a reply queued behind it,
+    // or kept back by it from the cap's lower half, is only waiting while
+    // the reader takes that traffic. Only a reader that takes nothing at
+    // all stalls the reply.
+    if (owed < hand.mOwnOwed || taken > hand.mStreamTaken)
         hand.mLastProgress = std::chrono::steady_clock::now();
     hand.mOwnOwed = owed;
+    hand.mStreamTaken = std::max(hand.mStreamTaken, taken);
     return owed + CHUNK_FRAME_BYTES <= WINDOW_BYTES
            && (backlog.mOwed == 0 || backlog.mOwed + CHUNK_FRAME_BYTES <= backlog.mCap / 2);
 }

@@ -18,10 +18,11 @@
 // than half its cap), so a document of any size reaches a slow reader
 // whole, in little memory, and other traffic of the connection still fits
 // under the cap. This thread waits for the transport's word that a
-// connection drained, never polls. A reply of which the kernel takes no
-// byte for STALL_MS is dropped with a refusal (M_REPLY_FAIL); its reader
-// and its other traffic keep their connection. A reply to this process's
-// own objects (connection 0) is posted at once.
+// connection drained, never polls. A reply whose connection the kernel
+// takes no byte of for STALL_MS (neither of the reply nor of the other
+// traffic it waits behind or for) is dropped with a refusal
+// (M_REPLY_FAIL); its reader and its other traffic keep their connection.
+// A reply to this process's own objects (connection 0) is posted at once.
 //
 // A connection's end (ForgetConnection) drops every reply and notice still
 // owed to it and its runners' layout records, before its id can be given
@@ -103,7 +104,8 @@ public:
     // What a paced reply may have queued that the kernel has not taken:
     // a few chunks keep a fast reader's link busy between wake-ups.
     static constexpr qint64 WINDOW_BYTES = 4 * CHUNK_FRAME_BYTES;
-    // A reply of which the kernel took no byte for this long is dropped.
+    // A reply whose connection the kernel took no byte of for this long is
+    // dropped.
     static constexpr int STALL_MS = 30000;
 
     cReplyWorkerThread(UWORD currentSceneNumber, UWORD numberOfScenes, const QString& configFilePath);

@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -32,6 +33,28 @@ struct sSSLContextDeleter {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
 
+// Whether a TLS client can take the certificate's EC key: TLS signs with
+// EC keys only on the named curves its signature schemes name (P-256,
+// P-384, P-521). OpenSSL loads a key on any curve it knows (secp256k1, the
+// Brainpool curves) and applies only its size to the security level, but no
+// client offers those curves, so every handshake would fail. An RSA key
+// passes here; its size is the security level's to judge.
+bool CurveOfferedByTLS(X509* certificate)
+{
+    EVP_PKEY* publicKey = X509_get0_pubkey(certificate);
+    if (!publicKey)
+        return false;
+    if (EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_EC)
+        return true;
+    char group[80] = {};
+    size_t length = 0;
+    // No name: explicit curve parameters, which TLS does not sign with.
+    if (EVP_PKEY_get_group_name(publicKey, group, sizeof group, &length) != 1 || length == 0)
+        return false;
+    const int curve = OBJ_txt2nid(group);
+    return curve == NID_X9_62_prime256v1 || curve == NID_secp384r1 || curve == NID_secp521r1;
+}
+
 // Loads the certificate and key exactly as the server will present them
 // (Qt's parsed objects, not the file: Qt and OpenSSL may each take another
 // block of the same text) into a server context of the OpenSSL library
@@ -39,7 +62,8 @@ struct sSSLContextDeleter {
 // belongs to a certificate, nor whether TLS will serve a certificate at
 // all; the context does both as every handshake's context does: it applies
 // the library's security level to the certificate (key size, signature)
-// and checks the key against it.
+// and checks the key against it. The curve of an EC key is checked apart
+// (CurveOfferedByTLS): the context takes curves no client offers.
 cTLSCredentials::eResult CheckAsServed(const QSslCertificate& certificate, const QSslKey& key)
 {
     const QByteArray der = certificate.toDer();
@@ -55,7 +79,7 @@ cTLSCredentials::eResult CheckAsServed(const QSslCertificate& certificate, const
         result = cTLSCredentials::BAD_CERTIFICATE;
     else if (!pkey)
         result = cTLSCredentials::BAD_KEY;
-    else if (!context || SSL_CTX_use_certificate(context.get(), x509.get()) != 1)
+    else if (!context || SSL_CTX_use_certificate(context.get(), x509.get()) != 1 || !CurveOfferedByTLS(x509.get()))
         result = cTLSCredentials::NOT_SERVED; // a check that cannot run refuses too
     else if (SSL_CTX_use_PrivateKey(context.get(), pkey.get()) != 1
              || SSL_CTX_check_private_key(context.get()) != 1)

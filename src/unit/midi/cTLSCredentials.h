@@ -28,7 +28,8 @@ public:
     enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH, NOT_SERVED };
 
     // Parses both and checks that the key belongs to the certificate and
-    // that TLS serves the certificate at its security level; on OK
+    // that TLS serves the certificate at its security level (an EC key only
+    // on a curve TLS clients offer: P-256, P-384 or P-521); on OK
     // the two are kept for GetCertificate and GetKey. Either text empty or
     // above MAX_FILE_SIZE is refused.
     eResult Check(const QByteArray& certificatePem, const QByteArray& keyPem);
