@@ -4,10 +4,10 @@
 // Qt makes a queued argument's copy on the sender's thread (through
 // QMetaType) and the receiver's thread reads that copy once Qt's event
 // queue has passed it over. The queue's mutex lives in Qt, which is not
-// built for thread checkers, so to ThreadSanitizer every queued list or
-// vector looked like a race, and only a suppression naming Qt's copy could
-// silence it - a suppression that also hid a member copied there while
-// another thread assigned it. This record carries a hand-over edge of its
+// built for thread checkers, so to ThreadSanitizer the hand-over of a list,
+// vector or record whose copy is compiled into our code looked like a race,
+// and only a suppression naming Qt's copy could silence it - a suppression
+// that also hid a member copied there while another thread assigned it. This record carries a hand-over edge of its
 // own instead: every record, the queued copy included, publishes itself
 // with a release store once made, and whatever reads the value it holds (a
 // copy, Value(), the destructor) first makes the matching acquire load.
