@@ -89,7 +89,7 @@ void cBaseEventLogger::AddEvent(const char* text, EventLogger::eEventLogLevel le
     event.mLevel = level;
     event.mValue = value;
     event.mSequence = 0;
-    emit AddEventSignal(event);
+    emit AddEventSignal(sTraceEventHandOver(event));
 }
 
 void cBaseEventLogger::EventLoggerReportEvent(const char* text)
@@ -138,13 +138,14 @@ void cBaseEventLogger::ArchiveEventLogs(const char* path)
     emit ArchiveEventLogsSignal(path ? QString::fromLocal8Bit(path) : QString(""));
 }
 
-void cBaseEventLogger::AddEventSlot(sTraceEvent Event)
+void cBaseEventLogger::AddEventSlot(const sTraceEventHandOver& Event)
 {
-    Event.mTime = Event.mTime.toLocalTime();
-    Event.mSequence = ULONG(mNextSequence++);
-    InsertEventToList(Event);
+    sTraceEvent event = Event.Value();
+    event.mTime = event.mTime.toLocalTime();
+    event.mSequence = ULONG(mNextSequence++);
+    InsertEventToList(event);
     mEventsPending = true;
-    emit EventOccurred(Event);
+    emit EventOccurred(sTraceEventHandOver(event));
 }
 
 void cBaseEventLogger::InsertEventToList(const sTraceEvent& event)
@@ -157,7 +158,8 @@ void cBaseEventLogger::InsertEventToList(const sTraceEvent& event)
 void cBaseEventLogger::RequestPriorEventListSlot(UWORD ConnectionId, UWORD DestinationHandle,
                                                  UWORD DestinationMethod)
 {
-    emit SendPriorEventList(mEventList, ConnectionId, DestinationHandle, DestinationMethod);
+    emit SendPriorEventList(sTraceEventListHandOver(mEventList), ConnectionId, DestinationHandle,
+                            DestinationMethod);
 }
 
 void cBaseEventLogger::PermanentlyRemoveAllLogsSlot()

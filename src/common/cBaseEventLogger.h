@@ -65,13 +65,16 @@ public:
     bool CheckIfMaxReached() const { return mEventList.size() == MAX_EVENTS; }
 
 signals:
-    void EventOccurred(sTraceEvent Event);
+    // The events cross threads as hand-over records (sHandOver), which
+    // convert to the event or list: receivers take sTraceEvent and
+    // QList<sTraceEvent>.
+    void EventOccurred(sTraceEventHandOver Event);
     void EventLogsCleared();
     void EventLogsCopied();
     void EventLogsArchived(bool Success);
-    void SendPriorEventList(QList<sTraceEvent> EventList, UWORD ConnectionId,
+    void SendPriorEventList(sTraceEventListHandOver EventList, UWORD ConnectionId,
                             UWORD DestinationHandle, UWORD DestinationMethod);
-    void AddEventSignal(sTraceEvent Event);
+    void AddEventSignal(sTraceEventHandOver Event);
     void PermanentlyRemoveAllLogsSignal();
     void CopyEventLogsSignal();
     void ArchiveEventLogsSignal(QString EventLogArchiveFilePath);
@@ -106,7 +109,7 @@ protected:
     std::atomic<bool> mStopping{false};
 
 private slots:
-    void AddEventSlot(sTraceEvent Event);
+    void AddEventSlot(const sTraceEventHandOver& Event);
     void RequestPriorEventListSlot(UWORD ConnectionId, UWORD DestinationHandle,
                                    UWORD DestinationMethod);
 

@@ -99,6 +99,8 @@ void RegisterTraceEventMetaTypes()
 {
     qRegisterMetaType<sTraceEvent>("sTraceEvent");
     qRegisterMetaType<QList<sTraceEvent>>("QList<sTraceEvent>");
+    qRegisterMetaType<sTraceEventHandOver>("sTraceEventHandOver");
+    qRegisterMetaType<sTraceEventListHandOver>("sTraceEventListHandOver");
     qRegisterMetaType<UWORD>("UWORD");
     qRegisterMetaType<SLONG>("SLONG");
     qRegisterMetaType<ULONG>("ULONG");

@@ -19,6 +19,7 @@
 // events read back from earlier runs carry -N .. -1 ("old").
 
 #include "TBNetTypes.h"
+#include "sHandOver.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,11 +74,25 @@ struct sTraceEvent {
     ULONG mSequence;
 };
 
+// An event, and a list of events, handed to another thread through a
+// queued signal (see sHandOver): to the logger's thread as it is reported,
+// from the logger's thread to the event-log server, and from an event-log
+// client to its subscribers.
+struct sTraceEventHandOver : sHandOver<sTraceEvent> {
+    using sHandOver::sHandOver;
+};
+struct sTraceEventListHandOver : sHandOver<QList<sTraceEvent>> {
+    using sHandOver::sHandOver;
+};
+
 Q_DECLARE_METATYPE(sTraceEvent)
 Q_DECLARE_METATYPE(QList<sTraceEvent>)
+Q_DECLARE_METATYPE(sTraceEventHandOver)
+Q_DECLARE_METATYPE(sTraceEventListHandOver)
 
-// Registers "sTraceEvent", "QList<sTraceEvent>" and the integer names used
-// in queued signals of the event log. Safe to call more than once.
+// Registers "sTraceEvent", "QList<sTraceEvent>", their hand-overs and the
+// integer names used in queued signals of the event log. Safe to call more
+// than once.
 void RegisterTraceEventMetaTypes();
 
 QString EscapeEventlogCharacters(const QString& text);

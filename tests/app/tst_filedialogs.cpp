@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -69,6 +71,40 @@ Q_NEVER_INLINE void PlantedLeak()
 {
     auto* dialog = new cFileDialog();
     dialog->setObjectName(QStringLiteral("plantedLeak"));
+}
+} // namespace
+
+// The leak check's second planted leak, made by QML: an item of this type
+// (registered as ZrmLeakCheck's PlantedQmlLeak) that the QML engine makes
+// from a component and nothing holds or destroys afterwards. Its private
+// part is allocated in Qt Quick's item constructor, called from this one,
+// which the QML engine's object creator calls: a suppression of Qt Quick
+// or Qt QML as a whole hides it, as it would hide every leak of ours made
+// by a page.
+class cPlantedQmlLeak : public QQuickItem
+{
+    Q_OBJECT
+public:
+    explicit cPlantedQmlLeak(QQuickItem* parent = nullptr)
+        : QQuickItem(parent)
+    {
+    }
+};
+
+namespace
+{
+// Makes the QML leak in a context of its own, deleted on return, so that
+// the engine's contexts keep no way to the item either. True once made.
+Q_NEVER_INLINE bool PlantQmlLeak(QQmlEngine* engine)
+{
+    QQmlContext context(engine->rootContext());
+    QQmlComponent component(engine);
+    component.setData("import ZrmLeakCheck 1.0\nPlantedQmlLeak {}\n", QUrl());
+    QObject* item = component.create(&context);
+    if (!item)
+        return false;
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    return true;
 }
 } // namespace
 
@@ -143,12 +179,17 @@ private slots:
         QVERIFY(mStartup.LoadMainWindow());
         QTRY_VERIFY_WITH_TIMEOUT(MainWindow() && MainWindow()->isExposed(), WAIT_MS);
         if (qEnvironmentVariableIsSet("ZRM_TEST_PLANTED_LEAK")) {
+            qmlRegisterType<cPlantedQmlLeak>("ZrmLeakCheck", 1, 0, "PlantedQmlLeak");
+            QQmlEngine* engine = mStartup.Engine();
             bool planted = false;
-            QTimer::singleShot(0, this, [&planted] {
+            bool qmlPlanted = false;
+            QTimer::singleShot(0, this, [&planted, &qmlPlanted, engine] {
                 PlantedLeak();
+                qmlPlanted = PlantQmlLeak(engine);
                 planted = true;
             });
             QTRY_VERIFY_WITH_TIMEOUT(planted, WAIT_MS);
+            QVERIFY(qmlPlanted);
         }
     }
 

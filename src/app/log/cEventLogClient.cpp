@@ -159,7 +159,7 @@ void cEventLogClient::ProcessEvent(const cTBNetMessage& message)
     }
     if (mPriorEventsComplete) {
         if (TakeIfNewer(event.mSequence))
-            emit EventOccurred(event);
+            emit EventOccurred(sTraceEventHandOver(event));
     } else {
         if (mPendingEvents.size() >= MAX_PENDING_EVENTS) {
             mPendingEvents.removeFirst();
@@ -205,7 +205,7 @@ void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
         if (!(mSkipOldEvents && event.IsOld()))
             kept.append(event);
     }
-    emit PriorEventsOccurred(kept, complete);
+    emit PriorEventsOccurred(sTraceEventListHandOver(kept), complete);
 
     if (complete) {
         if (mDroppedPendingEvents > 0)
@@ -216,7 +216,7 @@ void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
         mPendingEvents.clear();
         for (const sTraceEvent& event : pending)
             if (TakeIfNewer(event.mSequence))
-                emit EventOccurred(event);
+                emit EventOccurred(sTraceEventHandOver(event));
     }
 }
 

@@ -55,8 +55,10 @@ public:
     void EntrypointMessage(cTBNetMessage& message) override;
 
 signals:
-    void EventOccurred(sTraceEvent Event);
-    void PriorEventsOccurred(QList<sTraceEvent> Events, bool Complete);
+    // Hand-over records (sHandOver) that convert to the event or list:
+    // receivers take sTraceEvent and QList<sTraceEvent>.
+    void EventOccurred(sTraceEventHandOver Event);
+    void PriorEventsOccurred(sTraceEventListHandOver Events, bool Complete);
     void EventLogsCleared();
     void EventLogsCopied();
     void EventLogsReceived(bool Success);

@@ -70,6 +70,7 @@ void cAssignsHub::UnregisterAndDeleteLater()
 
 void cAssignsHub::CreateAssignments()
 {
+    qRegisterMetaType<sCrosspointGroupFlags>("sCrosspointGroupFlags");
     connect(this, &cAssignsHub::InternalCrosspointGroupsChangedSignal, this,
             &cAssignsHub::InternalCrosspointGroupsChangedSlot, Qt::QueuedConnection);
     if (!gSystemBuilder) {
@@ -270,15 +271,17 @@ void cAssignsHub::EntrypointMessage(cTBNetMessage& message)
     QVector<bool> flags(GROUPS);
     for (int g = 0; g < GROUPS; ++g)
         flags[g] = UBYTEToBool(message.GetDataBufferUBYTE(UWORD(g)));
-    emit InternalCrosspointGroupsChangedSignal(index / ZONES, index % ZONES, flags);
+    emit InternalCrosspointGroupsChangedSignal(index / ZONES, index % ZONES,
+                                               sCrosspointGroupFlags(std::move(flags)));
 }
 
-void cAssignsHub::InternalCrosspointGroupsChangedSlot(int Input, int Zone, QVector<bool> Flags)
+void cAssignsHub::InternalCrosspointGroupsChangedSlot(int Input, int Zone, const sCrosspointGroupFlags& Flags)
 {
-    if (!CheckPair("crosspoint", Input, INPUTS, Zone, ZONES) || Flags.size() != GROUPS)
+    const QVector<bool>& flags = Flags.Value();
+    if (!CheckPair("crosspoint", Input, INPUTS, Zone, ZONES) || flags.size() != GROUPS)
         return;
     // Every value from the unit counts as a change: no comparison.
-    mCrosspointGroups[Input * ZONES + Zone] = Flags;
+    mCrosspointGroups[Input * ZONES + Zone] = flags;
     UpdateComboCrosspoints(Input, Zone);
     emit crosspointToGroupsChanged(Input, Zone);
     mManager.CrosspointGroupAssignmentsChanged(Input, Zone);

@@ -18,7 +18,9 @@
 
 #include "TBNetTypes.h"
 #include "cNetObject.h"
+#include "sHandOver.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QVector>
 
@@ -26,6 +28,13 @@
 
 class cParamHubBoolDriver;
 class cSystemManager;
+
+// The 32 group flags of one crosspoint as received, queued from the syscall
+// thread to the GUI thread (see sHandOver).
+struct sCrosspointGroupFlags : sHandOver<QVector<bool>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sCrosspointGroupFlags)
 
 class cAssignsHub : public QObject, public cNetObject
 {
@@ -76,10 +85,10 @@ signals:
     void inputToGroupChanged(int Input, int Group);
     void zoneToGroupChanged(int Zone, int Group);
     void crosspointToGroupsChanged(int Input, int Zone);
-    void InternalCrosspointGroupsChangedSignal(int Input, int Zone, QVector<bool> Flags);
+    void InternalCrosspointGroupsChangedSignal(int Input, int Zone, sCrosspointGroupFlags Flags);
 
 private slots:
-    void InternalCrosspointGroupsChangedSlot(int Input, int Zone, QVector<bool> Flags);
+    void InternalCrosspointGroupsChangedSlot(int Input, int Zone, const sCrosspointGroupFlags& Flags);
 
 private:
     void CreateAssignments();

@@ -25,6 +25,7 @@ cSourceSelectorBackend::cSourceSelectorBackend(QObject* parent, cSystemManager& 
     mOffFadeTimeDriver = new cSourceSelectorOffFadeTimeAdapter(*this);
     mSources = new QQmlObjectListModel<cSourceSelectorSourceBackend>(&manager);
     QueueLinks(ownName, unitPath);
+    qRegisterMetaType<sSourceSelectorSources>("sSourceSelectorSources");
     connect(this, &cSourceSelectorBackend::sourcesFromNWInternalSignal, this,
             &cSourceSelectorBackend::sourcesFromNWInternalSlot, Qt::QueuedConnection);
     connect(this, &cSourceSelectorBackend::sourceNameFromNWInternalSignal, this,
@@ -232,7 +233,7 @@ void cSourceSelectorBackend::EntrypointMessage(cTBNetMessage& message)
             sources << int(message.GetDataBufferUBYTE(ENTRY_SIZE * i + 1))
                     << int(message.GetDataBufferUWORD(ENTRY_SIZE * i + 2));
         }
-        emit sourcesFromNWInternalSignal(sources);
+        emit sourcesFromNWInternalSignal(sSourceSelectorSources(std::move(sources)));
     } else if (method >= ON_LEVEL_BASE && method < ON_LEVEL_BASE + PLACES) {
         if (!tooShort(2))
             emit sourceOnLevelFromNWInternalSignal(method - ON_LEVEL_BASE, message.GetDataBufferUWORD(0));
@@ -274,8 +275,9 @@ void cSourceSelectorBackend::DeleteItemLater(cSourceSelectorSourceBackend* item)
     item->deleteLater();
 }
 
-void cSourceSelectorBackend::sourcesFromNWInternalSlot(QList<int> Sources)
+void cSourceSelectorBackend::sourcesFromNWInternalSlot(const sSourceSelectorSources& Received)
 {
+    const QList<int>& Sources = Received.Value();
     if (!mSources)
         return;
     mNumberOfSources = qMin(int(Sources.size() / 2), int(PLACES));

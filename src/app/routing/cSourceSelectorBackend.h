@@ -25,13 +25,23 @@
 #include "TBNetTypes.h"
 #include "cNetObject.h"
 #include "routing/cSourceSelectorSourceBackend.h"
+#include "sHandOver.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
+
+// The used entries of a source selector's list as received, channel type
+// and channel number by turns, queued from the syscall thread to the GUI
+// thread (see sHandOver).
+struct sSourceSelectorSources : sHandOver<QList<int>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sSourceSelectorSources)
 
 class cAdaptingCCDriver;
 class cGridSelectionTabsBackend;
@@ -138,7 +148,7 @@ signals:
     void onFadeTimeChanged();
     void offFadeTimeChanged();
     void currentSourceChanged();
-    void sourcesFromNWInternalSignal(QList<int> Sources);
+    void sourcesFromNWInternalSignal(sSourceSelectorSources Sources);
     void sourceNameFromNWInternalSignal(int Which, QString Name);
     void sourceColourIndexFromNWInternalSignal(int Which, int Colour);
     void sourceOnLevelFromNWInternalSignal(int Which, int Level);
@@ -147,7 +157,7 @@ signals:
     void currentSourceFromNWInternalSignal(UBYTE Which);
 
 public slots:
-    void sourcesFromNWInternalSlot(QList<int> Sources);
+    void sourcesFromNWInternalSlot(const sSourceSelectorSources& Received);
     void sourceNameFromNWInternalSlot(int Which, QString Name);
     void sourceColourIndexFromNWInternalSlot(int Which, int Colour);
     void sourceOnLevelFromNWInternalSlot(int Which, int Level);

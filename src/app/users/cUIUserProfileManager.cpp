@@ -17,6 +17,7 @@ cUIUserProfileManager::cUIUserProfileManager(cSystemManagerServices& manager, QO
 {
     qRegisterMetaType<ULONG>("ULONG");
     qRegisterMetaType<QList<bool>>("QList<bool>");
+    qRegisterMetaType<sUserProfileFlags>("sUserProfileFlags");
     for (UWORD id = 0; id < NUMBER_OF_PROFILES; ++id)
         mUserProfiles->append(new cUserProfileQObj(id == 0, this));
     connect(this, &cUIUserProfileManager::UserProfileReceivedSignal, this,
@@ -80,11 +81,11 @@ void cUIUserProfileManager::UserProfileMessage(cTBNetMessage& message, UWORD id)
     }
     const QList<bool> permissions({profile.mPermissions[cUserProfile::CONFIG_PERMISSION]});
     emit UserProfileReceivedSignal(int(id), profile.Name(), profile.Comment(), profile.mPasswordValue,
-                                   permissions, profile.mActive);
+                                   sUserProfileFlags(permissions), profile.mActive);
 }
 
 void cUIUserProfileManager::UserProfileReceivedSlot(int UserID, QString UserName, QString Comment,
-                                                    ULONG Password, QList<bool> Permissions,
+                                                    ULONG Password, const sUserProfileFlags& Permissions,
                                                     bool IsActive)
 {
     cUserProfileQObj* profile = mUserProfiles->at(UserID);
@@ -93,7 +94,7 @@ void cUIUserProfileManager::UserProfileReceivedSlot(int UserID, QString UserName
     profile->setUserName(UserName);
     profile->setComment(Comment);
     profile->setPassword(Password);
-    profile->setPermissions(Permissions);
+    profile->setPermissions(Permissions.Value());
     profile->setIsActive(IsActive);
     if (UserID == NUMBER_OF_PROFILES - 1 && !mInitialInquiryComplete) {
         mInitialInquiryComplete = true;

@@ -17,11 +17,21 @@
 
 #include "QQmlObjectListModel.h"
 #include "cNetObject.h"
+#include "sHandOver.h"
 #include "users/cUserProfileQObj.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 
 class cSystemManagerServices;
+
+// The permission flags of a received user profile, queued from the syscall
+// thread to the GUI thread (see sHandOver).
+struct sUserProfileFlags : sHandOver<QList<bool>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sUserProfileFlags)
 
 class cUIUserProfileManager : public QObject, public cNetObject
 {
@@ -65,11 +75,11 @@ signals:
     // Declared for QML; the manager object announces permission changes.
     void currentUserPermissionsChanged();
     void UserProfileReceivedSignal(int UserID, QString UserName, QString Comment, ULONG Password,
-                                   QList<bool> Permissions, bool IsActive);
+                                   sUserProfileFlags Permissions, bool IsActive);
 
 private slots:
     void UserProfileReceivedSlot(int UserID, QString UserName, QString Comment, ULONG Password,
-                                 QList<bool> Permissions, bool IsActive);
+                                 const sUserProfileFlags& Permissions, bool IsActive);
 
 private:
     void UserProfileMessage(cTBNetMessage& message, UWORD id);
