@@ -2,8 +2,13 @@
 
 #include "shell/cSystemManager.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 
 #include <memory>
 
@@ -77,4 +82,22 @@ bool cPageSupport::settingsCarried() const
 {
     return !mCarryStartup || !mCarryStartup->Manager()
            || !SettingsCarryPending(*mCarryStartup->Manager(), mCarryMark);
+}
+
+bool cPageSupport::grabToFile(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return false;
+    QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+    if (!grab)
+        return false;
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QDeadlineTimer deadline(60000);
+    while (!ready && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
+    QDir output(dir.isEmpty() ? QDir::current().filePath(QStringLiteral("page_grabs")) : QString::fromLocal8Bit(dir));
+    return ready && output.mkpath(QStringLiteral(".")) && !grab->image().isNull()
+           && grab->image().save(output.filePath(name + QStringLiteral(".png")));
 }

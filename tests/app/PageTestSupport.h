@@ -18,6 +18,7 @@
 #include <functional>
 
 class QQmlEngine;
+class QQuickItem;
 class cSystemManager;
 
 // The whole of a backend test program: prepares the start-up, makes the
@@ -65,6 +66,10 @@ public:
     Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
     Q_INVOKABLE void markSettingsCarry();
     Q_INVOKABLE bool settingsCarried() const;
+    // Saves what item shows, as the renderer draws it, as <name>.png in the
+    // output folder ($ZRM_TEST_OUTPUT_DIR, else "page_grabs" under the
+    // working folder); false when no image came.
+    Q_INVOKABLE bool grabToFile(QQuickItem* item, const QString& name);
 
 private:
     friend class cPageTestSetup;
