@@ -6,8 +6,8 @@ import "qrc:/"
 
 // The inputs page offline on the real input backends: selecting a cell,
 // the level panel, listening points, pairing, dragging, the tool column,
-// the source, delay and insert editors against the unit, the polarity
-// mark's contrast, and a pair's meter scales in the tool column.
+// the source, delay and insert editors against the unit, the marks'
+// contrast, and a pair's meter scales in the tool column.
 Item {
     id: root
     width: 1300
@@ -381,23 +381,36 @@ Item {
             pair([])
         }
 
-        // The polarity mark reads lit (dark text on its yellow) and unlit
-        // (white on the strip), contrast 4.5 or more.
-        function test_11_polarityMarkReads_data() {
-            return [{ tag: "lit", on: true }, { tag: "unlit", on: false }]
+        // The strip's marks read lit (the theme's dark or bright text on
+        // their fill) and unlit (white on the strip), contrast 4.5 or more;
+        // the lit Pad mark takes the editor's pad green.
+        function test_11_marksRead_data() {
+            var rows = []
+            var marks = [{ name: "Pol", driver: "polarityDriver" },
+                         { name: "Pad", driver: "micPrePadDriver", fill: TamarindEnums.padGreen },
+                         { name: "48V", driver: "micPre48VDriver" }]
+            for (var m = 0; m < marks.length; ++m) {
+                rows.push({ tag: marks[m].name + " lit", mark: "mark" + marks[m].name, driver: marks[m].driver,
+                            on: true, fill: marks[m].fill })
+                rows.push({ tag: marks[m].name + " unlit", mark: "mark" + marks[m].name, driver: marks[m].driver,
+                            on: false })
+            }
+            return rows
         }
-        function test_11_polarityMarkReads(data) {
+        function test_11_marksRead(data) {
             leave()
-            var driver = backend(0).polarityDriver
+            var driver = backend(0)[data.driver]
             driver.value = data.on
             var mark = null
             tryVerify(function() {
-                mark = findChild(stripOf(0), "markPol")
+                mark = findChild(stripOf(0), data.mark)
                 return mark !== null && mark.on === data.on
             }, 60000)
             var text = findChild(mark, "markText")
             // Unlit, the mark is an outline on the page's black.
             var fill = data.on ? mark.color : TamarindEnums.background
+            if (data.fill !== undefined)
+                verify(Qt.colorEqual(fill, data.fill), fill + " is not " + data.fill)
             var ratio = TamarindEnums.contrastRatio(text.color, fill)
             verify(ratio >= 4.5, text.color + " on " + fill + ": " + ratio.toFixed(2))
             driver.value = false
