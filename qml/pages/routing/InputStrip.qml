@@ -236,6 +236,7 @@ Item {
         meterDriverRHS: strip.meterOf(strip.rhs, "meterPostPEQDriver")
         contentComponent: Component {
             PEQTamarind {
+                objectName: "peqOverview"
                 anchors.fill: parent
                 overviewMode: true
                 driver: strip.peq

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import TBQml 2.0
 import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/"
@@ -14,6 +15,21 @@ Item {
     height: 900
 
     InputsForm { id: page; anchors.fill: parent }
+    // A strip's PEQ graph, as the input strip makes it.
+    Component {
+        id: peqOverview
+        PEQTamarind {
+            width: 60
+            height: 44
+            overviewMode: true
+            bandList: [
+                PEQQmlBand { bandColour: "white" }, PEQQmlBand { bandColour: "blue" },
+                PEQQmlBand { bandColour: "yellow" }, PEQQmlBand { bandColour: "red" },
+                PEQQmlBand { bandColour: "grey" }, PEQQmlBand { bandColour: "pink" },
+                PEQQmlBand { bandColour: "cyan" }, PEQQmlBand { bandColour: "red" }
+            ]
+        }
+    }
 
     TestCase {
         id: test
@@ -437,6 +453,28 @@ Item {
                 return item !== null && findChild(item, "thresholdHandle") !== null
             }, 60000)
             leave()
+        }
+
+        // A strip's PEQ graph draws no curve until the unit's values for it
+        // have come, then the unit's (flat for an input nothing has set).
+        function test_14_peqCellWaitsForTheUnit() {
+            leave()
+            var input = 60
+            // Never shown yet: its PEQ has no links, and none of the unit's
+            // values.
+            verify(!channelSupport.inputLinksMade(input))
+            var graph = peqOverview.createObject(root, { driver: backend(input).bandDriverInterface })
+            verify(graph)
+            // The graph draws on black, through several frames.
+            for (var frame = 0; frame < 5; ++frame) {
+                var drawn = channelSupport.pixelsOtherThan(graph, "black")
+                verify(drawn === 0, drawn + " pixels of a curve the unit has not sent")
+            }
+            backend(input).becameVisible(false)
+            tryVerify(function() { return channelSupport.pixelsOtherThan(graph, "black") > 0 }, 60000)
+            verify(channelSupport.grabToFile(graph, "PEQOverviewFromTheUnit"))
+            backend(input).becameHidden()
+            graph.destroy()
         }
 
         // A pair's Input and Level editors: each meter of the tool column has
