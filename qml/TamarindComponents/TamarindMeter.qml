@@ -20,11 +20,18 @@ Item {
     property string backgroundImage: "qrc:/DefaultMeterBackground.png"
     property string foregroundGradImage: "qrc:/DefaultMeterForegroundGrad.png"
     property string backgroundGradImage: "qrc:/DefaultMeterBackgroundGrad.png"
-    // The dB marks and their labels (left of the bar).
+    // The dB marks and their labels (left of the bar, or right of it with
+    // scaleOnRight: the right meter of a pair, whose labels on the left
+    // would lie over its partner's bar).
     property bool showGradations: false
     property bool labelScale: false
     property bool scaleMarker: labelScale
     property bool scaleMarker60: false
+    property bool scaleOnRight: false
+    readonly property bool _labelsShown: labelScale || showGradations
+    // The room the labels take beside the bar (0 without them), for the
+    // layout around the meter.
+    readonly property real scaleLabelSpace: _labelsShown && marks.item ? marks.item.labelSpace : 0
 
     implicitWidth: 8
     implicitHeight: 100
@@ -84,9 +91,19 @@ Item {
     }
     // The marks and labels, made only for a meter that shows them.
     Loader {
+        id: marks
         anchors.fill: parent
         active: meter.scaleMarker || meter.scaleMarker60 || meter.showGradations || meter.labelScale
         sourceComponent: Item {
+            // A fifth of the widest label's width lies between the labels and
+            // the bar.
+            readonly property real labelGap: 0.2 * widest.advanceWidth
+            readonly property real labelSpace: Math.ceil(widest.advanceWidth + labelGap)
+            TextMetrics {
+                id: widest
+                font.pixelSize: 11
+                text: "-30"
+            }
             Repeater {
                 model: (meter.scaleMarker || meter.scaleMarker60 || meter.showGradations)
                        ? (meter.scaleMarker60 ? Gains.METER_SCALE_60 : Gains.METER_SCALE) : []
@@ -98,14 +115,17 @@ Item {
                 }
             }
             Repeater {
-                model: (meter.labelScale || meter.showGradations) ? (meter.scaleMarker60 ? Gains.METER_SCALE_60 : Gains.METER_SCALE) : []
+                model: meter._labelsShown ? (meter.scaleMarker60 ? Gains.METER_SCALE_60 : Gains.METER_SCALE) : []
                 Text {
+                    objectName: "scaleLabel"
                     textFormat: Text.PlainText
-                    text: modelData[1]
+                    // The scale's leading blanks line the labels up on the
+                    // left; on the right they start at the bar.
+                    text: meter.scaleOnRight ? modelData[1].trim() : modelData[1]
                     color: "white"
                     font.pixelSize: 11
                     horizontalAlignment: Text.AlignRight
-                    x: -width - 0.2 * width
+                    x: meter.scaleOnRight ? meter.width + parent.labelGap : -width - 0.2 * width
                     y: meter.markFraction(modelData[0]) * meter.height - height / 2
                 }
             }

@@ -7,7 +7,9 @@
 // Contract: a getter answers the band's current value; every change, from
 // wherever it comes, is announced by its signal with the values the getters
 // answer; a setter only asks for a change, which the source may clamp,
-// ignore or pass on. GUI thread.
+// ignore or pass on. A source that mirrors an EQ elsewhere (a unit's) has
+// no values until they have come from there: HasValues is false until then,
+// and a graph draws nothing meanwhile. GUI thread.
 
 #include "TBNetTypes.h"
 
@@ -28,6 +30,9 @@ public:
     virtual UBYTE GetType(uint BandIndex) const = 0;
     virtual bool IsBypassed(uint BandIndex) const = 0;
     virtual bool IsFullyBypassed() const = 0;
+    // Whether the getters answer the EQ's own values yet; announced by
+    // HasValuesChanged. A source whose values are its own always has them.
+    virtual bool HasValues() const { return true; }
 
 signals:
     void GainChanged(uint BandIndex, GAIN Gain);
@@ -37,6 +42,7 @@ signals:
     void FreqRangeChanged(uint BandIndex, UWORD FreqMin, UWORD FreqMax);
     void BypassChanged(uint BandIndex, bool Bypass);
     void FullyBypassedChanged(bool Bypass);
+    void HasValuesChanged();
 
 public slots:
     virtual void SetBandGain(uint BandIndex, GAIN Gain) = 0;

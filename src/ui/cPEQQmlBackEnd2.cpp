@@ -395,6 +395,7 @@ void cPEQQmlBackEnd2::setDriver(cPEQDriverInterface* driver)
         connect(mDriver, &cPEQDriverInterface::FullyBypassedChanged, this,
                 &cPEQQmlBackEnd2::SetFullyBypassed);
         connect(mDriver, &QObject::destroyed, this, &cPEQQmlBackEnd2::PEQDriverDestroyed);
+        connect(mDriver, &cPEQDriverInterface::HasValuesChanged, this, &cPEQQmlBackEnd2::DriverHasValuesSlot);
         for (int i = 0; i < mBands.size(); ++i) {
             const uint b = uint(i);
             SetBandGain(b, mDriver->GetGain(b));
@@ -410,19 +411,40 @@ void cPEQQmlBackEnd2::setDriver(cPEQDriverInterface* driver)
             mCombinedDirty = true;
         }
     }
+    if (!mResettingDriver)
+        DriverHasValuesSlot();
     emit driverChanged();
 }
 
 void cPEQQmlBackEnd2::PEQDriverDestroyed()
 {
     mDriver = nullptr;
+    // The bands keep the driver's last values.
+    DriverHasValuesSlot();
     emit driverChanged();
+}
+
+void cPEQQmlBackEnd2::DriverHasValuesSlot()
+{
+    const bool has = !mDriver || mDriver->HasValues();
+    if (has == mHasValues)
+        return;
+    // The curves from the values first: what shows next is theirs, not
+    // those of the last tick, worked out while some were still missing.
+    if (has)
+        InternalActionTick();
+    mHasValues = has;
+    emit hasValuesChanged();
 }
 
 void cPEQQmlBackEnd2::ResetDriver()
 {
     cPEQDriverInterface* driver = mDriver;
+    // Without a driver for a moment only: whether there are values to show
+    // is the driver's still.
+    mResettingDriver = true;
     setDriver(nullptr);
+    mResettingDriver = false;
     setDriver(driver);
 }
 

@@ -44,6 +44,11 @@ class cPEQQmlBackEnd2 : public QObject
     Q_PROPERTY(QPainterPathWrapper* combinedPath READ combinedPath CONSTANT)
     Q_PROPERTY(QPainterPathWrapper* combinedPathLine READ combinedPathLine CONSTANT)
     Q_PROPERTY(bool fullyBypassed READ fullyBypassed NOTIFY fullyBypassedChanged)
+    // False while the driver has no values yet (cPEQDriverInterface::
+    // HasValues): the curves and handles, worked out from defaults that are
+    // no EQ's, are not to be shown. Once they come, the curves are worked
+    // out from them before this turns true.
+    Q_PROPERTY(bool hasValues READ hasValues NOTIFY hasValuesChanged)
 public:
     explicit cPEQQmlBackEnd2(QObject* parent = nullptr);
     ~cPEQQmlBackEnd2() override;
@@ -74,6 +79,7 @@ public:
     QPainterPathWrapper* combinedPath() const { return mCombinedPath; }
     QPainterPathWrapper* combinedPathLine() const { return mCombinedPathLine; }
     bool fullyBypassed() const { return mFullyBypassed; }
+    bool hasValues() const { return mHasValues; }
 
     Q_INVOKABLE void setQMLPEQObjectAndStart(QQuickItem* QMLPEQ);
     // Distance change between two touch points in mm, for every selected band.
@@ -122,6 +128,7 @@ public slots:
     void BandFreqRangeChanged(int BandIndex);
     void BandTypeChanged(int BandIndex);
     void PEQDriverDestroyed();
+    void DriverHasValuesSlot();
     void qmlSizeChanged();
     void setHeight(double height);
     void setWidth(double width);
@@ -139,6 +146,7 @@ signals:
     void heightChanged(double height);
     void widthChanged(double width);
     void fullyBypassedChanged(bool fullyBypassed);
+    void hasValuesChanged();
     void fillCurvesChanged();
     void combinedPathChanged();
 
@@ -182,6 +190,8 @@ private:
     bool mFillFromMin = false;
     bool mOverviewMode = false;
     bool mFullyBypassed = false;
+    bool mHasValues = true;
+    bool mResettingDriver = false;
     double mHeight = 10.0;
     double mWidth = 10.0;
     QPainterPathWrapper* mCombinedPath;

@@ -2,8 +2,13 @@
 
 #include "shell/cSystemManager.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QSharedPointer>
 
 #include <memory>
 
@@ -77,4 +82,40 @@ bool cPageSupport::settingsCarried() const
 {
     return !mCarryStartup || !mCarryStartup->Manager()
            || !SettingsCarryPending(*mCarryStartup->Manager(), mCarryMark);
+}
+
+QImage cPageSupport::Grab(QQuickItem* item)
+{
+    if (!item)
+        return QImage();
+    QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+    if (!grab)
+        return QImage();
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    QDeadlineTimer deadline(60000);
+    while (!ready && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return ready ? grab->image() : QImage();
+}
+
+bool cPageSupport::grabToFile(QQuickItem* item, const QString& name)
+{
+    const QImage image = Grab(item);
+    const QByteArray dir = qgetenv("ZRM_TEST_OUTPUT_DIR");
+    QDir output(dir.isEmpty() ? QDir::current().filePath(QStringLiteral("page_grabs")) : QString::fromLocal8Bit(dir));
+    return !image.isNull() && output.mkpath(QStringLiteral("."))
+           && image.save(output.filePath(name + QStringLiteral(".png")));
+}
+
+int cPageSupport::pixelsOtherThan(QQuickItem* item, const QColor& colour)
+{
+    const QImage image = Grab(item);
+    if (image.isNull())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() != colour.rgb() ? 1 : 0;
+    return count;
 }

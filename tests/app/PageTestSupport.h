@@ -11,13 +11,16 @@
 #include "shell/cSystemStartup.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QtTest>
 
 #include <functional>
 
+class QColor;
 class QQmlEngine;
+class QQuickItem;
 class cSystemManager;
 
 // The whole of a backend test program: prepares the start-up, makes the
@@ -65,8 +68,19 @@ public:
     Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
     Q_INVOKABLE void markSettingsCarry();
     Q_INVOKABLE bool settingsCarried() const;
+    // Saves what item shows, as the renderer draws it, as <name>.png in the
+    // output folder ($ZRM_TEST_OUTPUT_DIR, else "page_grabs" under the
+    // working folder); false when no image came.
+    Q_INVOKABLE bool grabToFile(QQuickItem* item, const QString& name);
+    // How many pixels of what item shows differ from colour; -1 without
+    // an image.
+    Q_INVOKABLE int pixelsOtherThan(QQuickItem* item, const QColor& colour);
 
 private:
+    // What item shows, as the renderer draws it (the event loop runs
+    // meanwhile); null when no image came.
+    QImage Grab(QQuickItem* item);
+
     friend class cPageTestSetup;
     // The page test's start-up, set when the set-up publishes the object.
     cSystemStartup* mCarryStartup = nullptr;

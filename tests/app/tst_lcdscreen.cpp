@@ -2,7 +2,8 @@
 // 13 screen parameters (against a driver that records its calls), the QML
 // driver's values and their hand-off to the GUI thread, the driver fed by a
 // real syscall thread while the GUI thread reads and deletes it, and the
-// LCDScreen page drawn from it.
+// LCDScreen page drawn from it, with the longest texts the unit sends drawn
+// whole.
 #include "TBNetTestSupport.h"
 #include "WarningRecorder.h"
 #include "controllers/cLCDScreenDriverBase.h"
@@ -14,6 +15,9 @@
 #include <QImage>
 #include <QFont>
 #include <QMetaMethod>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QtMath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -106,6 +110,54 @@ QByteArray Text(const char* text, bool withNul = true)
     return withNul ? QByteArray(text, int(strlen(text)) + 1) : QByteArray(text);
 }
 
+void InitResources()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        ::qInitResources_main();
+    }
+}
+
+// The scene as the renderer draws it.
+QImage GrabScene(QQuickWindow& window)
+{
+    QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
+    if (!grab)
+        return QImage();
+    bool ready = false;
+    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&ready] { ready = true; });
+    QDeadlineTimer deadline(60000);
+    while (!ready && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return ready ? grab->image() : QImage();
+}
+
+int ColourDistance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// The first and last column, within [left, right), holding a pixel of the
+// text's colour (nearer to it than to the ground) in rows [top, bottom);
+// (-1, -1) without one.
+QPair<int, int> InkColumns(const QImage& image, int left, int right, int top, int bottom, QColor text, QColor ground)
+{
+    QPair<int, int> ink(-1, -1);
+    for (int x = qMax(0, left); x < qMin(right, image.width()); ++x) {
+        for (int y = qMax(0, top); y < qMin(bottom, image.height()); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            if (ColourDistance(pixel, text.rgb()) < ColourDistance(pixel, ground.rgb())) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.second = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 class tst_LCDScreen : public QObject
@@ -123,6 +175,8 @@ private slots:
     void southBarTypeChangesOnlyTheType();
     void driverUnderLoad();
     void page();
+    void unitTextsShowWhole_data();
+    void unitTextsShowWhole();
     void cleanupTestCase();
 
 private:
@@ -279,19 +333,25 @@ void tst_LCDScreen::values_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("expected");
 
-    QTest::newRow("middle 1 keeps 10") << 0x1004 << Text("ABCDEFGHIJKL") << "midAreaText1"
+    // As many characters as the unit's screen manager holds: 11, and 10 on
+    // the second middle line (a switch recalling "Morning Lecture" sends
+    // "Morning Lec").
+    QTest::newRow("middle 1 keeps 11") << 0x1004 << Text("ABCDEFGHIJKL") << "midAreaText1"
+                                       << QVariant(QStringLiteral("ABCDEFGHIJK"));
+    QTest::newRow("middle 2 keeps 10") << 0x1005 << Text("ABCDEFGHIJKL") << "midAreaText2"
                                        << QVariant(QStringLiteral("ABCDEFGHIJ"));
-    QTest::newRow("middle 2 keeps 9") << 0x1005 << Text("ABCDEFGHIJKL") << "midAreaText2"
-                                      << QVariant(QStringLiteral("ABCDEFGHI"));
-    QTest::newRow("north text keeps 10") << 0x1002 << Bytes({0}) + Text("ABCDEFGHIJKL") << "northText"
-                                         << QVariant(QStringLiteral("ABCDEFGHIJ"));
-    QTest::newRow("south button text keeps 10") << 0x1009 << Bytes({1, 0, 2, 0}) + Text("ABCDEFGHIJKL")
-                                                << "southText" << QVariant(QStringLiteral("ABCDEFGHIJ"));
+    QTest::newRow("north text keeps 11") << 0x1002 << Bytes({0}) + Text("ABCDEFGHIJKL") << "northText"
+                                         << QVariant(QStringLiteral("ABCDEFGHIJK"));
+    QTest::newRow("north button text keeps 11") << 0x1002 << Bytes({1, 0, 2, 0}) + Text("Morning Lecture")
+                                                << "northText" << QVariant(QStringLiteral("Morning Lec"));
+    QTest::newRow("south button text keeps 11") << 0x1009 << Bytes({1, 0, 2, 0}) + Text("ABCDEFGHIJKL")
+                                                << "southText" << QVariant(QStringLiteral("ABCDEFGHIJK"));
     QTest::newRow("characters, not bytes") << 0x1004 << Text("\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"
-                                                             "\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB")
+                                                             "\xC3\xA9\xC3\xA8\xC3\xAA\xC3\xAB\xC3\xAF")
                                            << "midAreaText1"
                                            << QVariant(QString::fromUtf8("\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6"
-                                                                         "\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xAA"));
+                                                                         "\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xAA"
+                                                                         "\xC3\xAB"));
     QTest::newRow("pan -128") << 0x100C << Bytes({0x80}) << "southPanWidgetValue" << QVariant(-1.0);
     QTest::newRow("pan 64") << 0x100C << Bytes({64}) << "southPanWidgetValue" << QVariant(64.0 / 127.0);
     QTest::newRow("pan 127") << 0x100C << Bytes({127}) << "southPanWidgetValue" << QVariant(1.0);
@@ -438,11 +498,7 @@ void tst_LCDScreen::driverUnderLoad()
 
 void tst_LCDScreen::page()
 {
-    static bool resources = false;
-    if (!resources) {
-        resources = true;
-        ::qInitResources_main();
-    }
+    InitResources();
     mWarnings.Clear();
     cRegistryScope scope;
     auto driver = std::make_unique<cQtSignalSlotLCDScreenDriver>("Sim 0 LCD Screen 01");
@@ -541,6 +597,130 @@ void tst_LCDScreen::page()
     driver.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!child("lcdBorder")->isVisible(), 60000);
     QCOMPARE(item->property("color").value<QColor>(), QColor(Qt::black));
+    QVERIFY2(mWarnings.Texts().isEmpty(), qPrintable(mWarnings.Texts().join('\n')));
+}
+
+void tst_LCDScreen::unitTextsShowWhole_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("size");
+
+    // The longest texts the unit sends: 11 characters (10 on the second
+    // middle line), in a name and in its widest letters, on the simulator's
+    // 60-pixel screen and on one twice its size.
+    const QByteArray morning = Text("Morning Lec");
+    const QByteArray wide = Text("WWWWWWWWWWW");
+    for (int size : {60, 120}) {
+        const QByteArray tag = QByteArray::number(size) + " ";
+        QTest::newRow(tag + "north button") << 0x1002 << Bytes({1, 0, 1, 1}) + morning << "northButtonWidget"
+                                            << "Morning Lec" << size;
+        QTest::newRow(tag + "north button, wide") << 0x1002 << Bytes({1, 0, 1, 1}) + wide << "northButtonWidget"
+                                                  << "WWWWWWWWWWW" << size;
+        QTest::newRow(tag + "south button") << 0x1009 << Bytes({1, 0, 1, 1}) + morning << "southButtonWidget"
+                                            << "Morning Lec" << size;
+        QTest::newRow(tag + "north text, wide") << 0x1002 << Bytes({0}) + wide << "northTextWidget"
+                                                << "WWWWWWWWWWW" << size;
+        QTest::newRow(tag + "south text") << 0x1009 << Bytes({0, 1}) + morning << "southTextWidget"
+                                          << "Morning Lec" << size;
+        QTest::newRow(tag + "south text, wide") << 0x1009 << Bytes({0, 0}) + wide << "southTextWidget"
+                                                << "WWWWWWWWWWW" << size;
+        QTest::newRow(tag + "middle 1, wide") << 0x1004 << wide << "midAreaText1" << "WWWWWWWWWWW" << size;
+        QTest::newRow(tag + "middle 2") << 0x1005 << Text("Morning Le") << "midAreaText2" << "Morning Le" << size;
+        QTest::newRow(tag + "middle 2, wide") << 0x1005 << Text("WWWWWWWWWW") << "midAreaText2" << "WWWWWWWWWW"
+                                              << size;
+    }
+}
+
+void tst_LCDScreen::unitTextsShowWhole()
+{
+    QFETCH(int, method);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, widget);
+    QFETCH(QString, shown);
+    QFETCH(int, size);
+
+    InitResources();
+    mWarnings.Clear();
+    cRegistryScope scope;
+    auto driver = std::make_unique<cQtSignalSlotLCDScreenDriver>("Sim 0 LCD Screen 01");
+    cNetObject& screen = *driver->NetObject();
+    Deliver(screen, 0x1000, Bytes({2}));
+    Deliver(screen, 0x1004, Text("Lecture"));
+    Deliver(screen, 0x1005, Text("-10.0dB"));
+    Deliver(screen, UWORD(method), payload);
+    // The east bars show, as they do on an input's strip; the values reach
+    // the driver in order, so with them everything before.
+    Deliver(screen, 0x1006, Bytes({3}));
+    QTRY_COMPARE_WITH_TIMEOUT(driver->eastWidgetType(), 3, 60000);
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(size + 20, size + 20);
+    window.setColor(Qt::black);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/LCDScreen.qml")));
+    std::unique_ptr<QObject> object(component.beginCreate(engine.rootContext()));
+    QVERIFY2(object, qPrintable(component.errorString()));
+    object->setProperty("driver", QVariant::fromValue<QObject*>(driver.get()));
+    component.completeCreate();
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    QVERIFY(item);
+    item->setParentItem(window.contentItem());
+    item->setPosition(QPointF(10, 10));
+    item->setSize(QSizeF(size, size));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* place = item->findChild<QQuickItem*>(widget);
+    QVERIFY(place);
+    QVERIFY(place->isVisible());
+    QQuickItem* text = place->inherits("QQuickText") ? place
+                       : place->findChild<QQuickItem*>(widget.endsWith("ButtonWidget") ? "lcdButtonText" : "lcdText");
+    QVERIFY(text);
+    // Every character the unit sent.
+    QCOMPARE(text->property("text").toString(), shown);
+    // Laid out within its place, whatever size that took.
+    const qreal laidOut = text->property("contentWidth").toReal();
+    QVERIFY2(laidOut <= text->width(), qPrintable(QStringLiteral("%1 wide in %2").arg(laidOut).arg(text->width())));
+
+    // And drawn so: the ink lies inside the text's place (for a button,
+    // inside its border), where a clip cannot cut it, and inside the
+    // screen's border, clear of the east bars.
+    const QImage image = GrabScene(window);
+    QVERIFY(!image.isNull());
+    const bool button = widget.endsWith("ButtonWidget");
+    const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    const QRectF outer = place->mapRectToScene(QRectF(0, 0, place->width(), place->height()));
+    const qreal border = button ? place->property("border").value<QObject*>()->property("width").toReal() : 0;
+    const qreal left = qMax(area.left(), outer.left() + border);
+    const qreal right = qMin(area.right(), outer.right() - border);
+    const QColor ink = button ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor ground = button ? place->property("color").value<QColor>() : QColor(31, 31, 31);
+    // Rows of the text's place (below and above a button's rounded
+    // corners), across the button or else across the screen inside its
+    // border.
+    const qreal corner = button ? place->property("radius").toReal() : 0;
+    const QPair<int, int> columns
+        = InkColumns(image, button ? qFloor(outer.left()) : 10 + 3, button ? qCeil(outer.right()) : 10 + size - 3,
+                     qCeil(area.top() + corner), qFloor(area.bottom() - corner), ink, ground);
+    const QByteArray out = qgetenv("ZRM_TEST_OUTPUT_DIR");
+    const QDir dir(out.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(out));
+    QString name = QString::fromLatin1(QTest::currentDataTag());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    QVERIFY(image.save(dir.filePath(QStringLiteral("LCDScreen-%1.png").arg(name))));
+    const QString where = QStringLiteral("ink %1..%2, place %3..%4").arg(columns.first).arg(columns.second)
+                              .arg(left).arg(right);
+    QVERIFY2(columns.first >= 0, qPrintable(where));
+    QVERIFY2(columns.first >= left && columns.second + 1 <= right, qPrintable(where));
+    // The ink spans most of what was laid out: it is the whole text.
+    QVERIFY2(columns.second - columns.first + 1 >= 0.8 * laidOut, qPrintable(where));
+    if (widget.startsWith(QLatin1String("mid"))) {
+        const QQuickItem* east = item->findChild<QQuickItem*>("eastColumn");
+        const qreal eastLeft = east->mapToScene(QPointF(0, 0)).x();
+        QVERIFY2(columns.second < eastLeft, qPrintable(where + QStringLiteral(", east bars from %1").arg(eastLeft)));
+    }
     QVERIFY2(mWarnings.Texts().isEmpty(), qPrintable(mWarnings.Texts().join('\n')));
 }
 

@@ -14,9 +14,11 @@
 #include "audio/cSignalGeneratorDriver.h"
 #include "audio/cUSBDriverFDSP.h"
 #include "audio/cUSBManager.h"
+#include "audio/nMeters.h"
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
 #include "cMeteringRepeaterBase.h"
+#include "cQtSignalSlotMeterDriver.h"
 #include "expansion/cLariatStatusBackend.h"
 #include "cQMLFactoryImageProvider.h"
 #include "cTestingModulesFontManager.h"
@@ -148,6 +150,16 @@ public:
         if (!mServices)
             mServices = std::make_unique<cFakeAudioServices>(8);
         mServices->SetInputStereo(2);
+        // Each channel meters as an input's post-fader meter does (-48 dB to
+        // the top), unlinked: the page lays out its example's scale.
+        for (const QVector<cFakeChannelBackend*>* channels : {&mServices->mInputs, &mServices->mZones}) {
+            for (cFakeChannelBackend* channel : *channels) {
+                auto* meter = new cQtSignalSlotMeterDriver(channel);
+                meter->setBottomOfMeter(nMeters::LEVEL_FLOOR);
+                meter->setTopOfMeter(nMeters::LEVEL_TOP);
+                channel->mMeterDriver = meter;
+            }
+        }
         if (!mMixer)
             mMixer = std::make_unique<cProbeObject>("Mixer", 0x7100 - PARAMETER_BASE);
         if (!mRepeater)

@@ -127,6 +127,63 @@ private slots:
         QVERIFY(mInput->GetFreq(0) >= 10699);
     }
 
+    // An interface has values for a graph to draw only once the unit has
+    // sent every one it draws, the last of them included; hidden and shown
+    // again, it keeps them.
+    void hasValuesOnceTheUnitSentThem()
+    {
+        const QString intermediate = QStringLiteral("Parametric EQ, Input Channel 41 - Intermediate");
+        // Another client leaves band 1 a high pass and band 8 bypassed, as
+        // no driver holds by default; a third sees the unit has them.
+        std::unique_ptr<cPEQObserver> watcher;
+        {
+            cSyscallPollLocker lock;
+            watcher = std::make_unique<cPEQObserver>("PEQ Values Watcher");
+        }
+        watcher->subscribe(intermediate, 4126);
+        watcher->subscribe(intermediate, 4141);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
+        mObserver->setUBYTE(intermediate, 4126, 10);
+        mObserver->setUBYTE(intermediate, 4141, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->receivedUBYTE(4126).contains(10), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->receivedUBYTE(4141).contains(1), WAIT_MS);
+
+        tInterface peq(MakePEQInterface(*Manager(), cPEQBandDriverInterface::PEQ_LOCATION_INPUT, 40, -1, false));
+        QVERIFY(peq);
+        QVERIFY(!peq->HasValues());
+        QSignalSpy has(peq.get(), &cPEQDriverInterface::HasValuesChanged);
+        int type = -1;
+        bool bypassed = false;
+        connect(peq.get(), &cPEQDriverInterface::HasValuesChanged, this, [&] {
+            type = peq->GetType(0);
+            bypassed = peq->IsBypassed(7);
+        });
+        {
+            cSyscallPollLocker lock;
+            peq->CreateAssignments();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(peq->HasValues(), WAIT_MS);
+        QCOMPARE(has.count(), 1);
+        QCOMPARE(type, 10);
+        QVERIFY(bypassed);
+
+        peq->RemoveAssignments();
+        QVERIFY(peq->HasValues());
+        {
+            cSyscallPollLocker lock;
+            peq->CreateAssignments();
+        }
+        QVERIFY(peq->HasValues());
+        QCOMPARE(has.count(), 1);
+
+        mObserver->setUBYTE(intermediate, 4126, 0);
+        mObserver->setUBYTE(intermediate, 4141, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(peq->GetType(0) == 0 && !peq->IsBypassed(7), WAIT_MS);
+        peq->RemoveAssignments();
+        cSyscallPollLocker lock;
+        watcher.reset();
+    }
+
     void crossoverWayNames()
     {
         cSystemManager* m = Manager();

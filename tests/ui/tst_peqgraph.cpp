@@ -45,6 +45,7 @@ public:
     UBYTE mType[8] = {};
     bool mBypass[8] = {};
     bool mFull = false;
+    bool mHas = true;
 
     GAIN GetGain(uint b) const override { return mGain[b]; }
     UWORD GetFreq(uint b) const override { return mFreq[b]; }
@@ -54,6 +55,7 @@ public:
     UBYTE GetType(uint b) const override { return mType[b]; }
     bool IsBypassed(uint b) const override { return mBypass[b]; }
     bool IsFullyBypassed() const override { return mFull; }
+    bool HasValues() const override { return mHas; }
     void SetBandGain(uint b, GAIN g) override { mGain[b] = g; emit GainChanged(b, g); }
     void SetBandFreq(uint b, UWORD f) override { mFreq[b] = f; emit FreqChanged(b, f); }
     void SetBandQualityFactor(uint b, UWORD q) override { mQ[b] = q; emit QualityFactorChanged(b, q); }
@@ -353,6 +355,43 @@ private slots:
         QVERIFY(!mGraph->driver());
         QCOMPARE(a->Gain(), GAIN(3840));
         QCOMPARE(mGraph->GetBandType(1), UBYTE(16));
+    }
+
+    // Without the driver's values the graph has nothing to show; when they
+    // come, the curves are theirs before it says so, whatever the ticks
+    // worked out meanwhile. A driver that goes leaves its values shown.
+    void curvesShowOnlyTheDriversValues()
+    {
+        const UWORD f = mGraph->GetFreqFromGraphPos(320);
+        AddBand();
+        cTestPEQDriver driver;
+        driver.mHas = false;
+        mGraph->setDriver(&driver);
+        QVERIFY(!mGraph->hasValues());
+        mGraph->setQMLPEQObjectAndStart(nullptr);
+        driver.SetBandType(0, 0);
+        driver.SetBandFreq(0, f);
+        driver.SetBandQualityFactor(0, 256);
+        mGraph->InternalActionTick();
+        // The last value comes and, before any tick, the driver has them all.
+        driver.SetBandGain(0, 1536);
+        double shown = 0.0;
+        QSignalSpy has(mGraph.get(), &cPEQQmlBackEnd2::hasValuesChanged);
+        connect(mGraph.get(), &cPEQQmlBackEnd2::hasValuesChanged, this,
+                [&] { shown = mGraph->CombinedResponse().at(320); });
+        driver.mHas = true;
+        emit driver.HasValuesChanged();
+        QCOMPARE(has.count(), 1);
+        QVERIFY(mGraph->hasValues());
+        QVERIFY2(std::abs(shown - 6.0) < 1e-6, qPrintable(QString::number(shown)));
+
+        // Shown again from the start for another driver still without them.
+        cTestPEQDriver other;
+        other.mHas = false;
+        mGraph->setDriver(&other);
+        QVERIFY(!mGraph->hasValues());
+        mGraph->setDriver(nullptr);
+        QVERIFY(mGraph->hasValues());
     }
 
     void marginRebuildsGridAtOnceLabelsNextTick()

@@ -11,13 +11,18 @@ Item {
                           ? systemManager.meteringBallisticsBackend : null
     readonly property var example: backend ? backend.exampleChannelBackend : null
 
-    implicitWidth: column.width + 30 + meter.width
+    // The rows' labels, "meter source:" the widest at 18 pixels.
+    readonly property int labelWidth: 130
+    // The example meter's scale labels lie between the column and its bar.
+    readonly property real meterGap: 10 + meter.scaleLabelSpace
+
+    implicitWidth: column.width + 20 + meterGap + meter.width
     implicitHeight: Math.max(column.height, meter.height)
 
     Column {
         id: column
         anchors.centerIn: parent
-        anchors.horizontalCenterOffset: -(meter.width + 10) / 2
+        anchors.horizontalCenterOffset: -(meter.width + page.meterGap) / 2
         spacing: 20
 
         Text {
@@ -32,7 +37,8 @@ Item {
 
         Row {
             Text {
-                width: 115; height: 45
+                objectName: "rowLabel"
+                width: page.labelWidth; height: 45
                 text: "Attack"
                 color: "white"; font.pixelSize: 18
                 verticalAlignment: Text.AlignVCenter
@@ -47,7 +53,8 @@ Item {
 
         Row {
             Text {
-                width: 115; height: 45
+                objectName: "rowLabel"
+                width: page.labelWidth; height: 45
                 text: "Release"
                 color: "white"; font.pixelSize: 18
                 verticalAlignment: Text.AlignVCenter
@@ -62,7 +69,8 @@ Item {
 
         Row {
             Text {
-                width: 115; height: 45
+                objectName: "rowLabel"
+                width: page.labelWidth; height: 45
                 text: "Peak Hold"
                 color: "white"; font.pixelSize: 18
                 verticalAlignment: Text.AlignVCenter
@@ -85,7 +93,8 @@ Item {
 
         Row {
             Text {
-                width: 115; height: 45
+                objectName: "rowLabel"
+                width: page.labelWidth; height: 45
                 text: "Displayed\nmeter source:"
                 color: "white"; font.pixelSize: 18
                 verticalAlignment: Text.AlignVCenter
@@ -114,7 +123,7 @@ Item {
         id: meter
         objectName: "exampleMeter"
         anchors.left: column.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: page.meterGap
         anchors.verticalCenter: column.verticalCenter
         width: 20; height: 350
         showGradations: true

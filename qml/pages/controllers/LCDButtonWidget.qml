@@ -17,14 +17,20 @@ Rectangle {
     Text {
         objectName: "lcdButtonText"
         anchors.fill: parent
+        // Inside the border with a pixel to spare: a label that filled the
+        // button to its edges had its first and last strokes under the
+        // border.
+        anchors.leftMargin: widget.border.width + 1
+        anchors.rightMargin: widget.border.width + 1
         text: widget.text
         textFormat: Text.PlainText
         color: widget.textColour
         font.family: "Arial Narrow"
-        // A text wider than the button is drawn smaller rather than cut.
+        // A text wider than the button is drawn smaller, as small as it
+        // takes, rather than cut.
         font.pixelSize: Math.max(1, widget.height - 4)
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.min(6, font.pixelSize)
+        minimumPixelSize: 1
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         clip: true

@@ -4,7 +4,9 @@ import QtQuick 2.15
 // (driver); black without one. Sizes are fractions of the screen: a north
 // area (top 25 %), the middle (50 %) with two lines and the east bars at the
 // right, and a south area (bottom 25 %). Every text is the unit's and is
-// drawn as plain text.
+// drawn as plain text, whole: the lines and buttons span the screen but for
+// a margin of 5 % each side (the middle lines stop short of the east bars),
+// and a text wider than its place is drawn smaller.
 Rectangle {
     id: screen
     property QtObject driver: null
@@ -70,7 +72,7 @@ Rectangle {
             LCDTextWidget {
                 objectName: "northTextWidget"
                 visible: screen.hasDriver && screen.driver.northWidgetType === 0
-                width: screen.width * 0.6
+                width: screen.width * 0.9
                 height: screen.height * 0.2
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: north.height * 0.15
@@ -79,7 +81,7 @@ Rectangle {
             LCDButtonWidget {
                 objectName: "northButtonWidget"
                 visible: screen.hasDriver && screen.driver.northWidgetType === 1
-                width: screen.width * 0.5
+                width: screen.width * 0.9
                 height: screen.height * 0.2
                 radius: width * 0.05
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -96,27 +98,36 @@ Rectangle {
             y: parent.height * 0.25
             width: parent.width
             height: parent.height * 0.5
+            // Where the two lines end: before the east bars when they show.
+            readonly property real textRight: east.type !== 0 ? east.x - 2 * screen.scaling
+                                                              : width - screen.width * 0.05
 
             Text {
                 id: midText1
                 objectName: "midAreaText1"
                 x: screen.width * 0.05
                 y: 0
+                width: Math.max(1, middle.textRight - x)
                 text: screen.hasDriver ? screen.driver.midAreaText1 : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.family: "Arial Narrow"
                 font.pixelSize: Math.max(1, screen.height * 0.125)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 1
             }
             Text {
                 objectName: "midAreaText2"
                 x: screen.width * 0.05
+                width: Math.max(1, middle.textRight - x)
                 anchors.top: midText1.bottom
                 text: screen.hasDriver ? screen.driver.midAreaText2 : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.family: "Arial Narrow"
                 font.pixelSize: Math.max(1, screen.height * 0.19)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 1
             }
 
             Item {
@@ -173,7 +184,7 @@ Rectangle {
             LCDButtonWidget {
                 objectName: "southButtonWidget"
                 visible: south.type === 1
-                width: screen.width * 0.5
+                width: screen.width * 0.9
                 height: screen.height * 0.2
                 radius: width * 0.05
                 anchors.horizontalCenter: parent.horizontalCenter

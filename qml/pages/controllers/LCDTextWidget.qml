@@ -11,15 +11,20 @@ Item {
     Text {
         objectName: "lcdText"
         anchors.fill: parent
+        // A pixel inside the line at either end, so that a stroke on the
+        // line's edge is never cut by the clip.
+        anchors.leftMargin: 1
+        anchors.rightMargin: 1
         text: widget.text
         textFormat: Text.PlainText
         color: widget.textColour
         font.family: "Arial Narrow"
         // The line's height sets the size; a text wider than the line is
-        // drawn smaller so that it shows whole rather than cut at both ends.
+        // drawn smaller, as small as it takes, so that it shows whole rather
+        // than cut at both ends.
         font.pixelSize: Math.max(1, widget.height - 4)
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.min(6, font.pixelSize)
+        minimumPixelSize: 1
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: widget.alignment === 1 ? Text.AlignLeft
                            : widget.alignment === 2 ? Text.AlignRight : Text.AlignHCenter

@@ -86,6 +86,7 @@ TamarindPopup {
                 height: 280
                 showGradations: true
                 scaleMarker: true
+                scaleOnRight: true
                 driver: form.backend ? form.backend.meterOutputRHSDriver : null
             }
         }

@@ -105,10 +105,14 @@ Rectangle {
         yScaleMargin: fontHolder.width * 1.2
     }
 
+    // The curves and handles show the EQ's values only: none while the
+    // driver's have not come (backend.hasValues), for what they would show
+    // is no EQ's.
     Repeater {
         model: peq.overviewMode ? [] : backend.bandList
         Shape {
             anchors.fill: parent
+            visible: backend.hasValues
             ShapePath {
                 strokeColor: "transparent"
                 startX: 0
@@ -126,7 +130,7 @@ Rectangle {
 
     Shape {
         anchors.fill: parent
-        visible: peq.drawCombinedCurve && peq.overviewMode
+        visible: peq.drawCombinedCurve && peq.overviewMode && backend.hasValues
         ShapePath {
             strokeColor: "transparent"
             fillColor: Qt.tint(peq.overviewColour, "#a0000000")
@@ -138,6 +142,7 @@ Rectangle {
         model: peq.overviewMode ? [] : backend.bandList
         Shape {
             anchors.fill: parent
+            visible: backend.hasValues
             ShapePath {
                 strokeWidth: Theme.grGraphActive.mainLineWidth
                 strokeColor: peq.bandBypassed(modelData) ? Theme.peqGraphBypassed.overviewColour : modelData.bandColour
@@ -149,7 +154,7 @@ Rectangle {
 
     Shape {
         anchors.fill: parent
-        visible: peq.drawCombinedCurve
+        visible: peq.drawCombinedCurve && backend.hasValues
         antialiasing: true
         ShapePath {
             strokeWidth: Theme.grGraphActive.mainLineWidth
@@ -167,8 +172,8 @@ Rectangle {
             id: handle
             objectName: "peqDragHandle" + index
             readonly property bool greyed: !peq.retainBandColoursWhenBypassed && peq.bandBypassed(modelData)
-            visible: peq.showDragHandles
-            enabled: peq.showDragHandles
+            visible: peq.showDragHandles && backend.hasValues
+            enabled: peq.showDragHandles && backend.hasValues
             dragPoint: modelData.graphDragPoint
             dragPointTouchWidth: 3 * peq.dragPointRadius
             dragPointTouchHeight: 3 * peq.dragPointRadius

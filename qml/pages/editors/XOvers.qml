@@ -389,6 +389,7 @@ Item {
                     width: 20
                     height: 280
                     showGradations: true
+                    scaleOnRight: true
                     driver: (geqPopup.form && geqPopup.form.meterOutputRHSDriver) ? geqPopup.form.meterOutputRHSDriver : null
                 }
             }

@@ -68,6 +68,8 @@ Item {
                 height: 200
                 showGradations: true
                 scaleMarker: true
+                // Its scale on its own side, clear of the left meter's bar.
+                scaleOnRight: true
                 driver: toolset.activeToolset ? toolset.activeToolset.rhsMeter : null
             }
         }

@@ -168,7 +168,8 @@ Item {
                         readonly property bool pad: strip.bypassed(strip.channel ? strip.channel.micPrePadDriver : null)
                         text: "Gain " + strip.gainText(strip.channel ? strip.channel.micPreGainDriver : null, pad ? -20 : 0)
                     }
-                    Mark { on: strip.bypassed(strip.channel ? strip.channel.micPrePadDriver : null); markColour: "green"; label: "Pad" }
+                    // The editor's pad green, which its dark text reads on.
+                    Mark { on: strip.bypassed(strip.channel ? strip.channel.micPrePadDriver : null); markColour: TamarindEnums.padGreen; label: "Pad" }
                     Mark { on: strip.bypassed(strip.channel ? strip.channel.micPre48VDriver : null); markColour: "red"; label: "48V" }
                 }
                 Row {
@@ -235,6 +236,7 @@ Item {
         meterDriverRHS: strip.meterOf(strip.rhs, "meterPostPEQDriver")
         contentComponent: Component {
             PEQTamarind {
+                objectName: "peqOverview"
                 anchors.fill: parent
                 overviewMode: true
                 driver: strip.peq

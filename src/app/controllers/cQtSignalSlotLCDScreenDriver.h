@@ -44,9 +44,11 @@ class cQtSignalSlotLCDScreenDriver : public QObject, public cLCDScreenDriverBase
     Q_PROPERTY(double southGainWidgetValue READ southGainWidgetValue NOTIFY SouthGainWidgetValueChanged)
     Q_PROPERTY(double southPanWidgetValue READ southPanWidgetValue NOTIFY SouthPanWidgetValueChanged)
 public:
-    // Texts keep this many characters; the second middle line one fewer.
-    static constexpr int TEXT_CHARACTERS = 10;
-    static constexpr int MIDDLE_TEXT_2_CHARACTERS = 9;
+    // Texts keep as many characters as the unit's screen manager holds for
+    // them (it sends the two middle lines whole while they change); the
+    // second middle line one fewer.
+    static constexpr int TEXT_CHARACTERS = cIPCtlrLCDScreenManager::TEXT_LENGTH;
+    static constexpr int MIDDLE_TEXT_2_CHARACTERS = cIPCtlrLCDScreenManager::MIDDLE_2_LENGTH;
 
     // name: the net object's name. GUI thread; no parent.
     explicit cQtSignalSlotLCDScreenDriver(const char* name);

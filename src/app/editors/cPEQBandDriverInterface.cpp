@@ -59,6 +59,44 @@ cPEQBandDriverInterface::cPEQBandDriverInterface(QObject* parent, cSystemManager
     mBypassDriver = mHub->BoolDriverForParam(FULL_BYPASS_PARAM, false);
     connect(mBypassDriver, &cParamHubBoolDriver::valueChanged, this,
             [this] { emit FullyBypassedChanged(IsFullyBypassed()); });
+
+    // The hub hands each value from the target to its driver through a
+    // queued slot of its own, connected in its constructor: connected
+    // queued after it, these run once the driver holds the value.
+    connect(mHub, &cParamHub::setValueForBoolFromNWSignal, this,
+            [this](int index, bool) { ValueArrivedSlot(index); }, Qt::QueuedConnection);
+    connect(mHub, &cParamHub::setValueForCCFromNWSignal, this,
+            [this](int index, UWORD) { ValueArrivedSlot(index); }, Qt::QueuedConnection);
+    connect(mHub, &cParamHub::setValueForUBYTEFromNWSignal, this,
+            [this](int index, UBYTE) { ValueArrivedSlot(index); }, Qt::QueuedConnection);
+    AwaitValues();
+}
+
+void cPEQBandDriverInterface::AwaitValues()
+{
+    const bool had = HasValues();
+    mAwaiting.fill(false, NUMBER_OF_HUB_PARAMS);
+    const auto await = [this](UWORD param) { mAwaiting[int(param - PARAMETER_BASE)] = true; };
+    for (int b = 0; b < NUMBER_OF_BANDS; ++b) {
+        await(UWORD(cPEQBandDrivers::GAIN_PARAM + b));
+        await(UWORD(cPEQBandDrivers::FREQ_PARAM + b));
+        await(UWORD(cPEQBandDrivers::WIDTH_PARAM + b));
+        await(UWORD(cPEQBandDrivers::TYPE_PARAM + b));
+        await(UWORD(cPEQBandDrivers::BYPASS_PARAM + b));
+    }
+    await(FULL_BYPASS_PARAM);
+    mAwaited = int(mAwaiting.count(true));
+    if (had)
+        emit HasValuesChanged();
+}
+
+void cPEQBandDriverInterface::ValueArrivedSlot(int HubIndex)
+{
+    if (HubIndex < 0 || HubIndex >= mAwaiting.size() || !mAwaiting.at(HubIndex))
+        return;
+    mAwaiting[HubIndex] = false;
+    if (--mAwaited == 0)
+        emit HasValuesChanged();
 }
 
 cPEQBandDriverInterface::~cPEQBandDriverInterface()
@@ -117,8 +155,15 @@ void cPEQBandDriverInterface::CreateAssignments()
     else
         std::snprintf(mIntermediateName, sizeof mIntermediateName,
                       "Second Parametric EQ, Zone Channel %02d - Intermediate", n);
+    // Values from one intermediate say nothing of another's (of another
+    // unit's, either).
+    const QByteArray target(mManager.ConnectedUnitPath(mIntermediateName));
+    if (target != mValuesFrom) {
+        mValuesFrom = target;
+        AwaitValues();
+    }
     // The old links went with the configuration that made them.
-    mHub->Retarget(mManager.ConnectedUnitPath(mIntermediateName), true);
+    mHub->Retarget(target.constData(), true);
 
     char inner[64];
     if (mWay >= 0) {

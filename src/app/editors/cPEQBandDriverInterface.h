@@ -12,7 +12,9 @@
 #include "cPEQDriverInterface.h"
 #include "cSeekObject.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QVector>
 
 class cParamHub;
 class cParamHubBoolDriver;
@@ -56,6 +58,12 @@ public:
     UBYTE GetType(uint BandIndex) const override;
     bool IsBypassed(uint BandIndex) const override;
     bool IsFullyBypassed() const override;
+    // True once every value a graph draws (each band's gain, frequency,
+    // width, type and bypass, and the whole EQ's bypass) has come from the
+    // PEQ's intermediate since the hub was first pointed at it; pointed at
+    // another intermediate, the values are awaited again. Before, the hub's
+    // drivers hold their defaults, which no PEQ of the unit has.
+    bool HasValues() const override { return mAwaited == 0; }
 
     QList<QObject*> Bands() const { return mBands; }
     cParamHubBoolDriver* BypassDriver() const { return mBypassDriver; }
@@ -80,6 +88,11 @@ public slots:
 private:
     // The band's drivers, or null (traced) for an index beyond the bands.
     cPEQBandDrivers* Band(uint BandIndex, const char* operation) const;
+    // Every value a graph draws awaited again.
+    void AwaitValues();
+    // A value of hub index HubIndex came from the target; GUI thread, after
+    // the hub has handed it to its driver.
+    void ValueArrivedSlot(int HubIndex);
 
     cSystemManager& mManager;
     ePEQLocation mLocation;
@@ -93,4 +106,10 @@ private:
     UWORD mPEQHandle = 0xFFFF;
     char mIntermediateName[PATH_SIZE] = {};
     char mPEQName[PATH_SIZE] = {};
+    // Per hub index: a value a graph draws that has not come yet; and how
+    // many. GUI thread.
+    QVector<bool> mAwaiting;
+    int mAwaited = 0;
+    // The intermediate whose values the drivers hold (or await).
+    QByteArray mValuesFrom;
 };

@@ -1,19 +1,35 @@
 import QtQuick 2.15
 import QtTest 1.15
+import TBQml 2.0
 import Tamarind 1.0
 import TamarindComponents 1.0
 import "qrc:/"
 
 // The inputs page offline on the real input backends: selecting a cell,
 // the level panel, listening points, pairing, dragging, the tool column,
-// the source, delay and insert editors against the unit, and the polarity
-// mark's contrast.
+// the source, delay and insert editors against the unit, the marks'
+// contrast, and a pair's meter scales in the tool column.
 Item {
     id: root
     width: 1300
     height: 900
 
     InputsForm { id: page; anchors.fill: parent }
+    // A strip's PEQ graph, as the input strip makes it.
+    Component {
+        id: peqOverview
+        PEQTamarind {
+            width: 60
+            height: 44
+            overviewMode: true
+            bandList: [
+                PEQQmlBand { bandColour: "white" }, PEQQmlBand { bandColour: "blue" },
+                PEQQmlBand { bandColour: "yellow" }, PEQQmlBand { bandColour: "red" },
+                PEQQmlBand { bandColour: "grey" }, PEQQmlBand { bandColour: "pink" },
+                PEQQmlBand { bandColour: "cyan" }, PEQQmlBand { bandColour: "red" }
+            ]
+        }
+    }
 
     TestCase {
         id: test
@@ -26,6 +42,19 @@ Item {
         readonly property int delaySettings: 4096
 
         function lastOf(list) { return list.length > 0 ? list[list.length - 1] : undefined }
+        // The items under item named so, the item itself included.
+        function named(item, name, found) {
+            found = found || []
+            if (item.objectName === name)
+                found.push(item)
+            for (var i = 0; i < item.children.length; ++i)
+                named(item.children[i], name, found)
+            return found
+        }
+        function rectOf(item) { return item.mapToItem(root, 0, 0, item.width, item.height) }
+        function overlap(a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+        }
         function centre(item) { return item.mapToItem(root, item.width / 2, item.height / 2) }
         function click(item) {
             var p = centre(item)
@@ -368,23 +397,36 @@ Item {
             pair([])
         }
 
-        // The polarity mark reads lit (dark text on its yellow) and unlit
-        // (white on the strip), contrast 4.5 or more.
-        function test_11_polarityMarkReads_data() {
-            return [{ tag: "lit", on: true }, { tag: "unlit", on: false }]
+        // The strip's marks read lit (the theme's dark or bright text on
+        // their fill) and unlit (white on the strip), contrast 4.5 or more;
+        // the lit Pad mark takes the editor's pad green.
+        function test_11_marksRead_data() {
+            var rows = []
+            var marks = [{ name: "Pol", driver: "polarityDriver" },
+                         { name: "Pad", driver: "micPrePadDriver", fill: TamarindEnums.padGreen },
+                         { name: "48V", driver: "micPre48VDriver" }]
+            for (var m = 0; m < marks.length; ++m) {
+                rows.push({ tag: marks[m].name + " lit", mark: "mark" + marks[m].name, driver: marks[m].driver,
+                            on: true, fill: marks[m].fill })
+                rows.push({ tag: marks[m].name + " unlit", mark: "mark" + marks[m].name, driver: marks[m].driver,
+                            on: false })
+            }
+            return rows
         }
-        function test_11_polarityMarkReads(data) {
+        function test_11_marksRead(data) {
             leave()
-            var driver = backend(0).polarityDriver
+            var driver = backend(0)[data.driver]
             driver.value = data.on
             var mark = null
             tryVerify(function() {
-                mark = findChild(stripOf(0), "markPol")
+                mark = findChild(stripOf(0), data.mark)
                 return mark !== null && mark.on === data.on
             }, 60000)
             var text = findChild(mark, "markText")
             // Unlit, the mark is an outline on the page's black.
             var fill = data.on ? mark.color : TamarindEnums.background
+            if (data.fill !== undefined)
+                verify(Qt.colorEqual(fill, data.fill), fill + " is not " + data.fill)
             var ratio = TamarindEnums.contrastRatio(text.color, fill)
             verify(ratio >= 4.5, text.color + " on " + fill + ": " + ratio.toFixed(2))
             driver.value = false
@@ -411,6 +453,84 @@ Item {
                 return item !== null && findChild(item, "thresholdHandle") !== null
             }, 60000)
             leave()
+        }
+
+        // A strip's PEQ graph draws no curve until the unit's values for it
+        // have come, then the unit's (flat for an input nothing has set).
+        function test_14_peqCellWaitsForTheUnit() {
+            leave()
+            var input = 60
+            // Never shown yet: its PEQ has no links, and none of the unit's
+            // values.
+            verify(!channelSupport.inputLinksMade(input))
+            var graph = peqOverview.createObject(root, { driver: backend(input).bandDriverInterface })
+            verify(graph)
+            // The graph draws on black, through several frames.
+            for (var frame = 0; frame < 5; ++frame) {
+                var drawn = channelSupport.pixelsOtherThan(graph, "black")
+                verify(drawn === 0, drawn + " pixels of a curve the unit has not sent")
+            }
+            backend(input).becameVisible(false)
+            tryVerify(function() { return channelSupport.pixelsOtherThan(graph, "black") > 0 }, 60000)
+            verify(channelSupport.grabToFile(graph, "PEQOverviewFromTheUnit"))
+            backend(input).becameHidden()
+            graph.destroy()
+        }
+
+        // A pair's Input and Level editors: each meter of the tool column has
+        // its scale beside its own bar, the left one's on the left and the
+        // right one's on the right, none over either bar and all inside the
+        // column, at the window's first size and at its smallest.
+        function test_13_pairMeterScales_data() {
+            var rows = []
+            var tabs = [{ name: "Input", tab: 1 }, { name: "Level", tab: 9 }]
+            var sizes = [{ width: 1024, height: 768 }, { width: 900, height: 750 }]
+            for (var t = 0; t < tabs.length; ++t)
+                for (var z = 0; z < sizes.length; ++z)
+                    rows.push({ tag: tabs[t].name + " " + sizes[z].width + "x" + sizes[z].height, tab: tabs[t].tab,
+                                width: sizes[z].width, height: sizes[z].height })
+            return rows
+        }
+        function test_13_pairMeterScales(data) {
+            pair([2])
+            root.width = data.width
+            root.height = data.height
+            select(2, data.tab)
+            var toolset = page.selectedForm.toolset
+            var left = findChild(toolset, "toolsetLhsMeter")
+            var right = findChild(toolset, "toolsetRhsMeter")
+            tryVerify(function() { return left.visible && right.visible }, 60000)
+            // The positioners place the pair side by side in the middle of
+            // the column as the next frames are made.
+            tryVerify(function() {
+                var c = rectOf(toolset)
+                var l = rectOf(left)
+                var r = rectOf(right)
+                return r.x >= l.x + l.width && Math.abs((l.x - c.x) - (c.x + c.width - r.x - r.width)) <= 1
+            }, 60000)
+            var column = rectOf(toolset)
+            var bars = [rectOf(left), rectOf(right)]
+            var meters = [left, right]
+            for (var m = 0; m < 2; ++m) {
+                var labels = named(meters[m], "scaleLabel")
+                compare(labels.length, 10)
+                for (var i = 0; i < labels.length; ++i) {
+                    var label = rectOf(labels[i])
+                    var what = (m === 0 ? "left " : "right ") + "\"" + labels[i].text + "\""
+                    verify(!overlap(label, bars[0]) && !overlap(label, bars[1]), what + " over a bar")
+                    if (m === 0)
+                        verify(label.x + label.width <= bars[0].x, what + " not left of its bar")
+                    else
+                        verify(label.x >= bars[1].x + bars[1].width, what + " not right of its bar")
+                    verify(label.x >= column.x && label.x + label.width <= column.x + column.width,
+                           what + " outside the tool column")
+                }
+            }
+            verify(channelSupport.grabToFile(page, "InputsPairToolset-" + data.tag.replace(" ", "-")))
+            leave()
+            pair([])
+            root.width = 1300
+            root.height = 900
         }
     }
 }

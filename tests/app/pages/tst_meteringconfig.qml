@@ -22,6 +22,26 @@ Item {
         name: "MeteringConfig"
         when: windowShown
 
+        function initTestCase() { pageSupport.beginCountingWarnings() }
+        function cleanupTestCase() {
+            pageSupport.endCountingWarnings()
+            compare(pageSupport.warningCount(), 0)
+        }
+
+        // The items under item named so, the item itself included.
+        function named(item, name, found) {
+            found = found || []
+            if (item.objectName === name)
+                found.push(item)
+            for (var i = 0; i < item.children.length; ++i)
+                named(item.children[i], name, found)
+            return found
+        }
+        function rectOf(item) { return item.mapToItem(root, 0, 0, item.width, item.height) }
+        function overlap(a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+        }
+
         function valueText(name) {
             var edit = findChild(loader.item, name)
             return edit.stringFromUWORD(edit.valueUWORD)
@@ -58,6 +78,41 @@ Item {
             verify(!inputs.items.get(3).visible)
             compare(inputs.items.get(3).text, "")
             tabs.destroy()
+        }
+
+        // The example meter's scale reads beside the controls, none of its
+        // labels under a button or a field, and the rows' labels read
+        // whole, at the window's first size and at its smallest.
+        function test_5_meterScaleClearOfTheControls_data() {
+            return [{ tag: "1024x768", width: 1024, height: 768 },
+                    { tag: "900x750", width: 900, height: 750 }]
+        }
+        function test_5_meterScaleClearOfTheControls(data) {
+            root.width = data.width
+            root.height = data.height
+            var page = loader.item
+            var meter = findChild(page, "exampleMeter")
+            tryVerify(function() { return meter.visible }, 60000)
+            var labels = named(meter, "scaleLabel")
+            compare(labels.length, 10)
+            var controls = ["attackEdit", "releaseEdit", "peakHoldEdit", "clearPeakHoldButton",
+                            "meterSourceButton", "resetButton"]
+            var bar = rectOf(meter)
+            for (var i = 0; i < labels.length; ++i) {
+                var label = rectOf(labels[i])
+                verify(label.width > 0 && label.x + label.width <= bar.x, labels[i].text)
+                for (var c = 0; c < controls.length; ++c)
+                    verify(!overlap(label, rectOf(findChild(page, controls[c]))),
+                           "\"" + labels[i].text + "\" under " + controls[c])
+            }
+            // The rows' labels read whole, before their fields.
+            var rowLabels = named(page, "rowLabel")
+            compare(rowLabels.length, 4)
+            for (var r = 0; r < rowLabels.length; ++r)
+                verify(rowLabels[r].contentWidth <= rowLabels[r].width, rowLabels[r].text)
+            verify(pageSupport.grabToFile(page, "MeteringConfig-" + data.tag))
+            root.width = 800
+            root.height = 600
         }
 
         function test_4_zoneExampleFallsBack() {
