@@ -157,10 +157,11 @@ function(zrm_add_tests)
     if(ZRM_TEST_OWN_NETWORK)
         cmake_language(DEFER CALL zrm_drop_port_turns)
     endif()
-    set(definitions "")
+    # ZRM_FINDTESTDATA (tests/TestMain.h) finds test data from it.
+    set(definitions "ZRM_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")
     set(options ${ZRM_TEST_OPTIMIZE})
     if(ZRM_TEST_MERGED)
-        set(definitions ZRM_TEST_MERGED)
+        list(APPEND definitions ZRM_TEST_MERGED)
         if(ZRM_UNITY)
             # A test class with a member of a file-local type is fine in its
             # own file; GCC warns once the file is included into a batch.

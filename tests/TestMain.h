@@ -29,6 +29,11 @@
 #define ZRM_TOPIC zrmTopic
 #endif
 
+// QFINDTESTDATA for this tree: __FILE__ names a source by its path inside
+// the source tree (the build maps the tree's folder away), which QtTest
+// takes relative to the folder given here, the tree's own.
+#define ZRM_FINDTESTDATA(basepath) QTest::qFindTestData(basepath, __FILE__, __LINE__, ZRM_SOURCE_ROOT)
+
 namespace nTestMain
 {
 using tEntry = int (*)(int argc, char** argv);

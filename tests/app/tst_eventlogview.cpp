@@ -305,7 +305,7 @@ void tst_EventLogView::textReport()
     QVERIFY(view.WriteEventLogs(path, connected, "Stage Left", "198.18.0.2"));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QFile expected(QFINDTESTDATA(golden));
+    QFile expected(ZRM_FINDTESTDATA(golden));
     QVERIFY(expected.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8(expected.readAll()));
 }

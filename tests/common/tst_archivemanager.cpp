@@ -168,7 +168,7 @@ void tst_ArchiveManager::hostileArchivesStayInTheirFolder_data()
 void tst_ArchiveManager::hostileArchivesStayInTheirFolder()
 {
     QFETCH(QString, fixture);
-    const QString archive = QFINDTESTDATA("data/archives/" + fixture);
+    const QString archive = ZRM_FINDTESTDATA("data/archives/" + fixture);
     QVERIFY(!archive.isEmpty());
 
     QTemporaryDir work;
@@ -190,7 +190,7 @@ void tst_ArchiveManager::hostileArchivesStayInTheirFolder()
 // folder come out with this process's ordinary modes.
 void tst_ArchiveManager::privilegedModesAreNotRestored()
 {
-    const QString archive = QFINDTESTDATA("data/archives/setuid.tar");
+    const QString archive = ZRM_FINDTESTDATA("data/archives/setuid.tar");
     QVERIFY(!archive.isEmpty());
     QTemporaryDir work;
     QVERIFY(cArchiveManager::Extract(archive, work.filePath("out")));
@@ -234,7 +234,7 @@ void tst_ArchiveManager::sizeCap()
 // The header declares 4 GiB: refused at the header, nothing of it written.
 void tst_ArchiveManager::declaredHugeEntryIsRefusedBeforeItsData()
 {
-    const QString archive = QFINDTESTDATA("data/archives/oversized.tar");
+    const QString archive = ZRM_FINDTESTDATA("data/archives/oversized.tar");
     QVERIFY(!archive.isEmpty());
     QTemporaryDir work;
     QVERIFY(!cArchiveManager::Extract(archive, work.filePath("out")));
