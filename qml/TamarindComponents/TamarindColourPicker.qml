@@ -20,25 +20,41 @@ Item {
 
     function _count() { return model ? model.length : 0 }
 
+    // Where the pop-up may lie, in window coordinates: the window's own
+    // pop-up area where it has one (clear of its edges and its status bar),
+    // else the whole window.
+    function _popupArea() {
+        if (typeof popupArea === "function")
+            return popupArea()
+        var winH = (typeof mainWindowHeight === "function") ? mainWindowHeight() : Number.MAX_VALUE
+        var winW = (typeof mainWindowWidth === "function") ? mainWindowWidth() : Number.MAX_VALUE
+        return Qt.rect(0, 0, winW, winH)
+    }
+
     function open() {
         if (!_popup)
             _popup = popupComponent.createObject(picker)
+        var area = _popupArea()
         var h = itemHeight
-        var winH = (typeof mainWindowHeight === "function") ? mainWindowHeight() : Number.MAX_VALUE
-        if (_count() * h > winH)
-            h *= Math.max(0.5, winH / (_count() * h))
+        if (_count() * h > area.height)
+            h *= Math.max(0.5, area.height / (_count() * h))
         _popupItemHeight = h
         var ph = _count() * h
+        var pw = width
         var py = popupDirection === TamarindEnums.Up ? height - ph
                : popupDirection === TamarindEnums.Centre ? (height - ph) / 2 : 0
+        var px = 0
         if (typeof mapToMainWindow === "function") {
-            var p = mapToMainWindow(picker, 0, py)
-            if (p.y < 0) py -= p.y
-            p = mapToMainWindow(picker, 0, py)
-            if (p.y + ph > winH) py -= p.y + ph - winH
+            var p = mapToMainWindow(picker, px, py)
+            if (p.y < area.y) py += area.y - p.y
+            if (p.x < area.x) px += area.x - p.x
+            p = mapToMainWindow(picker, px, py)
+            if (p.y + ph > area.y + area.height) py -= p.y + ph - (area.y + area.height)
+            if (p.x + pw > area.x + area.width) px -= p.x + pw - (area.x + area.width)
         }
+        _popup.x = px
         _popup.y = py
-        _popup.width = width
+        _popup.width = pw
         _popup.height = ph
         _popup.open()
     }
@@ -61,6 +77,7 @@ Item {
                 Repeater {
                     model: picker.model
                     Rectangle {
+                        objectName: "colourSwatch" + index
                         width: picker.width
                         height: picker._popupItemHeight
                         color: modelData

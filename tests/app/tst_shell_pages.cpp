@@ -1011,6 +1011,28 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "okButton" << "cancelButton";
         return dialog;
     }
+    if (which == QLatin1String("colourPicker")) {
+        // The chromatic meter's colours of its quietest step, the lowest
+        // picker of its dialog, which drops its swatches down.
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        QObject* dialog = FindObject("chromaticPopup");
+        if (!dialog)
+            return nullptr;
+        QMetaObject::invokeMethod(dialog, "open");
+        QQuickItem* picker = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    picker = FindShownItem(dialog->property("contentItem").value<QQuickItem*>(),
+                                           QStringLiteral("colourPicker4"));
+                    return dialog->property("opened").toBool() && picker;
+                },
+                60000))
+            return nullptr;
+        QMetaObject::invokeMethod(picker, "open");
+        parts << "colourSwatch0" << "colourSwatch9";
+        return picker->property("_popup").value<QObject*>();
+    }
     if (which == QLatin1String("limiterCopyTo")) {
         // The limiter's own "Copy To..." over its dialog.
         QStringList limiterParts;
@@ -1144,8 +1166,8 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo",   "copyFrom", "limiter",
-                            "limiterCopyTo", "library", "firmware", "wc8Function"};
+    const char* popups[] = {"selectPreset",  "copyTo",  "copyFrom",    "limiter",    "limiterCopyTo",
+                            "library",       "firmware", "wc8Function", "colourPicker"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1216,6 +1238,9 @@ void tst_ShellPages::popupsInsideTheWindow()
     for (QObject* owner = shown->parent(); owner; owner = owner->parent())
         if (owner->objectName() == QLatin1String("outputLimiterPopup"))
             toClose << owner;
+    // The colour picker's dialog likewise.
+    if (popup == QLatin1String("colourPicker"))
+        toClose << FindObject("chromaticPopup");
     for (QObject* open : toClose) {
         QMetaObject::invokeMethod(open, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!open->property("visible").toBool(), 60000);

@@ -15,6 +15,7 @@ Item {
     height: 900
 
     InputsForm { id: page; anchors.fill: parent }
+    TextMetrics { id: metrics }
     // A strip's PEQ graph, as the input strip makes it.
     Component {
         id: peqOverview
@@ -475,6 +476,70 @@ Item {
             verify(channelSupport.grabToFile(graph, "PEQOverviewFromTheUnit"))
             backend(input).becameHidden()
             graph.destroy()
+        }
+
+        // A strip's level reads whole, at its own size, at every value (the
+        // longest included), inside its cell's frame and clear of the mini
+        // fader's whole travel, the mute button and the meters, at the
+        // window's first size and at its smallest.
+        function test_15_levelTextClear_data() {
+            var rows = []
+            var values = [{ u: 0, text: "-Inf dB" }, { u: 1, text: "-128.0 dB" }, { u: 0x1C00, text: "-100.0 dB" },
+                          { u: 0x8000, text: "0.0 dB" }, { u: 0x8A00, text: "10.0 dB" }]
+            var sizes = [{ width: 1024, height: 768 }, { width: 900, height: 750 }]
+            for (var v = 0; v < values.length; ++v)
+                for (var z = 0; z < sizes.length; ++z)
+                    rows.push({ tag: values[v].text + " " + sizes[z].width + "x" + sizes[z].height, u: values[v].u,
+                                text: values[v].text, width: sizes[z].width, height: sizes[z].height })
+            return rows
+        }
+        function test_15_levelTextClear(data) {
+            leave()
+            root.width = data.width
+            root.height = data.height
+            var input = 4
+            var before = backend(input).faderDriver.networkValue
+            channelSupport.observer.setUWORD("Mixer", 0x7000 + input, data.u)
+            var level = null
+            tryVerify(function() {
+                level = findChild(stripOf(input), "levelText")
+                return level !== null && level.text === data.text
+            }, 60000)
+            verify(channelSupport.grabToFile(stripOf(input), "InputLevel-" + data.tag.replace(/ /g, "-")))
+            var levelCell = cell(input, 9)
+            var text = level.children[0]
+            var what = "\"" + text.text + "\" "
+            // Drawn at the size asked for: no smaller than its own font's
+            // width of the text.
+            metrics.font = text.font
+            metrics.text = text.text
+            verify(text.font.pixelSize >= 9 && text.paintedWidth >= metrics.advanceWidth - 0.5,
+                   what + text.paintedWidth + " px wide at " + text.font.pixelSize + " px for " + metrics.advanceWidth)
+            // The glyphs' box, placed by the text's alignment.
+            var drawn = text.mapToItem(root, (text.width - text.paintedWidth) / 2, (text.height - text.paintedHeight) / 2,
+                                       text.paintedWidth, text.paintedHeight)
+            var frame = levelCell.border.width
+            var c = rectOf(levelCell)
+            var content = rectOf(findChild(levelCell, "stripBoxContent"))
+            verify(drawn.x >= Math.max(c.x + frame, content.x) && drawn.x + drawn.width <= content.x + content.width
+                   && drawn.y >= c.y + frame && drawn.y + drawn.height <= c.y + c.height - frame,
+                   what + JSON.stringify(drawn) + " outside its cell " + JSON.stringify(c))
+            var fader = findChild(levelCell, "miniFader")
+            // The fader's item is the knob's whole travel.
+            var others = [{ name: "mini fader", item: fader }, { name: "knob", item: findChild(fader, "miniFaderKnob") },
+                          { name: "mute button", item: findChild(levelCell, "muteImage") }]
+            var meters = findChild(levelCell, "stripBoxMeters")
+            verify(meters.count > 0)
+            for (var m = 0; m < meters.count; ++m)
+                others.push({ name: "meter " + m, item: meters.itemAt(m) })
+            for (var i = 0; i < others.length; ++i) {
+                var r = rectOf(others[i].item)
+                verify(!overlap(drawn, r), what + JSON.stringify(drawn) + " over the " + others[i].name + " " + JSON.stringify(r))
+            }
+            channelSupport.observer.setUWORD("Mixer", 0x7000 + input, before)
+            tryCompare(backend(input).faderDriver, "networkValue", before, 60000)
+            root.width = 1300
+            root.height = 900
         }
 
         // A pair's Input and Level editors: each meter of the tool column has
