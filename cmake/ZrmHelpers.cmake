@@ -127,12 +127,32 @@ set(ZRM_TEST_TIMEOUT 900 CACHE STRING "Seconds a test program may run before CTe
 # run builds only its threaded topics that way).
 option(ZRM_TEST_MERGED "Build the topics of each test folder into one program" ON)
 
+# Only the topics whose CTest test carries this label (ZRM_TEST_LABEL, empty
+# for all) go into the folder's program; the folder's other tests are
+# registered disabled. CI's TSan run builds its threaded topics so
+# (-DZRM_TEST_LABEL=tsan): one program per folder, its topics in unity
+# batches, linked once, where a program per topic linked the instrumented
+# libraries some forty times. Labels are set after zrm_add_tests, so the
+# choice is made at the end of the folder, and the links and dependencies a
+# topic names (zrm_topic_link, zrm_topic_dependencies) are added then, for
+# the chosen topics only.
+set(ZRM_TEST_LABEL "" CACHE STRING "Build only the test topics with this CTest label (empty: all)")
+
 # The tests' own code (test files, their support libraries and main) is
 # compiled without optimisation: it is mostly calls into the libraries,
 # which keep the build type's flags, and optimising it took half the time
 # of building the tests for no measurable gain in running them. Empty
 # keeps the build type's flags for the tests too.
 set(ZRM_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag of the tests' own code (empty: the build type's)")
+
+# In a build with the fuzz targets, the libraries carry libFuzzer's
+# coverage instrumentation; the tests' own code is never fuzzed and goes
+# without it (a test batch compiled in up to a quarter less time, into
+# objects 40% smaller).
+set(ZRM_TEST_OPTIONS ${ZRM_TEST_OPTIMIZE})
+if(ZRM_FUZZ)
+    list(APPEND ZRM_TEST_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
 
 # zrm_add_tests(LINK <targets...> [SUPPORT <sources...>] [LABELS <labels...>])
 #   A QtTest topic per tst_<topic>.cpp in the calling folder, each
@@ -148,18 +168,24 @@ function(zrm_add_tests)
         set(support_target "zrm_test_support_${folder}")
         add_library(${support_target} STATIC ${ARG_SUPPORT})
         zrm_unity(${support_target})
-        target_compile_options(${support_target} PRIVATE ${ZRM_TEST_OPTIMIZE})
+        target_compile_options(${support_target} PRIVATE ${ZRM_TEST_OPTIONS})
         target_include_directories(${support_target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${support_target} PUBLIC ${link})
         list(APPEND link ${support_target})
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(ZRM_TEST_MERGED AND ZRM_TEST_LABEL)
+        # Before the precompiled-header check (deferred below), which must
+        # see the chosen sources.
+        set_property(DIRECTORY PROPERTY ZRM_TEST_SOURCES "${tests}")
+        cmake_language(DEFER CALL zrm_select_labelled_topics)
+    endif()
     if(ZRM_TEST_OWN_NETWORK)
         cmake_language(DEFER CALL zrm_drop_port_turns)
     endif()
     # ZRM_FINDTESTDATA (tests/TestMain.h) finds test data from it.
     set(definitions "ZRM_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")
-    set(options ${ZRM_TEST_OPTIMIZE})
+    set(options ${ZRM_TEST_OPTIONS})
     if(ZRM_TEST_MERGED)
         list(APPEND definitions ZRM_TEST_MERGED)
         if(ZRM_UNITY)
@@ -187,10 +213,13 @@ function(zrm_add_tests)
         add_library(zrm_test_main OBJECT "${PROJECT_SOURCE_DIR}/tests/TestMain.cpp")
         target_link_libraries(zrm_test_main PRIVATE Qt5::Test)
         set_target_properties(zrm_test_main PROPERTIES AUTOMOC OFF)
-        target_compile_options(zrm_test_main PRIVATE ${ZRM_TEST_OPTIMIZE})
+        target_compile_options(zrm_test_main PRIVATE ${ZRM_TEST_OPTIONS})
         target_compile_definitions(zrm_test_main PRIVATE ${definitions})
     endif()
-    if(ZRM_TEST_MERGED)
+    if(ZRM_TEST_MERGED AND ZRM_TEST_LABEL)
+        # The chosen topics' sources are added at the end of the folder.
+        zrm_add_test_program(${folder}_tests "")
+    elseif(ZRM_TEST_MERGED)
         zrm_add_test_program(${folder}_tests "${tests}")
         zrm_unity_tests(${folder}_tests "${tests}")
     endif()
@@ -263,6 +292,48 @@ function(zrm_unity_tests exe sources)
     endforeach()
 endfunction()
 
+# With ZRM_TEST_LABEL: at the end of a test folder, its program gets the
+# sources of the topics whose test carries the label, and their links and
+# dependencies; every other test of the folder is disabled.
+function(zrm_select_labelled_topics)
+    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    get_property(sources DIRECTORY PROPERTY ZRM_TEST_SOURCES)
+    set(chosen "")
+    foreach(src IN LISTS sources)
+        get_filename_component(name "${src}" NAME_WE)
+        string(REGEX REPLACE "^tst_" "" topic "${name}")
+        get_test_property(${folder}.${topic} LABELS labels)
+        if(labels AND "${ZRM_TEST_LABEL}" IN_LIST labels)
+            list(APPEND chosen "${src}")
+            get_property(link DIRECTORY PROPERTY ZRM_TOPIC_LINK_${topic})
+            if(link)
+                target_link_libraries(${folder}_tests PRIVATE ${link})
+            endif()
+            get_property(dependencies DIRECTORY PROPERTY ZRM_TOPIC_DEPENDENCIES_${topic})
+            if(dependencies)
+                add_dependencies(${folder}_tests ${dependencies})
+            endif()
+        endif()
+    endforeach()
+    get_property(names DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS names)
+        get_test_property(${test} LABELS labels)
+        if(NOT labels OR NOT "${ZRM_TEST_LABEL}" IN_LIST labels)
+            set_tests_properties(${test} PROPERTIES DISABLED ON)
+        endif()
+    endforeach()
+    if(NOT chosen)
+        # Nothing of the folder is built; its program is left out of "all".
+        file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${folder}_tests_none.cpp"
+            CONTENT "// No topic of this folder carries the label ${ZRM_TEST_LABEL}.\n")
+        target_sources(${folder}_tests PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${folder}_tests_none.cpp")
+        set_target_properties(${folder}_tests PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
+    target_sources(${folder}_tests PRIVATE ${chosen})
+    zrm_unity_tests(${folder}_tests "${chosen}")
+endfunction()
+
 # zrm_topic_target(<topic> <out-var>)
 #   The program that holds a topic of the calling test folder.
 function(zrm_topic_target topic out)
@@ -299,6 +370,10 @@ endfunction()
 # zrm_topic_link(<topic> <targets...>)
 #   Libraries a topic needs beyond the folder's.
 function(zrm_topic_link topic)
+    if(ZRM_TEST_MERGED AND ZRM_TEST_LABEL)
+        set_property(DIRECTORY APPEND PROPERTY ZRM_TOPIC_LINK_${topic} ${ARGN})
+        return()
+    endif()
     zrm_topic_target(${topic} exe)
     target_link_libraries(${exe} PRIVATE ${ARGN})
 endfunction()
@@ -306,6 +381,10 @@ endfunction()
 # zrm_topic_dependencies(<topic> <targets...>)
 #   Targets (child programs a topic runs) built before the topic's program.
 function(zrm_topic_dependencies topic)
+    if(ZRM_TEST_MERGED AND ZRM_TEST_LABEL)
+        set_property(DIRECTORY APPEND PROPERTY ZRM_TOPIC_DEPENDENCIES_${topic} ${ARGN})
+        return()
+    endif()
     zrm_topic_target(${topic} exe)
     add_dependencies(${exe} ${ARGN})
 endfunction()
@@ -338,14 +417,18 @@ endfunction()
 #   Under ASan, unwinds each allocation the slow way (DWARF), for tests that
 #   leave Qt Quick's image and pop-up caches behind at exit: those are
 #   allocated inside Qt, so only a full stack reaches the Qt callers that
-#   tests/lsan.supp names. It costs these tests 1.5 to 2.6 times the CPU
-#   (CPU seconds the fast way and the slow under ASan+UBSan: file dialogs
-#   10 and 16, channel pages 50 and 78, Manage 51 and 131); a short
-#   allocation context (12 frames still reach the suppressed callers)
-#   keeps it at that.
+#   tests/lsan.supp names. Unwinding is most of these tests' CPU (two
+#   thirds of the Manage page test's), and it grows with the frames kept:
+#   8 still reach every suppressed caller (the deepest, an image node's
+#   QQuickImage::updatePaintNode, lies 7 frames below the allocation) and
+#   cost about a quarter less than 12 (CPU seconds under ASan+UBSan, 12
+#   frames and 8: shell pages 179 and 130). A test whose leaks at exit are
+#   all suppressed without Qt's callers stays fast: check with
+#   LSAN_OPTIONS=suppressions=tests/lsan.supp that it passes so.
+set(ZRM_SLOW_UNWIND_FRAMES 8)
 function(zrm_slow_unwind_tests)
     set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-        "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=12")
+        "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=${ZRM_SLOW_UNWIND_FRAMES}")
 endfunction()
 
 # zrm_tsan_tests(<test names...>)

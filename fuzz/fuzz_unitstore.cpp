@@ -73,11 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static sTarget target;
     if (size == 0)
         return 0;
+    // Written through one pointer: an indexed write into a QByteArray checks
+    // for sharing byte by byte, which took a third of each input's time.
     QByteArray image = target.mFresh;
+    char* bytes = image.data();
     size_t at = 0;
     for (int slot : target.mRandomSlots)
         for (int i = 0; i < 8; ++i, ++at)
-            image[slot + i] = char(data[at % size]);
+            bytes[slot + i] = char(data[at % size]);
     QFile file(cFileLocations::NonVolatileFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
         abort();

@@ -29,6 +29,8 @@ void cObjectHandleCache::AddObjectToCache(const char* path, UWORD connectionId, 
     item.mConnectionId = connectionId;
     item.mHandle = handle;
     item.mValid = true;
+    if (mNextWriteIndex >= mUsed)
+        mUsed = UWORD(mNextWriteIndex + 1);
     mNextWriteIndex = UWORD((mNextWriteIndex + 1) % mSize);
 }
 
@@ -36,8 +38,8 @@ bool cObjectHandleCache::TryCacheFind(const char* path, UWORD& connectionId, UWO
 {
     if (mSize == 0 || !path)
         return false;
-    for (UWORD n = 0; n < mSize; ++n) {
-        const UWORD index = UWORD((mLastHitIndex + n) % mSize);
+    for (UWORD n = 0; n < mUsed; ++n) {
+        const UWORD index = UWORD((mLastHitIndex + n) % mUsed);
         const sObjectHandleCacheItem& item = mItems[index];
         if (item.mValid && strcmp(item.mPath, path) == 0) {
             connectionId = item.mConnectionId;
@@ -51,7 +53,7 @@ bool cObjectHandleCache::TryCacheFind(const char* path, UWORD& connectionId, UWO
 
 void cObjectHandleCache::ClearObjectCache(UWORD connectionId)
 {
-    for (UWORD i = 0; i < mSize; ++i)
+    for (UWORD i = 0; i < mUsed; ++i)
         if (connectionId == INVALID_CONNECTION || mItems[i].mConnectionId == connectionId)
             mItems[i].mValid = false;
 }
@@ -59,7 +61,7 @@ void cObjectHandleCache::ClearObjectCache(UWORD connectionId)
 int cObjectHandleCache::CountItems(const char* path) const
 {
     int count = 0;
-    for (UWORD i = 0; i < mSize; ++i)
+    for (UWORD i = 0; i < mUsed; ++i)
         if (mItems[i].mValid && strcmp(mItems[i].mPath, path) == 0)
             ++count;
     return count;

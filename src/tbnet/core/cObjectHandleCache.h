@@ -37,6 +37,10 @@ private:
     sObjectHandleCacheItem* mItems;
     UWORD mNextWriteIndex = 0;
     UWORD mLastHitIndex = 0;
+    // Items are written round the ring from the first, so only the first
+    // mUsed were ever written: look-ups and clears stop there (a miss in the
+    // scene manager's 4000 items, most never used, walked them all).
+    UWORD mUsed = 0;
 
     cObjectHandleCache(const cObjectHandleCache&) = delete;
     cObjectHandleCache& operator=(const cObjectHandleCache&) = delete;
