@@ -185,6 +185,53 @@ public:
     }
     UWORD RemoteConnection() { return mNetwork->Network()->GetConnectionIDFromHostName("127.0.0.1"); }
 
+    // The local server reports an update to the client, as after an upload.
+    void ReportLocalUpdate()
+    {
+        cSyscallPollLocker lock;
+        cTBNetMessage updated(0);
+        updated.mConnectionId = LOCAL_CONNECTION;
+        updated.mDestination = mClient->GetHandle();
+        updated.mSource = mServer->GetHandle();
+        updated.mMethod = cConfigManager::M_CONFIG_UPDATED;
+        mClient->EntrypointMessage(updated);
+    }
+
+    // Waits until the local server has answered what this process asked of
+    // it so far and the signals sent meanwhile are in mEvents: its answers
+    // on connection 0 go in the order they were asked for, so the answer to
+    // a full-configuration request of the uploader's comes after them all.
+    void AwaitLocalAnswers()
+    {
+        cProbeObject& probe = *mUploader;
+        auto ask = [&](UWORD method, const QByteArray& payload) {
+            cSyscallPollLocker lock;
+            cTBNetMessage message{UWORD(payload.size())};
+            std::memcpy(message.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+            message.mConnectionId = LOCAL_CONNECTION;
+            message.mDestination = mServer->GetHandle();
+            message.mSource = probe.GetHandle();
+            message.mMethod = method;
+            probe.mReceived.clear();
+            SyscallSendMessage(message);
+        };
+        auto answered = [&](bool chunk) {
+            cSyscallPollLocker lock;
+            for (const cTBNetMessage& message : probe.mReceived)
+                if (message.mMethod == M_REPLY_OK
+                    && (!chunk
+                        || (message.HasBytes(0, 4) && message.GetDataBufferUWORD(0) == message.GetDataBufferUWORD(2))))
+                    return true;
+            return false;
+        };
+        ask(cConfigManager::M_AUTHENTICATE,
+            cConfigManager::LoginHash("Admin") + '\0' + QByteArray::fromStdString(mLocalHash) + '\0');
+        QTRY_VERIFY_WITH_TIMEOUT(answered(false), WAIT_MS);
+        ask(cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(answered(true), WAIT_MS);
+        QCoreApplication::processEvents();
+    }
+
     // No hash, and no password value's text, in this process's log or in
     // anything the child printed.
     void CheckNoSecrets()
@@ -232,7 +279,9 @@ private slots:
     void emptySourceIsCopied();
     void threeChunkCopy();
     void destinationRefusesTheCopy();
-    void connectionEndDuringAndAfterACopy();
+    void connectionEndAfterACopy();
+    void connectionEndDuringACopy_data();
+    void connectionEndDuringACopy();
     void updatesOfEitherServerStartACopy();
 };
 
@@ -308,50 +357,71 @@ void tst_CCSync::destinationRefusesTheCopy()
     QVERIFY(!QFile::exists(f.mChildConfigPath));
 }
 
-void tst_CCSync::connectionEndDuringAndAfterACopy()
+void tst_CCSync::connectionEndAfterACopy()
 {
+    cSyncFixture f;
+    f.Start(true);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    // After a finished copy the end of the connection says nothing.
+    const UWORD remote = f.RemoteConnection();
+    QVERIFY(remote != INVALID_CONNECTION);
+    f.mNetwork->Network()->DisconnectConnectionID(remote);
+    QTRY_VERIFY_WITH_TIMEOUT(f.RemoteConnection() == INVALID_CONNECTION, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(f.mNetwork->Network()->GetNumberOfConnections() == 0, WAIT_MS);
     {
-        cSyncFixture f;
-        f.Start(true);
-        QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
-        // After a finished copy the end of the connection says nothing.
-        const UWORD remote = f.RemoteConnection();
-        QVERIFY(remote != INVALID_CONNECTION);
-        f.mNetwork->Network()->DisconnectConnectionID(remote);
-        QTRY_VERIFY_WITH_TIMEOUT(f.RemoteConnection() == INVALID_CONNECTION, WAIT_MS);
-        QTRY_VERIFY_WITH_TIMEOUT(f.mNetwork->Network()->GetNumberOfConnections() == 0, WAIT_MS);
-        // A copy started now cannot finish; a marker posted after it shows
-        // that every signal of the end was queued before.
-        {
-            cSyscallPollLocker lock;
-            QVERIFY(!f.mClient->IsSyncing());
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(f.mEvents, QStringList{});
+        cSyscallPollLocker lock;
+        QVERIFY(!f.mClient->IsSyncing());
     }
+    QCoreApplication::processEvents();
+    QCOMPARE(f.mEvents, QStringList{});
+    // A copy asked for now has nowhere to go: it fails at once, and nothing
+    // of the local answer follows.
+    f.ReportLocalUpdate();
     {
-        cSyncFixture f;
-        WriteFile(f.mLocalConfigPath, LargeConfig());
-        f.Start(true);
-        QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+        cSyscallPollLocker lock;
+        QVERIFY(!f.mClient->IsSyncing());
+    }
+    f.AwaitLocalAnswers();
+    QCOMPARE(f.mEvents, QStringList{"fail:Connection failed during config sync"});
+}
+
+void tst_CCSync::connectionEndDuringACopy_data()
+{
+    QTest::addColumn<bool>("copysOwn");
+    QTest::newRow("the copy's connection") << true;
+    QTest::newRow("another connection") << false;
+}
+
+void tst_CCSync::connectionEndDuringACopy()
+{
+    QFETCH(bool, copysOwn);
+    cSyncFixture f;
+    WriteFile(f.mLocalConfigPath, LargeConfig());
+    f.Start(true);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    const char* const host = copysOwn ? "127.0.0.1" : "127.0.0.2";
+    const UWORD ending = copysOwn ? f.RemoteConnection() : f.mNetwork->Network()->OutgoingRemoteConnection(host);
+    QVERIFY(ending != INVALID_CONNECTION);
+    {
         // The local server reports an update: a copy to the remote side
-        // starts, and its connection ends before the copy is stored.
-        {
-            cSyscallPollLocker lock;
-            cTBNetMessage updated(0);
-            updated.mConnectionId = LOCAL_CONNECTION;
-            updated.mDestination = f.mClient->GetHandle();
-            updated.mSource = f.mServer->GetHandle();
-            updated.mMethod = cConfigManager::M_CONFIG_UPDATED;
-            f.mClient->EntrypointMessage(updated);
-            QVERIFY(f.mClient->IsSyncing());
-            f.mNetwork->Network()->DisconnectConnectionID(f.RemoteConnection());
-        }
-        // The local chunk may still be forwarded, into the ended connection,
-        // after the failure.
-        QStringList events = f.EventsUpTo("fail");
-        events = events.filter(QRegularExpression("^(?!progress)"));
-        QCOMPARE(events, QStringList{"fail:Connection failed during config sync"});
+        // starts, and the connection ends while the copy's request waits for
+        // this lock, so the local server answers only after the end.
+        cSyscallPollLocker lock;
+        f.ReportLocalUpdate();
+        QVERIFY(f.mClient->IsSyncing());
+        f.mNetwork->Network()->DisconnectConnectionID(ending);
+        QTRY_VERIFY_WITH_TIMEOUT(f.mNetwork->Network()->GetConnectionIDFromHostName(host) == INVALID_CONNECTION,
+                                 WAIT_MS);
+        QCOMPARE(f.mClient->IsSyncing(), !copysOwn);
+    }
+    if (copysOwn) {
+        // The failure is the last word: the local answer that comes after
+        // it is not forwarded to the ended connection's id.
+        f.AwaitLocalAnswers();
+        QCOMPARE(f.mEvents, QStringList{"fail:Connection failed during config sync"});
+    } else {
+        QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+        QCOMPARE(ReadFile(f.mChildConfigPath), QByteArray());
     }
 }
 

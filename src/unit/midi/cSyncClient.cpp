@@ -73,6 +73,7 @@ void cSyncClient::FoundObject(const char*, UWORD connectionId, UWORD handle)
     }
     mRemoteConnectionId = connectionId;
     mRemoteHandle = handle;
+    mRemoteEnded = false;
     Authenticate(false);
 }
 
@@ -111,6 +112,12 @@ void cSyncClient::Authenticated(bool local)
 
 void cSyncClient::StartSync()
 {
+    // The remote server's connection ended: a copy has nowhere to go, and
+    // its id may be another connection's by now.
+    if (mRemoteEnded) {
+        Fail(QStringLiteral("Connection failed during config sync"));
+        return;
+    }
     mSyncing = true;
     SendRequest(cConfigManager::M_GET_FULL_CONFIG, mSourceIsRemote);
 }
@@ -150,15 +157,20 @@ bool cSyncClient::HandleRequestReply(cTBNetMessage& message)
         return true;
     }
     if (pending == cConfigManager::M_GET_FULL_CONFIG) {
-        if (message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4)) {
+        const bool refused = message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4);
+        if (refused || message.GetDataBufferUWORD(0) == message.GetDataBufferUWORD(2))
             pending = 0;
+        // The copy ended before the source's answer did (the remote's
+        // connection ended, or the destination refused the upload): the
+        // rest of the answer goes nowhere and reports nothing.
+        if (!mSyncing)
+            return true;
+        if (refused) {
             Fail(QStringLiteral("Failed to download config"));
             return true;
         }
         const UWORD index = message.GetDataBufferUWORD(0);
         const UWORD lastIndex = message.GetDataBufferUWORD(2);
-        if (index == lastIndex)
-            pending = 0;
         BounceConfigMessage(message);
         emit SyncProgress(float(index + 1) / float(lastIndex + 1));
         return true;
@@ -199,6 +211,16 @@ void cSyncClient::EntrypointMessage(cTBNetMessage& message)
 void cSyncClient::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    // Only the remote server's connection carries a copy; other
+    // connections come and go.
+    if (mRemoteConnectionId == INVALID_CONNECTION || connectionId != mRemoteConnectionId)
+        return;
+    // Nothing more goes to the id: whoever is given it next is not the
+    // remote server.
+    mRemoteConnectionId = INVALID_CONNECTION;
+    mRemoteHandle = INVALID_HANDLE;
+    mRemotePendingRequest = 0;
+    mRemoteEnded = true;
     if (mSyncing)
         Fail(QStringLiteral("Connection failed during config sync"));
 }

@@ -13,7 +13,14 @@
 //
 // Only messages from the two servers found are taken as answers: connection
 // 0 and the local server's handle, or the remote server's connection and
-// handle. Nothing is traced; every failure is reported by SyncFailed.
+// handle. Nothing is traced; every failure is reported by SyncFailed, and
+// nothing of a copy (no progress, no chunk) follows its failure.
+//
+// The end of the remote server's connection fails a copy in progress and
+// forgets the remote server: nothing more is sent to the connection's id
+// (another connection may be given it), and an update reported after the
+// end fails at once, until Start finds the remote server again. The end of
+// any other connection leaves a copy alone.
 //
 // A net object: every call runs on the syscall thread, and the signals are
 // emitted there (receivers on other threads get them queued).
@@ -79,6 +86,9 @@ private:
     UWORD mLocalHandle = INVALID_HANDLE;
     UWORD mLocalPendingRequest = 0;
     UWORD mRemotePendingRequest = 0;
+    // The remote server's connection ended after it was found; until the
+    // next Start finds it again, an update fails at once.
+    bool mRemoteEnded = false;
     bool mSyncing = false;
 };
 } // namespace CustomController
