@@ -185,6 +185,47 @@ public:
     }
     UWORD RemoteConnection() { return mNetwork->Network()->GetConnectionIDFromHostName("127.0.0.1"); }
 
+    // The remote server's handle, as the registry at the other end of the
+    // remote server's connection gives it.
+    UWORD RemoteServerHandle()
+    {
+        cProbeObject& probe = *mUploader;
+        {
+            cSyscallPollLocker lock;
+            const QByteArray path = QByteArray(SERVER) + '\0';
+            cTBNetMessage message{UWORD(path.size())};
+            std::memcpy(message.GetDataBuffer(), path.constData(), size_t(path.size()));
+            message.mConnectionId = RemoteConnection();
+            message.mDestination = REGISTRY_HANDLE;
+            message.mSource = probe.GetHandle();
+            message.mMethod = M_REG_FIND_OBJECT;
+            probe.mReceived.clear();
+            SyscallSendMessage(message);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < WAIT_MS) {
+            {
+                cSyscallPollLocker lock;
+                if (!probe.mReceived.empty())
+                    return probe.mReceived.front().mMethod == M_REPLY_OK && probe.mReceived.front().HasBytes(0, 2)
+                               ? probe.mReceived.front().GetDataBufferUWORD(0)
+                               : INVALID_HANDLE;
+            }
+            QTest::qWait(5);
+        }
+        return INVALID_HANDLE;
+    }
+
+    // Sets the password of the local server's Admin profile.
+    void SetLocalPassword(ULONG value)
+    {
+        cSyscallPollLocker lock;
+        cUserProfile admin = mProfiles->GetUserProfile(0);
+        admin.mPasswordValue = value;
+        mProfiles->SetUserProfile(admin, 0);
+    }
+
     // The local server reports an update to the client, as after an upload.
     void ReportLocalUpdate()
     {
@@ -283,6 +324,9 @@ private slots:
     void connectionEndDuringACopy_data();
     void connectionEndDuringACopy();
     void updatesOfEitherServerStartACopy();
+    void connectionEndDuringTheRemoteLogin();
+    void updateWithoutTheRemoteServer();
+    void lateChunksAfterAnotherStart();
 };
 
 void tst_CCSync::missingServers_data()
@@ -492,6 +536,89 @@ void tst_CCSync::updatesOfEitherServerStartACopy()
     QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:0.333", "progress:0.667", "progress:1.000", "ok"}));
     QCOMPARE(ReadFile(f.mChildConfigPath), large);
     f.CheckNoSecrets();
+}
+
+void tst_CCSync::connectionEndDuringTheRemoteLogin()
+{
+    cSyncFixture f;
+    f.Start(true);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    const UWORD remote = f.RemoteConnection();
+    QVERIFY(remote != INVALID_CONNECTION);
+    const UWORD server = f.RemoteServerHandle();
+    QVERIFY(server != INVALID_HANDLE);
+    {
+        // The look-up of a new start finds the remote server, and its
+        // connection ends while the login's answer waits for this lock.
+        cSyscallPollLocker lock;
+        f.mClient->FoundObject(REMOTE_SERVER, remote, server);
+        f.mNetwork->Network()->DisconnectConnectionID(remote);
+        QTRY_VERIFY_WITH_TIMEOUT(f.RemoteConnection() == INVALID_CONNECTION, WAIT_MS);
+    }
+    f.AwaitLocalAnswers();
+    QCOMPARE(f.mEvents, QStringList{"fail:Connection failed during config sync"});
+    f.mEvents.clear();
+    // Start finds the remote server again.
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(!f.mClient->Start());
+    }
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+}
+
+void tst_CCSync::updateWithoutTheRemoteServer()
+{
+    cSyncFixture f;
+    f.Start(SERVER, "127.0.0.1/No Such Config Manager", f.mLocalHash, f.mRemoteHash, false);
+    QCOMPARE(f.EventsUpTo("fail"), QStringList{"fail:Failed to find remote config manager"});
+    // Logged in and registered with the local server only: its update has
+    // no copy to start, and nothing of its answer follows.
+    f.ReportLocalUpdate();
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(!f.mClient->IsSyncing());
+    }
+    f.AwaitLocalAnswers();
+    QCOMPARE(f.mEvents, QStringList{"fail:Connection failed during config sync"});
+}
+
+void tst_CCSync::lateChunksAfterAnotherStart()
+{
+    cSyncFixture f;
+    WriteFile(f.mLocalConfigPath, LargeConfig());
+    f.Start(false);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:0.333", "progress:0.667", "progress:1.000", "ok"}));
+    const UWORD remote = f.RemoteConnection();
+    QVERIFY(remote != INVALID_CONNECTION);
+    // The next login to the local server is refused: a yes from it can only
+    // be another request's answer.
+    const ULONG changed = cEncryption::EncryptPasswordText("changed secret");
+    {
+        // A copy from the local side starts, and the remote server's
+        // connection ends before the local server has answered: the answer
+        // (three chunks) is abandoned. The look-up of a new start finds the
+        // local server while the answer is still to come, and a chunk of it
+        // arrives first.
+        cSyscallPollLocker lock;
+        f.ReportLocalUpdate();
+        f.mNetwork->Network()->DisconnectConnectionID(remote);
+        QTRY_VERIFY_WITH_TIMEOUT(f.RemoteConnection() == INVALID_CONNECTION, WAIT_MS);
+        f.SetLocalPassword(changed);
+        f.mClient->FoundObject(SERVER, LOCAL_CONNECTION, f.mServer->GetHandle());
+        cTBNetMessage late{4};
+        late.SetDataBufferUWORD(0, 0);
+        late.SetDataBufferUWORD(2, 2);
+        late.mConnectionId = LOCAL_CONNECTION;
+        late.mDestination = f.mClient->GetHandle();
+        late.mSource = f.mServer->GetHandle();
+        late.mMethod = M_REPLY_OK;
+        f.mClient->EntrypointMessage(late);
+    }
+    QCOMPARE(f.EventsUpTo("fail:Authentication"), (QStringList{"fail:Connection failed during config sync",
+                                                               "fail:Authentication failed during config sync"}));
+    f.SetLocalPassword(f.mLocalValue);
+    f.AwaitLocalAnswers();
+    QCOMPARE(f.mEvents, QStringList{});
 }
 
 ZRM_TEST_MAIN(tst_CCSync)

@@ -71,18 +71,29 @@ void cSyncClient::FoundObject(const char*, UWORD connectionId, UWORD handle)
         Authenticate(true);
         return;
     }
+    if (connectionId != mRemoteConnectionId) {
+        // Nothing asked over another connection is answered over this one.
+        mRemotePendingRequest = 0;
+        mRemoteDeferredRequest = 0;
+    }
     mRemoteConnectionId = connectionId;
     mRemoteHandle = handle;
-    mRemoteEnded = false;
+    // Logged in again before a copy goes there.
+    mRemoteReady = false;
     Authenticate(false);
 }
 
 void cSyncClient::Authenticate(bool local)
 {
+    Ask(cConfigManager::M_AUTHENTICATE, !local);
+}
+
+void cSyncClient::SendLogin(bool remote)
+{
     // Payload: name hash, zero, password hash, zero. The password hash is a
     // secret: sent as it came, never traced.
     const std::string name = GetHashedString(QString::fromLatin1(SYNC_USER));
-    const std::string& password = local ? mLocalPasswordHash : mRemotePasswordHash;
+    const std::string& password = remote ? mRemotePasswordHash : mLocalPasswordHash;
     const size_t length = name.size() + password.size() + 2;
     if (length > 0xFFFF) {
         Fail(QStringLiteral("Authentication failed during config sync"));
@@ -93,15 +104,16 @@ void cSyncClient::Authenticate(bool local)
     message.SetDataBufferUBYTE(0, int(name.size()));
     std::memcpy(message.GetDataBuffer() + name.size() + 1, password.data(), password.size());
     message.SetDataBufferUBYTE(0, int(length - 1));
-    Address(message, !local, cConfigManager::M_AUTHENTICATE);
-    PendingRequest(!local) = cConfigManager::M_AUTHENTICATE;
+    Address(message, remote, cConfigManager::M_AUTHENTICATE);
+    PendingRequest(remote) = cConfigManager::M_AUTHENTICATE;
     SyscallSendMessage(message);
 }
 
 void cSyncClient::Authenticated(bool local)
 {
-    SendRequest(cConfigManager::M_ADD_SYNC_CLIENT, !local);
-    PendingRequest(!local) = 0; // 262 is not answered
+    if (!local)
+        mRemoteReady = true;
+    SendRequest(cConfigManager::M_ADD_SYNC_CLIENT, !local); // not answered
     if (local) {
         mSeekingLocal = false;
         SeekObject(mRemoteConfigManagerPath.c_str());
@@ -112,30 +124,47 @@ void cSyncClient::Authenticated(bool local)
 
 void cSyncClient::StartSync()
 {
-    // The remote server's connection ended: a copy has nowhere to go, and
-    // its id may be another connection's by now.
-    if (mRemoteEnded) {
+    // The remote server is not found and logged in (not yet, or its
+    // connection ended): a copy has nowhere to go, and the id it had may be
+    // another connection's by now.
+    if (!mRemoteReady) {
         Fail(QStringLiteral("Connection failed during config sync"));
         return;
     }
     mSyncing = true;
-    SendRequest(cConfigManager::M_GET_FULL_CONFIG, mSourceIsRemote);
+    Ask(cConfigManager::M_GET_FULL_CONFIG, mSourceIsRemote);
+}
+
+void cSyncClient::Ask(UWORD method, bool remote)
+{
+    // An answer carries nothing that names its request, so a side has one
+    // answered request out at a time: while an earlier answer is still
+    // coming, the new request waits for its end, and that answer, now
+    // answering nothing, is dropped.
+    if (PendingRequest(remote) != 0) {
+        DeferredRequest(remote) = method;
+        return;
+    }
+    if (method == cConfigManager::M_AUTHENTICATE)
+        SendLogin(remote);
+    else
+        SendRequest(method, remote);
 }
 
 void cSyncClient::SendRequest(UWORD method, bool remote)
 {
     cTBNetMessage message(0);
     Address(message, remote, method);
-    PendingRequest(remote) = method;
+    if (method != cConfigManager::M_ADD_SYNC_CLIENT)
+        PendingRequest(remote) = method;
     SyscallSendMessage(message);
 }
 
 void cSyncClient::BounceConfigMessage(cTBNetMessage& message)
 {
     // The chunk travels on unchanged: UWORD index, UWORD last index, bytes.
-    const bool toRemote = !mSourceIsRemote;
-    Address(message, toRemote, cConfigManager::M_STORE_CONFIG);
-    PendingRequest(toRemote) = cConfigManager::M_STORE_CONFIG;
+    // The upload is answered by progress and status, not by a reply.
+    Address(message, !mSourceIsRemote, cConfigManager::M_STORE_CONFIG);
     SyscallSendMessage(message);
 }
 
@@ -148,34 +177,40 @@ bool cSyncClient::HandleRequestReply(cTBNetMessage& message)
         return false;
     const bool remote = side == SIDE_REMOTE;
     UWORD& pending = PendingRequest(remote);
-    if (pending == cConfigManager::M_AUTHENTICATE) {
+    if (pending != cConfigManager::M_AUTHENTICATE && pending != cConfigManager::M_GET_FULL_CONFIG)
+        return false;
+    const bool login = pending == cConfigManager::M_AUTHENTICATE;
+    // A full configuration comes as chunks of UWORD index, UWORD last
+    // index, bytes; anything else ends it as a refusal.
+    const bool refused = message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4);
+    if (login || refused || message.GetDataBufferUWORD(0) == message.GetDataBufferUWORD(2))
         pending = 0;
+    // The answer was abandoned: another request waits for its end, or the
+    // copy it was asked for ended before it did (the remote's connection
+    // ended, the destination refused the upload, or a copy from the other
+    // side started since). The rest of it goes nowhere and reports nothing.
+    UWORD& deferred = DeferredRequest(remote);
+    if (deferred != 0 || (!login && !(mSyncing && mSourceIsRemote == remote))) {
+        if (pending == 0 && deferred != 0)
+            Ask(std::exchange(deferred, UWORD(0)), remote);
+        return true;
+    }
+    if (login) {
         if (message.mMethod == M_REPLY_OK)
             Authenticated(!remote);
         else
             Fail(QStringLiteral("Authentication failed during config sync"));
         return true;
     }
-    if (pending == cConfigManager::M_GET_FULL_CONFIG) {
-        const bool refused = message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4);
-        if (refused || message.GetDataBufferUWORD(0) == message.GetDataBufferUWORD(2))
-            pending = 0;
-        // The copy ended before the source's answer did (the remote's
-        // connection ended, or the destination refused the upload): the
-        // rest of the answer goes nowhere and reports nothing.
-        if (!mSyncing)
-            return true;
-        if (refused) {
-            Fail(QStringLiteral("Failed to download config"));
-            return true;
-        }
-        const UWORD index = message.GetDataBufferUWORD(0);
-        const UWORD lastIndex = message.GetDataBufferUWORD(2);
-        BounceConfigMessage(message);
-        emit SyncProgress(float(index + 1) / float(lastIndex + 1));
+    if (refused) {
+        Fail(QStringLiteral("Failed to download config"));
         return true;
     }
-    return false;
+    const UWORD index = message.GetDataBufferUWORD(0);
+    const UWORD lastIndex = message.GetDataBufferUWORD(2);
+    BounceConfigMessage(message);
+    emit SyncProgress(float(index + 1) / float(lastIndex + 1));
+    return true;
 }
 
 void cSyncClient::EntrypointMessage(cTBNetMessage& message)
@@ -219,9 +254,14 @@ void cSyncClient::ConnectionTerminated(UWORD connectionId, bool lostComms)
     // remote server.
     mRemoteConnectionId = INVALID_CONNECTION;
     mRemoteHandle = INVALID_HANDLE;
+    const bool loggingIn = mRemotePendingRequest == cConfigManager::M_AUTHENTICATE
+                           || mRemoteDeferredRequest == cConfigManager::M_AUTHENTICATE;
     mRemotePendingRequest = 0;
-    mRemoteEnded = true;
-    if (mSyncing)
+    mRemoteDeferredRequest = 0;
+    mRemoteReady = false;
+    // A login under way learns it as a copy does: Start finds the remote
+    // server again.
+    if (mSyncing || loggingIn)
         Fail(QStringLiteral("Connection failed during config sync"));
 }
 

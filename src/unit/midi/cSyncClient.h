@@ -16,11 +16,18 @@
 // handle. Nothing is traced; every failure is reported by SyncFailed, and
 // nothing of a copy (no progress, no chunk) follows its failure.
 //
-// The end of the remote server's connection fails a copy in progress and
-// forgets the remote server: nothing more is sent to the connection's id
-// (another connection may be given it), and an update reported after the
-// end fails at once, until Start finds the remote server again. The end of
-// any other connection leaves a copy alone.
+// Answers carry nothing that names their request, so each server has one
+// answered request (login, full configuration) out at a time: a request
+// asked for while an earlier answer is still coming waits for that
+// answer's end, and the earlier answer, abandoned, is dropped to its last
+// chunk.
+//
+// The end of the remote server's connection fails a copy or a login to it
+// in progress and forgets the remote server: nothing more is sent to the
+// connection's id (another connection may be given it). An update reported
+// while the remote server is not found and logged in (before, or after the
+// end until Start finds it again) fails at once. The end of any other
+// connection leaves a copy alone.
 //
 // A net object: every call runs on the syscall thread, and the signals are
 // emitted there (receivers on other threads get them queued).
@@ -68,12 +75,15 @@ private:
     void Authenticate(bool local);
     void Authenticated(bool local);
     void StartSync();
+    void Ask(UWORD method, bool remote);
+    void SendLogin(bool remote);
     void SendRequest(UWORD method, bool remote);
     void BounceConfigMessage(cTBNetMessage& message);
     bool HandleRequestReply(cTBNetMessage& message);
     void Fail(const QString& reason);
     void Address(cTBNetMessage& message, bool remote, UWORD method) const;
     UWORD& PendingRequest(bool remote) { return remote ? mRemotePendingRequest : mLocalPendingRequest; }
+    UWORD& DeferredRequest(bool remote) { return remote ? mRemoteDeferredRequest : mLocalDeferredRequest; }
 
     std::string mLocalConfigManagerPath;
     std::string mRemoteConfigManagerPath;
@@ -86,9 +96,14 @@ private:
     UWORD mLocalHandle = INVALID_HANDLE;
     UWORD mLocalPendingRequest = 0;
     UWORD mRemotePendingRequest = 0;
-    // The remote server's connection ended after it was found; until the
-    // next Start finds it again, an update fails at once.
-    bool mRemoteEnded = false;
+    // Asked for while the side's pending answer was still coming; sent when
+    // that answer ends.
+    UWORD mLocalDeferredRequest = 0;
+    UWORD mRemoteDeferredRequest = 0;
+    // The remote server is found and its login accepted; until then, and
+    // after its connection ends until Start finds it again, an update fails
+    // at once.
+    bool mRemoteReady = false;
     bool mSyncing = false;
 };
 } // namespace CustomController
