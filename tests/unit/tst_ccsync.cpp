@@ -248,7 +248,8 @@ public:
         auto ask = [&](UWORD method, const QByteArray& payload) {
             cSyscallPollLocker lock;
             cTBNetMessage message{UWORD(payload.size())};
-            std::memcpy(message.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+            if (!payload.isEmpty()) // an empty message has no buffer
+                std::memcpy(message.GetDataBuffer(), payload.constData(), size_t(payload.size()));
             message.mConnectionId = LOCAL_CONNECTION;
             message.mDestination = mServer->GetHandle();
             message.mSource = probe.GetHandle();
