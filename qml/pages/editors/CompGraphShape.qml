@@ -11,30 +11,34 @@ Item {
     // Make-up gain as a fraction of the height (negative moves up).
     property real makeUpGain: 0
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: shape.bypassed ? "#80e1e1e1" : "#800296CC"
-            PathPainterPath { path: shape.path }
-            PathLine { x: shape.width; y: shape.height }
-        }
-        ShapePath {
-            strokeColor: "#e1e1e1"
-            strokeWidth: 2
-            fillColor: "transparent"
-            PathPainterPath { path: shape.path }
+        Shape {
+            ShapePath {
+                strokeColor: "transparent"
+                fillColor: shape.bypassed ? "#80e1e1e1" : "#800296CC"
+                PathPainterPath { path: shape.path }
+                PathLine { x: shape.width; y: shape.height }
+            }
+            ShapePath {
+                strokeColor: "#e1e1e1"
+                strokeWidth: 2
+                fillColor: "transparent"
+                PathPainterPath { path: shape.path }
+            }
         }
     }
-    Shape {
+    FreshShape {
         width: shape.width
         height: shape.height
         y: shape.makeUpGain * shape.height
-        ShapePath {
-            strokeColor: shape.bypassed ? "#e1e1e1" : "#0296CC"
-            strokeWidth: 2
-            fillColor: "transparent"
-            PathPainterPath { path: shape.path }
+        Shape {
+            ShapePath {
+                strokeColor: shape.bypassed ? "#e1e1e1" : "#0296CC"
+                strokeWidth: 2
+                fillColor: "transparent"
+                PathPainterPath { path: shape.path }
+            }
         }
     }
 }

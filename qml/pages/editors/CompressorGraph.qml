@@ -50,6 +50,7 @@ Item {
             type: root.backend ? root.backend.typeDriver.value : 0
         }
         CompGraphShape {
+            objectName: "compCurveShape"
             anchors.fill: parent
             path: curve.yPixelCoords
             bypassed: root.bypassed
@@ -63,18 +64,20 @@ Item {
             active: !graph.overview
             sourceComponent: Component {
                 Item {
-                    Shape {
+                    FreshShape {
                         x: 0
                         y: graph.height - root.thresholdPixelPos - 8
                         width: 8
                         height: 16
-                        ShapePath {
-                            strokeColor: "transparent"
-                            fillColor: "yellow"
-                            startX: 0; startY: 0
-                            PathLine { x: 8; y: 8 }
-                            PathLine { x: 0; y: 16 }
-                            PathLine { x: 0; y: 0 }
+                        Shape {
+                            ShapePath {
+                                strokeColor: "transparent"
+                                fillColor: "yellow"
+                                startX: 0; startY: 0
+                                PathLine { x: 8; y: 8 }
+                                PathLine { x: 0; y: 16 }
+                                PathLine { x: 0; y: 0 }
+                            }
                         }
                     }
 

@@ -96,15 +96,17 @@ Item {
             }
         }
 
-        Shape {
-            objectName: "geqCurve"
+        FreshShape {
             anchors.fill: parent
-            antialiasing: true
-            ShapePath {
-                strokeWidth: 2
-                strokeColor: backend.bypassed ? "grey" : "yellow"
-                fillColor: "transparent"
-                PathPainterPath { path: backend.path }
+            Shape {
+                objectName: "geqCurve"
+                antialiasing: true
+                ShapePath {
+                    strokeWidth: 2
+                    strokeColor: backend.bypassed ? "grey" : "yellow"
+                    fillColor: "transparent"
+                    PathPainterPath { path: backend.path }
+                }
             }
         }
     }

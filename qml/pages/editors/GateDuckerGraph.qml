@@ -50,18 +50,20 @@ Item {
             sourceComponent: Component {
                 Item {
                     // Threshold marker on the left edge.
-                    Shape {
+                    FreshShape {
                         x: 0
                         y: shape.thresholdY - 8
                         width: 8
                         height: 16
-                        ShapePath {
-                            strokeColor: "transparent"
-                            fillColor: "yellow"
-                            startX: 0; startY: 0
-                            PathLine { x: 8; y: 8 }
-                            PathLine { x: 0; y: 16 }
-                            PathLine { x: 0; y: 0 }
+                        Shape {
+                            ShapePath {
+                                strokeColor: "transparent"
+                                fillColor: "yellow"
+                                startX: 0; startY: 0
+                                PathLine { x: 8; y: 8 }
+                                PathLine { x: 0; y: 16 }
+                                PathLine { x: 0; y: 0 }
+                            }
                         }
                     }
 

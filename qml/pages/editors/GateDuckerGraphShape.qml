@@ -21,28 +21,30 @@ Item {
     // Ducker: the line above the depth reaches the right edge here.
     readonly property real duckerEndY: depthY - (height - thresholdX)
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: shape.fillColour
-            startX: shape.isGate ? shape.width : 0
-            startY: shape.isGate ? shape.height : shape.height
-            PathLine { x: shape.isGate ? shape.width : shape.thresholdX; y: shape.isGate ? 0 : shape.thresholdY }
-            PathLine { x: shape.isGate ? shape.thresholdX : shape.thresholdX; y: shape.isGate ? shape.thresholdY : shape.depthY }
-            PathLine { x: shape.isGate ? shape.thresholdX : shape.width; y: shape.isGate ? shape.depthY : shape.duckerEndY }
-            PathLine { x: shape.isGate ? shape.gateEndX : shape.width; y: shape.isGate ? shape.height : shape.height }
-            PathLine { x: shape.isGate ? shape.width : 0; y: shape.height }
-        }
-        ShapePath {
-            strokeColor: shape.lineColour
-            strokeWidth: 2
-            fillColor: "transparent"
-            startX: shape.isGate ? shape.width : 0
-            startY: shape.isGate ? 0 : shape.height
-            PathLine { x: shape.thresholdX; y: shape.thresholdY }
-            PathLine { x: shape.thresholdX; y: shape.depthY }
-            PathLine { x: shape.isGate ? shape.gateEndX : shape.width; y: shape.isGate ? shape.height : shape.duckerEndY }
+        Shape {
+            ShapePath {
+                strokeColor: "transparent"
+                fillColor: shape.fillColour
+                startX: shape.isGate ? shape.width : 0
+                startY: shape.isGate ? shape.height : shape.height
+                PathLine { x: shape.isGate ? shape.width : shape.thresholdX; y: shape.isGate ? 0 : shape.thresholdY }
+                PathLine { x: shape.isGate ? shape.thresholdX : shape.thresholdX; y: shape.isGate ? shape.thresholdY : shape.depthY }
+                PathLine { x: shape.isGate ? shape.thresholdX : shape.width; y: shape.isGate ? shape.depthY : shape.duckerEndY }
+                PathLine { x: shape.isGate ? shape.gateEndX : shape.width; y: shape.isGate ? shape.height : shape.height }
+                PathLine { x: shape.isGate ? shape.width : 0; y: shape.height }
+            }
+            ShapePath {
+                strokeColor: shape.lineColour
+                strokeWidth: 2
+                fillColor: "transparent"
+                startX: shape.isGate ? shape.width : 0
+                startY: shape.isGate ? 0 : shape.height
+                PathLine { x: shape.thresholdX; y: shape.thresholdY }
+                PathLine { x: shape.thresholdX; y: shape.depthY }
+                PathLine { x: shape.isGate ? shape.gateEndX : shape.width; y: shape.isGate ? shape.height : shape.duckerEndY }
+            }
         }
     }
 }

@@ -25,15 +25,17 @@ Rectangle {
     onHeightChanged: syncSize()
     Component.onCompleted: syncSize()
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        visible: histogram.backend !== null
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: histogram.bypassed ? "grey" : "red"
-            PathPainterPath { path: histogram.backend ? histogram.backend.path : null }
+        Shape {
+            layer.enabled: true
+            layer.samples: 4
+            visible: histogram.backend !== null
+            ShapePath {
+                strokeColor: "transparent"
+                fillColor: histogram.bypassed ? "grey" : "red"
+                PathPainterPath { path: histogram.backend ? histogram.backend.path : null }
+            }
         }
     }
 

@@ -45,24 +45,27 @@ Item {
             threshold: root.backend ? UtilMethods.uwordToGain(root.backend.thresholdDriver.networkValue) / 256 : 0
         }
         LimiterGraphShape {
+            objectName: "limiterCurveShape"
             anchors.fill: parent
             yPixelCoords: curve.yPixelCoords
             bypassed: root.bypassed
         }
 
-        Shape {
-            visible: graph.drawDragHandle
+        FreshShape {
             x: 0
             y: graph.height - root.thresholdPixelPos - 8
             width: 8
             height: 16
-            ShapePath {
-                strokeColor: "transparent"
-                fillColor: "yellow"
-                startX: 0; startY: 0
-                PathLine { x: 8; y: 8 }
-                PathLine { x: 0; y: 16 }
-                PathLine { x: 0; y: 0 }
+            Shape {
+                visible: graph.drawDragHandle
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: "yellow"
+                    startX: 0; startY: 0
+                    PathLine { x: 8; y: 8 }
+                    PathLine { x: 0; y: 16 }
+                    PathLine { x: 0; y: 0 }
+                }
             }
         }
         Rectangle {

@@ -8,19 +8,21 @@ Item {
     property var yPixelCoords: null
     property bool bypassed: false
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: shape.bypassed ? "#80e1e1e1" : "#800296CC"
-            PathPainterPath { path: shape.yPixelCoords }
-            PathLine { x: shape.width; y: shape.height }
-        }
-        ShapePath {
-            strokeColor: "#e1e1e1"
-            strokeWidth: 2
-            fillColor: "transparent"
-            PathPainterPath { path: shape.yPixelCoords }
+        Shape {
+            ShapePath {
+                strokeColor: "transparent"
+                fillColor: shape.bypassed ? "#80e1e1e1" : "#800296CC"
+                PathPainterPath { path: shape.yPixelCoords }
+                PathLine { x: shape.width; y: shape.height }
+            }
+            ShapePath {
+                strokeColor: "#e1e1e1"
+                strokeWidth: 2
+                fillColor: "transparent"
+                PathPainterPath { path: shape.yPixelCoords }
+            }
         }
     }
 }

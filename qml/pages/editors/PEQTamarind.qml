@@ -74,10 +74,10 @@ Rectangle {
         color: "transparent"
     }
 
-    Loader {
-        active: peq.drawScale
+    FreshShape {
+        shapeWanted: peq.drawScale
         anchors.fill: parent
-        sourceComponent: Shape {
+        Shape {
             ShapePath {
                 strokeWidth: 1
                 strokeColor: Theme.graphLine.scaleMajor
@@ -110,57 +110,65 @@ Rectangle {
     // is no EQ's.
     Repeater {
         model: peq.overviewMode ? [] : backend.bandList
-        Shape {
+        FreshShape {
             anchors.fill: parent
-            visible: backend.hasValues
-            ShapePath {
-                strokeColor: "transparent"
-                startX: 0
-                startY: peq.height / 2
-                fillGradient: LinearGradient {
-                    x1: 0; y1: 0; x2: 0; y2: peq.height
-                    GradientStop { position: 0.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
-                    GradientStop { position: 0.5; color: peq.bandBypassed(modelData) ? "#4f808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.3) }
-                    GradientStop { position: 1.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
+            Shape {
+                visible: backend.hasValues
+                ShapePath {
+                    strokeColor: "transparent"
+                    startX: 0
+                    startY: peq.height / 2
+                    fillGradient: LinearGradient {
+                        x1: 0; y1: 0; x2: 0; y2: peq.height
+                        GradientStop { position: 0.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
+                        GradientStop { position: 0.5; color: peq.bandBypassed(modelData) ? "#4f808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.3) }
+                        GradientStop { position: 1.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
+                    }
+                    PathPainterPath { path: modelData.path }
                 }
-                PathPainterPath { path: modelData.path }
             }
         }
     }
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        visible: peq.drawCombinedCurve && peq.overviewMode && backend.hasValues
-        ShapePath {
-            strokeColor: "transparent"
-            fillColor: Qt.tint(peq.overviewColour, "#a0000000")
-            PathPainterPath { path: backend.combinedPath }
+        Shape {
+            visible: peq.drawCombinedCurve && peq.overviewMode && backend.hasValues
+            ShapePath {
+                strokeColor: "transparent"
+                fillColor: Qt.tint(peq.overviewColour, "#a0000000")
+                PathPainterPath { path: backend.combinedPath }
+            }
         }
     }
 
     Repeater {
         model: peq.overviewMode ? [] : backend.bandList
-        Shape {
+        FreshShape {
             anchors.fill: parent
-            visible: backend.hasValues
-            ShapePath {
-                strokeWidth: Theme.grGraphActive.mainLineWidth
-                strokeColor: peq.bandBypassed(modelData) ? Theme.peqGraphBypassed.overviewColour : modelData.bandColour
-                fillColor: "transparent"
-                PathPainterPath { path: modelData.path }
+            Shape {
+                visible: backend.hasValues
+                ShapePath {
+                    strokeWidth: Theme.grGraphActive.mainLineWidth
+                    strokeColor: peq.bandBypassed(modelData) ? Theme.peqGraphBypassed.overviewColour : modelData.bandColour
+                    fillColor: "transparent"
+                    PathPainterPath { path: modelData.path }
+                }
             }
         }
     }
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        visible: peq.drawCombinedCurve && backend.hasValues
-        antialiasing: true
-        ShapePath {
-            strokeWidth: Theme.grGraphActive.mainLineWidth
-            strokeColor: peq.overviewColour
-            fillColor: "transparent"
-            PathPainterPath { path: backend.combinedPathLine }
+        Shape {
+            visible: peq.drawCombinedCurve && backend.hasValues
+            antialiasing: true
+            ShapePath {
+                strokeWidth: Theme.grGraphActive.mainLineWidth
+                strokeColor: peq.overviewColour
+                fillColor: "transparent"
+                PathPainterPath { path: backend.combinedPathLine }
+            }
         }
     }
 

@@ -52,20 +52,22 @@ Rectangle {
                           + backend.uwordFMin)
     }
 
-    Shape {
+    FreshShape {
         anchors.fill: parent
-        visible: !!graph.backend
-        ShapePath {
-            strokeWidth: 1
-            strokeColor: Theme.graphLine.scaleMinor
-            fillColor: "transparent"
-            PathPainterPath { path: graph.backend ? graph.backend.svgPathDataScaleMinor : null }
-        }
-        ShapePath {
-            strokeWidth: 1
-            strokeColor: Theme.graphLine.scaleMajor
-            fillColor: "transparent"
-            PathPainterPath { path: graph.backend ? graph.backend.svgPathDataScaleMajor : null }
+        Shape {
+            visible: !!graph.backend
+            ShapePath {
+                strokeWidth: 1
+                strokeColor: Theme.graphLine.scaleMinor
+                fillColor: "transparent"
+                PathPainterPath { path: graph.backend ? graph.backend.svgPathDataScaleMinor : null }
+            }
+            ShapePath {
+                strokeWidth: 1
+                strokeColor: Theme.graphLine.scaleMajor
+                fillColor: "transparent"
+                PathPainterPath { path: graph.backend ? graph.backend.svgPathDataScaleMajor : null }
+            }
         }
     }
 
@@ -86,34 +88,36 @@ Rectangle {
         width: parent.width - 12
         height: parent.height
         clip: true
-        Shape {
+        FreshShape {
             x: -12
             width: graph.width
             height: graph.height
-            antialiasing: true
-            ShapePath {
-                strokeWidth: graph.ways > 1 ? 2 : 0
-                strokeColor: graph.ways > 1 ? graph.lineColour(0) : "transparent"
-                fillColor: "transparent"
-                PathPainterPath { path: graph.backend ? graph.backend.xoverLine0 : null }
-            }
-            ShapePath {
-                strokeWidth: graph.ways > 1 ? 2 : 0
-                strokeColor: graph.ways > 1 ? graph.lineColour(1) : "transparent"
-                fillColor: "transparent"
-                PathPainterPath { path: graph.backend ? graph.backend.xoverLine1 : null }
-            }
-            ShapePath {
-                strokeWidth: graph.ways > 2 ? 2 : 0
-                strokeColor: graph.ways > 2 ? graph.lineColour(2) : "transparent"
-                fillColor: "transparent"
-                PathPainterPath { path: graph.backend ? graph.backend.xoverLine2 : null }
-            }
-            ShapePath {
-                strokeWidth: graph.ways > 3 ? 2 : 0
-                strokeColor: graph.ways > 3 ? graph.lineColour(3) : "transparent"
-                fillColor: "transparent"
-                PathPainterPath { path: graph.backend ? graph.backend.xoverLine3 : null }
+            Shape {
+                antialiasing: true
+                ShapePath {
+                    strokeWidth: graph.ways > 1 ? 2 : 0
+                    strokeColor: graph.ways > 1 ? graph.lineColour(0) : "transparent"
+                    fillColor: "transparent"
+                    PathPainterPath { path: graph.backend ? graph.backend.xoverLine0 : null }
+                }
+                ShapePath {
+                    strokeWidth: graph.ways > 1 ? 2 : 0
+                    strokeColor: graph.ways > 1 ? graph.lineColour(1) : "transparent"
+                    fillColor: "transparent"
+                    PathPainterPath { path: graph.backend ? graph.backend.xoverLine1 : null }
+                }
+                ShapePath {
+                    strokeWidth: graph.ways > 2 ? 2 : 0
+                    strokeColor: graph.ways > 2 ? graph.lineColour(2) : "transparent"
+                    fillColor: "transparent"
+                    PathPainterPath { path: graph.backend ? graph.backend.xoverLine2 : null }
+                }
+                ShapePath {
+                    strokeWidth: graph.ways > 3 ? 2 : 0
+                    strokeColor: graph.ways > 3 ? graph.lineColour(3) : "transparent"
+                    fillColor: "transparent"
+                    PathPainterPath { path: graph.backend ? graph.backend.xoverLine3 : null }
+                }
             }
         }
     }

@@ -50,19 +50,21 @@ Item {
         }
 
         // Threshold marker on the left edge.
-        Shape {
-            visible: !graph.overview
+        FreshShape {
             x: 0
             y: graph.height - root.thresholdFraction * graph.height - 8
             width: 8
             height: 16
-            ShapePath {
-                strokeColor: "transparent"
-                fillColor: "yellow"
-                startX: 0; startY: 8
-                PathLine { x: 8; y: 0 }
-                PathLine { x: 8; y: 16 }
-                PathLine { x: 0; y: 8 }
+            Shape {
+                visible: !graph.overview
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillColor: "yellow"
+                    startX: 0; startY: 8
+                    PathLine { x: 8; y: 0 }
+                    PathLine { x: 8; y: 16 }
+                    PathLine { x: 0; y: 8 }
+                }
             }
         }
 

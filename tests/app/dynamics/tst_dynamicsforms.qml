@@ -17,6 +17,11 @@ Item {
     CompressorForm { id: compForm; anchors.fill: parent; visible: false }
     LimiterForm { id: limiterForm; anchors.centerIn: parent; visible: false }
     LimiterPopup { id: limiterPopup }
+    // Where a graph stands alone, taken out of the window and put back.
+    Item { id: stage; width: 250; height: 250 }
+    Component { id: gateGraphMaker; GateDuckerGraph { anchors.fill: parent } }
+    Component { id: compGraphMaker; CompressorGraph { anchors.fill: parent } }
+    Component { id: limiterGraphMaker; LimiterGraph { anchors.fill: parent } }
 
     TestCase {
         id: test
@@ -266,6 +271,54 @@ Item {
             limiterPopup.close()
             tryCompare(limiterPopup, "isOpen", false, 60000)
             compare(limiterPopup.form.backend, null)
+        }
+
+        // The limiter dialog draws its curve each time it opens again, its
+        // threshold moved while it was closed (a closed pop-up's items are
+        // out of the window).
+        function test_6b_popupDrawsItsCurveAgain() {
+            show(null)
+            var observer = dynamicsSupport.observer
+            var backend = limiterForm.backend
+            for (var round = 0; round < 4; ++round) {
+                var threshold = 0x7000 + round * 0x400
+                observer.setUWORD(limiter, 0x1000, threshold)
+                tryCompare(backend.thresholdDriver, "networkValue", threshold, 60000)
+                limiterPopup.openLimiterDialog(backend, "Zone 1", "Level")
+                tryCompare(limiterPopup, "opened", true, 60000)
+                // The curve and its fill, drawn alone, on nothing.
+                var curve = findChild(limiterPopup.contentItem, "limiterCurveShape")
+                tryVerify(function() { return dynamicsSupport.pixelsOtherThan(curve, "black") > 1000 }, 60000,
+                          "round " + round + ": no curve drawn")
+                limiterPopup.close()
+                tryCompare(limiterPopup, "isOpen", false, 60000)
+                waitForRendering(root)
+            }
+        }
+
+        // A graph whose items leave the window and come back (as a closed
+        // pop-up's do when it opens again), its curve changed meanwhile,
+        // draws the new curve. Out and back within one frame, the scene
+        // graph makes the curve's new node right after freeing the old one,
+        // and the allocator tends to hand it the same address.
+        function test_6c_graphBackInTheWindow_data() {
+            return [{ tag: "gate", graph: gateGraphMaker, form: gateForm, curve: "gateShape" },
+                    { tag: "compressor", graph: compGraphMaker, form: compForm, curve: "compCurveShape" },
+                    { tag: "limiter", graph: limiterGraphMaker, form: limiterForm, curve: "limiterCurveShape" }]
+        }
+        function test_6c_graphBackInTheWindow(data) {
+            show(null)
+            var backend = data.form.backend
+            var graph = createTemporaryObject(data.graph, stage, { backend: backend })
+            verify(graph)
+            var curve = findChild(graph, data.curve)
+            for (var round = 0; round < 6; ++round) {
+                graph.parent = null
+                backend.thresholdDriver.networkValue = 0x7000 + (round % 3) * 0x400
+                graph.parent = stage
+                tryVerify(function() { return dynamicsSupport.pixelsOtherThan(curve, "black") > 1000 }, 60000,
+                          "round " + round + ": no curve drawn")
+            }
         }
 
         // No two axis labels of a graph overlap, and every x-axis label is
