@@ -343,8 +343,7 @@ private slots:
         };
         const ino_t before = inode(path);
         QVERIFY(before != 0);
-        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther;
+        const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
         QVERIFY(QFile::setPermissions(folder, readOnly));
         QVERIFY(cWithoutRoot::HandOver(folder));
         {

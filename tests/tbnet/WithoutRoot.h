@@ -24,6 +24,13 @@ class cWithoutRoot
 public:
     // 65534 is "nobody" on Debian; any account but root would do.
     static constexpr uid_t ACCOUNT = 65534;
+    // A folder's mode that lets everyone list and enter it but nobody add,
+    // replace or remove a file in it.
+    static QFile::Permissions ReadOnlyFolder()
+    {
+        return QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+               | QFile::ExeOther;
+    }
 
     cWithoutRoot() : mDropped(::geteuid() == 0 && ::seteuid(ACCOUNT) == 0) {}
     ~cWithoutRoot()

@@ -339,8 +339,7 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
         // As root, the save runs with the rights of an account that owns
         // the folder and the file, so that only the folder's mode holds it
         // back.
-        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther;
+        const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
         QVERIFY(QFile::setPermissions(folder, readOnly));
         QVERIFY(cWithoutRoot::HandOver(folder));
         {

@@ -325,8 +325,7 @@ void tst_UnitScenes::StoreUnfiltered(UWORD scene)
 template <typename F> void tst_UnitScenes::WithReadOnlyScenes(F&& work)
 {
     const QString folder = cFileLocations::ScenesDirectory();
-    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
     QVERIFY(QFile::setPermissions(folder, readOnly));
     QVERIFY(cWithoutRoot::HandOver(folder));
     {
