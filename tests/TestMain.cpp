@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -47,8 +50,19 @@ bool nTestMain::Register(const char* file, tEntry entry)
     return true;
 }
 
+// A mount namespace of the program's own, every mount in it private, taken
+// before any thread starts so that all the program's threads share it: a
+// test can then mount a small volume (FullVolume.h) that nothing outside
+// the program sees. Only root may; elsewhere nothing changes.
+static void TakeOwnMounts()
+{
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
 int main(int argc, char** argv)
 {
+    TakeOwnMounts();
 #ifndef ZRM_TEST_MERGED
     // A topic's program of its own.
     if (Entries().size() != 1)
