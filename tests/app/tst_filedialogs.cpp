@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -237,6 +240,23 @@ private slots:
         QCOMPARE(dialog->font().pixelSize(), int(cFileDialog::FONT_PIXEL_SIZE));
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name && name->isVisible() && name->isEnabled());
+        // Every column of the detail view shows whole, titles included,
+        // without scrolling sideways.
+        auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(tree && tree->isVisible());
+        QHeaderView* header = tree->header();
+        QTRY_COMPARE_WITH_TIMEOUT(tree->horizontalScrollBar()->maximum(), 0, WAIT_MS);
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString title = tree->model()->headerData(section, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(section) >= header->sectionSizeHint(section),
+                     qPrintable(QString("%1: %2 px of %3").arg(title).arg(header->sectionSize(section))
+                                    .arg(header->sectionSizeHint(section))));
+            QVERIFY2(header->sectionViewportPosition(section) + header->sectionSize(section)
+                         <= header->viewport()->width(),
+                     qPrintable(title + " runs past the view"));
+        }
         Save(QStringLiteral("FileDialog_save_%1").arg(QTest::currentDataTag()), Grab(), dialog);
 
         const QString file = QStringLiteral("events %1.txt").arg(QTest::currentDataTag());

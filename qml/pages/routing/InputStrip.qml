@@ -170,7 +170,7 @@ Item {
                     }
                     // The editor's pad green, which its dark text reads on.
                     Mark { on: strip.bypassed(strip.channel ? strip.channel.micPrePadDriver : null); markColour: TamarindEnums.padGreen; label: "Pad" }
-                    Mark { on: strip.bypassed(strip.channel ? strip.channel.micPre48VDriver : null); markColour: "red"; label: "48V" }
+                    Mark { on: strip.bypassed(strip.channel ? strip.channel.micPre48VDriver : null); markColour: TamarindEnums.muteRed; label: "48V" }
                 }
                 Row {
                     spacing: 3

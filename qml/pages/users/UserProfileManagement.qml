@@ -163,7 +163,10 @@ Item {
     ProfileDialog {
         id: passwordDialog
         objectName: "passwordDialog"
-        width: 550; height: 480
+        // As wide as the other profile dialogs, as high as its column: the
+        // fields span the dialog and nothing is left empty under OK.
+        width: 400
+        contentHeight: passwordColumn.y + passwordColumn.implicitHeight + 14
         readonly property bool match: newPassword.text === repeatPassword.text
         function clearFields() {
             currentPassword.text = ""
@@ -173,21 +176,23 @@ Item {
         onOpened: clearFields()
         onClosed: clearFields()
         Column {
-            x: 20; y: 14
+            id: passwordColumn
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 14
             spacing: 8
             DialogTitle { text: "Change Password for User '" + page.profileName + "'" }
             Text { text: "Enter Admin Password:"; color: "white"; font.pixelSize: 15 }
-            TextField { id: currentPassword; objectName: "adminPasswordField"; width: 320; echoMode: TextInput.Password; maximumLength: 16 }
+            TextField { id: currentPassword; objectName: "adminPasswordField"; width: 360; echoMode: TextInput.Password; maximumLength: 16 }
             Text { text: "Enter New Password:"; color: "white"; font.pixelSize: 15 }
-            TextField { id: newPassword; objectName: "newPasswordField"; width: 320; echoMode: TextInput.Password; maximumLength: 16 }
+            TextField { id: newPassword; objectName: "newPasswordField"; width: 360; echoMode: TextInput.Password; maximumLength: 16 }
             Text { text: "Confirm New Password:"; color: "white"; font.pixelSize: 15 }
-            TextField { id: repeatPassword; objectName: "repeatPasswordField"; width: 320; echoMode: TextInput.Password; maximumLength: 16 }
+            TextField { id: repeatPassword; objectName: "repeatPasswordField"; width: 360; echoMode: TextInput.Password; maximumLength: 16 }
             // Of one size whether or not it says anything, so that OK
             // does not move under the pointer while the confirmation is
             // typed.
             Text {
                 objectName: "mismatchText"
-                width: 320
+                width: 360
                 height: 20
                 verticalAlignment: Text.AlignVCenter
                 text: passwordDialog.match ? "" : "Passwords must match"

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMargins>
 #include <QPoint>
 #include <QQuickItem>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSize>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QWindow>
 
 cFileDialog::cFileDialog(QObject* parent) : QObject(parent) {}
@@ -110,6 +112,17 @@ void cFileDialog::MakeDialog()
     QFont font = QApplication::font();
     font.setPixelSize(FONT_PIXEL_SIZE);
     mDialog->setFont(font);
+    // The detail view's columns were sized for the font the dialog was made
+    // with, the name column 26 characters wide: at our font they ran past
+    // the view and cut the last title. Size, type and date take what their
+    // titles and entries need and the name the rest, so every column shows
+    // whole in the dialog's width.
+    if (auto* tree = mDialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     connect(mDialog.get(), &QDialog::finished, this, &cFileDialog::FinishedSlot);
 }
 

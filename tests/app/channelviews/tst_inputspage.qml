@@ -405,7 +405,7 @@ Item {
             var rows = []
             var marks = [{ name: "Pol", driver: "polarityDriver" },
                          { name: "Pad", driver: "micPrePadDriver", fill: TamarindEnums.padGreen },
-                         { name: "48V", driver: "micPre48VDriver" }]
+                         { name: "48V", driver: "micPre48VDriver", fill: TamarindEnums.muteRed }]
             for (var m = 0; m < marks.length; ++m) {
                 rows.push({ tag: marks[m].name + " lit", mark: "mark" + marks[m].name, driver: marks[m].driver,
                             on: true, fill: marks[m].fill })

@@ -117,6 +117,15 @@ Item {
             tryVerify(function() { return !isPolishScheduled(column) }, 60000)
             shown = okButton.mapToItem(dialog.contentItem, 0, 0)
             compare(shown.y, okPlace.y)
+            // The dialog ends a margin below its buttons, and its fields
+            // span it with the same margin on either side.
+            var frame = dialog.background
+            var below = frame.height - okButton.mapToItem(frame, 0, okButton.height).y
+            verify(below > 0 && below <= 40, below + " px under OK")
+            var field = findChild(dialog.contentItem, "newPasswordField")
+            var left = field.mapToItem(frame, 0, 0).x
+            var right = frame.width - left - field.width
+            verify(right > 0 && Math.abs(left - right) <= 12, "field margins " + left + " and " + right)
 
             profileManager.passwordAnswer = false
             systemManager.calls = []
