@@ -271,6 +271,22 @@ public:
             return false;
         return Received(probe).back().mMethod == M_REPLY_OK;
     }
+    // U logs in as Admin on the first connection and V as Bob on the
+    // second; with `runner` V asks for its document, so it hears of
+    // updates. What they saw so far is cleared.
+    bool LogInUploaderAndOther(bool runner)
+    {
+        if (!Login(*mU, mA, "Admin", "secret") || !Login(*mV, mB, "Bob", "pass"))
+            return false;
+        if (runner) {
+            Send(*mV, mB, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
+            if (!WaitFor(*mV, 2)) // its login and its document (or a refusal)
+                return false;
+        }
+        Clear(*mU);
+        Clear(*mV);
+        return true;
+    }
     // A client written from the wire format on a TBNet connection of its
     // own to the first server, logged in as Guest under handle source;
     // connection takes the server's id of the connection.
@@ -514,10 +530,7 @@ void tst_CCServer::uploadInformsEveryClientButTheUploader()
 void tst_CCServer::uploadBusyAndSequence()
 {
     cServerFixture f;
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(false));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<CustomControllerConfig>"));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<busy/>"));
     QVERIFY(f.WaitFor(*f.mU, 2));
@@ -539,10 +552,7 @@ void tst_CCServer::uploadFromAnotherConnectionIsDropped()
 {
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(false));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
     QVERIFY(f.WaitFor(*f.mU, 1));
     f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "<intruder/></CustomControllerConfig>"));
@@ -558,10 +568,7 @@ void tst_CCServer::quietUploadIsAbandoned()
 {
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(false));
     // U starts an upload and says no more while its connection lasts.
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
     QVERIFY(f.WaitFor(*f.mU, 1));
@@ -624,12 +631,7 @@ void tst_CCServer::refusedDocumentsKeepTheOldFile()
     QFETCH(QByteArray, document);
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
-    QVERIFY(f.WaitFor(*f.mV, 2));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(true));
     const int half = document.size() / 2;
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, document.left(half)));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, document.mid(half)));
@@ -680,12 +682,7 @@ void tst_CCServer::refusingStorageKeepsTheStoredFile()
     if (volume)
         QVERIFY(volume->Fill(room));
 
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
-    QVERIFY(f.WaitFor(*f.mV, 2)); // its login and its document (or a refusal)
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(true));
 
     // A well-formed document: small, or 32000 bytes a chunk.
     const QByteArray begin = "<CustomControllerConfig>";

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace ZRM_TOPIC
 {
@@ -218,6 +219,13 @@ public:
             QTest::qWait(5);
         }
         return INVALID_HANDLE;
+    }
+
+    // The connection and handle of the remote or the local server.
+    std::pair<UWORD, UWORD> ServerAt(bool remote)
+    {
+        return remote ? std::make_pair(RemoteConnection(), RemoteServerHandle())
+                      : std::make_pair(LOCAL_CONNECTION, mServer->GetHandle());
     }
 
     // Hands the client a message as from connection and source; the caller
@@ -687,8 +695,7 @@ void tst_CCSync::anotherServerObjectClearsTheRequest()
     cSyncFixture f;
     f.Start(true);
     QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
-    const UWORD connection = remote ? f.RemoteConnection() : LOCAL_CONNECTION;
-    const UWORD server = remote ? f.RemoteServerHandle() : f.mServer->GetHandle();
+    const auto [connection, server] = f.ServerAt(remote);
     QVERIFY(connection != INVALID_CONNECTION && server != INVALID_HANDLE);
     {
         // A look-up finds an object that never answers its login, then the
@@ -714,8 +721,7 @@ void tst_CCSync::statusComesFromTheDestinationOnly()
     WriteFile(f.mLocalConfigPath, SMALL_CONFIG);
     f.Start(false);
     QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
-    const UWORD connection = sourceIsRemote ? f.RemoteConnection() : LOCAL_CONNECTION;
-    const UWORD server = sourceIsRemote ? f.RemoteServerHandle() : f.mServer->GetHandle();
+    const auto [connection, server] = f.ServerAt(sourceIsRemote);
     QVERIFY(connection != INVALID_CONNECTION && server != INVALID_HANDLE);
     {
         // The source reports an update, and a refusal from it comes before
