@@ -215,6 +215,7 @@ private slots:
     void sceneListItems();
     void sceneChangeNotifiesChangedSelections();
     void queuedSceneChangesAreEvaluatedOnce();
+    void emptiedFileLeavesNoLayoutRecord();
 };
 
 void tst_CCRunner::runnerDocument_data()
@@ -491,6 +492,27 @@ void tst_CCRunner::sceneChangeNotifiesChangedSelections()
         f.mRunner->mReceived.clear();
     }
     late.reset();
+}
+
+void tst_CCRunner::emptiedFileLeavesNoLayoutRecord()
+{
+    cWorkerFixture f(0);
+    f.Write(Config({Layout("A", "desktop=\"1\" users=\"Bob\" allScenes=\"1\"")}, {}));
+    QCOMPARE(LayoutNames(f.RunnerDocument(*f.mRunner, 0, "Bob").mBytes), QStringList{"A"});
+    // An empty configuration gives the runner no layout; a scene change
+    // then changes nothing it holds.
+    f.Write(QByteArray());
+    const sDocument empty = f.RunnerDocument(*f.mRunner, 0, "Bob");
+    QVERIFY(!empty.mFailed);
+    QCOMPARE(empty.mBytes, QByteArray());
+    sRunnerInformItem bob;
+    bob.mConnectionId = LOCAL_CONNECTION;
+    bob.mHandle = f.mRunner->GetHandle();
+    bob.mUserName = "Bob";
+    f.mWorker->SetCurrentSceneNumberAndName(1, "Second", {bob}, 4321);
+    QVERIFY(!f.FullFile(*f.mMarker).mFailed);
+    Poll();
+    QCOMPARE(SceneNotices(*f.mRunner), 0);
 }
 
 void tst_CCRunner::queuedSceneChangesAreEvaluatedOnce()

@@ -3,6 +3,7 @@
 // free port: logins, uploads, runner lists, request-path subscriptions and
 // scene notices. A small derived server supplies fixed users, scene names
 // and request paths.
+#include "FullVolume.h"
 #include "RawTBNetClient.h"
 #include "TBNetNetwork.h"
 #include "TBNetTestSupport.h"
@@ -14,6 +15,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +25,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace ZRM_TOPIC
 {
@@ -135,6 +143,23 @@ QByteArray LargeConfig()
     return text + "  </Resources>\n</CustomControllerConfig>\n";
 }
 
+// Sets or clears a file's immutable flag (needs root, as the tests run):
+// nobody may then replace, rename over or remove it.
+bool SetImmutable(const QString& path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
 const QByteArray DESKTOP_RUNNER("\0\0\0", 3); // device 0, no resource held
 
 bool IsLastChunk(const sFrame& frame)
@@ -246,6 +271,22 @@ public:
             return false;
         return Received(probe).back().mMethod == M_REPLY_OK;
     }
+    // U logs in as Admin on the first connection and V as Bob on the
+    // second; with `runner` V asks for its document, so it hears of
+    // updates. What they saw so far is cleared.
+    bool LogInUploaderAndOther(bool runner)
+    {
+        if (!Login(*mU, mA, "Admin", "secret") || !Login(*mV, mB, "Bob", "pass"))
+            return false;
+        if (runner) {
+            Send(*mV, mB, cConfigManager::M_GET_RUNNER_CONFIG, DESKTOP_RUNNER);
+            if (!WaitFor(*mV, 2)) // its login and its document (or a refusal)
+                return false;
+        }
+        Clear(*mU);
+        Clear(*mV);
+        return true;
+    }
     // A client written from the wire format on a TBNet connection of its
     // own to the first server, logged in as Guest under handle source;
     // connection takes the server's id of the connection.
@@ -329,9 +370,12 @@ private slots:
     void uploadInformsEveryClientButTheUploader();
     void uploadBusyAndSequence();
     void uploadFromAnotherConnectionIsDropped();
+    void quietUploadIsAbandoned();
     void uploaderConnectionEndDeletesTempFile();
     void refusedDocumentsKeepTheOldFile_data();
     void refusedDocumentsKeepTheOldFile();
+    void refusingStorageKeepsTheStoredFile_data();
+    void refusingStorageKeepsTheStoredFile();
     void requestPathsAndSubscriptions();
     void runnerKeepsItsFirstRequest();
     void sceneNoticesAreDebounced();
@@ -486,10 +530,7 @@ void tst_CCServer::uploadInformsEveryClientButTheUploader()
 void tst_CCServer::uploadBusyAndSequence()
 {
     cServerFixture f;
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(false));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<CustomControllerConfig>"));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 2, "<busy/>"));
     QVERIFY(f.WaitFor(*f.mU, 2));
@@ -511,10 +552,7 @@ void tst_CCServer::uploadFromAnotherConnectionIsDropped()
 {
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(false));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
     QVERIFY(f.WaitFor(*f.mU, 1));
     f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "<intruder/></CustomControllerConfig>"));
@@ -524,6 +562,34 @@ void tst_CCServer::uploadFromAnotherConnectionIsDropped()
     QVERIFY(f.WaitFor(*f.mU, 3));
     QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,1", "261:1,1", "256:0"}));
     QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig></CustomControllerConfig>"));
+}
+
+void tst_CCServer::quietUploadIsAbandoned()
+{
+    cServerFixture f;
+    f.WriteConfig(GOOD_CONFIG);
+    QVERIFY(f.LogInUploaderAndOther(false));
+    // U starts an upload and says no more while its connection lasts.
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
+    QVERIFY(f.WaitFor(*f.mU, 1));
+    f.Tick(cConfigManager::UPLOAD_IDLE_TICKS - 1);
+    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<busy/>"));
+    QVERIFY(f.WaitFor(*f.mV, 1));
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"256:4"});
+    QVERIFY(QFile::exists(f.mPath + "_tmp"));
+    f.Tick(1);
+    QVERIFY(!QFile::exists(f.mPath + "_tmp"));
+    QVERIFY(f.mLogger.Contains("Upload from connection"));
+
+    // Others may upload again; U's late chunk belongs to no upload.
+    f.Clear(*f.mV);
+    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<CustomControllerConfig/>"));
+    QVERIFY(f.WaitFor(*f.mV, 2));
+    QCOMPARE(f.SeenBy(*f.mV), (QStringList{"261:0,0", "256:0"}));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "</CustomControllerConfig>"));
+    f.Barrier(*f.mU, f.mA);
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,1", "2"}));
+    QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig/>"));
 }
 
 void tst_CCServer::uploaderConnectionEndDeletesTempFile()
@@ -565,12 +631,7 @@ void tst_CCServer::refusedDocumentsKeepTheOldFile()
     QFETCH(QByteArray, document);
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
-    QVERIFY(f.Login(*f.mU, f.mA, "Admin", "secret"));
-    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
-    f.Send(*f.mV, f.mB, cConfigManager::M_GET_RUNNER_CONFIG, QByteArray("\0\0\0", 3));
-    QVERIFY(f.WaitFor(*f.mV, 2));
-    f.Clear(*f.mU);
-    f.Clear(*f.mV);
+    QVERIFY(f.LogInUploaderAndOther(true));
     const int half = document.size() / 2;
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, document.left(half)));
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, document.mid(half)));
@@ -580,6 +641,84 @@ void tst_CCServer::refusedDocumentsKeepTheOldFile()
     QCOMPARE(f.SeenBy(*f.mV), QStringList{"2"}); // no 259
     QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
     QVERIFY(!QFile::exists(f.mPath + "_tmp"));
+}
+
+void tst_CCServer::refusingStorageKeepsTheStoredFile_data()
+{
+    QTest::addColumn<QString>("storage");
+    QTest::addColumn<qint64>("room"); // free bytes left on the full volume
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<QStringList>("answers");
+    // A small upload stays in the file layer's buffer until its flush.
+    QTest::newRow("full volume, small upload") << "full" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
+    QTest::newRow("full volume, cut part way")
+        << "full" << qint64(40960) << 2 << QStringList{"261:0,1", "256:1"};
+    QTest::newRow("folder in the file's place") << "folder" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
+    QTest::newRow("immutable file") << "immutable" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
+}
+
+void tst_CCServer::refusingStorageKeepsTheStoredFile()
+{
+    QFETCH(QString, storage);
+    QFETCH(qint64, room);
+    QFETCH(int, chunks);
+    QFETCH(QStringList, answers);
+    cServerFixture f;
+    std::unique_ptr<cFullVolume> volume;
+    if (storage == "full") {
+        volume.reset(new cFullVolume(QFileInfo(f.mPath).path(), 256 * 1024));
+        QVERIFY(volume->Holds());
+    }
+    if (storage == "folder")
+        QVERIFY(QDir().mkdir(f.mPath));
+    else
+        f.WriteConfig(GOOD_CONFIG);
+    const auto undo = qScopeGuard([&] {
+        if (storage == "immutable")
+            SetImmutable(f.mPath, false);
+    });
+    if (storage == "immutable")
+        QVERIFY(SetImmutable(f.mPath, true));
+    if (volume)
+        QVERIFY(volume->Fill(room));
+
+    QVERIFY(f.LogInUploaderAndOther(true));
+
+    // A well-formed document: small, or 32000 bytes a chunk.
+    const QByteArray begin = "<CustomControllerConfig>";
+    const QByteArray end = "</CustomControllerConfig>";
+    const QByteArray upload =
+        begin + (chunks == 1 ? QByteArray("<Layouts/>") : QByteArray(32000 * chunks - 100, ' ')) + end;
+    for (int i = 0; i < chunks; ++i)
+        f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG,
+               Chunk(i, chunks - 1, upload.mid(i * 32000, i + 1 == chunks ? -1 : 32000)));
+    QVERIFY(f.WaitUntil([&] {
+        const QStringList seen = f.SeenBy(*f.mU);
+        return !seen.isEmpty() && seen.last().startsWith("256:");
+    }));
+    f.Barrier(*f.mV, f.mB);
+    QCOMPARE(f.SeenBy(*f.mU), answers);
+    QCOMPARE(f.SeenBy(*f.mV), QStringList{"2"}); // runners are not told
+    if (storage == "folder")
+        QVERIFY(QFileInfo(f.mPath).isDir());
+    else
+        QCOMPARE(f.ReadConfig(), GOOD_CONFIG);
+    QVERIFY(!QFile::exists(f.mPath + "_tmp")); // nothing cut is kept
+
+    // With the storage working again the next upload is taken.
+    if (volume)
+        volume->Empty();
+    if (storage == "folder")
+        QVERIFY(QDir().rmdir(f.mPath));
+    if (storage == "immutable")
+        QVERIFY(SetImmutable(f.mPath, false));
+    f.Clear(*f.mU);
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, begin + end));
+    QVERIFY(f.WaitFor(*f.mU, 2));
+    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,0", "256:0"}));
+    QCOMPARE(f.ReadConfig(), begin + end);
+    QVERIFY(f.WaitFor(*f.mV, 2));
+    QCOMPARE(f.SeenBy(*f.mV), (QStringList{"2", "259"}));
 }
 
 void tst_CCServer::requestPathsAndSubscriptions()

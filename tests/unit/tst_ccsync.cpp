@@ -20,8 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace ZRM_TOPIC
 {
@@ -159,6 +162,7 @@ public:
         {
             cSyscallPollLocker lock;
             mClient.reset(new cSyncClient("CC Sync Client", local, remote, localHash, remoteHash, sourceIsRemote));
+            mClient->SetRequestTimeout(mRequestTimeout);
         }
         QObject::connect(mClient.get(), &cSyncClient::SyncSuccessful, &mContext, [this] { mEvents << "ok"; },
                          Qt::QueuedConnection);
@@ -215,6 +219,27 @@ public:
             QTest::qWait(5);
         }
         return INVALID_HANDLE;
+    }
+
+    // The connection and handle of the remote or the local server.
+    std::pair<UWORD, UWORD> ServerAt(bool remote)
+    {
+        return remote ? std::make_pair(RemoteConnection(), RemoteServerHandle())
+                      : std::make_pair(LOCAL_CONNECTION, mServer->GetHandle());
+    }
+
+    // Hands the client a message as from connection and source; the caller
+    // holds the dispatch lock.
+    void ToClient(UWORD connection, UWORD source, UWORD method, const QByteArray& payload = QByteArray())
+    {
+        cTBNetMessage message{UWORD(payload.size())};
+        if (!payload.isEmpty()) // an empty message has no buffer
+            std::memcpy(message.GetDataBuffer(), payload.constData(), size_t(payload.size()));
+        message.mConnectionId = connection;
+        message.mDestination = mClient->GetHandle();
+        message.mSource = source;
+        message.mMethod = method;
+        mClient->EntrypointMessage(message);
     }
 
     // Sets the password of the local server's Admin profile.
@@ -305,6 +330,7 @@ public:
     std::unique_ptr<cConfigManagerTamarind> mServer;
     std::unique_ptr<cProbeObject> mUploader;
     std::unique_ptr<cSyncClient> mClient;
+    std::chrono::milliseconds mRequestTimeout = cSyncClient::REQUEST_TIMEOUT;
     QObject mContext;
     QStringList mEvents;
 };
@@ -328,6 +354,11 @@ private slots:
     void connectionEndDuringTheRemoteLogin();
     void updateWithoutTheRemoteServer();
     void lateChunksAfterAnotherStart();
+    void unansweredLoginIsGivenUp();
+    void anotherServerObjectClearsTheRequest_data();
+    void anotherServerObjectClearsTheRequest();
+    void statusComesFromTheDestinationOnly_data();
+    void statusComesFromTheDestinationOnly();
 };
 
 void tst_CCSync::missingServers_data()
@@ -620,6 +651,90 @@ void tst_CCSync::lateChunksAfterAnotherStart()
     f.SetLocalPassword(f.mLocalValue);
     f.AwaitLocalAnswers();
     QCOMPARE(f.mEvents, QStringList{});
+}
+
+void tst_CCSync::unansweredLoginIsGivenUp()
+{
+    cSyncFixture f;
+    std::unique_ptr<cProbeObject> silent;
+    {
+        cSyscallPollLocker lock;
+        silent.reset(new cProbeObject("CC Silent Server", 0)); // answers nothing
+    }
+    auto logins = [&] {
+        cSyscallPollLocker lock;
+        return int(std::count_if(silent->mReceived.begin(), silent->mReceived.end(), [](const cTBNetMessage& m) {
+            return m.mMethod == cConfigManager::M_AUTHENTICATE;
+        }));
+    };
+    f.mRequestTimeout = std::chrono::milliseconds(300);
+    f.Start("CC Silent Server", REMOTE_SERVER, f.mLocalHash, f.mRemoteHash, true);
+    QCOMPARE(f.EventsUpTo("fail"), QStringList{"fail:Connection failed during config sync"});
+    QCOMPARE(logins(), 1);
+    // A new start logs in afresh.
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(!f.mClient->Start());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(logins(), 2, WAIT_MS);
+    QCOMPARE(f.EventsUpTo("fail"), QStringList{"fail:Connection failed during config sync"});
+    cSyscallPollLocker lock;
+    silent.reset();
+}
+
+void tst_CCSync::anotherServerObjectClearsTheRequest_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("local") << false;
+    QTest::newRow("remote") << true;
+}
+
+void tst_CCSync::anotherServerObjectClearsTheRequest()
+{
+    QFETCH(bool, remote);
+    cSyncFixture f;
+    f.Start(true);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    const auto [connection, server] = f.ServerAt(remote);
+    QVERIFY(connection != INVALID_CONNECTION && server != INVALID_HANDLE);
+    {
+        // A look-up finds an object that never answers its login, then the
+        // server: the login waiting on the first is not waited for.
+        cSyscallPollLocker lock;
+        f.mClient->FoundObject(remote ? REMOTE_SERVER : SERVER, connection, 59999);
+        f.mClient->FoundObject(remote ? REMOTE_SERVER : SERVER, connection, server);
+    }
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+}
+
+void tst_CCSync::statusComesFromTheDestinationOnly_data()
+{
+    QTest::addColumn<bool>("sourceIsRemote");
+    QTest::newRow("copy to the remote server") << false;
+    QTest::newRow("copy from the remote server") << true;
+}
+
+void tst_CCSync::statusComesFromTheDestinationOnly()
+{
+    QFETCH(bool, sourceIsRemote);
+    cSyncFixture f;
+    WriteFile(f.mLocalConfigPath, SMALL_CONFIG);
+    f.Start(false);
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    const auto [connection, server] = f.ServerAt(sourceIsRemote);
+    QVERIFY(connection != INVALID_CONNECTION && server != INVALID_HANDLE);
+    {
+        // The source reports an update, and a refusal from it comes before
+        // the copy's first chunk: it answers no upload of this copy.
+        cSyscallPollLocker lock;
+        f.ToClient(connection, server, cConfigManager::M_CONFIG_UPDATED);
+        QVERIFY(f.mClient->IsSyncing());
+        f.ToClient(connection, server, cConfigManager::M_UPLOAD_STATUS, QByteArray("\0\1", 2));
+        QVERIFY(f.mClient->IsSyncing());
+    }
+    QCOMPARE(f.EventsUpTo("ok"), (QStringList{"progress:1.000", "ok"}));
+    QCOMPARE(ReadFile(f.mChildConfigPath), SMALL_CONFIG);
+    QCOMPARE(ReadFile(f.mLocalConfigPath), SMALL_CONFIG);
 }
 
 ZRM_TEST_MAIN(tst_CCSync)

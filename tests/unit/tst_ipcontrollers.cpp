@@ -29,6 +29,7 @@
 #include "audio/cFaderLookup.h"
 #include "TestMain.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -478,37 +479,50 @@ void tst_IPControllers::firmwareUpdate_data()
 {
     QTest::addColumn<QByteArray>("device");
     QTest::addColumn<QByteArray>("file");   // empty: no version file
-    QTest::addColumn<bool>("image");
+    QTest::addColumn<QString>("image");     // "bytes", "none", "empty" or "folder"
     QTest::addColumn<bool>("updates");
     QTest::addColumn<int>("connection");
-    QTest::newRow("differs") << QByteArray("V0.01") << QByteArray(" V1.00\n") << true << true << int(IPC_UPDATING);
-    QTest::newRow("same with blanks") << QByteArray("V1.00") << QByteArray("  V1.00 \n") << true << false
+    QTest::newRow("differs") << QByteArray("V0.01") << QByteArray(" V1.00\n") << "bytes" << true << int(IPC_UPDATING);
+    QTest::newRow("same with blanks") << QByteArray("V1.00") << QByteArray("  V1.00 \n") << "bytes" << false
                                       << int(IPC_CONNECTED);
-    QTest::newRow("other letter case") << QByteArray("v1.00") << QByteArray("V1.00") << true << true
+    QTest::newRow("other letter case") << QByteArray("v1.00") << QByteArray("V1.00") << "bytes" << true
                                        << int(IPC_UPDATING);
-    QTest::newRow("never updated") << QByteArray("V9.99x") << QByteArray("V1.00") << true << false
+    QTest::newRow("never updated") << QByteArray("V9.99x") << QByteArray("V1.00") << "bytes" << false
                                    << int(IPC_CONNECTED);
-    QTest::newRow("no version file") << QByteArray("V0.01") << QByteArray() << true << false << int(IPC_CONNECTED);
-    QTest::newRow("no image") << QByteArray("V0.01") << QByteArray("V1.00") << false << false
-                              << int(IPC_CONNECTING);
+    QTest::newRow("no version file") << QByteArray("V0.01") << QByteArray() << "bytes" << false << int(IPC_CONNECTED);
+    QTest::newRow("blank version file") << QByteArray("V0.01") << QByteArray(" \n") << "bytes" << false
+                                        << int(IPC_CONNECTED);
+    // An image that cannot be sent whole is refused: connected as it is.
+    QTest::newRow("no image") << QByteArray("V0.01") << QByteArray("V1.00") << "none" << false << int(IPC_CONNECTED);
+    QTest::newRow("empty image") << QByteArray("V0.01") << QByteArray("V1.00") << "empty" << false
+                                 << int(IPC_CONNECTED);
+    QTest::newRow("folder in the image's place") << QByteArray("V0.01") << QByteArray("V1.00") << "folder" << false
+                                                 << int(IPC_CONNECTED);
 }
 
 void tst_IPControllers::firmwareUpdate()
 {
     QFETCH(QByteArray, device);
     QFETCH(QByteArray, file);
-    QFETCH(bool, image);
+    QFETCH(QString, image);
     QFETCH(bool, updates);
     QFETCH(int, connection);
     QFile::remove(cFileLocations::WC6FirmwareVersionPath());
     QFile::remove(cFileLocations::WC6FirmwarePath());
+    QDir(cFileLocations::WC6FirmwarePath()).removeRecursively();
+    const auto removeFolder =
+        qScopeGuard([] { QDir(cFileLocations::WC6FirmwarePath()).removeRecursively(); });
     if (!file.isEmpty())
         WriteFile(cFileLocations::WC6FirmwareVersionPath(), file);
     QByteArray bytes;
     for (int i = 0; i < 1025; ++i)
         bytes += char((i * 7 + 3) & 0xFF);
-    if (image)
+    if (image == "bytes")
         WriteFile(cFileLocations::WC6FirmwarePath(), bytes);
+    if (image == "empty")
+        WriteFile(cFileLocations::WC6FirmwarePath(), QByteArray());
+    if (image == "folder")
+        QVERIFY(QDir().mkpath(cFileLocations::WC6FirmwarePath()));
 
     cIPCtlrManager* manager = ConnectWC6("wcsix", 3, device.constData());
     QCOMPARE(int(manager->GetConnectionState()), connection);
@@ -516,6 +530,8 @@ void tst_IPControllers::firmwareUpdate()
     if (!updates) {
         QCOMPARE(Requests(0x1004).size(), connection == IPC_CONNECTED ? 1 : 0);
         QVERIFY(!manager->IsFirmwareImageOpen());
+        QVERIFY(!mLogger->Contains("event:Updating IP Controller Firmware to - V1.00"));
+        QCOMPARE(mLogger->Contains("explicit:IP Controller firmware update failed"), image != "bytes");
         return;
     }
     QVERIFY(mLogger->Contains("event:Updating IP Controller Firmware to - V1.00"));

@@ -16,6 +16,7 @@
 #include <QHostAddress>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -472,7 +473,40 @@ void cIPCtlrManagerBase::StoreVersion(cTBNetMessage& message)
             if (nul >= 0)
                 text.truncate(nul);
             fileVersion = QString::fromLatin1(text).simplified();
-            update = fileVersion != QString::fromLatin1(mVersion);
+            // A file without a version text names no firmware: updating to
+            // it would start again at every connection.
+            if (fileVersion.isEmpty())
+                TRACE_ERR("Firmware Version file %s holds no version. Update will not complete.",
+                          files.mVersion.toLocal8Bit().constData());
+            update = !fileVersion.isEmpty() && fileVersion != QString::fromLatin1(mVersion);
+        }
+    }
+    // The image is read whole before anything of it is announced or sent:
+    // an empty, missing or unreadable image is refused, and the device
+    // connects with the firmware it has.
+    std::unique_ptr<QFile> image;
+    ULONG checksum = 0;
+    qint64 size = 0;
+    if (update) {
+        image.reset(new QFile(files.mImage));
+        bool readable = image->open(QIODevice::ReadOnly);
+        size = readable ? image->size() : 0;
+        qint64 total = 0;
+        char buffer[4096];
+        qint64 got = 0;
+        while (readable && (got = image->read(buffer, sizeof buffer)) > 0) {
+            for (qint64 i = 0; i < got; ++i)
+                checksum += UBYTE(buffer[i]);
+            total += got;
+        }
+        readable = readable && got == 0 && total == size && size > 0 && size <= qint64(0xFFFFFFFF);
+        readable = readable && image->seek(0);
+        if (!readable) {
+            TRACE_ERR("Firmware Binary file %s is empty or unreadable. Update will not complete.",
+                      files.mImage.toLocal8Bit().constData());
+            if (cBaseEventLogger* logger = cBaseEventLogger::BaseEventLoggerInstance())
+                logger->EventLoggerReportExplicitErrorEvent("IP Controller firmware update failed");
+            update = false;
         }
     }
     if (!update) {
@@ -485,23 +519,9 @@ void cIPCtlrManagerBase::StoreVersion(cTBNetMessage& message)
     if (cBaseEventLogger* logger = cBaseEventLogger::BaseEventLoggerInstance())
         logger->EventLoggerReportEvent(event.toLatin1().constData());
     CloseFirmware();
-    mFirmware = new QFile(files.mImage);
-    if (!mFirmware->open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open Firmware Binary file. Connection will not be completed.");
-        CloseFirmware();
-        return;
-    }
-    SetAndInformIPConnectionState(IPC_UPDATING);
-    const qint64 size = mFirmware->size();
+    mFirmware = image.release();
     mFirmwareLength = ULONG(size);
-    ULONG checksum = 0;
-    char buffer[4096];
-    qint64 got = 0;
-    while ((got = mFirmware->read(buffer, sizeof buffer)) > 0) {
-        for (qint64 i = 0; i < got; ++i)
-            checksum += UBYTE(buffer[i]);
-    }
-    mFirmware->seek(0);
+    SetAndInformIPConnectionState(IPC_UPDATING);
     UBYTE header[8];
     PutULONG(header, checksum);
     PutULONG(header + 4, mFirmwareLength);

@@ -3,7 +3,8 @@
 // GPIO interfaces). It keeps the slot's target (a host name or a dotted IPv4
 // address, persistent), finds the device's "IP Controller Identity" over
 // the object network, checks its unit type, updates its firmware when the
-// packaged version differs, reads its name and network settings and then
+// packaged version differs (and its image reads whole; an empty or
+// unreadable one is refused), reads its name and network settings and then
 // lets the subclass link its controls (CreateAssignments). It reports its
 // connection state and error flag to the holder.
 //

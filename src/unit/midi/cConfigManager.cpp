@@ -4,10 +4,14 @@
 #include "TBNetTrace.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace CustomController
 {
@@ -218,9 +222,11 @@ void cConfigManager::StoreConfig(cTBNetMessage& message)
             return;
         }
         mUploadConnectionId = message.mConnectionId;
+        mUploadBytes = 0;
     }
     if (mUploadConnectionId == INVALID_CONNECTION || message.mConnectionId != mUploadConnectionId)
         return; // not the upload in progress: dropped without an answer
+    mUploadIdleTicks = 0;
     if (!mTempFile.isOpen()) {
         TRACE_ERR("Temp file not open");
         return;
@@ -229,12 +235,15 @@ void cConfigManager::StoreConfig(cTBNetMessage& message)
     const qint64 count = qint64(message.GetLength()) - 4;
     if (count > 0
         && mTempFile.write(reinterpret_cast<const char*>(message.GetDataBuffer()) + 4, count) != count) {
-        mTempFile.close();
+        // Nothing cut is kept.
+        DiscardTempFile();
         mUploadConnectionId = INVALID_CONNECTION;
         TRACE_ERR("Failed to write to temp file");
         SendStatusMessage(STATUS_FILE_ERROR, message);
         return;
     }
+    if (count > 0)
+        mUploadBytes += count;
     if (index < lastIndex) {
         SendUploadProgressMessage(message, index, lastIndex);
         return;
@@ -246,7 +255,7 @@ void cConfigManager::StoreConfig(cTBNetMessage& message)
     }
     SendUploadProgressMessage(message, index, index);
     mUploadConnectionId = INVALID_CONNECTION;
-    if (!TempFileIsAcceptable()) {
+    if (!CloseTempFile() || !TempFileIsAcceptable()) {
         DiscardTempFile();
         SendStatusMessage(STATUS_FILE_ERROR, message);
         return;
@@ -363,6 +372,15 @@ void cConfigManager::SceneHeaderChanged(cTBNetMessage& message)
 
 void cConfigManager::ActionTick()
 {
+    // An upload whose sender went quiet (a copy that failed half way, a
+    // client that stopped) would refuse every other upload as busy for as
+    // long as its connection lasts, for ever on this process's own.
+    if (mUploadConnectionId != INVALID_CONNECTION && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS) {
+        TRACE_ERR("Upload from connection %d abandoned: no chunk for %d ticks", int(mUploadConnectionId),
+                  int(UPLOAD_IDLE_TICKS));
+        mUploadConnectionId = INVALID_CONNECTION;
+        DiscardTempFile();
+    }
     if (!mSceneChangePending)
         return;
     if (mSceneChangeTickCount >= SCENE_CHANGE_TICKS) {
@@ -454,12 +472,32 @@ bool cConfigManager::CreateTempFile()
     return true;
 }
 
+bool cConfigManager::CloseTempFile()
+{
+    // The file layer holds small chunks in its buffer: on a full disk only
+    // the flush meets the error, and the file stays short or empty.
+    bool written = mTempFile.isOpen() && mTempFile.flush();
+    written = written && ::fsync(mTempFile.handle()) == 0;
+    mTempFile.close();
+    written = written && mTempFile.error() == QFileDevice::NoError;
+    if (!written) {
+        TRACE_ERR("Failed to write to temp file");
+        return false;
+    }
+    const qint64 size = QFileInfo(ConfigFileTempFilename()).size();
+    if (size != mUploadBytes) {
+        TRACE_ERR("Temp file holds %lld of %lld uploaded bytes", static_cast<long long>(size),
+                  static_cast<long long>(mUploadBytes));
+        return false;
+    }
+    return true;
+}
+
 bool cConfigManager::TempFileIsAcceptable()
 {
-    mTempFile.close();
     QFile file(ConfigFileTempFilename());
-    if (file.size() == 0)
-        return true; // an empty configuration is kept as it is
+    if (mUploadBytes == 0)
+        return true; // an upload of no bytes stores an empty configuration
     if (!file.open(QIODevice::ReadOnly)) {
         TRACE_ERR("Unable to read temp file");
         return false;
@@ -500,14 +538,15 @@ void cConfigManager::DiscardTempFile()
 
 bool cConfigManager::CommitTempFile()
 {
-    // A chunked reply never reads a half-replaced file.
+    // A chunked reply never reads a half-replaced file. The new file takes
+    // the name in one step: the stored configuration stays whole until
+    // then, and as it was when the rename fails (a folder or an immutable
+    // file in its place).
     std::lock_guard<std::mutex> fileLock(mReplyWorkerThread->ConfigFileMutex());
     mTempFile.close();
-    if (QFile::exists(mConfigFilePath) && !QFile::remove(mConfigFilePath)) {
-        TRACE_ERR("Unable to remove existing config file");
-        return false;
-    }
-    if (!QFile::rename(ConfigFileTempFilename(), mConfigFilePath)) {
+    if (std::rename(QFile::encodeName(ConfigFileTempFilename()).constData(),
+                    QFile::encodeName(mConfigFilePath).constData())
+        != 0) {
         QFile::remove(ConfigFileTempFilename());
         TRACE_ERR("Unable to move temp file");
         return false;

@@ -1,10 +1,11 @@
 #pragma once
 // The custom-controller configuration server: one net object that keeps the
 // configuration file ("CustomControllerConfig" XML), takes uploads of it in
-// chunks (committed by renaming a temporary file), lets controller apps
-// (runners) log in and download a document cut to their device type, user
-// and the current scene, and tells them of configuration updates, scene
-// changes and mapping changes of the request paths they subscribed to.
+// chunks (written aside, then renamed over it in one step), lets controller
+// apps (runners) log in and download a document cut to their device type,
+// user and the current scene, and tells them of configuration updates,
+// scene changes and mapping changes of the request paths they subscribed
+// to. An upload is answered OK only once its every byte is in the file.
 //
 // Abstract: a derived class supplies user accounts, scene names and the
 // meaning of request paths. Reading, filtering and chunking the file run on
@@ -81,6 +82,8 @@ public:
         M_UPLOAD_PROGRESS = 261
     };
     using tNameParamList = std::list<std::pair<std::string, UWORD>>;
+    // An upload with no chunk for this many ticks (20 ms each) is abandoned.
+    static constexpr int UPLOAD_IDLE_TICKS = 3000;
 
     cConfigManager(const std::string& name, UWORD currentSceneNumber, UWORD numberOfScenes,
                    const QString& configFilePath);
@@ -122,6 +125,9 @@ protected:
     void SendStatusMessage(eStatusCodes code, const cTBNetMessage& request);
     void SendUploadProgressMessage(const cTBNetMessage& request, UWORD index, UWORD lastIndex);
     bool CreateTempFile();
+    // Flushes, syncs and closes the finished upload; false (traced) unless
+    // every step succeeded and the file holds every byte the upload carried.
+    bool CloseTempFile();
     bool CommitTempFile();
     // The finished upload read through once before it replaces the file:
     // well-formed, no document type declaration, root "CustomControllerConfig".
@@ -150,6 +156,10 @@ protected:
     std::string mCurrentSceneName;
     QString mConfigFilePath;
     UWORD mUploadConnectionId = INVALID_CONNECTION;
+    // The bytes the upload in progress carried so far, and the ticks since
+    // its last chunk.
+    qint64 mUploadBytes = 0;
+    int mUploadIdleTicks = 0;
     bool mSceneChangePending = false;
     UBYTE mSceneChangeTickCount = 0;
 };

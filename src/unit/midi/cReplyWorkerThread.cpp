@@ -422,6 +422,14 @@ void cReplyWorkerThread::Begin(sInHand& hand, UWORD connectionId)
     switch (OpenConfigFile(hand.mFile)) {
     case EMPTY:
         hand.mEmpty = true;
+        if (!hand.mReply->mFullConfig) {
+            // The runner is sent no layout: its record of the layouts it
+            // was sent last no longer stands.
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            if (!hand.mForgotten)
+                mRunnerLayoutIndices.erase(
+                    std::make_pair(hand.mReply->mMessage.mConnectionId, hand.mReply->mMessage.mDestination));
+        }
         return;
     case FAILED:
         SendFailAnswer(hand);

@@ -16,7 +16,7 @@ constexpr const char* SYNC_USER = "Admin";
 cSyncClient::cSyncClient(const char* objectName, std::string localConfigManagerPath,
                          std::string remoteConfigManagerPath, std::string localPasswordHash,
                          std::string remotePasswordHash, bool sourceIsRemote)
-    : cSeekObject(objectName, 0, false, 0)
+    : cSeekObject(objectName, 0, true, 0) // ticks bound the requests in time
     , mLocalConfigManagerPath(std::move(localConfigManagerPath))
     , mRemoteConfigManagerPath(std::move(remoteConfigManagerPath))
     , mLocalPasswordHash(std::move(localPasswordHash))
@@ -67,12 +67,18 @@ void cSyncClient::FoundObject(const char*, UWORD connectionId, UWORD handle)
         return;
     }
     if (connectionId == LOCAL_CONNECTION) {
+        if (handle != mLocalHandle) {
+            // Another object answers nothing asked of the one before.
+            mLocalPendingRequest = 0;
+            mLocalDeferredRequest = 0;
+        }
         mLocalHandle = handle;
         Authenticate(true);
         return;
     }
-    if (connectionId != mRemoteConnectionId) {
-        // Nothing asked over another connection is answered over this one.
+    if (connectionId != mRemoteConnectionId || handle != mRemoteHandle) {
+        // Nothing asked of another object, or over another connection, is
+        // answered by this one.
         mRemotePendingRequest = 0;
         mRemoteDeferredRequest = 0;
     }
@@ -106,6 +112,7 @@ void cSyncClient::SendLogin(bool remote)
     message.SetDataBufferUBYTE(0, int(length - 1));
     Address(message, remote, cConfigManager::M_AUTHENTICATE);
     PendingRequest(remote) = cConfigManager::M_AUTHENTICATE;
+    PendingSince(remote) = std::chrono::steady_clock::now();
     SyscallSendMessage(message);
 }
 
@@ -132,6 +139,7 @@ void cSyncClient::StartSync()
         return;
     }
     mSyncing = true;
+    mCopySince = std::chrono::steady_clock::now();
     Ask(cConfigManager::M_GET_FULL_CONFIG, mSourceIsRemote);
 }
 
@@ -155,8 +163,10 @@ void cSyncClient::SendRequest(UWORD method, bool remote)
 {
     cTBNetMessage message(0);
     Address(message, remote, method);
-    if (method != cConfigManager::M_ADD_SYNC_CLIENT)
+    if (method != cConfigManager::M_ADD_SYNC_CLIENT) {
         PendingRequest(remote) = method;
+        PendingSince(remote) = std::chrono::steady_clock::now();
+    }
     SyscallSendMessage(message);
 }
 
@@ -180,6 +190,7 @@ bool cSyncClient::HandleRequestReply(cTBNetMessage& message)
     if (pending != cConfigManager::M_AUTHENTICATE && pending != cConfigManager::M_GET_FULL_CONFIG)
         return false;
     const bool login = pending == cConfigManager::M_AUTHENTICATE;
+    PendingSince(remote) = std::chrono::steady_clock::now();
     // A full configuration comes as chunks of UWORD index, UWORD last
     // index, bytes; anything else ends it as a refusal.
     const bool refused = message.mMethod == M_REPLY_FAIL || !message.HasBytes(0, 4);
@@ -208,6 +219,7 @@ bool cSyncClient::HandleRequestReply(cTBNetMessage& message)
     }
     const UWORD index = message.GetDataBufferUWORD(0);
     const UWORD lastIndex = message.GetDataBufferUWORD(2);
+    mCopySince = std::chrono::steady_clock::now();
     BounceConfigMessage(message);
     emit SyncProgress(float(index + 1) / float(lastIndex + 1));
     return true;
@@ -219,8 +231,13 @@ void cSyncClient::EntrypointMessage(cTBNetMessage& message)
         return;
     const eSide side = SideOf(message);
     if (side != SIDE_NONE) {
+        // Progress and status of an upload come from the copy's destination
+        // only: the source answers no upload of this copy.
+        const bool fromDestination = (side == SIDE_REMOTE) != mSourceIsRemote;
         switch (message.mMethod) {
         case cConfigManager::M_UPLOAD_PROGRESS:
+            if (mSyncing && fromDestination)
+                mCopySince = std::chrono::steady_clock::now();
             return;
         case cConfigManager::M_CONFIG_UPDATED:
             // The updated server becomes the source of the next copy.
@@ -228,7 +245,7 @@ void cSyncClient::EntrypointMessage(cTBNetMessage& message)
             StartSync();
             return;
         case cConfigManager::M_UPLOAD_STATUS:
-            if (!mSyncing)
+            if (!mSyncing || !fromDestination)
                 return;
             mSyncing = false;
             if (message.HasBytes(0, 2) && message.GetDataBufferUWORD(0) == STATUS_OK)
@@ -262,6 +279,33 @@ void cSyncClient::ConnectionTerminated(UWORD connectionId, bool lostComms)
     // A login under way learns it as a copy does: Start finds the remote
     // server again.
     if (mSyncing || loggingIn)
+        Fail(QStringLiteral("Connection failed during config sync"));
+}
+
+bool cSyncClient::Expired(std::chrono::steady_clock::time_point since) const
+{
+    return std::chrono::steady_clock::now() - since >= mRequestTimeout;
+}
+
+void cSyncClient::ActionTick()
+{
+    for (const bool remote : {false, true})
+        if (PendingRequest(remote) != 0 && Expired(PendingSince(remote)))
+            ForgetPendingRequest(remote);
+    if (mSyncing && Expired(mCopySince))
+        Fail(QStringLiteral("Connection failed during config sync"));
+}
+
+void cSyncClient::ForgetPendingRequest(bool remote)
+{
+    const UWORD method = std::exchange(PendingRequest(remote), UWORD(0));
+    if (const UWORD deferred = std::exchange(DeferredRequest(remote), UWORD(0))) {
+        Ask(deferred, remote);
+        return;
+    }
+    // An abandoned answer fails nothing; the copy's own request fails it.
+    const bool copysRequest = method == cConfigManager::M_GET_FULL_CONFIG && mSyncing && mSourceIsRemote == remote;
+    if (method == cConfigManager::M_AUTHENTICATE || copysRequest)
         Fail(QStringLiteral("Connection failed during config sync"));
 }
 

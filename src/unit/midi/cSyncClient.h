@@ -20,7 +20,13 @@
 // answered request (login, full configuration) out at a time: a request
 // asked for while an earlier answer is still coming waits for that
 // answer's end, and the earlier answer, abandoned, is dropped to its last
-// chunk.
+// chunk. A request is given up when nothing of its answer came for the
+// request timeout (checked on the action tick), and when its server is
+// found again as another object (another connection or handle): the
+// request waiting behind it goes out then, and a login or copy that waited
+// for it fails. A copy also fails when neither its source nor its
+// destination moved it on for that long. A copy's status is taken only from
+// its destination.
 //
 // The end of the remote server's connection fails a copy or a login to it
 // in progress and forgets the remote server: nothing more is sent to the
@@ -37,6 +43,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 namespace CustomController
@@ -62,6 +69,13 @@ public:
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
 
     bool IsSyncing() const { return mSyncing; }
+    // How long a request or a copy may go without a word of its answer
+    // before it is given up; tests shorten it.
+    void SetRequestTimeout(std::chrono::milliseconds timeout) { mRequestTimeout = timeout; }
+
+    void ActionTick() override;
+
+    static constexpr std::chrono::milliseconds REQUEST_TIMEOUT{60000};
 
 signals:
     void SyncSuccessful();
@@ -84,6 +98,14 @@ private:
     void Address(cTBNetMessage& message, bool remote, UWORD method) const;
     UWORD& PendingRequest(bool remote) { return remote ? mRemotePendingRequest : mLocalPendingRequest; }
     UWORD& DeferredRequest(bool remote) { return remote ? mRemoteDeferredRequest : mLocalDeferredRequest; }
+    std::chrono::steady_clock::time_point& PendingSince(bool remote)
+    {
+        return remote ? mRemotePendingSince : mLocalPendingSince;
+    }
+    // Gives up the side's request: the deferred one goes out, or the login
+    // or copy that waited for it fails.
+    void ForgetPendingRequest(bool remote);
+    bool Expired(std::chrono::steady_clock::time_point since) const;
 
     std::string mLocalConfigManagerPath;
     std::string mRemoteConfigManagerPath;
@@ -105,5 +127,11 @@ private:
     // at once.
     bool mRemoteReady = false;
     bool mSyncing = false;
+    // When the side's pending request went out or last had a chunk of its
+    // answer; when the copy last moved on.
+    std::chrono::steady_clock::time_point mLocalPendingSince;
+    std::chrono::steady_clock::time_point mRemotePendingSince;
+    std::chrono::steady_clock::time_point mCopySince;
+    std::chrono::milliseconds mRequestTimeout = REQUEST_TIMEOUT;
 };
 } // namespace CustomController
