@@ -17,7 +17,12 @@
 // There is no login at this level: any linked peer may read and overwrite
 // every profile; the application checks credentials. A message that does
 // not unpack as a valid version-1 profile is traced and dropped: nothing is
-// stored, written or passed on.
+// stored, written or passed on. An edit is written first and stored and
+// passed on only once its file is written; otherwise its sender is sent the
+// stored profile back.
+//
+// A file that cannot be read, holds another version or is cut before its
+// sixth line is replaced by the default profile of its id.
 //
 // Threads: EntrypointMessage and UpdateNewObject run on the syscall thread;
 // GetUserProfile may be called from any thread (the table has its own
@@ -68,10 +73,17 @@ public:
     void NewUserProfileMessage(cTBNetMessage& message);
 
 private:
-    // Unpacks, stores and writes the profile of a 0x1000..0x101F message;
-    // false (traced) when the payload is refused.
+    // Unpacks and writes the profile of a 0x1000..0x101F message, and
+    // stores it once written; false (traced, the stored profile kept) when
+    // the payload is refused or the file not written.
     bool StoreProfileMessage(cTBNetMessage& message);
+    // profile as stored under id: for the administrator only the password
+    // value, spare word and comment of profile change stored.
+    static cUserProfile Merged(const cUserProfile& stored, const cUserProfile& profile, UWORD id);
     static bool IsValidId(UWORD id);
+    // Sends the sender of an edit not kept the stored profile, under the
+    // method it subscribes with (nothing when it does not).
+    void SyncSender(const cTBNetMessage& request);
 
     mutable std::mutex mTableMutex;
     cUserProfile mProfiles[NUMBER_OF_PROFILES];
