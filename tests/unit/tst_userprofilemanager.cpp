@@ -271,7 +271,6 @@ void tst_UserProfileManager::editNotWrittenKeepsStored()
                                        manager.GetHandle(), sender.GetHandle()));
         }
         QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
-        QVERIFY(logger.Contains("not stored"));
         QVERIFY(manager.GetUserProfile(UWORD(id)) == stored);
         QCOMPARE(FileText(UWORD(id)), storedFile);
         QCOMPARE(int(other.mReceived.size()), 0);
@@ -282,6 +281,7 @@ void tst_UserProfileManager::editNotWrittenKeepsStored()
         QVERIFY(cUserProfile::UnpackTBNetMessage(sender.mReceived.front(), &valid) == stored);
         QVERIFY(valid);
         QVERIFY(QDir(folder).entryList(QDir::Files).size() == int(cUserProfileManager::NUMBER_OF_PROFILES));
+        QVERIFY(logger.Contains("not stored"));
     }
     cUserProfileManager again(false);
     QCOMPARE(again.GetUserProfile(UWORD(id)).mPasswordValue, cEncryption::BlankPasswordValue());
