@@ -79,7 +79,7 @@ void PutAddressField(QByteArray& payload, const char* field)
 } // namespace
 
 cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus)
-    : cNetObject("Box Identification", 7, false, false)
+    : cStoringNetObject("Box Identification", 7, false, false)
     , mGPIO(gpio)
     , mBootStatus(bootStatus)
 {
@@ -457,19 +457,6 @@ void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
     }
     default:
         cNetObject::EntrypointMessage(message);
-    }
-}
-
-void cKVIdentification::SyncSender(const cTBNetMessage& request)
-{
-    const UWORD index = UWORD(request.mMethod - PARAMETER_BASE);
-    if (!mInformLists || request.mMethod < PARAMETER_BASE || index >= mNumberOfParameters)
-        return;
-    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
-        if (e->mHandle == request.mSource && e->mConnectionId == request.mConnectionId) {
-            UpdateNewObject(e->mConnectionId, e->mHandle, e->mDestinationMethod, request.mMethod);
-            return;
-        }
     }
 }
 

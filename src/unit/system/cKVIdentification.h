@@ -28,7 +28,7 @@
 // neither, then 0x1003 is informed. 0x1004 informs a refused pair (the installed files stay as
 // they were), a failure or a cancel (0x1006) with its text.
 
-#include "cNetObject.h"
+#include "cStoringNetObject.h"
 #include "eHardwareFailure.h"
 
 #include <QByteArray>
@@ -39,7 +39,7 @@
 class ciMX6GPIO;
 class cTBNetFileTransfer;
 
-class cKVIdentification : public cNetObject
+class cKVIdentification : public cStoringNetObject
 {
 public:
     static constexpr int UNIT_NAME_LENGTH = 16;
@@ -108,9 +108,6 @@ private:
     void SetNetworkSettings(const cTBNetMessage& message);
     bool WriteNetworkSettingsToFile();
     void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);
-    // Sends the sender of a parameter change not kept the stored value,
-    // under the method it subscribes with (nothing when it does not).
-    void SyncSender(const cTBNetMessage& request);
     void UploadSSLCert(cTBNetMessage& message);
     void CancelUploadSSLCert();
     bool InstallUploadedSSLCert();

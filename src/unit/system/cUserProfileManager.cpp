@@ -68,7 +68,7 @@ QByteArray OneLine(const char* text)
 } // namespace
 
 cUserProfileManager::cUserProfileManager(bool resetAdministrator)
-    : cNetObject("User Profile Manager", NUMBER_OF_PROFILES, false, false)
+    : cStoringNetObject("User Profile Manager", NUMBER_OF_PROFILES, false, false)
 {
     for (UWORD id = 0; id < NUMBER_OF_PROFILES; ++id)
         mProfiles[id] = GetDefaultUserProfile(id);
@@ -319,19 +319,6 @@ void cUserProfileManager::EntrypointMessage(cTBNetMessage& message)
         return;
     }
     cNetObject::EntrypointMessage(message);
-}
-
-void cUserProfileManager::SyncSender(const cTBNetMessage& request)
-{
-    const UWORD index = UWORD(request.mMethod - PARAMETER_BASE);
-    if (!mInformLists || request.mMethod < PARAMETER_BASE || index >= mNumberOfParameters)
-        return;
-    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
-        if (e->mHandle == request.mSource && e->mConnectionId == request.mConnectionId) {
-            UpdateNewObject(e->mConnectionId, e->mHandle, e->mDestinationMethod, request.mMethod);
-            return;
-        }
-    }
 }
 
 void cUserProfileManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,

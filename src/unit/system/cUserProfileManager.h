@@ -28,14 +28,14 @@
 // GetUserProfile may be called from any thread (the table has its own
 // mutex, held only to copy one record).
 
-#include "cNetObject.h"
+#include "cStoringNetObject.h"
 #include "cUserProfile.h"
 
 #include <QString>
 
 #include <mutex>
 
-class cUserProfileManager : public cNetObject
+class cUserProfileManager : public cStoringNetObject
 {
 public:
     static constexpr UWORD NUMBER_OF_PROFILES = 32;
@@ -81,9 +81,6 @@ private:
     // value, spare word and comment of profile change stored.
     static cUserProfile Merged(const cUserProfile& stored, const cUserProfile& profile, UWORD id);
     static bool IsValidId(UWORD id);
-    // Sends the sender of an edit not kept the stored profile, under the
-    // method it subscribes with (nothing when it does not).
-    void SyncSender(const cTBNetMessage& request);
 
     mutable std::mutex mTableMutex;
     cUserProfile mProfiles[NUMBER_OF_PROFILES];
