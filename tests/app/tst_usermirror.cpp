@@ -6,6 +6,7 @@
 #include "cEncryption.h"
 #include "cEventLoggerController.h"
 #include "cFileLocations.h"
+#include "ImmutableFile.h"
 #include "cUserProfile.h"
 #include "system/cUserProfileManager.h"
 #include "users/cOfflineCredentials.h"
@@ -84,6 +85,7 @@ private slots:
     void login();
     void administratorKeepsPermission();
     void changePassword();
+    void passwordNotStoredComesBack();
     void editsNeedTheAdministrator();
     void namesAndTexts();
     void offlineCredentials();
@@ -203,6 +205,32 @@ void tst_UserMirror::changePassword()
     Settle();
     QVERIFY(f.mUnit->GetUserProfile(2).mActive);
     QVERIFY(f.mMirror->VerifyCredentialsAndSetCurrentUser("User 3", value));
+}
+
+// The administrator's new password, refused by the unit's store, goes back
+// to the old one in the mirror too: the old password still logs in, the new
+// one does not, here and at the unit's next start.
+void tst_UserMirror::passwordNotStoredComesBack()
+{
+    sMirrorFixture f;
+    QVERIFY(f.LogInAsAdmin());
+    const QByteArray before = ProfileFile(0);
+    {
+        cImmutableFile immutable(cUserProfileManager::GetUserProfileFilePath(0));
+        QVERIFY(immutable.Holds());
+        QVERIFY(f.mMirror->changeUserPassword(0, "", "secret"));
+        Settle();
+    }
+    QCOMPARE(ProfileFile(0), before);
+    QCOMPARE(f.mUnit->GetUserProfile(0).mPasswordValue, cEncryption::BlankPasswordValue());
+    QCOMPARE(f.mMirror->Profile(0)->password(), cEncryption::BlankPasswordValue());
+    QVERIFY(!f.mMirror->VerifyCredentialsAndSetCurrentUser("Admin", cEncryption::EncryptPasswordText("secret")));
+    QVERIFY(f.LogInAsAdmin());
+    // Asked for the administrator's password, the mirror takes the stored one.
+    QVERIFY(!f.mMirror->setUserActive(2, "secret", true));
+    QVERIFY(f.mMirror->setUserActive(2, "", true));
+    Settle();
+    QVERIFY(f.mUnit->GetUserProfile(2).mActive);
 }
 
 void tst_UserMirror::editsNeedTheAdministrator()

@@ -2,6 +2,8 @@
 // script and what it refuses, TCP MIDI security, reboot, the certificate
 // upload and the pairs it refuses.
 #include "DiskUtilities.h"
+#include "FullVolume.h"
+#include "ImmutableFile.h"
 #include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -9,6 +11,7 @@
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
 #include "cTBNetFileTransfer.h"
+#include "WithoutRoot.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -98,6 +101,14 @@ struct sBox {
     }
 };
 
+// Links probe to the security level (0x1002) under method, as a manager's
+// page links both ways.
+void LinkToSecurityLevel(cProbeObject& probe, cNetObject& box, UWORD method, UBYTE sync)
+{
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, box.GetHandle(), 0, probe.GetHandle(), method, 0x1002,
+                                0, sync));
+}
+
 // Records the upload results informed on 0x1003 and 0x1004.
 struct sResults {
     cProbeObject mListener{"Listener", 8};
@@ -166,11 +177,15 @@ private slots:
     void tcpMIDISecurityKeptAndRefused();
     void tcpMIDISecurityFile_data();
     void tcpMIDISecurityFile();
+    void refusedStoresKeepWhatIsStored_data();
+    void refusedStoresKeepWhatIsStored();
     void rebootAnswersFailureOnTheDesktop();
     void certificateThenKeyInstalls();
     void cancelStartsAfresh();
     void uploadedPairChecked_data();
     void uploadedPairChecked();
+    void refusedInstallKeepsThePair_data();
+    void refusedInstallKeepsThePair();
     void unsafeUploadNameRefused();
 
 private:
@@ -409,31 +424,146 @@ void tst_Identification::tcpMIDISecurityKeptAndRefused()
 
 void tst_Identification::tcpMIDISecurityFile_data()
 {
+    QTest::addColumn<QString>("place"); // what is at the file's path: "file", "nothing" or "folder"
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("traced");
-    QTest::newRow("TLS") << QByteArray("1\n") << 1 << false;
-    QTest::newRow("disabled, no line end") << QByteArray("2") << 2 << false;
-    QTest::newRow("out of range") << QByteArray("3\n") << 0 << true;
-    QTest::newRow("two digits") << QByteArray("11\n") << 0 << true;
-    QTest::newRow("empty") << QByteArray() << 0 << true;
-    QTest::newRow("binary") << QByteArray("\x01\xFF\x00", 3) << 0 << true;
+    QTest::newRow("TLS") << "file" << QByteArray("1\n") << 1 << false;
+    QTest::newRow("disabled, no line end") << "file" << QByteArray("2") << 2 << false;
+    QTest::newRow("plain") << "file" << QByteArray("0\n") << 0 << false;
+    QTest::newRow("missing") << "nothing" << QByteArray() << 0 << false;
+    // A file that is there but damaged never opens the unit: no server.
+    QTest::newRow("out of range") << "file" << QByteArray("3\n") << 2 << true;
+    QTest::newRow("two digits") << "file" << QByteArray("11\n") << 2 << true;
+    QTest::newRow("empty") << "file" << QByteArray() << 2 << true;
+    QTest::newRow("binary") << "file" << QByteArray("\x01\xFF\x00", 3) << 2 << true;
+    QTest::newRow("folder in its place") << "folder" << QByteArray() << 2 << true;
 }
 
 void tst_Identification::tcpMIDISecurityFile()
 {
+    QFETCH(QString, place);
     QFETCH(QByteArray, contents);
     QFETCH(int, level);
     QFETCH(bool, traced);
+    const QString path = cFileLocations::NetworkSecuritySettingsFilePath();
     QDir().mkpath(cFileLocations::NetworkSettingsDirectory());
-    QFile file(cFileLocations::NetworkSecuritySettingsFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-    file.close();
+    if (place == "file")
+        QVERIFY(WriteFile(path, contents));
+    else if (place == "folder")
+        QVERIFY(QDir().mkpath(path + "/inside"));
     cRecordingLogger logger;
     sBox box;
     QCOMPARE(int(box.mBox.GetTCPMIDISecurity()), level);
     QCOMPARE(logger.Contains("TCP MIDI security file"), traced);
+    // A manager's page is shown the level read.
+    cProbeObject page("Page", 4);
+    LinkToSecurityLevel(page, box.mBox, PARAMETER_BASE + 2, 1);
+    QCOMPARE(int(page.mReceived.back().GetDataBufferUBYTE(0)), level);
+    // The file is left as it was until a level is chosen again.
+    if (place == "file")
+        QCOMPARE(ReadFile(path), contents);
+    box.Request(0x1002, Bytes({1}));
+    QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(place == "folder" ? level : 1));
+}
+
+void tst_Identification::refusedStoresKeepWhatIsStored_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("immutable files") << "immutable";
+    QTest::newRow("read-only folders") << "read-only";
+    QTest::newRow("full volumes") << "full";
+}
+
+// The security level, the unit name and the network settings are taken
+// only when written: a store that refuses leaves the unit answering, and
+// starting again, with what its files hold.
+void tst_Identification::refusedStoresKeepWhatIsStored()
+{
+    QFETCH(QString, refusal);
+    const QString data = cFileLocations::DataDirectory();
+    const QString persistent = cFileLocations::PersistentDataDirectory();
+    const QString level = cFileLocations::NetworkSecuritySettingsFilePath();
+    const QString name = cFileLocations::UnitNameFilePath();
+    const QString script = cFileLocations::NetworkSettingsFilePath();
+    std::unique_ptr<cFullVolume> volumes[2];
+    if (refusal == "full") {
+        volumes[0].reset(new cFullVolume(data, 256 * 1024));
+        volumes[1].reset(new cFullVolume(persistent, 256 * 1024));
+        QVERIFY(volumes[0]->Holds() && volumes[1]->Holds());
+    }
+    const QByteArray storedSettings = Settings(0, Field("10.0.0.1"), Field("255.0.0.0"), Field("10.0.0.254"));
+    const QByteArray newSettings = Settings(0, Field("10.9.9.9"), Field("255.255.0.0"), Field("10.9.0.1"));
+    QByteArray storedScript;
+    {
+        sBox box;
+        // The probe that sends the requests stands for the sender's page.
+        cProbeObject other("Other", 4);
+        LinkToSecurityLevel(box.mProbe, box.mBox, PARAMETER_BASE + 2, 0);
+        LinkToSecurityLevel(other, box.mBox, PARAMETER_BASE + 3, 0);
+        box.Request(0x1002, Bytes({1}));
+        box.Request(0x104, "Stored");
+        box.Request(0x106, storedSettings);
+        QCOMPARE(ReadFile(level), QByteArray("1\n"));
+        QCOMPARE(ReadFile(name), QByteArray("Stored"));
+        storedScript = ReadFile(script);
+        QVERIFY(storedScript.contains("ifconfig eth0 10.0.0.1 netmask 255.0.0.0 up\n"));
+        const QStringList dataFiles = QDir(data).entryList(QDir::Files);
+        const QStringList persistentFiles = QDir(persistent).entryList(QDir::Files);
+        other.mReceived.clear();
+
+        cRecordingLogger logger;
+        {
+            std::unique_ptr<cImmutableFile> immutable[3];
+            std::unique_ptr<cWithoutRoot> withoutRoot;
+            if (refusal == "immutable") {
+                immutable[0].reset(new cImmutableFile(level));
+                immutable[1].reset(new cImmutableFile(name));
+                immutable[2].reset(new cImmutableFile(script));
+                for (const auto& file : immutable)
+                    QVERIFY(file->Holds());
+            } else if (refusal == "read-only") {
+                for (const QString& folder : {data, persistent}) {
+                    QVERIFY(cWithoutRoot::HandOver(folder));
+                    QVERIFY(QFile::setPermissions(folder, cWithoutRoot::ReadOnlyFolder()));
+                }
+                withoutRoot.reset(new cWithoutRoot);
+                QVERIFY(withoutRoot->Holds());
+            } else {
+                for (const auto& volume : volumes)
+                    QVERIFY(volume->Fill(0));
+            }
+            box.mProbe.mReceived.clear();
+            box.Request(0x1002, Bytes({0}));
+            // The sender's page is sent the level kept; nobody else hears of it.
+            QCOMPARE(int(box.mProbe.mReceived.size()), 1);
+            QCOMPARE(box.mProbe.mReceived.front().mMethod, UWORD(PARAMETER_BASE + 2));
+            QCOMPARE(int(box.mProbe.mReceived.front().GetDataBufferUBYTE(0)), 1);
+            QCOMPARE(int(other.mReceived.size()), 0);
+            QCOMPARE(box.mBox.GetTCPMIDISecurity(), UBYTE(1));
+
+            box.Request(0x104, "Not Stored");
+            QCOMPARE(box.Request(0x103), QByteArray("Stored").leftJustified(17, '\0'));
+            box.Request(0x106, newSettings);
+            QCOMPARE(box.Request(0x105), storedSettings);
+            QCOMPARE(logger.Count("Could not"), 3);
+        }
+        for (const QString& folder : {data, persistent})
+            QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
+        for (const auto& volume : volumes)
+            if (volume)
+                volume->Empty();
+        // Every file as it was, nothing left beside them.
+        QCOMPARE(ReadFile(level), QByteArray("1\n"));
+        QCOMPARE(ReadFile(name), QByteArray("Stored"));
+        QCOMPARE(ReadFile(script), storedScript);
+        QCOMPARE(QDir(data).entryList(QDir::Files), dataFiles);
+        QCOMPARE(QDir(persistent).entryList(QDir::Files), persistentFiles);
+    }
+    // The next start of the unit core reads what was kept.
+    sBox again;
+    QCOMPARE(again.mBox.GetTCPMIDISecurity(), UBYTE(1));
+    QCOMPARE(QByteArray(again.mBox.GetUnitName()), QByteArray("Stored"));
 }
 
 void tst_Identification::rebootAnswersFailureOnTheDesktop()
@@ -588,6 +718,56 @@ void tst_Identification::uploadedPairChecked()
     // The next upload begins with the certificate again.
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
     QVERIFY(box.mBox.GetKeyFileName().isEmpty());
+}
+
+void tst_Identification::refusedInstallKeepsThePair_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("immutable key") << "key";
+    QTest::newRow("immutable certificate") << "certificate";
+    QTest::newRow("folder in the certificate's place") << "folder";
+}
+
+// A pair is installed whole or not at all: when either rename fails, the
+// installed key stays beside the installed certificate.
+void tst_Identification::refusedInstallKeepsThePair()
+{
+    QFETCH(QString, refusal);
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    QVERIFY(WriteFile(keyPath, mPem["ec2.key"]));
+    if (refusal == "folder")
+        QVERIFY(QDir().mkpath(pem + "/inside"));
+    else
+        QVERIFY(WriteFile(pem, mPem["ec2.pem"]));
+    const QStringList before = QDir(QFileInfo(pem).path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+    QTemporaryDir files;
+    sBox box;
+    sResults results(box.mBox);
+    {
+        std::unique_ptr<cImmutableFile> immutable;
+        if (refusal != "folder") {
+            immutable.reset(new cImmutableFile(refusal == "key" ? keyPath : pem));
+            QVERIFY(immutable->Holds());
+        }
+        box.Upload(MakeFile(files, "unit.pem", mPem["rsa.pem"]));
+        box.Upload(MakeFile(files, "unit.key", mPem["rsa.key"]));
+        QCOMPARE(results.Take(), QStringList{"Failed to install uploaded files"});
+    }
+    QCOMPARE(ReadFile(keyPath), mPem["ec2.key"]);
+    if (refusal != "folder")
+        QCOMPARE(ReadFile(pem), mPem["ec2.pem"]);
+    QCOMPARE(QDir(QFileInfo(pem).path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+
+    // Once the store takes it, the same pair installs.
+    if (refusal == "folder")
+        QVERIFY(QDir(pem).removeRecursively());
+    box.Upload(MakeFile(files, "unit.pem", mPem["rsa.pem"]));
+    box.Upload(MakeFile(files, "unit.key", mPem["rsa.key"]));
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
 }
 
 void tst_Identification::unsafeUploadNameRefused()

@@ -2,6 +2,9 @@
 // identity, and what it takes from and passes to linked clients.
 #include "TBNetTestSupport.h"
 #include "DiskUtilities.h"
+#include "FullVolume.h"
+#include "ImmutableFile.h"
+#include "WithoutRoot.h"
 #include "cEncryption.h"
 #include "cFileLocations.h"
 #include "cUserProfile.h"
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -59,6 +64,8 @@ private slots:
     void readsFiles();
     void administratorKeepsIdentity();
     void editStoredWrittenAndPassedOn();
+    void editNotWrittenKeepsStored_data();
+    void editNotWrittenKeepsStored();
     void refusedMessagesChangeNothing();
     void resetAdministrator_data();
     void resetAdministrator();
@@ -118,6 +125,12 @@ void tst_UserProfileManager::readsFiles_data()
     QTest::newRow("version 2 gives the default")
         << QByteArray("2\nbob\n42\n1\nhello\n7\n0\n") << "User 5" << uint(cEncryption::BlankPasswordValue())
         << false << "" << 65535 << true << "Bad version number 2. User profile file is corrupt";
+    QTest::newRow("cut after line 3 gives the default")
+        << QByteArray("1\nbob\n42\n") << "User 5" << uint(cEncryption::BlankPasswordValue()) << false << ""
+        << 65535 << true << "is cut at line 4. User profile file is corrupt";
+    QTest::newRow("cut inside line 6 gives the default")
+        << QByteArray("1\nbob\n42\n1\nhello\n65") << "User 5" << uint(cEncryption::BlankPasswordValue()) << false
+        << "" << 65535 << true << "is cut at line 6. User profile file is corrupt";
     QTest::newRow("empty file gives the default")
         << QByteArray() << "User 5" << uint(cEncryption::BlankPasswordValue()) << false << "" << 65535
         << true << "Bad version number 0. User profile file is corrupt";
@@ -201,6 +214,77 @@ void tst_UserProfileManager::editStoredWrittenAndPassedOn()
     QCOMPARE(p.mSpare, UWORD(65535));
     QVERIFY(!p.HasPermission(cUserProfile::CONFIG_PERMISSION));
     QVERIFY(p.mActive);
+}
+
+void tst_UserProfileManager::editNotWrittenKeepsStored_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("id");
+    QTest::newRow("immutable Admin.prof") << "immutable" << 0;
+    QTest::newRow("immutable user file") << "immutable" << 6;
+    QTest::newRow("read-only folder") << "read-only" << 0;
+    QTest::newRow("full volume") << "full" << 0;
+}
+
+// An edit whose file is not written is not stored: the table, the logins
+// and the other clients keep the stored profile, the sender is sent it back,
+// and the next start reads the same.
+void tst_UserProfileManager::editNotWrittenKeepsStored()
+{
+    QFETCH(QString, refusal);
+    QFETCH(int, id);
+    const QString folder = cFileLocations::UserProfilesDirectory();
+    std::unique_ptr<cFullVolume> volume;
+    if (refusal == "full") {
+        volume.reset(new cFullVolume(folder, 512 * 1024));
+        QVERIFY(volume->Holds());
+    }
+    cRegistryScope registry;
+    const UWORD method = UWORD(PARAMETER_BASE + id);
+    {
+        cUserProfileManager manager(false);
+        cProbeObject sender("Sender", 32), other("Other", 32);
+        for (cProbeObject* probe : {&sender, &other})
+            PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, manager.GetHandle(), 0, probe->GetHandle(),
+                                        method, method, 0, 0));
+        const cUserProfile stored = manager.GetUserProfile(UWORD(id));
+        const QByteArray storedFile = FileText(UWORD(id));
+        sender.mReceived.clear();
+        other.mReceived.clear();
+
+        cRecordingLogger logger;
+        {
+            std::unique_ptr<cImmutableFile> immutable;
+            std::unique_ptr<cWithoutRoot> withoutRoot;
+            if (refusal == "immutable") {
+                immutable.reset(new cImmutableFile(cUserProfileManager::GetUserProfileFilePath(UWORD(id))));
+                QVERIFY(immutable->Holds());
+            } else if (refusal == "read-only") {
+                QVERIFY(cWithoutRoot::HandOver(folder));
+                QVERIFY(QFile::setPermissions(folder, cWithoutRoot::ReadOnlyFolder()));
+                withoutRoot.reset(new cWithoutRoot);
+                QVERIFY(withoutRoot->Holds());
+            } else {
+                QVERIFY(volume->Fill(0));
+            }
+            PostAndPoll(ProfileMessage(cUserProfile("Operator", "new", 4321, {true}, true), UWORD(id),
+                                       manager.GetHandle(), sender.GetHandle()));
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
+        QVERIFY(manager.GetUserProfile(UWORD(id)) == stored);
+        QCOMPARE(FileText(UWORD(id)), storedFile);
+        QCOMPARE(int(other.mReceived.size()), 0);
+        // The sender's view goes back to the stored profile.
+        QCOMPARE(int(sender.mReceived.size()), 1);
+        QCOMPARE(sender.mReceived.front().mMethod, method);
+        bool valid = false;
+        QVERIFY(cUserProfile::UnpackTBNetMessage(sender.mReceived.front(), &valid) == stored);
+        QVERIFY(valid);
+        QVERIFY(QDir(folder).entryList(QDir::Files).size() == int(cUserProfileManager::NUMBER_OF_PROFILES));
+        QVERIFY(logger.Contains("not stored"));
+    }
+    cUserProfileManager again(false);
+    QCOMPARE(again.GetUserProfile(UWORD(id)).mPasswordValue, cEncryption::BlankPasswordValue());
 }
 
 void tst_UserProfileManager::refusedMessagesChangeNothing()

@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +79,7 @@ void PutAddressField(QByteArray& payload, const char* field)
 } // namespace
 
 cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus)
-    : cNetObject("Box Identification", 7, false, false)
+    : cStoringNetObject("Box Identification", 7, false, false)
     , mGPIO(gpio)
     , mBootStatus(bootStatus)
 {
@@ -102,7 +105,7 @@ void cKVIdentification::LoadUnitName()
     if (QFileInfo::exists(cFileLocations::UnitNameFilePath()))
         ReadUnitNameFromFile();
     else
-        WriteUnitNameToFile();
+        WriteUnitNameToFile(mUnitName);
     TRACE("Unit name- %s\r", mUnitName);
 }
 
@@ -119,63 +122,69 @@ bool cKVIdentification::ReadUnitNameFromFile()
     return true;
 }
 
-void cKVIdentification::WriteUnitNameToFile()
+bool cKVIdentification::WriteUnitNameToFile(const char* name)
 {
     const QString path = cFileLocations::UnitNameFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        TRACE_ERR("Could not open file %s", qPrintable(path));
-        return;
+    // Written beside the file and renamed over it: the stored name stays
+    // whole until the new one is complete.
+    // commit() alone does not see a failed flush of the file's buffer (a
+    // full disk): flushed first, a failure drops the temporary file.
+    QSaveFile file(path);
+    const qint64 length = qint64(strnlen(name, UNIT_NAME_LENGTH));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(name, length) != length || !file.flush()
+        || !file.commit()) {
+        TRACE_ERR("Could not write file %s", qPrintable(path));
+        return false;
     }
-    file.write(mUnitName, qint64(strlen(mUnitName)));
-    file.flush();
-    file.close();
+    return true;
 }
 
-void cKVIdentification::SetUnitName(const char* name)
+bool cKVIdentification::SetUnitName(const char* name)
 {
-    std::memset(mUnitName, 0, sizeof mUnitName);
+    char text[UNIT_NAME_LENGTH + 1] = {};
     if (name)
-        std::strncpy(mUnitName, name, UNIT_NAME_LENGTH);
-    WriteUnitNameToFile();
+        std::strncpy(text, name, UNIT_NAME_LENGTH);
+    // The name in memory is the stored one: a name not written is not taken.
+    if (!WriteUnitNameToFile(text))
+        return false;
+    std::memcpy(mUnitName, text, sizeof mUnitName);
+    return true;
 }
 
 // ---- TCP MIDI security -------------------------------------------------------
 
 // The file holds the level as one digit and a line end. A missing file is
-// level 0; anything else but 0, 1 or 2 reads as 0, traced.
+// level 0. A file that is there but cannot be read or holds no level from 0
+// to 2 is traced and read as level 2, no server: a damaged file never opens
+// the unit wider than it was set, and the level shown lets the user choose
+// again.
 void cKVIdentification::LoadTCPMIDISecurity()
 {
     mTCPMIDISecurity = 0;
     QFile file(cFileLocations::NetworkSecuritySettingsFilePath());
-    if (!file.exists())
+    if (!QFileInfo::exists(file.fileName()))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open %s; TCP MIDI security level 0", qPrintable(file.fileName()));
-        return;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.read(16).trimmed();
+        if (text.size() == 1 && text[0] >= '0' && text[0] <= '2') {
+            mTCPMIDISecurity = UBYTE(text[0] - '0');
+            return;
+        }
     }
-    const QByteArray text = file.read(16).trimmed();
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '2') {
-        mTCPMIDISecurity = UBYTE(text[0] - '0');
-        return;
-    }
-    TRACE_ERR("TCP MIDI security file does not hold a level from 0 to 2; level 0");
+    mTCPMIDISecurity = STRICTEST_TCP_MIDI_SECURITY;
+    TRACE_ERR("TCP MIDI security file %s is unreadable or holds no level from 0 to 2; level %d",
+              qPrintable(file.fileName()), int(mTCPMIDISecurity));
 }
 
-bool cKVIdentification::WriteTCPMIDISecurity() const
+bool cKVIdentification::WriteTCPMIDISecurity(UBYTE level) const
 {
     const QString path = cFileLocations::NetworkSecuritySettingsFilePath();
-    const QString temporary = path + QStringLiteral(".new");
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(temporary);
-    const QByteArray text = QByteArray::number(int(mTCPMIDISecurity)) + '\n';
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush();
-    out.close();
     // The old file stays in place until the new one is complete.
-    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        QFile::remove(temporary);
+    QSaveFile out(path);
+    const QByteArray text = QByteArray::number(int(level)) + '\n';
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.flush() || !out.commit()) {
         TRACE_ERR("Could not write %s", qPrintable(path));
         return false;
     }
@@ -204,6 +213,16 @@ void cKVIdentification::SetNetworkSettings(const cTBNetMessage& message)
         return;
     }
     const bool dhcp = UBYTEToBool(message.GetDataBufferUBYTE(0));
+    struct {
+        bool mDHCP;
+        char mIPAddress[ADDRESS_LENGTH + 1];
+        char mNetmask[ADDRESS_LENGTH + 1];
+        char mGateway[ADDRESS_LENGTH + 1];
+    } old;
+    old.mDHCP = mDHCP;
+    std::memcpy(old.mIPAddress, mIPAddress, sizeof old.mIPAddress);
+    std::memcpy(old.mNetmask, mNetmask, sizeof old.mNetmask);
+    std::memcpy(old.mGateway, mGateway, sizeof old.mGateway);
     if (!dhcp) {
         char fields[3][ADDRESS_LENGTH + 1];
         for (int i = 0; i < 3; ++i) {
@@ -218,7 +237,14 @@ void cKVIdentification::SetNetworkSettings(const cTBNetMessage& message)
         std::memcpy(mGateway, fields[2], sizeof mGateway);
     }
     mDHCP = dhcp;
-    WriteNetworkSettingsToFile();
+    // The settings in memory are the stored ones: those not written are
+    // dropped again.
+    if (!WriteNetworkSettingsToFile()) {
+        mDHCP = old.mDHCP;
+        std::memcpy(mIPAddress, old.mIPAddress, sizeof mIPAddress);
+        std::memcpy(mNetmask, old.mNetmask, sizeof mNetmask);
+        std::memcpy(mGateway, old.mGateway, sizeof mGateway);
+    }
 }
 
 QByteArray cKVIdentification::NetworkSettingsScript() const
@@ -249,8 +275,9 @@ bool cKVIdentification::WriteNetworkSettingsToFile()
         return false;
     }
     const QByteArray script = NetworkSettingsScript();
-    const bool written = temp.write(script) == script.size() && temp.flush();
+    bool written = temp.write(script) == script.size() && temp.flush();
     temp.close();
+    written = written && temp.error() == QFileDevice::NoError;
     if (!written) {
         TRACE_ERR("Could not open file, %s, for writing", qPrintable(tempPath));
         QFile::remove(tempPath);
@@ -417,9 +444,14 @@ void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
             TRACE_ERR("TCP MIDI security refused: level %d", int(level));
             return;
         }
-        // Kept for the next start of the unit core, which is when it acts.
+        // Kept for the next start of the unit core, which is when it acts:
+        // taken and passed on only once written. A level not written sends
+        // the sender the stored one back.
+        if (!WriteTCPMIDISecurity(level)) {
+            SyncSender(message);
+            return;
+        }
         mTCPMIDISecurity = level;
-        WriteTCPMIDISecurity();
         InformOtherObjects(message);
         return;
     }
@@ -460,8 +492,9 @@ bool WriteBeside(const QByteArray& contents, const QString& target, QFileDevice:
         QFile::remove(temporary);
         return false;
     }
-    const bool ok = out.setPermissions(permissions) && out.write(contents) == contents.size() && out.flush();
+    bool ok = out.setPermissions(permissions) && out.write(contents) == contents.size() && out.flush();
     out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
     if (!ok)
         QFile::remove(temporary);
     return ok;
@@ -482,6 +515,36 @@ bool RenameOver(const QString& target)
     const QByteArray from = QFile::encodeName(target + QStringLiteral(".new"));
     const QByteArray to = QFile::encodeName(target);
     return std::rename(from.constData(), to.constData()) == 0;
+}
+
+// Puts "<key>.new" and "<certificate>.new" in place of key and certificate,
+// both or neither: the old key is kept as a second name ("<key>.old", a
+// hard link) until the certificate is in place, and goes back when the
+// certificate's rename fails, so that the server never finds a key beside
+// a certificate it does not belong to.
+bool InstallPair(const QString& key, const QString& certificate)
+{
+    const QByteArray keyName = QFile::encodeName(key);
+    const QByteArray oldKey = QFile::encodeName(key + QStringLiteral(".old"));
+    ::unlink(oldKey.constData());
+    const bool hadKey = QFileInfo::exists(key);
+    if (hadKey && ::link(keyName.constData(), oldKey.constData()) != 0) {
+        TRACE_ERR("Could not keep the installed TLS key aside");
+        return false;
+    }
+    if (!RenameOver(key)) {
+        ::unlink(oldKey.constData());
+        return false;
+    }
+    if (RenameOver(certificate)) {
+        ::unlink(oldKey.constData());
+        return true;
+    }
+    const bool restored = hadKey ? std::rename(oldKey.constData(), keyName.constData()) == 0
+                                 : ::unlink(keyName.constData()) == 0;
+    if (!restored)
+        TRACE_ERR("Could not put the installed TLS key back: %s", hadKey ? oldKey.constData() : keyName.constData());
+    return false;
 }
 
 } // namespace
@@ -546,7 +609,7 @@ bool cKVIdentification::InstallUploadedSSLCert()
         && WriteBeside(credentials.GetCertificate().toPem(), certificate,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                            | QFileDevice::ReadOther);
-    const bool installed = written && RenameOver(key) && RenameOver(certificate);
+    const bool installed = written && InstallPair(key, certificate);
     QFile::remove(key + QStringLiteral(".new"));
     QFile::remove(certificate + QStringLiteral(".new"));
     if (installed)

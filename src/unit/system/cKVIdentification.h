@@ -13,18 +13,22 @@
 // 0x109 DIP switches, 0x10A reboot; parameter 0x1002 TCP MIDI security
 // (0 plain, 1 TLS with login, 2 no server; other values refused), kept in
 // "Network Security.cfg" and read at construction, so a change acts at the
-// unit core's next start.
+// unit core's next start. A missing file is level 0, one that is there but
+// damaged level 2.
+//
+// The name, the settings and the level are taken only once their file is
+// written; a level not written sends its sender the stored level back.
 //
 // Certificate upload (0x1005, file-transfer messages): first the TLS
 // certificate, then its private key, each received into a private folder
 // made per upload inside the data folder. When the key is complete the two
 // are checked as a pair the secure MIDI server can use (cTLSCredentials);
 // a usable pair is installed as "key.pem" and "key.key" (owner-only) by
-// writing new files beside them and renaming over the old ones, then 0x1003
-// is informed. 0x1004 informs a refused pair (the installed files stay as
+// writing new files beside them and renaming over the old ones, both or
+// neither, then 0x1003 is informed. 0x1004 informs a refused pair (the installed files stay as
 // they were), a failure or a cancel (0x1006) with its text.
 
-#include "cNetObject.h"
+#include "cStoringNetObject.h"
 #include "eHardwareFailure.h"
 
 #include <QByteArray>
@@ -35,12 +39,14 @@
 class ciMX6GPIO;
 class cTBNetFileTransfer;
 
-class cKVIdentification : public cNetObject
+class cKVIdentification : public cStoringNetObject
 {
 public:
     static constexpr int UNIT_NAME_LENGTH = 16;
     static constexpr int ADDRESS_LENGTH = 15;
     static constexpr int NETWORK_SETTINGS_LENGTH = 49;
+    // What a security file that is there but damaged reads as: no server.
+    static constexpr UBYTE STRICTEST_TCP_MIDI_SECURITY = 2;
 
     enum eMethods : UWORD {
         M_GET_BOX_TYPE = 0x100,
@@ -67,8 +73,10 @@ public:
     void EntrypointMessage(cTBNetMessage& message) override;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod) override;
 
-    // Takes at most 16 characters and writes the unit-name file.
-    void SetUnitName(const char* name);
+    // Takes at most 16 characters and writes the unit-name file; the name is
+    // taken only when written (false, traced, and the stored name kept when
+    // not).
+    bool SetUnitName(const char* name);
     const char* GetUnitName() const { return mUnitName; }
     // The unit root learns a later failure (FPGA programming) after this
     // object exists; enquiries answer the code set last.
@@ -93,10 +101,10 @@ public:
 private:
     void LoadUnitName();
     bool ReadUnitNameFromFile();
-    void WriteUnitNameToFile();
+    bool WriteUnitNameToFile(const char* name);
     void InitialiseToDefaultNetworkSettings();
     void LoadTCPMIDISecurity();
-    bool WriteTCPMIDISecurity() const;
+    bool WriteTCPMIDISecurity(UBYTE level) const;
     void SetNetworkSettings(const cTBNetMessage& message);
     bool WriteNetworkSettingsToFile();
     void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);

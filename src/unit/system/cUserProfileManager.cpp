@@ -21,15 +21,19 @@ constexpr int MAX_LINE_BYTES = 1024;
 constexpr int FILE_LINES = 7;
 
 // The next line without its LF (and a CR before it); false at the end.
-bool ReadLine(QFile& file, QByteArray& line)
+// ended tells whether the line's LF was there.
+bool ReadLine(QFile& file, QByteArray& line, bool& ended)
 {
     line.clear();
+    ended = false;
     if (file.atEnd())
         return false;
     char c = 0;
     while (file.getChar(&c)) {
-        if (c == '\n')
+        if (c == '\n') {
+            ended = true;
             break;
+        }
         if (line.size() < MAX_LINE_BYTES)
             line.append(c);
     }
@@ -64,7 +68,7 @@ QByteArray OneLine(const char* text)
 } // namespace
 
 cUserProfileManager::cUserProfileManager(bool resetAdministrator)
-    : cNetObject("User Profile Manager", NUMBER_OF_PROFILES, false, false)
+    : cStoringNetObject("User Profile Manager", NUMBER_OF_PROFILES, false, false)
 {
     for (UWORD id = 0; id < NUMBER_OF_PROFILES; ++id)
         mProfiles[id] = GetDefaultUserProfile(id);
@@ -95,20 +99,24 @@ cUserProfile cUserProfileManager::GetUserProfile(UWORD id) const
     return mProfiles[id];
 }
 
+cUserProfile cUserProfileManager::Merged(const cUserProfile& stored, const cUserProfile& profile, UWORD id)
+{
+    if (id != 0)
+        return profile;
+    cUserProfile admin = stored;
+    admin.mPasswordValue = profile.mPasswordValue;
+    admin.mSpare = profile.mSpare;
+    memcpy(admin.mComment, profile.mComment, sizeof admin.mComment);
+    admin.mComment[cUserProfile::COMMENT_SIZE - 1] = '\0';
+    return admin;
+}
+
 void cUserProfileManager::SetUserProfile(const cUserProfile& profile, UWORD id)
 {
     if (!IsValidId(id))
         return;
     std::lock_guard<std::mutex> lock(mTableMutex);
-    if (id == 0) {
-        cUserProfile& admin = mProfiles[0];
-        admin.mPasswordValue = profile.mPasswordValue;
-        admin.mSpare = profile.mSpare;
-        memcpy(admin.mComment, profile.mComment, sizeof admin.mComment);
-        admin.mComment[cUserProfile::COMMENT_SIZE - 1] = '\0';
-        return;
-    }
-    mProfiles[id] = profile;
+    mProfiles[id] = Merged(mProfiles[id], profile, id);
 }
 
 cUserProfile cUserProfileManager::GetDefaultUserProfile(UWORD id)
@@ -150,13 +158,23 @@ bool cUserProfileManager::ReadUserProfile(const QString& path, cUserProfile& pro
     }
     QByteArray lines[FILE_LINES];
     bool present[FILE_LINES] = {};
+    bool ended[FILE_LINES] = {};
     for (int i = 0; i < FILE_LINES; ++i)
-        present[i] = ReadLine(file, lines[i]);
+        present[i] = ReadLine(file, lines[i], ended[i]);
 
     const UBYTE version = UBYTE(Number(lines[0]));
     if (version != FILE_VERSION) {
         TRACE_ERR("Bad version number %d. User profile file is corrupt", int(version));
         return false;
+    }
+    // Lines 1 to 6 are each ended by their LF; a file cut before that is
+    // damaged (only line 7 may be missing, as older files have no line 7).
+    for (int i = 0; i < FILE_LINES - 1; ++i) {
+        if (!ended[i]) {
+            TRACE_ERR("User profile file %s is cut at line %d. User profile file is corrupt", qPrintable(path),
+                      i + 1);
+            return false;
+        }
     }
     CopyField(profile.mName, cUserProfile::NAME_SIZE, lines[1]);
     const qulonglong password = Number(lines[2]);
@@ -182,9 +200,11 @@ bool cUserProfileManager::WriteUserProfile(const QString& path, const cUserProfi
     text += QByteArray(profile.mPermissions[cUserProfile::CONFIG_PERMISSION] ? "1" : "0") + '\n';
 
     // Written beside the file and renamed over it, so a failed write never
-    // leaves half a profile.
+    // leaves half a profile. commit() alone does not see a failed flush of
+    // the file's buffer (a full disk): flushed first, a failure drops the
+    // temporary file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit()) {
         TRACE_ERR("Could not open file %s", qPrintable(path));
         return false;
     }
@@ -269,8 +289,14 @@ bool cUserProfileManager::StoreProfileMessage(cTBNetMessage& message)
                   int(message.mConnectionId), int(message.mSource));
         return false;
     }
-    SetUserProfile(profile, id);
-    WriteUserProfile(id);
+    // Written first: the table (served, informed and used to check logins)
+    // holds only what its file holds.
+    const cUserProfile stored = Merged(GetUserProfile(id), profile, id);
+    if (!WriteUserProfile(GetUserProfileFilePath(id), stored)) {
+        TRACE_ERR("User profile %d not stored", int(id));
+        return false;
+    }
+    SetUserProfile(stored, id);
     return true;
 }
 
@@ -283,9 +309,13 @@ void cUserProfileManager::NewUserProfileMessage(cTBNetMessage& message)
 void cUserProfileManager::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod >= PARAMETER_BASE && message.mMethod < PARAMETER_BASE + NUMBER_OF_PROFILES) {
-        // Passed on as received: other clients see what this one sent.
+        // Passed on as received: other clients see what this one sent. An
+        // edit whose file could not be written reaches nobody, and its
+        // sender gets the stored profile back.
         if (StoreProfileMessage(message))
             InformOtherObjects(message);
+        else
+            SyncSender(message);
         return;
     }
     cNetObject::EntrypointMessage(message);

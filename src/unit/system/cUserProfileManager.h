@@ -17,20 +17,25 @@
 // There is no login at this level: any linked peer may read and overwrite
 // every profile; the application checks credentials. A message that does
 // not unpack as a valid version-1 profile is traced and dropped: nothing is
-// stored, written or passed on.
+// stored, written or passed on. An edit is written first and stored and
+// passed on only once its file is written; otherwise its sender is sent the
+// stored profile back.
+//
+// A file that cannot be read, holds another version or is cut before its
+// sixth line is replaced by the default profile of its id.
 //
 // Threads: EntrypointMessage and UpdateNewObject run on the syscall thread;
 // GetUserProfile may be called from any thread (the table has its own
 // mutex, held only to copy one record).
 
-#include "cNetObject.h"
+#include "cStoringNetObject.h"
 #include "cUserProfile.h"
 
 #include <QString>
 
 #include <mutex>
 
-class cUserProfileManager : public cNetObject
+class cUserProfileManager : public cStoringNetObject
 {
 public:
     static constexpr UWORD NUMBER_OF_PROFILES = 32;
@@ -68,9 +73,13 @@ public:
     void NewUserProfileMessage(cTBNetMessage& message);
 
 private:
-    // Unpacks, stores and writes the profile of a 0x1000..0x101F message;
-    // false (traced) when the payload is refused.
+    // Unpacks and writes the profile of a 0x1000..0x101F message, and
+    // stores it once written; false (traced, the stored profile kept) when
+    // the payload is refused or the file not written.
     bool StoreProfileMessage(cTBNetMessage& message);
+    // profile as stored under id: for the administrator only the password
+    // value, spare word and comment of profile change stored.
+    static cUserProfile Merged(const cUserProfile& stored, const cUserProfile& profile, UWORD id);
     static bool IsValidId(UWORD id);
 
     mutable std::mutex mTableMutex;
