@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 cNonVolatileStorageManager::cNonVolatileStorageManager(const QString& path, qint64 size, bool clear,
                                                        bool align)
     : mSizeOfSRAM(size > 0 ? size : 0)
@@ -24,10 +27,24 @@ cNonVolatileStorageManager::cNonVolatileStorageManager(const QString& path, qint
         return;
     }
     mFile->flush();
-    if (mFile->size() < mSizeOfSRAM) {
+    const qint64 found = mFile->size();
+    // Every page of the region gets its blocks on the volume now. A region
+    // grown as a hole would be mapped all the same, and on a full volume the
+    // first write to a page without a block ends the process (SIGBUS).
+    const int allocated = mSizeOfSRAM > 0 ? ::posix_fallocate(mFile->handle(), 0, mSizeOfSRAM) : 0;
+    if (allocated != 0) {
+        // Whatever part was given stays out of the file's length, so a later
+        // start still finds it short and clears it.
+        if (found < mSizeOfSRAM && ::ftruncate(mFile->handle(), found) != 0)
+            TRACE_ERR("Could not shorten %s again", qPrintable(path));
+        mFile->close();
+        TRACE_ERR("Non-volatile memory unavailable (%s): settings will not be kept over a restart. %s",
+                  std::strerror(allocated), qPrintable(path));
+        return;
+    }
+    if (found < mSizeOfSRAM) {
         // A new file, or one from a layout with fewer blocks: nothing in it
         // can be trusted, so every object starts from its defaults.
-        mFile->resize(mSizeOfSRAM);
         mFile->close();
         if (!mFile->open(QIODevice::ReadWrite)) {
             TRACE_ERR("Could not re-open file %s", qPrintable(mFile->fileName()));

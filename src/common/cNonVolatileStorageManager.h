@@ -31,7 +31,10 @@ class cNonVolatileStorageManager
 public:
     // Maps the first size bytes of the file at path, making its folder and
     // growing (and then clearing) a missing or short file. clear zeroes the
-    // whole region; align starts every block on a multiple of 8 bytes.
+    // whole region; align starts every block on a multiple of 8 bytes. The
+    // region's blocks are allocated on the volume first; when the volume
+    // cannot give them (full), nothing is mapped, the error says that
+    // settings will not be kept, and the unit runs on scratch blocks.
     cNonVolatileStorageManager(const QString& path, qint64 size, bool clear, bool align);
     virtual ~cNonVolatileStorageManager();
 

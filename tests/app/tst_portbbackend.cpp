@@ -201,7 +201,7 @@ void tst_PortBBackend::missingCardObjectsDoNotHoldUpLinks()
     QueueParameterLink("Later", 0x1000, "Follower", 0x1000, false, false, false);
     AudioSettle();
     QCOMPARE(later.GetNumberOfInformListItems(0x1000), UWORD(1));
-    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     QCOMPARE(rig.mBackend->optionCardID(), 36);
 }
 

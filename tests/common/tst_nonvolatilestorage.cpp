@@ -1,10 +1,13 @@
 // Non-volatile storage: where claims land, exhaustion, sentinels, and how
-// missing, short, long and cleared files are taken.
+// missing, short, long and cleared files are taken, and a volume without
+// room for the region.
+#include "FullVolume.h"
 #include "TBNetTestSupport.h"
 #include "cNonVolatileStorageManager.h"
 #include "TestMain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +44,8 @@ private slots:
     void existingFiles_data();
     void existingFiles();
     void survivesReopen();
+    void fullVolumeRunsWithoutPersistence_data();
+    void fullVolumeRunsWithoutPersistence();
 };
 
 void tst_NonVolatileStorage::claimOffsets_data()
@@ -185,6 +190,48 @@ void tst_NonVolatileStorage::survivesReopen()
     cNonVolatileStorageManager storage(path, REGION, false, true);
     storage.AllocateBBSRAM(2);
     QCOMPARE(*static_cast<ULONG*>(storage.AllocateBBSRAM(4)), ULONG(0xCAFEF00D));
+}
+
+void tst_NonVolatileStorage::fullVolumeRunsWithoutPersistence_data()
+{
+    QTest::addColumn<bool>("hole"); // a full-length file whose pages have no blocks yet
+    QTest::newRow("no file") << false;
+    QTest::newRow("full-length file without blocks") << true;
+}
+
+void tst_NonVolatileStorage::fullVolumeRunsWithoutPersistence()
+{
+    QFETCH(bool, hole);
+    constexpr qint64 LARGE_REGION = 64 * 1024;
+    cRecordingLogger logger;
+    QTemporaryDir dir;
+    cFullVolume volume(dir.filePath("NonVolatile"), 1 << 20);
+    QVERIFY(volume.Holds());
+    const QString path = volume.Folder() + "/NonVolatileRamFile";
+    if (hole) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(LARGE_REGION));
+    }
+    QVERIFY(volume.Fill());
+    {
+        cNonVolatileStorageManager storage(path, LARGE_REGION, false, true);
+        QVERIFY(!storage.IsMapped());
+        QVERIFY(logger.Contains("settings will not be kept over a restart"));
+        // Every claim is memory that takes writes.
+        std::memset(storage.AllocateBBSRAM(size_t(LARGE_REGION)), 0xA5, size_t(LARGE_REGION));
+    }
+    // Nothing grown stays behind to pass for a stored region.
+    QCOMPARE(QFileInfo(path).size(), hole ? LARGE_REGION : qint64(0));
+
+    // With room again the region is given for real and kept over a reopen.
+    volume.Empty();
+    {
+        cNonVolatileStorageManager storage(path, LARGE_REGION, false, true);
+        QVERIFY(storage.IsMapped());
+        std::memset(storage.AllocateBBSRAM(size_t(LARGE_REGION)), 0x5A, size_t(LARGE_REGION));
+    }
+    QCOMPARE(ReadAll(path), QByteArray(int(LARGE_REGION), char(0x5A)));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_NonVolatileStorage)

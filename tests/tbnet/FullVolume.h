@@ -19,6 +19,13 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+// <sys/mount.h> defines BLOCK_SIZE, a name the code uses for its own
+// constants; the test programs are built as unity files, so it would reach
+// sources included after this one.
+#ifdef BLOCK_SIZE
+#undef BLOCK_SIZE
+#endif
+
 class cFullVolume
 {
 public:

@@ -1,6 +1,8 @@
 // File transfer: message sizes and header fields at the 35000-byte
 // boundaries, byte-identical reception through a receiving object, cancel,
-// and refusal of unsafe names and malformed headers.
+// refusal of unsafe names, malformed headers and cut files, and a volume
+// that refuses the bytes.
+#include "FullVolume.h"
 #include "TBNetTestSupport.h"
 #include "cRegistryRouter.h"
 #include "cTBNetFileReceiver.h"
@@ -154,6 +156,8 @@ private slots:
     void cancelDeletesPartialFile();
     void refused_data();
     void refused();
+    void volumeRefusalKeepsNothing_data();
+    void volumeRefusalKeepsNothing();
     void shortReadPacksNothing();
     void fileBeyondLimitsIsRefused();
     void senderStopsAndWaits();
@@ -245,6 +249,7 @@ void tst_FileTransfer::refused_data()
     QTest::newRow("H beyond the message") << 60 << -1 << QByteArray("x.bin") << 20;
     QTest::newRow("message count 0") << -1 << 0 << QByteArray("x.bin") << -1;
     QTest::newRow("message count wrong") << -1 << 2 << QByteArray("x.bin") << -1;
+    QTest::newRow("last message short of the size") << -1 << -1 << QByteArray("x.bin") << 17;
 }
 
 void tst_FileTransfer::refused()
@@ -271,6 +276,50 @@ void tst_FileTransfer::refused()
     // Refused headers leave the receiver ready for a good one.
     QCOMPARE(f.Deliver(Header(14, 1, 0, QByteArray("y.bin", 6), 14)), UWORD(M_REPLY_OK));
     QVERIFY(f.InFolder().exists("y.bin"));
+}
+
+void tst_FileTransfer::volumeRefusalKeepsNothing_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("room"); // bytes left free on the volume
+    QTest::addColumn<QList<int>>("replies");
+    // All of a small file waits in the file layer until the last message.
+    QTest::newRow("small file, volume full") << 10240 << 0 << QList<int>{M_REPLY_FAIL};
+    QTest::newRow("three messages, room for one") << 100000 << 40000
+                                                  << QList<int>{M_REPLY_OK, M_REPLY_FAIL};
+}
+
+void tst_FileTransfer::volumeRefusalKeepsNothing()
+{
+    QFETCH(int, size);
+    QFETCH(int, room);
+    QFETCH(QList<int>, replies);
+    sFixture f;
+    const QByteArray content = RandomBytes(size);
+    const QString path = WriteFile(f.OutFolder(), "track.bin", content);
+    cFullVolume volume(f.InFolder().path(), 1 << 20);
+    QVERIFY(volume.Holds());
+    QVERIFY(volume.Fill(room));
+    auto send = [&f, &path]() {
+        std::unique_ptr<cTBNetFileTransfer> sending(cTBNetFileTransfer::Construct(path));
+        QList<int> got;
+        cTBNetMessage message;
+        while ((got.isEmpty() || got.back() == M_REPLY_OK) && sending->PackMessage(message))
+            got << f.Deliver(message);
+        return got;
+    };
+
+    QCOMPARE(send(), replies);
+    QVERIFY(!f.InFolder().exists("track.bin"));
+    QVERIFY(f.mLogger.Contains("Could not write file"));
+
+    // With room again the receiver takes the same file afresh, whole.
+    volume.Empty();
+    const QList<int> whole = send();
+    QVERIFY(!whole.isEmpty() && !whole.contains(M_REPLY_FAIL));
+    QFile received(f.InFolder().absoluteFilePath("track.bin"));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), content);
 }
 
 void tst_FileTransfer::shortReadPacksNothing()

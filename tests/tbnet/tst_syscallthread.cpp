@@ -261,7 +261,7 @@ void tst_SyscallThread::stoppingAbortsPendingLinks()
 
     runtime.Stop();
     QVERIFY(!gSystemBuilder->IsBusy());
-    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     QCOMPARE(gSystemBuilder->GetNumberOfMadeLinks(), ULONG(0));
     delete destination;
 }

@@ -187,6 +187,7 @@ private slots:
     void driverLinkToAnAbsentEndDropsOnlyWhenAsked();
     void lostUnitDropsItsHeadCommands();
     void abortBehaviourEmptiesTheQueue();
+    void queueCountHoldsMoreThanSixteenBits();
     void newBurstForgetsCachedHandles();
     void staleLocalReplyAfterLostConnectionIsDropped();
     void sourceCreatedLaterIsLinkedAfterOneReport();
@@ -225,7 +226,7 @@ void tst_SystemBuilder::localLinkWithSync()
     QCOMPARE(destination.mReceived[1].mMethod, UWORD(0x1002));
     QCOMPARE(destination.mReceived[1].GetDataBufferUWORD(0), UWORD(42));
     QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(1));
-    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     QVERIFY(!scope.mBuilder->IsBusy());
 }
 
@@ -276,7 +277,7 @@ void tst_SystemBuilder::removalWhoseEndIsGoneIsDroppedAfterOneReport()
     Poll();
     QCOMPARE(logger.Count("Can't find = \"Gone\""), 1);
     QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(1));
-    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     QVERIFY(!scope.mBuilder->IsBusy());
     QVERIFY(WithMethod(source.mReceived, M_OBJECT_REMOVE_FROM_INFORM_LIST).empty());
 }
@@ -320,7 +321,7 @@ void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
 
     gRegistryRouter->ConnectionTerminated(3, true);
     QCOMPARE(callbacks, 2);
-    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(1));
     QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(3));
     QCOMPARE(QString(scope.mBuilder->GetHead().mSourcePath), QString("UnitV/D"));
     QVERIFY(scope.mBuilder->IsSeeking());
@@ -367,12 +368,12 @@ void tst_SystemBuilder::driverLinkToAnAbsentEndDropsOnlyWhenAsked()
     if (drop) {
         // Traced, dropped, and the link behind it made.
         QVERIFY(logger.Contains("not made: an end is absent"));
-        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
         QCOMPARE(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
     } else {
         // Sought again until it exists, holding up the rest.
         QVERIFY(!logger.Contains("not made: an end is absent"));
-        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(2));
+        QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(2));
         QVERIFY(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).empty());
         scope.mBuilder->AbortAllLinksAndExitbusy();
     }
@@ -390,11 +391,30 @@ void tst_SystemBuilder::abortBehaviourEmptiesTheQueue()
     Poll();
 
     gRegistryRouter->ConnectionTerminated(4, false);
-    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     QVERIFY(!scope.mBuilder->IsBusy());
     QVERIFY(!scope.mBuilder->IsSeeking());
     QCOMPARE(scope.mBuilder->GetState(), UINT(0));
     QCOMPARE(callbacks, 0);
+}
+
+void tst_SystemBuilder::queueCountHoldsMoreThanSixteenBits()
+{
+    sBuilderScope scope;
+    ConnectUnits();
+    cProbeObject destination("Destination");
+    // A hub's leave takes requested - queued as the commands worked: with
+    // every command still waiting behind a head that is not found, none is.
+    const ULONG queued = 0x10001;
+    for (ULONG i = 0; i < queued; ++i)
+        scope.mBuilder->AddLinkCommandToList(Command("UnitU/A", 0x1000, "Destination", 0x1000), false);
+    Poll();
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), queued);
+    QCOMPARE(scope.mBuilder->GetNumberOfRequestedLinks() - scope.mBuilder->GetNumberOfQueuedCommands(),
+             ULONG(0));
+
+    scope.mBuilder->AbortAllLinksAndExitbusy();
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
 }
 
 void tst_SystemBuilder::newBurstForgetsCachedHandles()

@@ -182,6 +182,7 @@ private slots:
     void rebootAnswersFailureOnTheDesktop();
     void certificateThenKeyInstalls();
     void cancelStartsAfresh();
+    void refusedFileStartsAfresh();
     void uploadedPairChecked_data();
     void uploadedPairChecked();
     void refusedInstallKeepsThePair_data();
@@ -623,6 +624,29 @@ void tst_Identification::cancelStartsAfresh()
     QCOMPARE(results.Take(), QStringList{"installed/0"});
     QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), mPem["rsa.pem"]);
     QCOMPARE(ReadFile(cFileLocations::TLSKeyFilePath()), mPem["rsa.key"]);
+}
+
+void tst_Identification::refusedFileStartsAfresh()
+{
+    QTemporaryDir files;
+    const QString certificate = MakeFile(files, "unit.crt", mPem["rsa.pem"]);
+    sBox box;
+    sResults results(box.mBox);
+    {
+        // All of a small certificate waits in the file layer until its
+        // last message meets the full volume.
+        cFullVolume volume(cFileLocations::DataDirectory(), 1 << 20);
+        QVERIFY(volume.Holds());
+        QVERIFY(volume.Fill());
+        QCOMPARE(box.Upload(certificate), QList<int>{M_REPLY_FAIL});
+        QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    }
+
+    // The sender stopped at the refusal; its next upload starts afresh.
+    QCOMPARE(box.Upload(certificate), QList<int>{M_REPLY_OK});
+    QCOMPARE(box.Upload(MakeFile(files, "unit.key", mPem["rsa.key"])), QList<int>{M_REPLY_OK});
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(cFileLocations::TLSCertificateFilePath()), mPem["rsa.pem"]);
 }
 
 void tst_Identification::uploadedPairChecked_data()

@@ -452,7 +452,7 @@ void tst_OptionCards::danteTakesStoredInputSettings()
     rig.CreateNetObjects();
     for (int i = 0; i < 20 && gSystemBuilder->GetNumberOfQueuedCommands() > 0; ++i)
         Poll();
-    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     cPortBPlusDanteNetObject& dante = *rig.DanteObject();
     QCOMPARE(dante.GetChannel(4).mGain, UWORD(0x9000));
     QCOMPARE(dante.GetChannel(4).mFlags, UBYTE(DANTE_PAD_MASK));

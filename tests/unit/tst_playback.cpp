@@ -2,6 +2,7 @@
 // uploads through the file transfer, deletions, slot states, the status blob
 // and split mono; and one playback slot's commands to its player.
 #include "DiskUtilities.h"
+#include "FullVolume.h"
 #include "ParamWriteWatch.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -127,7 +128,8 @@ struct sFixture {
             return {};
         QList<UWORD> replies;
         cTBNetMessage m;
-        while (transfer->PackMessage(m))
+        // Stop and wait: the sender goes no further after a refusal.
+        while ((replies.isEmpty() || replies.back() == M_REPLY_OK) && transfer->PackMessage(m))
             replies << Send(cPlaybackManager::UPLOAD_FILE, Payload(m));
         return replies;
     }
@@ -157,6 +159,8 @@ private slots:
     void uploadRefusals_data();
     void uploadRefusals();
     void competingAndCutUploads();
+    void fullVolumeKeepsNoTrack_data();
+    void fullVolumeKeepsNoTrack();
     void deleteTrack();
     void deleteAllLeavesLinkTargets();
     void syncUp();
@@ -381,6 +385,47 @@ void tst_Playback::competingAndCutUploads()
     PostAndPoll(intruder);
     QCOMPARE(f.mOther.mReceived.back().mMethod, UWORD(M_REPLY_OK));
     QCOMPARE(ReadFile(prefix + "other"), QByteArray("b"));
+}
+
+void tst_Playback::fullVolumeKeepsNoTrack_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("room"); // bytes left free on the volume
+    QTest::addColumn<QList<UWORD>>("replies");
+    // All of a small track waits in the file layer until its last message.
+    QTest::newRow("10 KB track, volume full") << 10240 << 0 << QList<UWORD>{M_REPLY_FAIL};
+    QTest::newRow("80 KB track, room for part") << 80000 << 40000
+                                                << QList<UWORD>{M_REPLY_OK, M_REPLY_FAIL};
+}
+
+void tst_Playback::fullVolumeKeepsNoTrack()
+{
+    QFETCH(int, size);
+    QFETCH(int, room);
+    QFETCH(QList<UWORD>, replies);
+    sFixture f;
+    const QString source = f.Source("Song.wav", QByteArray(size, 's'));
+    cFullVolume volume(f.mFolder, 1 << 20);
+    QVERIFY(volume.Holds());
+    f.Make();
+    f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
+    QVERIFY(volume.Fill(room));
+
+    QCOMPARE(f.Upload(source), replies);
+    QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList());
+    QVERIFY(f.mLogger.Contains("Could not write file"));
+    for (const cTBNetMessage& informed : sFixture::Values(f.mApp))
+        QCOMPARE(Payload(informed), TrackList({}));
+    QCOMPARE(f.mManager->GetFilePath(1), QString());
+
+    // With room again the same track is stored whole and listed.
+    volume.Empty();
+    const QList<UWORD> whole = f.Upload(source);
+    QVERIFY(!whole.isEmpty() && !whole.contains(M_REPLY_FAIL));
+    const QStringList stored = QDir(f.mFolder).entryList(QDir::Files);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(stored.first().endsWith(" - Song.wav"));
+    QCOMPARE(ReadFile(f.mFolder + "/" + stored.first()), QByteArray(size, 's'));
 }
 
 void tst_Playback::deleteTrack()

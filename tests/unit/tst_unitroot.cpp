@@ -1,8 +1,9 @@
 // The unit root over a temporary data folder: what it builds offline and
 // with a device that fails, the layout of mix channels over configurations,
 // stereo and configuration relays, the root's own links, restarts over the
-// same store, and teardown.
+// same store and over a full one, and teardown.
 
+#include "FullVolume.h"
 #include "Syscall.h"
 #include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
@@ -135,6 +136,7 @@ private slots:
     void tandemDigitalInputRecallFilter();
     void chromaticMeterLinks();
     void restartKeepsWhatWasStored();
+    void fullStorageVolumeRunsWithoutPersistence();
     void teardownRestoresTheRegistry();
     void midiServerFollowsTheStoredLevel_data();
     void midiServerFollowsTheStoredLevel();
@@ -598,6 +600,41 @@ void tst_UnitRoot::restartKeepsWhatWasStored()
     QVERIFY(level);
     QVERIFY(name);
     QVERIFY(patch);
+}
+
+void tst_UnitRoot::fullStorageVolumeRunsWithoutPersistence()
+{
+    // The persistent memory's folder on a volume with no room left: the
+    // region cannot be given blocks, and the core must not fault on them.
+    cFullVolume volume(QFileInfo(cFileLocations::NonVolatileFilePath()).absolutePath(),
+                       2 * cKVBox::NON_VOLATILE_SIZE);
+    QVERIFY(volume.Holds());
+    QVERIFY(volume.Fill());
+    cRecordingLogger logger;
+    Build();
+    QVERIFY(!mBox->GetStorage()->IsMapped());
+    QVERIFY(logger.Contains("Non-volatile memory unavailable"));
+    QVERIFY(logger.Contains("settings will not be kept over a restart"));
+
+    // The unit runs on in memory: a setting is taken and served.
+    Send("Mixer", 0x2000 + 3 * 64 + 5, Word(0x8000 - 6 * 256));
+    {
+        cProbeObject probe("Full Volume Probe", 1);
+        Link("Mixer", 0x2000 + 3 * 64 + 5, "Full Volume Probe", 0x1000, true);
+        bool level = false;
+        for (const cTBNetMessage& m : probe.mReceived)
+            if (m.mMethod == 0x1000 && m.GetLength() >= 2)
+                level = m.GetDataBufferUWORD(0) == UWORD(0x8000 - 6 * 256);
+        QVERIFY(level);
+    }
+    Destroy();
+
+    // With room again the next start has its whole region.
+    volume.Empty();
+    Build();
+    QVERIFY(mBox->GetStorage()->IsMapped());
+    QCOMPARE(QFileInfo(cFileLocations::NonVolatileFilePath()).size(), cKVBox::NON_VOLATILE_SIZE);
+    Destroy();
 }
 
 void tst_UnitRoot::teardownRestoresTheRegistry()

@@ -3,6 +3,7 @@
 // into a staging folder (nothing is ever run), the markers written on
 // confirmation and the status report after a restart; hostile packages.
 #include "FirmwarePackage.h"
+#include "FullVolume.h"
 #include "ShellCommands.h"
 #include "TBNetTestSupport.h"
 #include "cEncryption.h"
@@ -317,6 +318,50 @@ private slots:
         // Nothing is left unpacked from an archive that could not be read.
         if (contents != "no-m4")
             QVERIFY(!HomeHas("Firmware"));
+    }
+
+    void storageRefusalKeepsNoPackage_data()
+    {
+        QTest::addColumn<bool>("fullVolume"); // else a folder in the package's place
+        QTest::newRow("volume full") << true;
+        QTest::newRow("folder in the package's place") << false;
+    }
+    void storageRefusalKeepsNoPackage()
+    {
+        QFETCH(bool, fullVolume);
+        // A one-message package: on a full volume all of it waits in the
+        // file layer until its last message.
+        const QString small = Package("small.tar.xz", GoodPackage("V1.04 - Rev. 1", "M4 2.0", 0));
+        const QString blocker = QDir(Home()).filePath("Firmware.tar.xz");
+        std::unique_ptr<cFullVolume> volume;
+        if (fullVolume) {
+            volume.reset(new cFullVolume(Home(), 1 << 20));
+            QVERIFY(volume->Holds());
+            QVERIFY(volume->Fill());
+        } else {
+            QVERIFY(QDir().mkpath(blocker));
+            QFile kept(blocker + "/kept");
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+        }
+        const QStringList before = Listing(Home());
+        {
+            sUploader u;
+            QCOMPARE(u.Upload(small), QList<int>{M_REPLY_FAIL});
+            u.Check(ADMIN_VALUE);
+            u.Ticks(cUpdateUploader::CHECK_WAIT_TICKS);
+            QVERIFY(!u.Reports().contains(READY));
+            QCOMPARE(Listing(Home()), before);
+        }
+
+        // With the storage free again the same package is staged whole.
+        if (volume)
+            volume->Empty();
+        else
+            QVERIFY(QDir(blocker).removeRecursively());
+        sUploader again;
+        QCOMPARE(again.Upload(small, [&]() { again.Check(ADMIN_VALUE); }), QList<int>{M_REPLY_OK});
+        QCOMPARE(again.Reports(), QStringList{READY});
+        QVERIFY(QFileInfo(blocker).isFile());
     }
 
     void secondUploadAndCancelClearFirst()

@@ -469,7 +469,7 @@ bool cSystemBuilder::IsBusy()
     return mBusy;
 }
 
-UWORD cSystemBuilder::GetNumberOfQueuedCommands()
+ULONG cSystemBuilder::GetNumberOfQueuedCommands()
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     return mQueued;

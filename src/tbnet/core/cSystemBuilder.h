@@ -93,7 +93,7 @@ public:
     bool CheckParamHeadForTerminatedUnit(UWORD connectionId);
 
     bool IsBusy();
-    UWORD GetNumberOfQueuedCommands();
+    ULONG GetNumberOfQueuedCommands();
     ULONG GetNumberOfRequestedLinks();
     ULONG GetNumberOfMadeLinks();
     UINT GetState();
@@ -133,7 +133,9 @@ private:
     bool mReported = false;
     std::vector<sTerminatedConnection> mTerminatedConnections;
     cObjectHandleCache* mRemoteHandleCache;
-    UWORD mQueued = 0;
+    // Commands queued and not yet made, dropped or aborted: a hub's leave
+    // compares it with mRequested, so it must hold every command queued.
+    ULONG mQueued = 0;
     bool mBusy = false;
     ULONG mRequested = 0;
     ULONG mMade = 0;

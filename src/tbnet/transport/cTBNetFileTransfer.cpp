@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
 // The message count is a UWORD: (H + size) may not need more messages.
 constexpr quint64 MAX_TRANSFER_BYTES = quint64(0xFFFF) * cTBNetFileTransfer::MAX_MESSAGE_LENGTH;
@@ -226,11 +228,33 @@ bool cTBNetFileTransfer::UnpackMessage(cTBNetMessage& message, const QDir& folde
     } else if (!UnpackBodyMessage(message)) {
         return false;
     }
-    if (mMessagesDone >= mNumberOfMessages) {
-        mFile->flush();
-        mFile->close();
-        mComplete = true;
+    if (mMessagesDone >= mNumberOfMessages)
+        return FinishReceivedFile();
+    return true;
+}
+
+bool cTBNetFileTransfer::FinishReceivedFile()
+{
+    const QByteArray fileName = mFile->fileName().toUtf8();
+    if (mBytesRemaining != 0) {
+        // Messages shorter than the header's size promised: the file is cut.
+        TRACE_ERR("File %s refused: %lu of its bytes never came", fileName.constData(),
+                  static_cast<unsigned long>(mBytesRemaining));
+        AbandonReceivedFile();
+        return false;
     }
+    // The file layer may still hold the last bytes (up to a buffer's worth,
+    // so all of a small file): a full volume refuses them only here.
+    bool written = mFile->flush() && ::fsync(mFile->handle()) == 0;
+    mFile->close();
+    written = written && mFile->error() == QFileDevice::NoError;
+    if (!written) {
+        TRACE_ERR("Could not write file %s", fileName.constData());
+        mFile->remove();
+        mComplete = true;
+        return false;
+    }
+    mComplete = true;
     return true;
 }
 

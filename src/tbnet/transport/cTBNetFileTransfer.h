@@ -11,6 +11,10 @@
 // length 0 cancels.
 //
 // A receiver accepts a name only as one path component inside its folder.
+// A write the volume refuses, or a last message that leaves the file short
+// of its announced size, ends a receiving record and removes its file, so
+// nothing cut is kept; the last message is answered OK only once the whole
+// file has reached the volume.
 
 #include "cTBNetMessage.h"
 
@@ -58,6 +62,10 @@ private:
     cTBNetFileTransfer();
     bool ReadInto(cTBNetMessage& message, int offset, ULONG count);
     void AbandonReceivedFile();
+    // Ends a received file after its last message: true only when every
+    // byte the header announced came and reached the volume; otherwise the
+    // file is removed.
+    bool FinishReceivedFile();
 
     bool mHeaderDone = false;
     QFile* mFile;

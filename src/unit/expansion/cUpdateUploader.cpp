@@ -115,25 +115,32 @@ void cUpdateUploader::UploadChunk(cTBNetMessage& message)
 
     QString name;
     const bool accepted = mFileTransfer->UnpackMessage(message, QDir(UploadFolder()), QString(), &name);
-    SendReply(message, accepted);
     if (!accepted) {
+        SendReply(message, false);
         // The sender stops at a refusal; a later upload starts afresh.
         AbandonTransfer();
         return;
     }
-    if (!mFileTransfer->IsComplete())
+    if (!mFileTransfer->IsComplete()) {
+        SendReply(message, true);
         return;
+    }
 
     mFileTransfer.reset();
     // An empty message cancels the transfer and leaves no file.
+    const bool cancelled = message.GetLength() == 0;
     const QStringList received = QDir(UploadFolder()).entryList(QDir::Files | QDir::Hidden);
     bool uploaded = received.size() == 1;
     if (uploaded) {
         const QString package = QDir(HomeFolder()).filePath(QLatin1String(PACKAGE_NAME));
         QFile::remove(package);
         uploaded = QFile::rename(QDir(UploadFolder()).filePath(received.first()), package);
+        if (!uploaded)
+            TRACE_ERR("Uploaded firmware package could not be put in place as %s", qPrintable(package));
     }
     QDir(UploadFolder()).removeRecursively();
+    // The last message is answered once the package is in its place.
+    SendReply(message, cancelled || uploaded);
 
     if (uploaded && !mCheckReceived) {
         mCheckWaitTicks = CHECK_WAIT_TICKS;

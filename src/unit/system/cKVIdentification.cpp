@@ -569,8 +569,14 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     QString name;
     const bool accepted = mCertificateTransfer->UnpackMessage(message, QDir(folder), QString(), &name);
     Reply(message, QByteArray(), accepted ? M_REPLY_OK : M_REPLY_FAIL);
-    if (!accepted)
+    if (!accepted) {
+        // A file the volume refused (or that came cut) ended the transfer
+        // and is gone; the sender stops at the refusal, so its next upload
+        // starts again with the certificate in a fresh folder.
+        if (mCertificateTransfer->IsComplete())
+            EndUpload();
         return;
+    }
     if (starting && mCertificateTransfer->IsHeaderDone()) {
         if (mCertificateFileName.isEmpty())
             mCertificateFileName = name;
