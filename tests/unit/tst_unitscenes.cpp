@@ -2,7 +2,9 @@
 // store and recall through the recall filters, undo, the power-up scene,
 // the capture list, copy and paste, embedded-recall removal, downloads,
 // uploads (and those not stored) and the transfer self-test, refused
-// deletes and other requests whose file storage refuses, scene update, the current settings across a configuration
+// deletes and other requests whose file storage refuses, edits answered
+// only once written, damaged scene files, answers owed to a connection
+// that ended, scene update, the current settings across a configuration
 // change, the scene-header cache, and hostile requests.
 
 #include "ParamWriteWatch.h"
