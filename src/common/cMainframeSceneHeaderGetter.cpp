@@ -72,12 +72,12 @@ void cMainframeSceneHeaderGetter::StoreSceneHeader(const cTBNetMessage& answer)
 void cMainframeSceneHeaderGetter::TakeAnswer(const cTBNetMessage* answer)
 {
     // No answer: the manager refused the scene's header (it does so while
-    // the scene's last upload is not stored), which reads as no header.
+    // the scene's last upload is not stored, or its file is damaged). The
+    // header held stays: the scene it names may still be stored and
+    // recalled, and a name once shown must not go blank until a restart.
     auto keep = [answer](cSceneHeader& header) {
         if (answer)
             header.UnpackTBNetMessage(*answer);
-        else
-            header.Reset();
     };
     if (mNextScene < NUMBER_OF_SCENES) {
         const UWORD scene = mNextScene;
@@ -171,7 +171,7 @@ void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
             // A refusal is the manager's answer for that scene, not a
             // fault of the traffic: the scenes after it are still fetched,
             // so one scene the unit could not store hides no other.
-            TRACE_ERR("%s: header of scene %d refused; it reads as empty", mName,
+            TRACE_ERR("%s: header of scene %d refused; the one held stays", mName,
                       int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene));
             TakeAnswer(nullptr);
             return;

@@ -43,8 +43,8 @@ public:
     void SceneHeaderChanged(const cTBNetMessage& report);
     // A malformed answer to the request outstanding: the traffic pauses.
     void RequestFailed();
-    // Keeps the answer (null: a refusal, kept as an empty header) for the
-    // scene asked for and asks for the next one.
+    // Keeps the answer (null: a refusal, which keeps the header held) for
+    // the scene asked for and asks for the next one.
     void TakeAnswer(const cTBNetMessage* answer);
     // Null for scene 500 and above.
     const cSceneHeader* GetSceneHeader(UWORD scene) const;

@@ -34,6 +34,16 @@ bool cScene::Write(QIODevice& device) const
 
 bool cScene::Read(QIODevice& device)
 {
+    if (ReadBlocks(device))
+        return true;
+    // What the stream did not give must not stand for it: no block keeps
+    // what it held before.
+    Reset();
+    return false;
+}
+
+bool cScene::ReadBlocks(QIODevice& device)
+{
     UBYTE version = 0;
     if (ReadDeviceBlock(device, &version, 1) != 1) {
         TRACE_ERR("Truncated Scene: no version byte");

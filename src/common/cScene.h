@@ -30,14 +30,17 @@ public:
 
     // The stream form. Write returns true when every byte was written.
     // Read stops at the first block that could not be read to its end (a
-    // wrong version or a stream ending inside it): that block and the ones
-    // after it keep their contents. Read returns true only when every block
-    // was read to its end.
+    // wrong version or a stream ending inside it) and then resets the whole
+    // scene, so that nothing read before stands for the stream. Read returns
+    // true only when every block was read to its end.
     bool Write(QIODevice& device) const;
     bool Read(QIODevice& device);
 
     cSceneHeader mHeader;
     cSceneData mData;
+
+private:
+    bool ReadBlocks(QIODevice& device);
 };
 
 class cUnitScene : public cScene

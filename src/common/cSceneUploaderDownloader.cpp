@@ -23,6 +23,9 @@ void cSceneUploaderDownloader::Abandon(const char* reason, const cTBNetMessage& 
 {
     TRACE_ERR("Scene download abandoned at step %d: %s (%d bytes)", int(mStep), reason, int(message.GetLength()));
     mAbandoned = true;
+    // The blocks taken so far are no scene: nothing of them may stand for
+    // the one asked for.
+    mScene.Reset();
 }
 
 bool cSceneUploaderDownloader::ExtractSceneHeader(const cTBNetMessage& message)

@@ -7,7 +7,7 @@
 // bytes until the length is reached. SceneGotInfo takes them in that order
 // and checks each block's size; a block of the wrong size, a length above
 // the data's limit or a slice past the length abandons the download
-// (traced; the caller starts again with NewScene).
+// (traced, the scene reset; the caller starts again with NewScene).
 //
 // Upload: method 263 with the target scene, then method 264 with the same
 // blocks, all back to back.

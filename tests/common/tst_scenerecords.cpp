@@ -314,8 +314,9 @@ void tst_SceneRecords::plainSceneHasNoFilterBlock()
 }
 
 // What a file does to a scene already holding other values ("before"):
-// each block ends up as it was, as in the file, or (data) empty.
-enum eExpect { BEFORE, FILE_VALUE, EMPTY };
+// each block ends up as in the file, (data) empty, or, when the file is no
+// whole scene, the whole scene reset: nothing read before stands for it.
+enum eExpect { FILE_VALUE, EMPTY, RESET };
 Q_DECLARE_METATYPE(eExpect)
 
 void tst_SceneRecords::damagedSceneFiles_data()
@@ -332,17 +333,17 @@ void tst_SceneRecords::damagedSceneFiles_data()
     const QByteArray file = Stream(scene);
 
     QTest::newRow("whole") << file << FILE_VALUE << FILE_VALUE << FILE_VALUE << QString() << -1;
-    QTest::newRow("scene version 2") << (QByteArray(1, '\x02') + file.mid(1)) << BEFORE << BEFORE << BEFORE
+    QTest::newRow("scene version 2") << (QByteArray(1, '\x02') + file.mid(1)) << RESET << RESET << RESET
                                      << "Invalid Scene Version: 2" << 1;
-    QTest::newRow("empty file") << QByteArray() << BEFORE << BEFORE << BEFORE << "Truncated Scene" << -1;
-    QTest::newRow("cut inside the header") << file.left(HEADER_AT + 100) << BEFORE << BEFORE << BEFORE
+    QTest::newRow("empty file") << QByteArray() << RESET << RESET << RESET << "Truncated Scene" << -1;
+    QTest::newRow("cut inside the header") << file.left(HEADER_AT + 100) << RESET << RESET << RESET
                                            << "Truncated Scene Header (Expected 325, got 99)" << -1;
-    QTest::newRow("header version 3") << (file.left(HEADER_AT) + '\x03' + file.mid(HEADER_AT + 1)) << BEFORE
-                                      << BEFORE << BEFORE << "Invalid Scene Header Version: 3" << 2;
-    QTest::newRow("cut inside the filters") << file.left(FILTER_AT + 1000) << FILE_VALUE << BEFORE << BEFORE
+    QTest::newRow("header version 3") << (file.left(HEADER_AT) + '\x03' + file.mid(HEADER_AT + 1)) << RESET
+                                      << RESET << RESET << "Invalid Scene Header Version: 3" << 2;
+    QTest::newRow("cut inside the filters") << file.left(FILTER_AT + 1000) << RESET << RESET << RESET
                                             << "Truncated SceneSafesOrRecallFilter (Expected 26915, got 999)"
                                             << -1;
-    QTest::newRow("cut before the filters") << file.left(FILTER_AT) << FILE_VALUE << BEFORE << BEFORE
+    QTest::newRow("cut before the filters") << file.left(FILTER_AT) << RESET << RESET << RESET
                                             << "Truncated SceneSafesOrRecallFilter" << -1;
 
     QByteArray marker = file;
@@ -358,23 +359,23 @@ void tst_SceneRecords::damagedSceneFiles_data()
     // Lengths past the largest scene are refused before any byte is read.
     const QByteArray few("abcdefgh");
     QTest::newRow("length 500,000") << (file.left(DATA_AT + 1) + QByteArray("\x00\x07\xA1\x20", 4) + few)
-                                    << FILE_VALUE << FILE_VALUE << EMPTY << "exceeds the maximum" << DATA_AT + 5;
+                                    << RESET << RESET << RESET << "exceeds the maximum" << DATA_AT + 5;
     QTest::newRow("length FFFFFFFF") << (file.left(DATA_AT + 1) + QByteArray("\xFF\xFF\xFF\xFF", 4) + few)
-                                     << FILE_VALUE << FILE_VALUE << EMPTY << "exceeds the maximum" << DATA_AT + 5;
+                                     << RESET << RESET << RESET << "exceeds the maximum" << DATA_AT + 5;
     QTest::newRow("length 400,000") << (file.left(DATA_AT + 1) + QByteArray("\x00\x06\x1A\x80", 4) + few)
-                                    << FILE_VALUE << FILE_VALUE << EMPTY << "exceeds the maximum" << DATA_AT + 5;
-    QTest::newRow("data cut short") << file.left(file.size() - 4) << FILE_VALUE << FILE_VALUE << EMPTY
+                                    << RESET << RESET << RESET << "exceeds the maximum" << DATA_AT + 5;
+    QTest::newRow("data cut short") << file.left(file.size() - 4) << RESET << RESET << RESET
                                     << "Truncated Scene Required 10 Actual 7" << -1;
-    QTest::newRow("length field cut") << file.left(DATA_AT + 3) << FILE_VALUE << FILE_VALUE << EMPTY
+    QTest::newRow("length field cut") << file.left(DATA_AT + 3) << RESET << RESET << RESET
                                       << "Truncated Scene Required 4 Actual 2" << -1;
 
     QByteArray dataMarker = file;
     dataMarker[dataMarker.size() - 1] = 'J';
-    QTest::newRow("data marker J") << dataMarker << FILE_VALUE << FILE_VALUE << EMPTY
+    QTest::newRow("data marker J") << dataMarker << RESET << RESET << RESET
                                    << "Invalid Scene SentinelData: 74, Bytes: 10" << -1;
     QByteArray dataVersion = file;
     dataVersion[DATA_AT] = '\x00';
-    QTest::newRow("data version 0") << dataVersion << FILE_VALUE << FILE_VALUE << BEFORE
+    QTest::newRow("data version 0") << dataVersion << RESET << RESET << RESET
                                     << "Invalid Scene Data Version: 0" << DATA_AT + 1;
 
     // Texts that fill their fields: the name and description stop at 20 and
@@ -399,8 +400,7 @@ void tst_SceneRecords::damagedSceneFiles()
     QFETCH(QString, trace);
     QFETCH(int, stopsAt);
 
-    cUnitScene before;
-    MakeBeforeScene(before);
+    const cUnitScene reset;
     cUnitScene fromFile;
     MakeFileScene(fromFile);
     if (bytes.mid(HEADER_AT + 1, 320) == QByteArray(320, 'n')) {
@@ -424,12 +424,12 @@ void tst_SceneRecords::damagedSceneFiles()
     }
     QCOMPARE(buffer.pos(), qint64(stopsAt < 0 ? bytes.size() : stopsAt));
 
-    QVERIFY(scene.mHeader == (header == BEFORE ? before : fromFile).mHeader);
-    QVERIFY(SameFilters(scene.mFilter, (filters == BEFORE ? before : fromFile).mFilter));
-    if (data == EMPTY)
-        QCOMPARE(scene.mData.GetLength(), ULONG(0));
+    QVERIFY(scene.mHeader == (header == RESET ? reset : fromFile).mHeader);
+    QVERIFY(SameFilters(scene.mFilter, (filters == RESET ? reset : fromFile).mFilter));
+    if (data == FILE_VALUE)
+        QVERIFY(scene.mData == fromFile.mData);
     else
-        QVERIFY(scene.mData == (data == BEFORE ? before : fromFile).mData);
+        QCOMPARE(scene.mData.GetLength(), ULONG(0));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneRecords)

@@ -115,6 +115,8 @@ private slots:
     void headerReadStopsBeforeTheData();
     void deleting();
     void removedFolderIsMadeAgain();
+    void damagedFilesReadAsNoScene_data();
+    void damagedFilesReadAsNoScene();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
 
@@ -162,17 +164,17 @@ void tst_SceneStorage::storedScenes()
     QCOMPARE(QFileInfo(path).size(), qint64(27249 + 1234));
 
     cUnitScene loaded;
-    QVERIFY(mStorage->LoadScene(UWORD(scene), loaded));
+    QCOMPARE(mStorage->LoadScene(UWORD(scene), loaded), cSceneStorageManagerBase::LOAD_READ);
     QVERIFY(SameScene(loaded, stored));
     cSceneHeader header;
-    QVERIFY(mStorage->LoadSceneHeader(UWORD(scene), header));
+    QCOMPARE(mStorage->LoadSceneHeader(UWORD(scene), header), cSceneStorageManagerBase::LOAD_READ);
     QVERIFY(header == stored.mHeader);
 
     // A second save replaces the file.
     MakeScene(stored, "Again", 0);
     QVERIFY(mStorage->SaveScene(UWORD(scene), stored));
     QCOMPARE(QFileInfo(path).size(), qint64(27249));
-    QVERIFY(mStorage->LoadScene(UWORD(scene), loaded));
+    QCOMPARE(mStorage->LoadScene(UWORD(scene), loaded), cSceneStorageManagerBase::LOAD_READ);
     QVERIFY(SameScene(loaded, stored));
     QVERIFY(logger.Records().empty());
 }
@@ -213,14 +215,14 @@ void tst_SceneStorage::absentScenesReadEmpty()
     cUnitScene scene;
     MakeScene(scene, "Leftover", 50);
     scene.mFilter.mANC[0] = false;
-    QVERIFY(!mStorage->LoadScene(7, scene));
+    QCOMPARE(mStorage->LoadScene(7, scene), cSceneStorageManagerBase::LOAD_MISSING);
     QVERIFY(SameScene(scene, cUnitScene()));
     QCOMPARE(scene.mData.GetLength(), ULONG(0));
     QVERIFY(scene.mFilter.mANC[0]);
 
     cSceneHeader header;
     header.SetName("Leftover");
-    QVERIFY(!mStorage->LoadSceneHeader(7, header));
+    QCOMPARE(mStorage->LoadSceneHeader(7, header), cSceneStorageManagerBase::LOAD_MISSING);
     QVERIFY(header == cSceneHeader());
     QVERIFY(logger.Records().empty());
 }
@@ -238,7 +240,7 @@ void tst_SceneStorage::headerOfAnotherVersion()
     cRecordingLogger logger;
     cSceneHeader header;
     header.SetName("Leftover");
-    QVERIFY(mStorage->LoadSceneHeader(3, header));
+    QCOMPARE(mStorage->LoadSceneHeader(3, header), cSceneStorageManagerBase::LOAD_DAMAGED);
     QVERIFY(header == cSceneHeader());
     QCOMPARE(logger.Count("Invalid Scene Version: 0"), 1);
     QCOMPARE(int(logger.Records().size()), 1);
@@ -247,7 +249,7 @@ void tst_SceneStorage::headerOfAnotherVersion()
     logger.Clear();
     QVERIFY(WriteFile(path, QByteArray()));
     header.SetName("Leftover");
-    QVERIFY(mStorage->LoadSceneHeader(3, header));
+    QCOMPARE(mStorage->LoadSceneHeader(3, header), cSceneStorageManagerBase::LOAD_DAMAGED);
     QVERIFY(header == cSceneHeader());
     QCOMPARE(int(logger.Records().size()), 1);
 }
@@ -258,14 +260,15 @@ void tst_SceneStorage::headerReadStopsBeforeTheData()
     MakeScene(stored, "Listed", 100);
     QVERIFY(mStorage->SaveScene(9, stored));
     const QString path = cUnitSceneStorageManager::SceneFilePath(9);
-    // Everything after the header is garbage.
-    QByteArray bytes = ReadFile(path).left(327);
-    bytes += QByteArray(5000, '\xFF');
+    // Everything between the header and the data length is garbage; the
+    // file keeps its size.
+    QByteArray bytes = ReadFile(path);
+    bytes.replace(327, 26916, QByteArray(26916, '\xFF'));
     QVERIFY(WriteFile(path, bytes));
 
     cRecordingLogger logger;
     cSceneHeader header;
-    QVERIFY(mStorage->LoadSceneHeader(9, header));
+    QCOMPARE(mStorage->LoadSceneHeader(9, header), cSceneStorageManagerBase::LOAD_READ);
     QVERIFY(header == stored.mHeader);
     QVERIFY(logger.Records().empty());
 
@@ -289,7 +292,7 @@ void tst_SceneStorage::deleting()
     QVERIFY(mStorage->DeleteScene(42));
     QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
     cUnitScene loaded;
-    QVERIFY(!mStorage->LoadScene(42, loaded));
+    QCOMPARE(mStorage->LoadScene(42, loaded), cSceneStorageManagerBase::LOAD_MISSING);
     QVERIFY(logger.Records().empty());
 }
 
@@ -300,8 +303,55 @@ void tst_SceneStorage::removedFolderIsMadeAgain()
     MakeScene(stored, "Phoenix", 20);
     QVERIFY(mStorage->SaveScene(11, stored));
     cUnitScene loaded;
-    QVERIFY(mStorage->LoadScene(11, loaded));
+    QCOMPARE(mStorage->LoadScene(11, loaded), cSceneStorageManagerBase::LOAD_READ);
     QVERIFY(SameScene(loaded, stored));
+}
+
+void tst_SceneStorage::damagedFilesReadAsNoScene_data()
+{
+    QTest::addColumn<int>("cut");     // bytes kept from the start; -1 all
+    QTest::addColumn<int>("version"); // the first byte; -1 as written
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("empty") << 0 << -1 << QByteArray();
+    QTest::newRow("cut inside the header") << 200 << -1 << QByteArray();
+    QTest::newRow("cut after the header") << 400 << -1 << QByteArray();
+    QTest::newRow("cut inside the data") << 27249 + 500 << -1 << QByteArray();
+    QTest::newRow("last byte missing") << 27249 + 1000 - 1 << -1 << QByteArray();
+    QTest::newRow("version 2") << -1 << 2 << QByteArray();
+    QTest::newRow("bytes after the scene") << -1 << -1 << QByteArray("more");
+}
+
+void tst_SceneStorage::damagedFilesReadAsNoScene()
+{
+    QFETCH(int, cut);
+    QFETCH(int, version);
+    QFETCH(QByteArray, tail);
+    cUnitScene stored;
+    MakeScene(stored, "Damaged", 1000);
+    QVERIFY(mStorage->SaveScene(4, stored));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(4);
+    QByteArray bytes = ReadFile(path);
+    QCOMPARE(bytes.size(), 27249 + 1000);
+    if (cut >= 0)
+        bytes = bytes.left(cut);
+    if (version >= 0)
+        bytes[0] = char(version);
+    QVERIFY(WriteFile(path, bytes + tail));
+
+    // The destinations hold another scene, as a reused buffer does.
+    cUnitScene other;
+    MakeScene(other, "Other", 700);
+    cUnitScene loaded;
+    MakeScene(loaded, "Other", 700);
+    cRecordingLogger logger;
+    QCOMPARE(mStorage->LoadScene(4, loaded), cSceneStorageManagerBase::LOAD_DAMAGED);
+    QVERIFY(SameScene(loaded, cUnitScene()));
+    QVERIFY(!logger.Records().empty());
+    cSceneHeader header = other.mHeader;
+    QCOMPARE(mStorage->LoadSceneHeader(4, header), cSceneStorageManagerBase::LOAD_DAMAGED);
+    QVERIFY(header == cSceneHeader());
+    // The file is left as it is.
+    QCOMPARE(ReadFile(path), bytes + tail);
 }
 
 void tst_SceneStorage::failedSaveKeepsTheOldFile_data()

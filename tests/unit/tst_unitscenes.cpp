@@ -2,7 +2,9 @@
 // store and recall through the recall filters, undo, the power-up scene,
 // the capture list, copy and paste, embedded-recall removal, downloads,
 // uploads (and those not stored) and the transfer self-test, refused
-// deletes and other requests whose file storage refuses, scene update, the current settings across a configuration
+// deletes and other requests whose file storage refuses, edits answered
+// only once written, damaged scene files, answers owed to a connection
+// that ended, scene update, the current settings across a configuration
 // change, the scene-header cache, and hostile requests.
 
 #include "ParamWriteWatch.h"
@@ -22,6 +24,7 @@
 #include "scenes/cSceneManagerIntermediate.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
+#include "FullVolume.h"
 #include "WithoutRoot.h"
 #include "TestMain.h"
 
@@ -105,6 +108,33 @@ QByteArray SceneBytes(const cScene& scene)
     return bytes;
 }
 
+// How storage refuses a save.
+enum eRefusal { READ_ONLY_FOLDER, FULL_VOLUME };
+// How a scene file is damaged.
+enum eDamage { EMPTY_FILE, CUT_IN_THE_DATA, CUT_AFTER_THE_HEADER, WRONG_VERSION, BYTES_AFTER };
+
+QByteArray Damaged(const QByteArray& file, int damage)
+{
+    switch (damage) {
+    case EMPTY_FILE:
+        return QByteArray();
+    case CUT_IN_THE_DATA:
+        return file.left(file.size() - 10);
+    case CUT_AFTER_THE_HEADER:
+        return file.left(327 + 10);
+    case WRONG_VERSION:
+        return QByteArray(1, '\x02') + file.mid(1);
+    default:
+        return file + "more";
+    }
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 // How an upload into scene 9 ends up not stored.
 enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFINISHED };
 // What ends the refusals afterwards.
@@ -151,6 +181,13 @@ private slots:
     void unstoredRequestChangesNothing_data();
     void unstoredRequestChangesNothing();
     void refusedSelfTestDownloadEndsTheUpload();
+    void damagedSceneIsNoScene_data();
+    void damagedSceneIsNoScene();
+    void editsAnsweredOnlyWhenWritten_data();
+    void editsAnsweredOnlyWhenWritten();
+    void answersOfAnEndedConnectionGoNowhere_data();
+    void answersOfAnEndedConnectionGoNowhere();
+    void headerGetterKeepsARefusedScenesName();
 
 private:
     void Build();
@@ -181,6 +218,9 @@ private:
     // Runs work with the scenes folder read-only to an account that owns
     // it and its files (as root, work runs with that account's rights).
     template <typename F> void WithReadOnlyScenes(F&& work);
+    // Runs work with storage refusing every save: the scenes folder
+    // read-only, or its volume (mounted by the caller) full.
+    template <typename F> void Refusing(int refusal, cFullVolume* volume, F&& work);
 
     std::unique_ptr<QTemporaryDir> mData;
     std::unique_ptr<cRegistryScope> mScope;
@@ -334,6 +374,18 @@ template <typename F> void tst_UnitScenes::WithReadOnlyScenes(F&& work)
         work();
     }
     QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+}
+
+template <typename F> void tst_UnitScenes::Refusing(int refusal, cFullVolume* volume, F&& work)
+{
+    if (refusal == READ_ONLY_FOLDER) {
+        WithReadOnlyScenes(work);
+        return;
+    }
+    QVERIFY(volume && volume->Holds());
+    QVERIFY(volume->Fill());
+    work();
+    volume->Empty();
 }
 
 void tst_UnitScenes::Configure(int zones, bool atOnce)
@@ -777,10 +829,12 @@ void tst_UnitScenes::transferBlocks()
     QVERIFY(!download.SceneGotInfo(Message(0, 0, OK, QByteArray(FILTERS, 0))));
     QVERIFY(download.SceneGotInfo(Message(0, 0, OK, Long(0))));
     QCOMPARE(received.mHeader.Name(), QStringLiteral("Down"));
-    // A wrong-sized block abandons the download.
+    // A wrong-sized block abandons the download, and what was taken of it
+    // goes: the scene does not keep the header of the download before.
     download.NewScene();
     QVERIFY(!download.SceneGotInfo(Message(0, 0, OK, QByteArray(100, 0))));
     QVERIFY(download.IsAbandoned());
+    QCOMPARE(received.mHeader.Name(), QString());
 }
 
 void tst_UnitScenes::transferSelfTest()
@@ -1042,10 +1096,11 @@ void tst_UnitScenes::headerGetterResumesAfterAFailure()
         report(bad);
     }
     if (refused) {
-        // A refusal is that scene's answer: it reads as empty and the
-        // scenes after it are still fetched.
+        // A refusal is that scene's answer: the header held stays (none
+        // yet during the fill) and the scenes after it are still fetched.
         QVERIFY(getter->IsFillComplete());
-        QVERIFY(getter->GetSceneHeader(bad)->Name().isEmpty());
+        QCOMPARE(getter->GetSceneHeader(bad)->Name(),
+                 duringFill ? QString() : QStringLiteral("Scene %1").arg(bad));
         if (duringFill) {
             QCOMPARE(getter->mScenes.size(), 500);
             QCOMPARE(getter->GetSceneHeader(bad + 1)->Name(), QStringLiteral("Scene %1").arg(bad + 1));
@@ -1179,9 +1234,9 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
     SetInputLevel(0, 0x8009);
     Send(258, Word(9));
     if (loaded) {
-        // Edited in memory, not yet saved.
+        // Edited, and so loaded; the edit is written before it is answered.
         Send(257, Word(9) + QByteArray("Mixer\0", 6));
-        QVERIFY(Manager()->IsModified());
+        QVERIFY(!Manager()->IsModified());
     } else {
         Send(258, Word(8));
     }
@@ -1226,7 +1281,7 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
     // did not change.
     QCOMPARE(FileBytes(path), file);
     QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
-    QCOMPARE(Manager()->IsModified(), loaded);
+    QVERIFY(!Manager()->IsModified());
     QVERIFY(!Words(0x1004).contains(9));
     // Still refused later on.
     Send(260, Word(9));
@@ -1296,11 +1351,10 @@ void tst_UnitScenes::unstoredRequestChangesNothing_data()
 {
     QTest::addColumn<UWORD>("method");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QByteArray>("data");    // scene 9's data after its first record, removed in memory
+    QTest::addColumn<QByteArray>("data");    // scene 9's data after its first record, removed before
     QTest::addColumn<bool>("answered");      // a refusal is answered M_REPLY_FAIL
     QTest::addColumn<bool>("copyBuffer");    // the request writes the copy buffer, not scene 9
     const QByteArray usual = Record("Embedded Scene Recall", "e1") + Record("Mixer", "x");
-    QTest::newRow("download of the edited scene") << UWORD(261) << Word(9) << usual << true << false;
     QTest::newRow("name") << UWORD(268) << (Word(9) + QByteArray("Renamed\0", 8)) << usual << true << false;
     QTest::newRow("description") << UWORD(269) << (Word(9) + QByteArray("Other words\0", 12)) << usual << true
                                  << false;
@@ -1322,14 +1376,17 @@ void tst_UnitScenes::unstoredRequestChangesNothing()
     QFETCH(QByteArray, data);
     QFETCH(bool, answered);
     QFETCH(bool, copyBuffer);
-    // Scene 8 waits in the copy buffer; scene 9 is loaded with an edit not
-    // yet saved (its first record removed).
+    // Scene 8 waits in the copy buffer; scene 9 is loaded after an edit
+    // (its first record removed), which was written before it was answered.
     Upload(8, Header("Eight"), Record("Mixer", "8"));
     Send(265, Word(8));
     Upload(9, Header("Nine", false, true, true), Record("Gone", "g") + data);
+    Clear();
     Send(257, Word(9) + QByteArray("Gone\0", 5));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(StoredData(9), data);
     QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
-    QVERIFY(Manager()->IsModified());
+    QVERIFY(!Manager()->IsModified());
     const QString target = copyBuffer ? cUnitSceneStorageManager::SceneFilePath(cSceneManager::COPY_BUFFER_SCENE)
                                       : cUnitSceneStorageManager::SceneFilePath(9);
     const QByteArray file = FileBytes(target);
@@ -1346,12 +1403,11 @@ void tst_UnitScenes::unstoredRequestChangesNothing()
     QCOMPARE(Got(FAIL).size(), answered ? 1 : 0);
     QVERIFY(Got(OK).isEmpty());
     QVERIFY(!Words(0x1004).contains(9));
-    // Neither the file nor the scene in memory took any of it; the edit
-    // still waits to be saved.
+    // Neither the file nor the scene in memory took any of it.
     QCOMPARE(FileBytes(target), file);
     QCOMPARE(Manager()->GetCurrentSceneNumber(), UWORD(9));
     QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
-    QVERIFY(Manager()->IsModified());
+    QVERIFY(!Manager()->IsModified());
     Clear();
     Send(260, Word(9));
     QCOMPARE(Got(OK), QList<QByteArray>{header});
@@ -1365,21 +1421,272 @@ void tst_UnitScenes::unstoredRequestChangesNothing()
 
 void tst_UnitScenes::refusedSelfTestDownloadEndsTheUpload()
 {
-    // Scene 0, the one the self-test downloads, has edits that cannot be
-    // saved: its download is refused and the upload waiting for it ends.
-    Upload(0, Header("Zero"), Record("Gone", "g") + Record("Mixer", "x"));
-    Send(257, Word(0) + QByteArray("Gone\0", 5));
-    QVERIFY(Manager()->IsModified());
-    const QByteArray memory = SceneBytes(Manager()->CurrentScene());
-    WithReadOnlyScenes([&] { Send(274); });
+    // Scene 0, the one the self-test downloads, has a damaged file: its
+    // download is refused and the upload waiting for it ends.
+    Upload(0, Header("Zero"), Record("Mixer", "x"));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(0);
+    QVERIFY(WriteBytes(path, FileBytes(path).left(1000)));
+    Send(274);
     QVERIFY(!Manager()->IsUploading());
-    QVERIFY(Manager()->IsModified());
-    QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
     QVERIFY(!QFile::exists(cFileLocations::ScenesDirectory() + "Scene 502.dat"));
-    // Storage writing again, the self-test passes.
+    // A whole scene 0 again, the self-test passes.
+    Upload(0, Header("Zero"), Record("Mixer", "x"));
     Send(274);
     QVERIFY(!Manager()->IsUploading());
     QCOMPARE(StoredData(501), Record("Mixer", "x"));
+}
+
+void tst_UnitScenes::damagedSceneIsNoScene_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("empty") << int(EMPTY_FILE);
+    QTest::newRow("cut in the data") << int(CUT_IN_THE_DATA);
+    QTest::newRow("cut after the header") << int(CUT_AFTER_THE_HEADER);
+    QTest::newRow("wrong version") << int(WRONG_VERSION);
+    QTest::newRow("bytes after the scene") << int(BYTES_AFTER);
+}
+
+void tst_UnitScenes::damagedSceneIsNoScene()
+{
+    QFETCH(int, damage);
+    // Scene 2 is recalled and renamed, so that the scene loaded and the
+    // scene read last are both scene 2 when damaged scene 3 is asked for.
+    SetInputLevel(0, 0x8003);
+    StoreUnfiltered(3);
+    SetInputLevel(0, 0x8002);
+    StoreUnfiltered(2);
+    const QString path = cUnitSceneStorageManager::SceneFilePath(3);
+    const QByteArray bytes = Damaged(FileBytes(path), damage);
+    QVERIFY(WriteBytes(path, bytes));
+    SetInputLevel(0, 0x7000);
+    Send(0x1000, Word(2));
+    QCOMPARE(InputLevel(0), 0x8002);
+    Send(268, Word(2) + QByteArray("Other\0", 6));
+    SetInputLevel(0, 0x7000);
+    Subscribe(0x1004);
+
+    const QByteArray mixer("Mixer\0", 6);
+    const QList<QPair<UWORD, QByteArray>> refused = {
+        {260, Word(3)},                          // header
+        {261, Word(3)},                          // download
+        {262, Word(3) + QByteArray(1, 5) + "Mixer"}, // one object's status
+        {271, Word(3)},                          // recall filters
+        {268, Word(3) + QByteArray("Renamed\0", 8)},
+        {269, Word(3) + QByteArray("Words\0", 6)},
+        {270, Word(3) + QByteArray(1, 1)},
+        {272, Word(3) + QByteArray(FILTERS, 0)},
+        {265, Word(3)},                          // copy
+        {256, Word(3) + mixer},                  // add
+        {257, Word(3) + mixer},                  // removal
+    };
+    for (const auto& request : refused) {
+        Clear();
+        Send(request.first, request.second);
+        QVERIFY2(Got(OK).isEmpty(), qPrintable(QString::number(request.first)));
+        QVERIFY2(Got(FAIL).size() == 1, qPrintable(QString::number(request.first)));
+        QVERIFY(Words(0x1004).isEmpty());
+    }
+    // No embedded recall is removed from it (no answer either way).
+    Send(267, Word(3) + Word(0));
+    // The damaged file stayed as it was, and nothing went to the copy buffer.
+    QCOMPARE(FileBytes(path), bytes);
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(cSceneManager::COPY_BUFFER_SCENE)));
+    QCOMPARE(Manager()->GetSceneName(3), std::string());
+
+    // A recall of it, loaded by the removal above, sets nothing.
+    Clear();
+    Send(0x1002, Word(3));
+    QCOMPARE(InputLevel(0), 0x7000);
+
+    // A paste from a damaged copy buffer is refused as well.
+    Send(265, Word(2));
+    const QString buffer = cUnitSceneStorageManager::SceneFilePath(cSceneManager::COPY_BUFFER_SCENE);
+    QVERIFY(WriteBytes(buffer, Damaged(FileBytes(buffer), damage)));
+    const QByteArray scene2 = FileBytes(cUnitSceneStorageManager::SceneFilePath(2));
+    Clear();
+    Send(266, Word(2));
+    QCOMPARE(Got(FAIL).size(), 1);
+    QCOMPARE(FileBytes(cUnitSceneStorageManager::SceneFilePath(2)), scene2);
+
+    // What replaces the whole scene is taken: a store into it.
+    SetInputLevel(0, 0x8033);
+    Clear();
+    StoreUnfiltered(3);
+    QCOMPARE(Got(OK).size(), 1);
+    QVERIFY(Got(FAIL).isEmpty());
+    Clear();
+    Send(260, Word(3));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(Got(OK)[0].left(9), QByteArray("Preset 4\0", 9));
+    SetInputLevel(0, 0x7000);
+    Send(0x1000, Word(3));
+    QCOMPARE(InputLevel(0), 0x8033);
+}
+
+void tst_UnitScenes::editsAnsweredOnlyWhenWritten_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<UWORD>("method");
+    QTest::addColumn<UWORD>("scene");
+    const struct {
+        const char* name;
+        UWORD method;
+        UWORD scene;
+    } requests[] = {{"add replacing a record", 256, 9},
+                    {"add to a new scene", 256, 10},
+                    {"removal", 257, 9},
+                    {"store", 258, 9}};
+    for (const auto& request : requests) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, read-only folder").arg(request.name)))
+            << int(READ_ONLY_FOLDER) << request.method << request.scene;
+        QTest::newRow(qPrintable(QStringLiteral("%1, full volume").arg(request.name)))
+            << int(FULL_VOLUME) << request.method << request.scene;
+    }
+}
+
+void tst_UnitScenes::editsAnsweredOnlyWhenWritten()
+{
+    QFETCH(int, refusal);
+    QFETCH(UWORD, method);
+    QFETCH(UWORD, scene);
+    std::unique_ptr<cFullVolume> volume;
+    if (refusal == FULL_VOLUME) {
+        volume.reset(new cFullVolume(cFileLocations::ScenesDirectory(), 4 * 1024 * 1024));
+        QVERIFY(volume->Holds());
+    }
+    // Scene 9 is stored without a name, so that a name a capture would give
+    // it tells memory from file.
+    SetInputLevel(0, 0x8009);
+    StoreUnfiltered(9);
+    Send(268, Word(9) + QByteArray(1, 0));
+    Clear();
+    Send(260, Word(9));
+    QCOMPARE(Got(OK).size(), 1);
+    const QByteArray storedHeader = Got(OK)[0];
+    QCOMPARE(storedHeader.left(1), QByteArray(1, 0));
+    const QString path = cUnitSceneStorageManager::SceneFilePath(scene);
+    const QByteArray file = FileBytes(path);
+    QCOMPARE(QFile::exists(path), scene == 9);
+    const QByteArray payload = method == 258 ? Word(scene) : Word(scene) + QByteArray("Mixer\0", 6);
+    Subscribe(0x1004);
+
+    SetInputLevel(0, 0x7009);
+    Clear();
+    Refusing(refusal, volume.get(), [&] { Send(method, payload); });
+    QCOMPARE(Got(FAIL).size(), 1);
+    QVERIFY(Got(OK).isEmpty());
+    QVERIFY(!Words(0x1004).contains(scene));
+    QCOMPARE(FileBytes(path), file);
+    // Header, download and recall read what storage holds.
+    Clear();
+    Send(260, Word(scene));
+    QCOMPARE(Got(OK), QList<QByteArray>{scene == 9 ? storedHeader : Header("", false, false)});
+    Clear();
+    Send(261, Word(scene));
+    QVERIFY(Got(OK).size() >= 3);
+    QCOMPARE(Got(OK)[0], scene == 9 ? storedHeader : Header("", false, false));
+    SetInputLevel(0, 0x7777);
+    Send(0x1000, Word(scene));
+    QCOMPARE(InputLevel(0), scene == 9 ? 0x8009 : 0x7777);
+
+    // Storage writing again, the request is answered once its file is.
+    SetInputLevel(0, 0x7009);
+    Clear();
+    Post(method, payload);
+    Settle();
+    QCOMPARE(Got(OK).size(), 1);
+    QVERIFY(FileBytes(path) != file);
+    cUnitScene stored;
+    cUnitSceneStorageManager().LoadScene(scene, stored);
+    QVERIFY(stored.mData.GetLength() > 0);
+    QCOMPARE(cSceneManager::FindRecord(stored.mData, "Mixer") >= 0, method != 257);
+    QVERIFY(!Manager()->IsModified());
+}
+
+void tst_UnitScenes::answersOfAnEndedConnectionGoNowhere_data()
+{
+    QTest::addColumn<UWORD>("method");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("writes"); // scene 5 is written all the same
+    QTest::newRow("add waiting for its object") << UWORD(256) << (Word(5) + QByteArray("WC6 Manager 01\0", 15))
+                                                << true;
+    QTest::newRow("store waiting for every object") << UWORD(258) << Word(5) << true;
+    QTest::newRow("current settings download") << UWORD(261) << Word(0xFFFE) << false;
+}
+
+void tst_UnitScenes::answersOfAnEndedConnectionGoNowhere()
+{
+    QFETCH(UWORD, method);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, writes);
+    constexpr UWORD REMOTE = 7;
+    constexpr UWORD REMOTE_HANDLE = 0x0123;
+    // An object on the capture list that answers only when told to.
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    const auto remote = [&](UWORD m, const QByteArray& p) {
+        cTBNetMessage request = Message(ManagerHandle(), REMOTE_HANDLE, m, p);
+        request.mConnectionId = REMOTE;
+        gRegistryRouter->PostLocalMessage(request);
+        Settle();
+    };
+    const auto sentToRemote = [&] {
+        int count = 0;
+        for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+            count += m.mConnectionId == REMOTE ? 1 : 0;
+        return count;
+    };
+    RecordingNetwork().Reset();
+    remote(method, payload);
+    QVERIFY(Manager()->GetState() != cSceneManager::STATE_IDLE);
+    QCOMPARE(sentToRemote(), 0);
+
+    // The connection ends; the same id goes to the next connection.
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->ConnectionTerminated(REMOTE, false, REMOTE);
+    }
+    RecordingNetwork().mSerials[REMOTE] = REMOTE + 1;
+    // The object answers and the work ends, unanswered.
+    gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent.GetHandle(), OK, QByteArray("status")));
+    Settle();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    QCOMPARE(sentToRemote(), 0);
+    QCOMPARE(QFile::exists(cUnitSceneStorageManager::SceneFilePath(5)), writes);
+    // The newcomer gets the answers to its own requests only.
+    remote(260, Word(5));
+    QCOMPARE(sentToRemote(), 1);
+    QCOMPARE(RecordingNetwork().mSentMessages.back().mMethod, UWORD(OK));
+    QCOMPARE(int(RecordingNetwork().mSentMessages.back().GetLength()), 326);
+}
+
+void tst_UnitScenes::headerGetterKeepsARefusedScenesName()
+{
+    Send(268, Word(7) + QByteArray("Seven\0", 6));
+    std::unique_ptr<cCountingGetter> getter;
+    {
+        cSyscallPollLocker lock;
+        getter.reset(new cCountingGetter("Keeping Header Getter", ""));
+    }
+    Settle();
+    QVERIFY(getter->IsFillComplete());
+    QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Seven"));
+    // An upload of scene 7 that is not stored: its header is refused from
+    // then on. A recall filter write reports its header changed, and the
+    // getter asks for it again.
+    WithReadOnlyScenes([&] { Upload(7, Header("Seven"), Record("Mixer", "x")); });
+    QByteArray filters(FILTERS, 0);
+    filters[210] = 1;
+    getter->mScenes.clear();
+    Send(272, Word(7) + filters);
+    Clear();
+    Send(260, Word(7));
+    QCOMPARE(Got(FAIL).size(), 1);
+    QCOMPARE(getter->mScenes, QList<UWORD>{7});
+    QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Seven"));
+    QVERIFY(!getter->IsPaused());
+    cSyscallPollLocker lock;
+    getter.reset();
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)

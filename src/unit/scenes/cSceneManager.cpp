@@ -5,6 +5,7 @@
 #include "cScene.h"
 #include "cSceneStorageManagerBase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -188,12 +189,74 @@ void cSceneManager::InformScope()
     }
 }
 
-void cSceneManager::ReadHeader(UWORD scene, cSceneHeader& header)
+bool cSceneManager::ReadHeader(UWORD scene, cSceneHeader& header)
 {
-    if (scene == mCurrentSceneNumber)
+    if (scene == mCurrentSceneNumber) {
         header = mCurrent->mHeader;
-    else
-        mStorage->LoadSceneHeader(scene, header);
+        return !mCurrentDamaged;
+    }
+    return mStorage->LoadSceneHeader(scene, header) != cSceneStorageManagerBase::LOAD_DAMAGED;
+}
+
+bool cSceneManager::SaveModifiedScene(bool sent)
+{
+    if (!mModified)
+        return true;
+    const UWORD scene = mCurrentSceneNumber;
+    bool saved = true;
+    switch (scene) {
+    case UNDO_SCENE:
+        CopymSceneToUndoScene();
+        break;
+    case UPDATE_BASE_SCENE:
+        CopymSceneToUpdateScene();
+        break;
+    case CURRENT_SETTINGS_SCENE:
+        if (sent)
+            SendCurrentSettings();
+        break;
+    case NO_SCENE:
+        break;
+    default:
+        saved = SavemScene();
+        break;
+    }
+    mModified = false;
+    if (mBatchEdits && !saved) {
+        mBatchSaved = false;
+        mBatchFailed.set(scene);
+    }
+    mBatchEdits = false;
+    if (saved) {
+        mCurrentDamaged = false;
+        SettleUnsavedEdits(true);
+        return true;
+    }
+    // Memory and file agree again: what storage refused is gone from both,
+    // and each request that made it hears so.
+    TRACE_ERR("%s: edits of scene %d not stored; the scene is read from storage again", mName, int(scene));
+    SettleUnsavedEdits(false);
+    ResetmScene();
+    mCurrentSceneNumber = NO_SCENE;
+    mCurrentDamaged = false;
+    return false;
+}
+
+void cSceneManager::SettleUnsavedEdits(bool written)
+{
+    for (const sAnswer& answer : mUnsavedAnswers)
+        SendReply(answer.mConnection, answer.mHandle, written ? M_REPLY_OK : M_REPLY_FAIL);
+    mUnsavedAnswers.clear();
+    if (written && mUnsavedHeaderChange)
+        InformHeaderChanged(mCurrentSceneNumber);
+    mUnsavedHeaderChange = false;
+}
+
+void cSceneManager::StartBatch()
+{
+    mBatchSaved = true;
+    mBatchEdits = false;
+    mBatchFailed.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -534,7 +597,9 @@ void cSceneManager::DropHeadAction()
 void cSceneManager::CheckActionQueue()
 {
     if (!mActionQueue.empty()) {
-        const sSceneObjectInfo& head = mActionQueue.front();
+        // A copy: loading the scene may save another, which can answer and
+        // change what the queue holds.
+        const sSceneObjectInfo head = mActionQueue.front();
         if (head.sceneNumber != NO_SCENE)
             UpdatemScene(head.sceneNumber);
         mState = STATE_FINDING;
@@ -556,38 +621,23 @@ void cSceneManager::CheckActionQueue()
     const UWORD loaded = mCurrentSceneNumber;
     // The scene is saved before the client hears the store ended, so the
     // answer says whether it was kept.
-    bool saved = true;
-    if (mModified) {
-        switch (loaded) {
-        case UNDO_SCENE:
-            CopymSceneToUndoScene();
-            break;
-        case CURRENT_SETTINGS_SCENE:
-            SendCurrentSettings();
-            break;
-        case UPDATE_BASE_SCENE:
-            CopymSceneToUpdateScene();
-            break;
-        default:
-            saved = SavemScene();
-            break;
-        }
-        mModified = false;
-    }
+    SaveModifiedScene(true);
     if (finishing) {
         // A store answers for its own scene, even when an add queued behind
-        // it loaded another one meanwhile.
+        // it loaded another one meanwhile; a store or an update answers OK
+        // only when every scene it wrote was kept.
         const UWORD answered = mStoringAll ? mBatchScene : loaded;
-        if (answered != loaded)
-            saved = mBatchSaved;
+        const bool saved = mBatchSaved;
         if (mStoringAll && saved && !IsMemoryScene(answered))
             SceneReplaced(answered);
         mStoringAll = false;
         mUpdateRunning = false;
         mBatchScene = NO_SCENE;
+        mBatchEdits = false;
         if (!IsMemoryScene(answered)) {
             SendReply(mStoredRequesterConnection, mStoredRequesterHandle, saved ? M_REPLY_OK : M_REPLY_FAIL);
-            InformHeaderChanged(answered);
+            if (saved)
+                InformHeaderChanged(answered);
         }
     }
     mState = STATE_IDLE;
@@ -618,8 +668,7 @@ void cSceneManager::QueueAddObject(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     const char* name = message.GetBoundedString(2);
     cSceneHeader header;
-    ReadHeader(scene, header);
-    if (header.mLocked) {
+    if (scene == NO_SCENE || !ReadHeader(scene, header) || header.mLocked) {
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -659,7 +708,16 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
         if (!name)
             break;
         offset += 2 + int(std::strlen(name)) + 1;
+        // The scene before is written before another is loaded, so that its
+        // result is this request's.
+        if (scene != mCurrentSceneNumber && !SaveModifiedScene(false))
+            done = false;
         UpdatemScene(scene);
+        if (mCurrentDamaged) {
+            TRACE_ERR("%s: removal of %s from scene %d refused: its file is damaged", mName, name, int(scene));
+            done = false;
+            continue;
+        }
         if (HoldsOnlyRecordsOf(mCurrent->mData, name)) {
             // Nothing would be left: the scene goes as a delete does, its
             // file first. A file that stays keeps the scene whole, in
@@ -670,6 +728,7 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
                 done = false;
                 continue;
             }
+            SettleUnsavedEdits(false);
             ResetmScene();
             // Nothing is left to save: the deleted file must not come back.
             mModified = false;
@@ -680,6 +739,8 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
         if (RemoveRecords(mCurrent->mData, name))
             mModified = true;
     }
+    if (!SaveModifiedScene(false))
+        done = false;
     return done;
 }
 
@@ -687,7 +748,7 @@ void cSceneManager::StoreAllObjects(UWORD scene)
 {
     mStoringAll = true;
     mBatchScene = scene;
-    mBatchSaved = true;
+    StartBatch();
     UpdatemScene(scene);
     if (mCurrent->mHeader.mLocked) {
         mStoringAll = false;
@@ -712,6 +773,7 @@ void cSceneManager::StoreAllObjects(UWORD scene)
     }
     data.SetLength(write);
     mModified = true;
+    mBatchEdits = true;
 
     sSceneObjectInfo objectTemplate;
     objectTemplate.replyConnection = mStoredRequesterConnection;
@@ -823,6 +885,24 @@ void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
     // meanwhile is answered on its own.
     const bool requesterAnswersLater = head.partOfBatch && (mStoringAll || mUpdateRunning)
         && head.replyConnection == mStoredRequesterConnection && head.replyHandle == mStoredRequesterHandle;
+    if (head.partOfBatch && head.sceneNumber != NO_SCENE && mBatchFailed.test(head.sceneNumber)) {
+        // Storage refused this scene's part of the store or update: the
+        // scene loaded again is the stored one, which must not take the rest.
+        TRACE_ERR("%s: status of %s dropped: scene %d was not stored", mName, head.objectName,
+                  int(head.sceneNumber));
+        return;
+    }
+    if (mCurrentDamaged && !(mStoringAll && head.partOfBatch)) {
+        // Only a whole store replaces a damaged scene; an edit of it is no
+        // edit of what it held.
+        TRACE_ERR("%s: status of %s refused: the file of scene %d is damaged", mName, head.objectName,
+                  int(mCurrentSceneNumber));
+        if (requesterAnswersLater)
+            mBatchSaved = false;
+        else
+            SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
+        return;
+    }
     cSceneData& data = mCurrent->mData;
     cSceneHeader& header = mCurrent->mHeader;
     const ULONG nameBytes = ULONG(std::strlen(head.objectName)) + 1;
@@ -861,8 +941,10 @@ void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
             buffer[at + 1] = UBYTE(recordLength);
             data.SetLength(newLength);
             mModified = true;
-            if (!requesterAnswersLater)
-                SendReply(head.replyConnection, head.replyHandle, M_REPLY_OK);
+            if (requesterAnswersLater)
+                mBatchEdits = true;
+            else
+                AnswerWhenSaved(head);
             return;
         }
     }
@@ -896,11 +978,26 @@ void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
         header.mHasEmbeddedRecall = true;
         headerChanged = true;
     }
-    if (requesterAnswersLater)
+    if (requesterAnswersLater) {
+        mBatchEdits = true;
         return;
+    }
     if (headerChanged)
-        InformHeaderChanged(mCurrentSceneNumber);
-    SendReply(head.replyConnection, head.replyHandle, M_REPLY_OK);
+        mUnsavedHeaderChange = true;
+    AnswerWhenSaved(head);
+}
+
+void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
+{
+    if (IsMemoryScene(mCurrentSceneNumber)) {
+        // Kept in memory: the copy back cannot fail.
+        SendReply(action.replyConnection, action.replyHandle, M_REPLY_OK);
+        return;
+    }
+    if (action.replyConnection != INVALID_CONNECTION && action.replyHandle != INVALID_HANDLE)
+        mUnsavedAnswers.push_back({action.replyConnection, action.replyHandle});
+    if (mUnsavedAnswers.size() >= MAX_UNSAVED_ANSWERS)
+        SaveModifiedScene(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1062,7 +1159,11 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
         return;
     }
     cSceneHeader header;
-    ReadHeader(scene, header);
+    if (!ReadHeader(scene, header)) {
+        TRACE_ERR("%s: header request of scene %d refused: its file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     header.CreateTBNetMessage(mMessage);
     mMessage.mConnectionId = message.mConnectionId;
     mMessage.mDestination = message.mSource;
@@ -1082,7 +1183,11 @@ void cSceneManager::ObjectDownload(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     const size_t n = message.GetDataBufferUBYTE(2);
     const char* wanted = reinterpret_cast<const char*>(message.GetDataBuffer() + 3);
-    DownloadSceneData(scene, mScratchData);
+    if (!DownloadSceneData(scene, mScratchData)) {
+        TRACE_ERR("%s: request 262 of scene %d refused: its file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     ULONG offset = 0;
     const char* name;
     const UBYTE* status;
@@ -1113,8 +1218,10 @@ void cSceneManager::DeleteSceneRequest(const cTBNetMessage& message)
     }
     SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
     if (scene == mCurrentSceneNumber) {
+        SettleUnsavedEdits(false);
         ResetmScene();
         mModified = false;
+        mCurrentDamaged = false;
     }
     SceneReplaced(scene);
     InformHeaderChanged(scene);
@@ -1341,6 +1448,7 @@ void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
                 mUpdateList.push_back(scene);
         }
         mUpdateRunning = true;
+        StartBatch();
         mStoredRequesterConnection = connection;
         mStoredRequesterHandle = sender;
     }
@@ -1394,6 +1502,18 @@ void cSceneManager::CancelSceneUpdate(UWORD connectionId, UWORD handle, bool fro
 
 void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
+    // Called before the id can go to another connection: the answers owed
+    // to this one are dropped here, and its queued work goes on unanswered.
+    for (sSceneObjectInfo& action : mActionQueue)
+        if (action.replyConnection == connectionId)
+            action.replyConnection = INVALID_CONNECTION;
+    if (mStoredRequesterConnection == connectionId)
+        mStoredRequesterConnection = INVALID_CONNECTION;
+    mUnsavedAnswers.erase(std::remove_if(mUnsavedAnswers.begin(), mUnsavedAnswers.end(),
+                                         [connectionId](const sAnswer& answer) {
+                                             return answer.mConnection == connectionId;
+                                         }),
+                          mUnsavedAnswers.end());
     if (connectionId == mScopeConnection && (mUpdateMode != UPDATE_NONE || mUpdateScope != SCOPE_NONE))
         CancelSceneUpdate(INVALID_CONNECTION, INVALID_HANDLE, false);
     if (connectionId == mScopeConnection)

@@ -31,13 +31,30 @@
 // written: a header edit (268, 269, 270), a recall filter write (272), a
 // copy (265) or a paste (266) whose file storage refuses is answered
 // M_REPLY_FAIL (270, 272, 265 and 266 are answered only then), leaves the
-// scene in memory as it was and reports no header change. A download
-// (261) of the loaded scene with unsaved edits is refused when they cannot
-// be saved, and they stay marked unsaved. A removal (257) that would empty
-// a scene whose file cannot be removed leaves that scene whole, and the
-// request is answered M_REPLY_FAIL; its other removals still apply, so
-// sending it again is harmless. An embedded recall removal (267) is never
-// answered: one not stored changes nothing.
+// scene in memory as it was and reports no header change. An add (256) is
+// answered, and its header change reported, once the save that writes its
+// scene ran (when the action queue empties, or when another scene is
+// loaded); a removal (257) once its scenes were written, at the end of the
+// request. A store (258) and a scene update answer M_REPLY_OK only when
+// every scene they wrote was kept. A save storage refuses drops the scene
+// from memory: the edits it held are gone, each request that made them is
+// answered M_REPLY_FAIL, and what is asked of the scene next (a recall, a
+// download, a copy, its header) reads what storage holds. A removal (257)
+// that would empty a scene whose file cannot be removed leaves that scene
+// whole, and the request is answered M_REPLY_FAIL; its other removals
+// still apply, so sending it again is harmless. An embedded recall removal
+// (267) is never answered: one not stored changes nothing.
+//
+// A scene whose file is damaged (storage cannot read it whole) reads as an
+// empty scene that is no scene: its header (260), download (261), object
+// download (262), recall filters (271), copy (265) and every edit of it
+// (256, 257, 267-270, 272) are refused, a recall of it sets nothing, and a
+// paste from a damaged copy buffer is refused. What replaces the whole
+// scene (a store, an upload, a paste into it, a delete) is taken.
+//
+// The answers a request is owed later go to the connection it came on only
+// while that connection lasts: its end drops them (the work goes on), so
+// that nothing reaches whoever is given its id next.
 //
 // Threads: the syscall thread only (messages, find answers, ticks); other
 // threads take the dispatch lock first.
@@ -217,7 +234,8 @@ protected:
     virtual void ContinuePreRecallWork();
     virtual void RemoveEmbeddedSceneRecall(const cTBNetMessage& message);
     virtual void SceneDownload(const cTBNetMessage& message) = 0;
-    virtual void DownloadSceneData(UWORD scene, cSceneData& data) = 0;
+    // False, with the data empty, for a damaged scene.
+    virtual bool DownloadSceneData(UWORD scene, cSceneData& data) = 0;
     virtual void SendCurrentSettings() = 0;
     // Header edits: true when the scene's file was written; the scene in
     // memory takes the edit only then.
@@ -239,6 +257,15 @@ protected:
     void SendReply(UWORD connectionId, UWORD handle, UWORD method, const UBYTE* payload, ULONG length);
     void InformParameter(UWORD method, UWORD value);
     void InformHeaderChanged(UWORD scene);
+    // Writes the loaded scene's edits where it lives (its file, or its
+    // buffer in memory; the current settings go to the stored requester
+    // only when sent is set) and clears the modified flag. The requests
+    // whose edits these are hear the result; a file storage refused drops
+    // the scene from memory. True when the edits were kept.
+    bool SaveModifiedScene(bool sent);
+    // The loaded scene's unsaved edits were written by other means (true)
+    // or are replaced and gone (false): their requests hear it.
+    void SettleUnsavedEdits(bool written);
     // A kept upload, store, paste or delete of the whole scene: its header
     // request is answered again.
     void SceneReplaced(UWORD scene) { mUnstoredUploads.reset(scene); }
@@ -246,8 +273,9 @@ protected:
     {
         return scene == UPDATE_BASE_SCENE || scene == UNDO_SCENE || scene == CURRENT_SETTINGS_SCENE;
     }
-    // The header of a scene: the loaded one, else from storage.
-    void ReadHeader(UWORD scene, cSceneHeader& header);
+    // The header of a scene: the loaded one, else from storage. False, with
+    // the header empty, for a damaged scene.
+    bool ReadHeader(UWORD scene, cSceneHeader& header);
     void StoreAllObjects(UWORD scene);
     bool IsStoredRequesterValid() const
     {
@@ -266,16 +294,24 @@ protected:
     ULONG mState = STATE_IDLE;
     UWORD mCurrentSceneNumber = NO_SCENE;
     bool mModified = false;
+    // The loaded scene's file is damaged: it was loaded empty.
+    bool mCurrentDamaged = false;
     UWORD mLastRecalledScene = NO_SCENE;
     UWORD mPreviousRecalledScene = NO_SCENE;
     UWORD mLastNoUndoScene = NO_SCENE;
     UWORD mStoredRequesterConnection = INVALID_CONNECTION;
     UWORD mStoredRequesterHandle = INVALID_HANDLE;
     bool mStoringAll = false;
-    // The scene a store of all objects fills, and whether its file was
-    // written when another scene was loaded before the store ended.
+    // The scene a store of all objects fills, and whether every scene the
+    // running store or update wrote was kept.
     UWORD mBatchScene = NO_SCENE;
     bool mBatchSaved = true;
+    // The loaded scene holds edits of the running store or update.
+    bool mBatchEdits = false;
+    // Scenes of the running store or update whose save storage refused: the
+    // answers still to come for them are dropped, never added to the
+    // stored scene that is loaded again.
+    std::bitset<0x10000> mBatchFailed;
     bool mUpdateRunning = false;
     bool mRecallAnnounce = false;
     ULONG mCurrentSettingsRecalls = 0;
@@ -296,6 +332,17 @@ protected:
     // Scenes whose last upload was not stored; one bit for every scene
     // number, so that no peer can make it grow.
     std::bitset<0x10000> mUnstoredUploads;
+    // The answers owed for the edits of the loaded (stored) scene that are
+    // not written yet, and whether they changed its header. A save is made
+    // at once when MAX_UNSAVED_ANSWERS wait, so that no peer can make the
+    // list grow.
+    struct sAnswer {
+        UWORD mConnection;
+        UWORD mHandle;
+    };
+    static constexpr size_t MAX_UNSAVED_ANSWERS = 256;
+    std::vector<sAnswer> mUnsavedAnswers;
+    bool mUnsavedHeaderChange = false;
     std::deque<sSceneObjectInfo> mActionQueue;
     std::deque<UWORD> mRecallQueue;
     std::vector<UWORD> mUpdateList;
@@ -324,6 +371,10 @@ private:
     void FindRecallRecord();
     void SkipRecallRecord();
     void DropHeadAction();
+    void StartBatch();
+    // Answers an add once its scene is written (a scene kept in memory
+    // at once).
+    void AnswerWhenSaved(const sSceneObjectInfo& action);
 
     void HandleRequest(cTBNetMessage& message);
     void HandleParameter(cTBNetMessage& message);

@@ -1,7 +1,6 @@
 #pragma once
 // Where the scene manager keeps its scenes. Every call runs on the thread
-// that dispatches object-network messages. A load of a scene that is not
-// stored leaves the scene or header reset and returns false.
+// that dispatches object-network messages.
 
 #include "TBNetTypes.h"
 
@@ -11,11 +10,17 @@ class cSceneHeader;
 class cSceneStorageManagerBase
 {
 public:
+    // What a load found. A scene that is not stored reads as an empty one;
+    // a stored scene that could not be read whole is damaged: the loaded
+    // scene or header is emptied too, and the caller must not serve, recall,
+    // copy or edit it as if it were that scene.
+    enum eLoad { LOAD_MISSING = 0, LOAD_READ = 1, LOAD_DAMAGED = 2 };
+
     virtual ~cSceneStorageManagerBase();
     // True only when the whole scene was written and kept.
     virtual bool SaveScene(UWORD scene, const cScene& source) = 0;
-    virtual bool LoadScene(UWORD scene, cScene& destination) = 0;
-    virtual bool LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
+    virtual eLoad LoadScene(UWORD scene, cScene& destination) = 0;
+    virtual eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
     // True when no file of the scene is left.
     virtual bool DeleteScene(UWORD scene) = 0;
 };

@@ -272,7 +272,13 @@ void cUnitSceneManager::RecallFilterRead(const cTBNetMessage& message)
         return;
     }
     const UWORD scene = message.GetDataBufferUWORD(0);
-    const cUnitScene& source = scene == mCurrentSceneNumber ? mScene : LoadScratch(scene);
+    const bool loaded = scene == mCurrentSceneNumber;
+    if (loaded ? mCurrentDamaged : !LoadScratch(scene)) {
+        TRACE_ERR("%s: request 271 of scene %d refused: its file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    const cUnitScene& source = loaded ? mScene : mScratch;
     mMessage.SetLength(UWORD(cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS));
     int offset = 0;
     source.mFilter.AddSceneSafesOrRecallFilterToTBNetMessage(mMessage, offset);
@@ -290,7 +296,12 @@ void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
         return;
     }
     const UWORD scene = message.GetDataBufferUWORD(0);
-    cUnitScene& target = LoadScratch(scene);
+    if (!LoadScratch(scene)) {
+        TRACE_ERR("%s: recall filter of scene %d refused: its file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    cUnitScene& target = mScratch;
     int offset = 2;
     target.mFilter.GetSceneSafesOrRecallFilterFromTBNetMessage(message, offset);
     const bool any = target.mFilter.AreAnyFiltersSet(mConfiguration);
@@ -376,10 +387,9 @@ void cUnitSceneManager::CopySceneContents(cUnitScene& to, const cUnitScene& from
     to.mFilter = from.mFilter;
 }
 
-cUnitScene& cUnitSceneManager::LoadScratch(UWORD scene)
+bool cUnitSceneManager::LoadScratch(UWORD scene)
 {
-    mStorage->LoadScene(scene, mScratch);
-    return mScratch;
+    return mStorage->LoadScene(scene, mScratch) != cSceneStorageManagerBase::LOAD_DAMAGED;
 }
 
 void cUnitSceneManager::SetRecallFilters()
@@ -392,27 +402,10 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
 {
     if (scene == mCurrentSceneNumber)
         return;
-    if (mModified) {
-        // A scene in memory goes back to its own buffer; a stored one to
-        // its file.
-        switch (mCurrentSceneNumber) {
-        case UNDO_SCENE:
-            CopymSceneToUndoScene();
-            break;
-        case UPDATE_BASE_SCENE:
-            CopymSceneToUpdateScene();
-            break;
-        case CURRENT_SETTINGS_SCENE:
-        case NO_SCENE:
-            break;
-        default: {
-            const bool saved = SavemScene();
-            if (mCurrentSceneNumber == mBatchScene)
-                mBatchSaved = saved;
-            break;
-        }
-        }
-    }
+    // A scene in memory goes back to its own buffer; a stored one to its
+    // file. The current settings are sent only when their store ends.
+    SaveModifiedScene(false);
+    mCurrentDamaged = false;
     switch (scene) {
     case UPDATE_BASE_SCENE:
         CopySceneContents(mScene, mUpdateBase);
@@ -431,7 +424,7 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
         }
         break;
     default:
-        mStorage->LoadScene(scene, mScene);
+        mCurrentDamaged = mStorage->LoadScene(scene, mScene) == cSceneStorageManagerBase::LOAD_DAMAGED;
         break;
     }
     mCurrentSceneNumber = scene;
@@ -470,8 +463,10 @@ void cUnitSceneManager::CopyUploadSceneToCurrentScene()
         mUploadedCurrentSettings = true;
         return;
     }
+    SettleUnsavedEdits(false);
     CopySceneContents(mScene, mUpload);
     mModified = false;
+    mCurrentDamaged = false;
 }
 
 void cUnitSceneManager::ExtractSceneRecallFilters(const cTBNetMessage& message)
@@ -506,18 +501,17 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (scene < NUMBER_OF_USER_SCENES) {
-        if (scene == mCurrentSceneNumber && mModified) {
-            // The file would be older than the scene: refused, and the
-            // edits stay marked for a later save.
-            if (!SavemScene()) {
-                TRACE_ERR("%s: download of scene %d refused: its edits could not be saved", mName, int(scene));
-                SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
-                return;
-            }
-            mModified = false;
+        // The file would be older than the scene: its edits are written
+        // first, and when storage refuses them they are gone, so that what
+        // goes out is what storage holds either way.
+        if (scene == mCurrentSceneNumber)
+            SaveModifiedScene(false);
+        if (!LoadScratch(scene)) {
+            TRACE_ERR("%s: download of scene %d refused: its file is damaged", mName, int(scene));
+            SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+            return;
         }
-        cUnitScene& source = LoadScratch(scene);
-        cSceneUploaderDownloader::SendSceneReplies(source, message.mConnectionId, message.mSource, mHandle,
+        cSceneUploaderDownloader::SendSceneReplies(mScratch, message.mConnectionId, message.mSource, mHandle,
                                                    mMessage);
         return;
     }
@@ -534,14 +528,16 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
     TRACE("%s: download of scene %d not served", mName, int(scene));
 }
 
-void cUnitSceneManager::DownloadSceneData(UWORD scene, cSceneData& data)
+bool cUnitSceneManager::DownloadSceneData(UWORD scene, cSceneData& data)
 {
-    mStorage->LoadScene(scene, mScratch);
+    const bool read = LoadScratch(scene);
     data.Copy(mScratch.mData);
+    return read;
 }
 
 void cUnitSceneManager::SendCurrentSettings()
 {
+    // No-one is sent them when the requester's connection ended.
     cSceneUploaderDownloader::SendSceneReplies(mScene, mStoredRequesterConnection, mStoredRequesterHandle, mHandle,
                                                mMessage);
     mScene.Reset();
@@ -549,7 +545,11 @@ void cUnitSceneManager::SendCurrentSettings()
 
 template <typename F> bool cUnitSceneManager::EditHeader(UWORD scene, F&& edit)
 {
-    cUnitScene& target = LoadScratch(scene);
+    // A damaged scene is no scene to name: saving it would store an empty
+    // one in its place.
+    if (!LoadScratch(scene))
+        return false;
+    cUnitScene& target = mScratch;
     edit(target.mHeader);
     if (!mStorage->SaveScene(scene, target))
         return false;
@@ -576,7 +576,13 @@ bool cUnitSceneManager::SceneSetLocked(UWORD scene, bool locked)
 void cUnitSceneManager::CopyScene(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
-    if (!mStorage->SaveScene(COPY_BUFFER_SCENE, LoadScratch(scene))) {
+    if (!LoadScratch(scene)) {
+        // The copy buffer keeps the scene copied before.
+        TRACE_ERR("%s: copy of scene %d refused: its file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    if (!mStorage->SaveScene(COPY_BUFFER_SCENE, mScratch)) {
         // The copy buffer keeps the scene copied before.
         TRACE_ERR("%s: copy of scene %d refused: not stored", mName, int(scene));
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
@@ -586,8 +592,15 @@ void cUnitSceneManager::CopyScene(const cTBNetMessage& message)
 void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
-    cUnitScene& target = LoadScratch(scene);
-    mStorage->LoadScene(COPY_BUFFER_SCENE, mScratch2);
+    if (mStorage->LoadScene(COPY_BUFFER_SCENE, mScratch2) == cSceneStorageManagerBase::LOAD_DAMAGED) {
+        TRACE_ERR("%s: paste into scene %d refused: the copy buffer's file is damaged", mName, int(scene));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    // The paste replaces the whole target: a damaged one gives only its
+    // name and description, which it reads as empty.
+    LoadScratch(scene);
+    cUnitScene& target = mScratch;
     cUnitScene& copy = mScratch2;
     if (target.mHeader.GetName()[0] != 0) {
         copy.mHeader.SetName(target.mHeader.GetName());
@@ -607,8 +620,12 @@ void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
     }
     SceneReplaced(scene);
     if (scene == mCurrentSceneNumber) {
-        mStorage->LoadScene(scene, mScene);
+        // The loaded scene becomes what was written, without reading it back
+        // into the buffer the next request would take for it.
+        SettleUnsavedEdits(false);
+        CopySceneContents(mScene, copy);
         mModified = false;
+        mCurrentDamaged = false;
     }
     InformHeaderChanged(scene);
 }
@@ -623,10 +640,13 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
     // stored one), so that a save storage refuses leaves the scene as it
     // was; no answer is sent either way.
     const bool loaded = scene == mCurrentSceneNumber;
+    if (loaded ? mCurrentDamaged : !LoadScratch(scene)) {
+        TRACE_ERR("%s: removal of embedded recall %d from scene %d refused: its file is damaged", mName,
+                  int(index), int(scene));
+        return;
+    }
     if (loaded)
         CopySceneContents(mScratch, mScene);
-    else
-        LoadScratch(scene);
     cUnitScene& host = mScratch;
     cSceneData& data = host.mData;
     ULONG offset = 0;
@@ -666,7 +686,9 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
         return;
     }
     if (loaded) {
-        // Saved with its edits: it is read again when next needed.
+        // Saved with its edits, whose requests hear so: it is read again
+        // when next needed.
+        SettleUnsavedEdits(true);
         mCurrentSceneNumber = NO_SCENE;
         mModified = false;
     }

@@ -75,7 +75,7 @@ protected:
     void ContinuePreRecallWork() override;
     void RemoveEmbeddedSceneRecall(const cTBNetMessage& message) override;
     void SceneDownload(const cTBNetMessage& message) override;
-    void DownloadSceneData(UWORD scene, cSceneData& data) override;
+    bool DownloadSceneData(UWORD scene, cSceneData& data) override;
     void SendCurrentSettings() override;
     bool SceneSetName(UWORD scene, const char* name) override;
     bool SceneSetDescription(UWORD scene, const char* description) override;
@@ -94,8 +94,9 @@ private:
     void RecallFilterRead(const cTBNetMessage& message);
     void RecallFilterWrite(const cTBNetMessage& message);
     void ContinueRecallRequest();
-    // Loads a scene for an edit: the scratch scene, from storage.
-    cUnitScene& LoadScratch(UWORD scene);
+    // Loads a scene from storage into the scratch scene: false, with it
+    // empty, when the scene's file is damaged.
+    bool LoadScratch(UWORD scene);
     static void CopySceneContents(cUnitScene& to, const cUnitScene& from);
     // Writes the scratch scene (the stored scene with one header edit) and
     // only then gives the loaded scene the same edit.

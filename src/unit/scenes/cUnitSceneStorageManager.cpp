@@ -57,51 +57,88 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source)
     return true;
 }
 
-bool cUnitSceneStorageManager::LoadScene(UWORD scene, cScene& destination)
+cSceneStorageManagerBase::eLoad cUnitSceneStorageManager::LoadScene(UWORD scene, cScene& destination)
 {
     const QString path = SceneFilePath(scene);
     if (!QFileInfo::exists(path)) {
         destination.Reset();
-        return false;
+        return LOAD_MISSING;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         TRACE_ERR("Could not open file %s", qPrintable(path));
-    else
-        LoadScene(file, destination);
-    return true;
+        destination.Reset();
+        return LOAD_DAMAGED;
+    }
+    if (!LoadScene(file, destination)) {
+        TRACE_ERR("Scene file %s is damaged; it reads as no scene", qPrintable(path));
+        return LOAD_DAMAGED;
+    }
+    return LOAD_READ;
 }
 
-void cUnitSceneStorageManager::LoadScene(QIODevice& device, cScene& destination)
+bool cUnitSceneStorageManager::LoadScene(QIODevice& device, cScene& destination)
 {
-    destination.Read(device);
+    // Bytes after the scene are no part of anything written here.
+    if (destination.Read(device) && device.atEnd())
+        return true;
+    destination.Reset();
+    return false;
 }
 
-bool cUnitSceneStorageManager::LoadSceneHeader(UWORD scene, cSceneHeader& header)
+cSceneStorageManagerBase::eLoad cUnitSceneStorageManager::LoadSceneHeader(UWORD scene, cSceneHeader& header)
 {
     const QString path = SceneFilePath(scene);
     if (!QFileInfo::exists(path)) {
         header.Reset();
-        return false;
+        return LOAD_MISSING;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         TRACE_ERR("Could not open file %s", qPrintable(path));
-    else
-        LoadSceneHeader(scene, file, header);
-    return true;
+        header.Reset();
+        return LOAD_DAMAGED;
+    }
+    if (!LoadSceneHeader(scene, file, header))
+        return LOAD_DAMAGED;
+    static_assert(DATA_LENGTH_OFFSET
+                      == 1 + cSceneHeader::STREAM_LENGTH + cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS + 2 + 1,
+                  "the data length field follows the header and the recall filter block");
+    // A file cut after its header, or longer than its data, is no whole
+    // scene either: the data length field sits at a fixed place behind the
+    // header and the recall filter block, so four bytes tell the file's
+    // whole size without reading the rest.
+    UBYTE field[4];
+    if (!file.seek(DATA_LENGTH_OFFSET) || ReadDeviceBlock(file, field, sizeof field) != qint64(sizeof field)) {
+        TRACE_ERR("Scene file %s is cut short after its header", qPrintable(path));
+        header.Reset();
+        return LOAD_DAMAGED;
+    }
+    const qint64 length =
+        (qint64(field[0]) << 24) | (qint64(field[1]) << 16) | (qint64(field[2]) << 8) | qint64(field[3]);
+    if (file.size() != DATA_LENGTH_OFFSET + 4 + length + 1) {
+        TRACE_ERR("Scene file %s is %lld bytes, %lld expected", qPrintable(path), file.size(),
+                  DATA_LENGTH_OFFSET + 4 + length + 1);
+        header.Reset();
+        return LOAD_DAMAGED;
+    }
+    return LOAD_READ;
 }
 
-void cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneHeader& header)
+bool cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneHeader& header)
 {
     // The scene version, then the header block: 327 bytes, never the data.
     UBYTE version = 0;
     if (ReadDeviceBlock(device, &version, 1) != 1 || version != cScene::STREAM_VERSION) {
         TRACE_ERR("Invalid Scene Version: %d", int(version));
         header.Reset();
-        return;
+        return false;
     }
-    header.Read(device);
+    if (!header.Read(device)) {
+        header.Reset();
+        return false;
+    }
+    return true;
 }
 
 bool cUnitSceneStorageManager::DeleteScene(UWORD scene)

@@ -31,17 +31,29 @@ public:
     static QString SceneFilePath(UWORD scene);
 
     bool SaveScene(UWORD scene, const cScene& source) override;
-    // An absent file resets the scene and gives false; otherwise true, the
-    // scene read as far as its stream allows.
-    bool LoadScene(UWORD scene, cScene& destination) override;
-    // Reads only the scene version and the header block (327 bytes).
-    bool LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
+    // An absent file resets the scene (missing). A file that cannot be
+    // opened or read whole, with bytes after the scene, resets it too and
+    // is damaged (traced).
+    eLoad LoadScene(UWORD scene, cScene& destination) override;
+    // Reads the scene version and the header block (327 bytes), then the
+    // data length field, which must agree with the file's size: a file cut
+    // after its header is damaged as well. Missing and damaged reset the
+    // header.
+    eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
     // A missing file is no error; false (traced) when the file stays.
     bool DeleteScene(UWORD scene) override;
 
-    // The scene stream of an open device.
-    static void LoadScene(QIODevice& device, cScene& destination);
-    // The version byte and header of a scene stream on an open device; a
-    // version other than 1 is traced and resets the header.
-    static void LoadSceneHeader(UWORD scene, QIODevice& device, cSceneHeader& header);
+    // The scene stream of an open device, to its end: false, with the scene
+    // reset, when it is no whole scene or bytes follow it.
+    static bool LoadScene(QIODevice& device, cScene& destination);
+    // The version byte and header of a scene stream on an open device: false,
+    // traced and with the header reset, for a version other than 1 or a
+    // header block cut short.
+    static bool LoadSceneHeader(UWORD scene, QIODevice& device, cSceneHeader& header);
+
+private:
+    // Where a unit scene's data length field starts: the scene version, the
+    // header (326 bytes), the recall filter block (26,916) and the data
+    // version.
+    static constexpr qint64 DATA_LENGTH_OFFSET = 1 + 326 + 26916 + 1;
 };
