@@ -8,6 +8,7 @@
 #include "cParamHubDrivers.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "TestMain.h"
+#include "FullVolume.h"
 
 #include <QFile>
 #include <QtTest>
@@ -86,6 +87,7 @@ private slots:
     void mixerCfgShortInputLineSendsOnlyThePresentFlags();
     void mixerCfgRefusedWhole_data();
     void mixerCfgRefusedWhole();
+    void mixerCfgNotWrittenOnAFullDisk();
 };
 
 void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
@@ -326,6 +328,32 @@ void tst_MixerConfigurationMirror::mixerCfgRefusedWhole()
     QCOMPARE(f.mMirror->NumberOfZones(), 52);
     QCOMPARE(f.mHost.mConfigurations, before);
     QVERIFY(f.mLogger.Contains("not restored"));
+}
+
+// A full disk fails the write and leaves the file written before as it was.
+void tst_MixerConfigurationMirror::mixerCfgNotWrittenOnAFullDisk()
+{
+    sFixture f;
+    QVERIFY(f.mMirror->SetZonesConfig(16, Pairs({}), Ways({}), false));
+    Tick();
+    QTemporaryDir dir;
+    cFullVolume volume(dir.filePath("volume"), 64 * 1024);
+    QVERIFY(volume.Holds());
+    const QString path = volume.Folder() + "/Mixer.cfg";
+    QVERIFY(f.mMirror->WriteConfig(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(!before.isEmpty());
+
+    QVERIFY(f.mMirror->SetZonesConfig(24, Pairs({2}), Ways({{4, 2}}), false));
+    Tick();
+    QVERIFY(volume.Fill());
+    QVERIFY(!f.mMirror->WriteConfig(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(volume.Folder()).entryList(QDir::Files), QStringList({"Mixer.cfg"}));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixerConfigurationMirror)

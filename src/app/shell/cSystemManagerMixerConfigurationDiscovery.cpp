@@ -266,7 +266,9 @@ bool cSystemManagerMixerConfigurationDiscovery::WriteConfig(const QString& path)
         TRACE_ERR("Unable to open %s for the mixer configuration", qPrintable(path));
         return false;
     }
-    if (file.write(text) != text.size() || !file.commit()) {
+    // QSaveFile's commit renames even when writing out its buffer failed:
+    // the flush is what tells a full disk.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
         TRACE_ERR("Unable to write the mixer configuration to %s", qPrintable(path));
         return false;
     }
