@@ -359,10 +359,16 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile_data()
     QTest::addColumn<bool>("readOnlyFolder");
     QTest::addColumn<bool>("inPlace"); // the save that loses the file instead of the store's
     QTest::addColumn<QString>("trace");
-    QTest::newRow("read-only folder") << true << false << "Could not open file";
-    QTest::newRow("disk full") << false << false << "Could not write file";
-    QTest::newRow("read-only folder, written in place") << true << true << "";
-    QTest::newRow("disk full, written in place") << false << true << "";
+    QTest::addColumn<int>("length");  // of the replacement's data
+    QTest::addColumn<qint64>("limit"); // where writes stop on the "full disk"
+    QTest::newRow("read-only folder") << true << false << "Could not open file" << 200000 << qint64(0);
+    QTest::newRow("disk full") << false << false << "Could not write file" << 200000 << qint64(64 * 1024);
+    // Only the last bytes, still in the file's buffer when it is
+    // committed, meet the full disk.
+    QTest::newRow("disk full at the last bytes")
+        << false << false << "Could not write file" << 300 << qint64(27249 + 300 - 10);
+    QTest::newRow("read-only folder, written in place") << true << true << "" << 200000 << qint64(0);
+    QTest::newRow("disk full, written in place") << false << true << "" << 200000 << qint64(64 * 1024);
 }
 
 void tst_SceneStorage::failedSaveKeepsTheOldFile()
@@ -370,6 +376,8 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     QFETCH(bool, readOnlyFolder);
     QFETCH(bool, inPlace);
     QFETCH(QString, trace);
+    QFETCH(int, length);
+    QFETCH(qint64, limit);
     cUnitScene old;
     MakeScene(old, "Old", 300);
     QVERIFY(mStorage->SaveScene(5, old));
@@ -381,7 +389,7 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     const QString folder = cFileLocations::ScenesDirectory();
 
     cUnitScene replacement;
-    MakeScene(replacement, "New", 200000);
+    MakeScene(replacement, "New", ULONG(length));
     const auto save = [&] { return inPlace ? SaveInPlace(5, replacement) : mStorage->SaveScene(5, replacement); };
     cRecordingLogger logger;
     bool saved = true;
@@ -399,8 +407,8 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
         }
         QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
     } else {
-        // Writes stop once the file passes 64 KiB, as on a full disk.
-        cFileSizeLimit limit(64 * 1024);
+        // Writes stop once the file passes the limit, as on a full disk.
+        cFileSizeLimit fileSizeLimit(limit);
         saved = save();
     }
     // The older file is kept whole, the same file, with no temporary file

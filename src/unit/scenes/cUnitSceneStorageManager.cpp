@@ -50,7 +50,9 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source)
         TRACE_ERR("Could not write file %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
-    if (!file.commit()) {
+    // QSaveFile's commit renames even when writing out its buffer failed:
+    // the flush is what tells a full disk at the last bytes.
+    if (!file.flush() || !file.commit()) {
         TRACE_ERR("Could not write file %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
