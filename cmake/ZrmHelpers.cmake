@@ -425,6 +425,10 @@ endfunction()
 #   frames and 8: shell pages 179 and 130). A test whose leaks at exit are
 #   all suppressed without Qt's callers stays fast: check with
 #   LSAN_OPTIONS=suppressions=tests/lsan.supp that it passes so.
+#   The tests not on these lists unwind the fast way, so their stacks end
+#   at the first frame inside Qt: of tests/lsan.supp only a whole-module
+#   entry (leak:libqoffscreen.so) can match their leaks, never an entry
+#   naming a Qt function.
 set(ZRM_SLOW_UNWIND_FRAMES 8)
 function(zrm_slow_unwind_tests)
     set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT_MODIFICATION

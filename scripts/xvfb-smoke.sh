@@ -22,18 +22,45 @@ app_test() {
     fi
 }
 
+# The wall-time bound CTest gives a test of the suite (its TIMEOUT), in
+# seconds. The tests run here outside CTest get the same: a hang fails the
+# stage at that bound, with a message, instead of waiting for CI's limit.
+ctest_timeout() {
+    pattern="^$(echo "$1" | sed 's/\./\\./g')\$"
+    seconds=$(ctest --test-dir "$build" -R "$pattern" --show-only=json-v1 2>/dev/null |
+        sed -n '/"name" : "TIMEOUT"/{n;s/^.*"value" : \([0-9][0-9]*\).*$/\1/p;q;}')
+    if [ -z "$seconds" ]; then
+        echo "xvfb-smoke: CTest in $build gives $1 no timeout" >&2
+        return 1
+    fi
+    echo "$seconds"
+}
+pages_bound=$(ctest_timeout app.shell_pages)
+startup_bound=$(ctest_timeout app.startup)
+# A test stopped by timeout (TERM, then KILL 30 s later) exits 124 or 137.
+check_run() { # TEST SECONDS EXIT-STATUS
+    [ "$3" -eq 0 ] && return 0
+    if [ "$3" -eq 124 ] || [ "$3" -eq 137 ]; then
+        echo "xvfb-smoke: $1 did not finish within $2 s, the bound CTest gives it; stopped" >&2
+    fi
+    exit "$3"
+}
+
+status=0
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-    ZRM_TEST_OUTPUT_DIR="$output" $nonet $(app_test shell_pages)
+    ZRM_TEST_OUTPUT_DIR="$output" timeout -k 30 "$pages_bound" $nonet $(app_test shell_pages) || status=$?
+check_run app.shell_pages "$pages_bound" "$status"
 
 # The main window closed on the X server while a connection is being made.
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-    $nonet $(app_test startup) closedWhileConnecting
+    timeout -k 30 "$startup_bound" $nonet $(app_test startup) closedWhileConnecting || status=$?
+check_run "app.startup closedWhileConnecting" "$startup_bound" "$status"
 
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x1024x24" env HOME="$scratch" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
-    NONET="$nonet" ZRM="$build/src/app/zrm" sh -c '
-    $NONET "$ZRM" > /dev/null 2>&1 &
+    NONET="$nonet" ZRM="$build/src/app/zrm" BOUND="$startup_bound" sh -c '
+    timeout -k 10 "$BOUND" $NONET "$ZRM" > /dev/null 2>&1 &
     pid=$!
     mapped=1
     for i in $(seq 1 100); do

@@ -118,9 +118,9 @@ void cBaseEventLogger::EventLoggerReportExplicitErrorEvent(const char* text)
 }
 
 void cBaseEventLogger::RequestPriorEventList(UWORD connectionId, UWORD destinationHandle,
-                                             UWORD destinationMethod)
+                                             UWORD destinationMethod, unsigned long long connectionSerial)
 {
-    emit RequestPriorEventListSignal(connectionId, destinationHandle, destinationMethod);
+    emit RequestPriorEventListSignal(connectionId, destinationHandle, destinationMethod, connectionSerial);
 }
 
 void cBaseEventLogger::PermanentlyRemoveAllLogs()
@@ -156,10 +156,10 @@ void cBaseEventLogger::InsertEventToList(const sTraceEvent& event)
 }
 
 void cBaseEventLogger::RequestPriorEventListSlot(UWORD ConnectionId, UWORD DestinationHandle,
-                                                 UWORD DestinationMethod)
+                                                 UWORD DestinationMethod, unsigned long long ConnectionSerial)
 {
     emit SendPriorEventList(sTraceEventListHandOver(mEventList), ConnectionId, DestinationHandle,
-                            DestinationMethod);
+                            DestinationMethod, ConnectionSerial);
 }
 
 void cBaseEventLogger::PermanentlyRemoveAllLogsSlot()

@@ -48,9 +48,10 @@ public:
     void EventLoggerReportNotification(const char* text) override;
     void EventLoggerReportErrorEvent(const char* text) override;
     virtual void EventLoggerReportExplicitErrorEvent(const char* text);
-    // The numbers only pass through to SendPriorEventList.
+    // The numbers only pass through to SendPriorEventList (connectionSerial
+    // tells the requester's connection from a later holder of its id).
     virtual void RequestPriorEventList(UWORD connectionId, UWORD destinationHandle,
-                                       UWORD destinationMethod);
+                                       UWORD destinationMethod, unsigned long long connectionSerial = 0);
     virtual void PermanentlyRemoveAllLogs();
     virtual void CopyEventLogs();
     virtual void ArchiveEventLogs(const char* path);
@@ -73,13 +74,14 @@ signals:
     void EventLogsCopied();
     void EventLogsArchived(bool Success);
     void SendPriorEventList(sTraceEventListHandOver EventList, UWORD ConnectionId,
-                            UWORD DestinationHandle, UWORD DestinationMethod);
+                            UWORD DestinationHandle, UWORD DestinationMethod,
+                            unsigned long long ConnectionSerial);
     void AddEventSignal(sTraceEventHandOver Event);
     void PermanentlyRemoveAllLogsSignal();
     void CopyEventLogsSignal();
     void ArchiveEventLogsSignal(QString EventLogArchiveFilePath);
     void RequestPriorEventListSignal(UWORD ConnectionId, UWORD DestinationHandle,
-                                     UWORD DestinationMethod);
+                                     UWORD DestinationMethod, unsigned long long ConnectionSerial);
 
 protected slots:
     void InitOnThread() override;
@@ -111,7 +113,7 @@ protected:
 private slots:
     void AddEventSlot(const sTraceEventHandOver& Event);
     void RequestPriorEventListSlot(UWORD ConnectionId, UWORD DestinationHandle,
-                                   UWORD DestinationMethod);
+                                   UWORD DestinationMethod, unsigned long long ConnectionSerial);
 
 private:
     void AddEvent(const char* text, EventLogger::eEventLogLevel level, int value);

@@ -1,6 +1,7 @@
 #include "cEventLogServer.h"
 
 #include "Syscall.h"
+#include "TBNetNetwork.h"
 #include "TBNetTrace.h"
 #include "cBaseEventLogger.h"
 #include "cFileLocations.h"
@@ -76,7 +77,25 @@ void cEventLogServer::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD de
 void cEventLogServer::RequestPriorEvents(UWORD connectionId, UWORD handle)
 {
     if (cBaseEventLogger* logger = cBaseEventLogger::BaseEventLoggerInstance())
-        logger->RequestPriorEventList(connectionId, handle, M_PRIOR_EVENTS);
+        logger->RequestPriorEventList(connectionId, handle, M_PRIOR_EVENTS, SerialOfRequest(connectionId));
+}
+
+unsigned long long cEventLogServer::SerialOfRequest(UWORD connectionId)
+{
+    if (connectionId == LOCAL_CONNECTION)
+        return 0;
+    // Delivered under the dispatch lock, before its connection's end could
+    // be: the connection holding the id now is the one it came on.
+    return NetworkGetConnectionSerial(connectionId).value_or(0);
+}
+
+bool cEventLogServer::SendOwed(cTBNetMessage& message, unsigned long long serial)
+{
+    if (message.mConnectionId == LOCAL_CONNECTION) {
+        SyscallSendMessage(message);
+        return true;
+    }
+    return SendNetworkMessageOnConnection(message, serial);
 }
 
 void cEventLogServer::ActionTick()
@@ -116,14 +135,14 @@ void cEventLogServer::InformEmpty(UWORD method)
     InformOtherObjects(message);
 }
 
-void cEventLogServer::SendEmpty(UWORD connectionId, UWORD handle, UWORD method)
+void cEventLogServer::SendEmpty(UWORD connectionId, UWORD handle, UWORD method, unsigned long long serial)
 {
     cTBNetMessage message(0);
     message.mConnectionId = connectionId;
     message.mDestination = handle;
     message.mSource = GetHandle();
     message.mMethod = method;
-    SyscallSendMessage(message);
+    SendOwed(message, serial);
 }
 
 void cEventLogServer::LogsCleared()
@@ -140,7 +159,8 @@ void cEventLogServer::LogsCopied()
 }
 
 void cEventLogServer::SendPriorEventListSlot(QList<sTraceEvent> EventList, UWORD ConnectionId,
-                                             UWORD DestinationHandle, UWORD DestinationMethod)
+                                             UWORD DestinationHandle, UWORD DestinationMethod,
+                                             unsigned long long ConnectionSerial)
 {
     int first = 0;
     do {
@@ -160,7 +180,10 @@ void cEventLogServer::SendPriorEventListSlot(QList<sTraceEvent> EventList, UWORD
         message.mDestination = DestinationHandle;
         message.mSource = GetHandle();
         message.mMethod = DestinationMethod;
-        SyscallSendMessage(message);
+        if (!SendOwed(message, ConnectionSerial)) {
+            TRACE_DIAG("Prior events owed to ended connection %d dropped", int(ConnectionId));
+            return;
+        }
         first = end;
     } while (first < EventList.size());
 }
@@ -178,6 +201,7 @@ void cEventLogServer::StartArchive(UWORD connectionId, UWORD handle)
             if (folder->isValid()) {
                 mArchiveReplyConnectionId = connectionId;
                 mArchiveReplyHandle = handle;
+                mArchiveReplySerial = SerialOfRequest(connectionId);
                 mArchivePath = folder->filePath(
                     QFileInfo(cFileLocations::EventLogsTarTempFilePath()).fileName());
                 mArchiveFolder = std::move(folder);
@@ -188,7 +212,7 @@ void cEventLogServer::StartArchive(UWORD connectionId, UWORD handle)
     if (path.isEmpty()) {
         TRACE_ERR("Event log archive refused: another archive request is outstanding or no "
                   "folder for it");
-        SendEmpty(connectionId, handle, M_ARCHIVE_FAILED);
+        SendEmpty(connectionId, handle, M_ARCHIVE_FAILED, SerialOfRequest(connectionId));
         return;
     }
     logger->ArchiveEventLogs(path.toLocal8Bit().constData());
@@ -198,12 +222,14 @@ void cEventLogServer::LogsArchived(bool Success)
 {
     UWORD connectionId;
     UWORD handle;
+    unsigned long long serial;
     QString path;
     std::unique_ptr<QTemporaryDir> folder;
     {
         std::lock_guard<std::mutex> lock(mArchiveReplyMutex);
         connectionId = mArchiveReplyConnectionId;
         handle = mArchiveReplyHandle;
+        serial = mArchiveReplySerial;
         path = mArchivePath;
         folder = std::move(mArchiveFolder);
     }
@@ -231,7 +257,10 @@ void cEventLogServer::LogsArchived(bool Success)
             message.mDestination = handle;
             message.mSource = GetHandle();
             message.mMethod = M_ARCHIVE_PART;
-            SyscallSendMessage(message);
+            if (!SendOwed(message, serial)) {
+                TRACE_DIAG("Event log archive owed to ended connection %d dropped", int(connectionId));
+                break;
+            }
             if (remaining <= 0) {
                 if (!file.atEnd())
                     TRACE_ERR("No bytes remaining but not at end of file");
@@ -240,7 +269,7 @@ void cEventLogServer::LogsArchived(bool Success)
         }
     } else {
         TRACE_ERR("Cannot open logs export file");
-        SendEmpty(connectionId, handle, M_ARCHIVE_FAILED);
+        SendEmpty(connectionId, handle, M_ARCHIVE_FAILED, serial);
     }
     file.close();
 
@@ -248,6 +277,7 @@ void cEventLogServer::LogsArchived(bool Success)
         std::lock_guard<std::mutex> lock(mArchiveReplyMutex);
         mArchiveReplyConnectionId = INVALID_CONNECTION;
         mArchiveReplyHandle = INVALID_HANDLE;
+        mArchiveReplySerial = 0;
         mArchivePath.clear();
     }
     if (QFileInfo::exists(path) && !QFile::remove(path))

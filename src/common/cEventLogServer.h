@@ -15,6 +15,12 @@
 //   4106 archive failed   server -> requester     none
 //   4107 marker           client -> server        none; logs EVENT_LOG_SUPPRESSION_MARKER
 //
+// Prior events and the archive are answered later, from the GUI thread,
+// once the logger has them. Such an answer goes only to the connection the
+// request came on (its serial, taken as the request is delivered): once
+// that connection has ended, its work goes on and the answer goes nowhere,
+// never to whoever holds its id by then.
+//
 // Threads: EntrypointMessage, UpdateNewObject and ActionTick run on the
 // syscall thread; everything else on the thread that made the server (the
 // GUI thread), reached through queued signals from the logger and from
@@ -81,13 +87,20 @@ private slots:
     void LogsCopied();
     void LogsArchived(bool Success);
     void SendPriorEventListSlot(QList<sTraceEvent> EventList, UWORD ConnectionId,
-                                UWORD DestinationHandle, UWORD DestinationMethod);
+                                UWORD DestinationHandle, UWORD DestinationMethod,
+                                unsigned long long ConnectionSerial);
 
 private:
     void RequestPriorEvents(UWORD connectionId, UWORD handle);
     void StartArchive(UWORD connectionId, UWORD handle);
     void InformEmpty(UWORD method);
-    void SendEmpty(UWORD connectionId, UWORD handle, UWORD method);
+    void SendEmpty(UWORD connectionId, UWORD handle, UWORD method, unsigned long long serial);
+    // The serial of the connection that holds connectionId while its request
+    // is delivered (0 for this process); see NetworkGetConnectionSerial.
+    static unsigned long long SerialOfRequest(UWORD connectionId);
+    // Sends a later answer; false, with nothing sent, once the connection of
+    // that serial has ended.
+    static bool SendOwed(cTBNetMessage& message, unsigned long long serial);
 
     QList<sTraceEvent> mEventQueue;
     std::atomic<bool> mEventsQueued{false};
@@ -97,6 +110,7 @@ private:
     std::mutex mArchiveReplyMutex;
     UWORD mArchiveReplyConnectionId = INVALID_CONNECTION;
     UWORD mArchiveReplyHandle = INVALID_HANDLE;
+    unsigned long long mArchiveReplySerial = 0;
     std::unique_ptr<QTemporaryDir> mArchiveFolder;
     QString mArchivePath;
 };

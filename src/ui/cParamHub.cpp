@@ -8,6 +8,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr UBYTE LINK = 0;
@@ -28,6 +29,7 @@ void RegisterHubMetaTypes()
         qRegisterMetaType<UBYTE>("UBYTE");
         qRegisterMetaType<UWORD>("UWORD");
         qRegisterMetaType<QList<int>>("QList<int>");
+        qRegisterMetaType<sParamHubMultiValues>("sParamHubMultiValues");
         qRegisterMetaType<cParamHubBoolDriver*>("cParamHubBoolDriver*");
         qRegisterMetaType<cParamHubUBYTEDriver*>("cParamHubUBYTEDriver*");
         qRegisterMetaType<cParamHubCCDriver*>("cParamHubCCDriver*");
@@ -977,7 +979,7 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
             else
                 items.append(message.GetDataBufferSWORD(i * 2));
         }
-        emit setValueForMultiValFromNWSignal(index, items);
+        emit setValueForMultiValFromNWSignal(index, sParamHubMultiValues(std::move(items)));
         break;
     }
     case PARAM_HUB_STRING:
@@ -1036,8 +1038,9 @@ void cParamHub::setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value)
         driver->setValueFromHub(Value);
 }
 
-void cParamHub::setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value)
+void cParamHub::setValueForMultiValFromNWSlot(int HubIndex, const sParamHubMultiValues& Received)
 {
+    const QList<int>& Value = Received.Value();
     auto* driver = DriverAs<cParamHubMultiValDriver>(HubIndex, PARAM_HUB_MULTIVAL);
     if (driver && (ValueState(HubIndex) & UNLINK_DEFERRED))
         TakeLeftTargetValue(HubIndex, DeferredEquals(HubIndex, Value));

@@ -39,15 +39,18 @@
 //                  after the driver exists), the value states, the dirty
 //                  flag and the leave counts, and alone write the settled
 //                  count and the marker; decoded values cross to the GUI
-//                  thread by value in queued signals.
+//                  thread by value in queued signals, a multi-value's
+//                  items as a hand-over record (sParamHubMultiValues).
 // Sends take the dispatch lock one parameter at a time. The owner constructs
 // the hub and calls UnregisterAndDeleteLater with the dispatch lock held.
 
 #include "TBNetTypes.h"
 #include "cNetObject.h"
 #include "cSystemBuilder.h"
+#include "sHandOver.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -55,6 +58,13 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+// The items of a multi-value parameter as they arrived, queued from the
+// syscall thread to the GUI thread (see sHandOver).
+struct sParamHubMultiValues : sHandOver<QList<int>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sParamHubMultiValues)
 
 class cParamHubBoolDriver;
 class cParamHubUBYTEDriver;
@@ -146,7 +156,7 @@ signals:
     void setValueForBoolFromNWSignal(int HubIndex, bool Value);
     void setValueForCCFromNWSignal(int CCHubIndex, UWORD Value);
     void setValueForUBYTEFromNWSignal(int HubIndex, UBYTE Value);
-    void setValueForMultiValFromNWSignal(int HubIndex, QList<int> Value);
+    void setValueForMultiValFromNWSignal(int HubIndex, sParamHubMultiValues Value);
     void setValueForStringFromNWSignal(int HubIndex, QString Value);
     void setValueForRangeFromNWSignal(int HubIndex, UWORD Min, UWORD Max, bool IsLevelType);
     void actionTickSignal();
@@ -162,7 +172,7 @@ public slots:
     void setValueForBoolFromNWSlot(int HubIndex, bool Value);
     void setValueForCCFromNWSlot(int CCHubIndex, UWORD Value);
     void setValueForUBYTEFromNWSlot(int HubIndex, UBYTE Value);
-    void setValueForMultiValFromNWSlot(int HubIndex, QList<int> Value);
+    void setValueForMultiValFromNWSlot(int HubIndex, const sParamHubMultiValues& Received);
     void setValueForStringFromNWSlot(int HubIndex, QString Value);
     void setValueForRangeFromNWSlot(int HubIndex, UWORD Min, UWORD Max, bool ZeroAtMin);
     void actionTickSlot();

@@ -116,7 +116,7 @@ private slots:
 
         // The track list as the backend hands it from the syscall thread to the GUI thread.
         cAudioPlaybackBackend* playback = mManager->audioPlaybackBackend();
-        emit playback->InternalTrackListChangedSignal({{3, "Intro"}, {9, "Outro"}});
+        emit playback->InternalTrackListChangedSignal(sPlaybackTrackList(QMap<int, QString>{{3, "Intro"}, {9, "Outro"}}));
         QTRY_COMPARE(playback->trackList()->count(), 2);
         std::unique_ptr<cGridSelectionTabsBackend> tracks(mManager->createTrackGridSelection(nullptr, 1, 9));
         QCOMPARE(tracks->grids()->at(0)->items()->at(1)->text(), QString("9: Outro"));

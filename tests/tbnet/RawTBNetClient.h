@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <functional>
+#include <vector>
 
 struct sFrame {
     UWORD mConnectionId = 0;
@@ -110,6 +111,21 @@ public:
         return false;
     }
 
+    // Without blocking, for waits that keep this thread's event loop running
+    // (QTRY_*): takes what the socket holds and keeps its message frames.
+    // Every frame kept so far.
+    const std::vector<sFrame>& Received()
+    {
+        mBuffer += mSocket.readAll();
+        sFrame frame;
+        while (Parse(frame))
+            mReceived.push_back(frame);
+        return mReceived;
+    }
+
+    // Ends the connection at once, as a peer that goes away does.
+    void Abort() { mSocket.abort(); }
+
     UWORD Find(const char* name, UWORD source)
     {
         Send(0, source, M_REG_FIND_OBJECT, QByteArray(name) + '\0');
@@ -171,6 +187,7 @@ private:
 
     QTcpSocket mSocket;
     QByteArray mBuffer;
+    std::vector<sFrame> mReceived;
     qint64 mReadLimit = 0;
     int mReadPeriodMs = 0;
     int mKernelReceiveBuffer = 0;

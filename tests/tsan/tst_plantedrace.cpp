@@ -20,9 +20,14 @@
 // when ThreadSanitizer reports nothing: Qt's event queue orders the two
 // threads where ThreadSanitizer cannot see it, so the record's own edge is
 // all that keeps the hand-over out of the suppressions.
+#include "audio/cAudioPlaybackBackend.h"
+#include "cParamHub.h"
+#include "cScene.h"
 #include "log/cEventLogClient.h"
 #include "routing/cAssignsHub.h"
 #include "routing/cSourceSelectorBackend.h"
+#include "scenes/cEmbeddedRecallFormBackend.h"
+#include "scenes/cSceneManagerBackend.h"
 #include "sTraceEvent.h"
 #include "users/cUIUserProfileManager.h"
 #include "TestMain.h"
@@ -36,6 +41,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace ZRM_TOPIC
@@ -68,6 +74,8 @@ struct sPlanted {
     QList<bool> mBoolList;
     sTraceEvent mEvent;
     QList<sTraceEvent> mEvents;
+    std::shared_ptr<const cTBNetMessage> mMessage;
+    std::shared_ptr<const cScene> mScene;
 };
 
 // The queued signals of the rows. The plain types go by reference, so that
@@ -82,11 +90,17 @@ signals:
     void BoolListSignal(const QList<bool>& Value);
     void EventSignal(const sTraceEvent& Value);
     void EventListSignal(const QList<sTraceEvent>& Value);
+    void MapSignal(const QMap<int, QString>& Value);
     void CrosspointGroupsSignal(sCrosspointGroupFlags Value);
     void SourcesSignal(sSourceSelectorSources Value);
     void ProfileFlagsSignal(sUserProfileFlags Value);
     void EventHandOverSignal(sTraceEventHandOver Value);
     void EventListHandOverSignal(sTraceEventListHandOver Value);
+    void MultiValuesSignal(sParamHubMultiValues Value);
+    void SceneCustomBytesSignal(sSceneCustomBytes Value);
+    void TrackListSignal(sPlaybackTrackList Value);
+    void ArchivePartSignal(sEventLogArchivePart Value);
+    void HostSceneSignal(sEmbeddedRecallHostScene Value);
 };
 
 template <typename T>
@@ -172,11 +186,24 @@ void PlantRecord(T sPlanted::*member, const T& value, void (cPlantedSender::*sig
               [&sender, signal](const T& m) { EmitRecordOnReader(&sender, signal, m); });
 }
 
+std::shared_ptr<const cTBNetMessage> PlantedMessage()
+{
+    return std::make_shared<const cTBNetMessage>(UWORD(7));
+}
+
+std::shared_ptr<const cScene> PlantedScene()
+{
+    auto scene = std::make_shared<cScene>();
+    scene->mData.SetLength(7);
+    return scene;
+}
+
 int RunPlanted(const QByteArray& kind)
 {
     const QVector<bool> flags{true, false, true};
     const QList<int> list{1, 2};
     const QList<bool> bools{true, false};
+    const QMap<int, QString> map{{1, QString::number(1)}};
     const sTraceEvent event = PlantedEvent();
     const QList<sTraceEvent> events{event, event};
     if (kind == "QString")
@@ -186,7 +213,7 @@ int RunPlanted(const QByteArray& kind)
     else if (kind == "QVector")
         PlantCopy(&sPlanted::mVector, QVector<int>{1, 2});
     else if (kind == "QMap")
-        PlantCopy(&sPlanted::mMap, QMap<int, QString>{{1, QString::number(1)}});
+        PlantCopy(&sPlanted::mMap, map);
     else if (kind == "sTraceEvent")
         PlantCopy(&sPlanted::mEvent, event);
     else if (kind == "QList<sTraceEvent> element")
@@ -202,6 +229,8 @@ int RunPlanted(const QByteArray& kind)
         PlantQueued(&sPlanted::mEvent, event, &cPlantedSender::EventSignal);
     else if (kind == "queued QList<sTraceEvent>")
         PlantQueued(&sPlanted::mEvents, events, &cPlantedSender::EventListSignal);
+    else if (kind == "queued QMap<int, QString>")
+        PlantQueued(&sPlanted::mMap, map, &cPlantedSender::MapSignal);
     else if (kind == "sCrosspointGroupFlags")
         PlantRecord(&sPlanted::mFlags, flags, &cPlantedSender::CrosspointGroupsSignal);
     else if (kind == "sSourceSelectorSources")
@@ -212,6 +241,16 @@ int RunPlanted(const QByteArray& kind)
         PlantRecord(&sPlanted::mEvent, event, &cPlantedSender::EventHandOverSignal);
     else if (kind == "sTraceEventListHandOver")
         PlantRecord(&sPlanted::mEvents, events, &cPlantedSender::EventListHandOverSignal);
+    else if (kind == "sParamHubMultiValues")
+        PlantRecord(&sPlanted::mList, list, &cPlantedSender::MultiValuesSignal);
+    else if (kind == "sSceneCustomBytes")
+        PlantRecord(&sPlanted::mList, list, &cPlantedSender::SceneCustomBytesSignal);
+    else if (kind == "sPlaybackTrackList")
+        PlantRecord(&sPlanted::mMap, map, &cPlantedSender::TrackListSignal);
+    else if (kind == "sEventLogArchivePart")
+        PlantRecord(&sPlanted::mMessage, PlantedMessage(), &cPlantedSender::ArchivePartSignal);
+    else if (kind == "sEmbeddedRecallHostScene")
+        PlantRecord(&sPlanted::mScene, PlantedScene(), &cPlantedSender::HostSceneSignal);
     else
         return 2;
     return 0;
@@ -222,6 +261,9 @@ int Key(const QList<int>& value) { return value.size(); }
 int Key(const QList<bool>& value) { return value.size(); }
 int Key(const sTraceEvent& value) { return int(value.mValue); }
 int Key(const QList<sTraceEvent>& value) { return value.size(); }
+int Key(const QMap<int, QString>& value) { return value.size(); }
+int Key(const std::shared_ptr<const cTBNetMessage>& value) { return value ? int(value->GetLength()) : -1; }
+int Key(const std::shared_ptr<const cScene>& value) { return value ? int(value->mData.GetLength()) : -1; }
 
 // A record made on another thread from a value of its own, queued to an
 // object of this thread and read here. Returns 0 when it arrived whole.
@@ -269,6 +311,16 @@ int RunHandOver(const QByteArray& kind)
         return HandOver(&cPlantedSender::EventHandOverSignal, event);
     if (kind == "sTraceEventListHandOver")
         return HandOver(&cPlantedSender::EventListHandOverSignal, QList<sTraceEvent>{event, event});
+    if (kind == "sParamHubMultiValues")
+        return HandOver(&cPlantedSender::MultiValuesSignal, QList<int>{1, 2, 3});
+    if (kind == "sSceneCustomBytes")
+        return HandOver(&cPlantedSender::SceneCustomBytesSignal, QList<int>{0xF0, 0x7F, 0xF7});
+    if (kind == "sPlaybackTrackList")
+        return HandOver(&cPlantedSender::TrackListSignal, QMap<int, QString>{{3, QString::number(3)}});
+    if (kind == "sEventLogArchivePart")
+        return HandOver(&cPlantedSender::ArchivePartSignal, PlantedMessage());
+    if (kind == "sEmbeddedRecallHostScene")
+        return HandOver(&cPlantedSender::HostSceneSignal, PlantedScene());
     return 2;
 }
 
@@ -299,7 +351,9 @@ void HandOverRows()
 {
     QTest::addColumn<QString>("kind");
     for (const char* kind : {"sCrosspointGroupFlags", "sSourceSelectorSources", "sUserProfileFlags",
-                             "sTraceEventHandOver", "sTraceEventListHandOver"})
+                             "sTraceEventHandOver", "sTraceEventListHandOver", "sParamHubMultiValues",
+                             "sSceneCustomBytes", "sPlaybackTrackList", "sEventLogArchivePart",
+                             "sEmbeddedRecallHostScene"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 } // namespace
@@ -334,11 +388,17 @@ private slots:
         row("queued QList<bool>", "EmitOnReader");
         row("queued sTraceEvent", "EmitOnReader");
         row("queued QList<sTraceEvent>", "EmitOnReader");
+        row("queued QMap<int, QString>", "EmitOnReader");
         row("sCrosspointGroupFlags", "EmitRecordOnReader");
         row("sSourceSelectorSources", "EmitRecordOnReader");
         row("sUserProfileFlags", "EmitRecordOnReader");
         row("sTraceEventHandOver", "EmitRecordOnReader");
         row("sTraceEventListHandOver", "EmitRecordOnReader");
+        row("sParamHubMultiValues", "EmitRecordOnReader");
+        row("sSceneCustomBytes", "EmitRecordOnReader");
+        row("sPlaybackTrackList", "EmitRecordOnReader");
+        row("sEventLogArchivePart", "EmitRecordOnReader");
+        row("sEmbeddedRecallHostScene", "EmitRecordOnReader");
     }
 
     void reported()

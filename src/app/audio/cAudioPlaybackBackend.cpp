@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMetaType>
 
+#include <utility>
+
 // ------------------------------------------------------- cAudioPlaybackTrack
 
 cAudioPlaybackTrack::cAudioPlaybackTrack(const QString& name, int uniqueIndex, QObject* parent)
@@ -73,7 +75,7 @@ cAudioPlaybackBackend::cAudioPlaybackBackend(cAudioBackendServices& manager)
     , mTrackList(nullptr)
     , mCurrentlyPlaying(nullptr)
 {
-    qRegisterMetaType<QMap<int, QString>>("QMap<int,QString>");
+    qRegisterMetaType<sPlaybackTrackList>("sPlaybackTrackList");
     qRegisterMetaType<UBYTE>("UBYTE");
     qRegisterMetaType<cPlayback::ePlaybackState>("cPlayback::ePlaybackState");
     ConnectToRemote();
@@ -235,7 +237,7 @@ void cAudioPlaybackBackend::TrackListReceived(const cTBNetMessage& message)
         tracks.insert(id, text);
         offset += int(qstrlen(name)) + 3;
     }
-    emit InternalTrackListChangedSignal(tracks);
+    emit InternalTrackListChangedSignal(sPlaybackTrackList(std::move(tracks)));
 }
 
 void cAudioPlaybackBackend::SlotStateReceived(const cTBNetMessage& message)
@@ -255,8 +257,9 @@ void cAudioPlaybackBackend::SlotStateReceived(const cTBNetMessage& message)
     emit InternalSlotPlaybackStateChangedSignal(slot, channel, state, QString::fromLatin1(title));
 }
 
-void cAudioPlaybackBackend::InternalTrackListChangedSlot(QMap<int, QString> Tracks)
+void cAudioPlaybackBackend::InternalTrackListChangedSlot(const sPlaybackTrackList& Received)
 {
+    const QMap<int, QString>& Tracks = Received.Value();
     mTrackList->clear();
     QList<cAudioPlaybackTrack*> items;
     for (auto it = Tracks.constBegin(); it != Tracks.constEnd(); ++it)

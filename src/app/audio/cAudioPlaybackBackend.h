@@ -14,15 +14,18 @@
 //
 // Threads: EntrypointMessage and FoundObject run on the syscall thread;
 // they check lengths and ranges, decode, and hand values to the GUI thread
-// through four queued internal signals. Everything else runs on the GUI
-// thread and sends under the dispatch lock.
+// through four queued internal signals (the track list as a hand-over
+// record, sPlaybackTrackList). Everything else runs on the GUI thread and
+// sends under the dispatch lock.
 
 #include "QQmlObjectListModel.h"
 #include "cPlayback.h"
 #include "cSeekObject.h"
+#include "sHandOver.h"
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,6 +35,13 @@
 
 class cAudioBackendServices;
 class cTBNetFileSender;
+
+// The unit's track list as received, track id to name, queued from the
+// syscall thread to the GUI thread (see sHandOver).
+struct sPlaybackTrackList : sHandOver<QMap<int, QString>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sPlaybackTrackList)
 
 class cAudioPlaybackTrack : public QObject
 {
@@ -163,13 +173,13 @@ signals:
     void trackListStringsChanged();
     void notEnoughSpace();
 
-    void InternalTrackListChangedSignal(QMap<int, QString> Tracks);
+    void InternalTrackListChangedSignal(sPlaybackTrackList Tracks);
     void InternalSplitMonoChangedSignal(bool SplitMono);
     void InternalSlotPlaybackStateChangedSignal(int Slot, int Channel, int NewState, QString TrackName);
     void InternalDiskUsageChangedSignal(int KBUsed, int KBFree);
 
 private slots:
-    void InternalTrackListChangedSlot(QMap<int, QString> Tracks);
+    void InternalTrackListChangedSlot(const sPlaybackTrackList& Received);
     void InternalSplitMonoChangedSlot(bool SplitMono);
     void InternalSlotPlaybackStateChangedSlot(int Slot, int Channel, int NewState, QString TrackName);
     void InternalDiskUsageChangedSlot(int KBUsed, int KBFree);

@@ -13,7 +13,7 @@ cEventLogClient::cEventLogClient(const char* name)
     , cNetObject(name, nEventLogMethods::NUMBER_OF_PARAMETERS, false, false)
 {
     RegisterTraceEventMetaTypes();
-    qRegisterMetaType<cTBNetMessage*>("cTBNetMessage*");
+    qRegisterMetaType<sEventLogArchivePart>("sEventLogArchivePart");
     connect(this, &cEventLogClient::EventLogPartReceived, this,
             &cEventLogClient::EventLogPartReceivedSlot);
 }
@@ -129,7 +129,7 @@ void cEventLogClient::EntrypointMessage(cTBNetMessage& message)
         emit EventLogsCopied();
         break;
     case nEventLogMethods::M_ARCHIVE_PART:
-        emit EventLogPartReceived(new cTBNetMessage(message));
+        emit EventLogPartReceived(sEventLogArchivePart(std::make_shared<const cTBNetMessage>(message)));
         break;
     case nEventLogMethods::M_ARCHIVE_FAILED:
         emit EventLogsReceived(false);
@@ -220,9 +220,9 @@ void cEventLogClient::ProcessPriorEvents(const cTBNetMessage& message)
     }
 }
 
-void cEventLogClient::EventLogPartReceivedSlot(cTBNetMessage* Message)
+void cEventLogClient::EventLogPartReceivedSlot(const sEventLogArchivePart& Part)
 {
-    QScopedPointer<cTBNetMessage> message(Message);
+    const std::shared_ptr<const cTBNetMessage>& message = Part.Value();
     if (!mExpectingArchive) {
         TRACE_ERR("Received unexpected event log data");
         return;

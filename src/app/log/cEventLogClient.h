@@ -13,13 +13,23 @@
 // reaches receivers on the GUI thread queued, in the order emitted.
 
 #include "cNetObject.h"
+#include "sHandOver.h"
 #include "sTraceEvent.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+// One archive part as it arrived, queued from the syscall thread to the GUI
+// thread, which writes it out (see sHandOver).
+struct sEventLogArchivePart : sHandOver<std::shared_ptr<const cTBNetMessage>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sEventLogArchivePart)
 
 class cEventLogClient : public QObject, public cNetObject
 {
@@ -62,10 +72,10 @@ signals:
     void EventLogsCleared();
     void EventLogsCopied();
     void EventLogsReceived(bool Success);
-    void EventLogPartReceived(cTBNetMessage* Message);
+    void EventLogPartReceived(sEventLogArchivePart Part);
 
 private slots:
-    void EventLogPartReceivedSlot(cTBNetMessage* Message);
+    void EventLogPartReceivedSlot(const sEventLogArchivePart& Part);
 
 private:
     void ProcessEvent(const cTBNetMessage& message);

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 const char* const TAMARIND_FIND = "Tamarind Find";
@@ -32,7 +33,7 @@ cEmbeddedRecallFormBackend::cEmbeddedRecallFormBackend(cSystemManager& manager, 
     , mManager(manager)
     , mLoopSearchWaitMs(nEmbeddedRecall::cLoopSearch::WAIT_MS)
 {
-    qRegisterMetaType<cScene*>("cScene*");
+    qRegisterMetaType<sEmbeddedRecallHostScene>("sEmbeddedRecallHostScene");
     qRegisterMetaType<sUnit>("sUnit");
     setObjectName(QStringLiteral("cEmbeddedPatchRecallForm"));
     mEmbeddedRecalls = new QQmlObjectListModel<cEmbeddedRecallInfo>(this);
@@ -296,14 +297,15 @@ void cEmbeddedRecallFormBackend::setSelectedSceneName(QString name)
 
 void cEmbeddedRecallFormBackend::GotNewPatch(const cScene& scene)
 {
-    auto* copy = new cScene;
+    auto copy = std::make_shared<cScene>();
     copy->mHeader = scene.mHeader;
     copy->mData.Copy(scene.mData);
-    emit GotNewPatchSignal(copy);
+    emit GotNewPatchSignal(sEmbeddedRecallHostScene(std::move(copy)));
 }
 
-void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
+void cEmbeddedRecallFormBackend::GotNewPatchSlot(const sEmbeddedRecallHostScene& Received)
 {
+    const std::shared_ptr<const cScene>& scene = Received.Value();
     mEmbeddedRecalls->clear();
     if (!scene)
         return;
@@ -325,7 +327,6 @@ void cEmbeddedRecallFormBackend::GotNewPatchSlot(cScene* scene)
             rows.append(row);
             return true;
         });
-    delete scene;
     if (walked == nEmbeddedRecall::WALK_MALFORMED) {
         // Rows before a broken record are not shown either: their indices
         // would not be the unit's.

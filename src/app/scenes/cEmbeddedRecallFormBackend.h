@@ -19,18 +19,28 @@
 #include "QQmlObjectListModel.h"
 #include "cMultiUnitFinder.h"
 #include "cQtSignalSlotContinuousControllerDriver.h"
+#include "sHandOver.h"
 
 #include <QHostAddress>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 class cEmbeddedPatchRecallInt;
 class cEmbeddedPatchRecallSceneHeaderGetter;
 class cScene;
 class cSystemManager;
+
+// A copy of the host scene as received, queued from the syscall thread to
+// the GUI thread (see sHandOver); null for a scene that does not exist.
+struct sEmbeddedRecallHostScene : sHandOver<std::shared_ptr<const cScene>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sEmbeddedRecallHostScene)
 
 // A unit that may be chosen as target: a copy of a found unit.
 class cUnitInfo : public QObject
@@ -123,11 +133,11 @@ public slots:
     void setSelectedSceneName(QString name);
     void UnitFound(sUnit unit);
     void UnitLost(sUnit unit);
-    void GotNewPatchSlot(cScene* scene);
+    void GotNewPatchSlot(const sEmbeddedRecallHostScene& Received);
     void SetAddPatchNameSlot(QString name);
 
 signals:
-    void GotNewPatchSignal(cScene* scene);
+    void GotNewPatchSignal(sEmbeddedRecallHostScene Scene);
     void SetAddPatchNameSignal(QString name);
     void currentIndexChanged(int index);
     void selectedSceneNameChanged(QString name);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 const char* const OBJECT_NAMES[] = {"Unit Scene Manager", "Scene Custom MIDI", "Playback Manager", "Custom IP Send"};
@@ -209,6 +210,7 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
     , mManager(manager)
 {
     qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<sSceneCustomBytes>("sSceneCustomBytes");
     for (bool& current : mHeaderCurrent)
         current = false;
     mSceneBackends = new QQmlObjectListModel<cSceneBackend>(this);
@@ -540,7 +542,7 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
         const bool read = !ok || ReadCustomMIDIBlob(message, bytes);
         EndRequest();
         if (read)
-            emit customMIDIReceivedSignal(bytes);
+            emit customMIDIReceivedSignal(sSceneCustomBytes(std::move(bytes)));
         return;
     }
     case IP_FETCH: {
@@ -556,7 +558,7 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
             bytes << record.mBytes[i];
         emit customIPReceivedSignal(ok ? QString::fromLatin1(record.mAddress) : QString(),
                                     ok && record.mSendType == sCustomIPMessage::TCP, ok ? int(record.mPort) : 0,
-                                    bytes);
+                                    sSceneCustomBytes(std::move(bytes)));
         return;
     }
     case PLAYBACK_FETCH: {
@@ -974,13 +976,14 @@ void cSceneManagerBackend::setPlaybackInfoForScene(int SceneIndex, int Track, in
     UpdateActiveRequest();
 }
 
-void cSceneManagerBackend::customMIDIReceivedSlot(QList<int> Bytes)
+void cSceneManagerBackend::customMIDIReceivedSlot(const sSceneCustomBytes& Bytes)
 {
     mCustomMIDI = mManager.convertMIDIOrCustomIPToQString(Bytes);
     emit customMIDIForSceneChanged();
 }
 
-void cSceneManagerBackend::customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes)
+void cSceneManagerBackend::customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber,
+                                                const sSceneCustomBytes& Bytes)
 {
     mCustomIPAddress = DottedAddress;
     mCustomIPMessage = mManager.convertMIDIOrCustomIPToQString(Bytes);

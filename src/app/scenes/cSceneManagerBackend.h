@@ -31,7 +31,8 @@
 //
 // Threads: EntrypointMessage and FoundObject run on the syscall thread and
 // hand values to the GUI thread through queued internal signals (the last
-// scene recalled too: QML bindings on it must run on the GUI thread). The QML
+// scene recalled too: QML bindings on it must run on the GUI thread; the
+// custom MIDI and IP bytes as hand-over records, sSceneCustomBytes). The QML
 // operations run on the GUI thread. Lock order: the dispatch lock, then the
 // request mutex (the syscall thread holds the dispatch lock when it enters).
 
@@ -42,8 +43,10 @@
 #include "cSeekObject.h"
 #include "cUnitSceneSafesOrRecallFilter.h"
 #include "sCustomIPMessage.h"
+#include "sHandOver.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,6 +59,13 @@
 class cGridSelectionTabsBackend;
 class cSceneManagerBackend;
 class cSystemManager;
+
+// The bytes of a scene's custom MIDI or custom IP message as fetched,
+// queued from the syscall thread to the GUI thread (see sHandOver).
+struct sSceneCustomBytes : sHandOver<QList<int>> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sSceneCustomBytes)
 
 // One row of the scene list: scene sceneNumber (0-499).
 class cSceneBackend : public QObject
@@ -265,9 +275,9 @@ signals:
     void PowerUpSceneNumberInternalSignal(int SceneNumber);
     void LastRecalledSceneNumberInternalSignal(int SceneNumber);
     void gotRecallFilterSignal();
-    void customMIDIReceivedSignal(QList<int> Bytes);
+    void customMIDIReceivedSignal(sSceneCustomBytes Bytes);
     void playbackInfoReceivedSignal(int Track, int Mode);
-    void customIPReceivedSignal(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes);
+    void customIPReceivedSignal(QString DottedAddress, bool IsTCP, int PortNumber, sSceneCustomBytes Bytes);
     // A fetch whose blob was refused still ends the dialog's wait.
     void customMIDIAndIPReadyInternalSignal();
     void playbackInfoReadyInternalSignal();
@@ -278,9 +288,9 @@ private slots:
     void PowerUpSceneNumberInternalSlot(int SceneNumber);
     void LastRecalledSceneNumberInternalSlot(int SceneNumber);
     void gotRecallFilterSlot();
-    void customMIDIReceivedSlot(QList<int> Bytes);
+    void customMIDIReceivedSlot(const sSceneCustomBytes& Bytes);
     void playbackInfoReceivedSlot(int Track, int Mode);
-    void customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, QList<int> Bytes);
+    void customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, const sSceneCustomBytes& Bytes);
     void sceneNamesChangedCollationSlot();
 
 private:

@@ -107,16 +107,20 @@ cSystemManager::cSystemManager(quint16 offlineServerPort)
     }
 
     if (cNetworkConnection* network = cNetworkConnection::Instance()) {
-        connect(network, &cNetworkConnection::LostComms, this, &cSystemManager::HostLostComms,
-                Qt::QueuedConnection);
+        // The watchdog reports a loss on its own thread.
+        connect(network, &cNetworkConnection::LostComms, this,
+                [this](UWORD connectionId, std::string) { emit HostLostCommsInternalSignal(connectionId); },
+                Qt::DirectConnection);
         connect(network, &cNetworkConnection::ConnectionDisconnected, this,
-                [this](UWORD connectionId, std::string hostName, bool, QAbstractSocket::SocketError) {
-                    emit HostDisconnectedInternalSignal(connectionId, hostName);
+                [this](UWORD connectionId, std::string, bool, QAbstractSocket::SocketError) {
+                    emit HostDisconnectedInternalSignal(connectionId);
                 },
                 Qt::DirectConnection);
     }
-    connect(this, &cSystemManager::HostDisconnectedInternalSignal, this, &cSystemManager::HostDisconnected,
-            Qt::QueuedConnection);
+    connect(this, &cSystemManager::HostLostCommsInternalSignal, this,
+            [this](UWORD connectionId) { HostLostComms(connectionId, std::string()); }, Qt::QueuedConnection);
+    connect(this, &cSystemManager::HostDisconnectedInternalSignal, this,
+            [this](UWORD connectionId) { HostDisconnected(connectionId, std::string()); }, Qt::QueuedConnection);
 
     mFLiConfigs = new QQmlObjectListModel<cFLiConfig>(this);
     mAvailableUnitsForConnection = new QQmlObjectListModel<cAvailableUnit>(this);

@@ -577,7 +577,10 @@ signals:
     // any more here; the freed memory is handed back once the slots have
     // run.
     void collectedObjectsDeleted();
-    void HostDisconnectedInternalSignal(UWORD ConnectionId, std::string HostName);
+    // The network's connection ends, to the GUI thread: the id alone, the
+    // host name (a plain string) is not queued across threads.
+    void HostDisconnectedInternalSignal(UWORD ConnectionId);
+    void HostLostCommsInternalSignal(UWORD ConnectionId);
 
 private:
     // Under the dispatch lock: the offline TCP server and the in-process
