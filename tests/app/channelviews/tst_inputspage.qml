@@ -19,16 +19,9 @@ Item {
     // A strip's PEQ graph, as the input strip makes it.
     Component {
         id: peqOverview
-        PEQTamarind {
+        PEQOverview {
             width: 60
             height: 44
-            overviewMode: true
-            bandList: [
-                PEQQmlBand { bandColour: "white" }, PEQQmlBand { bandColour: "blue" },
-                PEQQmlBand { bandColour: "yellow" }, PEQQmlBand { bandColour: "red" },
-                PEQQmlBand { bandColour: "grey" }, PEQQmlBand { bandColour: "pink" },
-                PEQQmlBand { bandColour: "cyan" }, PEQQmlBand { bandColour: "red" }
-            ]
         }
     }
 
@@ -476,6 +469,63 @@ Item {
             verify(channelSupport.grabToFile(graph, "PEQOverviewFromTheUnit"))
             backend(input).becameHidden()
             graph.destroy()
+        }
+
+        // Moving the selection to the next input with the arrow button: the
+        // selected strip's PEQ cell and the PEQ editor show the new input's
+        // EQ or nothing, never the input shown before, from the first frame
+        // on. A band's handle stands where the graph draws that band.
+        function test_16_peqGraphsFollowTheSelection() {
+            leave()
+            pair([0])
+            var observer = channelSupport.observer
+            var band = 3
+            var bell = 0
+            var kHz = 36707
+            // A +9 dB bell on 1/2's band 4; input 3's band 4 flat.
+            var inputs = [{ name: "Parametric EQ, Input Channel 01 - Intermediate", gain: 0x8900 },
+                          { name: "Parametric EQ, Input Channel 03 - Intermediate", gain: 0x8000 }]
+            for (var i = 0; i < inputs.length; ++i) {
+                observer.setUBYTE(inputs[i].name, 4126 + band, bell)
+                observer.setUWORD(inputs[i].name, 4110 + band, kHz)
+                observer.setUWORD(inputs[i].name, 4102 + band, inputs[i].gain)
+            }
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+            select(0, 4)
+            var graphs = []
+            tryVerify(function() {
+                graphs = [findChild(page.selectedForm, "peqOverview"), editor("peqGraph")]
+                return graphs[0] !== null && graphs[1] !== null
+            }, 60000)
+            // Drawn at +9 dB: well above the 0 dB line.
+            function raised(graph) {
+                var g = graph.backend
+                var perDB = graph.height / (g.gainRangeMax - g.gainRangeMin)
+                return g.zeroYPos - g.bandList[band].graphDragPoint.y > 8 * perDB
+            }
+            for (var k = 0; k < graphs.length; ++k) {
+                var graph = graphs[k]
+                tryVerify(function() { return graph.backend.hasValues && raised(graph) }, 60000)
+            }
+            verify(channelSupport.grabToFile(page.selectedForm, "InputsPEQBell-1-2"))
+
+            click(findChild(page, "nextButton"))
+            compare(page.selectedChannel, backend(2))
+            for (var frame = 0; frame < 3; ++frame) {
+                for (var j = 0; j < graphs.length; ++j)
+                    verify(!graphs[j].backend.hasValues || !raised(graphs[j]),
+                           "frame " + frame + ": input 3's " + graphs[j].objectName + " drawn with 1/2's bell")
+                waitForRendering(page, 1000)
+            }
+            for (var m = 0; m < graphs.length; ++m) {
+                var shown = graphs[m]
+                tryVerify(function() { return shown.backend.hasValues }, 60000)
+                verify(!raised(shown))
+            }
+            verify(channelSupport.grabToFile(page.selectedForm, "InputsPEQFlat-3"))
+            observer.setUWORD(inputs[0].name, 4102 + band, 0x8000)
+            leave()
+            pair([])
         }
 
         // A strip's level reads whole, at its own size, at every value (the
