@@ -1,5 +1,6 @@
 #include "PageTestSupport.h"
 
+#include "QPainterPathWrapper.h"
 #include "TraceRecorder.h"
 
 #include "shell/cSystemManager.h"
@@ -115,6 +116,12 @@ bool cPageSupport::grabToFile(QQuickItem* item, const QString& name)
     QDir output(dir.isEmpty() ? QDir::current().filePath(QStringLiteral("page_grabs")) : QString::fromLocal8Bit(dir));
     return !image.isNull() && output.mkpath(QStringLiteral("."))
            && image.save(output.filePath(name + QStringLiteral(".png")));
+}
+
+QRectF cPageSupport::pathBounds(QObject* path) const
+{
+    const auto* wrapper = qobject_cast<const QPainterPathWrapper*>(path);
+    return wrapper ? wrapper->painterPath().boundingRect() : QRectF();
 }
 
 int cPageSupport::errorTraces(const QString& text) const

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QtTest>
 
@@ -77,6 +78,9 @@ public:
     // How many pixels of what item shows differ from colour; -1 without
     // an image.
     Q_INVOKABLE int pixelsOtherThan(QQuickItem* item, const QColor& colour);
+    // The bounds of the path a QPainterPathWrapper holds, as a graph's
+    // shape draws it; an empty rectangle for anything else.
+    Q_INVOKABLE QRectF pathBounds(QObject* path) const;
     // How many error traces (console "ERROR:" lines, red event-log rows)
     // that contain text were reported since the start-up started; -1 when
     // they are not recorded.

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import TBQml 2.0
 import Tamarind 1.0
@@ -497,11 +498,13 @@ Item {
                 graphs = [findChild(page.selectedForm, "peqOverview"), editor("peqGraph")]
                 return graphs[0] !== null && graphs[1] !== null
             }, 60000)
-            // Drawn at +9 dB: well above the 0 dB line.
+            // The combined curve as drawn: its top at +9 dB, well above the
+            // 0 dB line.
             function raised(graph) {
                 var g = graph.backend
                 var perDB = graph.height / (g.gainRangeMax - g.gainRangeMin)
-                return g.zeroYPos - g.bandList[band].graphDragPoint.y > 8 * perDB
+                var drawn = channelSupport.pathBounds(g.combinedPathLine)
+                return drawn.height > 0 && g.zeroYPos - drawn.y > 8 * perDB
             }
             for (var k = 0; k < graphs.length; ++k) {
                 var graph = graphs[k]
@@ -509,14 +512,24 @@ Item {
             }
             verify(channelSupport.grabToFile(page.selectedForm, "InputsPEQBell-1-2"))
 
+            // What each frame is made from, looked at as the frame starts.
+            var stale = []
+            var frames = 0
+            function look() {
+                if (page.selectedChannel !== backend(2))
+                    return
+                ++frames
+                for (var j = 0; j < graphs.length; ++j)
+                    if (graphs[j].backend.hasValues && raised(graphs[j]))
+                        stale.push("frame " + frames + ": " + graphs[j].objectName)
+            }
+            var window = page.Window.window
+            window.afterAnimating.connect(look)
             click(findChild(page, "nextButton"))
             compare(page.selectedChannel, backend(2))
-            for (var frame = 0; frame < 3; ++frame) {
-                for (var j = 0; j < graphs.length; ++j)
-                    verify(!graphs[j].backend.hasValues || !raised(graphs[j]),
-                           "frame " + frame + ": input 3's " + graphs[j].objectName + " drawn with 1/2's bell")
-                waitForRendering(page, 1000)
-            }
+            tryVerify(function() { return frames >= 3 }, 60000)
+            window.afterAnimating.disconnect(look)
+            compare(stale, [], "input 3 drawn with 1/2's bell")
             for (var m = 0; m < graphs.length; ++m) {
                 var shown = graphs[m]
                 tryVerify(function() { return shown.backend.hasValues }, 60000)
