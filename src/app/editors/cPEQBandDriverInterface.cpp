@@ -184,10 +184,6 @@ void cPEQBandDriverInterface::CreateAssignments()
 void cPEQBandDriverInterface::RemoveAssignments()
 {
     mHub->Retarget(nullptr, false);
-    // Unlinked, the drivers keep the values they had while the unit's may
-    // change (a scene recall, another manager): linked again, even to the
-    // same intermediate, they are awaited afresh.
-    mValuesFrom.clear();
 }
 
 void cPEQBandDriverInterface::FoundObject(const char* path, UWORD connectionId, UWORD handle)

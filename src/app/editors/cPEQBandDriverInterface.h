@@ -60,10 +60,9 @@ public:
     bool IsFullyBypassed() const override;
     // True once every value a graph draws (each band's gain, frequency,
     // width, type and bypass, and the whole EQ's bypass) has come from the
-    // PEQ's intermediate since the hub was last linked to it; linked to
-    // another intermediate, or again after RemoveAssignments, the values are
-    // awaited again. Before, the hub's drivers hold their defaults (or the
-    // values of an earlier link), which the PEQ need not have now.
+    // PEQ's intermediate since the hub was first pointed at it; pointed at
+    // another intermediate, the values are awaited again. Before, the hub's
+    // drivers hold their defaults, which no PEQ of the unit has.
     bool HasValues() const override { return mAwaited == 0; }
 
     QList<QObject*> Bands() const { return mBands; }
@@ -111,7 +110,6 @@ private:
     // many. GUI thread.
     QVector<bool> mAwaiting;
     int mAwaited = 0;
-    // The intermediate whose values the drivers hold (or await) while
-    // linked; empty while unlinked.
+    // The intermediate whose values the drivers hold (or await).
     QByteArray mValuesFrom;
 };
