@@ -411,8 +411,15 @@ void cPEQQmlBackEnd2::setDriver(cPEQDriverInterface* driver)
             mCombinedDirty = true;
         }
     }
-    if (!mResettingDriver)
+    if (!mResettingDriver) {
+        const bool had = mHasValues;
         DriverHasValuesSlot();
+        // Another driver's values show at once: the curves worked out for
+        // the one before must not reach the next frame, which may come
+        // before the next tick.
+        if (had && mHasValues && mStarted)
+            InternalActionTick();
+    }
     emit driverChanged();
 }
 

@@ -1,5 +1,8 @@
 #include "PageTestSupport.h"
 
+#include "QPainterPathWrapper.h"
+#include "TraceRecorder.h"
+
 #include "shell/cSystemManager.h"
 
 #include <QDeadlineTimer>
@@ -50,6 +53,9 @@ void cPageTestSetup::applicationAvailable()
 {
     mStartup.Start();
     InstallQmlWarningCounter();
+    mTraces = std::make_unique<cTraceRecorder>();
+    if (auto* page = qobject_cast<cPageSupport*>(mSupport))
+        page->mTraces = mTraces.get();
 }
 
 void cPageTestSetup::qmlEngineAvailable(QQmlEngine* engine)
@@ -61,6 +67,10 @@ void cPageTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 void cPageTestSetup::cleanupTestCase()
 {
     ReleaseSupport();
+    if (auto* page = qobject_cast<cPageSupport*>(mSupport))
+        page->mTraces = nullptr;
+    if (mTraces)
+        mTraces->Uninstall();
     mStartup.Shutdown();
 }
 
@@ -106,6 +116,17 @@ bool cPageSupport::grabToFile(QQuickItem* item, const QString& name)
     QDir output(dir.isEmpty() ? QDir::current().filePath(QStringLiteral("page_grabs")) : QString::fromLocal8Bit(dir));
     return !image.isNull() && output.mkpath(QStringLiteral("."))
            && image.save(output.filePath(name + QStringLiteral(".png")));
+}
+
+QRectF cPageSupport::pathBounds(QObject* path) const
+{
+    const auto* wrapper = qobject_cast<const QPainterPathWrapper*>(path);
+    return wrapper ? wrapper->painterPath().boundingRect() : QRectF();
+}
+
+int cPageSupport::errorTraces(const QString& text) const
+{
+    return mTraces ? mTraces->ErrorsContaining(text) : -1;
 }
 
 int cPageSupport::pixelsOtherThan(QQuickItem* item, const QColor& colour)

@@ -13,15 +13,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 class QColor;
 class QQmlEngine;
 class QQuickItem;
 class cSystemManager;
+class cTraceRecorder;
 
 // The whole of a backend test program: prepares the start-up, makes the
 // application object (a QApplication, as the program's) and starts the
@@ -75,6 +78,13 @@ public:
     // How many pixels of what item shows differ from colour; -1 without
     // an image.
     Q_INVOKABLE int pixelsOtherThan(QQuickItem* item, const QColor& colour);
+    // The bounds of the path a QPainterPathWrapper holds, as a graph's
+    // shape draws it; an empty rectangle for anything else.
+    Q_INVOKABLE QRectF pathBounds(QObject* path) const;
+    // How many error traces (console "ERROR:" lines, red event-log rows)
+    // that contain text were reported since the start-up started; -1 when
+    // they are not recorded.
+    Q_INVOKABLE int errorTraces(const QString& text) const;
 
 private:
     // What item shows, as the renderer draws it (the event loop runs
@@ -84,6 +94,8 @@ private:
     friend class cPageTestSetup;
     // The page test's start-up, set when the set-up publishes the object.
     cSystemStartup* mCarryStartup = nullptr;
+    // The set-up's, while the start-up runs.
+    const cTraceRecorder* mTraces = nullptr;
     sCarryMark mCarryMark;
 };
 
@@ -120,4 +132,7 @@ private:
     cSystemStartup mStartup;
     QString mContextName;
     QObject* mSupport = nullptr;
+    // Installed once the start-up's logger is; deleted after the start-up
+    // has shut down, when no thread reports a trace any more.
+    std::unique_ptr<cTraceRecorder> mTraces;
 };

@@ -21,6 +21,7 @@
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "TraceRecorder.h"
 #include "UnitSettled.h"
 
 #include <QGuiApplication>
@@ -41,46 +42,6 @@ constexpr int QUIET_MS = 200;
 constexpr int ZONES = 8;
 constexpr int LOCAL_OUTPUTS = 12;
 
-// Records the error traces while it lives, and hands every trace on to
-// the logger it stands in for.
-class cTraceRecorder : public cEventLogger
-{
-public:
-    cTraceRecorder() : mPrevious(cEventLogger::Instance()) { cEventLogger::SetInstance(this); }
-    ~cTraceRecorder() override { cEventLogger::SetInstance(mPrevious); }
-
-    void EventLoggerReportEvent(const char* text) override { Forward(text, &cEventLogger::EventLoggerReportEvent); }
-    void EventLoggerReportNotification(const char* text) override
-    {
-        Forward(text, &cEventLogger::EventLoggerReportNotification);
-    }
-    void EventLoggerReportErrorEvent(const char* text) override
-    {
-        {
-            std::lock_guard<std::mutex> guard(mMutex);
-            mErrors << QString::fromLocal8Bit(text);
-        }
-        Forward(text, &cEventLogger::EventLoggerReportErrorEvent);
-    }
-    void EventLoggerReportHistory(const char* text) override { Forward(text, &cEventLogger::EventLoggerReportHistory); }
-
-    QStringList Errors() const
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        return mErrors;
-    }
-
-private:
-    void Forward(const char* text, void (cEventLogger::*report)(const char*))
-    {
-        if (mPrevious)
-            (mPrevious->*report)(text);
-    }
-
-    cEventLogger* mPrevious;
-    mutable std::mutex mMutex;
-    QStringList mErrors;
-};
 } // namespace
 
 class tst_IOGrid : public QObject

@@ -359,7 +359,8 @@ private slots:
 
     // Without the driver's values the graph has nothing to show; when they
     // come, the curves are theirs before it says so, whatever the ticks
-    // worked out meanwhile. A driver that goes leaves its values shown.
+    // worked out meanwhile; another driver's are shown at once. A driver
+    // that goes leaves its values shown.
     void curvesShowOnlyTheDriversValues()
     {
         const UWORD f = mGraph->GetFreqFromGraphPos(320);
@@ -384,6 +385,17 @@ private slots:
         QCOMPARE(has.count(), 1);
         QVERIFY(mGraph->hasValues());
         QVERIFY2(std::abs(shown - 6.0) < 1e-6, qPrintable(QString::number(shown)));
+
+        // Another driver that has its values: the curves are its own at
+        // once, before any tick, for a frame may come first.
+        cTestPEQDriver flat;
+        flat.mType[0] = 0;
+        flat.mFreq[0] = f;
+        flat.mQ[0] = 256;
+        mGraph->setDriver(&flat);
+        QVERIFY(mGraph->hasValues());
+        QVERIFY2(std::abs(mGraph->CombinedResponse().at(320)) < 1e-6,
+                 qPrintable(QString::number(mGraph->CombinedResponse().at(320))));
 
         // Shown again from the start for another driver still without them.
         cTestPEQDriver other;

@@ -70,12 +70,15 @@ Item {
         }
     }
 
+    // Down to the form's bottom edge: the PEQ editor fits its graph to
+    // the height there is.
     Loader {
         id: peqLoader
         objectName: "peqLoader"
         active: !page.isGEQ
         anchors.top: typeBar.bottom
-        anchors.topMargin: 35
+        anchors.topMargin: 10
+        anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         sourceComponent: PEQForm {
             objectName: "geqPeqForm"

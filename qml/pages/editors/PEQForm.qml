@@ -31,7 +31,10 @@ Item {
         id: graph
         objectName: "peqGraph"
         width: 500
-        height: 300
+        // 300 px high where the form has its full height; in a shorter
+        // one the graph gives up height, so that the band's rows under
+        // it (four at most, 40 px each) stay inside the form.
+        height: Math.max(160, Math.min(300, page.height - 10 - 4 * 40))
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         color: "#101010"

@@ -22,6 +22,10 @@ Rectangle {
     property bool pinchWidthEnabled: true
     property bool allowSizeChanges: true
     property bool dragging: false
+    // Room left and right of the plot, in which a handle at 20 Hz or
+    // 20 kHz is drawn whole: the frequency axis spans the width less this
+    // on each side.
+    property real plotInset: 0
     property alias gainRangeMin: backend.gainRangeMin
     property alias gainRangeMax: backend.gainRangeMax
     property alias bandList: backend.bandList
@@ -74,30 +78,11 @@ Rectangle {
         color: "transparent"
     }
 
-    FreshShape {
-        shapeWanted: peq.drawScale
-        anchors.fill: parent
-        Shape {
-            ShapePath {
-                strokeWidth: 1
-                strokeColor: Theme.graphLine.scaleMajor
-                fillColor: "transparent"
-                PathPainterPath { path: backend.svgPathDataScaleMajor }
-            }
-            ShapePath {
-                strokeWidth: 1
-                strokeColor: Theme.graphLine.scaleMinor
-                fillColor: "transparent"
-                PathPainterPath { path: backend.svgPathDataScaleMinor }
-            }
-        }
-    }
-
     PEQQmlBackEnd {
         id: backend
         objectName: "peqBackEnd"
-        width: peq.width
-        height: peq.height
+        width: plot.width
+        height: plot.height
         fillFromMin: peq.fillFromMin
         overviewMode: peq.overviewMode
         allowSizeChanges: peq.allowSizeChanges
@@ -105,114 +90,142 @@ Rectangle {
         yScaleMargin: fontHolder.width * 1.2
     }
 
-    // The curves and handles show the EQ's values only: none while the
-    // driver's have not come (backend.hasValues), for what they would show
-    // is no EQ's.
-    Repeater {
-        model: peq.overviewMode ? [] : backend.bandList
+    // The curves, scale and handles, over the width less the insets; the
+    // graph's own clip still bounds them.
+    Item {
+        id: plot
+        x: peq.plotInset
+        width: Math.max(1, peq.width - 2 * peq.plotInset)
+        height: peq.height
+
+        FreshShape {
+            shapeWanted: peq.drawScale
+            anchors.fill: parent
+            Shape {
+                ShapePath {
+                    strokeWidth: 1
+                    strokeColor: Theme.graphLine.scaleMajor
+                    fillColor: "transparent"
+                    PathPainterPath { path: backend.svgPathDataScaleMajor }
+                }
+                ShapePath {
+                    strokeWidth: 1
+                    strokeColor: Theme.graphLine.scaleMinor
+                    fillColor: "transparent"
+                    PathPainterPath { path: backend.svgPathDataScaleMinor }
+                }
+            }
+        }
+
+        // The curves and handles show the EQ's values only: none while the
+        // driver's have not come (backend.hasValues), for what they would show
+        // is no EQ's.
+        Repeater {
+            model: peq.overviewMode ? [] : backend.bandList
+            FreshShape {
+                anchors.fill: parent
+                Shape {
+                    visible: backend.hasValues
+                    ShapePath {
+                        strokeColor: "transparent"
+                        startX: 0
+                        startY: peq.height / 2
+                        fillGradient: LinearGradient {
+                            x1: 0; y1: 0; x2: 0; y2: peq.height
+                            GradientStop { position: 0.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
+                            GradientStop { position: 0.5; color: peq.bandBypassed(modelData) ? "#4f808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.3) }
+                            GradientStop { position: 1.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
+                        }
+                        PathPainterPath { path: modelData.path }
+                    }
+                }
+            }
+        }
+
         FreshShape {
             anchors.fill: parent
             Shape {
-                visible: backend.hasValues
+                visible: peq.drawCombinedCurve && peq.overviewMode && backend.hasValues
                 ShapePath {
                     strokeColor: "transparent"
-                    startX: 0
-                    startY: peq.height / 2
-                    fillGradient: LinearGradient {
-                        x1: 0; y1: 0; x2: 0; y2: peq.height
-                        GradientStop { position: 0.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
-                        GradientStop { position: 0.5; color: peq.bandBypassed(modelData) ? "#4f808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.3) }
-                        GradientStop { position: 1.0; color: peq.bandBypassed(modelData) ? "#99808080" : Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6) }
-                    }
-                    PathPainterPath { path: modelData.path }
+                    fillColor: Qt.tint(peq.overviewColour, "#a0000000")
+                    PathPainterPath { path: backend.combinedPath }
                 }
             }
         }
-    }
 
-    FreshShape {
-        anchors.fill: parent
-        Shape {
-            visible: peq.drawCombinedCurve && peq.overviewMode && backend.hasValues
-            ShapePath {
-                strokeColor: "transparent"
-                fillColor: Qt.tint(peq.overviewColour, "#a0000000")
-                PathPainterPath { path: backend.combinedPath }
+        Repeater {
+            model: peq.overviewMode ? [] : backend.bandList
+            FreshShape {
+                anchors.fill: parent
+                Shape {
+                    visible: backend.hasValues
+                    ShapePath {
+                        strokeWidth: Theme.grGraphActive.mainLineWidth
+                        strokeColor: peq.bandBypassed(modelData) ? Theme.peqGraphBypassed.overviewColour : modelData.bandColour
+                        fillColor: "transparent"
+                        PathPainterPath { path: modelData.path }
+                    }
+                }
             }
         }
-    }
 
-    Repeater {
-        model: peq.overviewMode ? [] : backend.bandList
         FreshShape {
             anchors.fill: parent
             Shape {
-                visible: backend.hasValues
+                visible: peq.drawCombinedCurve && backend.hasValues
+                antialiasing: true
                 ShapePath {
                     strokeWidth: Theme.grGraphActive.mainLineWidth
-                    strokeColor: peq.bandBypassed(modelData) ? Theme.peqGraphBypassed.overviewColour : modelData.bandColour
+                    strokeColor: peq.overviewColour
                     fillColor: "transparent"
-                    PathPainterPath { path: modelData.path }
+                    PathPainterPath { path: backend.combinedPathLine }
                 }
             }
         }
-    }
 
-    FreshShape {
-        anchors.fill: parent
-        Shape {
-            visible: peq.drawCombinedCurve && backend.hasValues
-            antialiasing: true
-            ShapePath {
-                strokeWidth: Theme.grGraphActive.mainLineWidth
-                strokeColor: peq.overviewColour
-                fillColor: "transparent"
-                PathPainterPath { path: backend.combinedPathLine }
+        // An overview graph has no handles to drag: none are made.
+        Repeater {
+            id: handles
+            model: peq.overviewMode ? [] : backend.bandList
+            PEQBandDragHandle {
+                id: handle
+                objectName: "peqDragHandle" + index
+                readonly property bool greyed: !peq.retainBandColoursWhenBypassed && peq.bandBypassed(modelData)
+                visible: peq.showDragHandles && backend.hasValues
+                enabled: peq.showDragHandles && backend.hasValues
+                dragPoint: modelData.graphDragPoint
+                dragPointTouchWidth: 3 * peq.dragPointRadius
+                dragPointTouchHeight: 3 * peq.dragPointRadius
+                onPressedChanged: peq.dragging = pressed
+                onDraggedSignal: modelData.setDragPos(outgoingDragXParam, outgoingDragYParam)
+                onSelectedSignal: peq.selectBand(index)
+                Rectangle {
+                    width: 20
+                    height: 20
+                    radius: 10
+                    anchors.centerIn: parent
+                    border.width: 2
+                    border.color: handle.greyed ? "#99808080" : modelData.bandColour
+                    color: handle.greyed ? "#99808080"
+                                         : handle.selected ? Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6)
+                                                           : "transparent"
+                }
             }
         }
-    }
 
-    // An overview graph has no handles to drag: none are made.
-    Repeater {
-        id: handles
-        model: peq.overviewMode ? [] : backend.bandList
-        PEQBandDragHandle {
-            id: handle
-            objectName: "peqDragHandle" + index
-            readonly property bool greyed: !peq.retainBandColoursWhenBypassed && peq.bandBypassed(modelData)
-            visible: peq.showDragHandles && backend.hasValues
-            enabled: peq.showDragHandles && backend.hasValues
-            dragPoint: modelData.graphDragPoint
-            dragPointTouchWidth: 3 * peq.dragPointRadius
-            dragPointTouchHeight: 3 * peq.dragPointRadius
-            onPressedChanged: peq.dragging = pressed
-            onDraggedSignal: modelData.setDragPos(outgoingDragXParam, outgoingDragYParam)
-            onSelectedSignal: peq.selectBand(index)
-            Rectangle {
-                width: 20
-                height: 20
-                radius: 10
-                anchors.centerIn: parent
-                border.width: 2
-                border.color: handle.greyed ? "#99808080" : modelData.bandColour
-                color: handle.greyed ? "#99808080"
-                                     : handle.selected ? Qt.rgba(modelData.bandColour.r, modelData.bandColour.g, modelData.bandColour.b, 0.6)
-                                                       : "transparent"
-            }
-        }
-    }
-
-    Loader {
-        active: peq.drawScale
-        sourceComponent: Item {
-            Repeater {
-                model: backend.scaleTextList
-                Text {
-                    x: modelData.position.x - width / 2
-                    y: modelData.position.y - height / 2
-                    text: modelData.scaleText
-                    color: "white"
-                    font: fontHolder.font
+        Loader {
+            active: peq.drawScale
+            sourceComponent: Item {
+                Repeater {
+                    model: backend.scaleTextList
+                    Text {
+                        x: modelData.position.x - width / 2
+                        y: modelData.position.y - height / 2
+                        text: modelData.scaleText
+                        color: "white"
+                        font: fontHolder.font
+                    }
                 }
             }
         }

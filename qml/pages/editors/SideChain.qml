@@ -109,6 +109,9 @@ Item {
                 id: twoBandGraph
                 objectName: "twoBandGraph"
                 anchors.fill: parent
+                // A filter at 20 Hz or 20 kHz has its handle's whole ring
+                // inside the graph.
+                plotInset: 11
                 visible: !panel.bandPassOn
                 gainRangeMin: -20
                 gainRangeMax: 2
@@ -123,6 +126,7 @@ Item {
                 id: bandPassGraph
                 objectName: "bandPassGraph"
                 anchors.fill: parent
+                plotInset: 11
                 visible: panel.bandPassOn
                 gainRangeMin: -20
                 gainRangeMax: 2

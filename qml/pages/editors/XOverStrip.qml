@@ -98,12 +98,16 @@ Item {
                     font.pixelSize: 11
                     text: "GEQ"
                 }
-                PEQTamarind {
+                // The PEQ's overview, made only in the GEQ / PEQ box of a way
+                // whose unit is in PEQ mode.
+                Loader {
                     anchors.fill: parent
                     anchors.margins: 2
-                    visible: modelData.key === "geq" && !strip.geqMode
-                    overviewMode: true
-                    driver: (visible && strip.geqForm && strip.geqForm.peqBackend) ? strip.geqForm.peqBackend : null
+                    active: modelData.key === "geq" && !strip.geqMode
+                    sourceComponent: PEQOverview {
+                        objectName: "xoverPeqOverview"
+                        driver: strip.geqForm ? strip.geqForm.peqBackend : null
+                    }
                 }
                 Text {
                     anchors.centerIn: parent

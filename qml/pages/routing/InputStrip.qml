@@ -235,23 +235,10 @@ Item {
         meterDriver: strip.meterOf(strip.channel, "meterPostPEQDriver")
         meterDriverRHS: strip.meterOf(strip.rhs, "meterPostPEQDriver")
         contentComponent: Component {
-            PEQTamarind {
+            PEQOverview {
                 objectName: "peqOverview"
                 anchors.fill: parent
-                overviewMode: true
                 driver: strip.peq
-                // The strip's own band colours; the selected editor takes the
-                // theme's.
-                bandList: [
-                    PEQQmlBand { bandColour: "white" },
-                    PEQQmlBand { bandColour: "blue" },
-                    PEQQmlBand { bandColour: "yellow" },
-                    PEQQmlBand { bandColour: "red" },
-                    PEQQmlBand { bandColour: "grey" },
-                    PEQQmlBand { bandColour: "pink" },
-                    PEQQmlBand { bandColour: "cyan" },
-                    PEQQmlBand { bandColour: "red" }
-                ]
             }
         }
     }

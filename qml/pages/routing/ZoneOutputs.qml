@@ -23,8 +23,12 @@ Item {
     property int hoveredOutput: -1
     readonly property real rowHeight: 90
 
+    // Reads the zone named by zoneChannelBackend itself: a change handler
+    // of that property may run before the bindings that follow it (zone,
+    // partner) have caught up, and would read the zone shown before.
     function refresh() {
-        if (!visible || !zone) {
+        var z = zoneChannelBackend
+        if (!visible || !z) {
             outputs = []
             targets = []
             polarityDrivers = []
@@ -32,11 +36,12 @@ Item {
             partnerPolarityDrivers = []
             return
         }
-        outputs = zone.zoneOutputs()
-        targets = zone.zoneOutputTargets()
-        polarityDrivers = zone.zoneOutputPolarityDrivers()
-        partnerTargets = partner ? partner.zoneOutputTargets() : []
-        partnerPolarityDrivers = partner ? partner.zoneOutputPolarityDrivers() : []
+        var p = z.isStereoLHS ? z.stereoRHSBackend : null
+        outputs = z.zoneOutputs()
+        targets = z.zoneOutputTargets()
+        polarityDrivers = z.zoneOutputPolarityDrivers()
+        partnerTargets = p ? p.zoneOutputTargets() : []
+        partnerPolarityDrivers = p ? p.zoneOutputPolarityDrivers() : []
     }
     function limiterOf(output) {
         if (!zone)
@@ -212,10 +217,11 @@ Item {
                 Repeater {
                     model: page.stereo ? 2 : 1
                     Row {
+                        id: half
                         readonly property bool rightHalf: index === 1
                         readonly property int output: outputRow.output
                         readonly property var polarity: {
-                            var list = right ? page.partnerPolarityDrivers : page.polarityDrivers
+                            var list = rightHalf ? page.partnerPolarityDrivers : page.polarityDrivers
                             return output < list.length ? list[output] : null
                         }
                         anchors.verticalCenter: parent.verticalCenter
@@ -231,12 +237,18 @@ Item {
                             }
                             onClicked: page.openRouting(parent.rightHalf ? page.partner : page.zone, parent.output)
                         }
-                        TamarindToggleButton {
+                        // Its room is kept where the output has no polarity,
+                        // so that the right half stays under its title.
+                        Item {
                             width: 80
                             height: 34
-                            text: "Polarity"
-                            visible: !!parent.polarity
-                            driver: parent.polarity
+                            TamarindToggleButton {
+                                objectName: (half.rightHalf ? "rightPolarity" : "leftPolarity") + half.output
+                                anchors.fill: parent
+                                text: "Polarity"
+                                visible: !!half.polarity
+                                driver: half.polarity
+                            }
                         }
                     }
                 }

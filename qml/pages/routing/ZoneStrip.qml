@@ -308,19 +308,9 @@ Item {
     }
     Component {
         id: peqCell
-        PEQTamarind {
-            overviewMode: true
+        PEQOverview {
+            objectName: "peqOverview"
             driver: (strip.zone ? strip.zone.bandDriverInterface : null)
-            bandList: [
-                PEQQmlBand { bandColour: "white" },
-                PEQQmlBand { bandColour: "blue" },
-                PEQQmlBand { bandColour: "yellow" },
-                PEQQmlBand { bandColour: "red" },
-                PEQQmlBand { bandColour: "grey" },
-                PEQQmlBand { bandColour: "pink" },
-                PEQQmlBand { bandColour: "cyan" },
-                PEQQmlBand { bandColour: "orange" }
-            ]
         }
     }
     // The GEQ's icon, or the overview of the PEQ in its place: only the
@@ -341,8 +331,8 @@ Item {
     }
     Component {
         id: geqPeqGraph
-        PEQTamarind {
-            overviewMode: true
+        PEQOverview {
+            objectName: "geqPeqOverview"
             driver: strip.geqForm ? strip.geqForm.peqBackend : null
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import Tamarind 1.0
 import TamarindComponents 1.0
@@ -13,6 +14,14 @@ Item {
     height: 900
 
     ChannelForm { id: channels; anchors.fill: parent; visible: false }
+    // The main window's tab bar, as Root.qml makes it: the Channels page
+    // has the window's height less this bar and the 35 px logo bar.
+    TamarindTabBar {
+        id: mainTabBar
+        visible: false
+        font.pixelSize: 17
+        TabButton { text: "Connection" }
+    }
     OverviewForm { id: overview; anchors.fill: parent; visible: false }
 
     TestCase {
@@ -24,6 +33,16 @@ Item {
         readonly property var zonesPage: channels.zonesPage
 
         function lastOf(list) { return list.length > 0 ? list[list.length - 1] : -1 }
+        function byText(item, text) {
+            if (item.text === text)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = byText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
         function typeText(text) {
             for (var i = 0; i < text.length; ++i)
                 keyClick(text[i] === " " ? Qt.Key_Space : text[i])
@@ -264,6 +283,154 @@ Item {
             popup.close()
             tryCompare(popup, "visible", false, 60000)
             configureZones(zones, [], {})
+        }
+
+        // The Outputs/Limiters editor stays open while the arrows move the
+        // selection: it shows the rows, the patch targets and the polarity
+        // of the zone selected, never the one before.
+        function test_3_zoneOutputsFollowTheArrows() {
+            // Zones 1/2 paired with two ways; zone 3 mono.
+            configureZones(zones, [0], { 0: 2, 1: 2 })
+            var page = showZone(0, 12)
+            function shows(zone) {
+                var partner = zone.isStereoLHS ? zone.stereoRHSBackend : null
+                var outputs = zone.zoneOutputs()
+                var targets = zone.zoneOutputTargets()
+                var polarity = zone.zoneOutputPolarityDrivers()
+                var rightTargets = partner ? partner.zoneOutputTargets() : []
+                var rightPolarity = partner ? partner.zoneOutputPolarityDrivers() : []
+                if (JSON.stringify(page.outputs) !== JSON.stringify(outputs))
+                    return false
+                for (var i = 0; i < outputs.length; ++i) {
+                    var row = findChild(page, "outputRow" + i)
+                    var left = findChild(row, "leftTarget" + i)
+                    var right = findChild(row, "rightTarget" + i)
+                    var leftPolarity = findChild(row, "leftPolarity" + i)
+                    var rightPolarityButton = findChild(row, "rightPolarity" + i)
+                    if (!row || !left || left.text !== targets[i] || leftPolarity.driver !== polarity[i]
+                            || leftPolarity.visible !== !!polarity[i])
+                        return false
+                    if (!partner !== !right)
+                        return false
+                    if (partner && (right.text !== rightTargets[i] || rightPolarityButton.driver !== rightPolarity[i]))
+                        return false
+                }
+                return findChild(page, "outputRow" + outputs.length) === null
+            }
+            var first = systemManager.zoneChannelBackend(0)
+            var third = systemManager.zoneChannelBackend(2)
+            compare(first.zoneOutputs().length, 3)
+            compare(third.zoneOutputs().length, 1)
+            tryVerify(function() { return shows(first) }, 60000)
+            verify(channelSupport.grabToFile(zonesPage, "ZoneOutputs-1-2"))
+            var steps = [{ button: "zoneDownButton", zone: third, grab: "ZoneOutputs-3" },
+                         { button: "zoneUpButton", zone: first, grab: "ZoneOutputs-1-2-again" }]
+            for (var s = 0; s < steps.length; ++s) {
+                click(findChild(zonesPage, steps[s].button))
+                compare(zonesPage.selectedChannel, steps[s].zone)
+                compare(findChild(zonesPage, "zoneEditorLoader").item, page)
+                tryVerify(function() { return shows(steps[s].zone) }, 60000)
+                verify(shows(steps[s].zone), steps[s].grab)
+                verify(channelSupport.grabToFile(zonesPage, steps[s].grab))
+            }
+            configureZones(zones, [], {})
+        }
+
+        // A zone's GEQ / PEQ unit in PEQ mode: the strip's column cell and a
+        // crossover way's GEQ / PEQ box draw the EQ the editor draws, and
+        // moving a band logs no error.
+        function test_7_geqUnitInPEQMode() {
+            var out = "Band index out of range"
+            var before = channelSupport.errorTraces(out)
+            verify(before >= 0)
+            configureZones(zones, [], { 4: 2 })
+            var form = showZone(4, 6)
+            var zone = systemManager.zoneChannelBackend(4)
+            var bar = findChild(form, "geqTypeBar")
+            click(byText(bar, "PEQ"))
+            tryVerify(function() { return !zone.geqFormBackend.unitTypeIsGEQ }, 60000)
+            var editor = null
+            tryVerify(function() {
+                editor = findChild(form, "geqPeqForm")
+                return editor !== null && editor.graph.backend.hasValues
+            }, 60000)
+            var cell = null
+            tryVerify(function() {
+                cell = findChild(findChild(zonesPage, "selectedZoneStrip"), "geqPeqOverview")
+                return cell !== null && cell.backend.hasValues
+            }, 60000)
+            // Band 3 dragged up by a quarter of the graph.
+            var graph = editor.graph
+            var handle = findChild(graph, "peqDragHandle3")
+            var p = handle.mapToItem(root, handle.width / 2, handle.height / 2)
+            mousePress(root, p.x, p.y)
+            mouseMove(root, p.x, p.y - 10)
+            mouseMove(root, p.x, p.y - graph.height / 4)
+            mouseRelease(root, p.x, p.y - graph.height / 4)
+            function raised(g) {
+                return g.backend.zeroYPos - g.backend.bandList[3].graphDragPoint.y > g.height / 8
+            }
+            tryVerify(function() { return raised(graph) }, 60000)
+            tryVerify(function() { return raised(cell) }, 60000)
+            // The raised curve reaches the cell's drawing on a later frame.
+            tryVerify(function() { return channelSupport.pixelsOtherThan(cell, "black") > 0 }, 60000)
+            verify(channelSupport.grabToFile(findChild(zonesPage, "selectedZoneStrip"), "ZoneGEQInPEQModeStrip"))
+
+            // Way 1's unit in PEQ mode: its box in the crossover editor draws
+            // its EQ.
+            var way = zone.xover0GEQFormBackend
+            way.unitTypeIsGEQ = false
+            var xovers = showZone(4, 11)
+            var box = null
+            tryVerify(function() {
+                box = findChild(findChild(xovers, "xoverWay0"), "xoverPeqOverview")
+                return box !== null && box.backend.hasValues
+            }, 60000)
+            tryVerify(function() { return channelSupport.pixelsOtherThan(box, "black") > 0 }, 60000)
+            verify(channelSupport.grabToFile(findChild(xovers, "xoverWay0"), "XOverWayPEQBox"))
+
+            compare(channelSupport.errorTraces(out), before)
+            way.unitTypeIsGEQ = true
+            zone.geqFormBackend.unitTypeIsGEQ = true
+            tryVerify(function() { return way.unitTypeIsGEQ && zone.geqFormBackend.unitTypeIsGEQ }, 60000)
+            configureZones(zones, [], {})
+        }
+
+        // A zone's GEQ / PEQ editor in PEQ mode with a bell band selected:
+        // every row of the band, Gain the last, lies inside the editor's
+        // area of the page, at the window's first size and at its smallest.
+        function test_8_geqPeqRowsInside_data() {
+            return [{ tag: "1024x768", width: 1024, height: 768 }, { tag: "900x750", width: 900, height: 750 }]
+        }
+        function test_8_geqPeqRowsInside(data) {
+            root.width = data.width
+            root.height = data.height - mainTabBar.height - 35
+            var zone = systemManager.zoneChannelBackend(4)
+            var form = showZone(4, 6)
+            if (zone.geqFormBackend.unitTypeIsGEQ)
+                click(byText(findChild(form, "geqTypeBar"), "PEQ"))
+            var editor = null
+            tryVerify(function() { editor = findChild(form, "geqPeqForm"); return editor !== null }, 60000)
+            editor.graph.selectBand(3)
+            editor.selectedBandDrivers.peqTypeValue = 0
+            tryCompare(editor, "typeIndex", 0, 60000)
+            waitForRendering(root)
+            var area = findChild(zonesPage, "zoneEditorArea")
+            var inside = area.mapToItem(root, 0, 0, area.width, area.height)
+            var names = ["typeCombo", "freqEdit", "qEdit", "gainEdit", "peqGraph"]
+            for (var i = 0; i < names.length; ++i) {
+                var item = findChild(editor, names[i])
+                verify(item.visible, names[i])
+                var r = item.mapToItem(root, 0, 0, item.width, item.height)
+                verify(r.y >= inside.y && r.y + r.height <= inside.y + inside.height && r.x >= inside.x
+                       && r.x + r.width <= inside.x + inside.width,
+                       names[i] + " " + JSON.stringify(r) + " outside the editor's area " + JSON.stringify(inside))
+            }
+            verify(channelSupport.grabToFile(zonesPage, "ZoneGEQInPEQMode-" + data.tag))
+            zone.geqFormBackend.unitTypeIsGEQ = true
+            tryVerify(function() { return zone.geqFormBackend.unitTypeIsGEQ }, 60000)
+            root.width = 1400
+            root.height = 900
         }
 
         function test_4_crosspointStrips() {

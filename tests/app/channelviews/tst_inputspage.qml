@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import TBQml 2.0
 import Tamarind 1.0
@@ -19,16 +20,9 @@ Item {
     // A strip's PEQ graph, as the input strip makes it.
     Component {
         id: peqOverview
-        PEQTamarind {
+        PEQOverview {
             width: 60
             height: 44
-            overviewMode: true
-            bandList: [
-                PEQQmlBand { bandColour: "white" }, PEQQmlBand { bandColour: "blue" },
-                PEQQmlBand { bandColour: "yellow" }, PEQQmlBand { bandColour: "red" },
-                PEQQmlBand { bandColour: "grey" }, PEQQmlBand { bandColour: "pink" },
-                PEQQmlBand { bandColour: "cyan" }, PEQQmlBand { bandColour: "red" }
-            ]
         }
     }
 
@@ -476,6 +470,75 @@ Item {
             verify(channelSupport.grabToFile(graph, "PEQOverviewFromTheUnit"))
             backend(input).becameHidden()
             graph.destroy()
+        }
+
+        // Moving the selection to the next input with the arrow button: the
+        // selected strip's PEQ cell and the PEQ editor show the new input's
+        // EQ or nothing, never the input shown before, from the first frame
+        // on. A band's handle stands where the graph draws that band.
+        function test_16_peqGraphsFollowTheSelection() {
+            leave()
+            pair([0])
+            var observer = channelSupport.observer
+            var band = 3
+            var bell = 0
+            var kHz = 36707
+            // A +9 dB bell on 1/2's band 4; input 3's band 4 flat.
+            var inputs = [{ name: "Parametric EQ, Input Channel 01 - Intermediate", gain: 0x8900 },
+                          { name: "Parametric EQ, Input Channel 03 - Intermediate", gain: 0x8000 }]
+            for (var i = 0; i < inputs.length; ++i) {
+                observer.setUBYTE(inputs[i].name, 4126 + band, bell)
+                observer.setUWORD(inputs[i].name, 4110 + band, kHz)
+                observer.setUWORD(inputs[i].name, 4102 + band, inputs[i].gain)
+            }
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+            select(0, 4)
+            var graphs = []
+            tryVerify(function() {
+                graphs = [findChild(page.selectedForm, "peqOverview"), editor("peqGraph")]
+                return graphs[0] !== null && graphs[1] !== null
+            }, 60000)
+            // The combined curve as drawn: its top at +9 dB, well above the
+            // 0 dB line.
+            function raised(graph) {
+                var g = graph.backend
+                var perDB = graph.height / (g.gainRangeMax - g.gainRangeMin)
+                var drawn = channelSupport.pathBounds(g.combinedPathLine)
+                return drawn.height > 0 && g.zeroYPos - drawn.y > 8 * perDB
+            }
+            for (var k = 0; k < graphs.length; ++k) {
+                var graph = graphs[k]
+                tryVerify(function() { return graph.backend.hasValues && raised(graph) }, 60000)
+            }
+            verify(channelSupport.grabToFile(page.selectedForm, "InputsPEQBell-1-2"))
+
+            // What each frame is made from, looked at as the frame starts.
+            var stale = []
+            var frames = 0
+            function look() {
+                if (page.selectedChannel !== backend(2))
+                    return
+                ++frames
+                for (var j = 0; j < graphs.length; ++j)
+                    if (graphs[j].backend.hasValues && raised(graphs[j]))
+                        stale.push("frame " + frames + ": " + graphs[j].objectName)
+            }
+            var window = page.Window.window
+            window.afterAnimating.connect(look)
+            click(findChild(page, "nextButton"))
+            compare(page.selectedChannel, backend(2))
+            tryVerify(function() { return frames >= 3 }, 60000)
+            window.afterAnimating.disconnect(look)
+            compare(stale, [], "input 3 drawn with 1/2's bell")
+            for (var m = 0; m < graphs.length; ++m) {
+                var shown = graphs[m]
+                tryVerify(function() { return shown.backend.hasValues }, 60000)
+                verify(!raised(shown))
+            }
+            verify(channelSupport.grabToFile(page.selectedForm, "InputsPEQFlat-3"))
+            observer.setUWORD(inputs[0].name, 4102 + band, 0x8000)
+            leave()
+            pair([])
         }
 
         // A strip's level reads whole, at its own size, at every value (the

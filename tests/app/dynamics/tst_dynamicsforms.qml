@@ -177,6 +177,37 @@ Item {
             compare(filter.highPassBandTypeDriver.value, 10)
         }
 
+        // The side-chain filter's graph on the gate's and the compressor's
+        // page: with the filter at the ends of its range (20 Hz and 20 kHz)
+        // each handle's whole ring lies inside the graph.
+        function test_2b_sideChainHandlesInside_data() {
+            return [{ tag: "gate" }, { tag: "compressor" }]
+        }
+        function test_2b_sideChainHandlesInside(data) {
+            var form = data.tag === "gate" ? gateForm : compForm
+            show(form)
+            var filter = form.backend.sideChainPEQBackend
+            filter.bandPassEnableDriver.value = false
+            filter.hpfFreqDriver.valueUWORD = filter.hpfFreqDriver.min
+            filter.lpfFreqDriver.valueUWORD = filter.lpfFreqDriver.max
+            var graph = findChild(form, "twoBandGraph")
+            tryVerify(function() { return graph.visible && graph.backend.hasValues }, 60000)
+            var box = graph.mapToItem(root, 0, 0, graph.width, graph.height)
+            for (var b = 0; b < 2; ++b) {
+                var handle = findChild(graph, "peqDragHandle" + b)
+                var ring = handle.children[handle.children.length - 1]
+                compare(ring.width, 20)
+                // At its end of the axis once the graph has drawn it.
+                var atEnd = b === 0 ? 0 : graph.backend.width
+                tryVerify(function() { return Math.abs(handle.dragPoint.x - atEnd) < 2 }, 60000)
+                var r = ring.mapToItem(root, 0, 0, ring.width, ring.height)
+                verify(r.x >= box.x && r.x + r.width <= box.x + box.width && r.y >= box.y
+                       && r.y + r.height <= box.y + box.height,
+                       "band " + b + " " + JSON.stringify(r) + " outside " + JSON.stringify(box))
+            }
+            verify(dynamicsSupport.grabToFile(graph, "SideChainGraph-" + data.tag))
+        }
+
         function test_3_sourceButtonReadsPlainText() {
             show(gateForm)
             dynamicsSupport.setInputName(1, "<b>x</b>")
