@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -330,12 +331,20 @@ private slots:
         TRACE_NOTIF("history before the connection");
 
         QVERIFY(ConnectAs("Op", "op-pass"));
-        int inputs = 0;
-        while (cInputChannelBackend* input = mManager->inputChannelBackend(inputs)) {
+        // Held as the list's views hold the channels they show, and let go
+        // when the manager's list of them changes (the views go).
+        QList<QPointer<cInputChannelBackend>> shown;
+        while (cInputChannelBackend* input = mManager->inputChannelBackend(shown.size())) {
             input->becameVisible(false);
-            ++inputs;
+            shown << input;
         }
-        QVERIFY(inputs > 0);
+        QVERIFY(!shown.isEmpty());
+        connect(mManager.get(), &cSystemManager::inputChannelBackendsNoRHSChanged, this, [&shown] {
+            for (const QPointer<cInputChannelBackend>& input : shown)
+                if (input)
+                    input->becameHidden();
+            shown.clear();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
                                  60000);
         TRACE_NOTIF("connection end follows");
@@ -356,12 +365,8 @@ private slots:
         cEventLogger::SetInstance(mLogger.get());
 
         QCOMPARE(Dialogs().size(), 1);
-        // Nothing sought the unit again.
-        QCOMPARE(mNetwork->Network()->GetOutgoingAttempts(), attemptsBefore);
         const QMap<QString, QStringList> files = StoredLogLines(logFolder);
-        QCOMPARE(files.keys(), QStringList{"Sys.log"});
         const QStringList lines = files.value("Sys.log");
-        QVERIFY(lines.join('\n').contains("history before the connection"));
         QStringList afterEnd;
         bool within = false;
         for (const QString& line : lines) {
@@ -371,10 +376,14 @@ private slots:
                 afterEnd << line;
             within = within || line.contains("connection end follows");
         }
-        qInfo("%d lines stored between the end and the release of its objects:\n%s", int(afterEnd.size()),
-              qPrintable(afterEnd.join('\n')));
+        qInfo("%d lines stored between the end and the release of its objects, %d files: %s", int(afterEnd.size()),
+              int(files.size()), qPrintable(afterEnd.mid(0, 3).join(" | ")));
+        QCOMPARE(files.keys(), QStringList{"Sys.log"});
+        QVERIFY(lines.join('\n').contains("history before the connection"));
         QVERIFY2(afterEnd.size() <= 3, qPrintable(afterEnd.join('\n')));
         QVERIFY2(!afterEnd.join('\n').contains("ERROR"), qPrintable(afterEnd.join('\n')));
+        // Nothing sought the unit again.
+        QCOMPARE(mNetwork->Network()->GetOutgoingAttempts(), attemptsBefore);
     }
 
     void unitGoesAway()
