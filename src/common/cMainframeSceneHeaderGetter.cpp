@@ -129,12 +129,12 @@ void cMainframeSceneHeaderGetter::SceneHeaderChanged(const cTBNetMessage& report
 void cMainframeSceneHeaderGetter::RequestFailed()
 {
     if (!IsFillComplete()) {
-        TRACE_ERR("%s: header of scene %d not fetched; the fill waits for the next change report", mName,
-                  int(mNextScene));
+        TRACE_ERR("%s: header of preset %d not fetched; the fill waits for the next change report", mName,
+                  int(mNextScene) + 1);
         mPaused = true;
     } else if (!mChanged.empty()) {
-        TRACE_ERR("%s: header of scene %d not fetched; traffic paused until the next change report", mName,
-                  int(mChanged.front()));
+        TRACE_ERR("%s: header of preset %d not fetched; traffic paused until the next change report", mName,
+                  int(mChanged.front()) + 1);
         mChanged.pop_front();
         mPaused = true;
     }
@@ -171,8 +171,8 @@ void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
             // A refusal is the manager's answer for that scene, not a
             // fault of the traffic: the scenes after it are still fetched,
             // so one scene the unit could not store hides no other.
-            TRACE_ERR("%s: header of scene %d refused; the one held stays", mName,
-                      int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene));
+            TRACE_ERR("%s: header of preset %d refused; the one held stays", mName,
+                      int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene) + 1);
             TakeAnswer(nullptr);
             return;
         }

@@ -87,8 +87,7 @@ void cCompQmlBackEnd::setRatio(int index)
     if (index == mRatio)
         return;
     if (index < 0 || index >= NUMBER_OF_RATIOS) {
-        DebugErrTrace("QtGUIComponents/CompQmlBackEnd", __LINE__, __PRETTY_FUNCTION__,
-                      "setRatio out of bounds %d", index);
+        TRACE_ERR("setRatio out of bounds %d", index);
         return;
     }
     mRatio = index;

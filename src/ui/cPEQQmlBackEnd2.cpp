@@ -460,11 +460,9 @@ cPEQQmlBandBase2* cPEQQmlBackEnd2::BandAt(uint BandIndex, bool traceIndex) const
     if (BandIndex < uint(mBands.size()))
         return mBands.at(int(BandIndex));
     if (traceIndex)
-        DebugErrTrace("SystemManager/PEQ/PEQQmlBackEnd2", __LINE__, __PRETTY_FUNCTION__,
-                      "Band index out of range %d", int(BandIndex));
+        TRACE_ERR("Band index out of range %d", int(BandIndex));
     else
-        DebugErrTrace("SystemManager/PEQ/PEQQmlBackEnd2", __LINE__, __PRETTY_FUNCTION__,
-                      "Band index out of range");
+        TRACE_ERR("Band index out of range");
     return nullptr;
 }
 

@@ -227,10 +227,14 @@ private slots:
         QCOMPARE(Grid()->PatchType(), patchType);
         QCOMPARE(Grid()->SourceType(), sourceType);
         QCOMPARE(Grid()->IsTieLine(), operation == QLatin1String("tie") && trace.isEmpty());
-        if (trace.isEmpty())
+        if (trace.isEmpty()) {
             QCOMPARE(errors, QStringList());
-        else
+        } else {
             QVERIFY2(traced, qPrintable(trace));
+            // A refusal names the file that traced it as it lies in the tree.
+            QVERIFY2(errors.filter(trace).first().contains("\t(file:///src/app/routing/cIOGridBackend.cpp:"),
+                     qPrintable(errors.filter(trace).first()));
+        }
     }
 
     // ------------------------------------------------------------ headers

@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(mUnit->Scenes(259).size(), 499);
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
         QCOMPARE(mLogger->Count("refused by the unit"), 1);
-        QVERIFY(mLogger->Contains(QStringLiteral("scene %1 refused by the unit").arg(scene).toStdString()));
+        QVERIFY(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(scene + 1).toStdString()));
     }
 
     // Each answer is waited for a bounded number of ticks, counted afresh
@@ -412,9 +412,10 @@ private slots:
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());
         // The scene next in line: the restore's second (a delete), the
-        // save's first after the current settings.
-        QVERIFY(mLogger->Contains(restore ? "scene 1 not answered in time; the restore is not complete"
-                                          : "scene 0 not answered in time; the save ends incomplete"));
+        // save's first after the current settings; named as the user
+        // numbers presets.
+        QVERIFY(mLogger->Contains(restore ? "preset 2 not answered in time; the restore is not complete"
+                                          : "preset 1 not answered in time; the save ends incomplete"));
         // A late answer is not counted and nothing more is sent.
         mUnit->AnswerAll();
         Tick();

@@ -6,14 +6,17 @@
 #include "AppTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
+#include "TBNetTrace.h"
 #include "cDiscoveryObject.h"
 #include "cEncryption.h"
 #include "cEventLogServer.h"
+#include "cFileEventLogger.h"
 #include "cFileLocations.h"
 #include "cNetworkConnection.h"
 #include "cSystemBuilder.h"
 #include "cUserProfile.h"
 #include "log/cEventLogClient.h"
+#include "routing/cInputChannelBackend.h"
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
 #include "system/cUserProfileManager.h"
@@ -21,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +43,32 @@ namespace ZRM_TOPIC
 namespace
 {
 constexpr int CONNECT_TIMEOUT_MS = 60000;
+
+// The application's stored event log, its once-a-second writes on this
+// thread's event loop.
+class cStoredEventLog : public cFileEventLogger
+{
+public:
+    using cFileEventLogger::cFileEventLogger;
+    void Start()
+    {
+        SetBaseEventLoggerInstance(this);
+        InitOnThread();
+    }
+    void Stop() { ClearBaseEventLoggerInstance(this); }
+};
+
+// The lines of every stored event-log file, by file name.
+QMap<QString, QStringList> StoredLogLines(const QDir& folder)
+{
+    QMap<QString, QStringList> files;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            files[name] = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    return files;
+}
 } // namespace
 
 class tst_UnitConnection : public QObject
@@ -275,6 +305,85 @@ private slots:
         mManager->SetIdentificationRetryTicks(0);
         mDialogs->clear();
         QVERIFY(ConnectAs("Op", "op-pass"));
+    }
+
+    // The Inputs list shown (every input's links made), then the end of the
+    // connection: the unit killed (a reboot, a cable) or the manager's own
+    // Disconnect. The end is one dialog; the links of the ended connection
+    // end quietly, nothing is sought on the unit or on the manager's
+    // objects that went with it, and the stored event log keeps what it
+    // held (no file rotated).
+    void connectionEndKeepsStoredLog_data()
+    {
+        QTest::addColumn<bool>("unitGoes");
+        QTest::newRow("unit goes away") << true;
+        QTest::newRow("own Disconnect") << false;
+    }
+
+    void connectionEndKeepsStoredLog()
+    {
+        QFETCH(bool, unitGoes);
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        const QDir logFolder(logs.filePath("logs"));
+        cStoredEventLog stored(logFolder, "Sys.log", QDir(logs.filePath("export")));
+        stored.Start();
+        TRACE_NOTIF("history before the connection");
+
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        // Held as the list's views hold the channels they show, and let go
+        // when the manager's list of them changes (the views go).
+        QList<QPointer<cInputChannelBackend>> shown;
+        while (cInputChannelBackend* input = mManager->inputChannelBackend(shown.size())) {
+            input->becameVisible(false);
+            shown << input;
+        }
+        QVERIFY(!shown.isEmpty());
+        connect(mManager.get(), &cSystemManager::inputChannelBackendsNoRHSChanged, this, [&shown] {
+            for (const QPointer<cInputChannelBackend>& input : shown)
+                if (input)
+                    input->becameHidden();
+            shown.clear();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                 60000);
+        TRACE_NOTIF("connection end follows");
+        const int attemptsBefore = mNetwork->Network()->GetOutgoingAttempts();
+        QSignalSpy released(mManager.get(), &cSystemManager::connectionObjectsReleased);
+
+        if (unitGoes)
+            mHost->Kill();
+        else
+            mManager->disconnectFromUnit();
+        QTRY_COMPARE_WITH_TIMEOUT(mManager->ConnectionState(), int(cSystemManager::NOT_CONNECTED), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(released.count() > 0 && !gSystemBuilder->IsBusy(), 60000);
+        // The stored log takes what came, in its next write.
+        TRACE_NOTIF("connection ended");
+        QTRY_VERIFY_WITH_TIMEOUT(StoredLogLines(logFolder).value("Sys.log").join('\n').contains("connection ended"),
+                                 60000);
+        stored.Stop();
+        cEventLogger::SetInstance(mLogger.get());
+
+        QCOMPARE(Dialogs().size(), 1);
+        const QMap<QString, QStringList> files = StoredLogLines(logFolder);
+        const QStringList lines = files.value("Sys.log");
+        QStringList afterEnd;
+        bool within = false;
+        for (const QString& line : lines) {
+            if (line.contains("connection ended"))
+                break;
+            if (within)
+                afterEnd << line;
+            within = within || line.contains("connection end follows");
+        }
+        qInfo("%d lines stored between the end and the release of its objects, %d files: %s", int(afterEnd.size()),
+              int(files.size()), qPrintable(afterEnd.mid(0, 3).join(" | ")));
+        QCOMPARE(files.keys(), QStringList{"Sys.log"});
+        QVERIFY(lines.join('\n').contains("history before the connection"));
+        QVERIFY2(afterEnd.size() <= 3, qPrintable(afterEnd.join('\n')));
+        QVERIFY2(!afterEnd.join('\n').contains("ERROR"), qPrintable(afterEnd.join('\n')));
+        // Nothing sought the unit again.
+        QCOMPARE(mNetwork->Network()->GetOutgoingAttempts(), attemptsBefore);
     }
 
     void unitGoesAway()

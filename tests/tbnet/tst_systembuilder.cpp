@@ -186,6 +186,9 @@ private slots:
     void driverLinkToAnAbsentEndDropsOnlyWhenAsked_data();
     void driverLinkToAnAbsentEndDropsOnlyWhenAsked();
     void lostUnitDropsItsHeadCommands();
+    void endedUnitLinksEndQuietly_data();
+    void endedUnitLinksEndQuietly();
+    void removalFromAGoneLocalSourceIsComplete();
     void abortBehaviourEmptiesTheQueue();
     void queueCountHoldsMoreThanSixteenBits();
     void newBurstForgetsCachedHandles();
@@ -329,6 +332,82 @@ void tst_SystemBuilder::lostUnitDropsItsHeadCommands()
     QCOMPARE(RecordingNetwork().mFindConnectionHosts,
              std::vector<std::string>({"UnitU", "UnitV"}));
     QVERIFY(scope.mBuilder->IsBusy());
+}
+
+void tst_SystemBuilder::endedUnitLinksEndQuietly_data()
+{
+    QTest::addColumn<bool>("connectionEnds");
+    QTest::newRow("its connection ends") << true;
+    QTest::newRow("the manager ends it") << false;
+}
+
+// The managed unit's end: its links, queued or still to come, end without a
+// trace or a look-up (a look-up would open a connection to it again); those
+// of another unit go on, and naming the unit again lets its links be made.
+void tst_SystemBuilder::endedUnitLinksEndQuietly()
+{
+    QFETCH(bool, connectionEnds);
+    sBuilderScope scope;
+    ConnectUnits();
+    cRecordingLogger logger;
+    cProbeObject destination("Destination");
+    int callbacks = 0;
+    auto count = [&callbacks](sParameterLinkingCommand*) { ++callbacks; };
+    scope.mBuilder->SetUnitHost("UnitU");
+    sParameterLinkingCommand first = Command("UnitU/A", 0x1000, "Destination", 0x1000);
+    first.mLinkFailedCallback = count;
+    sParameterLinkingCommand second = Command("Destination", 0x1000, "UnitU/C", 0x1000, false, true);
+    second.mLinkFailedCallback = count;
+    scope.mBuilder->AddLinkCommandToList(first, false);
+    scope.mBuilder->AddLinkCommandToList(second, false);
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/B", 0x1000, "Destination", 0x1000), false);
+    scope.mBuilder->AddLinkCommandToList(Command("UnitV/D", 0x1000, "Destination", 0x1000), false);
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts, std::vector<std::string>({"UnitU"}));
+
+    if (connectionEnds)
+        gRegistryRouter->ConnectionTerminated(3, true);
+    else
+        scope.mBuilder->EndUnitLinks();
+    QVERIFY(scope.mBuilder->UnitLinksEnded());
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(1));
+    QCOMPARE(QString(scope.mBuilder->GetHead().mSourcePath), QString("UnitV/D"));
+    // Unlinks of the ended connection come after its end: not queued.
+    scope.mBuilder->AddLinkCommandToList(second, false);
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/E", 0x1000, "Destination", 0x1000, false, true),
+                                         false);
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(1));
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts, std::vector<std::string>({"UnitU", "UnitV"}));
+    QCOMPARE(callbacks, 0);
+    QCOMPARE(logger.Count("UnitU"), 0);
+    scope.mBuilder->AbortAllLinksAndExitbusy();
+
+    // A new connection to the unit.
+    scope.mBuilder->SetUnitHost("UnitU");
+    QVERIFY(!scope.mBuilder->UnitLinksEnded());
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/F", 0x1000, "Destination", 0x1000), false);
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts,
+             std::vector<std::string>({"UnitU", "UnitV", "UnitU"}));
+    scope.mBuilder->AbortAllLinksAndExitbusy();
+}
+
+// A driver's unlink that comes after the object it was linked from (here
+// deleted first) has nothing to undo: its inform list went with it.
+void tst_SystemBuilder::removalFromAGoneLocalSourceIsComplete()
+{
+    sBuilderScope scope;
+    cRecordingLogger logger;
+    cProbeObject destination("Destination");
+    cProbeObject later("Later");
+    scope.mBuilder->AddLinkCommandToList(Command("Gone", 0x1000, "Destination", 0x1000, false, true), false);
+    scope.mBuilder->AddLinkCommandToList(Command("Later", 0x1000, "Destination", 0x1001), false);
+    Poll();
+    QCOMPARE(int(logger.Records().size()), 0);
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), UWORD(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QCOMPARE(WithMethod(later.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
 }
 
 void tst_SystemBuilder::driverLinkToAnAbsentEndDropsOnlyWhenAsked_data()

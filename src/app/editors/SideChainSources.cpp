@@ -50,9 +50,8 @@ QString SideChainSourceText(cSystemManager& manager, const sSideChainOwner& owne
         if (cInputChannelBackend* input = manager.inputChannelBackend(number))
             return input->numberedName();
     }
-    DebugErrTrace(owner.mTraceSource, __LINE__, __PRETTY_FUNCTION__,
-                  "%s %d: %s for SideChainSelectDriver received bad data: Channel Type %d, Channel Number %d",
-                  LocationWord(owner), owner.mIndex, owner.mBlock, type, number);
+    TRACE_ERR("%s %d: %s for SideChainSelectDriver received bad data: Channel Type %d, Channel Number %d",
+              LocationWord(owner), owner.mIndex, owner.mBlock, type, number);
     return QString();
 }
 
@@ -81,8 +80,7 @@ bool IsValidSideChainChoice(cSystemManager& manager, const sSideChainOwner& owne
     if ((type == 0 && number >= 0 && number < cSystemManager::NUMBER_OF_INPUTS)
         || (type == 1 && number >= 0 && number < manager.numberOfZones()))
         return true;
-    DebugErrTrace(owner.mTraceSource, __LINE__, __PRETTY_FUNCTION__,
-                  "%s %d: %s side chain choice refused: Channel Type %d, Channel Number %d", LocationWord(owner),
-                  owner.mIndex, owner.mBlock, type, number);
+    TRACE_ERR("%s %d: %s side chain choice refused: Channel Type %d, Channel Number %d", LocationWord(owner),
+              owner.mIndex, owner.mBlock, type, number);
     return false;
 }

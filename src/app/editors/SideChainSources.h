@@ -14,8 +14,6 @@ class cSystemManager;
 struct sSideChainOwner {
     // "Gate" or "Compressor", for traces and titles.
     const char* mBlock;
-    // Source file named in the traces.
-    const char* mTraceSource;
     // 0 input, 1 zone, and the channel index (0-63).
     int mType;
     int mIndex;

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-const char* const AMM_TRACE_SOURCE = "SystemManager/AMMManagerBackend";
 // Output gains in 1/256 dB: the bar runs from -60 dB to +10 dB.
 constexpr int BAR_BOTTOM = -15360;
 constexpr int BAR_TOP = 2560;
@@ -117,8 +116,7 @@ cGridSelectionTabsBackend* cAMMBackend::createAssignedInputsGridSelection()
 {
     const int n = mManager.ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                      "AMM %d: no input selection while the number of AMMs is unknown", mIndex + 1);
+        TRACE_ERR("AMM %d: no input selection while the number of AMMs is unknown", mIndex + 1);
         return nullptr;
     }
     const QString title = n == 1 ? QStringLiteral("Select Inputs for AMM %1").arg(mIndex + 1)
@@ -165,8 +163,7 @@ void cAMMBackend::gridItemsChosen(int, QList<int> params)
         assigns.append(false);
     for (int param : params) {
         if (param < 0 || param >= cAMMManagerBackend::INPUTS) {
-            DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "AMM %d: chosen input %d refused",
-                          mIndex + 1, param);
+            TRACE_ERR("AMM %d: chosen input %d refused", mIndex + 1, param);
             continue;
         }
         assigns[param] = true;
@@ -389,14 +386,12 @@ void cAMMManagerBackend::InputUpdateReceived()
 {
     const int n = ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                      "channel table ignored: the number of AMMs is not 1, 2, 4 or 8");
+        TRACE_ERR("channel table ignored: the number of AMMs is not 1, 2, 4 or 8");
         return;
     }
     const QList<int> table = mChannelTable->value();
     if (table.size() != INPUTS) {
-        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "channel table of %d slots ignored",
-                      int(table.size()));
+        TRACE_ERR("channel table of %d slots ignored", int(table.size()));
         return;
     }
     const int share = INPUTS / n;
@@ -412,8 +407,7 @@ void cAMMManagerBackend::InputUpdateReceived()
                 if (v == EMPTY_SLOT)
                     continue;
                 if (v < 0 || v >= INPUTS) {
-                    DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                                  "channel table slot %d holds %d: ignored", s, v);
+                    TRACE_ERR("channel table slot %d holds %d: ignored", s, v);
                     continue;
                 }
                 assigns[v] = true;
@@ -429,8 +423,7 @@ void cAMMManagerBackend::ChangedAssignedInputs()
 {
     const int n = ValidNumberOfAMMs();
     if (n == 0) {
-        DebugErrTrace(AMM_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                      "no channel table sent while the number of AMMs is not 1, 2, 4 or 8");
+        TRACE_ERR("no channel table sent while the number of AMMs is not 1, 2, 4 or 8");
         return;
     }
     const int share = INPUTS / n;

@@ -16,7 +16,6 @@
 #include <functional>
 
 namespace {
-const char* const AMBIENT_TRACE_SOURCE = "SystemManager/AmbientCompensatorBackend";
 // Meters: -80 dB to 0 dB, with the shared attack and decay.
 constexpr GAIN AMBIENT_METER_FLOOR = -20480;
 constexpr UWORD AMBIENT_METER_PARAM = 4107;
@@ -180,13 +179,11 @@ void cAmbientCompensatorBackend::gridItemChosen(int grid, int kind, int index)
                       : kind == KIND_ZONE ? mManager.numberOfZones()
                                           : 0;
     if (index < 0 || index >= limit) {
-        DebugErrTrace(AMBIENT_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                      "Zone %d: metering point choice refused: kind %d, channel %d", mZone + 1, kind, index);
+        TRACE_ERR("Zone %d: metering point choice refused: kind %d, channel %d", mZone + 1, kind, index);
         return;
     }
     if (!mPointType || !mPointIndex) {
-        DebugErrTrace(AMBIENT_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__,
-                      "Zone %d: metering point chosen before the page was shown", mZone + 1);
+        TRACE_ERR("Zone %d: metering point chosen before the page was shown", mZone + 1);
         return;
     }
     const bool inputPoint = isInputPoint(mPointType->value());

@@ -8,7 +8,7 @@
 
 namespace {
 const cSideChainDynamicsBackendBase::sLayout COMPRESSOR_LAYOUT = {
-    "Compressor", "SystemManager/CompressorBackend", "Comp", 53,
+    "Compressor", "Comp", 53,
     // Type, bypass; attack, release, threshold.
     0x1008, 0x1007, {0x1003, 0x2261, 0x7F79}, {0x1004, 0x6D5C, 0x92A5}, {0x1000, 0x5200, 0x9200},
     // Key and gain-reduction meters of input 1, then of zone 1.

@@ -7,7 +7,7 @@
 
 namespace {
 const cSideChainDynamicsBackendBase::sLayout GATE_LAYOUT = {
-    "Gate", "SystemManager/GateBackend", "Gate", 7,
+    "Gate", "Gate", 7,
     // Type, bypass; attack, release, threshold.
     0x1000, 0x1006, {0x1002, 10123, 32633}, {0x1005, 23832, 35747}, {0x1001, 0x3800, 0x8C00},
     // Key and gain-reduction meters of input 1; a zone has no gate.

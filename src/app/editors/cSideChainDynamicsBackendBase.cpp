@@ -126,7 +126,7 @@ void cSideChainDynamicsBackendBase::RemoveLinks()
 
 sSideChainOwner cSideChainDynamicsBackendBase::Owner() const
 {
-    return {mLayout.mBlock, mLayout.mTraceSource, IsZone() ? 1 : 0, mIndex};
+    return {mLayout.mBlock, IsZone() ? 1 : 0, mIndex};
 }
 
 QString cSideChainDynamicsBackendBase::sideChainSourceString() const

@@ -52,7 +52,6 @@ public:
     struct sLayout {
         // "Gate" or "Compressor": side-chain titles and traces.
         const char* mBlock;
-        const char* mTraceSource;
         // "Gate" or "Comp": the application's hub and meter names.
         const char* mTag;
         UWORD mBlockHubParams;

@@ -14,7 +14,6 @@
 #include <cmath>
 
 namespace {
-const char* const XOVER_GRAPH_TRACE_SOURCE = "SystemManager/XOverGraphBackend";
 constexpr int WORDS_PER_OCTAVE = 4608;
 // Each side of a way passes -3 dB at its crossover frequency and runs down
 // to -35 dB, 5 dB above the graph's bottom.
@@ -161,7 +160,7 @@ void cXOverGraphBackend::BuildScale()
 void cXOverGraphBackend::setZone(int zone)
 {
     if (zone < -1 || zone >= cSystemManager::NUMBER_OF_ZONES) {
-        DebugErrTrace(XOVER_GRAPH_TRACE_SOURCE, __LINE__, __PRETTY_FUNCTION__, "zone %d refused", zone);
+        TRACE_ERR("zone %d refused", zone);
         return;
     }
     DisconnectZoneSignals();

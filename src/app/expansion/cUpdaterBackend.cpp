@@ -188,6 +188,10 @@ void cUpdaterBackend::ReadyToStartUpload()
         CannotBeginSlot(QStringLiteral("Could not connect to unit"));
         return;
     }
+    // Reached anew: links to a unit whose managed connection ended earlier
+    // may be made again (the builder drops them while it stays ended).
+    if (gSystemBuilder && !mManager.connectedToUnit() && !mManager.connectingToUnit())
+        gSystemBuilder->SetUnitHost(nullptr);
     LinkToUnit(false);
     // The links must exist before the unit can answer the upload.
     QElapsedTimer waited;

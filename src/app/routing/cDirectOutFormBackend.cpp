@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr const char* DIRECT_OUT_TRACE_SOURCE = "SystemManager/DirectOutFormBackend";
 constexpr UBYTE DIRECT_OUT_READ_SIGNAL_EVERY = 50;
 constexpr UWORD SOURCE_PARAM = 4096;
 constexpr UWORD FOLLOW_FADER_PARAM = 4097;
@@ -32,8 +31,7 @@ cDirectOutFormBackend::cDirectOutFormBackend(const char* pathPrefix,
     const char* prefix = pathPrefix ? pathPrefix : "";
     const size_t length = std::strlen(prefix);
     if (length >= sizeof(mPrefix))
-        DebugErrTrace(DIRECT_OUT_TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::cDirectOutFormBackend",
-                      "Path prefix of %d characters cut to %d", int(length), int(sizeof(mPrefix) - 1));
+        TRACE_ERR("Path prefix of %d characters cut to %d", int(length), int(sizeof(mPrefix) - 1));
     const size_t kept = length < sizeof(mPrefix) ? length : sizeof(mPrefix) - 1;
     std::memcpy(mPrefix, prefix, kept);
     mPrefix[kept] = '\0';
@@ -69,8 +67,7 @@ QStringList cDirectOutFormBackend::sourcePoints() const
 void cDirectOutFormBackend::setSourceIndex(int index)
 {
     if (index < 0 || index >= NUMBER_OF_SOURCE_POINTS) {
-        DebugErrTrace(DIRECT_OUT_TRACE_SOURCE, __LINE__, "cDirectOutFormBackend::setSourceIndex",
-                      "Direct output source index %d outside 0-%d", index, NUMBER_OF_SOURCE_POINTS - 1);
+        TRACE_ERR("Direct output source index %d outside 0-%d", index, NUMBER_OF_SOURCE_POINTS - 1);
         return;
     }
     if (index == mSourceIndex)

@@ -17,8 +17,6 @@
 
 namespace
 {
-constexpr const char* IO_GRID_TRACE_SOURCE = "SystemManager/IOGridBackend";
-
 // The words QML hands over for a kind of source or output. Inputs name the
 // source type of the columns, outputs the patch type of the destinations.
 struct sModeWord {
@@ -207,8 +205,7 @@ void cIOGridBackend::setForInput(const QString& WhichType)
 {
     const int source = LookUp(INPUT_WORDS, WhichType);
     if (source < 0) {
-        DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, "void cIOGridBackend::setForInput(const QString&)",
-                      "Invalid param '%s' to cIOGridBackend::setForInput", WhichType.toLocal8Bit().constData());
+        TRACE_ERR("Invalid param '%s' to cIOGridBackend::setForInput", WhichType.toLocal8Bit().constData());
         return;
     }
     SetMode(cChannelMapperDiscovery::PATCH_INPUT_CHANNEL, source, false);
@@ -218,8 +215,7 @@ void cIOGridBackend::setForZone(const QString& WhichType)
 {
     const int patch = LookUp(OUTPUT_WORDS, WhichType);
     if (patch < 0) {
-        DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, "void cIOGridBackend::setForZone(const QString&)",
-                      "Invalid param '%s' to cIOGridBackend::setForZone", WhichType.toLocal8Bit().constData());
+        TRACE_ERR("Invalid param '%s' to cIOGridBackend::setForZone", WhichType.toLocal8Bit().constData());
         return;
     }
     SetMode(patch, ZONE_SOURCE, false);
@@ -229,8 +225,7 @@ void cIOGridBackend::setForDirectOut(const QString& WhichType)
 {
     const int patch = LookUp(OUTPUT_WORDS, WhichType);
     if (patch < 0) {
-        DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, "void cIOGridBackend::setForDirectOut(const QString&)",
-                      "Invalid param '%s' to cIOGridBackend::setForDirectOut", WhichType.toLocal8Bit().constData());
+        TRACE_ERR("Invalid param '%s' to cIOGridBackend::setForDirectOut", WhichType.toLocal8Bit().constData());
         return;
     }
     SetMode(patch, INPUT_DIRECT_OUT_SOURCE, false);
@@ -240,8 +235,7 @@ void cIOGridBackend::setForListenOut(const QString& WhichType)
 {
     const int patch = LookUp(OUTPUT_WORDS, WhichType);
     if (patch < 0 || MonitorTargetCount(patch) == 0) {
-        DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, "void cIOGridBackend::setForListenOut(const QString&)",
-                      "Invalid param '%s' to cIOGridBackend::setForListenOut", WhichType.toLocal8Bit().constData());
+        TRACE_ERR("Invalid param '%s' to cIOGridBackend::setForListenOut", WhichType.toLocal8Bit().constData());
         return;
     }
     SetMode(patch, MONITOR_OUT_SOURCE, false);
@@ -252,10 +246,8 @@ void cIOGridBackend::setForTieLine(const QString& WhichInputType, const QString&
     const int source = LookUp(INPUT_WORDS, WhichInputType);
     const int patch = LookUp(OUTPUT_WORDS, WhichOutputType);
     if (source < 0 || patch < 0) {
-        DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__,
-                      "void cIOGridBackend::setForTieLine(const QString&, const QString&)",
-                      "Invalid param '%s' or '%s' to cIOGridBackend::setForTieLine",
-                      WhichOutputType.toLocal8Bit().constData(), WhichInputType.toLocal8Bit().constData());
+        TRACE_ERR("Invalid param '%s' or '%s' to cIOGridBackend::setForTieLine",
+                  WhichOutputType.toLocal8Bit().constData(), WhichInputType.toLocal8Bit().constData());
         return;
     }
     SetMode(patch, source, true);
@@ -269,7 +261,6 @@ bool cIOGridBackend::IsInputStereoLeft(int input) const
 
 void cIOGridBackend::RefreshCurrentMode()
 {
-    static const char* const FUNCTION = "void cIOGridBackend::RefreshCurrentMode()";
     mRefreshPending = false;
 
     enum eLayout { NONE, ZONES, DIRECT_OUTS, MONITORS, INPUTS, TIE_LINES };
@@ -278,11 +269,11 @@ void cIOGridBackend::RefreshCurrentMode()
     int sources = 0;
     if (mTieLine) {
         if (!IsOutputTarget(mPatchType)) {
-            DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, FUNCTION, "Invalid PatchType for IO Grid for output target");
+            TRACE_ERR("Invalid PatchType for IO Grid for output target");
             return;
         }
         if (!IsInputSource(mSourceType)) {
-            DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, FUNCTION, "Invalid SourceType for IO Grid for input patch");
+            TRACE_ERR("Invalid SourceType for IO Grid for input patch");
             return;
         }
         layout = TIE_LINES;
@@ -290,7 +281,7 @@ void cIOGridBackend::RefreshCurrentMode()
         sources = SourceCount(mSourceType);
     } else if (mPatchType == cChannelMapperDiscovery::PATCH_INPUT_CHANNEL) {
         if (!IsInputSource(mSourceType)) {
-            DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, FUNCTION, "Invalid SourceType for IO Grid for input patch");
+            TRACE_ERR("Invalid SourceType for IO Grid for input patch");
             return;
         }
         layout = INPUTS;
@@ -299,14 +290,14 @@ void cIOGridBackend::RefreshCurrentMode()
     } else if (mSourceType == MONITOR_OUT_SOURCE) {
         if (mPatchType < cChannelMapperDiscovery::PATCH_LOCAL_OUTPUT ||
             mPatchType > cChannelMapperDiscovery::PATCH_IO_PORT_OUTPUT) {
-            DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, FUNCTION, "Invalid PatchType for IO Grid for Listens target");
+            TRACE_ERR("Invalid PatchType for IO Grid for Listens target");
             return;
         }
         layout = MONITORS;
         destinations = MonitorTargetCount(mPatchType);
     } else if (mSourceType == ZONE_SOURCE || mSourceType == INPUT_DIRECT_OUT_SOURCE) {
         if (!IsOutputTarget(mPatchType)) {
-            DebugErrTrace(IO_GRID_TRACE_SOURCE, __LINE__, FUNCTION, "Invalid PatchType for IO Grid for output target");
+            TRACE_ERR("Invalid PatchType for IO Grid for output target");
             return;
         }
         layout = mSourceType == ZONE_SOURCE ? ZONES : DIRECT_OUTS;

@@ -18,7 +18,6 @@
 #include <cstdio>
 
 namespace {
-constexpr const char* INPUT_SOURCE_TRACE_SOURCE = "SystemManager/InputChannelBackend";
 constexpr UWORD MIC_PRE_HUB_PARAMS = 6;
 constexpr UBYTE SRC_BYPASS_READ_EVERY = 50;
 
@@ -192,8 +191,7 @@ bool cInputChannelSource::DigitalInputPath(const sAudioSource& source, char* pat
     else if (source.mSourceType == IO_PORT_INPUT_SOURCE)
         format = "Port B Digital Input, Number %02d";
     if (!format) {
-        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "SetSourceShared",
-                      "Invalid channel source requesting digital input links %d", int(source.mSourceType));
+        TRACE_ERR("Invalid channel source requesting digital input links %d", int(source.mSourceType));
         return false;
     }
     char name[64];
@@ -240,9 +238,7 @@ void cInputChannelSource::HandleMicPreLinks()
     default: break;
     }
     if (!format) {
-        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "HandleMicPreLinks",
-                      "Invalid channel source requesting mic pre links %d",
-                      int(mSource.mSourceType));
+        TRACE_ERR("Invalid channel source requesting mic pre links %d", int(mSource.mSourceType));
         mMicPreHub->Retarget(nullptr, false);
         return;
     }
@@ -305,9 +301,7 @@ bool cInputChannelSource::gridItemChosen(int GridType, int SourceType, int Sourc
     const int partnerNumber =
         pair && PairsByNumber(ULONG(SourceType)) ? SourceNumber + 1 : SourceNumber;
     if (limit <= 0 || SourceNumber < 0 || SourceNumber >= limit || partnerNumber >= limit) {
-        DebugErrTrace(INPUT_SOURCE_TRACE_SOURCE, __LINE__, "gridItemChosen",
-                      "Input %d: source choice refused: type %d, number %d",
-                      mChannel + 1, SourceType, SourceNumber);
+        TRACE_ERR("Input %d: source choice refused: type %d, number %d", mChannel + 1, SourceType, SourceNumber);
         return false;
     }
     if (!SetSource(MakeSource(ULONG(SourceType), UWORD(SourceNumber))))

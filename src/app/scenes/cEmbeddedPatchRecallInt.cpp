@@ -82,7 +82,7 @@ void cEmbeddedPatchRecallInt::ActionTick()
     if (mAwaitingScene) {
         if (++mTicksAwaited >= REPLY_TICKS) {
             // The list stays as it was; a later refresh asks again.
-            TRACE_ERR("%s: scene %d not received whole; given up", mName, int(mCurrentScene));
+            TRACE_ERR("%s: preset %d not received whole; given up", mName, int(mCurrentScene) + 1);
             mAwaitingScene = false;
         }
         return;
@@ -160,7 +160,7 @@ void cEmbeddedPatchRecallInt::SceneGotInfo(const cTBNetMessage& message)
         return;
     case nEmbeddedRecall::cSceneReceiver::MALFORMED:
         // Nothing of a broken transfer is shown.
-        TRACE_ERR("%s: scene %d refused", mName, int(mCurrentScene));
+        TRACE_ERR("%s: preset %d refused", mName, int(mCurrentScene) + 1);
         PatchDoesNotExist();
         return;
     }

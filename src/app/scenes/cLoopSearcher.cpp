@@ -176,7 +176,7 @@ void cLoopSearch::Fetch(const sSceneRef& scene, int depth)
     case cLoopSearcher::FETCHED:
         break;
     case cLoopSearcher::FETCHING:
-        TRACE_ERR("Scene %d of \"%s\" not received in %d ms", int(scene.mScene), scene.mPath.constData(), mWaitMs);
+        TRACE_ERR("Preset %d of \"%s\" not received in %d ms", int(scene.mScene) + 1, scene.mPath.constData(), mWaitMs);
         SetResult(LS_WARNING);
         return;
     case cLoopSearcher::UNREACHABLE:
@@ -242,8 +242,8 @@ void cLoopSearch::DetectPatchLoopOrRecurse(const sSceneRef& scene, int depth)
         return;
     }
     if (std::find(mChain.begin(), mChain.end(), scene) != mChain.end()) {
-        TRACE_ERR("Embedded recalls cycle through scene %d of \"%s\" without reaching the host scene",
-                  int(scene.mScene), scene.mPath.constData());
+        TRACE_ERR("Embedded recalls cycle through preset %d of \"%s\" without reaching the host preset",
+                  int(scene.mScene) + 1, scene.mPath.constData());
         SetResult(LS_WARNING);
         return;
     }

@@ -520,7 +520,8 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
                                            header.mHasData, header.mHasEmbeddedRecall, restore);
         } else {
             if (ok)
-                TRACE_ERR("%s: header %d of %d bytes taken as failed", GetName(), scene, int(message.GetLength()));
+                TRACE_ERR("%s: header of preset %d of %d bytes taken as failed", GetName(), scene + 1,
+                          int(message.GetLength()));
             mHeaders[scene].Reset();
         }
         EndRequest();
@@ -704,7 +705,7 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         return false;
     }
     if (needsValidScene && scene >= NUMBER_OF_SCENES) {
-        TRACE_ERR("%s: request %d for scene %d not sent", GetName(), int(method), int(scene));
+        TRACE_ERR("%s: request %d for preset %d not sent", GetName(), int(method), int(scene) + 1);
         return false;
     }
     if (method == M_SET_NAME || method == M_SET_DESCRIPTION || method == M_SET_LOCKED) {

@@ -87,10 +87,10 @@ void cScenesArchiverRestorer::ActionTick()
     if (!mFound)
         TRACE_ERR("%s: the scene manager was not found in time; the run ends incomplete", mName);
     else if (mRestore)
-        TRACE_ERR("%s: scene %d not answered in time; the restore is not complete", mName,
-                  int(mAwaited.empty() ? mCurrentScene : mAwaited.front().mScene));
+        TRACE_ERR("%s: preset %d not answered in time; the restore is not complete", mName,
+                  int(mAwaited.empty() ? mCurrentScene : mAwaited.front().mScene) + 1);
     else
-        TRACE_ERR("%s: scene %d not answered in time; the save ends incomplete", mName, int(mCurrentScene));
+        TRACE_ERR("%s: preset %d not answered in time; the save ends incomplete", mName, int(mCurrentScene) + 1);
     // An answer that still comes finds the run ended and is not counted.
     Finish(false);
 }
@@ -106,7 +106,8 @@ void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
             } else if (message.mMethod == M_REPLY_OK) {
                 DownloadBlock(message);
             } else {
-                TRACE_ERR("%s: download of scene %d refused; the save ends incomplete", mName, int(mCurrentScene));
+                TRACE_ERR("%s: download of preset %d refused; the save ends incomplete", mName,
+                          int(mCurrentScene) + 1);
                 Finish(false);
             }
             return;
@@ -140,7 +141,7 @@ void cScenesArchiverRestorer::DownloadBlock(const cTBNetMessage& message)
 {
     const bool complete = mTransfer->SceneGotInfo(message);
     if (mTransfer->IsAbandoned()) {
-        TRACE_ERR("%s: scene %d arrived damaged; the save ends incomplete", mName, int(mCurrentScene));
+        TRACE_ERR("%s: preset %d arrived damaged; the save ends incomplete", mName, int(mCurrentScene) + 1);
         Finish(false);
         return;
     }
@@ -165,15 +166,15 @@ bool cScenesArchiverRestorer::UploadFile(UWORD scene)
 {
     QFile file(SceneFilePath(scene));
     if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("%s: %s cannot be opened; scene %d not sent", mName, qPrintable(file.fileName()), int(scene));
+        TRACE_ERR("%s: %s cannot be opened; preset %d not sent", mName, qPrintable(file.fileName()), int(scene) + 1);
         return false;
     }
     // A reset first: what a file does not hold must never come from the
     // file read before it.
     mScene.Reset();
     if (!mScene.Read(file) || !file.atEnd()) {
-        TRACE_ERR("%s: %s is not a whole scene file; scene %d not sent", mName, qPrintable(file.fileName()),
-                  int(scene));
+        TRACE_ERR("%s: %s is not a whole scene file; preset %d not sent", mName, qPrintable(file.fileName()),
+                  int(scene) + 1);
         mScene.Reset();
         return false;
     }
@@ -246,6 +247,6 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
 
 void cScenesArchiverRestorer::RestoreRefused(UWORD scene)
 {
-    TRACE_ERR("%s: scene %d refused by the unit; the restore is not complete", mName, int(scene));
+    TRACE_ERR("%s: preset %d refused by the unit; the restore is not complete", mName, int(scene) + 1);
     mRestoreCompleted = false;
 }

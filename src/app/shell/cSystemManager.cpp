@@ -473,6 +473,10 @@ void cSystemManager::ConnectToUnitInternal(const QString& unitName, const QStrin
     mDisconnectRequested = false;
     std::memset(mUnitPathPrefix, 0, sizeof(mUnitPathPrefix));
     std::memcpy(mUnitPathPrefix, latin1.constData(), static_cast<size_t>(latin1.size()));
+    // Links to this unit may be made again (those of an earlier connection
+    // to it ended quietly). The in-process unit's paths name no host.
+    if (gSystemBuilder)
+        gSystemBuilder->SetUnitHost(mKVBox ? nullptr : mUnitPathPrefix);
 
     emit connectionStatusChanged();
     SetIsBusy(true);
@@ -676,6 +680,10 @@ void cSystemManager::disconnectFromUnit()
     emit isBusyChanged();
     mDisconnectRequested = true;
 
+    // The links still queued for the unit end with the connection, without
+    // a word each: the dialog says it once.
+    if (gSystemBuilder)
+        gSystemBuilder->EndUnitLinks();
     WaitForSystemBuilder();
 
     if (mKVBox) {
@@ -693,6 +701,8 @@ void cSystemManager::HostDisconnected(UWORD ConnectionId, std::string)
     if (!mDiscoveryObject || mDiscoveryObject->GetIdentificationConnectionId() != ConnectionId
         || mConnectionState == NOT_CONNECTED)
         return;
+    if (gSystemBuilder)
+        gSystemBuilder->EndUnitLinks();
     mDisconnectRequested = false;
     mConnectionState = NOT_CONNECTED;
     if (!mConnectedUnitName.isEmpty()) {
@@ -709,6 +719,8 @@ void cSystemManager::HostLostComms(UWORD ConnectionId, std::string)
 {
     if (!mDiscoveryObject || mDiscoveryObject->GetIdentificationConnectionId() != ConnectionId)
         return;
+    if (gSystemBuilder)
+        gSystemBuilder->EndUnitLinks();
     mConnectionState = NOT_CONNECTED;
     if (!mConnectedUnitName.isEmpty())
         showMainDialog(QStringLiteral("Lost connection to %1").arg(mConnectedUnitName), true);

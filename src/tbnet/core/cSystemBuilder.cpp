@@ -104,8 +104,12 @@ void cSystemBuilder::AddLinkCommandToList(const sParameterLinkingCommand& comman
     // thread: it needs the dispatch lock, which comes before the list mutex.
     cSyscallPollLocker dispatch;
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
-    ++mQueued;
     ++mRequested;
+    if (NamesEndedUnit(command)) {
+        ++mMade;
+        return;
+    }
+    ++mQueued;
     sCommandNode* node = new sCommandNode;
     node->mCommand = command;
     node->mCommand.mBidirect = bidirect;
@@ -278,6 +282,15 @@ void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD 
         TRACE_ERR("ACTION_ERROR");
         return;
     }
+    if (mHead->mCommand.mRemove && mState == STATE_SEEKING_SOURCE && !strchr(path, '/')) {
+        // Nothing subscribes to an object of this process that is gone.
+        DropHead(false);
+        if (mHead)
+            ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+        else
+            ExitBusy();
+        return;
+    }
     if (!mHead->mCommand.mLinkFailedCallback && !giveUp) {
         if (!mReported) {
             TRACE_ERR("Can't find = \"%s\"", path);
@@ -302,9 +315,54 @@ void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD 
         ExitBusy();
 }
 
+bool cSystemBuilder::NamesEndedUnit(const sParameterLinkingCommand& command) const
+{
+    return mUnitLinksEnded && mUnitHost.mHostName[0] != '\0'
+        && (PathNamesHost(command.mSourcePath, mUnitHost.mHostName)
+            || PathNamesHost(command.mDestinationPath, mUnitHost.mHostName));
+}
+
+void cSystemBuilder::SetUnitHost(const char* host)
+{
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    mUnitHost = sTerminatedConnection();
+    if (host)
+        strncpy(mUnitHost.mHostName, host, sizeof mUnitHost.mHostName - 1);
+    mUnitLinksEnded = false;
+}
+
+void cSystemBuilder::EndUnitLinks()
+{
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (mUnitLinksEnded || mUnitHost.mHostName[0] == '\0')
+        return;
+    mUnitLinksEnded = true;
+    if (mHead && !CheckParamHeadForTerminatedUnit(INVALID_CONNECTION)) {
+        if (mHead)
+            ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+        else
+            ExitBusy();
+    }
+}
+
+bool cSystemBuilder::UnitLinksEnded()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return mUnitLinksEnded;
+}
+
 bool cSystemBuilder::CheckParamHeadForTerminatedUnit(UWORD)
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (mHead && NamesEndedUnit(mHead->mCommand)) {
+        // Dropped without its callback: the end is reported once, by the
+        // manager, not once per link.
+        AbandonSeek();
+        DropHead(false);
+        return false;
+    }
     for (const sTerminatedConnection& record : mTerminatedConnections) {
         if (record.mHostName[0] == '\0' || !mHead)
             continue;
@@ -332,6 +390,8 @@ void cSystemBuilder::ConnectionTerminated(UWORD connectionId, bool lostComms)
 
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     mTerminatedConnections.push_back(record);
+    if (mUnitHost.mHostName[0] != '\0' && strcmp(record.mHostName, mUnitHost.mHostName) == 0)
+        mUnitLinksEnded = true;
     if (behaviour == cConnectionTerminatedBehaviourDelegate::ABORT_ALL_LINKS) {
         AbortAllLinksAndExitbusy();
     } else if (behaviour == cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT

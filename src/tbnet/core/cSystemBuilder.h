@@ -8,11 +8,19 @@
 //
 // An end that cannot be found is reported once per command and sought again
 // on the next action tick until it exists (subscriptions), or the command is
-// dropped (removals) or handed to its link-failed callback. While the head
-// waits so, a reminder naming both paths is traced every ten seconds; the
-// tick does nothing else here. When a connection ends, commands at
-// the head of the queue that name its unit are dropped, or the whole queue
-// is aborted, as the connection-terminated behaviour says.
+// dropped (removals) or handed to its link-failed callback. A removal whose
+// local source is gone is complete without a word: the source's inform list
+// went with it. While the head waits so, a reminder naming both paths is
+// traced every ten seconds; the tick does nothing else here. When a
+// connection ends, commands at the head of the queue that name its unit are
+// dropped, or the whole queue is aborted, as the connection-terminated
+// behaviour says.
+//
+// The managed unit (SetUnitHost): once its connection has ended, every
+// command naming it, queued or still to come, is dropped without a trace
+// and without a look-up, until the unit is named again. The end is one
+// event, which the manager reports; a look-up of "host/..." would open a
+// new connection to a unit that is gone.
 //
 // Locks: the dispatch lock, then the list mutex (recursive), then the
 // connection table. AddLinkCommandToList takes both itself; replies arrive
@@ -85,6 +93,16 @@ public:
     // Copies of every waiting command, head first.
     std::vector<sParameterLinkingCommand> GetQueuedCommands();
 
+    // Any thread. The host (the first component of "host/object") of the
+    // unit this process manages; null or empty for none. Naming it lets its
+    // links be made again.
+    void SetUnitHost(const char* host);
+    // Any thread. The managed unit's connection ends (the manager's own
+    // disconnection, or the end the manager was told of): its commands are
+    // dropped quietly from now on.
+    void EndUnitLinks();
+    bool UnitLinksEnded();
+
     void ProcessEvent(eSystemBuilderEvent event, UWORD connectionId, UWORD handle);
     void MakeLink();
     void RemoveLink();
@@ -115,6 +133,9 @@ private:
     };
 
     void SendLinkMessages(UWORD method, UWORD length, bool withFlags);
+    // List mutex held: whether command names the managed unit whose
+    // connection has ended.
+    bool NamesEndedUnit(const sParameterLinkingCommand& command) const;
     // Takes the head off the queue (its callback called first when asked)
     // and counts it made; state back to idle. Does not start the next one.
     void DropHead(bool callCallback);
@@ -132,6 +153,8 @@ private:
     cConnectionTerminatedBehaviourDelegate* mDelegate;
     bool mReported = false;
     std::vector<sTerminatedConnection> mTerminatedConnections;
+    sTerminatedConnection mUnitHost;
+    bool mUnitLinksEnded = false;
     cObjectHandleCache* mRemoteHandleCache;
     // Commands queued and not yet made, dropped or aborted: a hub's leave
     // compares it with mRequested, so it must hold every command queued.
