@@ -20,6 +20,9 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+class QSaveFile;
 
 class cEventLogClient : public QObject, public cNetObject
 {
@@ -63,9 +66,11 @@ signals:
     void EventLogsCopied();
     void EventLogsReceived(bool Success);
     void EventLogPartReceived(cTBNetMessage* Message);
+    void EventLogsFailedReceived();
 
 private slots:
     void EventLogPartReceivedSlot(cTBNetMessage* Message);
+    void EventLogsFailedReceivedSlot();
 
 private:
     void ProcessEvent(const cTBNetMessage& message);
@@ -85,6 +90,9 @@ private:
     SLONG mLastSequence = 0;
 
     QString mArchiveFilePath;
+    // The archive being received, beside mArchiveFilePath until its last
+    // part commits it.
+    std::unique_ptr<QSaveFile> mArchiveFile;
     bool mExpectingArchive = false;
     bool mFirstArchivePart = false;
     bool mArchiveFailed = false;
