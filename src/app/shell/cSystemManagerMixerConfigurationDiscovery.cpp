@@ -266,7 +266,9 @@ bool cSystemManagerMixerConfigurationDiscovery::WriteConfig(const QString& path)
         TRACE_ERR("Unable to open %s for the mixer configuration", qPrintable(path));
         return false;
     }
-    if (file.write(text) != text.size() || !file.commit()) {
+    // commit() does not see a failed flush of what is still buffered: a
+    // full disk would rename an empty file over the configuration.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
         TRACE_ERR("Unable to write the mixer configuration to %s", qPrintable(path));
         return false;
     }
