@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -207,7 +208,13 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
     else
         archive_write_add_filter_none(writer);
     archive_write_set_format_ustar(writer);
-    if (archive_write_open_filename(writer, path.constData()) != ARCHIVE_OK) {
+    // Written beside the archive and renamed over it only once every byte
+    // went out: a full or refusing disk leaves no cut archive and keeps an
+    // earlier one whole. libarchive writes to the descriptor unbuffered by
+    // Qt, so its own results tell whether the bytes were taken.
+    QSaveFile target(archivePath);
+    if (!target.open(QIODevice::WriteOnly)
+        || archive_write_open_fd(writer, target.handle()) != ARCHIVE_OK) {
         TRACE_ERR("Could not open tar file %s", path.constData());
         archive_write_free(writer);
         return false;
@@ -216,8 +223,11 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
         listener->ArchiveProgress(0, totalSize);
 
     bool error = false;
+    // The writer itself failed (the archive cannot be whole): nothing more
+    // is written and nothing is kept.
+    bool writeFailed = false;
     qint64 written = 0;
-    for (int i = 0; i < inputFilePaths.size(); ++i) {
+    for (int i = 0; i < inputFilePaths.size() && !writeFailed; ++i) {
         const QString& inputPath = inputFilePaths.at(i);
         const QByteArray name = archiveFilePaths.at(i).toLocal8Bit();
         if (archiveFilePaths.at(i).size() >= MAX_ENTRY_NAME_LENGTH) {
@@ -247,6 +257,7 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
         if (result != ARCHIVE_OK) {
             TRACE_ERR("Error %d writing archive header %s", result, archive_error_string(writer));
             error = true;
+            writeFailed = result == ARCHIVE_FATAL;
         }
 
         if (type != FILE_TYPE_DIRECTORY && type != FILE_TYPE_LINK) {
@@ -266,8 +277,15 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
                         error = true;
                         break;
                     }
-                    archive_write_data(writer, mapped, size_t(chunk));
+                    const la_ssize_t taken = archive_write_data(writer, mapped, size_t(chunk));
                     file.unmap(mapped);
+                    if (taken != chunk) {
+                        TRACE_ERR("Error writing archive data of %s: %s",
+                                  inputPath.toLocal8Bit().constData(), archive_error_string(writer));
+                        error = true;
+                        writeFailed = true;
+                        break;
+                    }
                     written += chunk;
                     if (listener)
                         listener->ArchiveProgress(written, totalSize);
@@ -277,8 +295,21 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
         archive_entry_free(entry);
     }
 
-    archive_write_close(writer);
+    // Closing writes the end of the archive and what the compressor still
+    // holds: on a full disk this is where a small archive fails.
+    if (!writeFailed && archive_write_close(writer) != ARCHIVE_OK) {
+        TRACE_ERR("Error closing tar file %s: %s", path.constData(), archive_error_string(writer));
+        writeFailed = true;
+    }
     archive_write_free(writer);
+    if (writeFailed) {
+        error = true;
+        target.cancelWriting();
+    } else if (!target.commit()) {
+        TRACE_ERR("Could not write tar file %s: %s", path.constData(),
+                  target.errorString().toLocal8Bit().constData());
+        error = true;
+    }
     if (listener)
         listener->ArchiveComplete();
     return !error;

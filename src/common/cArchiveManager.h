@@ -51,7 +51,10 @@ public:
     static bool ArchiveFile(const QString& filePath, eCompressionType compression);
     // inputFilePaths[i] under the name archiveFilePaths[i], at archivePath
     // as given. A file that cannot be read keeps its header; the rest is
-    // still written and the result is false.
+    // still written and the result is false. The archive is written beside
+    // archivePath and renamed over it once closed: when a write, the close
+    // or the rename fails (a full or refusing disk) the result is false,
+    // nothing is left at archivePath and an earlier file there stays whole.
     static bool Archive(const QStringList& inputFilePaths, qint64 totalSize,
                         const QStringList& archiveFilePaths, const QString& archivePath,
                         eCompressionType compression, cArchiveProgressListener* listener = nullptr);

@@ -238,8 +238,12 @@ void cEventLogServer::LogsArchived(bool Success)
         return;
     }
 
+    // The requester waits for the last part or the failure answer: every
+    // way out of here sends one of them. An empty archive is no archive
+    // (a whole one holds at least its end blocks).
     QFile file(path);
-    if (Success && file.open(QIODevice::ReadOnly)) {
+    bool sentWhole = false;
+    if (Success && file.open(QIODevice::ReadOnly) && file.size() > 0) {
         qint64 remaining = file.size();
         QByteArray piece(MAX_ARCHIVE_PIECE_BYTES, '\0');
         while (true) {
@@ -264,10 +268,12 @@ void cEventLogServer::LogsArchived(bool Success)
             if (remaining <= 0) {
                 if (!file.atEnd())
                     TRACE_ERR("No bytes remaining but not at end of file");
+                sentWhole = true;
                 break;
             }
         }
-    } else {
+    }
+    if (!sentWhole) {
         TRACE_ERR("Cannot open logs export file");
         SendEmpty(connectionId, handle, M_ARCHIVE_FAILED, serial);
     }

@@ -12,7 +12,8 @@
 //   4103 logs copied      server -> subscribers   none
 //   4104 archive          any -> server           none
 //   4105 archive part     server -> requester     ULONG bytes still to come, 1..34996 bytes
-//   4106 archive failed   server -> requester     none
+//   4106 archive failed   server -> requester     none; also after parts when the
+//                                                 archive could not be read to its end
 //   4107 marker           client -> server        none; logs EVENT_LOG_SUPPRESSION_MARKER
 //
 // Prior events and the archive are answered later, from the GUI thread,

@@ -178,9 +178,22 @@ void cFileEventLogger::Flush()
         return;
     bool rotated = false;
     while (mWrittenCount < mEventList.size()) {
+        // A line counts as written once the file took it whole; a line the
+        // disk refused is cut off again and stays pending for the next try.
+        const qint64 end = mLogFile->size();
         {
             QTextStream out(mLogFile);
             Utf8(out) << mEventList.at(mWrittenCount);
+        }
+        if (!mLogFile->flush()) {
+            LineNotWritten(end);
+            if (rotated)
+                ReopenMainLogFile();
+            return;
+        }
+        if (mFlushFailing) {
+            mFlushFailing = false;
+            TRACE_DIAG("Log file %s written again", mLogFile->fileName().toLocal8Bit().constData());
         }
         // The size is checked every tenth line rather than on each one.
         if (mWrittenCount % 10 == 0 && Rotate()) {
@@ -191,12 +204,31 @@ void cFileEventLogger::Flush()
             rotated = true;
         }
         ++mWrittenCount;
+        if (!mLogFile->isOpen())
+            break;
     }
-    mEventsPending = false;
+    mEventsPending = mWrittenCount < mEventList.size();
     if (rotated)
         ReopenMainLogFile();
-    if (mLogFile->isOpen())
-        mLogFile->flush();
+}
+
+void cFileEventLogger::LineNotWritten(qint64 end)
+{
+    // Closing drops what the file's buffer still holds; the part of the
+    // line that reached the disk is cut off so that no line is ever cut.
+    const QString name = mLogFile->fileName();
+    const QString error = mLogFile->errorString();
+    mLogFile->close();
+    if (QFileInfo(name).size() > end)
+        QFile::resize(name, end);
+    OpenMainLogFileForWriting();
+    mEventsPending = true;
+    if (!mFlushFailing) {
+        // Once per spell: this report is itself a line that waits.
+        mFlushFailing = true;
+        TRACE_ERR("Log file %s not written: %s", name.toLocal8Bit().constData(),
+                  error.toLocal8Bit().constData());
+    }
 }
 
 void cFileEventLogger::timerEvent(QTimerEvent* event)
@@ -309,11 +341,12 @@ void cFileEventLogger::ArchiveEventLogsSlot(QString EventLogArchiveFilePath)
         emit EventLogsArchived(false);
         return;
     }
-    cArchiveManager::ArchiveDirectory(mExportDirectory.absolutePath(), EventLogArchiveFilePath,
-                                      cArchiveManager::COMPRESSION_GZIP);
+    // Made only when written whole: a cut archive is never handed on.
+    const bool archived = cArchiveManager::ArchiveDirectory(
+        mExportDirectory.absolutePath(), EventLogArchiveFilePath, cArchiveManager::COMPRESSION_GZIP);
     if (!QDir(mExportDirectory.absolutePath()).removeRecursively())
         TRACE_ERR("Failed to remove export directory");
-    emit EventLogsArchived(QFileInfo::exists(EventLogArchiveFilePath));
+    emit EventLogsArchived(archived && QFileInfo(EventLogArchiveFilePath).isFile());
 }
 
 void cFileEventLogger::PublicReleaseFiles()

@@ -7,7 +7,9 @@
 //
 // Everything runs on the logger thread (see cBaseEventLogger) except
 // PublicReleaseFiles. Pending events are written once a second, and before
-// a full list would drop an unwritten event.
+// a full list would drop an unwritten event. An event counts as written
+// once its line was flushed whole: a line the disk refuses is cut off the
+// file again and stays pending for the next second.
 
 #include "cBaseEventLogger.h"
 
@@ -75,4 +77,9 @@ private slots:
 private:
     bool OpenMainLogFileForWriting();
     void CloseForGood();
+    // A line's flush failed: the file is put back to end bytes and the
+    // line, with those after it, stays pending.
+    void LineNotWritten(qint64 end);
+
+    bool mFlushFailing = false;
 };

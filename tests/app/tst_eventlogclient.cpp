@@ -1,4 +1,5 @@
 #include "TBNetTestSupport.h"
+#include "FullVolume.h"
 #include "log/cEventLogClient.h"
 #include "cEventLogServer.h"
 #include "cFileEventLogger.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -23,6 +26,8 @@ private slots:
     void deliversOnceAndInOrder();
     void eventsHeldForAnAbsentReplyAreCapped();
     void archiveParts();
+    void archiveNotWrittenKeepsTheEarlierFile_data();
+    void archiveNotWrittenKeepsTheEarlierFile();
     void mirrorsServerAcrossRemoveAll();
 };
 
@@ -206,6 +211,70 @@ void tst_EventLogClient::archiveParts()
     client.EntrypointMessage(failed);
     QCOMPARE(received.size(), 2);
     QCOMPARE(received.last().first().toBool(), false);
+}
+
+void tst_EventLogClient::archiveNotWrittenKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("failAfterPart");
+    QTest::newRow("full volume") << "volume" << false;
+    QTest::newRow("folder in its place") << "folder" << false;
+    QTest::newRow("failure answer after a part") << "file" << true;
+}
+
+void tst_EventLogClient::archiveNotWrittenKeepsTheEarlierFile()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, failAfterPart);
+    cRegistryScope registry;
+    cRecordingLogger traces;
+    cEventLogClient client("Client");
+    QSignalSpy received(&client, &cEventLogClient::EventLogsReceived);
+    QTemporaryDir work;
+    const QString folder = work.filePath("saved");
+    const QString target = folder + "/logs.tar.gz";
+    std::unique_ptr<cFullVolume> volume;
+    if (place == "volume") {
+        volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
+        QVERIFY(volume->Holds());
+    }
+    QVERIFY(QDir().mkpath(folder));
+    if (place == "folder") {
+        QVERIFY(QDir().mkpath(target + "/inside"));
+    } else {
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7 && earlier.flush());
+    }
+    if (volume)
+        QVERIFY(volume->Fill(0));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    client.GetEventLogs(target);
+    const QByteArray data(3000, 'd');
+    cTBNetMessage part{UWORD(ARCHIVE_PART_HEAD_BYTES + data.size())};
+    part.SetDataBufferULONG(failAfterPart ? 100 : 0, 0);
+    memcpy(part.GetDataBuffer() + ARCHIVE_PART_HEAD_BYTES, data.constData(), size_t(data.size()));
+    part.mMethod = M_ARCHIVE_PART;
+    client.EntrypointMessage(part);
+    QCoreApplication::sendPostedEvents();
+    if (failAfterPart) {
+        QCOMPARE(received.size(), 0);
+        cTBNetMessage failed(0);
+        failed.mMethod = M_ARCHIVE_FAILED;
+        client.EntrypointMessage(failed);
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toBool(), false);
+    // Nothing cut beside it, and the earlier file or folder as it was.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    if (place == "folder") {
+        QVERIFY(QFileInfo(target + "/inside").isDir());
+    } else {
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    }
 }
 
 // The real pieces together on the syscall thread: a file logger driven on

@@ -1,3 +1,5 @@
+#include "FullVolume.h"
+#include "TBNetTestSupport.h"
 #include "log/cEventLogItem.h"
 #include "log/cEventLogView.h"
 #include "TestMain.h"
@@ -8,6 +10,8 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -27,6 +31,8 @@ private slots:
     void entriesMadeAgain();
     void textReport_data();
     void textReport();
+    void textReportNotWrittenKeepsTheEarlierFile_data();
+    void textReportNotWrittenKeepsTheEarlierFile();
     void shownLines_data();
     void shownLines();
 };
@@ -308,6 +314,52 @@ void tst_EventLogView::textReport()
     QFile expected(ZRM_FINDTESTDATA(golden));
     QVERIFY(expected.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8(expected.readAll()));
+}
+
+void tst_EventLogView::textReportNotWrittenKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("full volume") << "volume";
+    QTest::newRow("folder in its place") << "folder";
+}
+
+void tst_EventLogView::textReportNotWrittenKeepsTheEarlierFile()
+{
+    QFETCH(QString, place);
+    cEventLogView view;
+    QList<sTraceEvent> events;
+    for (int i = 0; i < 200; ++i)
+        events << Event(QString("event %1 of a long enough log").arg(i), 0, i - 200);
+    view.PriorEventsOccurredLocal(events, true);
+
+    QTemporaryDir work;
+    const QString folder = work.filePath("reports");
+    const QString path = folder + "/report.txt";
+    std::unique_ptr<cFullVolume> volume;
+    if (place == "volume") {
+        volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
+        QVERIFY(volume->Holds());
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") == 14 && earlier.flush());
+        earlier.close();
+        QVERIFY(volume->Fill(0));
+    } else {
+        QVERIFY(QDir().mkpath(path + "/inside"));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    cRecordingLogger traces;
+    QVERIFY(!view.WriteEventLogs(path, true, "Stage Left", "198.18.0.2"));
+    // Said, through the error trace the log and its indicator show.
+    QVERIFY(traces.Contains(path.toStdString()));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    if (volume) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
+    } else {
+        QVERIFY(QFileInfo(path + "/inside").isDir());
+    }
 }
 
 void tst_EventLogView::shownLines_data()

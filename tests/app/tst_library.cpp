@@ -18,6 +18,7 @@
 #include "TickCounter.h"
 #include "UnitSettled.h"
 #include "WithoutRoot.h"
+#include "FullVolume.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,7 +53,7 @@ struct sJournal {
 };
 
 // A block of the test's own: answers a status request with its blob (or,
-// silent, swallows it) and writes every method 10 it receives into the
+// silent, swallows it; failing, answers FAIL) and writes every method 10 it receives into the
 // journal.
 class cRecordingBlock : public cNetObject
 {
@@ -78,20 +79,22 @@ public:
         if (message.mMethod == M_ALL_GET_CURRENT_STORE) {
             if (mSilent)
                 return;
+            const bool fail = mFail;
             cTBNetMessage reply;
-            reply.SetLength(UWORD(mBlob.size()));
-            for (int i = 0; i < mBlob.size(); ++i)
+            reply.SetLength(fail ? 0 : UWORD(mBlob.size()));
+            for (int i = 0; !fail && i < mBlob.size(); ++i)
                 reply.SetDataBufferUBYTE(UBYTE(mBlob.at(i)), i);
             reply.mConnectionId = message.mConnectionId;
             reply.mDestination = message.mSource;
             reply.mSource = GetHandle();
-            reply.mMethod = M_REPLY_OK;
+            reply.mMethod = fail ? M_REPLY_FAIL : M_REPLY_OK;
             SyscallSendMessage(reply);
             return;
         }
         cNetObject::EntrypointMessage(message);
     }
     std::atomic<bool> mSilent{false};
+    std::atomic<bool> mFail{false};
 
 private:
     sJournal& mJournal;
@@ -297,16 +300,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Listed().contains("Fresh*"), WAIT_MS);
     }
 
-    void storeWithMissingObject()
+    // A block that cannot be found or answers FAIL gives no status: the
+    // entry is not stored as if whole, the user is told which block, and
+    // an older entry of that name stays.
+    void storeWithABlockWithoutStatus_data()
     {
-        mLibrary->mMissing = QStringLiteral("Compressor Input Channel 02");
-        mLibrary->storeLibraryEntry(1, -1, -1, 0, QStringLiteral("Partial"));
+        QTest::addColumn<bool>("found");
+        QTest::newRow("not found") << false;
+        QTest::newRow("answers FAIL") << true;
+    }
+    void storeWithABlockWithoutStatus()
+    {
+        QFETCH(bool, found);
+        MakeRecorders(nLibraryFile::EntryObjects(0, 12, 0));
+        mLibrary->mToRecorders = true;
+        const QString block = QStringLiteral("Compressor Input Channel 13");
+        if (found)
+            mRecorders[block]->mFail = true;
+        else
+            mLibrary->mMissing = block;
+        Write(User("Input/Partial.lbf"), Entry(0, 1, {{6, "older"}}));
+        QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
+        mLibrary->storeLibraryEntry(12, -1, -1, 0, QStringLiteral("Partial"));
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
+        const QString text = messages.at(0).at(0).toString();
+        QVERIFY2(text.contains("\"Partial\" not stored") && text.contains("did not answer")
+                     && text.contains(found ? FAKE_PREFIX + block : QStringLiteral("No Such Block")),
+                 qPrintable(text));
         const std::vector<sLibraryObject> objects = Stored(User("Input/Partial.lbf"));
-        QCOMPARE(int(objects.size()), 5);
-        QCOMPARE(objects[3].mCode, 3);
-        QVERIFY(objects[3].mBytes.isEmpty());
-        QCOMPARE(objects[4].mBytes, Status("Parametric EQ, Input Channel 02"));
+        QCOMPARE(int(objects.size()), 1);
+        QCOMPARE(objects[0].mBytes, QByteArray("older"));
+        mRecorders[block]->mFail = false;
+    }
+
+    void storeOnAFullDiskSaysSo()
+    {
+        // The volume hides the folder's other entries while it is mounted.
+        cFullVolume volume(User("Zone"), 64 * 1024);
+        QVERIFY(volume.Holds());
+        Write(User("Zone/Full.lbf"), Entry(1, 1, {{6, "older"}}));
+        QVERIFY(volume.Fill(0));
+        const QStringList before =
+            QDir(User("Zone")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
+        mLibrary->storeLibraryEntry(-1, 0, -1, 1, QStringLiteral("Full"));
+        QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
+        QCOMPARE(messages.at(0).at(0).toString(),
+                 QStringLiteral("Library entry \"Full\" not stored: the file could not be written"));
+        QCOMPARE(QDir(User("Zone")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        const std::vector<sLibraryObject> objects = Stored(User("Zone/Full.lbf"));
+        QCOMPARE(int(objects.size()), 1);
+        QCOMPARE(objects[0].mBytes, QByteArray("older"));
     }
 
     void storeLeavesNothingHalfWritten()
@@ -480,6 +526,7 @@ private slots:
         QTest::addColumn<int>("channel");
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("refusal"); // the message's reason, empty: recalled
         const QByteArray a("A"), b("B"), c("C"), d("D"), e("E"), s1("S1"), s2("S2");
         QTest::newRow("input onto a pair, left first")
             << 0 << 0 << Entry(0, 1, {{0, a}, {1, b}, {2, c}, {3, d}, {6, e}})
@@ -487,26 +534,34 @@ private slots:
                             "Gate Input Channel 02=B", "SCF Gate, Input Channel 01=C",
                             "SCF Gate, Input Channel 02=C", "Compressor Input Channel 01=D",
                             "Compressor Input Channel 02=D", "Parametric EQ, Input Channel 01=E",
-                            "Parametric EQ, Input Channel 02=E"});
+                            "Parametric EQ, Input Channel 02=E"})
+            << "";
         QTest::newRow("zone selector twice, the first sent")
             << 1 << 0 << Entry(1, 1, {{0, a}, {9, s1}, {9, s2}, {10, b}})
             << QStringList({"Mix Delay, Zone 01=A", "Source Select Controller 01=S1",
-                            "Ambient Noise Compensator 01=B"});
+                            "Ambient Noise Compensator 01=B"})
+            << "";
         QTest::newRow("zone onto a pair")
             << 1 << 2 << Entry(1, 1, {{8, a}})
-            << QStringList({"Limiter, Zone 03=A", "Limiter, Zone 04=A"});
-        QTest::newRow("version 7") << 0 << 4 << Entry(0, 7, {{6, e}})
-                                   << QStringList({"Parametric EQ, Input Channel 05=E"});
+            << QStringList({"Limiter, Zone 03=A", "Limiter, Zone 04=A"}) << "";
         QTest::newRow("empty blob not sent") << 0 << 4 << Entry(0, 1, {{0, QByteArray()}, {3, d}})
-                                             << QStringList({"Compressor Input Channel 05=D"});
-        QTest::newRow("another type's codes") << 0 << 4 << Entry(1, 1, {{9, s1}, {6, e}})
-                                              << QStringList({"Parametric EQ, Input Channel 05=E"});
-        QTest::newRow("count 3, two objects") << 0 << 4 << Entry(0, 1, {{0, a}, {6, e}}, 3) << QStringList();
-        QTest::newRow("empty file") << 0 << 4 << QByteArray() << QStringList();
-        QTest::newRow("two bytes") << 0 << 4 << QByteArray("\x00\x01", 2) << QStringList();
+                                             << QStringList({"Compressor Input Channel 05=D"}) << "";
+        const QString damaged = QStringLiteral("the file is damaged");
+        QTest::newRow("version 7") << 0 << 4 << Entry(0, 7, {{6, e}}) << QStringList()
+                                   << "the file is of another version";
+        QTest::newRow("version 0") << 1 << 4 << Entry(1, 0, {{8, a}}) << QStringList()
+                                   << "the file is of another version";
+        QTest::newRow("a zone entry as an input's") << 0 << 4 << Entry(1, 1, {{9, s1}, {6, e}}) << QStringList()
+                                                    << "the file is of another type";
+        QTest::newRow("an input entry as a zone's") << 1 << 4 << Entry(0, 1, {{0, a}, {6, e}}) << QStringList()
+                                                    << "the file is of another type";
+        QTest::newRow("count 3, two objects") << 0 << 4 << Entry(0, 1, {{0, a}, {6, e}}, 3) << QStringList()
+                                              << damaged;
+        QTest::newRow("empty file") << 0 << 4 << QByteArray() << QStringList() << damaged;
+        QTest::newRow("two bytes") << 0 << 4 << QByteArray("\x00\x01", 2) << QStringList() << damaged;
         QTest::newRow("length past the end") << 0 << 4 << Entry(0, 1, {{0, a}}).append("\x06\x00\x09xy", 5).replace(2, 1, "\x02")
-                                             << QStringList();
-        QTest::newRow("count 255, one object") << 0 << 4 << Entry(0, 1, {{0, a}}, 255) << QStringList();
+                                             << QStringList() << damaged;
+        QTest::newRow("count 255, one object") << 0 << 4 << Entry(0, 1, {{0, a}}, 255) << QStringList() << damaged;
     }
     void recall()
     {
@@ -514,12 +569,14 @@ private slots:
         QFETCH(int, channel);
         QFETCH(QByteArray, file);
         QFETCH(QStringList, expected);
+        QFETCH(QString, refusal);
         const int input = type == 0 ? channel : -1;
         const int zone = type == 0 ? -1 : channel;
         MakeRecorders(nLibraryFile::EntryObjects(type, channel, 0));
         MakeRecorders(nLibraryFile::EntryObjects(type, channel + 1, 0));
         mLibrary->mToRecorders = true;
         Write(Factory(cLibraryManager::FolderForEntryType(type) + "/Recalled.lbf"), file);
+        QSignalSpy messages(Manager(), &cSystemManager::showMainDialogSignal);
         mLibrary->recallLibraryEntry(input, zone, -1, type, QStringLiteral("Recalled"), false);
         QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
         Barrier();
@@ -527,6 +584,15 @@ private slots:
         for (const auto& set : mJournal.Sets())
             sets << set.first.mid(FAKE_PREFIX.size()) + "=" + QString::fromLatin1(set.second);
         QCOMPARE(sets, expected);
+        // A refused entry is said to be refused, and why.
+        if (refusal.isEmpty()) {
+            QCoreApplication::processEvents();
+            QCOMPARE(messages.count(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, WAIT_MS);
+            QCOMPARE(messages.at(0).at(0).toString(),
+                     QStringLiteral("Library entry \"Recalled\" not recalled: ") + refusal);
+        }
     }
 
     void recallDuringStore()

@@ -1,14 +1,18 @@
 #include "cArchiveManager.h"
+#include "FullVolume.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -24,6 +28,8 @@ private slots:
     void unreadableFileKeepsHeaderAndRest();
     void refusedRequests();
     void emptyFolderGivesEmptyArchive();
+    void refusingDiskKeepsNoCutArchive_data();
+    void refusingDiskKeepsNoCutArchive();
     void hostileArchivesStayInTheirFolder_data();
     void hostileArchivesStayInTheirFolder();
     void privilegedModesAreNotRestored();
@@ -154,6 +160,57 @@ void tst_ArchiveManager::emptyFolderGivesEmptyArchive()
     QVERIFY(QFileInfo::exists(work.filePath("e.tar.bz2")));
     QVERIFY(cArchiveManager::GetFileList(work.filePath("e.tar.bz2")).isEmpty());
     QVERIFY(cArchiveManager::Extract(work.filePath("e.tar.bz2"), work.filePath("out")));
+}
+
+void tst_ArchiveManager::refusingDiskKeepsNoCutArchive_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<qint64>("freeBytes"); // room left on the volume
+    QTest::addColumn<int>("noiseBytes");   // a log that does not compress
+    // Nothing left: a small archive fails only when closed, where the
+    // compressor hands over what it holds.
+    QTest::newRow("full volume, small archive") << "volume" << qint64(0) << 0;
+    // Room for part of it: the data writes fail part way.
+    QTest::newRow("full part way") << "volume" << qint64(48 * 1024) << 256 * 1024;
+    QTest::newRow("folder in its place") << "folder" << qint64(0) << 0;
+}
+
+void tst_ArchiveManager::refusingDiskKeepsNoCutArchive()
+{
+    QFETCH(QString, place);
+    QFETCH(qint64, freeBytes);
+    QFETCH(int, noiseBytes);
+    QTemporaryDir work;
+    WriteFile(work.filePath("logs/small.log"), "a few lines\n");
+    if (noiseBytes > 0) {
+        // Random bytes do not compress: the archive is about their size.
+        QByteArray noise(noiseBytes, '\0');
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        WriteFile(work.filePath("logs/large.log"), noise);
+    }
+
+    const QString out = work.filePath("out");
+    const QString archive = out + "/logs.tar.gz";
+    std::unique_ptr<cFullVolume> volume;
+    if (place == "volume") {
+        volume = std::make_unique<cFullVolume>(out, 1024 * 1024);
+        QVERIFY(volume->Holds());
+        WriteFile(archive, "earlier archive");
+        QVERIFY(volume->Fill(freeBytes));
+    } else {
+        QVERIFY(QDir().mkpath(archive + "/inside"));
+    }
+    const QStringList before = Tree(out);
+
+    QVERIFY(!cArchiveManager::ArchiveDirectory(work.filePath("logs"), out + "/logs.tar",
+                                               cArchiveManager::COMPRESSION_GZIP));
+    // Nothing cut is left beside it, and what was there stays whole.
+    QCOMPARE(Tree(out), before);
+    if (place == "volume")
+        QCOMPARE(ReadFile(archive), QByteArray("earlier archive"));
+    else
+        QVERIFY(QFileInfo(archive + "/inside").isDir());
 }
 
 void tst_ArchiveManager::hostileArchivesStayInTheirFolder_data()

@@ -1,9 +1,13 @@
 #include "TBNetTestSupport.h"
+#include "FullVolume.h"
 #include "cBaseEventLogger.h"
 #include "cEventLogServer.h"
+#include "cFileEventLogger.h"
 #include "TestMain.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace ZRM_TOPIC
@@ -58,6 +62,8 @@ private slots:
     void archiveTransfer_data();
     void archiveTransfer();
     void secondArchiveRequestWhileOutstandingFails();
+    void archiveOnFullDiskIsAnsweredFail_data();
+    void archiveOnFullDiskIsAnsweredFail();
 
 private:
     void Deliver()
@@ -231,6 +237,9 @@ void tst_EventLogServer::archiveTransfer_data()
     QTest::newRow("one byte more") << qint64(34997) << QList<int>({1, 0});
     QTest::newRow("three parts") << qint64(80000) << QList<int>({45004, 10008, 0});
     QTest::newRow("no archive") << qint64(-1) << QList<int>();
+    // Reported made but empty: the requester gets the failure answer, not
+    // silence it would wait on for ever.
+    QTest::newRow("empty archive") << qint64(0) << QList<int>();
 }
 
 void tst_EventLogServer::archiveTransfer()
@@ -251,8 +260,8 @@ void tst_EventLogServer::archiveTransfer()
     }
     QCOMPARE(total, qMax<qint64>(size, 0));
     const std::vector<cTBNetMessage> failed = Received(M_ARCHIVE_FAILED);
-    QCOMPARE(int(failed.size()), size < 0 ? 1 : 0);
-    if (size < 0)
+    QCOMPARE(int(failed.size()), size <= 0 ? 1 : 0);
+    if (size <= 0)
         QCOMPARE(int(failed[0].GetLength()), 0);
 
     // The archive was built in a private folder that is gone afterwards.
@@ -277,6 +286,60 @@ void tst_EventLogServer::secondArchiveRequestWhileOutstandingFails()
     Deliver();
     QCOMPARE(int(Received(M_ARCHIVE_PART).size()), 2);
     QCOMPARE(int(Received(M_ARCHIVE_FAILED).size()), 1);
+}
+
+void tst_EventLogServer::archiveOnFullDiskIsAnsweredFail_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    // No room at all: the small archive fails only at its close.
+    QTest::newRow("full") << qint64(0);
+    // Room for a part of it: the data writes fail part way.
+    QTest::newRow("full part way") << qint64(48 * 1024);
+}
+
+void tst_EventLogServer::archiveOnFullDiskIsAnsweredFail()
+{
+    QFETCH(qint64, freeBytes);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    // The export folder holds logs that do not compress.
+    QVERIFY(QDir().mkpath(work.filePath("export")));
+    QByteArray noise(256 * 1024, '\0');
+    QRandomGenerator generator(11);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QFile log(work.filePath("export/Sys.log"));
+    QVERIFY(log.open(QIODevice::WriteOnly) && log.write(noise) == noise.size() && log.flush());
+    log.close();
+
+    // The server builds the archive in a folder of its own below the
+    // temporary folder, here a small volume that is full.
+    cFullVolume volume(work.filePath("tmp"), 1024 * 1024);
+    QVERIFY(volume.Holds());
+    QVERIFY(volume.Fill(freeBytes));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(volume.Folder()));
+    struct sRestore {
+        QByteArray mValue;
+        ~sRestore() { qputenv("TMPDIR", mValue); }
+    } restore{oldTemp};
+
+    delete mServer;
+    mServer = nullptr;
+    // The file logger's own archive step, run on the test thread as the
+    // process logger.
+    cFileEventLogger logger(QDir(work.filePath("logs")), "Sys.log", QDir(work.filePath("export")));
+    cBaseEventLogger::SetBaseEventLoggerInstance(&logger);
+    mServer = new cEventLogServer("Event Log Server");
+    Send(M_ARCHIVE);
+    Deliver();
+
+    QCOMPARE(int(Received(M_ARCHIVE_PART).size()), 0);
+    QCOMPARE(int(Received(M_ARCHIVE_FAILED).size()), 1);
+    // Nothing is left behind on the volume.
+    QCOMPARE(QDir(volume.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({".filler"}));
+    delete mServer;
+    mServer = nullptr;
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_EventLogServer)

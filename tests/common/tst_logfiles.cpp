@@ -1,4 +1,5 @@
 #include "TBNetTestSupport.h"
+#include "FullVolume.h"
 #include "cFileEventLogger.h"
 #include "TestMain.h"
 
@@ -40,6 +41,7 @@ private slots:
     void rotation();
     void readsBackNewestThousand();
     void writesUnwrittenEventsBeforeDropping();
+    void linesRefusedByAFullDiskStayPending();
     void removeAllDeletesLogsAndDumps();
     void copyOverExistingFileFails();
     void copyAndArchive();
@@ -208,6 +210,36 @@ void tst_LogFiles::writesUnwrittenEventsBeforeDropping()
     QCOMPARE(lines.size(), 1000);
     QVERIFY(lines.first().contains(" :: event 0 :: 0 :: -1"));
     QVERIFY(lines.last().contains(" :: event 999 :: 0 :: -1"));
+}
+
+void tst_LogFiles::linesRefusedByAFullDiskStayPending()
+{
+    cFullVolume volume(Logs(), 256 * 1024);
+    QVERIFY(volume.Holds());
+    QScopedPointer<cTestFileLogger> logger(MakeLogger());
+    logger->Start();
+    QVERIFY(volume.Fill(0));
+    for (int i = 0; i < 3; ++i)
+        logger->EventLoggerReportHistory(QByteArray("refused ").append(QByteArray::number(i)).constData());
+    logger->Deliver();
+    logger->Flush();
+    // Not one line counts as written, and no cut line is left.
+    QCOMPARE(logger->Written(), 0);
+    QCOMPARE(QFileInfo(Main()).size(), 0);
+    QCOMPARE(mTraces->Count("Log file " + QDir(Logs()).absoluteFilePath("Sys.log").toStdString()
+                            + " not written: "),
+             1);
+
+    // With room again the next flush writes each line once, whole.
+    volume.Empty();
+    logger->Flush();
+    QCOMPARE(logger->Written(), 3);
+    QFile main(Main());
+    QVERIFY(main.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(main.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(lines.at(i).contains(QString(" :: refused %1 :: 0 :: -1").arg(i)), qPrintable(lines.at(i)));
 }
 
 void tst_LogFiles::removeAllDeletesLogsAndDumps()

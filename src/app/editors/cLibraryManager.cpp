@@ -380,13 +380,12 @@ void cLibraryManager::InitiateStoreLibraryEntry(int input, int zone, int type, c
     SeekObject(mPaths[0].first().toLatin1().constData());
 }
 
-void cLibraryManager::AdvanceStoreCursor(const cTBNetMessage* reply)
+void cLibraryManager::AdvanceStoreCursor(const cTBNetMessage& reply)
 {
     if (mObjectIndex < 0 || mObjectIndex >= int(mObjects.size()))
         return;
-    if (reply)
-        mObjects[size_t(mObjectIndex)].mBytes =
-            QByteArray(reinterpret_cast<const char*>(reply->GetDataBuffer()), reply->GetLength());
+    mObjects[size_t(mObjectIndex)].mBytes =
+        QByteArray(reinterpret_cast<const char*>(reply.GetDataBuffer()), reply.GetLength());
     ++mObjectIndex;
     mAskedConnection = INVALID_CONNECTION;
     mAskedHandle = INVALID_HANDLE;
@@ -404,6 +403,7 @@ void cLibraryManager::SaveStoreEntry()
 {
     const QString path = EntryFilePath(mActionType, mActionName, true, true);
     const int type = mActionType;
+    bool written = false;
     if (!path.isEmpty()) {
         const QFileInfo info(path);
         // Never through a link and never over a folder, pipe or device.
@@ -417,12 +417,18 @@ void cLibraryManager::SaveStoreEntry()
             if (!file.open(QIODevice::WriteOnly)) {
                 TRACE_ERR("Library entry \"%s\" could not be opened", path.toUtf8().constData());
             } else {
-                file.write(nLibraryFile::Serialise(mActionType, mObjects));
-                if (!file.commit())
+                const QByteArray bytes = nLibraryFile::Serialise(mActionType, mObjects);
+                // commit() does not see a failed flush of what is still
+                // buffered: a full disk would rename a cut entry over it.
+                written = file.write(bytes) == bytes.size() && file.flush() && file.commit();
+                if (!written)
                     TRACE_ERR("Library entry \"%s\" could not be written", path.toUtf8().constData());
             }
         }
     }
+    if (!written)
+        mManager.ShowMainDialogLater(
+            QStringLiteral("Library entry \"%1\" not stored: the file could not be written").arg(mActionName));
     emit UpdateEntriesInternalSignal(type);
 }
 
@@ -437,7 +443,7 @@ void cLibraryManager::recallLibraryEntry(int input, int zone, int, int type, QSt
     InitiateRecallLibraryEntry(input, zone, type, name, isUserEntry);
 }
 
-bool cLibraryManager::LoadLibraryFile(const QString& path)
+bool cLibraryManager::LoadLibraryFile(const QString& path, int type, const QString& name)
 {
     mObjects.clear();
     mPaths.clear();
@@ -452,9 +458,21 @@ bool cLibraryManager::LoadLibraryFile(const QString& path)
         return false;
     }
     const QByteArray bytes = file.read(nLibraryFile::MAX_FILE_SIZE + 1);
-    if (bytes.size() > nLibraryFile::MAX_FILE_SIZE || !nLibraryFile::Parse(bytes, mObjects)) {
-        TRACE_ERR("Library entry \"%s\" is damaged", path.toUtf8().constData());
+    QString fault;
+    if (bytes.size() > nLibraryFile::MAX_FILE_SIZE || !nLibraryFile::Parse(bytes, mObjects))
+        fault = QStringLiteral("the file is damaged");
+    // Blobs are laid out for one kind of channel and one file version: an
+    // entry of another kind or version would set the blocks from bytes
+    // they do not read as written.
+    else if (quint8(bytes.at(0)) != type)
+        fault = QStringLiteral("the file is of another type");
+    else if (quint8(bytes.at(1)) != LIBRARY_FILE_VERSION)
+        fault = QStringLiteral("the file is of another version");
+    if (!fault.isEmpty()) {
+        const QString text = QStringLiteral("Library entry \"%1\" not recalled: %2").arg(name, fault);
+        TRACE_ERR("%s (%s)", text.toUtf8().constData(), path.toUtf8().constData());
         mObjects.clear();
+        mManager.ShowMainDialogLater(text);
         return false;
     }
     mPaths.assign(mObjects.size(), QStringList());
@@ -506,7 +524,7 @@ void cLibraryManager::InitiateRecallLibraryEntry(int input, int zone, int type, 
         return;
     }
     ClearAction();
-    if (!LoadLibraryFile(path)) {
+    if (!LoadLibraryFile(path, type, name)) {
         ClearAction();
         return;
     }
@@ -552,7 +570,9 @@ void cLibraryManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
             RequestTick();
             SendSystemMessage(connectionId, handle, M_ALL_GET_CURRENT_STORE);
         } else {
-            AdvanceStoreCursor(nullptr);
+            // Every block of a channel the store accepted exists on the
+            // unit: one that cannot be found leaves the entry incomplete.
+            AbandonStore();
         }
         return;
     case STATE_RECALL:
@@ -586,7 +606,10 @@ void cLibraryManager::EntrypointMessage(cTBNetMessage& message)
                       int(message.mConnectionId), int(message.mSource));
             return;
         }
-        AdvanceStoreCursor(message.mMethod == M_REPLY_OK ? &message : nullptr);
+        if (message.mMethod == M_REPLY_OK)
+            AdvanceStoreCursor(message);
+        else
+            AbandonStore();
         return;
     }
     cSeekObject::EntrypointMessage(message);
@@ -609,6 +632,13 @@ void cLibraryManager::ActionTick()
     QMutexLocker guard(&mMutex);
     if (mState.load() != STATE_STORE_STATUS || ++mTicksAwaited < mReplyTicks)
         return;
+    AbandonStore();
+}
+
+void cLibraryManager::AbandonStore()
+{
+    // An entry with a block missing would recall as whole and leave that
+    // block as it was: nothing is written, and the user is told which.
     const QString object = mObjectIndex >= 0 && mObjectIndex < int(mPaths.size())
         ? mPaths[size_t(mObjectIndex)].value(0) : QString();
     const QString text =

@@ -68,7 +68,7 @@ enum eLibraryEntryObjectType {
 constexpr qint64 MAX_FILE_SIZE = 3 + 255 * qint64(3 + 65535);
 // Parses a whole file; false (objects cleared) when it is shorter than its
 // header, promises more objects than it holds or a length runs past its
-// end. Type and version are not checked.
+// end. Type and version are checked by the caller.
 bool Parse(const QByteArray& bytes, std::vector<sLibraryObject>& objects);
 QByteArray Serialise(int type, const std::vector<sLibraryObject>& objects);
 // The unit object names (without the unit's path) of an entry's objects in
@@ -166,9 +166,14 @@ private:
     bool ChannelPath(int type, int input, int zone, int& channel, int& ways) const;
     void InitiateStoreLibraryEntry(int input, int zone, int type, const QString& name);
     void InitiateRecallLibraryEntry(int input, int zone, int type, const QString& name, bool user);
-    bool LoadLibraryFile(const QString& path);
+    // Reads an entry of the given type into mObjects; a damaged file or one
+    // of another type or version is refused with a message to the user.
+    bool LoadLibraryFile(const QString& path, int type, const QString& name);
     void CreateRecallNetObjectMappingForEntry(int type, int channel, int ways, int partner);
-    void AdvanceStoreCursor(const cTBNetMessage* reply);
+    void AdvanceStoreCursor(const cTBNetMessage& reply);
+    // A block gave no status: the store ends without writing, with a
+    // message naming the block.
+    void AbandonStore();
     void SaveStoreEntry();
     void SeekNextRecallPath(bool advance);
     void ClearAction();

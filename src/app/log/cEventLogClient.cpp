@@ -7,6 +7,7 @@
 #include "cSystemBuilder.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 cEventLogClient::cEventLogClient(const char* name)
     : QObject(nullptr)
@@ -16,6 +17,8 @@ cEventLogClient::cEventLogClient(const char* name)
     qRegisterMetaType<sEventLogArchivePart>("sEventLogArchivePart");
     connect(this, &cEventLogClient::EventLogPartReceived, this,
             &cEventLogClient::EventLogPartReceivedSlot);
+    connect(this, &cEventLogClient::EventLogsFailedReceived, this,
+            &cEventLogClient::EventLogsFailedReceivedSlot);
 }
 
 cEventLogClient::~cEventLogClient()
@@ -100,6 +103,8 @@ void cEventLogClient::AddSuppressionMarker()
 
 void cEventLogClient::GetEventLogs(const QString& filePath)
 {
+    // An archive still arriving for an earlier request is dropped unsaved.
+    mArchiveFile.reset();
     mArchiveFilePath = filePath;
     mExpectingArchive = true;
     mFirstArchivePart = true;
@@ -132,7 +137,8 @@ void cEventLogClient::EntrypointMessage(cTBNetMessage& message)
         emit EventLogPartReceived(sEventLogArchivePart(std::make_shared<const cTBNetMessage>(message)));
         break;
     case nEventLogMethods::M_ARCHIVE_FAILED:
-        emit EventLogsReceived(false);
+        // Taken on the thread the parts are written on, after them.
+        emit EventLogsFailedReceived();
         break;
     default:
         cNetObject::EntrypointMessage(message);
@@ -232,25 +238,41 @@ void cEventLogClient::EventLogPartReceivedSlot(const sEventLogArchivePart& Part)
         return;
     }
     const ULONG remaining = message->GetDataBufferULONG(0);
-    QFile file(mArchiveFilePath);
+    // Written beside the chosen file and renamed over it with the last
+    // part: a failed or cut transfer leaves an earlier file as it was.
     if (mFirstArchivePart) {
         mFirstArchivePart = false;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        mArchiveFile = std::make_unique<QSaveFile>(mArchiveFilePath);
+        if (!mArchiveFile->open(QIODevice::WriteOnly)) {
             TRACE_ERR("Unable to open event log temp file");
             mArchiveFailed = true;
         }
-    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        mArchiveFailed = true;
     }
-    if (!mArchiveFailed)
-        file.write(reinterpret_cast<const char*>(message->GetDataBuffer()) + nEventLogMethods::ARCHIVE_PART_HEAD_BYTES,
-                   message->GetLength() - nEventLogMethods::ARCHIVE_PART_HEAD_BYTES);
-    file.close();
+    const qint64 length = message->GetLength() - nEventLogMethods::ARCHIVE_PART_HEAD_BYTES;
+    if (!mArchiveFailed && mArchiveFile
+        && mArchiveFile->write(reinterpret_cast<const char*>(message->GetDataBuffer())
+                                   + nEventLogMethods::ARCHIVE_PART_HEAD_BYTES,
+                               length)
+               != length)
+        mArchiveFailed = true;
     if (remaining == 0) {
         mExpectingArchive = false;
-        if (!mArchiveFailed)
-            emit EventLogsReceived(true);
-        else
-            emit EventLogsReceived(false);
+        // commit() does not see a failed flush of what is still buffered.
+        const bool written =
+            !mArchiveFailed && mArchiveFile && mArchiveFile->flush() && mArchiveFile->commit();
+        if (!written)
+            TRACE_ERR("Event log archive %s not written: %s",
+                      mArchiveFilePath.toLocal8Bit().constData(),
+                      mArchiveFile ? mArchiveFile->errorString().toLocal8Bit().constData() : "");
+        mArchiveFile.reset();
+        emit EventLogsReceived(written);
     }
+}
+
+void cEventLogClient::EventLogsFailedReceivedSlot()
+{
+    // Whatever arrived of it is not kept.
+    mExpectingArchive = false;
+    mArchiveFile.reset();
+    emit EventLogsReceived(false);
 }

@@ -31,6 +31,8 @@ struct sEventLogArchivePart : sHandOver<std::shared_ptr<const cTBNetMessage>> {
 };
 Q_DECLARE_METATYPE(sEventLogArchivePart)
 
+class QSaveFile;
+
 class cEventLogClient : public QObject, public cNetObject
 {
     Q_OBJECT
@@ -73,9 +75,11 @@ signals:
     void EventLogsCopied();
     void EventLogsReceived(bool Success);
     void EventLogPartReceived(sEventLogArchivePart Part);
+    void EventLogsFailedReceived();
 
 private slots:
     void EventLogPartReceivedSlot(const sEventLogArchivePart& Part);
+    void EventLogsFailedReceivedSlot();
 
 private:
     void ProcessEvent(const cTBNetMessage& message);
@@ -95,6 +99,9 @@ private:
     SLONG mLastSequence = 0;
 
     QString mArchiveFilePath;
+    // The archive being received, beside mArchiveFilePath until its last
+    // part commits it.
+    std::unique_ptr<QSaveFile> mArchiveFile;
     bool mExpectingArchive = false;
     bool mFirstArchivePart = false;
     bool mArchiveFailed = false;

@@ -2,8 +2,10 @@
 
 #include "cEventLogClient.h"
 #include "cEventLogItem.h"
+#include "TBNetTrace.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -351,9 +353,14 @@ void cEventLogView::writeEventLogs(QUrl Location, bool connected, QString unitNa
 bool cEventLogView::WriteEventLogs(const QString& filePath, bool connected,
                                    const QString& unitName, const QString& unitAddress)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // Written beside the chosen file and renamed over it once whole: an
+    // earlier report there survives a full or refusing disk. A failure is
+    // traced, which shows it on the error indicator and in the log.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        TRACE_ERR("Could not open file %s", filePath.toLocal8Bit().constData());
         return false;
+    }
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out << "System Manager Event Logs " << APPLICATION_VERSION_TEXT << '\n';
@@ -373,7 +380,12 @@ bool cEventLogView::WriteEventLogs(const QString& filePath, bool connected,
                       mEventLogCombined, {}, true);
     }
     out.flush();
-    file.close();
+    // commit() does not see a failed flush of what is still buffered.
+    if (out.status() != QTextStream::Ok || !file.flush() || !file.commit()) {
+        TRACE_ERR("Event logs not written to %s: %s", filePath.toLocal8Bit().constData(),
+                  file.errorString().toLocal8Bit().constData());
+        return false;
+    }
     return true;
 }
 

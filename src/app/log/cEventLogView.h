@@ -79,7 +79,8 @@ public:
     void MakeEntriesAgain(const std::function<void()>& betweenDropAndMake = nullptr);
 
     // The text report; the connection's state, name and address come from
-    // the caller.
+    // the caller. False, traced, when the file was not written whole; an
+    // earlier file at filePath then stays as it was.
     bool WriteEventLogs(const QString& filePath, bool connected, const QString& unitName,
                         const QString& unitAddress);
     void writeEventLog(QTextStream& stream, const QString& title, const QList<QObject*>& shown,

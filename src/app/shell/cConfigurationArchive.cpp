@@ -216,7 +216,8 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
             break;
         }
     }
-    if (archive.error() != QFileDevice::NoError || !target.commit()) {
+    // commit() does not see a failed flush of the last buffered bytes.
+    if (archive.error() != QFileDevice::NoError || !target.flush() || !target.commit()) {
         SaveFailed("the configuration file was not written");
         return;
     }
