@@ -673,7 +673,8 @@ void tst_UnitRoot::midiServerFollowsTheStoredLevel_data()
     QTest::newRow("plain") << QByteArray("0\n") << 0 << QString();
     QTest::newRow("TLS without a key") << QByteArray("1\n") << 1 << QString("Failed to Open TLS Key File");
     QTest::newRow("disabled") << QByteArray("2\n") << 2 << QString();
-    QTest::newRow("garbage") << QByteArray("7\n") << 0 << QString("does not hold a level");
+    // A file that holds no level is read as the strictest, no server.
+    QTest::newRow("garbage") << QByteArray("7\n") << 2 << QString("holds no level from 0 to 2");
 }
 
 void tst_UnitRoot::midiServerFollowsTheStoredLevel()

@@ -74,8 +74,9 @@ Item {
             compare(button("activeButton").text, active ? "Deactivate user" : "Activate user")
 
             var password = openDialog("changePasswordButton", "passwordDialog")
-            compare(password.width, 550)
-            compare(password.height, 480)
+            // As wide as the other profile dialogs, as high as its fields.
+            compare(password.width, 400)
+            verify(password.height < 400, password.height)
             compare(title(password), "Change Password for User '" + page.profileName + "'")
             closeDialog(password)
         }
