@@ -38,6 +38,7 @@
 #include <QQuickWindow>
 #include <QQuickItemGrabResult>
 #include <QSharedPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
 
@@ -1232,6 +1233,16 @@ void tst_ShellPages::popupsInsideTheWindow()
     QVERIFY(window);
     window->resize(size);
     QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
+    // The crossover row pairs zones 1 and 2: single zones again for the
+    // rows after it, whatever this one found.
+    const auto unpair = qScopeGuard([&popup] {
+        if (popup != QLatin1String("xoverGEQ"))
+            return;
+        cSystemManager* manager = gStartup->Manager();
+        manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
+                                QVector<int>(64, 0).toList());
+        QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
+    });
     QStringList parts;
     QObject* shown = OpenNamedPopup(popup, parts);
     QVERIFY2(shown, qPrintable(popup));
@@ -1307,12 +1318,6 @@ void tst_ShellPages::popupsInsideTheWindow()
         QMetaObject::invokeMethod(open, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!open->property("visible").toBool(), 60000);
     }
-    if (popup == QLatin1String("xoverGEQ")) {
-        cSystemManager* manager = gStartup->Manager();
-        manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
-                                QVector<int>(64, 0).toList());
-        QTRY_VERIFY_WITH_TIMEOUT(!manager->zonesStereoConfig().value(0) && !manager->isBusy(), 60000);
-    }
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
 }
 
@@ -1355,6 +1360,14 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     if (popup == QLatin1String("inputStereos"))
         QMetaObject::invokeMethod(shown, "open");
     toClose.prepend(shown);
+    // Closed again whatever the row found, so that no pop-up stands over
+    // the rows after it.
+    const auto closeAll = qScopeGuard([&toClose] {
+        for (QObject* open : toClose) {
+            QMetaObject::invokeMethod(open, "close");
+            QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
+        }
+    });
     QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 60000);
     Settle();
     QQuickItem* target = FindShownItem(window->contentItem(), item);
@@ -1373,10 +1386,6 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     QEvent leave(QEvent::Leave);
     QGuiApplication::sendEvent(window, &leave);
     QTRY_VERIFY_WITH_TIMEOUT(drawnPlain.evaluate().toBool(), 60000);
-    for (QObject* open : toClose) {
-        QMetaObject::invokeMethod(open, "close");
-        QTRY_VERIFY_WITH_TIMEOUT(!open->property("visible").toBool(), 60000);
-    }
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
 }
 
