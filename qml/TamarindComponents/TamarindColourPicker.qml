@@ -88,6 +88,9 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             onEntered: picker.hoveredIndex = index
+                            // Out of the cell, to another or out of the window (whose
+                            // leave every hovered item is told of).
+                            onExited: if (picker.hoveredIndex === index) picker.hoveredIndex = -1
                             onClicked: {
                                 if (picker.internallyManageIndex)
                                     picker.currentIndex = index

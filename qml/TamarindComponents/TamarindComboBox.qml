@@ -123,6 +123,7 @@ Item {
                 Repeater {
                     model: combo.model
                     Rectangle {
+                        objectName: "comboCell" + index
                         width: combo._popupItemWidth
                         height: combo._popupItemHeight
                         color: combo.hoveredIndex === index ? TamarindEnums.tintDark : TamarindEnums.background
@@ -140,6 +141,9 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             onEntered: combo.hoveredIndex = index
+                            // Out of the cell, to another or out of the window (whose
+                            // leave every hovered item is told of).
+                            onExited: if (combo.hoveredIndex === index) combo.hoveredIndex = -1
                             onClicked: {
                                 combo.currentIndex = index
                                 combo.activated()

@@ -38,6 +38,7 @@
 #include <QQuickWindow>
 #include <QQuickItemGrabResult>
 #include <QSharedPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
 
@@ -81,6 +82,10 @@ private slots:
     void aSecondWalkLeavesNothing();
     void popupsInsideTheWindow_data();
     void popupsInsideTheWindow();
+    // An item drawn hovered is drawn plain again once the pointer leaves
+    // the window, as the window is told when it does.
+    void hoverEndsWhenThePointerLeaves_data();
+    void hoverEndsWhenThePointerLeaves();
     // A jump from another page (an AMM strip's name) opens the Channels
     // tab with that channel's view on the column asked for.
     void jumpsSelectTheStrip_data();
@@ -1033,6 +1038,48 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "colourSwatch0" << "colourSwatch9";
         return picker->property("_popup").value<QObject*>();
     }
+    if (which == QLatin1String("chromatic")) {
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        QObject* dialog = FindObject("chromaticPopup");
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "open");
+        parts << "resetButton";
+        return dialog;
+    }
+    if (which == QLatin1String("xoverGEQ")) {
+        // The first way's GEQ/PEQ of zone 1, paired with zone 2 and split
+        // in two ways.
+        cSystemManager* manager = gStartup->Manager();
+        QList<bool> pairs;
+        QList<int> ways;
+        for (int i = 0; i < 32; ++i)
+            pairs << (i == 0);
+        for (int i = 0; i < 64; ++i)
+            ways << (i < 2 ? 2 : 0);
+        manager->setZonesConfig(manager->numberOfZones(), pairs, ways);
+        if (!QTest::qWaitFor([manager] { return manager->zonesStereoConfig().value(0) && !manager->isBusy(); },
+                             60000))
+            return nullptr;
+        ShowMainTab(3);
+        QQuickItem* channels = Find("channelForm");
+        if (!channels || !QTest::qWaitFor([channels] { return channels->isVisible(); }, 60000))
+            return nullptr;
+        QMetaObject::invokeMethod(channels, "goToZoneStrip", Q_ARG(QVariant, 0), Q_ARG(QVariant, 11));
+        QObject* xovers = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    xovers = channels->findChild<QObject*>(QStringLiteral("zoneXOvers"));
+                    return xovers && xovers->property("ways").toInt() == 2;
+                },
+                60000))
+            return nullptr;
+        QObject* popup = xovers->findChild<QObject*>(QStringLiteral("xoverGEQPopup"));
+        if (popup)
+            QMetaObject::invokeMethod(popup, "openFor", Q_ARG(QVariant, 0));
+        parts << "xoverGEQIn";
+        return popup;
+    }
     if (which == QLatin1String("limiterCopyTo")) {
         // The limiter's own "Copy To..." over its dialog.
         QStringList limiterParts;
@@ -1166,8 +1213,8 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset",  "copyTo",  "copyFrom",    "limiter",    "limiterCopyTo",
-                            "library",       "firmware", "wc8Function", "colourPicker"};
+    const char* popups[] = {"selectPreset", "copyTo",      "copyFrom",     "limiter",   "limiterCopyTo", "library",
+                            "firmware",     "wc8Function", "colourPicker", "chromatic", "xoverGEQ"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1186,6 +1233,16 @@ void tst_ShellPages::popupsInsideTheWindow()
     QVERIFY(window);
     window->resize(size);
     QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
+    // The crossover row pairs zones 1 and 2: single zones again for the
+    // rows after it, whatever this one found.
+    const auto unpair = qScopeGuard([&popup] {
+        if (popup != QLatin1String("xoverGEQ"))
+            return;
+        cSystemManager* manager = gStartup->Manager();
+        manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
+                                QVector<int>(64, 0).toList());
+        QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
+    });
     QStringList parts;
     QObject* shown = OpenNamedPopup(popup, parts);
     QVERIFY2(shown, qPrintable(popup));
@@ -1232,6 +1289,22 @@ void tst_ShellPages::popupsInsideTheWindow()
     }
     if (FindShownItem(content, QStringLiteral("gridArea")))
         CheckLastCellReachable(content);
+    // The page's tab titles above a dialog show whole, none cut by it.
+    if (QQuickItem* pageTabs = Find("configureTabBar"); pageTabs && pageTabs->isVisible()) {
+        const int count = pageTabs->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* tab = nullptr;
+            QMetaObject::invokeMethod(pageTabs, "itemAt", Q_RETURN_ARG(QQuickItem*, tab), Q_ARG(int, i));
+            QVERIFY(tab);
+            if (!tab->isVisible())
+                continue;
+            auto* title = tab->property("contentItem").value<QQuickItem*>();
+            QVERIFY(title);
+            const QRectF titleRect = SceneRect(title);
+            QVERIFY2(!frame.intersects(titleRect), qPrintable(title->property("text").toString() + " "
+                                                              + Describe(titleRect) + " under " + Describe(frame)));
+        }
+    }
     Grab(QStringLiteral("fit_%1_%2x%3").arg(popup).arg(size.width()).arg(size.height()));
     // A selection opened over another dialog closes that one as well.
     QObjectList toClose{shown};
@@ -1245,6 +1318,74 @@ void tst_ShellPages::popupsInsideTheWindow()
         QMetaObject::invokeMethod(open, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!open->property("visible").toBool(), 60000);
     }
+    FindObject("mainTabBar")->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::hoverEndsWhenThePointerLeaves_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("owner");
+    // True while the owner draws nothing hovered.
+    QTest::addColumn<QString>("plain");
+    // The list of a WC8 switch's functions, the chromatic meter's colour
+    // swatches, the input pairs' toggles.
+    QTest::newRow("function list") << "wc8Function" << "comboCell0" << "ipcFunctionCombo" << "hoveredIndex === -1";
+    QTest::newRow("colour picker") << "colourPicker" << "colourSwatch0" << "colourPicker4" << "hoveredIndex === -1";
+    QTest::newRow("input stereos") << "inputStereos" << "stereoPair0" << "stereoPair0" << "!isHovered";
+}
+
+void tst_ShellPages::hoverEndsWhenThePointerLeaves()
+{
+    QFETCH(QString, popup);
+    QFETCH(QString, item);
+    QFETCH(QString, owner);
+    QFETCH(QString, plain);
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    QObject* shown = nullptr;
+    QObjectList toClose;
+    if (popup == QLatin1String("inputStereos")) {
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        shown = FindObject("inputStereosPopup");
+    } else {
+        QStringList parts;
+        shown = OpenNamedPopup(popup, parts);
+        if (popup == QLatin1String("colourPicker"))
+            toClose << FindObject("chromaticPopup");
+    }
+    QVERIFY(shown);
+    if (popup == QLatin1String("inputStereos"))
+        QMetaObject::invokeMethod(shown, "open");
+    toClose.prepend(shown);
+    // Closed again whatever the row found, so that no pop-up stands over
+    // the rows after it.
+    const auto closeAll = qScopeGuard([&toClose] {
+        for (QObject* open : toClose) {
+            QMetaObject::invokeMethod(open, "close");
+            QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 60000);
+    Settle();
+    QQuickItem* target = FindShownItem(window->contentItem(), item);
+    QVERIFY2(target, qPrintable(item));
+    QQuickItem* drawer = FindShownItem(window->contentItem(), owner);
+    QVERIFY2(drawer, qPrintable(owner));
+    QQmlExpression drawnPlain(qmlContext(drawer), drawer, plain);
+    QVERIFY(drawnPlain.evaluate().toBool());
+    // The pointer over the item, as the window gets a move.
+    const QPointF over = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, over, over, window->mapToGlobal(over.toPoint()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &move);
+    QTRY_VERIFY_WITH_TIMEOUT(!drawnPlain.evaluate().toBool(), 60000);
+    // Then out of the window.
+    QEvent leave(QEvent::Leave);
+    QGuiApplication::sendEvent(window, &leave);
+    QTRY_VERIFY_WITH_TIMEOUT(drawnPlain.evaluate().toBool(), 60000);
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
 }
 

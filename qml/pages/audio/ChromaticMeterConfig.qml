@@ -18,7 +18,7 @@ Item {
 
     Column {
         id: content
-        spacing: 12
+        spacing: 10
 
         Row {
             spacing: 20

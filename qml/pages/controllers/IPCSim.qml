@@ -25,6 +25,12 @@ Rectangle {
     readonly property color gpoLit: Qt.rgba(255 / 255, 69 / 255, 74 / 255, 1)
     readonly property alias contentWidth: content.width
     readonly property alias contentHeight: content.height
+    // The side of a strip's screen, in pixels: the screen's texts take a
+    // fixed share of it, and at this size its lines of eleven characters
+    // show whole at 10 pixels and more. The keys above and below it are as
+    // wide as it is, as on the device.
+    readonly property int screenSize: 100
+    readonly property int stripWidth: (isGPIO ? 60 : screenSize) + 10
 
     onSetupActiveChanged: {
         if (!setupActive) {
@@ -82,7 +88,7 @@ Rectangle {
                     id: strip
                     objectName: "simStrip_" + index
                     readonly property var stripBackend: model.qtObject
-                    width: 70
+                    width: sim.stripWidth
                     spacing: 6
 
                     Text {
@@ -116,14 +122,15 @@ Rectangle {
                     IPCtlrButton {
                         objectName: "upperButton"
                         visible: sim.isWC6 || sim.isWC8
+                        width: sim.screenSize
                         switchDriver: strip.stripBackend ? strip.stripBackend.upperSwitchDriver : null
                         ledDriver: strip.stripBackend ? strip.stripBackend.upperLEDDriver : null
                     }
                     Item {
                         visible: (sim.isWC6 || sim.isWC8 || sim.isWC1) && strip.stripBackend !== null
                                  && strip.stripBackend.screenDriver !== null
-                        width: 60
-                        height: 60
+                        width: sim.screenSize
+                        height: sim.screenSize
                         LCDScreen {
                             objectName: "screen"
                             anchors.fill: parent
@@ -138,11 +145,14 @@ Rectangle {
                     IPCtlrButton {
                         objectName: "lowerButton"
                         visible: sim.isWC6 || sim.isWC8
+                        width: sim.screenSize
                         switchDriver: strip.stripBackend ? strip.stripBackend.lowerSwitchDriver : null
                         ledDriver: strip.stripBackend ? strip.stripBackend.lowerLEDDriver : null
                     }
                     Row {
                         visible: sim.isWC6 || sim.isWC1
+                        // Under the middle of the screen.
+                        x: (sim.screenSize - width) / 2
                         spacing: 4
                         Column {
                             spacing: 10
@@ -197,6 +207,7 @@ Rectangle {
                     Fader {
                         objectName: "fader"
                         visible: sim.isWC8
+                        x: (sim.screenSize - width) / 2
                         width: 50
                         height: 180
                         driver: strip.stripBackend ? strip.stripBackend.mainContinuousControllerDriver : null

@@ -13,6 +13,9 @@ TamarindPopup {
     readonly property alias form: form
     readonly property var copyReset: (typeof systemManager !== "undefined" && systemManager) ? systemManager.copyResetBackend : null
 
+    // Left of the output meters: their scale's labels and a gap.
+    readonly property int scaleRoom: 40
+
     width: 760
     height: 660
     // Centred on the window, clear of its edges, whichever page opens it.
@@ -38,8 +41,11 @@ TamarindPopup {
         radius: TamarindEnums.formBackgroundRadius
     }
 
+    // Centred, unless that would take the threshold (at the form's right)
+    // into the output meters' scale: a stereo pair's form and meters are
+    // both wider.
     Column {
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: Math.min((parent.width - width) / 2, side.x + outputMeters.x - popup.scaleRoom - width)
         spacing: 25
         Text {
             id: title
@@ -56,6 +62,7 @@ TamarindPopup {
     }
 
     Column {
+        id: side
         anchors.right: parent.right
         anchors.rightMargin: 30
         y: 80
@@ -70,6 +77,7 @@ TamarindPopup {
             driver: form.backend ? form.backend.bypassDriver : null
         }
         Row {
+            id: outputMeters
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             TamarindMeter {

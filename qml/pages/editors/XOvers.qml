@@ -4,6 +4,7 @@ import Tamarind 1.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
 import "qrc:/qml"
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The crossover page of a zone: the number of ways (as far as spare
 // processing channels allow), the filters' IN switch, the graph, the
@@ -337,11 +338,16 @@ Item {
             way = w
             open()
         }
-        width: 890
-        height: 700
+        // Where it may lie: the window's room above the status bar, or the
+        // whole overlay where the window has none.
+        readonly property rect area: (typeof popupArea === "function") ? popupArea()
+            : Qt.rect(UtilMethods.POPUP_MARGIN, UtilMethods.POPUP_MARGIN,
+                      UtilMethods.popupRoom(parent ? parent.width : 0), UtilMethods.popupRoom(parent ? parent.height : 0))
+        width: Math.min(890, area.width)
+        height: Math.min(700, area.height)
         parent: Overlay.overlay
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? (parent.height - height) / 2 : 0
+        x: area.x + Math.round((area.width - width) / 2)
+        y: area.y + Math.round((area.height - height) / 2)
         background: Rectangle {
             color: TamarindEnums.background
             border.color: TamarindEnums.tintMid

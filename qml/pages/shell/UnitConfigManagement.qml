@@ -146,7 +146,7 @@ Item {
                 Repeater {
                     id: pairRepeater
                     model: 32
-                    TamarindToggleButton { width: 60; height: 35; text: (2 * index + 1) + "/" + (2 * index + 2) }
+                    TamarindToggleButton { objectName: "stereoPair" + index; width: 60; height: 35; text: (2 * index + 1) + "/" + (2 * index + 2) }
                 }
             }
             TamarindOKCancel {
@@ -208,7 +208,9 @@ Item {
     PagePopup {
         id: chromaticPopup
         objectName: "chromaticPopup"
-        width: 780; height: 600
+        // Its steps and the Close button, no taller: at the window's
+        // smallest it stays below the page's tab titles.
+        width: 780; height: 570
         ChromaticMeterConfig { anchors.centerIn: parent; visible: chromaticPopup.visible }
     }
 

@@ -96,6 +96,43 @@ Item {
             waitForRendering(root)
             return editor.item
         }
+        function namedUnder(item, name, found) {
+            if (item.objectName === name)
+                found.push(item)
+            for (var i = 0; i < item.children.length; ++i)
+                namedUnder(item.children[i], name, found)
+            return found
+        }
+        function sceneRect(item) {
+            var p = item.mapToItem(null, 0, 0)
+            return Qt.rect(p.x, p.y, item.width, item.height)
+        }
+        function overlaps(a, b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+        }
+        function inside(item, outer) {
+            for (var up = item; up; up = up.parent)
+                if (up === outer)
+                    return true
+            return false
+        }
+        // The limiter dialog's threshold, its title and edit, stands clear
+        // of the output meters' scale at the dialog's right.
+        function checkThresholdClear(popup) {
+            var form = popup.form
+            var edit = findChild(form, "limiterThreshold")
+            var parts = [edit.parent.children[0], edit]
+            compare(parts[0].text, "Threshold")
+            var labels = namedUnder(popup.contentItem, "scaleLabel", []).filter(function(label) {
+                return label.visible && !inside(label, form)
+            })
+            verify(labels.length > 0)
+            for (var i = 0; i < parts.length; ++i)
+                for (var j = 0; j < labels.length; ++j)
+                    verify(!overlaps(sceneRect(parts[i]), sceneRect(labels[j])),
+                           (form.stereo ? "pair: " : "mono: ") + (i === 0 ? "title" : "edit")
+                           + " over the scale's \"" + labels[j].text.trim() + "\"")
+        }
         function openedSelection() {
             var selection = findChild(zonesPage, "zoneGridSelection")
             tryCompare(selection, "opened", true, 60000)
@@ -260,6 +297,13 @@ Item {
             var page = showZone(0, 12)
             tryVerify(function() { return page.outputs.length === 1 }, 60000)
             verify(!findChild(page, "outputName").visible)
+            var popup = findChild(page, "outputLimiterPopup")
+            click(findChild(page, "limiterBox0"))
+            tryCompare(popup, "opened", true, 60000)
+            verify(!popup.form.stereo)
+            checkThresholdClear(popup)
+            popup.close()
+            tryCompare(popup, "visible", false, 60000)
 
             // Zones 2/3 paired with three ways: the right column's buttons
             // open zone 3's pop-ups.
@@ -277,9 +321,12 @@ Item {
             var expected = systemManager.monitorPointInfo
             systemManager.monitorClear()
             click(findChild(page, "limiterBox3"))
-            var popup = findChild(page, "outputLimiterPopup")
+            popup = findChild(page, "outputLimiterPopup")
             tryCompare(popup, "opened", true, 60000)
             compare(systemManager.monitorPointInfo, expected)
+            // A pair's: two meters each side of the curve and at the right.
+            verify(popup.form.stereo)
+            checkThresholdClear(popup)
             popup.close()
             tryCompare(popup, "visible", false, 60000)
             configureZones(zones, [], {})

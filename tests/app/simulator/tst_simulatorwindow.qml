@@ -145,6 +145,21 @@ Item {
             tryVerify(function() { return simSupport.inputLevel(0) !== level }, 60000, "the control moves the level")
             tryVerify(function() { return /^-?[0-9]+\.[0-9]$/.test(screen.midAreaText2.trim()) }, 60000,
                       "the screen shows the value: " + screen.midAreaText2)
+            // The screen's texts read at a user's size, whole, and the
+            // window holds the whole device at the smallest screen the
+            // manager runs on.
+            var drawn = find(first, "screen")
+            var north = find(drawn, "northTextWidget").visible ? find(find(drawn, "northTextWidget"), "lcdText")
+                                                               : find(find(drawn, "northButtonWidget"), "lcdButtonText")
+            var texts = [north, find(drawn, "midAreaText1"), find(drawn, "midAreaText2")].filter(function(text) {
+                return text.text.trim() !== ""
+            })
+            for (var i = 0; i < texts.length; ++i) {
+                tryVerify(function() { return texts[i].fontInfo.pixelSize >= 10 }, 60000,
+                          "\"" + texts[i].text + "\" drawn at " + texts[i].fontInfo.pixelSize + " px")
+                verify(texts[i].contentWidth <= texts[i].width, texts[i].text)
+            }
+            verify(win.width <= 900 && win.height <= 750, win.width + "x" + win.height)
 
             closeAndCheck(win, before, [prefix + "IP Controller Soft Switch 01", prefix + "IP Controller LCD Screen 01",
                                         prefix + "IP Controller Continuous Ctlr 12", prefix + "IP Controller Soft LED 19"])
