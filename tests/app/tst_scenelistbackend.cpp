@@ -91,15 +91,33 @@ public:
             return true;
         }
         case 4096:
+        case 273:
             return true;
-        default:
-            if (mRefused.count(request.mMethod)) {
+        case 270:
+            // Answered only when refused; a lock taken reports its header.
+            if (Refuses(request.mMethod, scene)) {
                 Reply(request, M_REPLY_FAIL, cTBNetMessage());
                 return true;
             }
-            Reply(request, M_REPLY_OK, cTBNetMessage());
+            mHeaders[scene].mLocked = request.HasBytes(2, 1) && request.GetDataBufferUBYTE(2);
+            if (mInform != INVALID_HANDLE) {
+                cTBNetMessage changed(2);
+                changed.SetDataBufferUWORD(scene, 0);
+                changed.mConnectionId = LOCAL_CONNECTION;
+                changed.mDestination = mInform;
+                changed.mSource = mHandle;
+                changed.mMethod = cSceneManagerBackend::HEADER_CHANGED;
+                SyscallSendMessage(changed);
+            }
+            return true;
+        default:
+            Reply(request, Refuses(request.mMethod, scene) ? M_REPLY_FAIL : M_REPLY_OK, cTBNetMessage());
             return true;
         }
+    }
+    bool Refuses(UWORD method, int scene) const
+    {
+        return mRefused.count(method) && (mRefusedScenes.empty() || mRefusedScenes.count(scene));
     }
     void AnswerAll()
     {
@@ -132,6 +150,10 @@ public:
     // Requests answered M_REPLY_FAIL, as the unit refuses an edit it could
     // not store.
     std::set<UWORD> mRefused;
+    // When not empty, only these scenes' requests are refused.
+    std::set<int> mRefusedScenes;
+    // Where a lock taken reports the header change, as the unit's link does.
+    UWORD mInform = INVALID_HANDLE;
     cUnitSceneSafesOrRecallFilter mFilter;
     std::vector<cTBNetMessage> mLog;
     std::deque<cTBNetMessage> mHeld;
@@ -384,6 +406,77 @@ private slots:
         Settle();
         mUnit->AnswerAll();
         QVERIFY(mUnit->mLog.empty());
+    }
+
+    // A store, delete or header edit the unit refuses leaves the row as the
+    // unit holds it (its header fetched again) and tells the user once; an
+    // earlier request of the same kind that the unit took is not the one
+    // named. A request taken says nothing.
+    void refusedRequestIsShownAndTold_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("lockedBefore");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("store refused") << 258 << false << true << "Preset 15 was not stored";
+        QTest::newRow("delete refused") << 259 << false << true << "Preset 15 was not deleted";
+        QTest::newRow("rename refused") << 268 << false << true << "Preset 15 was not renamed";
+        QTest::newRow("description refused") << 269 << false << true
+                                             << "The description of preset 15 was not changed";
+        QTest::newRow("lock refused") << 270 << false << true << "Preset 15 was not locked";
+        QTest::newRow("unlock refused") << 270 << true << true << "Preset 15 was not unlocked";
+        QTest::newRow("store taken") << 258 << false << false << QString();
+        QTest::newRow("rename taken") << 268 << false << false << QString();
+        QTest::newRow("lock taken") << 270 << false << false << QString();
+    }
+    void refusedRequestIsShownAndTold()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, lockedBefore);
+        QFETCH(bool, refused);
+        QFETCH(QString, text);
+        mUnit->mHeaders[14].SetDescription("Stored words");
+        mUnit->mHeaders[14].mLocked = lockedBefore;
+        Connect();
+        mUnit->mInform = mBackend->GetHandle();
+        mUnit->mRefused.insert(UWORD(method));
+        if (refused)
+            mUnit->mRefusedScenes = {14};
+        else
+            mUnit->mRefusedScenes = {99};
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        for (int scene : {21, 14}) {
+            cSceneBackend* row = Row(scene);
+            switch (method) {
+            case 258: row->store(); break;
+            case 259: row->deleteScene(); break;
+            case 268: row->setNameFromUI("Typed"); break;
+            case 269: row->setDescriptionFromUI("Typed words"); break;
+            default: row->setLockedFromUI(!lockedBefore); break;
+            }
+        }
+        Settle();
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 2);
+        mUnit->AnswerAll();
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+            QCOMPARE(messages[0][0].toString(), text);
+            bool fetched = false;
+            for (const cTBNetMessage& fetch : mUnit->Requests(260))
+                fetched = fetched || fetch.GetDataBufferUWORD(0) == 14;
+            QVERIFY(fetched);
+        }
+        Settle();
+        mUnit->AnswerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(Row(14)->name(), QString(refused || method != 268 ? "P14" : "Typed"), 60000);
+        QCOMPARE(messages.count(), refused ? 1 : 0);
+        if (refused) {
+            const cSceneHeader& held = mUnit->mHeaders[14];
+            QCOMPARE(Row(14)->description(), QString::fromUtf8(held.GetDescription()));
+            QCOMPARE(Row(14)->locked(), lockedBefore);
+            QCOMPARE(Row(14)->hasData(), held.mHasData);
+        }
+        QCOMPARE(mBackend->ActiveRequest(), 0);
     }
 
     void renamesAndLabels()

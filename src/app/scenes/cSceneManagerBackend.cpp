@@ -166,12 +166,14 @@ QString cSceneNameBackend::sceneNameForIndex(int Index) const
 
 // Sends the direct requests, so that the unit's answers to them (store,
 // delete, header edits) reach this object and never the request machine.
+// The lock sender hears only refused locks.
 class cSceneManagerBackend::cRequestSender : public cNetObject
 {
 public:
-    cRequestSender(const char* name, cSceneManagerBackend& backend)
+    cRequestSender(const char* name, cSceneManagerBackend& backend, bool locks)
         : cNetObject(name, 0, false, false)
         , mBackend(backend)
+        , mLocks(locks)
     {
     }
     ~cRequestSender() override { Unregister(); }
@@ -179,11 +181,19 @@ public:
     {
         switch (message.mMethod) {
         case M_REPLY_OK:
+        case M_REPLY_FAIL: {
+            const sObjectAddress& manager = mBackend.mObjects[SCENE_MANAGER];
+            if (message.mConnectionId != manager.mConnection || message.mSource != manager.mHandle) {
+                TRACE_ERR("%s: reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
+                          int(message.mSource), int(message.mConnectionId));
+                return;
+            }
+            if (mLocks)
+                mBackend.LockRefused();
+            else
+                mBackend.DirectRequestAnswered(message.mMethod == M_REPLY_OK);
             return;
-        case M_REPLY_FAIL:
-            TRACE("%s: a scene request was refused", GetName());
-            mBackend.DirectRequestRefused();
-            return;
+        }
         default:
             cNetObject::EntrypointMessage(message);
             return;
@@ -200,6 +210,7 @@ public:
 
 private:
     cSceneManagerBackend& mBackend;
+    const bool mLocks;
 };
 
 // -------------------------------------------------------- cSceneManagerBackend
@@ -241,7 +252,8 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
 
     {
         cSyscallPollLocker lock;
-        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this));
+        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this, false));
+        mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, true));
         char path[cSystemManagerServices::PATH_SIZE] = {};
         mManager.SetConnectedUnitPath(path, OBJECT_NAMES[SCENE_MANAGER]);
         SeekObject(path);
@@ -255,6 +267,7 @@ cSceneManagerBackend::~cSceneManagerBackend()
     cSyscallPollLocker lock;
     Unregister();
     mRequests.reset();
+    mLockRequests.reset();
     // Before the grids, which are children of this backend as well.
     delete mCombined.data();
 }
@@ -267,6 +280,7 @@ void cSceneManagerBackend::UnregisterAndDeleteLater()
         cSyscallPollLocker lock;
         Unregister();
         mRequests.reset();
+        mLockRequests.reset();
     }
     if (mCombined)
         mCombined->deleteLater();
@@ -467,6 +481,12 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
             mEditsAwaited.reset(size_t(scene));
             mRestoreRows.set(size_t(scene));
         }
+        // The oldest lock of the scene was taken.
+        for (auto lock = mLocksAwaited.begin(); lock != mLocksAwaited.end(); ++lock)
+            if (lock->mScene == scene) {
+                mLocksAwaited.erase(lock);
+                break;
+            }
         UpdateActiveRequest();
         return;
     }
@@ -700,7 +720,7 @@ void cSceneManagerBackend::setPowerUpSceneNumber(int SceneNumber)
 bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene)
 {
     cSyscallPollLocker lock;
-    if (!ManagerAnswered() || !mRequests) {
+    if (!ManagerAnswered() || !mRequests || !mLockRequests) {
         TRACE_ERR("%s: scene manager not looked up yet, request %d not sent", GetName(), int(method));
         return false;
     }
@@ -708,29 +728,76 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         TRACE_ERR("%s: request %d for preset %d not sent", GetName(), int(method), int(scene) + 1);
         return false;
     }
-    if (method == M_SET_NAME || method == M_SET_DESCRIPTION || method == M_SET_LOCKED) {
-        // Marked before it goes: the refusal may come back as soon as the
+    const bool isLock = method == M_SET_LOCKED;
+    {
+        // Marked before it goes: the answer may come back as soon as the
         // dispatch lock is free.
         std::lock_guard<std::mutex> locker(mRequestMutex);
-        mEditsAwaited.set(size_t(scene));
+        if (method == M_SET_NAME || method == M_SET_DESCRIPTION || isLock)
+            mEditsAwaited.set(size_t(scene));
+        const sDirectRequest request{method, scene, isLock && payload.HasBytes(2, 1) && payload.GetDataBufferUBYTE(2)};
+        if (isLock)
+            mLocksAwaited.push_back(request);
+        else if (method == M_STORE || method == M_DELETE || method == M_SET_NAME || method == M_SET_DESCRIPTION)
+            mAnswersAwaited.push_back(request);
     }
     cTBNetMessage message(payload);
-    mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
+    cRequestSender& sender = isLock ? *mLockRequests : *mRequests;
+    sender.Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
     return true;
 }
 
-void cSceneManagerBackend::DirectRequestRefused()
+void cSceneManagerBackend::DirectRequestAnswered(bool ok)
 {
     std::lock_guard<std::mutex> locker(mRequestMutex);
-    if (mEditsAwaited.none())
+    if (mAnswersAwaited.empty()) {
+        TRACE_ERR("%s: answer %s with no scene request waiting dropped", GetName(), ok ? "OK" : "FAIL");
         return;
-    for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
-        if (mEditsAwaited.test(size_t(scene))) {
-            mHeaderCurrent[scene] = false;
-            mRestoreRows.set(size_t(scene));
-        }
-    mEditsAwaited.reset();
-    UpdateActiveRequest();
+    }
+    const sDirectRequest request = mAnswersAwaited.front();
+    mAnswersAwaited.pop_front();
+    if (!ok)
+        DirectRequestRefused(request);
+}
+
+void cSceneManagerBackend::LockRefused()
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    if (mLocksAwaited.empty()) {
+        TRACE_ERR("%s: lock refusal with no lock waiting dropped", GetName());
+        return;
+    }
+    const sDirectRequest request = mLocksAwaited.front();
+    mLocksAwaited.pop_front();
+    DirectRequestRefused(request);
+}
+
+void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request)
+{
+    const int preset = int(request.mScene) + 1;
+    TRACE_ERR("%s: request %d for preset %d refused", GetName(), int(request.mMethod), preset);
+    QString text;
+    switch (request.mMethod) {
+    case M_STORE: text = QStringLiteral("Preset %1 was not stored"); break;
+    case M_DELETE: text = QStringLiteral("Preset %1 was not deleted"); break;
+    case M_SET_NAME: text = QStringLiteral("Preset %1 was not renamed"); break;
+    case M_SET_DESCRIPTION: text = QStringLiteral("The description of preset %1 was not changed"); break;
+    case M_SET_LOCKED:
+        text = request.mLocked ? QStringLiteral("Preset %1 was not locked")
+                               : QStringLiteral("Preset %1 was not unlocked");
+        break;
+    default:
+        // A recall filter sent by "Copy To" or "Apply": no row shows it.
+        return;
+    }
+    if (request.mScene < NUMBER_OF_SCENES) {
+        const size_t scene = request.mScene;
+        mHeaderCurrent[scene] = false;
+        mRestoreRows.set(scene);
+        mEditsAwaited.reset(scene);
+        UpdateActiveRequest();
+    }
+    mManager.ShowMainDialogLater(text.arg(preset));
 }
 
 namespace {
@@ -800,6 +867,10 @@ void cSceneManagerBackend::SetUnitSceneSafesOrRecallFilter(UWORD scene, const cU
     cSyscallPollLocker lock;
     if (!mRequests)
         return;
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mAnswersAwaited.push_back({M_SET_RECALL_FILTERS, scene, false});
+    }
     mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle,
                     M_SET_RECALL_FILTERS);
 }

@@ -20,14 +20,18 @@
 // "SM Scene Manager Requests", so that their own answers never end the
 // active request.
 //
-// A header edit the unit refuses (a locked scene, or one whose file it
-// could not write) changes nothing there and reports no header change, but
-// the page already shows what was typed or clicked. A refusal names no
-// scene (and 270 is answered only when refused), so every scene with a
-// header edit sent and no header change reported since has its header
-// fetched again, and its row then shows the unit's name, description and
-// lock (the lock notified even where it equals the row's, since the box
-// toggles itself when clicked).
+// A store, delete or header edit the unit refuses (a locked scene, or one
+// whose file it could not write) changes nothing there and reports no
+// header change, but the page already shows what was typed or clicked. A
+// refusal names no scene, so the requests are kept in the order sent: the
+// unit answers each 258, 259, 268, 269 and 272 once and in order, to the
+// requests object; 270 is answered only when refused, so locks go from a
+// third object, "SM Scene Manager Lock Requests", and each waits for its
+// scene's header change (taken) or a refusal (the oldest lock waiting).
+// The refused request's scene has its header fetched again, its row then
+// shows the unit's name, description, lock and data (the lock notified even
+// where it equals the row's, since the box toggles itself when clicked),
+// and the main dialog tells the user once.
 //
 // Threads: EntrypointMessage and FoundObject run on the syscall thread and
 // hand values to the GUI thread through queued internal signals (the last
@@ -53,6 +57,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <deque>
 #include <mutex>
 #include <memory>
 
@@ -311,8 +316,17 @@ private:
     void HandleReply(const cTBNetMessage& message);
     // Dispatch lock held: sends through the requests object.
     bool SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene);
-    // Syscall thread, dispatch lock held: the unit refused a direct request.
-    void DirectRequestRefused();
+    struct sDirectRequest {
+        UWORD mMethod = 0;
+        UWORD mScene = 0;
+        bool mLocked = false;
+    };
+    // Syscall thread, dispatch lock held: the unit answered the oldest
+    // direct request, or refused the oldest lock waiting.
+    void DirectRequestAnswered(bool ok);
+    void LockRefused();
+    // Request mutex held: shows the unit's header again and tells the user.
+    void DirectRequestRefused(const sDirectRequest& request);
     void DropCombinedEditor();
     void PendingFilterFetch(int scene);
     bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }
@@ -328,6 +342,10 @@ private:
     // case (see Update).
     std::bitset<NUMBER_OF_SCENES> mEditsAwaited;
     std::bitset<NUMBER_OF_SCENES> mRestoreRows;
+    // Request mutex: the direct requests the unit answers, oldest first, and
+    // the locks sent with neither their header change nor a refusal yet.
+    std::deque<sDirectRequest> mAnswersAwaited;
+    std::deque<sDirectRequest> mLocksAwaited;
     bool mMachineStarted = false;
     int mActiveRequest = NONE;
     int mActiveScene = 0;
@@ -360,5 +378,6 @@ private:
 
     class cRequestSender;
     std::unique_ptr<cRequestSender> mRequests;
+    std::unique_ptr<cRequestSender> mLockRequests;
     cTBNetMessage mRequest;
 };

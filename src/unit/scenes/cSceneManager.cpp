@@ -234,7 +234,7 @@ bool cSceneManager::SaveModifiedScene(bool sent)
     }
     // Memory and file agree again: what storage refused is gone from both,
     // and each request that made it hears so.
-    TRACE_ERR("%s: edits of scene %d not stored; the scene is read from storage again", mName, int(scene));
+    TRACE_ERR("%s: edits of preset %d not stored; the scene is read from storage again", mName, int(scene) + 1);
     SettleUnsavedEdits(false);
     ResetmScene();
     mCurrentSceneNumber = NO_SCENE;
@@ -423,7 +423,7 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
             return shortRequest(false);
         const UWORD scene = message.GetDataBufferUWORD(0);
         if (!SceneSetLocked(scene, message.GetDataBufferUBYTE(2) != 0)) {
-            TRACE_ERR("%s: lock of scene %d refused: not stored", mName, int(scene));
+            TRACE_ERR("%s: lock of preset %d refused: not stored", mName, int(scene) + 1);
             fail();
             return;
         }
@@ -714,7 +714,7 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
             done = false;
         UpdatemScene(scene);
         if (mCurrentDamaged) {
-            TRACE_ERR("%s: removal of %s from scene %d refused: its file is damaged", mName, name, int(scene));
+            TRACE_ERR("%s: removal of %s from preset %d refused: its file is damaged", mName, name, int(scene) + 1);
             done = false;
             continue;
         }
@@ -723,8 +723,8 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
             // file first. A file that stays keeps the scene whole, in
             // memory too, so that memory and file still agree.
             if (!mStorage->DeleteScene(scene)) {
-                TRACE_ERR("%s: removal of %s from scene %d refused: the scene's file stays", mName, name,
-                          int(scene));
+                TRACE_ERR("%s: removal of %s from preset %d refused: the scene's file stays", mName, name,
+                          int(scene) + 1);
                 done = false;
                 continue;
             }
@@ -888,15 +888,15 @@ void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
     if (head.partOfBatch && head.sceneNumber != NO_SCENE && mBatchFailed.test(head.sceneNumber)) {
         // Storage refused this scene's part of the store or update: the
         // scene loaded again is the stored one, which must not take the rest.
-        TRACE_ERR("%s: status of %s dropped: scene %d was not stored", mName, head.objectName,
-                  int(head.sceneNumber));
+        TRACE_ERR("%s: status of %s dropped: preset %d was not stored", mName, head.objectName,
+                  int(head.sceneNumber) + 1);
         return;
     }
     if (mCurrentDamaged && !(mStoringAll && head.partOfBatch)) {
         // Only a whole store replaces a damaged scene; an edit of it is no
         // edit of what it held.
-        TRACE_ERR("%s: status of %s refused: the file of scene %d is damaged", mName, head.objectName,
-                  int(mCurrentSceneNumber));
+        TRACE_ERR("%s: status of %s refused: the file of preset %d is damaged", mName, head.objectName,
+                  int(mCurrentSceneNumber) + 1);
         if (requesterAnswersLater)
             mBatchSaved = false;
         else
@@ -910,8 +910,7 @@ void cSceneManager::AddReplyToScene(const cTBNetMessage& reply)
     const ULONG recordLength = nameBytes + statusLength;
     const bool embedded = std::strcmp(head.objectName, EMBEDDED_RECALL_NAME) == 0;
     const auto refuse = [&](ULONG size) {
-        TRACE_ERR("Scene exceeds maximum size, mSceneSceneNumber = %d, Size: %d", int(mCurrentSceneNumber),
-                  int(size));
+        TRACE_ERR("%s: preset %d exceeds maximum size, size: %d", mName, int(mCurrentSceneNumber) + 1, int(size));
         if (!requesterAnswersLater)
             SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
     };
@@ -1058,8 +1057,8 @@ void cSceneManager::FindRecallRecord()
         const UBYTE* status;
         ULONG statusLength, next;
         if (!ReadRecord(data, mReadPosition, name, status, statusLength, next)) {
-            TRACE_ERR("%s: scene %d has a damaged record at %d; recall ends there", mName,
-                      int(mCurrentSceneNumber), int(mReadPosition));
+            TRACE_ERR("%s: preset %d has a damaged record at %d; recall ends there", mName,
+                      int(mCurrentSceneNumber) + 1, int(mReadPosition));
             mReadPosition = data.GetLength();
             continue;
         }
@@ -1154,13 +1153,13 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
     if (mUnstoredUploads.test(scene)) {
         // The header still held may equal the one uploaded: answering it
         // would pass the upload off as stored.
-        TRACE_ERR("%s: header request of scene %d refused: its last upload was not stored", mName, int(scene));
+        TRACE_ERR("%s: header request of preset %d refused: its last upload was not stored", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
     cSceneHeader header;
     if (!ReadHeader(scene, header)) {
-        TRACE_ERR("%s: header request of scene %d refused: its file is damaged", mName, int(scene));
+        TRACE_ERR("%s: header request of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -1184,7 +1183,7 @@ void cSceneManager::ObjectDownload(const cTBNetMessage& message)
     const size_t n = message.GetDataBufferUBYTE(2);
     const char* wanted = reinterpret_cast<const char*>(message.GetDataBuffer() + 3);
     if (!DownloadSceneData(scene, mScratchData)) {
-        TRACE_ERR("%s: request 262 of scene %d refused: its file is damaged", mName, int(scene));
+        TRACE_ERR("%s: request 262 of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -1249,7 +1248,7 @@ void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
         return;
     }
     if (!(name ? SceneSetName(scene, text) : SceneSetDescription(scene, text))) {
-        TRACE_ERR("%s: %s of scene %d refused: not stored", mName, name ? "name" : "description", int(scene));
+        TRACE_ERR("%s: %s of preset %d refused: not stored", mName, name ? "name" : "description", int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -1263,8 +1262,8 @@ void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
 void cSceneManager::UploadStart(UWORD scene)
 {
     if (mUploading) {
-        TRACE_ERR("%s: upload into scene %d abandoned at step %d: upload into scene %d started", mName,
-                  int(mUploadTarget), int(mUploadStep), int(scene));
+        TRACE_ERR("%s: upload into preset %d abandoned at step %d: upload into preset %d started", mName,
+                  int(mUploadTarget) + 1, int(mUploadStep), int(scene) + 1);
         mUnstoredUploads.set(mUploadTarget);
     }
     // Not stored until it is: an upload dropped or left unfinished keeps
@@ -1286,7 +1285,7 @@ void cSceneManager::UploadStart(UWORD scene)
 
 void cSceneManager::AbortUpload(const char* reason)
 {
-    TRACE_ERR("%s: upload into scene %d abandoned at step %d: %s", mName, int(mUploadTarget), int(mUploadStep),
+    TRACE_ERR("%s: upload into preset %d abandoned at step %d: %s", mName, int(mUploadTarget) + 1, int(mUploadStep),
               reason);
     mUnstoredUploads.set(mUploadTarget);
     mUploadStep = 0;
@@ -1359,7 +1358,7 @@ void cSceneManager::CompleteUpload()
     } else if (!SavemUploadScene(target)) {
         // The scene stays as stored, in memory too (a download and a restart
         // give the stored one), and nothing about it changed.
-        TRACE_ERR("%s: upload into scene %d not stored", mName, int(target));
+        TRACE_ERR("%s: upload into preset %d not stored", mName, int(target) + 1);
         return;
     } else if (target == mCurrentSceneNumber) {
         CopyUploadSceneToCurrentScene();

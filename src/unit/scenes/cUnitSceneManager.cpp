@@ -274,7 +274,7 @@ void cUnitSceneManager::RecallFilterRead(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     const bool loaded = scene == mCurrentSceneNumber;
     if (loaded ? mCurrentDamaged : !LoadScratch(scene)) {
-        TRACE_ERR("%s: request 271 of scene %d refused: its file is damaged", mName, int(scene));
+        TRACE_ERR("%s: request 271 of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -297,7 +297,7 @@ void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
     }
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (!LoadScratch(scene)) {
-        TRACE_ERR("%s: recall filter of scene %d refused: its file is damaged", mName, int(scene));
+        TRACE_ERR("%s: recall filter of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -310,7 +310,7 @@ void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
     if (!mStorage->SaveScene(scene, target)) {
         // The loaded scene keeps the filter it had: a recall uses only
         // what is stored.
-        TRACE_ERR("%s: recall filter of scene %d refused: not stored", mName, int(scene));
+        TRACE_ERR("%s: recall filter of preset %d refused: not stored", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -507,7 +507,7 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
         if (scene == mCurrentSceneNumber)
             SaveModifiedScene(false);
         if (!LoadScratch(scene)) {
-            TRACE_ERR("%s: download of scene %d refused: its file is damaged", mName, int(scene));
+            TRACE_ERR("%s: download of preset %d refused: its file is damaged", mName, int(scene) + 1);
             SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
             return;
         }
@@ -525,7 +525,7 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
         StoreAllObjects(CURRENT_SETTINGS_SCENE);
         return;
     }
-    TRACE("%s: download of scene %d not served", mName, int(scene));
+    TRACE("%s: download of preset %d not served", mName, int(scene) + 1);
 }
 
 bool cUnitSceneManager::DownloadSceneData(UWORD scene, cSceneData& data)
@@ -578,13 +578,13 @@ void cUnitSceneManager::CopyScene(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (!LoadScratch(scene)) {
         // The copy buffer keeps the scene copied before.
-        TRACE_ERR("%s: copy of scene %d refused: its file is damaged", mName, int(scene));
+        TRACE_ERR("%s: copy of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
     if (!mStorage->SaveScene(COPY_BUFFER_SCENE, mScratch)) {
         // The copy buffer keeps the scene copied before.
-        TRACE_ERR("%s: copy of scene %d refused: not stored", mName, int(scene));
+        TRACE_ERR("%s: copy of preset %d refused: not stored", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
     }
 }
@@ -593,7 +593,7 @@ void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (mStorage->LoadScene(COPY_BUFFER_SCENE, mScratch2) == cSceneStorageManagerBase::LOAD_DAMAGED) {
-        TRACE_ERR("%s: paste into scene %d refused: the copy buffer's file is damaged", mName, int(scene));
+        TRACE_ERR("%s: paste into preset %d refused: the copy buffer's file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -614,7 +614,7 @@ void cUnitSceneManager::PasteScene(const cTBNetMessage& message)
     copy.mHeader.mHasEmbeddedRecall = false;
     if (!mStorage->SaveScene(scene, copy)) {
         // The scene stays as stored, and a loaded one keeps its edits.
-        TRACE_ERR("%s: paste into scene %d refused: not stored", mName, int(scene));
+        TRACE_ERR("%s: paste into preset %d refused: not stored", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -641,8 +641,8 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
     // was; no answer is sent either way.
     const bool loaded = scene == mCurrentSceneNumber;
     if (loaded ? mCurrentDamaged : !LoadScratch(scene)) {
-        TRACE_ERR("%s: removal of embedded recall %d from scene %d refused: its file is damaged", mName,
-                  int(index), int(scene));
+        TRACE_ERR("%s: removal of embedded recall %d from preset %d refused: its file is damaged", mName,
+                  int(index), int(scene) + 1);
         return;
     }
     if (loaded)
@@ -681,8 +681,8 @@ void cUnitSceneManager::RemoveEmbeddedSceneRecall(const cTBNetMessage& message)
     if (flagCleared)
         host.mHeader.mHasEmbeddedRecall = false;
     if (!mStorage->SaveScene(scene, host)) {
-        TRACE_ERR("%s: removal of embedded recall %d from scene %d refused: not stored", mName, int(index),
-                  int(scene));
+        TRACE_ERR("%s: removal of embedded recall %d from preset %d refused: not stored", mName, int(index),
+                  int(scene) + 1);
         return;
     }
     if (loaded) {
