@@ -11,6 +11,7 @@
 #include "TestMain.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <cstring>
 #include <QtTest>
 
@@ -456,8 +457,10 @@ private slots:
             }
         }
         Settle();
-        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 2);
+        // One store at a time: the second goes once the first is answered.
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), method == 258 ? 1 : 2);
         mUnit->AnswerAll();
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 2);
         if (refused) {
             QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
             QCOMPARE(messages[0][0].toString(), text);
@@ -477,6 +480,29 @@ private slots:
             QCOMPARE(Row(14)->hasData(), held.mHasData);
         }
         QCOMPARE(mBackend->ActiveRequest(), 0);
+    }
+
+    // The unit answers a store once its capture is written, after requests
+    // sent later and answered at once: the store's refusal still names the
+    // store, and the later rename's answer is not taken for the store's.
+    void storeAnsweredAfterALaterRename()
+    {
+        Connect();
+        mUnit->mRefused.insert(258);
+        mUnit->mRefusedScenes = {14};
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        Row(14)->store();
+        Row(21)->setNameFromUI("Typed");
+        Settle();
+        std::stable_partition(mUnit->mHeld.begin(), mUnit->mHeld.end(),
+                              [](const cTBNetMessage& request) { return request.mMethod != 258; });
+        QCOMPARE(mUnit->mHeld.back().mMethod, UWORD(258));
+        mUnit->AnswerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+        QCOMPARE(messages[0][0].toString(), QString("Preset 15 was not stored"));
+        Settle();
+        mUnit->AnswerAll();
+        QCOMPARE(messages.count(), 1);
     }
 
     void renamesAndLabels()

@@ -166,14 +166,18 @@ QString cSceneNameBackend::sceneNameForIndex(int Index) const
 
 // Sends the direct requests, so that the unit's answers to them (store,
 // delete, header edits) reach this object and never the request machine.
-// The lock sender hears only refused locks.
+// The unit answers a delete, a header text or a recall filter at once, but
+// a store only once its capture is written, and a lock only when it refuses
+// it: each of these three kinds goes through a sender of its own, so that an
+// answer is matched to a request of its own kind.
 class cSceneManagerBackend::cRequestSender : public cNetObject
 {
 public:
-    cRequestSender(const char* name, cSceneManagerBackend& backend, bool locks)
+    enum eKind { ANSWERED_AT_ONCE, STORES, LOCKS };
+    cRequestSender(const char* name, cSceneManagerBackend& backend, eKind kind)
         : cNetObject(name, 0, false, false)
         , mBackend(backend)
-        , mLocks(locks)
+        , mKind(kind)
     {
     }
     ~cRequestSender() override { Unregister(); }
@@ -188,10 +192,11 @@ public:
                           int(message.mSource), int(message.mConnectionId));
                 return;
             }
-            if (mLocks)
-                mBackend.LockRefused();
-            else
-                mBackend.DirectRequestAnswered(message.mMethod == M_REPLY_OK);
+            switch (mKind) {
+            case LOCKS: mBackend.LockRefused(); break;
+            case STORES: mBackend.StoreAnswered(message.mMethod == M_REPLY_OK); break;
+            default: mBackend.DirectRequestAnswered(message.mMethod == M_REPLY_OK); break;
+            }
             return;
         }
         default:
@@ -210,7 +215,7 @@ public:
 
 private:
     cSceneManagerBackend& mBackend;
-    const bool mLocks;
+    const eKind mKind;
 };
 
 // -------------------------------------------------------- cSceneManagerBackend
@@ -252,8 +257,9 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
 
     {
         cSyscallPollLocker lock;
-        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this, false));
-        mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, true));
+        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this, cRequestSender::ANSWERED_AT_ONCE));
+        mStoreRequests.reset(new cRequestSender("SM Scene Manager Store Requests", *this, cRequestSender::STORES));
+        mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, cRequestSender::LOCKS));
         char path[cSystemManagerServices::PATH_SIZE] = {};
         mManager.SetConnectedUnitPath(path, OBJECT_NAMES[SCENE_MANAGER]);
         SeekObject(path);
@@ -267,6 +273,7 @@ cSceneManagerBackend::~cSceneManagerBackend()
     cSyscallPollLocker lock;
     Unregister();
     mRequests.reset();
+    mStoreRequests.reset();
     mLockRequests.reset();
     // Before the grids, which are children of this backend as well.
     delete mCombined.data();
@@ -280,6 +287,7 @@ void cSceneManagerBackend::UnregisterAndDeleteLater()
         cSyscallPollLocker lock;
         Unregister();
         mRequests.reset();
+        mStoreRequests.reset();
         mLockRequests.reset();
     }
     if (mCombined)
@@ -717,10 +725,29 @@ void cSceneManagerBackend::setPowerUpSceneNumber(int SceneNumber)
 
 // --------------------------------------------------------- direct requests
 
+namespace {
+cTBNetMessage SceneOnly(UWORD scene)
+{
+    cTBNetMessage message(2);
+    message.SetDataBufferUWORD(scene, 0);
+    return message;
+}
+
+cTBNetMessage SceneAndText(UWORD scene, const QString& text)
+{
+    const QByteArray bytes = HeaderText(text);
+    cTBNetMessage message(UWORD(2 + bytes.size() + 1));
+    message.SetDataBufferUWORD(scene, 0);
+    std::memcpy(message.GetDataBuffer() + 2, bytes.constData(), size_t(bytes.size()));
+    message.SetDataBufferUBYTE(0, 2 + bytes.size());
+    return message;
+}
+} // namespace
+
 bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene)
 {
     cSyscallPollLocker lock;
-    if (!ManagerAnswered() || !mRequests || !mLockRequests) {
+    if (!ManagerAnswered() || !mRequests || !mStoreRequests || !mLockRequests) {
         TRACE_ERR("%s: scene manager not looked up yet, request %d not sent", GetName(), int(method));
         return false;
     }
@@ -729,6 +756,16 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         return false;
     }
     const bool isLock = method == M_SET_LOCKED;
+    if (method == M_STORE) {
+        // One store at a time: the unit refuses a store at once while it
+        // captures another, and that refusal could not be told from the
+        // first store's answer. The next goes when the one before is
+        // answered.
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mStoresAwaited.push_back({method, scene, false});
+        if (mStoresAwaited.size() > 1)
+            return true;
+    }
     {
         // Marked before it goes: the answer may come back as soon as the
         // dispatch lock is free.
@@ -738,11 +775,11 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         const sDirectRequest request{method, scene, isLock && payload.HasBytes(2, 1) && payload.GetDataBufferUBYTE(2)};
         if (isLock)
             mLocksAwaited.push_back(request);
-        else if (method == M_STORE || method == M_DELETE || method == M_SET_NAME || method == M_SET_DESCRIPTION)
+        else if (method == M_DELETE || method == M_SET_NAME || method == M_SET_DESCRIPTION)
             mAnswersAwaited.push_back(request);
     }
     cTBNetMessage message(payload);
-    cRequestSender& sender = isLock ? *mLockRequests : *mRequests;
+    cRequestSender& sender = isLock ? *mLockRequests : method == M_STORE ? *mStoreRequests : *mRequests;
     sender.Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
     return true;
 }
@@ -758,6 +795,27 @@ void cSceneManagerBackend::DirectRequestAnswered(bool ok)
     mAnswersAwaited.pop_front();
     if (!ok)
         DirectRequestRefused(request);
+}
+
+void cSceneManagerBackend::StoreAnswered(bool ok)
+{
+    sDirectRequest next;
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        if (mStoresAwaited.empty()) {
+            TRACE_ERR("%s: store answer %s with no store waiting dropped", GetName(), ok ? "OK" : "FAIL");
+            return;
+        }
+        const sDirectRequest request = mStoresAwaited.front();
+        mStoresAwaited.pop_front();
+        if (!ok)
+            DirectRequestRefused(request);
+        if (mStoresAwaited.empty())
+            return;
+        next = mStoresAwaited.front();
+    }
+    cTBNetMessage message(SceneOnly(next.mScene));
+    mStoreRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, M_STORE);
 }
 
 void cSceneManagerBackend::LockRefused()
@@ -800,24 +858,6 @@ void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request)
     mManager.ShowMainDialogLater(text.arg(preset));
 }
 
-namespace {
-cTBNetMessage SceneOnly(UWORD scene)
-{
-    cTBNetMessage message(2);
-    message.SetDataBufferUWORD(scene, 0);
-    return message;
-}
-
-cTBNetMessage SceneAndText(UWORD scene, const QString& text)
-{
-    const QByteArray bytes = HeaderText(text);
-    cTBNetMessage message(UWORD(2 + bytes.size() + 1));
-    message.SetDataBufferUWORD(scene, 0);
-    std::memcpy(message.GetDataBuffer() + 2, bytes.constData(), size_t(bytes.size()));
-    message.SetDataBufferUBYTE(0, 2 + bytes.size());
-    return message;
-}
-} // namespace
 
 void cSceneManagerBackend::SceneStoreAll(UWORD scene)
 {

@@ -324,6 +324,7 @@ private:
     // Syscall thread, dispatch lock held: the unit answered the oldest
     // direct request, or refused the oldest lock waiting.
     void DirectRequestAnswered(bool ok);
+    void StoreAnswered(bool ok);
     void LockRefused();
     // Request mutex held: shows the unit's header again and tells the user.
     void DirectRequestRefused(const sDirectRequest& request);
@@ -346,6 +347,8 @@ private:
     // the locks sent with neither their header change nor a refusal yet.
     std::deque<sDirectRequest> mAnswersAwaited;
     std::deque<sDirectRequest> mLocksAwaited;
+    // Request mutex: the stores asked for, the one sent first.
+    std::deque<sDirectRequest> mStoresAwaited;
     bool mMachineStarted = false;
     int mActiveRequest = NONE;
     int mActiveScene = 0;
@@ -378,6 +381,7 @@ private:
 
     class cRequestSender;
     std::unique_ptr<cRequestSender> mRequests;
+    std::unique_ptr<cRequestSender> mStoreRequests;
     std::unique_ptr<cRequestSender> mLockRequests;
     cTBNetMessage mRequest;
 };
