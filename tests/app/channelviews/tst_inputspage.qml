@@ -515,6 +515,7 @@ Item {
             // What each frame is made from, looked at as the frame starts.
             var stale = []
             var frames = 0
+            var settledAt = -1
             function look() {
                 if (page.selectedChannel !== backend(2))
                     return
@@ -527,7 +528,19 @@ Item {
             window.afterAnimating.connect(look)
             click(findChild(page, "nextButton"))
             compare(page.selectedChannel, backend(2))
-            tryVerify(function() { return frames >= 3 }, 60000)
+            // Looked at until a frame has been drawn with input 3's own
+            // values: a loaded machine may draw only one or two frames in
+            // all, so the count of frames is no bound.
+            tryVerify(function() {
+                var settled = graphs.every(function(g) { return g.backend.hasValues && !raised(g) })
+                if (!settled)
+                    return false
+                if (settledAt < 0)
+                    settledAt = frames
+                else if (frames === settledAt)
+                    window.update()
+                return frames > settledAt
+            }, 60000)
             window.afterAnimating.disconnect(look)
             compare(stale, [], "input 3 drawn with 1/2's bell")
             for (var m = 0; m < graphs.length; ++m) {
