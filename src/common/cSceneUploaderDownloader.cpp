@@ -24,8 +24,9 @@ void cSceneUploaderDownloader::Abandon(const char* reason, const cTBNetMessage& 
     TRACE_ERR("Scene download abandoned at step %d: %s (%d bytes)", int(mStep), reason, int(message.GetLength()));
     mAbandoned = true;
     // The blocks taken so far are no scene: nothing of them may stand for
-    // the one asked for.
+    // the one asked for, nor be counted as received.
     mScene.Reset();
+    mReceived = 0;
 }
 
 bool cSceneUploaderDownloader::ExtractSceneHeader(const cTBNetMessage& message)
