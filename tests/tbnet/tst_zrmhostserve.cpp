@@ -81,6 +81,8 @@ private slots:
     void refusesABadListenAddress();
     void setWritesAsAnotherManager_data();
     void setWritesAsAnotherManager();
+    void sceneUploadsOfTwoClients_data();
+    void sceneUploadsOfTwoClients();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -348,6 +350,107 @@ void tst_ZrmHostServe::setWritesAsAnotherManager()
                             frame));
         QCOMPARE(frame.mData.left(held.size()), held);
     }
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::sceneUploadsOfTwoClients_data()
+{
+    QTest::addColumn<bool>("aLeaves"); // else A sends blocks into B's upload
+    QTest::newRow("A's connection ends mid-upload") << true;
+    QTest::newRow("A sends blocks into B's upload") << false;
+}
+
+// Two clients upload scenes to "Unit Scene Manager" (263, then 264 blocks:
+// header, recall filters, data length, data): the upload that runs belongs
+// to its client, whose connection's end frees it for the other.
+void tst_ZrmHostServe::sceneUploadsOfTwoClients()
+{
+    QFETCH(bool, aLeaves);
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    cRawClient b;
+    QVERIFY(a.Connect(port));
+    QVERIFY(b.Connect(port));
+    const UWORD scenesA = a.Find("Unit Scene Manager", OUR_SUBSCRIBER);
+    const UWORD scenesB = b.Find("Unit Scene Manager", OUR_SUBSCRIBER);
+    QVERIFY(scenesA != INVALID_HANDLE && scenesB != INVALID_HANDLE);
+    const auto word = [](UWORD value) {
+        QByteArray out;
+        PutWord(out, value);
+        return out;
+    };
+    // One record of "Mixer" with status text as the scene's data.
+    const auto blocks = [&](const char* name, const QByteArray& status) {
+        QByteArray header(name);
+        header += QByteArray(326 - header.size(), 0);
+        const QByteArray record = word(UWORD(6 + status.size())) + QByteArray("Mixer", 6) + status;
+        return QList<QByteArray>{header, QByteArray(26914, 1), word(0) + word(UWORD(record.size())), record};
+    };
+    const QList<QByteArray> fromA = blocks("From A", "a");
+    const QList<QByteArray> fromB = blocks("From B", "b");
+    const auto send = [](cRawClient& client, UWORD scenes, const QList<QByteArray>& some) {
+        for (const QByteArray& block : some)
+            client.Send(scenes, OUR_SUBSCRIBER, 264, block);
+    };
+    const auto answer = [](cRawClient& client, sFrame& frame) {
+        return client.Next(
+            [](const sFrame& f) {
+                return f.mDestination == OUR_SUBSCRIBER && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+            },
+            frame);
+    };
+    sFrame frame;
+    if (aLeaves) {
+        a.Send(scenesA, OUR_SUBSCRIBER, 263, word(9));
+        send(a, scenesA, fromA.mid(0, 1));
+        // Answered once A's start and header are in.
+        a.Send(scenesA, OUR_SUBSCRIBER, 260, word(0));
+        QVERIFY(answer(a, frame));
+        b.Send(scenesB, OUR_SUBSCRIBER, 263, word(10));
+        QVERIFY(answer(b, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+        a.Abort();
+        // B's start is taken once the unit has seen A's connection end.
+        QElapsedTimer timer;
+        timer.start();
+        bool started = false;
+        while (!started && timer.elapsed() < 60000) {
+            b.Send(scenesB, OUR_SUBSCRIBER, 263, word(10));
+            b.Send(scenesB, OUR_SUBSCRIBER, 260, word(0));
+            QVERIFY(answer(b, frame));
+            started = frame.mMethod == M_REPLY_OK;
+            if (!started)
+                QVERIFY(answer(b, frame)); // the header request's own
+        }
+        QVERIFY(started);
+        send(b, scenesB, fromB);
+    } else {
+        b.Send(scenesB, OUR_SUBSCRIBER, 263, word(10));
+        send(b, scenesB, fromB.mid(0, 1));
+        b.Send(scenesB, OUR_SUBSCRIBER, 260, word(0));
+        QVERIFY(answer(b, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        a.Send(scenesA, OUR_SUBSCRIBER, 263, word(9));
+        QVERIFY(answer(a, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+        // A's blocks are taken for nothing, and B's upload goes on.
+        send(a, scenesA, fromA);
+        a.Send(scenesA, OUR_SUBSCRIBER, 260, word(0));
+        QVERIFY(answer(a, frame));
+        send(b, scenesB, fromB.mid(1));
+    }
+    // B's scene is stored whole: its header and its record come back.
+    b.Send(scenesB, OUR_SUBSCRIBER, 260, word(10));
+    QVERIFY(answer(b, frame));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(frame.mData, fromB[0]);
+    b.Send(scenesB, OUR_SUBSCRIBER, 262, word(10) + char(5) + QByteArray("Mixer"));
+    QVERIFY(answer(b, frame));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(frame.mData, QByteArray("b"));
     QCOMPARE(server.Terminate(), 0);
 }
 

@@ -4,8 +4,9 @@
 // uploads (and those not stored) and the transfer self-test, refused
 // deletes and other requests whose file storage refuses, edits answered
 // only once written, damaged scene files, answers owed to a connection
-// that ended, scene update, the current settings across a configuration
-// change, the scene-header cache, and hostile requests.
+// that ended, uploads of two connections at once, scene update, the
+// current settings across a configuration change, the scene-header cache,
+// and hostile requests.
 
 #include "ParamWriteWatch.h"
 #include "Syscall.h"
@@ -48,6 +49,10 @@ constexpr UWORD FAIL = M_REPLY_FAIL;
 constexpr int FILTERS = cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS;
 // Scene file bytes around the data: version, header, filters, data framing.
 constexpr qint64 FILE_OVERHEAD = 1 + 326 + 26916 + 6;
+// Two remote connections and the handle of the sender on each.
+constexpr UWORD CONNECTION_A = 7;
+constexpr UWORD CONNECTION_B = 8;
+constexpr UWORD REMOTE_HANDLE = 0x0123;
 
 cNetObject* Find(const char* name)
 {
@@ -139,6 +144,17 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFINISHED };
 // What ends the refusals afterwards.
 enum eReplaced { BY_UPLOAD, BY_STORE, BY_PASTE, BY_DELETE };
+// What connection A does while connection B uploads.
+enum eOther { GOES_QUIET, LEAVES, MIXES_IN };
+
+// The blocks (264) of a whole upload.
+QList<QByteArray> UploadBlocks(const QByteArray& header, const QByteArray& data)
+{
+    QList<QByteArray> blocks{header, QByteArray(FILTERS, 1), Long(ULONG(data.size()))};
+    for (int offset = 0; offset < data.size(); offset += 35000)
+        blocks << data.mid(offset, 35000);
+    return blocks;
+}
 } // namespace
 
 class tst_UnitScenes : public QObject
@@ -188,6 +204,10 @@ private slots:
     void answersOfAnEndedConnectionGoNowhere_data();
     void answersOfAnEndedConnectionGoNowhere();
     void headerGetterKeepsARefusedScenesName();
+    void uploadBelongsToItsSender_data();
+    void uploadBelongsToItsSender();
+    void configurationChangeWaitsForAnotherUpload_data();
+    void configurationChangeWaitsForAnotherUpload();
 
 private:
     void Build();
@@ -215,6 +235,12 @@ private:
     // A store, then a recall filter set with nothing safe.
     void StoreUnfiltered(UWORD scene);
     void Configure(int zones, bool atOnce = true);
+    // Queues a request of remote connection (one handle on every
+    // connection: the connection alone tells the senders apart).
+    void PostFrom(UWORD connection, UWORD method, const QByteArray& payload = QByteArray());
+    // The methods of what the manager sent to remote connection, in order.
+    QList<UWORD> AnswersTo(UWORD connection) const;
+    void Ticks(int count);
     // Runs work with the scenes folder read-only to an account that owns
     // it and its files (as root, work runs with that account's rights).
     template <typename F> void WithReadOnlyScenes(F&& work);
@@ -386,6 +412,29 @@ template <typename F> void tst_UnitScenes::Refusing(int refusal, cFullVolume* vo
     QVERIFY(volume->Fill());
     work();
     volume->Empty();
+}
+
+void tst_UnitScenes::PostFrom(UWORD connection, UWORD method, const QByteArray& payload)
+{
+    cTBNetMessage request = Message(ManagerHandle(), REMOTE_HANDLE, method, payload);
+    request.mConnectionId = connection;
+    gRegistryRouter->PostLocalMessage(request);
+}
+
+QList<UWORD> tst_UnitScenes::AnswersTo(UWORD connection) const
+{
+    QList<UWORD> methods;
+    for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+        if (m.mConnectionId == connection && m.mDestination == REMOTE_HANDLE)
+            methods << m.mMethod;
+    return methods;
+}
+
+void tst_UnitScenes::Ticks(int count)
+{
+    for (int tick = 0; tick < count; ++tick)
+        PostAndPoll(Message(REGISTRY_HANDLE, 0, M_REG_TICK, QByteArray()));
+    Settle();
 }
 
 void tst_UnitScenes::Configure(int zones, bool atOnce)
@@ -848,6 +897,21 @@ void tst_UnitScenes::transferSelfTest()
     QVERIFY(QFile::exists(cFileLocations::ScenesDirectory() + "Scene 502.dat"));
     QCOMPARE(StoredData(501), StoredData(0));
     QVERIFY(!Manager()->IsUploading());
+
+    // While another connection's upload runs the self-test is refused, and
+    // that upload goes on.
+    const QList<QByteArray> fromA = UploadBlocks(Header("From A"), Record("Mixer", "a"));
+    PostFrom(CONNECTION_A, 263, Word(9));
+    PostFrom(CONNECTION_A, 264, fromA[0]);
+    Settle();
+    Clear();
+    Send(274);
+    QCOMPARE(Got(FAIL).size(), 1);
+    for (const QByteArray& block : fromA.mid(1))
+        PostFrom(CONNECTION_A, 264, block);
+    Settle();
+    QVERIFY(!Manager()->IsUploading());
+    QCOMPARE(StoredData(9), Record("Mixer", "a"));
 }
 
 void tst_UnitScenes::configurationChangeCarriesTheSettings()
@@ -1687,6 +1751,125 @@ void tst_UnitScenes::headerGetterKeepsARefusedScenesName()
     QVERIFY(!getter->IsPaused());
     cSyscallPollLocker lock;
     getter.reset();
+}
+
+void tst_UnitScenes::uploadBelongsToItsSender_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::newRow("A goes quiet mid-upload") << int(GOES_QUIET);
+    QTest::newRow("A's connection ends mid-upload") << int(LEAVES);
+    QTest::newRow("A sends blocks into B's upload") << int(MIXES_IN);
+}
+
+void tst_UnitScenes::uploadBelongsToItsSender()
+{
+    QFETCH(int, other);
+    const QList<QByteArray> fromA = UploadBlocks(Header("From A"), Record("Mixer", "a"));
+    const QList<QByteArray> fromB = UploadBlocks(Header("From B"), Record("Mixer", "b"));
+    const auto send = [&](UWORD connection, const QList<QByteArray>& blocks) {
+        for (const QByteArray& block : blocks)
+            PostFrom(connection, 264, block);
+    };
+    RecordingNetwork().Reset();
+    if (other == MIXES_IN) {
+        PostFrom(CONNECTION_B, 263, Word(10));
+        send(CONNECTION_B, fromB.mid(0, 1));
+        // A's start is refused, its blocks taken for nothing.
+        PostFrom(CONNECTION_A, 263, Word(9));
+        send(CONNECTION_A, fromA);
+        send(CONNECTION_B, fromB.mid(1));
+        Settle();
+        QCOMPARE(AnswersTo(CONNECTION_A), QList<UWORD>{FAIL});
+        QVERIFY(AnswersTo(CONNECTION_B).isEmpty());
+    } else {
+        PostFrom(CONNECTION_A, 263, Word(9));
+        send(CONNECTION_A, fromA.mid(0, 1));
+        // B's start is refused while A's upload runs, and its blocks are
+        // taken for nothing.
+        PostFrom(CONNECTION_B, 263, Word(10));
+        send(CONNECTION_B, fromB);
+        Settle();
+        QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{FAIL});
+        QVERIFY(Manager()->IsUploading());
+        if (other == GOES_QUIET) {
+            // Refused up to the bound, taken from then on.
+            Ticks(cSceneManager::UPLOAD_IDLE_TICKS - 1);
+            PostFrom(CONNECTION_B, 263, Word(10));
+            Settle();
+            QCOMPARE(AnswersTo(CONNECTION_B), (QList<UWORD>{FAIL, FAIL}));
+            Ticks(1);
+        } else {
+            cSyscallPollLocker lock;
+            gRegistryRouter->ConnectionTerminated(CONNECTION_A, false, CONNECTION_A);
+        }
+        QVERIFY(!Manager()->IsUploading());
+        PostFrom(CONNECTION_B, 263, Word(10));
+        send(CONNECTION_B, fromB);
+        Settle();
+        QCOMPARE(AnswersTo(CONNECTION_B).count(FAIL), other == GOES_QUIET ? 2 : 1);
+        // A's upload was not stored: its header stays refused.
+        Send(260, Word(9));
+        QCOMPARE(Got(FAIL).size(), 1);
+    }
+    // B's upload is stored whole, and nothing of A's.
+    QVERIFY(!Manager()->IsUploading());
+    QCOMPARE(StoredData(10), Record("Mixer", "b"));
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(9)));
+    RecordingNetwork().Reset();
+    PostFrom(CONNECTION_B, 260, Word(10));
+    Settle();
+    QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
+    QCOMPARE(Payload(RecordingNetwork().mSentMessages.back()), fromB[0]);
+}
+
+void tst_UnitScenes::configurationChangeWaitsForAnotherUpload_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::newRow("A goes quiet mid-upload") << int(GOES_QUIET);
+    QTest::newRow("A's connection ends mid-upload") << int(LEAVES);
+}
+
+void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
+{
+    QFETCH(int, other);
+    Configure(8);
+    const auto delay = [](int zone) {
+        return dynamic_cast<cDelay*>(Find(qPrintable(QStringLiteral("Mix Delay, Zone %1").arg(zone, 2, 10, QChar('0')))));
+    };
+    QVERIFY(delay(1));
+    const UWORD base = delay(1)->GetDelay();
+    {
+        cSyscallPollLocker lock;
+        delay(1)->SetDelay(UWORD(base + 100));
+    }
+    const QList<QByteArray> fromA = UploadBlocks(Header("From A"), Record("Mixer", "a"));
+    PostFrom(CONNECTION_A, 263, Word(9));
+    PostFrom(CONNECTION_A, 264, fromA[0]);
+    Settle();
+    const ULONG recalls = Manager()->GetCurrentSettingsRecalls();
+    Configure(4, false);
+    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 4);
+    // The settings wait for A's upload, which they do not cut off.
+    cSceneManagerIntermediate* intermediate =
+        dynamic_cast<cSceneManagerIntermediate*>(Find("Unit Scene Manager Intermediate"));
+    QVERIFY(intermediate);
+    QVERIFY(Manager()->IsUploading());
+    QCOMPARE(Manager()->GetCurrentSettingsRecalls(), recalls);
+    QVERIFY(intermediate->IsRestorePending());
+    if (other == GOES_QUIET) {
+        Ticks(cSceneManager::UPLOAD_IDLE_TICKS + cSceneManagerIntermediate::RETRY_TICKS);
+    } else {
+        {
+            cSyscallPollLocker lock;
+            gRegistryRouter->ConnectionTerminated(CONNECTION_A, false, CONNECTION_A);
+        }
+        Ticks(cSceneManagerIntermediate::RETRY_TICKS);
+    }
+    QVERIFY(!intermediate->IsRestorePending());
+    QCOMPARE(Manager()->GetCurrentSettingsRecalls(), recalls + 1);
+    for (int i = 0; i < 10 && Manager()->GetState() != cSceneManager::STATE_IDLE; ++i)
+        Settle();
+    QCOMPARE(delay(1)->GetDelay(), UWORD(base + 100));
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)

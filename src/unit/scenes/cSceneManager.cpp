@@ -276,9 +276,17 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
         // The transfer self-test's download comes back from this object; a
         // refused one (its scene's edits could not be saved) ends the test.
         if (mLoopbackTest && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle) {
+            if (!mUploading || !IsUploadSender(message)) {
+                // Its upload start was refused (another sender's upload
+                // runs): the test ends, and touches no upload of another.
+                TRACE_ERR("%s: transfer self-test reply %d dropped: its upload did not start", mName, int(method));
+                if (method == M_REPLY_FAIL)
+                    mLoopbackTest = false;
+                return;
+            }
             if (method == M_REPLY_OK)
                 UploadBlock(message);
-            else if (mUploading)
+            else
                 AbortUpload("download refused");
             return;
         }
@@ -392,7 +400,7 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
     case M_UPLOAD_START:
         if (!message.HasBytes(0, 2))
             return shortRequest(false);
-        UploadStart(message.GetDataBufferUWORD(0));
+        UploadStart(message);
         return;
     case M_UPLOAD_BLOCK:
         UploadBlock(message);
@@ -434,6 +442,12 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
         Undo();
         return;
     case M_TRANSFER_TEST:
+        if (mUploading) {
+            TRACE_ERR("%s: transfer self-test refused: an upload into preset %d runs", mName,
+                      int(mUploadTarget) + 1);
+            fail();
+            return;
+        }
         TransferTest();
         return;
     case M_UPDATE_RELATIVE:
@@ -1259,8 +1273,18 @@ void cSceneManager::SetTextRequest(const cTBNetMessage& message, bool name)
 // ---------------------------------------------------------------------------
 // Upload
 
-void cSceneManager::UploadStart(UWORD scene)
+void cSceneManager::UploadStart(const cTBNetMessage& message)
 {
+    const UWORD scene = message.GetDataBufferUWORD(0);
+    if (mUploading && !IsUploadSender(message)) {
+        // Taking it would cut the running upload off, or mix the two.
+        TRACE_ERR("%s: upload into preset %d from handle %d on connection %d refused: an upload into preset %d "
+                  "from handle %d on connection %d runs",
+                  mName, int(scene) + 1, int(message.mSource), int(message.mConnectionId), int(mUploadTarget) + 1,
+                  int(mUploadSource), int(mUploadConnection));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
     if (mUploading) {
         TRACE_ERR("%s: upload into preset %d abandoned at step %d: upload into preset %d started", mName,
                   int(mUploadTarget) + 1, int(mUploadStep), int(scene) + 1);
@@ -1274,6 +1298,9 @@ void cSceneManager::UploadStart(UWORD scene)
     mUploadStep = 0;
     mUploadOffset = 0;
     mUploading = true;
+    mUploadConnection = message.mConnectionId;
+    mUploadSource = message.mSource;
+    mUploadIdleTicks = 0;
     if (scene == CURRENT_SETTINGS_SCENE) {
         UpdatemScene(CURRENT_SETTINGS_SCENE);
         // Restored settings replace what the last recall set: no scene is
@@ -1291,6 +1318,8 @@ void cSceneManager::AbortUpload(const char* reason)
     mUploadStep = 0;
     mUploadOffset = 0;
     mUploading = false;
+    mUploadConnection = INVALID_CONNECTION;
+    mUploadSource = INVALID_HANDLE;
     mLoopbackTest = false;
 }
 
@@ -1300,6 +1329,14 @@ void cSceneManager::UploadBlock(const cTBNetMessage& message)
         TRACE_ERR("%s: upload block of %d bytes without an upload", mName, int(message.GetLength()));
         return;
     }
+    if (!IsUploadSender(message)) {
+        TRACE_ERR("%s: upload block of %d bytes from handle %d on connection %d dropped: the upload into preset %d "
+                  "is another sender's",
+                  mName, int(message.GetLength()), int(message.mSource), int(message.mConnectionId),
+                  int(mUploadTarget) + 1);
+        return;
+    }
+    mUploadIdleTicks = 0;
     // The block goes into the upload scene; the target changes only when
     // the whole scene has arrived.
     const ULONG length = message.GetLength();
@@ -1350,6 +1387,8 @@ void cSceneManager::CompleteUpload()
     const UWORD target = mUploadTarget;
     mLoopbackTest = false;
     mUploading = false;
+    mUploadConnection = INVALID_CONNECTION;
+    mUploadSource = INVALID_HANDLE;
     mUploadStep = 0;
     mUploadOffset = 0;
     if (target == CURRENT_SETTINGS_SCENE) {
@@ -1517,6 +1556,8 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
         CancelSceneUpdate(INVALID_CONNECTION, INVALID_HANDLE, false);
     if (connectionId == mScopeConnection)
         mScopeConnection = INVALID_CONNECTION;
+    if (mUploading && connectionId == mUploadConnection)
+        AbortUpload("its sender's connection ended");
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
 }
 
@@ -1558,6 +1599,9 @@ void cSceneManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD dest
 
 void cSceneManager::ActionTick()
 {
+    // An upload whose sender went quiet would refuse every other one.
+    if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
+        AbortUpload("no block came for 30 s");
     const ULONG count = ULONG(mActionQueue.size());
     bool announce = false;
     if (mAnnouncedActions == 0) {

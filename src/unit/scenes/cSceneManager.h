@@ -56,6 +56,14 @@
 // while that connection lasts: its end drops them (the work goes on), so
 // that nothing reaches whoever is given its id next.
 //
+// One upload runs at a time and belongs to its sender (connection and
+// handle of its 263): only that sender's blocks are taken, and its own
+// newer start replaces it. While it runs another sender's start and a
+// transfer self-test (274) are refused with M_REPLY_FAIL, and another
+// sender's blocks are dropped. The upload is abandoned (not stored) when
+// its sender's connection ends or when no block of it came for
+// UPLOAD_IDLE_TICKS; the next start is taken then.
+//
 // Threads: the syscall thread only (messages, find answers, ticks); other
 // threads take the dispatch lock first.
 
@@ -115,6 +123,9 @@ public:
     static constexpr UWORD UNDO_SCENE = 0xFFFD;
     static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
     static constexpr UWORD NO_SCENE = 0xFFFF;
+    // 30 s in ticks of 20 ms without a block of the running upload: the
+    // lost-communications limit, far more than a whole scene takes.
+    static constexpr int UPLOAD_IDLE_TICKS = 1500;
 
     // Requests.
     enum eMethod : UWORD {
@@ -328,6 +339,10 @@ protected:
     UBYTE mUploadStep = 0;
     ULONG mUploadOffset = 0;
     bool mUploading = false;
+    // The sender of the running upload, and the ticks since its last block.
+    UWORD mUploadConnection = INVALID_CONNECTION;
+    UWORD mUploadSource = INVALID_HANDLE;
+    int mUploadIdleTicks = 0;
     bool mLoopbackTest = false;
     // Scenes whose last upload was not stored; one bit for every scene
     // number, so that no peer can make it grow.
@@ -382,7 +397,12 @@ private:
     void ObjectDownload(const cTBNetMessage& message);
     void DeleteSceneRequest(const cTBNetMessage& message);
     void SetTextRequest(const cTBNetMessage& message, bool name);
-    void UploadStart(UWORD scene);
+    void UploadStart(const cTBNetMessage& message);
+    // True when message comes from the sender of the running upload.
+    bool IsUploadSender(const cTBNetMessage& message) const
+    {
+        return message.mConnectionId == mUploadConnection && message.mSource == mUploadSource;
+    }
     void UploadBlock(const cTBNetMessage& message);
     void AbortUpload(const char* reason);
     void CompleteUpload();

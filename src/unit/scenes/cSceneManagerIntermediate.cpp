@@ -5,6 +5,9 @@
 #include "cKVBox.h"
 #include "scenes/cUnitSceneManager.h"
 
+static_assert(cSceneManagerIntermediate::RESTORE_GIVE_UP_TICKS > cSceneManager::UPLOAD_IDLE_TICKS,
+              "a quiet sender's upload must end before the restore gives up");
+
 cSceneManagerIntermediate::cSceneManagerIntermediate(cKVBox* root)
     : cSeekObject("Unit Scene Manager Intermediate", 0, true, 0)
     , mRoot(root)
@@ -35,6 +38,8 @@ void cSceneManagerIntermediate::StoreCurrentSettings()
     mRetryPending = false;
     mRefused = false;
     mTicksSinceRefusal = 0;
+    mRestoreSent = false;
+    mRestorePending = false;
     if (mManagerHandle == INVALID_HANDLE) {
         GiveUp();
         return;
@@ -61,6 +66,14 @@ void cSceneManagerIntermediate::RestoreCurrentSettings()
         TRACE_ERR("%s: no scene manager to restore the current settings to", mName);
         return;
     }
+    mRestoreTicks = 0;
+    SendRestore();
+}
+
+void cSceneManagerIntermediate::SendRestore()
+{
+    mRestorePending = false;
+    mRestoreSent = true;
     mTransfer.SendScene(mManagerConnection, mManagerHandle, cSceneManager::CURRENT_SETTINGS_SCENE, mHandle);
 }
 
@@ -73,6 +86,14 @@ void cSceneManagerIntermediate::EntrypointMessage(cTBNetMessage& message)
     }
     if (IsSeeking()) {
         cSeekObject::EntrypointMessage(message);
+        return;
+    }
+    if (message.mConnectionId == mManagerConnection && message.mSource == mManagerHandle && !mCollecting
+        && mRestoreSent && method == M_REPLY_FAIL) {
+        // Its upload start was refused: another sender's upload runs.
+        TRACE("%s: current settings not taken back (another upload runs); sending them again", mName);
+        mRestoreSent = false;
+        mRestorePending = true;
         return;
     }
     if (message.mConnectionId != mManagerConnection || message.mSource != mManagerHandle || !mCollecting
@@ -106,6 +127,16 @@ void cSceneManagerIntermediate::DownloadFailed(const char* reason)
 
 void cSceneManagerIntermediate::ActionTick()
 {
+    if (mRestorePending) {
+        ++mRestoreTicks;
+        cUnitSceneManager* manager = mRoot ? mRoot->GetUnitSceneManager() : nullptr;
+        if (mRestoreTicks >= RESTORE_GIVE_UP_TICKS) {
+            mRestorePending = false;
+            TRACE_ERR("%s: the current settings were not restored: the scene manager kept refusing them", mName);
+        } else if (mRestoreTicks % RETRY_TICKS == 0 && !(manager && manager->IsUploading())) {
+            SendRestore();
+        }
+    }
     if (!mCollecting || !mRefused)
         return;
     ++mTicksSinceRefusal;

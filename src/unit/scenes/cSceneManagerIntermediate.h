@@ -10,6 +10,11 @@
 // GIVE_UP_TICKS ticks; then it logs the failure and the root drops the
 // pending change, so nothing is half-applied.
 //
+// The manager refuses the upload back while another sender's upload runs
+// (M_REPLY_FAIL to its start): the held settings are sent again every
+// RETRY_TICKS ticks once no upload runs, for at most RESTORE_GIVE_UP_TICKS
+// ticks, longer than the manager waits for a quiet sender's next block.
+//
 // Only replies from the found manager (its connection and handle) count;
 // each download block is size-checked. Syscall thread; other threads take
 // the dispatch lock.
@@ -26,6 +31,7 @@ public:
     static constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
     static constexpr int RETRY_TICKS = 25;
     static constexpr int GIVE_UP_TICKS = 500;
+    static constexpr int RESTORE_GIVE_UP_TICKS = 2000;
 
     explicit cSceneManagerIntermediate(cKVBox* root);
     ~cSceneManagerIntermediate() override;
@@ -39,6 +45,8 @@ public:
 
     bool IsCollecting() const { return mCollecting; }
     bool IsWaitingToRetry() const { return mRetryPending; }
+    // The held settings wait to be sent back after a refusal.
+    bool IsRestorePending() const { return mRestorePending; }
     // StoreCurrentSettings calls so far: each configuration change that
     // carries the settings across.
     ULONG GetCarriesStarted() const { return mCarriesStarted; }
@@ -49,6 +57,7 @@ private:
     void RequestCurrentSettings();
     void DownloadFailed(const char* reason);
     void GiveUp();
+    void SendRestore();
 
     cKVBox* mRoot;
     UWORD mManagerConnection = INVALID_CONNECTION;
@@ -59,6 +68,11 @@ private:
     bool mRefused = false;
     ULONG mCarriesStarted = 0;
     int mTicksSinceRefusal = 0;
+    // The held settings were sent back and a refusal may still come; or
+    // they were refused and wait to be sent again, for mRestoreTicks so far.
+    bool mRestoreSent = false;
+    bool mRestorePending = false;
+    int mRestoreTicks = 0;
     cUnitScene mScene;
     cSceneUploaderDownloader mTransfer;
 };
