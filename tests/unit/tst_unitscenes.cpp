@@ -4,9 +4,9 @@
 // uploads (and those not stored) and the transfer self-test, refused
 // deletes and other requests whose file storage refuses, edits answered
 // only once written, damaged scene files, answers owed to a connection
-// that ended, uploads of two connections at once, scene update, the
-// current settings across a configuration change, the scene-header cache,
-// and hostile requests.
+// that ended, uploads and updates of two connections at once, scene
+// update, the current settings across a configuration change, the
+// scene-header cache, and hostile requests.
 
 #include "ParamWriteWatch.h"
 #include "Syscall.h"
@@ -144,8 +144,8 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFINISHED };
 // What ends the refusals afterwards.
 enum eReplaced { BY_UPLOAD, BY_STORE, BY_PASTE, BY_DELETE };
-// What connection A does while connection B uploads.
-enum eOther { GOES_QUIET, LEAVES, MIXES_IN };
+// What connection A does while connection B uploads or updates.
+enum eOther { GOES_QUIET, LEAVES, MIXES_IN, APPLIES_WITHOUT_SCOPE, APPLIES_MANUALLY, UPLOADS };
 
 // The blocks (264) of a whole upload.
 QList<QByteArray> UploadBlocks(const QByteArray& header, const QByteArray& data)
@@ -206,6 +206,8 @@ private slots:
     void headerGetterKeepsARefusedScenesName();
     void uploadBelongsToItsSender_data();
     void uploadBelongsToItsSender();
+    void updateLeavesOtherConnectionsAlone_data();
+    void updateLeavesOtherConnectionsAlone();
     void configurationChangeWaitsForAnotherUpload_data();
     void configurationChangeWaitsForAnotherUpload();
 
@@ -1016,14 +1018,13 @@ void tst_UnitScenes::sceneUpdate()
     QCOMPARE(Got(0x1009).last(), QByteArray(1, 2));
     QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
 
-    // No scope: traced, running, no OK yet.
+    // No scope: traced and refused at once; nothing runs.
     Clear();
     mLogger->Clear();
     Send(280, Word(1) + Word(50));
     QVERIFY(mLogger->Contains("ApplySceneUpdate with no Scope"));
-    QVERIFY(Manager()->IsUpdateRunning());
+    QCOMPARE(Got(FAIL).size(), 1);
     QVERIFY(Got(OK).isEmpty());
-    Send(256, Word(52) + QByteArray("Mixer\0", 6));
     QVERIFY(!Manager()->IsUpdateRunning());
 
     // The client that set the automatic scope goes away.
@@ -1820,6 +1821,71 @@ void tst_UnitScenes::uploadBelongsToItsSender()
     Settle();
     QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
     QCOMPARE(Payload(RecordingNetwork().mSentMessages.back()), fromB[0]);
+}
+
+void tst_UnitScenes::updateLeavesOtherConnectionsAlone_data()
+{
+    QTest::addColumn<int>("other");
+    QTest::addColumn<QList<UWORD>>("answersToA");
+    QTest::newRow("A applies with no scope set") << int(APPLIES_WITHOUT_SCOPE) << QList<UWORD>{FAIL};
+    QTest::newRow("A applies in manual scope") << int(APPLIES_MANUALLY) << QList<UWORD>{OK};
+    QTest::newRow("A uploads meanwhile") << int(UPLOADS) << QList<UWORD>{};
+}
+
+void tst_UnitScenes::updateLeavesOtherConnectionsAlone()
+{
+    QFETCH(int, other);
+    QFETCH(QList<UWORD>, answersToA);
+    const char* const attenuator = "Digital Attenuator Input Channel 01";
+    SendTo(attenuator, 0x1000, Word(0x8000));
+    Send(258, Word(50));
+    Send(258, Word(51));
+    const QByteArray before50 = StoredData(50);
+    const QByteArray before51 = StoredData(51);
+    QVERIFY(cSceneManager::FindRecord(Manager()->CurrentScene().mData, attenuator) >= 0);
+    const QList<QByteArray> fromA = UploadBlocks(Header("From A"), Record("Mixer", "a"));
+    RecordingNetwork().Reset();
+    switch (other) {
+    case APPLIES_WITHOUT_SCOPE:
+        PostFrom(CONNECTION_A, 280, Word(1) + Word(50));
+        break;
+    case APPLIES_MANUALLY:
+        PostFrom(CONNECTION_A, 278, QByteArray(1, 1));
+        PostFrom(CONNECTION_A, 280, Word(1) + Word(50));
+        break;
+    default:
+        PostFrom(CONNECTION_A, 263, Word(9));
+        PostFrom(CONNECTION_A, 264, fromA[0]);
+        break;
+    }
+    Settle();
+    QCOMPARE(AnswersTo(CONNECTION_A), answersToA);
+    QVERIFY(!Manager()->IsUpdateRunning());
+
+    // B's automatic update of scene 51 keeps its mode and scope until it
+    // is applied, and takes the attenuator's change into scene 51 only.
+    PostFrom(CONNECTION_B, 277, QByteArray(1, 1));
+    PostFrom(CONNECTION_B, 279, QByteArray(1, 1));
+    Settle();
+    QCOMPARE(Manager()->GetUpdateMode(), UBYTE(cSceneManager::UPDATE_ABSOLUTE));
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_AUTOMATIC));
+    SendTo(attenuator, 0x1000, Word(0x7000));
+    PostFrom(CONNECTION_B, 280, Word(1) + Word(51));
+    Settle();
+    QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
+    QVERIFY(StoredData(51) != before51);
+    QCOMPARE(StoredData(50), before50);
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_NONE));
+
+    if (other == UPLOADS) {
+        // A's upload went on untouched.
+        for (const QByteArray& block : fromA.mid(1))
+            PostFrom(CONNECTION_A, 264, block);
+        Settle();
+        QVERIFY(!Manager()->IsUploading());
+        QCOMPARE(StoredData(9), Record("Mixer", "a"));
+    }
+    QCOMPARE(AnswersTo(CONNECTION_A), answersToA);
 }
 
 void tst_UnitScenes::configurationChangeWaitsForAnotherUpload_data()

@@ -1448,7 +1448,6 @@ void cSceneManager::SetUpdateScope(const cTBNetMessage& message, bool automatic)
         mScopeConnection = message.mConnectionId;
         StoreUpdateSceneBase();
         InformScope();
-        mUploadStep = 0;
         return;
     }
     mUpdateScope = on ? SCOPE_AUTOMATIC : SCOPE_NONE;
@@ -1458,7 +1457,6 @@ void cSceneManager::SetUpdateScope(const cTBNetMessage& message, bool automatic)
     if (mState == STATE_IDLE)
         ProcessEvent(EVENT_CONTINUE, nullptr);
     mScopeConnection = message.mConnectionId;
-    mUploadStep = 0;
     StoreUpdateSceneBase();
 }
 
@@ -1476,8 +1474,23 @@ void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
         SendReply(connection, sender, M_REPLY_FAIL);
         return;
     }
-    const int count = message.GetDataBufferUWORD(0);
-    if (mUploadStep == 0) {
+    if (mUpdateScope != SCOPE_MANUAL && mUpdateScope != SCOPE_AUTOMATIC) {
+        // Nothing to apply: marked running, it would go unanswered and its
+        // end would clear the mode and scope a client sets meanwhile.
+        TRACE_ERR("ApplySceneUpdate with no Scope");
+        SendReply(connection, sender, M_REPLY_FAIL);
+        return;
+    }
+    mUpdateRunning = true;
+    StartBatch();
+    mStoredRequesterConnection = connection;
+    mStoredRequesterHandle = sender;
+    if (mUpdateScope == SCOPE_AUTOMATIC) {
+        // Only the automatic scope updates the listed scenes, and only those
+        // this request lists (a manual apply's list would otherwise wait for
+        // the next automatic one, whoever sends it).
+        mUpdateList.clear();
+        const int count = message.GetDataBufferUWORD(0);
         for (int i = 0; i < count; ++i) {
             const UWORD scene = message.GetDataBufferUWORD(2 + 2 * i);
             cSceneHeader header;
@@ -1485,15 +1498,6 @@ void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
             if (!header.mLocked && header.mHasData)
                 mUpdateList.push_back(scene);
         }
-        mUpdateRunning = true;
-        StartBatch();
-        mStoredRequesterConnection = connection;
-        mStoredRequesterHandle = sender;
-    }
-    switch (mUpdateScope) {
-    case SCOPE_MANUAL:
-        break;
-    case SCOPE_AUTOMATIC:
         if (mUpdateList.empty()) {
             mUpdateRunning = false;
             mUpdateMode = UPDATE_NONE;
@@ -1505,10 +1509,6 @@ void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
                 QueueForEveryObject(sSceneObjectInfo::AUTO_SCENE_UPDATE, scene, connection, sender);
             mUpdateList.clear();
         }
-        break;
-    default:
-        TRACE_ERR("ApplySceneUpdate with no Scope");
-        return;
     }
     mUpdateScope = SCOPE_NONE;
     QueueForEveryObject(sSceneObjectInfo::STOP_TRACKING, NO_SCENE, connection, sender);

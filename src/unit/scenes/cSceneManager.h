@@ -64,6 +64,9 @@
 // its sender's connection ends or when no block of it came for
 // UPLOAD_IDLE_TICKS; the next start is taken then.
 //
+// A scene update (280) needs a scope set first: without one it is refused
+// with M_REPLY_FAIL and changes nothing.
+//
 // Threads: the syscall thread only (messages, find answers, ticks); other
 // threads take the dispatch lock first.
 
