@@ -82,6 +82,8 @@ cSystemManager::cSystemManager(quint16 offlineServerPort)
     connect(mEventLogView, &cEventLogView::unitEventOccurred, this, &cSystemManager::unitEventOccurred);
     connect(mEventLogView, &cEventLogView::localEventOccurred, this, &cSystemManager::localEventOccurred);
     connect(mEventLogView, &cEventLogView::oldEventsSuppressed, this, &cSystemManager::oldEventsSuppressed);
+    connect(mEventLogView, &cEventLogView::writeFailedSignal, this,
+            [this](const QString& message) { showMainDialog(message, false); });
     connect(mEventLogView, &cEventLogView::eventLogUnitChanged, this, &cSystemManager::eventLogUnitChanged);
     connect(mEventLogView, &cEventLogView::eventLogLocalChanged, this, &cSystemManager::eventLogLocalChanged);
     connect(mEventLogView, &cEventLogView::eventLogCombinedChanged, this, &cSystemManager::eventLogCombinedChanged);
