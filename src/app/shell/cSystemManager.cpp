@@ -535,6 +535,10 @@ void cSystemManager::InitialEnquiryCompleteSlot()
         ConnectionFailed(QStringLiteral("Unable to connect to %1 (%2)").arg(mConnectedUnitName, cause));
         return;
     }
+    // The unit's links end with the connection it was found on, not with
+    // any other connection to its host.
+    if (gSystemBuilder && !mKVBox)
+        gSystemBuilder->SetUnitConnection(mDiscoveryObject->GetIdentificationConnectionId());
     const int bootStatus = mDiscoveryObject->GetBootStatus();
     if (bootStatus == 0) {
         if (mDiscoveryObject->GetFirmwareMajor() != COMPATIBLE_MAJOR
