@@ -243,6 +243,7 @@ void cEventLogServer::LogsArchived(bool Success)
     // (a whole one holds at least its end blocks).
     QFile file(path);
     bool sentWhole = false;
+    bool requesterGone = false;
     if (Success && file.open(QIODevice::ReadOnly) && file.size() > 0) {
         qint64 remaining = file.size();
         QByteArray piece(MAX_ARCHIVE_PIECE_BYTES, '\0');
@@ -263,6 +264,7 @@ void cEventLogServer::LogsArchived(bool Success)
             message.mMethod = M_ARCHIVE_PART;
             if (!SendOwed(message, serial)) {
                 TRACE_DIAG("Event log archive owed to ended connection %d dropped", int(connectionId));
+                requesterGone = true;
                 break;
             }
             if (remaining <= 0) {
@@ -273,7 +275,8 @@ void cEventLogServer::LogsArchived(bool Success)
             }
         }
     }
-    if (!sentWhole) {
+    // A requester that has gone waits for nothing: the archive was fine.
+    if (!sentWhole && !requesterGone) {
         TRACE_ERR("Cannot open logs export file");
         SendEmpty(connectionId, handle, M_ARCHIVE_FAILED, serial);
     }

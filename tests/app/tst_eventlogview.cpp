@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -349,9 +350,14 @@ void tst_EventLogView::textReportNotWrittenKeepsTheEarlierFile()
     const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     cRecordingLogger traces;
+    QSignalSpy told(&view, &cEventLogView::writeFailedSignal);
     QVERIFY(!view.WriteEventLogs(path, true, "Stage Left", "198.18.0.2"));
-    // Said, through the error trace the log and its indicator show.
+    // Said, through the error trace the log and its indicator show, and in
+    // words for the main dialog.
     QVERIFY(traces.Contains(path.toStdString()));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toString(),
+             QString("Unable to save event logs to %1").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     if (volume) {
         QFile earlier(path);

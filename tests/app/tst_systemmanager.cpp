@@ -3,6 +3,7 @@
 // names and addresses, the clock check, the byte strings of MIDI and custom
 // IP messages, the accessors' ranges, the Shift and Control tracking and
 // the meta types of the manager's properties.
+#include "FullVolume.h"
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "cMultiUnitFinder.h"
@@ -98,6 +99,8 @@ private slots:
 
     void init()
     {
+        // A folder in its place included, left by a failed row.
+        QDir(cFileLocations::RecentUnitsFilePath()).removeRecursively();
         QFile::remove(cFileLocations::RecentUnitsFilePath());
         mLogger->Clear();
     }
@@ -257,15 +260,69 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
-    void recentUnitsUnwritable()
+    void recentUnitsNotWrittenStayAsTheyWere_data()
     {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("full volume, connected") << "volume" << "connect" << false;
+        QTest::newRow("full volume, removed") << "volume" << "remove" << true;
+        QTest::newRow("folder in its place, connected") << "folder" << "connect" << false;
+        QTest::newRow("folder in its place, cleared") << "folder" << "clear" << true;
+    }
+    // A list not written leaves the file and the list in memory as they
+    // were; a change the user asked for says so in the main dialog, the
+    // record of a connection on the error indicator only.
+    void recentUnitsNotWrittenStayAsTheyWere()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, action);
+        QFETCH(bool, told);
+        const QString path = cFileLocations::RecentUnitsFilePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        std::unique_ptr<cFullVolume> volume;
+        if (refusal == "volume") {
+            volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
+            QVERIFY(volume->Holds());
+        }
+        const QStringList units{"A", "B"};
+        WriteRecentUnits(units);
+        const QByteArray original = RecentUnitsFile();
         MakeManager();
-        // A folder where the file should be: it cannot be opened for writing.
-        QDir().mkpath(cFileLocations::RecentUnitsFilePath());
-        mManager->UpdateLastConnected("A");
-        QDir().rmdir(cFileLocations::RecentUnitsFilePath());
-        QCOMPARE(mManager->lastConnectedUnits(), QStringList{"A"});
-        QVERIFY(mLogger->Contains("Could not open file"));
+        if (volume) {
+            QVERIFY(volume->Fill(0));
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QSignalSpy dialog(mManager.get(), &cSystemManager::showMainDialogSignal);
+        QSignalSpy changed(mManager.get(), &cSystemManager::lastConnectedUnitsChanged);
+
+        if (action == "connect")
+            mManager->UpdateLastConnected("C");
+        else if (action == "remove")
+            mManager->removeRecentUnit("A");
+        else
+            mManager->clearRecentUnits();
+
+        QCOMPARE(mManager->lastConnectedUnits(), units);
+        QCOMPARE(mManager->unavailableRecentUnits(), units);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(dialog.count(), told ? 1 : 0);
+        if (told)
+            QCOMPARE(dialog.first().at(0).toString(), QString("Unable to save the recent units list"));
+        QVERIFY(mLogger->Contains(path.toStdString()));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (volume) {
+            QCOMPARE(RecentUnitsFile(), original);
+            // Read back the same at the next start.
+            MakeManager();
+            QCOMPARE(mManager->lastConnectedUnits(), units);
+        } else {
+            QVERIFY(mLogger->Contains("Could not open file"));
+            QVERIFY(QDir().rmdir(path));
+        }
     }
 
     void colours_data()

@@ -152,6 +152,21 @@ private slots:
         QVERIFY(!mManager->ConfigurationArchive()->IsRunning());
     }
 
+    void eventLogSaveFailureReachesTheMainDialog()
+    {
+        // A folder where the report would go: it cannot be replaced.
+        QTemporaryDir out;
+        const QString path = out.filePath("logs.txt");
+        QVERIFY(QDir().mkpath(path + "/inside"));
+        QSignalSpy dialog(mManager.get(), &cSystemManager::showMainDialogSignal);
+        QVERIFY(QMetaObject::invokeMethod(mManager.get(), "writeEventLogs", Q_ARG(QUrl, QUrl::fromLocalFile(path))));
+        QCOMPARE(dialog.count(), 1);
+        QCOMPARE(dialog.first().at(0).toString(),
+                 QString("Unable to save event logs to %1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(dialog.first().at(1).toBool(), false);
+        QVERIFY(QFileInfo(path + "/inside").isDir());
+    }
+
 };
 
 ZRM_TEST_MAIN(tst_SystemManagerConfiguration)

@@ -84,6 +84,7 @@ private slots:
     void login_data();
     void login();
     void administratorKeepsPermission();
+    void administratorEditFromAnotherClient();
     void changePassword();
     void passwordNotStoredComesBack();
     void editsNeedTheAdministrator();
@@ -158,7 +159,8 @@ void tst_UserMirror::login()
 void tst_UserMirror::administratorKeepsPermission()
 {
     sMirrorFixture f;
-    // The unit's store passes an administrator record on as received.
+    // An administrator record without the permission, sent straight to the
+    // mirror, leaves it granted.
     cTBNetMessage none;
     cUserProfile::PackTBNetMessage(cUserProfile("Admin", "", cEncryption::BlankPasswordValue(), {false}, true), none);
     none.mConnectionId = 0;
@@ -177,6 +179,34 @@ void tst_UserMirror::administratorKeepsPermission()
     QVERIFY(f.mUnit->GetUserProfile(0).HasPermission(cUserProfile::CONFIG_PERMISSION));
     QVERIFY(!f.mUnit->GetUserProfile(7).HasPermission(cUserProfile::CONFIG_PERMISSION));
     QVERIFY(ProfileFile(7).endsWith("\n0\n"));
+}
+
+// Another client's edit of the administrator that the unit takes only in
+// part: the mirror shows the administrator as stored, and its name still
+// logs in with the new password.
+void tst_UserMirror::administratorEditFromAnotherClient()
+{
+    sMirrorFixture f;
+    cProbeObject peer("Peer", 32);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, f.mUnit->GetHandle(), 0, peer.GetHandle(),
+                                PARAMETER_BASE, PARAMETER_BASE, 0, 0));
+    const ULONG value = cEncryption::EncryptPasswordText("peer");
+    cTBNetMessage edit;
+    cUserProfile::PackTBNetMessage(cUserProfile("Mallory", "by peer", value, {false}, false), edit);
+    edit.mConnectionId = 0;
+    edit.mDestination = f.mUnit->GetHandle();
+    edit.mSource = peer.GetHandle();
+    edit.mMethod = PARAMETER_BASE;
+    PostAndPoll(edit);
+    Settle();
+
+    const cUserProfileQObj* admin = f.mMirror->Profile(0);
+    QCOMPARE(admin->userName(), QString("Admin"));
+    QVERIFY(admin->isActive());
+    QCOMPARE(admin->permissions(), QList<bool>({true}));
+    QCOMPARE(admin->comment(), QString("by peer"));
+    QCOMPARE(admin->password(), value);
+    QVERIFY(f.mMirror->VerifyCredentialsAndSetCurrentUser("Admin", value));
 }
 
 void tst_UserMirror::changePassword()

@@ -127,8 +127,9 @@ struct sUnitFixture {
     }
     int Connections() { return mNetwork.Network()->GetNumberOfConnections(); }
 
-    cRecordingLogger mTrace;
     cHoldingLogger mLogger;
+    // After the process logger, which takes the traces as it is made.
+    cRecordingLogger mTrace;
     cRuntimeScope mRuntime;
     cNetworkScope mNetwork;
     std::unique_ptr<cEventLogServer> mServer;
@@ -149,14 +150,18 @@ void tst_EventLogConnectionEnd::answerOwedToAnEndedConnectionGoesNowhere_data()
 {
     QTest::addColumn<UWORD>("request");
     QTest::addColumn<UWORD>("answer");
-    QTest::newRow("prior events") << UWORD(M_REQUEST_PRIOR_EVENTS) << UWORD(M_PRIOR_EVENTS);
-    QTest::newRow("archive") << UWORD(M_ARCHIVE) << UWORD(M_ARCHIVE_PART);
+    // An error the server must not trace for an answer nobody waits for.
+    QTest::addColumn<QString>("falseError");
+    QTest::newRow("prior events") << UWORD(M_REQUEST_PRIOR_EVENTS) << UWORD(M_PRIOR_EVENTS) << QString();
+    QTest::newRow("archive") << UWORD(M_ARCHIVE) << UWORD(M_ARCHIVE_PART)
+                             << QString("Cannot open logs export file");
 }
 
 void tst_EventLogConnectionEnd::answerOwedToAnEndedConnectionGoesNowhere()
 {
     QFETCH(UWORD, request);
     QFETCH(UWORD, answer);
+    QFETCH(QString, falseError);
     sUnitFixture f;
     const UWORD server = f.mServer->GetHandle();
     const quint16 port = f.mTcp->serverPort();
@@ -187,6 +192,8 @@ void tst_EventLogConnectionEnd::answerOwedToAnEndedConnectionGoesNowhere()
     QVERIFY2(!Has(newcomer.Received(), LEAVER, answer), "the leaver's answer reached the newcomer");
     for (const sFrame& frame : newcomer.Received())
         QCOMPARE(frame.mDestination, NEWCOMER);
+    if (!falseError.isEmpty())
+        QCOMPARE(f.mTrace.Count(falseError.toStdString()), 0);
 
     newcomer.Abort();
     QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 0, 60000);

@@ -188,6 +188,7 @@ private slots:
     void lostUnitDropsItsHeadCommands();
     void endedUnitLinksEndQuietly_data();
     void endedUnitLinksEndQuietly();
+    void anotherConnectionToTheUnitHostEndsAlone();
     void removalFromAGoneLocalSourceIsComplete();
     void abortBehaviourEmptiesTheQueue();
     void queueCountHoldsMoreThanSixteenBits();
@@ -354,6 +355,7 @@ void tst_SystemBuilder::endedUnitLinksEndQuietly()
     int callbacks = 0;
     auto count = [&callbacks](sParameterLinkingCommand*) { ++callbacks; };
     scope.mBuilder->SetUnitHost("UnitU");
+    scope.mBuilder->SetUnitConnection(3);
     sParameterLinkingCommand first = Command("UnitU/A", 0x1000, "Destination", 0x1000);
     first.mLinkFailedCallback = count;
     sParameterLinkingCommand second = Command("Destination", 0x1000, "UnitU/C", 0x1000, false, true);
@@ -391,6 +393,36 @@ void tst_SystemBuilder::endedUnitLinksEndQuietly()
     QCOMPARE(RecordingNetwork().mFindConnectionHosts,
              std::vector<std::string>({"UnitU", "UnitV", "UnitU"}));
     scope.mBuilder->AbortAllLinksAndExitbusy();
+}
+
+// A second, short connection to the managed unit's host ends while the
+// managed one lives: the unit's later links are still made, and the managed
+// connection's own end still ends them.
+void tst_SystemBuilder::anotherConnectionToTheUnitHostEndsAlone()
+{
+    sBuilderScope scope;
+    ConnectUnits();
+    RecordingNetwork().mHostNames.push_back({5, "UnitU"});
+    cProbeObject destination("Destination");
+    scope.mBuilder->SetUnitHost("UnitU");
+    scope.mBuilder->SetUnitConnection(3);
+
+    gRegistryRouter->ConnectionTerminated(5, false);
+    QVERIFY(!scope.mBuilder->UnitLinksEnded());
+    scope.mBuilder->AddLinkCommandToList(Command("UnitU/A", 0x1000, "Destination", 0x1000), false);
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(1));
+    Poll();
+    QCOMPARE(RecordingNetwork().mFindConnectionHosts, std::vector<std::string>({"UnitU"}));
+    gRegistryRouter->PostLocalMessage(RemoteFound(scope.mBuilder->GetHandle(), 3, 50));
+    Poll();
+    const auto made = WithMethod(RecordingNetwork().mSentMessages, M_OBJECT_ADD_TO_INFORM_LIST);
+    QCOMPARE(made.size(), size_t(1));
+    QCOMPARE(made[0].mConnectionId, UWORD(3));
+    QCOMPARE(made[0].mDestination, UWORD(50));
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), ULONG(1));
+
+    gRegistryRouter->ConnectionTerminated(3, true);
+    QVERIFY(scope.mBuilder->UnitLinksEnded());
 }
 
 // A driver's unlink that comes after the object it was linked from (here

@@ -178,8 +178,7 @@ void tst_UserProfileManager::administratorKeepsIdentity()
 
     cUserProfile edit("Mallory", "new\ncomment", 1234, {false}, false);
     edit.mSpare = 77;
-    const cTBNetMessage sent = ProfileMessage(edit, 0, manager.GetHandle(), first.GetHandle());
-    PostAndPoll(sent);
+    PostAndPoll(ProfileMessage(edit, 0, manager.GetHandle(), first.GetHandle()));
 
     const cUserProfile admin = manager.GetUserProfile(0);
     QCOMPARE(admin.Name(), QString("Admin"));
@@ -190,12 +189,15 @@ void tst_UserProfileManager::administratorKeepsIdentity()
     QCOMPARE(admin.Comment(), QString("new\ncomment"));
     QCOMPARE(FileText(0), QByteArray("1\nAdmin\n1234\n1\nnew comment\n77\n1\n"));
 
-    // Passed on unchanged to the other client, not echoed to the sender.
+    // The other client is told the record as stored, not as sent; the
+    // sender is not echoed.
     QCOMPARE(int(first.mReceived.size()), 0);
     QCOMPARE(int(second.mReceived.size()), 1);
     const cTBNetMessage& got = second.mReceived.front();
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.GetDataBuffer()), got.GetLength()),
-             QByteArray(reinterpret_cast<const char*>(sent.GetDataBuffer()), sent.GetLength()));
+    QCOMPARE(got.mMethod, UWORD(PARAMETER_BASE));
+    bool valid = false;
+    QVERIFY(cUserProfile::UnpackTBNetMessage(got, &valid) == admin);
+    QVERIFY(valid);
 }
 
 void tst_UserProfileManager::editStoredWrittenAndPassedOn()

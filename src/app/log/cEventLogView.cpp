@@ -4,6 +4,7 @@
 #include "cEventLogItem.h"
 #include "TBNetTrace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace {
+
+QString WriteFailedText(const QString& filePath)
+{
+    return QStringLiteral("Unable to save event logs to %1").arg(QDir::toNativeSeparators(filePath));
+}
 
 const char* const APPLICATION_VERSION_TEXT = "V1.03 - Rev. 62957";
 const char* const LOCAL_ERROR_TEXT = "Error occurred, review Event Logs for more information";
@@ -355,10 +361,11 @@ bool cEventLogView::WriteEventLogs(const QString& filePath, bool connected,
 {
     // Written beside the chosen file and renamed over it once whole: an
     // earlier report there survives a full or refusing disk. A failure is
-    // traced, which shows it on the error indicator and in the log.
+    // traced (the error indicator and the log) and told to the user.
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         TRACE_ERR("Could not open file %s", filePath.toLocal8Bit().constData());
+        emit writeFailedSignal(WriteFailedText(filePath));
         return false;
     }
     QTextStream out(&file);
@@ -384,6 +391,7 @@ bool cEventLogView::WriteEventLogs(const QString& filePath, bool connected,
     if (out.status() != QTextStream::Ok || !file.flush() || !file.commit()) {
         TRACE_ERR("Event logs not written to %s: %s", filePath.toLocal8Bit().constData(),
                   file.errorString().toLocal8Bit().constData());
+        emit writeFailedSignal(WriteFailedText(filePath));
         return false;
     }
     return true;

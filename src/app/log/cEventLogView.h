@@ -79,8 +79,9 @@ public:
     void MakeEntriesAgain(const std::function<void()>& betweenDropAndMake = nullptr);
 
     // The text report; the connection's state, name and address come from
-    // the caller. False, traced, when the file was not written whole; an
-    // earlier file at filePath then stays as it was.
+    // the caller. False, traced and told through writeFailedSignal, when
+    // the file was not written whole; an earlier file at filePath then
+    // stays as it was.
     bool WriteEventLogs(const QString& filePath, bool connected, const QString& unitName,
                         const QString& unitAddress);
     void writeEventLog(QTextStream& stream, const QString& title, const QList<QObject*>& shown,
@@ -103,6 +104,8 @@ signals:
     void unitEventOccurred();
     void localEventOccurred();
     void oldEventsSuppressed();
+    // A report not written: the text for the user.
+    void writeFailedSignal(QString message);
     void eventLogUnitChanged();
     void eventLogLocalChanged();
     void eventLogCombinedChanged();

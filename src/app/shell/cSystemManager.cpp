@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -82,6 +83,8 @@ cSystemManager::cSystemManager(quint16 offlineServerPort)
     connect(mEventLogView, &cEventLogView::unitEventOccurred, this, &cSystemManager::unitEventOccurred);
     connect(mEventLogView, &cEventLogView::localEventOccurred, this, &cSystemManager::localEventOccurred);
     connect(mEventLogView, &cEventLogView::oldEventsSuppressed, this, &cSystemManager::oldEventsSuppressed);
+    connect(mEventLogView, &cEventLogView::writeFailedSignal, this,
+            [this](const QString& message) { showMainDialog(message, false); });
     connect(mEventLogView, &cEventLogView::eventLogUnitChanged, this, &cSystemManager::eventLogUnitChanged);
     connect(mEventLogView, &cEventLogView::eventLogLocalChanged, this, &cSystemManager::eventLogLocalChanged);
     connect(mEventLogView, &cEventLogView::eventLogCombinedChanged, this, &cSystemManager::eventLogCombinedChanged);
@@ -276,48 +279,65 @@ void cSystemManager::ReadLastConnectedUnits()
         mLastConnectedUnits.append(stream.readLine());
 }
 
-void cSystemManager::WriteLastConnectedUnits()
+bool cSystemManager::WriteLastConnectedUnits(const QStringList& units)
 {
     const QString path = cFileLocations::RecentUnitsFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    // Written beside the file and renamed over it once whole, so that a
+    // full disk never leaves it cut or empty. commit() does not see a
+    // failed write of what is still buffered: flushed first.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         TRACE_ERR("Could not open file %s", path.toLocal8Bit().constData());
-        return;
+        return false;
     }
     QTextStream stream(&file);
-    for (const QString& name : mLastConnectedUnits)
+    for (const QString& name : units)
         stream << name << "\n";
     stream.flush();
-    file.close();
+    if (stream.status() != QTextStream::Ok || !file.flush() || !file.commit()) {
+        TRACE_ERR("Recent units not written to %s: %s", path.toLocal8Bit().constData(),
+                  file.errorString().toLocal8Bit().constData());
+        return false;
+    }
+    return true;
 }
 
 void cSystemManager::UpdateLastConnected(const QString& name)
 {
-    if (mLastConnectedUnits.isEmpty() || mLastConnectedUnits.first() != name) {
-        mLastConnectedUnits.removeAll(name);
-        mLastConnectedUnits.prepend(name);
-        while (mLastConnectedUnits.size() > MAX_RECENT_UNITS)
-            mLastConnectedUnits.removeLast();
+    QStringList units = mLastConnectedUnits;
+    if (units.isEmpty() || units.first() != name) {
+        units.removeAll(name);
+        units.prepend(name);
+        while (units.size() > MAX_RECENT_UNITS)
+            units.removeLast();
     }
-    WriteLastConnectedUnits();
+    if (WriteLastConnectedUnits(units))
+        mLastConnectedUnits = units;
     AvailableUnitsForConnectionChangedSlot();
+}
+
+void cSystemManager::SetRecentUnits(const QStringList& units)
+{
+    if (!WriteLastConnectedUnits(units)) {
+        showMainDialog(QStringLiteral("Unable to save the recent units list"), false);
+        return;
+    }
+    mLastConnectedUnits = units;
+    AvailableUnitsForConnectionChangedSlot();
+    emit lastConnectedUnitsChanged();
 }
 
 void cSystemManager::removeRecentUnit(QString Name)
 {
-    mLastConnectedUnits.removeAll(Name);
-    AvailableUnitsForConnectionChangedSlot();
-    WriteLastConnectedUnits();
-    emit lastConnectedUnitsChanged();
+    QStringList units = mLastConnectedUnits;
+    units.removeAll(Name);
+    SetRecentUnits(units);
 }
 
 void cSystemManager::clearRecentUnits()
 {
-    mLastConnectedUnits.clear();
-    AvailableUnitsForConnectionChangedSlot();
-    WriteLastConnectedUnits();
-    emit lastConnectedUnitsChanged();
+    SetRecentUnits(QStringList());
 }
 
 // ---------------------------------------------------------------- colours
@@ -515,6 +535,10 @@ void cSystemManager::InitialEnquiryCompleteSlot()
         ConnectionFailed(QStringLiteral("Unable to connect to %1 (%2)").arg(mConnectedUnitName, cause));
         return;
     }
+    // The unit's links end with the connection it was found on, not with
+    // any other connection to its host.
+    if (gSystemBuilder && !mKVBox)
+        gSystemBuilder->SetUnitConnection(mDiscoveryObject->GetIdentificationConnectionId());
     const int bootStatus = mDiscoveryObject->GetBootStatus();
     if (bootStatus == 0) {
         if (mDiscoveryObject->GetFirmwareMajor() != COMPATIBLE_MAJOR

@@ -238,7 +238,12 @@ public:
     QStringList unavailableRecentUnits() const { return mUnavailableRecentUnits; }
     QStringList lastConnectedUnits() const { return mLastConnectedUnits; }
     void ReadLastConnectedUnits();
-    void WriteLastConnectedUnits();
+    // Writes units as the recent-units file, aside and renamed over it once
+    // whole; false, traced, when not written (the file stays as it was).
+    static bool WriteLastConnectedUnits(const QStringList& units);
+    // A list not written leaves the list in memory as the file is; a
+    // removal or clearing the user asked for then says so in the main
+    // dialog.
     void UpdateLastConnected(const QString& name);
     // The version text "%1.%2%3" of a finder's information text (0.0X when
     // shorter than 16 characters) and its revision text.
@@ -583,6 +588,9 @@ signals:
     void HostLostCommsInternalSignal(UWORD ConnectionId);
 
 private:
+    // The user's change of the recent units: taken once written, else
+    // told in the main dialog.
+    void SetRecentUnits(const QStringList& units);
     // Under the dispatch lock: the offline TCP server and the in-process
     // unit core.
     void MakeUnitCore();

@@ -329,7 +329,15 @@ void cSystemBuilder::SetUnitHost(const char* host)
     mUnitHost = sTerminatedConnection();
     if (host)
         strncpy(mUnitHost.mHostName, host, sizeof mUnitHost.mHostName - 1);
+    mUnitConnectionId = INVALID_CONNECTION;
     mUnitLinksEnded = false;
+}
+
+void cSystemBuilder::SetUnitConnection(UWORD connectionId)
+{
+    cSyscallPollLocker dispatch;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    mUnitConnectionId = connectionId;
 }
 
 void cSystemBuilder::EndUnitLinks()
@@ -390,8 +398,13 @@ void cSystemBuilder::ConnectionTerminated(UWORD connectionId, bool lostComms)
 
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     mTerminatedConnections.push_back(record);
-    if (mUnitHost.mHostName[0] != '\0' && strcmp(record.mHostName, mUnitHost.mHostName) == 0)
+    // Only the managed connection's end is the unit's: another connection
+    // to the same host may come and go while it lives.
+    if (mUnitHost.mHostName[0] != '\0' && mUnitConnectionId != INVALID_CONNECTION
+        && connectionId == mUnitConnectionId) {
         mUnitLinksEnded = true;
+        mUnitConnectionId = INVALID_CONNECTION;
+    }
     if (behaviour == cConnectionTerminatedBehaviourDelegate::ABORT_ALL_LINKS) {
         AbortAllLinksAndExitbusy();
     } else if (behaviour == cConnectionTerminatedBehaviourDelegate::DROP_HEAD_COMMANDS_OF_LOST_UNIT

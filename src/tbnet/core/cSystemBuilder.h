@@ -16,11 +16,13 @@
 // dropped, or the whole queue is aborted, as the connection-terminated
 // behaviour says.
 //
-// The managed unit (SetUnitHost): once its connection has ended, every
-// command naming it, queued or still to come, is dropped without a trace
-// and without a look-up, until the unit is named again. The end is one
-// event, which the manager reports; a look-up of "host/..." would open a
-// new connection to a unit that is gone.
+// The managed unit (SetUnitHost, SetUnitConnection): once its connection
+// has ended, every command naming it, queued or still to come, is dropped
+// without a trace and without a look-up, until the unit is named again.
+// The end is one event, which the manager reports; a look-up of "host/..."
+// would open a new connection to a unit that is gone. Only the end of the
+// managed connection counts, known by its id: other connections to the
+// same host may end while it lives.
 //
 // Locks: the dispatch lock, then the list mutex (recursive), then the
 // connection table. AddLinkCommandToList takes both itself; replies arrive
@@ -97,6 +99,9 @@ public:
     // unit this process manages; null or empty for none. Naming it lets its
     // links be made again.
     void SetUnitHost(const char* host);
+    // Any thread. The connection the managed unit was found on: its end
+    // ends the unit's links. Forgotten when the unit is named again.
+    void SetUnitConnection(UWORD connectionId);
     // Any thread. The managed unit's connection ends (the manager's own
     // disconnection, or the end the manager was told of): its commands are
     // dropped quietly from now on.
@@ -154,6 +159,7 @@ private:
     bool mReported = false;
     std::vector<sTerminatedConnection> mTerminatedConnections;
     sTerminatedConnection mUnitHost;
+    UWORD mUnitConnectionId = INVALID_CONNECTION;
     bool mUnitLinksEnded = false;
     cObjectHandleCache* mRemoteHandleCache;
     // Commands queued and not yet made, dropped or aborted: a hub's leave

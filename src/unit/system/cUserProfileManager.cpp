@@ -309,13 +309,17 @@ void cUserProfileManager::NewUserProfileMessage(cTBNetMessage& message)
 void cUserProfileManager::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod >= PARAMETER_BASE && message.mMethod < PARAMETER_BASE + NUMBER_OF_PROFILES) {
-        // Passed on as received: other clients see what this one sent. An
-        // edit whose file could not be written reaches nobody, and its
-        // sender gets the stored profile back.
-        if (StoreProfileMessage(message))
-            InformOtherObjects(message);
-        else
+        // The other clients are told the profile as stored, not as sent: of
+        // an administrator's record only part is taken. An edit whose file
+        // could not be written reaches nobody, and its sender gets the
+        // stored profile back.
+        if (!StoreProfileMessage(message)) {
             SyncSender(message);
+            return;
+        }
+        cTBNetMessage stored = message;
+        cUserProfile::PackTBNetMessage(GetUserProfile(UWORD(message.mMethod - PARAMETER_BASE)), stored);
+        InformOtherObjects(stored);
         return;
     }
     cNetObject::EntrypointMessage(message);

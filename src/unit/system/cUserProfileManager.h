@@ -19,7 +19,8 @@
 // not unpack as a valid version-1 profile is traced and dropped: nothing is
 // stored, written or passed on. An edit is written first and stored and
 // passed on only once its file is written; otherwise its sender is sent the
-// stored profile back.
+// stored profile back. The other linked clients are told the profile as
+// stored.
 //
 // A file that cannot be read, holds another version or is cut before its
 // sixth line is replaced by the default profile of its id.
