@@ -3,7 +3,9 @@
 // that topic's program of its own runs with the arguments after the topic.
 #include "TestMain.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sched.h>
 #include <sys/mount.h>
@@ -52,13 +54,32 @@ bool nTestMain::Register(const char* file, tEntry entry)
 
 // A mount namespace of the program's own, every mount in it private, taken
 // before any thread starts so that all the program's threads share it: a
-// test can then mount a small volume (FullVolume.h) that nothing outside
-// the program sees. Only root may; elsewhere nothing changes.
+// test can then mount a small volume or a read-only binding
+// (FullVolume.h, ReadOnlyMount.h) that nothing outside the program sees and
+// that ends with the program, however it ends. Root may, and so may root of
+// a user namespace: scripts/test.sh and tests/own-network.sh run an
+// ordinary account's tests in one. When either step fails nothing may be
+// mounted: without the namespace a mount would be the machine's, and with
+// its mounts still shared it would reach the machine's through them.
+static std::string gNoOwnMounts;
+
 static void TakeOwnMounts()
 {
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
-        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    const char* step = nullptr;
+    if (::unshare(CLONE_NEWNS) != 0)
+        step = "unshare";
+    else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        step = "making its mounts private";
+    if (!step)
+        return;
+    const int error = errno;
+    gNoOwnMounts = std::string("the test program has no mount namespace of its own to mount in (") + step + ": "
+                   + std::strerror(error)
+                   + "); run it through scripts/test.sh, which gives it a user namespace where the machine "
+                     "allows one, or as root, as CI does";
 }
+
+const char* nTestMain::NoOwnMounts() { return gNoOwnMounts.empty() ? nullptr : gNoOwnMounts.c_str(); }
 
 int main(int argc, char** argv)
 {

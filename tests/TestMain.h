@@ -39,6 +39,12 @@ namespace nTestMain
 using tEntry = int (*)(int argc, char** argv);
 // Registers the entry of the topic of file (tst_<topic>.cpp); returns true.
 bool Register(const char* file, tEntry entry);
+// Null when the program has a mount namespace of its own, every mount in it
+// private (tests/TestMain.cpp), so that a mount a test makes reaches
+// nothing outside the program and ends with it. Otherwise one line saying
+// why not and how to run the program so that it has one: a test must then
+// mount nothing, and fails.
+const char* NoOwnMounts();
 } // namespace nTestMain
 
 #define ZRM_TEST_ENTRY_                                                                                       \

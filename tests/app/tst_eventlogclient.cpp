@@ -236,7 +236,7 @@ void tst_EventLogClient::archiveNotWrittenKeepsTheEarlierFile()
     std::unique_ptr<cFullVolume> volume;
     if (place == "volume") {
         volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
     }
     QVERIFY(QDir().mkpath(folder));
     if (place == "folder") {

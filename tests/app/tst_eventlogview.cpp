@@ -339,7 +339,7 @@ void tst_EventLogView::textReportNotWrittenKeepsTheEarlierFile()
     std::unique_ptr<cFullVolume> volume;
     if (place == "volume") {
         volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
         QFile earlier(path);
         QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") == 14 && earlier.flush());
         earlier.close();

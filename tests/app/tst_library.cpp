@@ -17,7 +17,7 @@
 #include "TestMain.h"
 #include "TickCounter.h"
 #include "UnitSettled.h"
-#include "WithoutRoot.h"
+#include "ReadOnlyMount.h"
 #include "FullVolume.h"
 
 #include <QDir>
@@ -338,7 +338,7 @@ private slots:
     {
         // The volume hides the folder's other entries while it is mounted.
         cFullVolume volume(User("Zone"), 64 * 1024);
-        QVERIFY(volume.Holds());
+        QVERIFY2(volume.Holds(), volume.Why());
         Write(User("Zone/Full.lbf"), Entry(1, 1, {{6, "older"}}));
         QVERIFY(volume.Fill(0));
         const QStringList before =
@@ -367,9 +367,8 @@ private slots:
     }
 
     // A read-only folder keeps the older entry, the same file, and gets no
-    // temporary file. As root, the store runs with the rights of an account
-    // that owns the folder and the entry, so that only the folder's mode
-    // holds it back; an entry written over in place must be caught.
+    // temporary file. The entry itself stays writable, as the folder's owner
+    // could write it: an entry written over in place must be caught.
     void readOnlyFolderKeepsTheOlderEntry_data()
     {
         QTest::addColumn<bool>("inPlace"); // a writer that loses the entry instead of the store
@@ -389,12 +388,9 @@ private slots:
         };
         const ino_t before = inode(path);
         QVERIFY(before != 0);
-        const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
-        QVERIFY(QFile::setPermissions(folder, readOnly));
-        QVERIFY(cWithoutRoot::HandOver(folder));
         {
-            cWithoutRoot withoutRoot;
-            QVERIFY(withoutRoot.Holds());
+            cReadOnlyMount readOnly(folder);
+            QVERIFY2(readOnly.Holds(), readOnly.Why());
             if (inPlace) {
                 QFile file(path);
                 if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -404,7 +400,6 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(mLibrary->State(), 0, WAIT_MS);
             }
         }
-        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const bool kept = file.readAll() == QByteArray("older") && inode(path) == before

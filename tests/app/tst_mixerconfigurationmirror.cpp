@@ -338,7 +338,7 @@ void tst_MixerConfigurationMirror::mixerCfgNotWrittenOnAFullDisk()
     Tick();
     QTemporaryDir dir;
     cFullVolume volume(dir.filePath("volume"), 64 * 1024);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     const QString path = volume.Folder() + "/Mixer.cfg";
     QVERIFY(f.mMirror->WriteConfig(path));
     QFile file(path);

@@ -6,7 +6,7 @@
 #include "cEncryption.h"
 #include "cEventLoggerController.h"
 #include "cFileLocations.h"
-#include "ImmutableFile.h"
+#include "ReadOnlyMount.h"
 #include "cUserProfile.h"
 #include "system/cUserProfileManager.h"
 #include "users/cOfflineCredentials.h"
@@ -246,8 +246,8 @@ void tst_UserMirror::passwordNotStoredComesBack()
     QVERIFY(f.LogInAsAdmin());
     const QByteArray before = ProfileFile(0);
     {
-        cImmutableFile immutable(cUserProfileManager::GetUserProfileFilePath(0));
-        QVERIFY(immutable.Holds());
+        cReadOnlyMount readOnly(cUserProfileManager::GetUserProfileFilePath(0));
+        QVERIFY2(readOnly.Holds(), readOnly.Why());
         QVERIFY(f.mMirror->changeUserPassword(0, "", "secret"));
         Settle();
     }

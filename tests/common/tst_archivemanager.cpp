@@ -195,7 +195,7 @@ void tst_ArchiveManager::refusingDiskKeepsNoCutArchive()
     std::unique_ptr<cFullVolume> volume;
     if (place == "volume") {
         volume = std::make_unique<cFullVolume>(out, 1024 * 1024);
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
         WriteFile(archive, "earlier archive");
         QVERIFY(volume->Fill(freeBytes));
     } else {

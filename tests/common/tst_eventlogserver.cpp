@@ -314,7 +314,7 @@ void tst_EventLogServer::archiveOnFullDiskIsAnsweredFail()
     // The server builds the archive in a folder of its own below the
     // temporary folder, here a small volume that is full.
     cFullVolume volume(work.filePath("tmp"), 1024 * 1024);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     QVERIFY(volume.Fill(freeBytes));
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(volume.Folder()));

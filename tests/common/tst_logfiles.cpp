@@ -215,7 +215,7 @@ void tst_LogFiles::writesUnwrittenEventsBeforeDropping()
 void tst_LogFiles::linesRefusedByAFullDiskStayPending()
 {
     cFullVolume volume(Logs(), 256 * 1024);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     QScopedPointer<cTestFileLogger> logger(MakeLogger());
     logger->Start();
     QVERIFY(volume.Fill(0));

@@ -206,7 +206,7 @@ void tst_NonVolatileStorage::fullVolumeRunsWithoutPersistence()
     cRecordingLogger logger;
     QTemporaryDir dir;
     cFullVolume volume(dir.filePath("NonVolatile"), 1 << 20);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     const QString path = volume.Folder() + "/NonVolatileRamFile";
     if (hole) {
         QFile file(path);

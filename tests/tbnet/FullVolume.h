@@ -7,14 +7,19 @@
 // The mount is made in the test program's own mount namespace: the test
 // programs' main (tests/TestMain.cpp) takes one, with every mount private,
 // before any thread starts, so every thread of the program sees the volume
-// and nothing outside the program does. Mounting needs root, as CI runs the
-// tests; elsewhere Holds() is false and the test that needs the volume must
-// fail, not skip.
+// and nothing outside the program does, and the volume ends with the
+// program. Without that namespace nothing is mounted: Holds() is false,
+// Why() says why, and the test that needs the volume must fail, not skip.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include "TestMain.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -35,10 +40,19 @@ public:
     cFullVolume(const QString& folder, qint64 sizeBytes) : mFolder(QDir(folder).absolutePath())
     {
         QDir().mkpath(mFolder);
+        if (const char* refused = nTestMain::NoOwnMounts()) {
+            mWhy = refused;
+            return;
+        }
         const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0755";
         mMounted = ::mount("zrm-full-volume", QFile::encodeName(mFolder).constData(), "tmpfs",
                            MS_NOSUID | MS_NODEV, options.constData())
                    == 0;
+        if (!mMounted) {
+            const int error = errno;
+            mWhy = "cannot mount a volume at " + QFile::encodeName(mFolder) + ": "
+                   + QByteArray(std::strerror(error));
+        }
     }
     ~cFullVolume()
     {
@@ -49,6 +63,8 @@ public:
     cFullVolume& operator=(const cFullVolume&) = delete;
 
     bool Holds() const { return mMounted; }
+    // Why the volume is not mounted, for the failing test's message.
+    const char* Why() const { return mWhy.constData(); }
     QString Folder() const { return mFolder; }
 
     // Writes a filler file until no more than freeBytes are left (to a
@@ -76,6 +92,7 @@ public:
 
 private:
     QString mFolder;
+    QByteArray mWhy;
     bool mMounted = false;
 };
 

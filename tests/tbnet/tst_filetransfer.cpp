@@ -298,7 +298,7 @@ void tst_FileTransfer::volumeRefusalKeepsNothing()
     const QByteArray content = RandomBytes(size);
     const QString path = WriteFile(f.OutFolder(), "track.bin", content);
     cFullVolume volume(f.InFolder().path(), 1 << 20);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     QVERIFY(volume.Fill(room));
     auto send = [&f, &path]() {
         std::unique_ptr<cTBNetFileTransfer> sending(cTBNetFileTransfer::Construct(path));

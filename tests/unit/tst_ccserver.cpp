@@ -4,6 +4,7 @@
 // scene notices. A small derived server supplies fixed users, scene names
 // and request paths.
 #include "FullVolume.h"
+#include "ReadOnlyMount.h"
 #include "RawTBNetClient.h"
 #include "TBNetNetwork.h"
 #include "TBNetTestSupport.h"
@@ -16,7 +17,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,9 +26,6 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace ZRM_TOPIC
@@ -141,23 +138,6 @@ QByteArray LargeConfig()
         text += "    <Resource id=\"" + QByteArray::number(id) + "\" data=\"" + QByteArray(65536, char('a' + id % 26))
                 + "\"/>\n";
     return text + "  </Resources>\n</CustomControllerConfig>\n";
-}
-
-// Sets or clears a file's immutable flag (needs root, as the tests run):
-// nobody may then replace, rename over or remove it.
-bool SetImmutable(const QString& path, bool immutable)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 const QByteArray DESKTOP_RUNNER("\0\0\0", 3); // device 0, no resource held
@@ -654,7 +634,7 @@ void tst_CCServer::refusingStorageKeepsTheStoredFile_data()
     QTest::newRow("full volume, cut part way")
         << "full" << qint64(40960) << 2 << QStringList{"261:0,1", "256:1"};
     QTest::newRow("folder in the file's place") << "folder" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
-    QTest::newRow("immutable file") << "immutable" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
+    QTest::newRow("read-only file") << "read-only" << qint64(0) << 1 << QStringList{"261:0,0", "256:1"};
 }
 
 void tst_CCServer::refusingStorageKeepsTheStoredFile()
@@ -667,18 +647,17 @@ void tst_CCServer::refusingStorageKeepsTheStoredFile()
     std::unique_ptr<cFullVolume> volume;
     if (storage == "full") {
         volume.reset(new cFullVolume(QFileInfo(f.mPath).path(), 256 * 1024));
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
     }
     if (storage == "folder")
         QVERIFY(QDir().mkdir(f.mPath));
     else
         f.WriteConfig(GOOD_CONFIG);
-    const auto undo = qScopeGuard([&] {
-        if (storage == "immutable")
-            SetImmutable(f.mPath, false);
-    });
-    if (storage == "immutable")
-        QVERIFY(SetImmutable(f.mPath, true));
+    std::unique_ptr<cReadOnlyMount> readOnly;
+    if (storage == "read-only") {
+        readOnly.reset(new cReadOnlyMount(f.mPath));
+        QVERIFY2(readOnly->Holds(), readOnly->Why());
+    }
     if (volume)
         QVERIFY(volume->Fill(room));
 
@@ -710,8 +689,7 @@ void tst_CCServer::refusingStorageKeepsTheStoredFile()
         volume->Empty();
     if (storage == "folder")
         QVERIFY(QDir().rmdir(f.mPath));
-    if (storage == "immutable")
-        QVERIFY(SetImmutable(f.mPath, false));
+    readOnly.reset();
     f.Clear(*f.mU);
     f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, begin + end));
     QVERIFY(f.WaitFor(*f.mU, 2));

@@ -3,7 +3,7 @@
 // upload and the pairs it refuses.
 #include "DiskUtilities.h"
 #include "FullVolume.h"
-#include "ImmutableFile.h"
+#include "ReadOnlyMount.h"
 #include "TCPMIDITestSupport.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -11,7 +11,6 @@
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
 #include "cTBNetFileTransfer.h"
-#include "WithoutRoot.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -24,6 +23,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace ZRM_TOPIC
 {
@@ -471,8 +471,8 @@ void tst_Identification::tcpMIDISecurityFile()
 void tst_Identification::refusedStoresKeepWhatIsStored_data()
 {
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("immutable files") << "immutable";
-    QTest::newRow("read-only folders") << "read-only";
+    QTest::newRow("read-only files") << "files";
+    QTest::newRow("read-only folders") << "folders";
     QTest::newRow("full volumes") << "full";
 }
 
@@ -491,7 +491,8 @@ void tst_Identification::refusedStoresKeepWhatIsStored()
     if (refusal == "full") {
         volumes[0].reset(new cFullVolume(data, 256 * 1024));
         volumes[1].reset(new cFullVolume(persistent, 256 * 1024));
-        QVERIFY(volumes[0]->Holds() && volumes[1]->Holds());
+        for (const auto& volume : volumes)
+            QVERIFY2(volume->Holds(), volume->Why());
     }
     const QByteArray storedSettings = Settings(0, Field("10.0.0.1"), Field("255.0.0.0"), Field("10.0.0.254"));
     const QByteArray newSettings = Settings(0, Field("10.9.9.9"), Field("255.255.0.0"), Field("10.9.0.1"));
@@ -515,21 +516,14 @@ void tst_Identification::refusedStoresKeepWhatIsStored()
 
         cRecordingLogger logger;
         {
-            std::unique_ptr<cImmutableFile> immutable[3];
-            std::unique_ptr<cWithoutRoot> withoutRoot;
-            if (refusal == "immutable") {
-                immutable[0].reset(new cImmutableFile(level));
-                immutable[1].reset(new cImmutableFile(name));
-                immutable[2].reset(new cImmutableFile(script));
-                for (const auto& file : immutable)
-                    QVERIFY(file->Holds());
-            } else if (refusal == "read-only") {
-                for (const QString& folder : {data, persistent}) {
-                    QVERIFY(cWithoutRoot::HandOver(folder));
-                    QVERIFY(QFile::setPermissions(folder, cWithoutRoot::ReadOnlyFolder()));
+            std::vector<std::unique_ptr<cReadOnlyMount>> readOnly;
+            if (refusal != "full") {
+                const QStringList paths =
+                    refusal == "files" ? QStringList{level, name, script} : QStringList{data, persistent};
+                for (const QString& path : paths) {
+                    readOnly.emplace_back(new cReadOnlyMount(path));
+                    QVERIFY2(readOnly.back()->Holds(), readOnly.back()->Why());
                 }
-                withoutRoot.reset(new cWithoutRoot);
-                QVERIFY(withoutRoot->Holds());
             } else {
                 for (const auto& volume : volumes)
                     QVERIFY(volume->Fill(0));
@@ -549,8 +543,6 @@ void tst_Identification::refusedStoresKeepWhatIsStored()
             QCOMPARE(box.Request(0x105), storedSettings);
             QCOMPARE(logger.Count("Could not"), 3);
         }
-        for (const QString& folder : {data, persistent})
-            QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
         for (const auto& volume : volumes)
             if (volume)
                 volume->Empty();
@@ -636,7 +628,7 @@ void tst_Identification::refusedFileStartsAfresh()
         // All of a small certificate waits in the file layer until its
         // last message meets the full volume.
         cFullVolume volume(cFileLocations::DataDirectory(), 1 << 20);
-        QVERIFY(volume.Holds());
+        QVERIFY2(volume.Holds(), volume.Why());
         QVERIFY(volume.Fill());
         QCOMPARE(box.Upload(certificate), QList<int>{M_REPLY_FAIL});
         QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
@@ -747,8 +739,8 @@ void tst_Identification::uploadedPairChecked()
 void tst_Identification::refusedInstallKeepsThePair_data()
 {
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("immutable key") << "key";
-    QTest::newRow("immutable certificate") << "certificate";
+    QTest::newRow("read-only key") << "key";
+    QTest::newRow("read-only certificate") << "certificate";
     QTest::newRow("folder in the certificate's place") << "folder";
 }
 
@@ -771,10 +763,10 @@ void tst_Identification::refusedInstallKeepsThePair()
     sBox box;
     sResults results(box.mBox);
     {
-        std::unique_ptr<cImmutableFile> immutable;
+        std::unique_ptr<cReadOnlyMount> readOnly;
         if (refusal != "folder") {
-            immutable.reset(new cImmutableFile(refusal == "key" ? keyPath : pem));
-            QVERIFY(immutable->Holds());
+            readOnly.reset(new cReadOnlyMount(refusal == "key" ? keyPath : pem));
+            QVERIFY2(readOnly->Holds(), readOnly->Why());
         }
         box.Upload(MakeFile(files, "unit.pem", mPem["rsa.pem"]));
         box.Upload(MakeFile(files, "unit.key", mPem["rsa.key"]));

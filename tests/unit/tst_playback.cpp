@@ -406,7 +406,7 @@ void tst_Playback::fullVolumeKeepsNoTrack()
     sFixture f;
     const QString source = f.Source("Song.wav", QByteArray(size, 's'));
     cFullVolume volume(f.mFolder, 1 << 20);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     f.Make();
     f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
     QVERIFY(volume.Fill(room));

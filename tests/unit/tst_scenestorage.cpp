@@ -4,7 +4,7 @@
 #include "cFileLocations.h"
 #include "cScene.h"
 #include "scenes/cUnitSceneStorageManager.h"
-#include "WithoutRoot.h"
+#include "ReadOnlyMount.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -394,18 +394,10 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     cRecordingLogger logger;
     bool saved = true;
     if (readOnlyFolder) {
-        // As root, the save runs with the rights of an account that owns
-        // the folder and the file, so that only the folder's mode holds it
-        // back.
-        const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
-        QVERIFY(QFile::setPermissions(folder, readOnly));
-        QVERIFY(cWithoutRoot::HandOver(folder));
-        {
-            cWithoutRoot withoutRoot;
-            QVERIFY(withoutRoot.Holds());
-            saved = save();
-        }
-        QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+        // The folder takes no new file, its file stays writable.
+        cReadOnlyMount readOnly(folder);
+        QVERIFY2(readOnly.Holds(), readOnly.Why());
+        saved = save();
     } else {
         // Writes stop once the file passes the limit, as on a full disk.
         cFileSizeLimit fileSizeLimit(limit);

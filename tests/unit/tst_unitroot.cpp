@@ -608,7 +608,7 @@ void tst_UnitRoot::fullStorageVolumeRunsWithoutPersistence()
     // region cannot be given blocks, and the core must not fault on them.
     cFullVolume volume(QFileInfo(cFileLocations::NonVolatileFilePath()).absolutePath(),
                        2 * cKVBox::NON_VOLATILE_SIZE);
-    QVERIFY(volume.Holds());
+    QVERIFY2(volume.Holds(), volume.Why());
     QVERIFY(volume.Fill());
     cRecordingLogger logger;
     Build();

@@ -26,7 +26,7 @@
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
 #include "FullVolume.h"
-#include "WithoutRoot.h"
+#include "ReadOnlyMount.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -243,11 +243,13 @@ private:
     // The methods of what the manager sent to remote connection, in order.
     QList<UWORD> AnswersTo(UWORD connection) const;
     void Ticks(int count);
-    // Runs work with the scenes folder read-only to an account that owns
-    // it and its files (as root, work runs with that account's rights).
+    // Runs work with the scenes folder read-only, its files still writable.
+    // A failure here fails the caller's test: it checks
+    // QTest::currentTestFailed() afterwards.
     template <typename F> void WithReadOnlyScenes(F&& work);
     // Runs work with storage refusing every save: the scenes folder
-    // read-only, or its volume (mounted by the caller) full.
+    // read-only, or its volume (mounted by the caller) full. Checked as
+    // WithReadOnlyScenes is.
     template <typename F> void Refusing(int refusal, cFullVolume* volume, F&& work);
 
     std::unique_ptr<QTemporaryDir> mData;
@@ -392,16 +394,9 @@ void tst_UnitScenes::StoreUnfiltered(UWORD scene)
 
 template <typename F> void tst_UnitScenes::WithReadOnlyScenes(F&& work)
 {
-    const QString folder = cFileLocations::ScenesDirectory();
-    const QFile::Permissions readOnly = cWithoutRoot::ReadOnlyFolder();
-    QVERIFY(QFile::setPermissions(folder, readOnly));
-    QVERIFY(cWithoutRoot::HandOver(folder));
-    {
-        cWithoutRoot withoutRoot;
-        QVERIFY(withoutRoot.Holds());
-        work();
-    }
-    QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+    cReadOnlyMount readOnly(cFileLocations::ScenesDirectory());
+    QVERIFY2(readOnly.Holds(), readOnly.Why());
+    work();
 }
 
 template <typename F> void tst_UnitScenes::Refusing(int refusal, cFullVolume* volume, F&& work)
@@ -410,7 +405,8 @@ template <typename F> void tst_UnitScenes::Refusing(int refusal, cFullVolume* vo
         WithReadOnlyScenes(work);
         return;
     }
-    QVERIFY(volume && volume->Holds());
+    QVERIFY(volume);
+    QVERIFY2(volume->Holds(), volume->Why());
     QVERIFY(volume->Fill());
     work();
     volume->Empty();
@@ -1323,6 +1319,8 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
     Clear();
     if (unstored == STORAGE_REFUSES) {
         WithReadOnlyScenes([&] { Upload(9, header, data); });
+        if (QTest::currentTestFailed())
+            return;
     } else {
         Post(263, Word(9));
         Post(264, header);
@@ -1405,6 +1403,8 @@ void tst_UnitScenes::refusedDeleteKeepsTheScene()
     QVERIFY(Manager()->CurrentScene().mData.GetLength() > 0);
     Clear();
     WithReadOnlyScenes([&] { Send(259, Word(9)); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(Got(FAIL).size(), 1);
     QVERIFY(Got(OK).isEmpty());
     QCOMPARE(FileBytes(path), file);
@@ -1465,6 +1465,8 @@ void tst_UnitScenes::unstoredRequestChangesNothing()
 
     Clear();
     WithReadOnlyScenes([&] { Send(method, payload); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(Got(FAIL).size(), answered ? 1 : 0);
     QVERIFY(Got(OK).isEmpty());
     QVERIFY(!Words(0x1004).contains(9));
@@ -1617,7 +1619,7 @@ void tst_UnitScenes::editsAnsweredOnlyWhenWritten()
     std::unique_ptr<cFullVolume> volume;
     if (refusal == FULL_VOLUME) {
         volume.reset(new cFullVolume(cFileLocations::ScenesDirectory(), 4 * 1024 * 1024));
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
     }
     // Scene 9 is stored without a name, so that a name a capture would give
     // it tells memory from file.
@@ -1638,6 +1640,8 @@ void tst_UnitScenes::editsAnsweredOnlyWhenWritten()
     SetInputLevel(0, 0x7009);
     Clear();
     Refusing(refusal, volume.get(), [&] { Send(method, payload); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(Got(FAIL).size(), 1);
     QVERIFY(Got(OK).isEmpty());
     QVERIFY(!Words(0x1004).contains(scene));
@@ -1740,6 +1744,8 @@ void tst_UnitScenes::headerGetterKeepsARefusedScenesName()
     // then on. A recall filter write reports its header changed, and the
     // getter asks for it again.
     WithReadOnlyScenes([&] { Upload(7, Header("Seven"), Record("Mixer", "x")); });
+    if (QTest::currentTestFailed())
+        return;
     QByteArray filters(FILTERS, 0);
     filters[210] = 1;
     getter->mScenes.clear();

@@ -336,7 +336,7 @@ private slots:
         std::unique_ptr<cFullVolume> volume;
         if (fullVolume) {
             volume.reset(new cFullVolume(Home(), 1 << 20));
-            QVERIFY(volume->Holds());
+            QVERIFY2(volume->Holds(), volume->Why());
             QVERIFY(volume->Fill());
         } else {
             QVERIFY(QDir().mkpath(blocker));

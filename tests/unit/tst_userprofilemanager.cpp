@@ -3,8 +3,7 @@
 #include "TBNetTestSupport.h"
 #include "DiskUtilities.h"
 #include "FullVolume.h"
-#include "ImmutableFile.h"
-#include "WithoutRoot.h"
+#include "ReadOnlyMount.h"
 #include "cEncryption.h"
 #include "cFileLocations.h"
 #include "cUserProfile.h"
@@ -222,8 +221,8 @@ void tst_UserProfileManager::editNotWrittenKeepsStored_data()
 {
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("id");
-    QTest::newRow("immutable Admin.prof") << "immutable" << 0;
-    QTest::newRow("immutable user file") << "immutable" << 6;
+    QTest::newRow("read-only Admin.prof") << "read-only file" << 0;
+    QTest::newRow("read-only user file") << "read-only file" << 6;
     QTest::newRow("read-only folder") << "read-only" << 0;
     QTest::newRow("full volume") << "full" << 0;
 }
@@ -239,7 +238,7 @@ void tst_UserProfileManager::editNotWrittenKeepsStored()
     std::unique_ptr<cFullVolume> volume;
     if (refusal == "full") {
         volume.reset(new cFullVolume(folder, 512 * 1024));
-        QVERIFY(volume->Holds());
+        QVERIFY2(volume->Holds(), volume->Why());
     }
     cRegistryScope registry;
     const UWORD method = UWORD(PARAMETER_BASE + id);
@@ -256,23 +255,18 @@ void tst_UserProfileManager::editNotWrittenKeepsStored()
 
         cRecordingLogger logger;
         {
-            std::unique_ptr<cImmutableFile> immutable;
-            std::unique_ptr<cWithoutRoot> withoutRoot;
-            if (refusal == "immutable") {
-                immutable.reset(new cImmutableFile(cUserProfileManager::GetUserProfileFilePath(UWORD(id))));
-                QVERIFY(immutable->Holds());
-            } else if (refusal == "read-only") {
-                QVERIFY(cWithoutRoot::HandOver(folder));
-                QVERIFY(QFile::setPermissions(folder, cWithoutRoot::ReadOnlyFolder()));
-                withoutRoot.reset(new cWithoutRoot);
-                QVERIFY(withoutRoot->Holds());
+            std::unique_ptr<cReadOnlyMount> readOnly;
+            if (refusal != "full") {
+                readOnly.reset(new cReadOnlyMount(refusal == "read-only file"
+                                                      ? cUserProfileManager::GetUserProfileFilePath(UWORD(id))
+                                                      : folder));
+                QVERIFY2(readOnly->Holds(), readOnly->Why());
             } else {
                 QVERIFY(volume->Fill(0));
             }
             PostAndPoll(ProfileMessage(cUserProfile("Operator", "new", 4321, {true}, true), UWORD(id),
                                        manager.GetHandle(), sender.GetHandle()));
         }
-        QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
         QVERIFY(manager.GetUserProfile(UWORD(id)) == stored);
         QCOMPARE(FileText(UWORD(id)), storedFile);
         QCOMPARE(int(other.mReceived.size()), 0);
