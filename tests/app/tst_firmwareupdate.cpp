@@ -5,6 +5,7 @@
 // report comes. The backend's one-second ticks are driven by the test.
 #include "../unit/FirmwarePackage.h"
 #include "AppTestSupport.h"
+#include "RawTBNetClient.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "cEncryption.h"
@@ -12,6 +13,7 @@
 #include "cFileLocations.h"
 #include "cMultiUnitFinder.h"
 #include "cNetworkConnection.h"
+#include "cTBNetFileTransfer.h"
 #include "cTBNetTCPServer.h"
 #include "cUserProfile.h"
 #include "expansion/cUpdaterBackend.h"
@@ -355,6 +357,42 @@ private slots:
         }
         gMultiUnitFinder->StopFindingAllUnits();
         gMultiUnitFinder->StartFindingUnits(QStringLiteral("Tamarind Find"), false);
+    }
+
+    // Another application's upload runs on the unit: ours ends at once
+    // with the text of a refused upload, and the cancel that follows it
+    // leaves the other upload going.
+    void refusedWhileAnotherUploadRuns()
+    {
+        constexpr UWORD OTHER_SOURCE = 0x0100;
+        cRawClient other;
+        QVERIFY(other.Connect(mHost->Port()));
+        const UWORD uploader = other.Find("Update Uploader", OTHER_SOURCE);
+        QVERIFY(uploader != INVALID_HANDLE);
+        std::unique_ptr<cTBNetFileTransfer> transfer(
+            cTBNetFileTransfer::Construct(Package("other.tar.xz", GoodPackage()).toLocalFile()));
+        const auto sendNext = [&]() {
+            cTBNetMessage m;
+            if (!transfer->PackMessage(m))
+                return -1;
+            other.Send(uploader, OTHER_SOURCE, 0x1002,
+                       QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength()));
+            sFrame answer;
+            const bool answered = other.Next(
+                [&](const sFrame& f) {
+                    return f.mDestination == OTHER_SOURCE && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+                },
+                answer);
+            return answered ? int(answer.mMethod) : -1;
+        };
+        QCOMPARE(sendNext(), int(M_REPLY_OK));
+
+        mBackend->uploadFirmware("127.0.0.1", Package("p.tar.xz", GoodPackage()), "letmein");
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), QString("Unable to update (File upload error)"),
+                                  NETWORK_TIMEOUT_MS);
+        QVERIFY(mBackend->updateFailed());
+        QVERIFY(!mBackend->readyToUpdate());
+        QCOMPARE(sendNext(), int(M_REPLY_OK));
     }
 
     void cancelAfterConfirmSendsNothing()

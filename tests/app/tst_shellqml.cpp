@@ -20,6 +20,7 @@
 #include "TBNetTestSupport.h"
 #include "cFileLocations.h"
 #include "cSystemBuilder.h"
+#include "cTBNetFileTransfer.h"
 #include "midi/cSSLMIDIBackend.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
 #include "TestMain.h"
@@ -314,6 +315,39 @@ public:
         m.mSource = INVALID_HANDLE;
         m.mMethod = UWORD(method);
         gRegistryRouter->PostLocalMessage(m);
+    }
+
+    // Starts (a certificate upload of the file at url) or cancels an upload
+    // to the unit's identification from another connection, one the table
+    // does not hold, so that the unit's answers go nowhere. Starting waits
+    // until the unit took the certificate.
+    Q_INVOKABLE bool otherConnectionCertificateUpload(const QUrl& certificate, bool start)
+    {
+        cKVBox* unit = Manager()->UnitCore();
+        if (!unit)
+            return false;
+        cTBNetMessage m(0);
+        if (start) {
+            std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(certificate.toLocalFile()));
+            if (!transfer || !transfer->PackMessage(m))
+                return false;
+        }
+        cKVIdentification* box = unit->GetIdentification();
+        m.mConnectionId = UWORD(cNetworkConnection::MAX_CONNECTIONS + 1);
+        m.mDestination = box->GetHandle();
+        m.mSource = 0x0100;
+        m.mMethod = start ? cKVIdentification::M_UPLOAD_SSL_CERT : cKVIdentification::M_CANCEL_UPLOAD_SSL_CERT;
+        gRegistryRouter->PostLocalMessage(m);
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            {
+                cSyscallPollLocker lock;
+                if (box->GetCertificateFileName().isEmpty() != start)
+                    return true;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return false;
     }
 
     // Watches objects for their deletion.

@@ -11,6 +11,7 @@
 #include "system/cKVIdentification.h"
 #include "system/ciMX6GPIO.h"
 #include "cTBNetFileTransfer.h"
+#include "WireClientSupport.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -188,6 +189,8 @@ private slots:
     void refusedInstallKeepsThePair_data();
     void refusedInstallKeepsThePair();
     void unsafeUploadNameRefused();
+    void anotherUploadGoesWithinTheBound_data();
+    void anotherUploadGoesWithinTheBound();
 
 private:
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
@@ -798,6 +801,71 @@ void tst_Identification::unsafeUploadNameRefused()
     QVERIFY(!QFileInfo::exists(cFileLocations::DataDirectory() + "../x"));
     QVERIFY(QDir(cKVIdentification::UploadFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+}
+
+void tst_Identification::anotherUploadGoesWithinTheBound_data()
+{
+    QTest::addColumn<bool>("leaves"); // else A stays connected, silent
+    QTest::newRow("A falls silent") << false;
+    QTest::newRow("A's connection ends") << true;
+}
+
+// A sends its certificate and never its key. B's files are refused, never
+// taken as A's key, until A's upload is given up (a minute of silence) or
+// A's connection ends; then B's pair installs as if A had never been there,
+// and A's cancel and the rest of A's upload do not touch it. Two clients
+// on connections of their own.
+void tst_Identification::anotherUploadGoesWithinTheBound()
+{
+    QFETCH(bool, leaves);
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    QVERIFY(WriteFile(pem, mPem["ec2.pem"]) && WriteFile(keyPath, mPem["ec2.key"]));
+    QTemporaryDir files;
+    const QString aCertificate = MakeFile(files, "a.pem", mPem["rsa2.pem"]);
+    const QString aKey = MakeFile(files, "a.key", mPem["rsa2.key"]);
+    const QString bCertificate = MakeFile(files, "b.pem", mPem["rsa.pem"]);
+    const QString bKey = MakeFile(files, "b.key", mPem["rsa.key"]);
+
+    ciMX6GPIO gpio;
+    cLoopbackUnit unit;
+    QVERIFY(unit.IsListening());
+    cKVIdentification* box = unit.Make<cKVIdentification>(&gpio, "Unknown", HARDWARE_FAILURE_NONE);
+    const UWORD handle = box->GetHandle();
+    unit.Start();
+    cWireClient a;
+    cWireClient b;
+    QVERIFY(a.Connect(unit) && b.Connect(unit));
+    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_INSTALLED);
+    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_UPLOAD_FAILED);
+
+    QCOMPARE(a.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, aCertificate), QList<int>{M_REPLY_OK});
+    QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
+    if (leaves) {
+        QVERIFY(a.Abort(unit));
+    } else {
+        unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
+        QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
+        unit.Tick(*box, 1);
+        // A's key, late, is the rest of the upload given up: not a new
+        // certificate that would hold the unit again.
+        QCOMPARE(a.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, aKey), QList<int>{M_REPLY_FAIL});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cKVIdentification::UploadFolder()), cLoopbackUnit::WAIT_MS);
+    QCOMPARE(ReadFile(pem), mPem["ec2.pem"]);
+    QCOMPARE(ReadFile(keyPath), mPem["ec2.key"]);
+
+    QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_OK});
+    if (!leaves) {
+        a.Send(handle, cKVIdentification::M_CANCEL_UPLOAD_SSL_CERT);
+        QCOMPARE(a.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, aKey), QList<int>{M_REPLY_FAIL});
+    }
+    QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bKey), QList<int>{M_REPLY_OK});
+    const QList<sFrame> informs = b.Informs(1);
+    QCOMPARE(informs.size(), 1);
+    QCOMPARE(int(informs.first().mMethod), int(cKVIdentification::M_SSL_CERT_INSTALLED));
+    QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Identification)

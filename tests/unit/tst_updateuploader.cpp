@@ -6,6 +6,7 @@
 #include "FullVolume.h"
 #include "ShellCommands.h"
 #include "TBNetTestSupport.h"
+#include "WireClientSupport.h"
 #include "cEncryption.h"
 #include "cFileLocations.h"
 #include "cTBNetFileTransfer.h"
@@ -85,13 +86,17 @@ struct sUploader {
     int Send(cTBNetMessage m, UWORD method, UWORD connection = OWN_CONNECTION)
     {
         mSender.mReceived.clear();
+        RecordingNetwork().mSentMessages.clear();
         m.mConnectionId = connection;
         m.mDestination = mUploader.GetHandle();
         m.mSource = mSender.GetHandle();
         m.mMethod = method;
         PostAndPoll(m);
-        for (const cTBNetMessage& r : mSender.mReceived)
-            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+        // Answers to another connection leave through the network.
+        const std::vector<cTBNetMessage>& answers =
+            connection == OWN_CONNECTION ? mSender.mReceived : RecordingNetwork().mSentMessages;
+        for (const cTBNetMessage& r : answers)
+            if (r.mDestination == mSender.GetHandle() && (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL))
                 return r.mMethod;
         return -1;
     }
@@ -169,6 +174,15 @@ bool AnyMarker()
 }
 
 const QString READY = QStringLiteral("ready:V1.03 - Rev. 62957|Unknown|V1.04 - Rev. 1|M4 2.0");
+
+// A report informed to a client, as sUploader::Reports gives it.
+QString Report(const sFrame& frame)
+{
+    QList<QByteArray> texts = frame.mData.split('\0');
+    if (frame.mMethod == cUpdateUploader::M_READY)
+        return QStringLiteral("ready:") + QString::fromLatin1(texts.mid(0, 4).join('|'));
+    return QString::fromLatin1(texts.value(0));
+}
 } // namespace
 
 class tst_UpdateUploader : public QObject
@@ -383,6 +397,106 @@ private slots:
         QVERIFY(transfer->PackMessage(m));
         QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_FAIL));
         QCOMPARE(Listing(Home()), QStringList());
+    }
+
+    // Until A's upload is reported it is A's: another connection's chunk is
+    // refused, and its cancel and its wrong password change nothing, nor
+    // are they told to A (whose application would end its own upload).
+    void othersCannotTouchARunningUpload_data()
+    {
+        QTest::addColumn<bool>("allSent"); // else A stopped after its first chunk
+        QTest::newRow("mid-upload") << false;
+        QTest::newRow("all sent, waiting for the uploader's check") << true;
+    }
+    void othersCannotTouchARunningUpload()
+    {
+        QFETCH(bool, allSent);
+        sUploader u;
+        const QString other = Package("other.tar.xz", GoodPackage("V1.05 - Rev. 2", "M4 3.0", 0));
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(mGood));
+        cTBNetMessage m;
+        while (transfer->PackMessage(m)) {
+            QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
+            if (!allSent)
+                break;
+        }
+
+        QCOMPARE(u.Upload(other, nullptr, OTHER_CONNECTION), QList<int>{M_REPLY_FAIL});
+        u.Send(cUpdateUploader::M_CANCEL, QByteArray(), OTHER_CONNECTION);
+        u.Check(ADMIN_VALUE + 1, OTHER_CONNECTION);
+        QCOMPARE(u.Reports(), QStringList());
+
+        while (transfer->PackMessage(m))
+            QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
+        u.Check(ADMIN_VALUE);
+        QCOMPARE(u.Reports(), QStringList{READY});
+    }
+
+    // A holds the unit with an upload it does not finish; B's upload is
+    // refused until A's is given up (a minute of silence) or A's connection
+    // ends, and then goes through as if A had never been there: A's
+    // partial package is gone, and A's cancel and late chunk do not touch
+    // B's upload. Two clients on connections of their own.
+    void anotherUploadGoesWithinTheBound_data()
+    {
+        QTest::addColumn<bool>("leaves"); // else A stays connected, silent
+        QTest::newRow("A falls silent") << false;
+        QTest::newRow("A's connection ends") << true;
+    }
+    void anotherUploadGoesWithinTheBound()
+    {
+        QFETCH(bool, leaves);
+        const QString mine = Package("a.tar.xz", GoodPackage("V1.09 - Rev. 9", "M4 9.0"));
+        cLoopbackUnit unit;
+        QVERIFY(unit.IsListening());
+        cUserProfileManager* profiles = unit.Make<cUserProfileManager>(false);
+        {
+            cSyscallPollLocker lock;
+            cUserProfile admin = profiles->GetUserProfile(0);
+            admin.mPasswordValue = ADMIN_VALUE;
+            profiles->SetUserProfile(admin, 0);
+        }
+        cUpdateUploader* uploader = unit.Make<cUpdateUploader>("Unknown", profiles);
+        const UWORD handle = uploader->GetHandle();
+        unit.Start();
+        cWireClient a;
+        cWireClient b;
+        QVERIFY(a.Connect(unit) && b.Connect(unit));
+        b.Subscribe(handle, cUpdateUploader::M_READY);
+        b.Subscribe(handle, cUpdateUploader::M_ERROR);
+
+        std::unique_ptr<cTBNetFileTransfer> held(cTBNetFileTransfer::Construct(mine));
+        cTBNetMessage m;
+        QVERIFY(held->PackMessage(m));
+        QCOMPARE(a.Request(handle, cUpdateUploader::M_UPLOAD, cWireClient::Payload(m)), int(M_REPLY_OK));
+        QCOMPARE(b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
+        if (leaves) {
+            QVERIFY(a.Abort(unit));
+        } else {
+            unit.Tick(*uploader, cUpdateUploader::UPLOAD_IDLE_TICKS - 1);
+            QCOMPARE(b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
+            QVERIFY(!Listing(Home()).isEmpty());
+            unit.Tick(*uploader, 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Listing(Home()), QStringList(), cLoopbackUnit::WAIT_MS);
+
+        const QList<int> answers = b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood, [&]() {
+            b.Send(handle, cUpdateUploader::M_ADMIN_CHECK, Ulong(ADMIN_VALUE));
+            if (!leaves) {
+                a.Send(handle, cUpdateUploader::M_CANCEL);
+                QVERIFY(held->PackMessage(m));
+                QCOMPARE(a.Request(handle, cUpdateUploader::M_UPLOAD, cWireClient::Payload(m)), int(M_REPLY_FAIL));
+            }
+        });
+        QVERIFY(answers.size() > 1);
+        QVERIFY(!answers.contains(M_REPLY_FAIL));
+        const QList<sFrame> informs = b.Informs(1);
+        QStringList reports;
+        for (const sFrame& frame : informs)
+            reports << Report(frame);
+        QCOMPARE(reports, QStringList{READY});
+        b.Send(handle, cUpdateUploader::M_CONFIRM);
+        QTRY_VERIFY_WITH_TIMEOUT(HomeHas(".update_requested"), cLoopbackUnit::WAIT_MS);
     }
 
     void otherSenderCannotJoinAnUpload()

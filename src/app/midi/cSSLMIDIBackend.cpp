@@ -161,8 +161,10 @@ void cSSLMIDIBackend::uploadCertificate(QUrl certificate, QUrl key)
 void cSSLMIDIBackend::cancelUpload()
 {
     InformParameter(P_CANCEL, QByteArray());
-    ReleaseSender();
-    emit uploadProgressChanged();
+    // Ends here rather than at the unit's "Upload Cancelled": the unit says
+    // nothing to a cancel it does not take (another connection's upload
+    // runs, or it gave ours up), and the page would stay uploading.
+    EndUpload(QStringLiteral("Upload Cancelled"));
 }
 
 void cSSLMIDIBackend::UploadOKSlot()

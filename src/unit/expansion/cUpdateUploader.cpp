@@ -79,7 +79,7 @@ void cUpdateUploader::EntrypointMessage(cTBNetMessage& message)
 {
     switch (message.mMethod) {
     case M_CONFIRM: BeginUpdate(message); return;
-    case M_CANCEL: CancelUpdate(); return;
+    case M_CANCEL: CancelUpdate(message); return;
     case M_UPLOAD: UploadChunk(message); return;
     case M_ADMIN_CHECK: CheckAdminAuthorisation(message); return;
     default: cNetObject::EntrypointMessage(message); return;
@@ -91,14 +91,21 @@ bool cUpdateUploader::FromUploader(const cTBNetMessage& message) const
     return mUploadConnectionId != INVALID_CONNECTION && message.mConnectionId == mUploadConnectionId;
 }
 
+bool cUpdateUploader::RunningForAnother(const cTBNetMessage& message) const
+{
+    return UploadRunning() && message.mConnectionId != mUploadConnectionId;
+}
+
 void cUpdateUploader::UploadChunk(cTBNetMessage& message)
 {
-    if (mFileTransfer && (message.mConnectionId != mUploadConnectionId || message.mSource != mUploadSource)) {
-        // Two uploads would interleave into one file.
+    if (RunningForAnother(message) || (mFileTransfer && message.mSource != mUploadSource)) {
+        // Two uploads would interleave into one file, or the second would
+        // clear the first one's package before its report.
         TRACE_ERR("Firmware upload chunk from another sender refused while an upload runs");
         SendReply(message, false);
         return;
     }
+    mUploadIdleTicks = 0;
     if (!mFileTransfer) {
         mCheckWaitTicks = 0;
         ClearFirmwareFiles();
@@ -151,6 +158,16 @@ void cUpdateUploader::UploadChunk(cTBNetMessage& message)
 
 void cUpdateUploader::ActionTick()
 {
+    if (mFileTransfer && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS) {
+        // A sender that stopped half way would refuse every other upload
+        // for as long as its connection lasts.
+        TRACE_ERR("Firmware upload from connection %d given up: no chunk for %d ticks", int(mUploadConnectionId),
+                  UPLOAD_IDLE_TICKS);
+        TRACE_HISTORY("Firmware Upload error");
+        AbandonTransfer();
+        mUploadConnectionId = INVALID_CONNECTION;
+        return;
+    }
     if (mCheckWaitTicks <= 0)
         return;
     if (--mCheckWaitTicks == 0)
@@ -161,6 +178,11 @@ void cUpdateUploader::CheckAdminAuthorisation(const cTBNetMessage& message)
 {
     if (!message.HasBytes(0, 4)) {
         TRACE_ERR("Administrator check of %d bytes ignored", int(message.GetLength()));
+        return;
+    }
+    if (RunningForAnother(message)) {
+        TRACE_ERR("Administrator check from connection %d ignored: another connection's upload runs",
+                  int(message.mConnectionId));
         return;
     }
     const bool fromUploader = FromUploader(message);
@@ -271,8 +293,13 @@ void cUpdateUploader::BeginUpdate(const cTBNetMessage& message)
     }
 }
 
-void cUpdateUploader::CancelUpdate()
+void cUpdateUploader::CancelUpdate(const cTBNetMessage& message)
 {
+    if (RunningForAnother(message)) {
+        TRACE_ERR("Firmware update cancel from connection %d ignored: another connection's upload runs",
+                  int(message.mConnectionId));
+        return;
+    }
     TRACE_HISTORY("Firmware update cancelled...");
     if (mFileTransfer)
         AbandonTransfer();

@@ -25,6 +25,14 @@
 // chunk, so a short package can overtake it), the report waits up to
 // CHECK_WAIT_TICKS for the check.
 //
+// One upload at a time: from its first chunk until its report it belongs to
+// the connection that started it. Chunks from anyone else are refused, and
+// another connection's cancel or check is ignored (a wrong password is not
+// told to everyone then, as the uploader's application would take it for
+// its own). An upload whose sender stays silent for UPLOAD_IDLE_TICKS is
+// given up, like one whose connection ends: the partial package goes and
+// the next upload may come from anyone.
+//
 // Syscall thread only.
 
 #include "cNetObject.h"
@@ -51,6 +59,8 @@ public:
     static constexpr UWORD M_STATUS = 0x1006;
     // 10 s of 20 ms ticks.
     static constexpr int CHECK_WAIT_TICKS = 500;
+    // 60 s of 20 ms ticks without a chunk from the uploader.
+    static constexpr int UPLOAD_IDLE_TICKS = 3000;
 
     static const char* const UNIT_FIRMWARE_VERSION;
     static const char* const PACKAGE_NAME;
@@ -72,12 +82,16 @@ private:
     void CheckAdminAuthorisation(const cTBNetMessage& message);
     void ExtractAndNotify(bool uploadSucceeded);
     void BeginUpdate(const cTBNetMessage& message);
-    void CancelUpdate();
+    void CancelUpdate(const cTBNetMessage& message);
     void ClearFirmwareFiles();
     void AbandonTransfer();
     void SendReply(const cTBNetMessage& message, bool accepted);
     void InformText(UWORD method, const QByteArray& payload);
     bool FromUploader(const cTBNetMessage& message) const;
+    // An upload runs from its first chunk until its report (the wait for
+    // the check included); it is then the uploader's alone.
+    bool UploadRunning() const { return mFileTransfer || mCheckWaitTicks > 0; }
+    bool RunningForAnother(const cTBNetMessage& message) const;
 
     static QString HomeFolder();
     static QString UploadFolder();
@@ -98,6 +112,8 @@ private:
     // Ticks left to wait for the check of a finished upload; 0 when not
     // waiting.
     int mCheckWaitTicks = 0;
+    // Ticks since the uploader's last chunk, while a transfer is open.
+    int mUploadIdleTicks = 0;
 
     cTBNetMessage mMessage;
 };

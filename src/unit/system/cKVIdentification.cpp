@@ -79,7 +79,7 @@ void PutAddressField(QByteArray& payload, const char* field)
 } // namespace
 
 cKVIdentification::cKVIdentification(const ciMX6GPIO* gpio, const char* lpcVersion, eHardwareFailure bootStatus)
-    : cStoringNetObject("Box Identification", 7, false, false)
+    : cStoringNetObject("Box Identification", 7, true, false)
     , mGPIO(gpio)
     , mBootStatus(bootStatus)
 {
@@ -432,7 +432,7 @@ void cKVIdentification::EntrypointMessage(cTBNetMessage& message)
         UploadSSLCert(message);
         return;
     case M_CANCEL_UPLOAD_SSL_CERT:
-        CancelUploadSSLCert();
+        CancelUploadSSLCert(message);
         return;
     case M_TCP_MIDI_SECURITY: {
         if (!message.HasBytes(0, 1)) {
@@ -556,6 +556,26 @@ QString cKVIdentification::UploadFolder()
 
 void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
 {
+    const bool givenUp = message.mConnectionId == mGivenUpConnectionId;
+    if (givenUp)
+        mGivenUpConnectionId = INVALID_CONNECTION;
+    if (UploadInProgress() && message.mConnectionId != mUploadConnectionId) {
+        TRACE_ERR("Certificate upload message from connection %d refused: connection %d is uploading",
+                  int(message.mConnectionId), int(mUploadConnectionId));
+        Reply(message, QByteArray(), M_REPLY_FAIL);
+        return;
+    }
+    if (givenUp) {
+        TRACE_ERR("Certificate upload message from connection %d refused: its upload was given up",
+                  int(message.mConnectionId));
+        Reply(message, QByteArray(), M_REPLY_FAIL);
+        return;
+    }
+    if (!UploadInProgress()) {
+        mUploadConnectionId = message.mConnectionId;
+        RequestTick();
+    }
+    mUploadIdleTicks = 0;
     const QString folder = UploadFolder();
     if (mCertificateFileName.isEmpty() && !mCertificateTransfer) {
         // First message of an upload: a fresh private folder.
@@ -625,8 +645,15 @@ bool cKVIdentification::InstallUploadedSSLCert()
     return installed;
 }
 
-void cKVIdentification::CancelUploadSSLCert()
+void cKVIdentification::CancelUploadSSLCert(const cTBNetMessage& message)
 {
+    if (UploadInProgress() && message.mConnectionId != mUploadConnectionId) {
+        TRACE_ERR("Certificate upload cancel from connection %d ignored: connection %d is uploading",
+                  int(message.mConnectionId), int(mUploadConnectionId));
+        return;
+    }
+    if (message.mConnectionId == mGivenUpConnectionId)
+        mGivenUpConnectionId = INVALID_CONNECTION;
     EndUpload();
     InformUploadSSLCertResult(false, "Upload Cancelled");
 }
@@ -636,8 +663,38 @@ void cKVIdentification::EndUpload()
     mCertificateTransfer.reset();
     mCertificateFileName.clear();
     mKeyFileName.clear();
+    mUploadConnectionId = INVALID_CONNECTION;
+    mUploadIdleTicks = 0;
     if (QFileInfo::exists(UploadFolder()))
         RecursivelyRemoveDirectory(UploadFolder());
+}
+
+void cKVIdentification::ActionTick()
+{
+    if (!UploadInProgress()) {
+        IdleUntilTickRequested();
+        return;
+    }
+    if (++mUploadIdleTicks < UPLOAD_IDLE_TICKS)
+        return;
+    // A sender that stopped between or inside the two files would refuse
+    // every other upload for as long as its connection lasts. Nothing is
+    // informed: the others' pages would take it for theirs.
+    TRACE_ERR("Certificate upload from connection %d given up: no message for %d ticks", int(mUploadConnectionId),
+              UPLOAD_IDLE_TICKS);
+    mGivenUpConnectionId = mUploadConnectionId;
+    EndUpload();
+}
+
+void cKVIdentification::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    if (connectionId == mGivenUpConnectionId)
+        mGivenUpConnectionId = INVALID_CONNECTION;
+    if (UploadInProgress() && connectionId == mUploadConnectionId) {
+        TRACE_ERR("Certificate upload from connection %d given up: the connection ended", int(connectionId));
+        EndUpload();
+    }
+    cStoringNetObject::ConnectionTerminated(connectionId, lostComms);
 }
 
 void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text)

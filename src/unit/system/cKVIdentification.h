@@ -27,6 +27,15 @@
 // writing new files beside them and renaming over the old ones, both or
 // neither, then 0x1003 is informed. 0x1004 informs a refused pair (the installed files stay as
 // they were), a failure or a cancel (0x1006) with its text.
+//
+// One upload at a time: from its first message until the key is complete
+// it belongs to the connection that started it. Another connection's
+// messages are refused (M_REPLY_FAIL) and its cancel is ignored, so that
+// nobody's certificate becomes part of another's pair. An upload whose
+// sender stays silent for UPLOAD_IDLE_TICKS, or whose connection ends, is
+// given up without a word and leaves the installed pair as it was; the
+// given-up connection's next upload message is refused, as it would be
+// the rest of that upload (its key taken for a new certificate).
 
 #include "cStoringNetObject.h"
 #include "eHardwareFailure.h"
@@ -47,6 +56,8 @@ public:
     static constexpr int NETWORK_SETTINGS_LENGTH = 49;
     // What a security file that is there but damaged reads as: no server.
     static constexpr UBYTE STRICTEST_TCP_MIDI_SECURITY = 2;
+    // 60 s of 20 ms ticks without a message from the uploader.
+    static constexpr int UPLOAD_IDLE_TICKS = 3000;
 
     enum eMethods : UWORD {
         M_GET_BOX_TYPE = 0x100,
@@ -71,6 +82,8 @@ public:
     ~cKVIdentification() override;
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod, UWORD sourceMethod) override;
 
     // Takes at most 16 characters and writes the unit-name file; the name is
@@ -109,7 +122,8 @@ private:
     bool WriteNetworkSettingsToFile();
     void Reply(const cTBNetMessage& request, const QByteArray& payload, UWORD method = M_REPLY_OK);
     void UploadSSLCert(cTBNetMessage& message);
-    void CancelUploadSSLCert();
+    void CancelUploadSSLCert(const cTBNetMessage& message);
+    bool UploadInProgress() const { return mCertificateTransfer || !mCertificateFileName.isEmpty(); }
     bool InstallUploadedSSLCert();
     void EndUpload();
     void InformUploadSSLCertResult(bool success, const char* text);
@@ -126,4 +140,10 @@ private:
     std::unique_ptr<cTBNetFileTransfer> mCertificateTransfer;
     QString mCertificateFileName;
     QString mKeyFileName;
+    // The connection whose upload is in progress, and its ticks of silence.
+    UWORD mUploadConnectionId = INVALID_CONNECTION;
+    int mUploadIdleTicks = 0;
+    // The connection whose upload was given up for silence, until its next
+    // upload message (refused) or cancel, or until it ends.
+    UWORD mGivenUpConnectionId = INVALID_CONNECTION;
 };

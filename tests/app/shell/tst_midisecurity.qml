@@ -178,5 +178,27 @@ Item {
         compare(status.text, "<b>Key</b> refused")
         compare(status.textFormat, Text.PlainText)
     }
+
+    // While another connection's upload runs, the page's upload is refused
+    // with the failure of a refused transfer, and a cancel, which the unit
+    // does not take then, still ends the page's upload.
+    function test_8_anotherConnectionUploads() {
+        verify(shellProbe.otherConnectionCertificateUpload(pair[0], true))
+        page.certificateFile = pair[0]
+        page.keyFile = pair[1]
+        mouseClick(control("uploadButton"))
+        tryCompare(backend(), "uploading", false, 60000)
+        compare(backend().statusText, "File transfer error")
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+
+        shellProbe.holdDispatch(true)
+        mouseClick(control("uploadButton"))
+        verify(backend().uploading)
+        mouseClick(control("cancelButton"))
+        shellProbe.holdDispatch(false)
+        tryCompare(backend(), "uploading", false, 60000)
+        compare(backend().statusText, "Upload Cancelled")
+        verify(shellProbe.otherConnectionCertificateUpload(pair[0], false))
+    }
 }
 }
