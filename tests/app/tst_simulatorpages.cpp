@@ -1,8 +1,10 @@
 // Runs the simulator window's page tests (the tst_*.qml files of the
 // simulator folder) on the application's own start-up, offline against the
-// in-process unit. "simSupport" sets controller settings on the unit's
-// objects as another client would, reads the mixer, counts the simulator
-// windows, and counts QML warnings, which must stay 0.
+// in-process unit or over TCP to a headless unit host child ("zrm-host
+// serve"). "simSupport" sets controller settings on the unit's objects as
+// another client would, reads the mixer, counts the simulator windows,
+// starts and kills the unit host, and counts QML warnings, which must
+// stay 0.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "Syscall.h"
@@ -13,6 +15,7 @@
 #include "cSoftControlSetting.h"
 #include "cSwitchObject.h"
 #include "cSystemBuilder.h"
+#include "cNetworkConnection.h"
 #include "cTBNetMessage.h"
 #include "controllers/cGPIOManager.h"
 #include "controllers/cIPCtlrManager.h"
@@ -25,9 +28,11 @@
 #include <QObject>
 #include <QWindow>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <atomic>
+#include <memory>
 
 namespace ZRM_TOPIC
 {
@@ -94,6 +99,41 @@ public:
             count += window->property("simBackend").isValid();
         return count;
     }
+    // Top-level windows shown under this title.
+    Q_INVOKABLE int shownWindowsTitled(const QString& title) const
+    {
+        int count = 0;
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            count += window->isVisible() && window->title() == title;
+        return count;
+    }
+    // Starts a unit host child on a fresh data folder (its administrator
+    // "Admin" without a password) and points the manager's outgoing TCP
+    // connections at it; the bound port, 0 when it did not start.
+    Q_INVOKABLE int startUnitHost()
+    {
+        mHost.reset();
+        mHostData = std::make_unique<QTemporaryDir>();
+        if (!mHostData->isValid())
+            return 0;
+        mHost = std::make_unique<cUnitHost>(QStringLiteral(ZRM_HOST_PROGRAM), mHostData->path());
+        if (mHost->Port() != 0)
+            cNetworkConnection::Instance()->SetTCPPort(mHost->Port());
+        return mHost->Port();
+    }
+    // The unit goes away at once, as on a power cut.
+    Q_INVOKABLE void killUnitHost()
+    {
+        if (mHost)
+            mHost->Kill();
+    }
+    // Stops the unit host and gives the manager the product's port back.
+    Q_INVOKABLE void stopUnitHost()
+    {
+        mHost.reset();
+        mHostData.reset();
+        cNetworkConnection::Instance()->SetTCPPort(TBNET_DEFAULT_TCP_PORT);
+    }
     Q_INVOKABLE bool registered(const QString& name) const
     {
         cSyscallPollLocker lock;
@@ -151,6 +191,10 @@ public:
     }
 
     cSystemStartup* mStartup = nullptr;
+
+private:
+    std::unique_ptr<QTemporaryDir> mHostData;
+    std::unique_ptr<cUnitHost> mHost;
 };
 
 class cSimulatorPagesTestSetup : public cPageTestSetup

@@ -69,7 +69,10 @@ Item {
         if (!popouts)
             return null
         var mainWindow = page.Window.window
-        var component = Qt.createComponent("qrc:/IPCPopoutWindow.qml")
+        // The window outlives this page, which goes with the connection:
+        // it is made in the main window's context where there is one.
+        var component = mainWindow && typeof mainWindow.popoutWindowComponent === "function"
+                ? mainWindow.popoutWindowComponent() : Qt.createComponent("qrc:/IPCPopoutWindow.qml")
         if (component.status === Component.Error) {
             console.log("Error:", component.errorString())
             return null

@@ -3,7 +3,9 @@ import TamarindComponents 1.0
 
 // One event log, newest entry at the top, drawing only the rows that fit.
 // Entry i lies at oldestEntryY - 18 i; new entries leave a scrolled or
-// highlighted view where it is.
+// highlighted view where it is. A row shows one line, cut at the view's
+// edge; the highlighted row shows its whole text, wrapped, over the rows
+// below it, so every place keeps its 18 pixels.
 Item {
     id: page
     property var model: []
@@ -87,13 +89,31 @@ Item {
     Repeater {
         model: page.rowsShown
         Item {
+            id: row
             readonly property int entry: page.firstShown + index
             readonly property var item: (entry >= 0 && entry < page.count) ? page.model[entry] : null
+            readonly property bool expanded: item !== null && entry === page.highlightIndex
+            readonly property real placeY: page.oldestEntryY - page.rowHeight * entry
             visible: item !== null
+            z: expanded ? 1 : 0
             x: 0
-            y: page.oldestEntryY - page.rowHeight * entry
+            // Grown past the view's bottom edge, the row moves up by whole
+            // rows until all of it shows.
+            y: {
+                if (!expanded || placeY < 0 || placeY >= page.height)
+                    return placeY
+                var over = placeY + height - page.height
+                return over > 0 ? Math.max(0, placeY - page.rowHeight * Math.ceil(over / page.rowHeight)) : placeY
+            }
             width: page.width - scrollBar.width
-            height: page.rowHeight
+            // Whole rows, so that no part of a row it covers shows below it.
+            height: expanded ? page.rowHeight * Math.max(1, Math.ceil(eventText.implicitHeight / page.rowHeight))
+                             : page.rowHeight
+            Rectangle {
+                anchors.fill: parent
+                visible: row.expanded
+                color: "#505050"
+            }
             Image {
                 id: icon
                 width: 18; height: 18
@@ -102,11 +122,13 @@ Item {
                         : (parent.item.level === 2 || parent.item.level === 4) ? "qrc:/Error_Icon.png" : ""
             }
             Text {
+                id: eventText
                 objectName: "eventText"
                 anchors.left: icon.right
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
+                wrapMode: row.expanded ? Text.Wrap : Text.NoWrap
+                elide: row.expanded ? Text.ElideNone : Text.ElideRight
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 readonly property var item: parent.item

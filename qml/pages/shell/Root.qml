@@ -119,6 +119,11 @@ ApplicationWindow {
             channelForm.goToZoneStrip(whichZone, whichTab)
     }
     function openZonesConfig() { page(1).openZonesConfig() }
+    // The simulator window's component, made in the main window's own
+    // context: a window made from the Controllers page's context would stop
+    // handling its signals once that page goes with the connection, and
+    // then stay open, empty, when its backend goes too.
+    function popoutWindowComponent() { return Qt.createComponent("qrc:/IPCPopoutWindow.qml") }
     function removePopoutWindowFromList(win) {
         if (isClosing)
             return

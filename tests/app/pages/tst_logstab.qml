@@ -91,6 +91,59 @@ Item {
             tab.chosen = 0
         }
 
+        function cleanup() {
+            tab.width = 900
+            tab.height = 400
+        }
+
+        // A row too long for the view reads whole once chosen: its text
+        // wraps and the row grows over the rows below it, or above them at
+        // the view's bottom edge, and stays inside the view. The tab at its
+        // size in the main window at 1024x768 and at the window's smallest.
+        function test_chosenRowReadsWhole_data() {
+            return [{tag: "1024x768, newest", width: 1024, height: 637, lastShown: false},
+                    {tag: "1024x768, at the bottom", width: 1024, height: 637, lastShown: true},
+                    {tag: "900x750, newest", width: 900, height: 619, lastShown: false},
+                    {tag: "900x750, at the bottom", width: 900, height: 619, lastShown: true}]
+        }
+        function test_chosenRowReadsWhole(data) {
+            tab.width = data.width
+            tab.height = data.height
+            tab.chosen = 0
+            var log = findChild(tab, "combinedLog")
+            var list = entries(60)
+            // The newest entry is at the top; the last whole row shown at
+            // the bottom holds the entry as many rows older.
+            var at = list.length - 1 - (data.lastShown ? Math.floor((log.height - 18) / 18) : 0)
+            list[at] = entry("ERROR: Scene file /home/operator.on.duty/.local/share/TollanAndBrisk/TollanBrisk/"
+                             + "ZRM-64 V1.03/Data/Unit/Scenes/Scene 117.dat is damaged; it reads as no scene", 2)
+            systemManager.eventLogCombined = list
+            var row = null
+            for (var i = 0; i < log.children.length; ++i)
+                if (log.children[i].entry === at)
+                    row = log.children[i]
+            verify(row, "the row of entry " + at)
+            var text = findChild(row, "eventText")
+            compare(text.text, list[at].originLine)
+            verify(text.truncated, "one line does not hold it")
+
+            mouseClick(log, 100, row.y + 9)
+            compare(log.highlightIndex, at)
+            verify(!text.truncated, "cut: " + text.text)
+            verify(text.lineCount > 1)
+            var top = text.mapToItem(log, 0, 0)
+            verify(top.y >= 0 && top.y + text.contentHeight <= log.height,
+                   "lines " + top.y + " to " + (top.y + text.contentHeight) + " of " + log.height)
+            verify(top.x >= 0 && top.x + text.contentWidth <= log.width - findChild(log, "scrollBar").width,
+                   "right edge " + (top.x + text.contentWidth) + " of " + log.width)
+            verify(row.y <= top.y && row.y + row.height >= top.y + text.contentHeight, "the row holds its lines")
+
+            mouseClick(log, 100, row.y + 9)
+            compare(log.highlightIndex, -1)
+            compare(row.height, 18)
+            compare(row.y, log.oldestEntryY - 18 * at)
+        }
+
         function test_offlineJumpShowsTheManagersLog() {
             systemManager.connectedToUnit = true
             systemManager.isRunningOffline = true
