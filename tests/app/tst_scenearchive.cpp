@@ -11,6 +11,7 @@
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cScene.h"
+#include "cSceneUploaderDownloader.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
 #include "shell/cSystemManager.h"
@@ -19,9 +20,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -337,6 +340,67 @@ private slots:
         const QStringList texts = Restore(out.filePath("A.cfg"));
         QVERIFY(QDir().rmdir(blocked));
         QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+    }
+
+    // Another client's upload runs all through the restore: the unit
+    // refuses every upload the restore starts and keeps its scenes, and
+    // the restore names as refused exactly the presets whose start the
+    // unit refused, then fails.
+    void restoreWhileAnotherClientUploads()
+    {
+        Store(7);
+        Answered(268, Word(7) + QByteArray("Seven\0", 6));
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("A")), QStringList());
+        Answered(268, Word(7) + QByteArray("Changed\0", 8));
+        const QByteArray seven = UnitFile(7);
+
+        cRecordingLogger logger;
+        QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
+        // A start without blocks holds the unit's upload for the client;
+        // started again now and then (its own start replaces it), it never
+        // stays quiet long enough to be abandoned.
+        Request(263, Word(450));
+        Manager()->restoreConfig(QUrl::fromLocalFile(out.filePath("A.cfg")));
+        QElapsedTimer waited;
+        waited.start();
+        while (Manager()->isBusy() && waited.elapsed() < 4 * WAIT_MS) {
+            QTest::qWait(200);
+            Request(263, Word(450));
+        }
+        QVERIFY(!Manager()->isBusy());
+        {
+            // The client's upload goes in whole, which frees the unit's
+            // upload again.
+            cSyscallPollLocker lock;
+            cUnitScene client;
+            client.mHeader.SetName("Client");
+            cSceneUploaderDownloader(client).SendScene(LOCAL_CONNECTION, UnitScenes()->GetHandle(), 450,
+                                                       mClient->GetHandle());
+        }
+        Answered(260, Word(450));
+        QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS);
+        QStringList texts;
+        for (const QList<QVariant>& d : dialogs)
+            texts << d.at(0).toString();
+        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        QCOMPARE(UnitFile(7), seven);
+        QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(7)), QString("Changed"));
+
+        const QRegularExpression refusedStart("upload into preset (\\d+) from handle \\d+ on connection \\d+ refused");
+        const QRegularExpression named("preset (\\d+) refused by the unit");
+        QSet<int> refusedByUnit, namedByRestore;
+        for (const cRecordingLogger::sRecord& record : logger.Records()) {
+            const QString text = QString::fromStdString(record.mText);
+            const QRegularExpressionMatch start = refusedStart.match(text);
+            if (start.hasMatch())
+                refusedByUnit << start.captured(1).toInt();
+            const QRegularExpressionMatch preset = named.match(text);
+            if (preset.hasMatch())
+                namedByRestore << preset.captured(1).toInt();
+        }
+        QCOMPARE(refusedByUnit.size(), 501);
+        QCOMPARE(namedByRestore, refusedByUnit);
     }
 };
 

@@ -83,6 +83,9 @@ public:
             return;
         }
         if (message.mMethod == cSceneUploaderDownloader::UPLOAD_BLOCK_METHOD) {
+            // Without a taken upload the blocks are dropped.
+            if (mUploading == 0xFFFF)
+                return;
             if (mReceiver.SceneGotInfo(message) && !mDrop.count(mUploading)) {
                 mUploaded[mUploading] = StreamOf(mReceiving);
                 mHeaders[mUploading] = mReceiving.mHeader;
@@ -94,10 +97,17 @@ public:
         // A scene is in flight from its upload, delete or download until its
         // answer goes out; an upload's answer is the header request's after it.
         if (message.mMethod == cSceneUploaderDownloader::UPLOAD_START_METHOD) {
+            mMostInFlight = std::max(mMostInFlight, ++mInFlight);
+            if (mRefuseStart.count(scene)) {
+                // Another sender's upload runs: the start is refused, in
+                // turn with the answers before it.
+                mUploading = 0xFFFF;
+                mHeld.push_back(message);
+                return;
+            }
             mUploading = scene;
             mReceiving.Reset();
             mReceiver.NewScene();
-            mMostInFlight = std::max(mMostInFlight, ++mInFlight);
         } else if (message.mMethod == cScenesArchiverRestorer::DOWNLOAD_METHOD
                    || message.mMethod == cScenesArchiverRestorer::DELETE_METHOD) {
             mMostInFlight = std::max(mMostInFlight, ++mInFlight);
@@ -114,9 +124,15 @@ public:
             return false;
         const cTBNetMessage request = mHeld.front();
         mHeld.pop_front();
-        --mInFlight;
         const UWORD scene = request.GetDataBufferUWORD(0);
         cTBNetMessage reply;
+        if (request.mMethod == cSceneUploaderDownloader::UPLOAD_START_METHOD) {
+            // The scene stays in flight until its header answer.
+            reply.SetLength(0);
+            SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
+            return true;
+        }
+        --mInFlight;
         if (mFail.count(scene)) {
             reply.SetLength(0);
             SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
@@ -177,6 +193,8 @@ public:
     std::set<UWORD> mDamaged;
     // Uploads taken and then dropped, as the unit drops one it cannot store.
     std::set<UWORD> mDrop;
+    // Upload starts refused, as while another sender's upload runs.
+    std::set<UWORD> mRefuseStart;
     std::map<UWORD, cSceneHeader> mHeaders;
     std::vector<sRequest> mRequests;
     std::deque<cTBNetMessage> mHeld;
@@ -383,6 +401,62 @@ private slots:
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
         QCOMPARE(mLogger->Count("refused by the unit"), 1);
         QVERIFY(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(scene + 1).toStdString()));
+    }
+
+    // The unit refuses an upload start while another sender's upload runs,
+    // with a bare FAIL ahead of the header answer of that scene: the
+    // restore still takes each answer for the request it answers, reports
+    // exactly the refused presets (a kept header equal to the one sent
+    // included), and ends only with the last answer.
+    void restoreMatchesEveryAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("refusedStarts");
+        QTest::addColumn<QList<int>>("refusedHeaders");
+        QTest::addColumn<QList<int>>("named");
+        QTest::newRow("no start refused") << QList<int>() << QList<int>() << QList<int>();
+        QTest::newRow("preset 1's start refused") << QList<int>{0} << QList<int>() << QList<int>{1};
+        QTest::newRow("presets 1 and 3 refused") << QList<int>{0, 2} << QList<int>() << QList<int>{1, 3};
+        QTest::newRow("presets 2 and 3 refused, 2 kept as sent")
+            << QList<int>{1, 2} << QList<int>() << QList<int>{2, 3};
+        QTest::newRow("start and header of preset 3 refused") << QList<int>{2} << QList<int>{2} << QList<int>{3};
+        QTest::newRow("current settings refused") << QList<int>{0xFFFE} << QList<int>() << QList<int>{0xFFFF};
+        QTest::newRow("every start refused")
+            << QList<int>{0, 1, 2, 0xFFFE} << QList<int>() << QList<int>{1, 2, 3, 0xFFFF};
+    }
+    void restoreMatchesEveryAnswer()
+    {
+        QFETCH(QList<int>, refusedStarts);
+        QFETCH(QList<int>, refusedHeaders);
+        QFETCH(QList<int>, named);
+        std::map<UWORD, QByteArray> files;
+        for (UWORD scene : {UWORD(0), UWORD(1), UWORD(2), UWORD(0xFFFE)}) {
+            const std::unique_ptr<cUnitScene> made =
+                MakeScene(QStringLiteral("Scene %1").arg(scene), Record("Mixer", QByteArray(100 + scene % 7, 'r')));
+            files[scene] = StreamOf(*made);
+            QVERIFY(WriteFile(FilePath(cScenesArchiverRestorer::SceneFileName(scene)), files[scene]));
+        }
+        // The unit already holds preset 2 as the archive has it.
+        mUnit->mScenes[1] = MakeScene("Scene 1", Record("Mixer", QByteArray(101, 'r')));
+        for (int scene : refusedStarts)
+            mUnit->mRefuseStart.insert(UWORD(scene));
+        for (int scene : refusedHeaders)
+            mUnit->mFail.insert(UWORD(scene));
+        Run(true);
+        bool endedEarly = false;
+        while (mUnit->AnswerOne()) {
+            Settle();
+            endedEarly = endedEarly || (!mArchiver->IsBusy() && !mUnit->mHeld.empty());
+        }
+        QVERIFY(!endedEarly);
+        QVERIFY(!mArchiver->IsBusy());
+        QCOMPARE(mArchiver->HasCompleted(), named.isEmpty());
+        QCOMPARE(mLogger->Count("refused by the unit"), named.size());
+        for (int preset : named)
+            QVERIFY2(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(preset).toStdString()),
+                     qPrintable(QString::number(preset)));
+        QCOMPARE(mUnit->Scenes(259).size(), 497);
+        for (const auto& file : files)
+            QCOMPARE(mUnit->mUploaded.count(file.first), size_t(!refusedStarts.contains(file.first)));
     }
 
     // Each answer is waited for a bounded number of ticks, counted afresh

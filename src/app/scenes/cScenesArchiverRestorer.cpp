@@ -8,6 +8,50 @@
 #include <QFile>
 
 #include <algorithm>
+#include <string>
+
+// The source of a restore's uploads (263 and 264). The manager answers an
+// upload start only to refuse it; that answer comes here, apart from the
+// answers to the archiver's own requests.
+class cScenesArchiverUploadSender : public cNetObject
+{
+public:
+    cScenesArchiverUploadSender(cScenesArchiverRestorer& archiver, const std::string& name)
+        : cNetObject(name.c_str(), 0, false, false)
+        , mArchiver(archiver)
+    {
+    }
+    ~cScenesArchiverUploadSender() override { Unregister(); }
+
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        if (message.mMethod == M_REPLY_FAIL) {
+            mArchiver.UploadStartRefused(message);
+            return;
+        }
+        if (message.mMethod == M_REPLY_OK) {
+            TRACE_ERR("%s: reply OK from %d on connection %d ignored: a start is answered only when refused", mName,
+                      int(message.mSource), int(message.mConnectionId));
+            return;
+        }
+        cNetObject::EntrypointMessage(message);
+    }
+
+private:
+    cScenesArchiverRestorer& mArchiver;
+};
+
+namespace {
+// The upload sender's name: the archiver's and " Uploads", cut to what the
+// registry takes.
+std::string UploadSenderName(const char* name)
+{
+    std::string full = std::string(name ? name : "") + " Uploads";
+    if (full.size() > size_t(MAX_OBJECT_NAME_LENGTH))
+        full.resize(size_t(MAX_OBJECT_NAME_LENGTH));
+    return full;
+}
+} // namespace
 
 cScenesArchiverRestorer::cScenesArchiverRestorer(const char* name, const char* sceneManagerPath,
                                                  const QString& folder, bool restore, int replyTicks)
@@ -17,12 +61,15 @@ cScenesArchiverRestorer::cScenesArchiverRestorer(const char* name, const char* s
     , mReplyTicks(std::max(replyTicks, 1))
     , mTransfer(new cSceneUploaderDownloader(mScene))
 {
+    if (restore)
+        mUploadSender = new cScenesArchiverUploadSender(*this, UploadSenderName(name));
     SeekObject(sceneManagerPath ? sceneManagerPath : "");
 }
 
 cScenesArchiverRestorer::~cScenesArchiverRestorer()
 {
     Unregister();
+    delete mUploadSender;
     delete mTransfer;
 }
 
@@ -178,7 +225,7 @@ bool cScenesArchiverRestorer::UploadFile(UWORD scene)
         mScene.Reset();
         return false;
     }
-    mTransfer->SendScene(mUnitConnection, mUnitHandle, scene, mHandle);
+    mTransfer->SendScene(mUnitConnection, mUnitHandle, scene, mUploadSender->GetHandle());
     return true;
 }
 
@@ -195,6 +242,12 @@ void cScenesArchiverRestorer::SendRequest(UWORD method, UWORD scene)
 
 void cScenesArchiverRestorer::Restore()
 {
+    if (mUploadSender->GetHandle() == INVALID_HANDLE) {
+        // Refused starts would have nowhere to go but the archiver itself.
+        TRACE_ERR("%s: no upload sender registered; the restore ends incomplete", mName);
+        Finish(false);
+        return;
+    }
     mNextRestore = 0;
     mAwaited.clear();
     mRestoreCompleted = true;
@@ -221,7 +274,7 @@ void cScenesArchiverRestorer::SendRestoreScenes()
         } else {
             SendRequest(DELETE_METHOD, scene);
         }
-        mAwaited.push_back({scene, upload, upload ? mScene.mHeader : cSceneHeader()});
+        mAwaited.push_back({scene, upload, upload ? mScene.mHeader : cSceneHeader(), false});
     }
     if (mAwaited.empty())
         Finish(mRestoreCompleted);
@@ -235,7 +288,9 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
     }
     const sAwaited awaited = mAwaited.front();
     mAwaited.pop_front();
-    if (message.mMethod != M_REPLY_OK) {
+    if (message.mMethod != M_REPLY_OK || awaited.mStartRefused) {
+        // A refused start: the header is the one the manager kept, which
+        // may well equal the one sent.
         RestoreRefused(awaited.mScene);
     } else if (awaited.mUpload) {
         cSceneHeader held;
@@ -249,4 +304,24 @@ void cScenesArchiverRestorer::RestoreRefused(UWORD scene)
 {
     TRACE_ERR("%s: preset %d refused by the unit; the restore is not complete", mName, int(scene) + 1);
     mRestoreCompleted = false;
+}
+
+void cScenesArchiverRestorer::UploadStartRefused(const cTBNetMessage& message)
+{
+    if (!mBusy.load() || !mWaiting || !mFound || message.mConnectionId != mUnitConnection
+        || message.mSource != mUnitHandle) {
+        TRACE_ERR("%s: refusal of an upload start from %d on connection %d ignored: no restore awaits it", mName,
+                  int(message.mSource), int(message.mConnectionId));
+        return;
+    }
+    mTicksWaited = 0;
+    // Every answer to what was sent before this start has come, and the
+    // header answer of its own scene has not.
+    if (mAwaited.empty() || !mAwaited.front().mUpload || mAwaited.front().mStartRefused) {
+        TRACE_ERR("%s: refusal of an upload start with no upload awaiting one ignored", mName);
+        return;
+    }
+    mAwaited.front().mStartRefused = true;
+    TRACE_ERR("%s: the unit did not take the upload of preset %d: another upload runs", mName,
+              int(mAwaited.front().mScene) + 1);
 }

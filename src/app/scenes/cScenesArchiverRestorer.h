@@ -16,16 +16,31 @@
 // scene is deleted on the unit; then the current settings file is uploaded.
 // At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
 // scene is up to a third of a megabyte of messages, and all 501 queued at
-// once would sit in the buffers together. An upload has no answer of its
-// own, so each is followed by a header request (260) for its scene, whose
-// answer comes once the manager has taken the upload (it works through its
-// messages in order); a delete is answered itself. Answers are matched to
-// the scenes in the order sent; a refused one (a locked scene's delete) is
-// traced and the restore reports not completed. The manager refuses the
-// header request of an upload it did not store (one storage refused, or
-// one whose blocks it found malformed), and an upload counts as taken only
-// when the header that comes back is the one sent; any other is a
-// refusal. A file that does not read
+// once would sit in the buffers together. A taken upload has no answer of
+// its own, so each is followed by a header request (260) for its scene,
+// whose answer comes once the manager has taken the upload (it works
+// through its messages in order); a delete is answered itself. Answers are
+// matched to the scenes in the order sent; a refused one (a locked scene's
+// delete) is traced and the restore reports not completed. The manager
+// refuses the header request of an upload it did not store (one storage
+// refused, or one whose blocks it found malformed), and an upload counts
+// as taken only when the header that comes back is the one sent; any other
+// is a refusal.
+//
+// The manager also refuses an upload start (263) outright, with an
+// M_REPLY_FAIL as bare as a header refusal, while another sender's upload
+// runs; it then drops the blocks, and the header request after them is
+// answered as usual, with the header the manager kept. So that this extra
+// answer never stands for another request's, uploads are sent from an
+// object of their own (the archiver's name and " Uploads"): the refusal of
+// a start goes there, and the archiver's own answers stay one for each
+// request. The manager answers one connection in order, and its messages
+// are delivered in that order, so a refused start belongs to the oldest
+// scene still waiting, whose header answer comes next: that scene is
+// refused, whatever the header says, and the run still waits for the
+// header answer. A manager that never refuses a start is served the same.
+//
+// A file that does not read
 // cleanly (wrong version, a length over the limit, a stream ending early or
 // running on past the scene) is traced and not sent, so the unit keeps that
 // scene; the restore then reports not completed, as it does when the
@@ -50,9 +65,12 @@
 #include <deque>
 
 class cSceneUploaderDownloader;
+class cScenesArchiverUploadSender;
 
 class cScenesArchiverRestorer : public cSeekObject
 {
+    friend class cScenesArchiverUploadSender;
+
 public:
     static constexpr UWORD NUMBER_OF_SCENES = 500;
     static constexpr UWORD CURRENT_SETTINGS_SCENE = 0xFFFE;
@@ -100,6 +118,8 @@ private:
     // ends the run when all are sent and answered.
     void SendRestoreScenes();
     void RestoreAnswer(const cTBNetMessage& message);
+    // A refusal of an upload start, come to the upload sender.
+    void UploadStartRefused(const cTBNetMessage& message);
     void RestoreRefused(UWORD scene);
     // Reads the file of scene into the working scene and uploads it; false
     // (traced, nothing sent) when the file does not read cleanly.
@@ -118,11 +138,12 @@ private:
     int mTicksWaited = 0;
     const int mReplyTicks;
     // A scene sent and not yet answered; for an upload, the header sent,
-    // which the answer must match.
+    // which the answer must match, and whether its start was refused.
     struct sAwaited {
         UWORD mScene;
         bool mUpload;
         cSceneHeader mHeader;
+        bool mStartRefused;
     };
     // Restore: the next of scenes 0-499 then the current settings (0-500),
     // the scenes sent and not yet answered, oldest first, and whether
@@ -131,6 +152,8 @@ private:
     std::deque<sAwaited> mAwaited;
     bool mRestoreCompleted = true;
     cSceneUploaderDownloader* mTransfer;
+    // Restore only: the sender of the uploads.
+    cScenesArchiverUploadSender* mUploadSender = nullptr;
     cTBNetMessage mRequest;
     std::atomic<bool> mBusy{true};
     std::atomic<bool> mCompleted{false};
