@@ -73,7 +73,10 @@ Item {
         // Nothing matches: the oldest entry is highlighted.
         highlightIndex = found
         scrollBar.value = count > 1 ? 1 - found / (count - 1) : 0
-        placeFromValue(height)
+        // The found row's top may lie at most one row above the bottom
+        // edge: the oldest entry, placed at the page's height, would lie
+        // just under it.
+        placeFromValue(height - rowHeight)
     }
 
     Rectangle {

@@ -80,6 +80,13 @@ Item {
             log.model = entries(5)
             log.forceViewToLatestErrorOrNotification(true)
             compare(log.highlightIndex, 0)
+            // Taller than the page: the oldest entry, highlighted, is
+            // still shown whole.
+            log.model = entries(100)
+            log.forceViewToLatestErrorOrNotification(true)
+            compare(log.highlightIndex, 0)
+            verify(log.oldestEntryY >= 0 && log.oldestEntryY + 18 <= log.height,
+                   "the highlighted row lies at " + log.oldestEntryY + " in a page " + log.height + " high")
             log.model = [entry("only", 2)]
             log.forceViewToLatestErrorOrNotification(true)
             compare(log.highlightIndex, 0)
