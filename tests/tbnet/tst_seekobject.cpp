@@ -78,6 +78,8 @@ private slots:
     void onlyRepliesToTheLookUpCount();
     void cachedAnswerNeverNamesTheNextHolderOfTheId_data();
     void cachedAnswerNeverNamesTheNextHolderOfTheId();
+    void lookUpGivenUpWhenItsConnectionEnds_data();
+    void lookUpGivenUpWhenItsConnectionEnds();
 };
 
 void tst_SeekObject::secondSeekWhilePendingIsRefused()
@@ -345,6 +347,60 @@ void tst_SeekObject::cachedAnswerNeverNamesTheNextHolderOfTheId()
     QCOMPARE(seeker.mFound.size(), size_t(2));
     QCOMPARE(seeker.mFound[1].mConnectionId, UWORD(3));
     QCOMPARE(seeker.mFound[1].mHandle, UWORD(88));
+}
+
+void tst_SeekObject::lookUpGivenUpWhenItsConnectionEnds_data()
+{
+    // The connection that ends while the look-up of path is pending (as the
+    // transport reports it); found: the waiter's answer, "not found",
+    // "Target" (the local object) or "pending" (none yet).
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("its host's connection") << "UnitA/Mixer" << 3 << "not found";
+    QTest::newRow("another host's connection") << "UnitA/Mixer" << 4 << "pending";
+    QTest::newRow("a name, any connection") << "Target" << 3 << "Target";
+}
+
+void tst_SeekObject::lookUpGivenUpWhenItsConnectionEnds()
+{
+    QFETCH(QString, path);
+    QFETCH(int, ended);
+    QFETCH(QString, found);
+    cRegistryScope scope;
+    ConnectUnits();
+    cProbeObject target("Target");
+    cTestSeeker seeker(5);
+
+    QCOMPARE(seeker.SeekObject(path.toUtf8().constData()), false);
+    if (path.contains('/')) {
+        Poll();
+        QCOMPARE(RecordingNetwork().mSentMessages.size(), size_t(1));
+    }
+    gRegistryRouter->ConnectionTerminated(UWORD(ended), false, static_cast<unsigned long long>(ended));
+    Poll();
+
+    if (found == "pending") {
+        QVERIFY(seeker.mFound.empty());
+        QVERIFY(seeker.IsSeeking());
+        return;
+    }
+    // Answered once, and the seeker is free for the next look-up, whose
+    // answer is its own.
+    QCOMPARE(seeker.mFound.size(), size_t(1));
+    QVERIFY(!seeker.IsSeeking());
+    QCOMPARE(seeker.mFound[0].mPath, path.toStdString());
+    if (found == "not found") {
+        QCOMPARE(seeker.mFound[0].mConnectionId, INVALID_CONNECTION);
+        QCOMPARE(seeker.mFound[0].mHandle, INVALID_HANDLE);
+    } else {
+        QCOMPARE(seeker.mFound[0].mConnectionId, UWORD(0));
+        QCOMPARE(seeker.mFound[0].mHandle, target.GetHandle());
+    }
+    seeker.SeekObject("Target");
+    Poll();
+    QCOMPARE(seeker.mFound.size(), size_t(2));
+    QCOMPARE(seeker.mFound[1].mHandle, target.GetHandle());
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SeekObject)

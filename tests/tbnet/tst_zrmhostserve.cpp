@@ -83,6 +83,8 @@ private slots:
     void setWritesAsAnotherManager();
     void sceneUploadsOfTwoClients_data();
     void sceneUploadsOfTwoClients();
+    void sceneManagerServesTheNextClient_data();
+    void sceneManagerServesTheNextClient();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -349,6 +351,137 @@ void tst_ZrmHostServe::setWritesAsAnotherManager()
         QVERIFY(client.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
                             frame));
         QCOMPARE(frame.mData.left(held.size()), held);
+    }
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::sceneManagerServesTheNextClient_data()
+{
+    // What client A asks of "Unit Scene Manager" before client B uses it:
+    // "silent" adds an object that never answers a status request, "host"
+    // adds a host-qualified name (127.0.0.1 is where A connects from), and
+    // "recall" recalls a scene whose first record has such a name.
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("object that never answers, A stays") << "silent" << false;
+    QTest::newRow("object that never answers, A leaves") << "silent" << true;
+    QTest::newRow("host-qualified add, A stays") << "host" << false;
+    QTest::newRow("host-qualified add, A leaves") << "host" << true;
+    QTest::newRow("recall of a scene holding a host-qualified record, A stays") << "recall" << false;
+    QTest::newRow("recall of a scene holding a host-qualified record, A leaves") << "recall" << true;
+}
+
+void tst_ZrmHostServe::sceneManagerServesTheNextClient()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, leaves);
+    constexpr UWORD A_REQUESTER = 0x0301;
+    constexpr UWORD B_REQUESTER = 0x0302;
+    constexpr UWORD RECALL_COMPLETE = 0x1003;
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    const auto answerTo = [](UWORD requester) {
+        return [requester](const sFrame& f) {
+            return f.mDestination == requester && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+        };
+    };
+    const auto scene = [](UWORD number) {
+        QByteArray payload;
+        PutWord(payload, number);
+        return payload;
+    };
+    // A is the first connection from 127.0.0.1.
+    cRawClient a;
+    QVERIFY(a.Connect(port));
+    const UWORD scenesA = a.Find("Unit Scene Manager", A_REQUESTER);
+    QVERIFY(scenesA != INVALID_HANDLE);
+    cRawClient b;
+    QVERIFY(b.Connect(port));
+    const UWORD scenesB = b.Find("Unit Scene Manager", B_REQUESTER);
+    QVERIFY(scenesB != INVALID_HANDLE);
+
+    sFrame frame;
+    if (request == "recall") {
+        // Scene 2 as stored, uploaded back with the record first.
+        a.Send(scenesA, A_REQUESTER, 258, scene(2));
+        QVERIFY(a.Next(answerTo(A_REQUESTER), frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        a.Send(scenesA, A_REQUESTER, 261, scene(2));
+        QByteArray blocks[3];
+        for (QByteArray& block : blocks) {
+            QVERIFY(a.Next(answerTo(A_REQUESTER), frame));
+            block = frame.mData;
+        }
+        QCOMPARE(blocks[2].size(), 4);
+        const int length = int(Word(blocks[2], 0)) << 16 | Word(blocks[2], 2);
+        QByteArray sceneData;
+        while (sceneData.size() < length) {
+            QVERIFY(a.Next(answerTo(A_REQUESTER), frame));
+            sceneData += frame.mData;
+        }
+        const QByteArray body = QByteArray("127.0.0.1/Mixer") + '\0' + QByteArray(2, '\x01');
+        QByteArray record;
+        PutWord(record, UWORD(body.size()));
+        sceneData.prepend(record + body);
+        QByteArray newLength;
+        PutWord(newLength, UWORD(sceneData.size() >> 16));
+        PutWord(newLength, UWORD(sceneData.size() & 0xFFFF));
+        a.Send(scenesA, A_REQUESTER, 263, scene(2));
+        a.Send(scenesA, A_REQUESTER, 264, blocks[0]);
+        a.Send(scenesA, A_REQUESTER, 264, blocks[1]);
+        a.Send(scenesA, A_REQUESTER, 264, newLength);
+        for (int offset = 0; offset < sceneData.size(); offset += 35000)
+            a.Send(scenesA, A_REQUESTER, 264, sceneData.mid(offset, 35000));
+        a.Send(scenesA, A_REQUESTER, 0x1000, scene(2));
+    } else {
+        const char* name = request == "silent" ? "Box Identification" : "127.0.0.1/Mixer";
+        a.Send(scenesA, A_REQUESTER, 256, scene(1) + QByteArray(name) + '\0');
+    }
+    // Everything A sent is taken before B asks: a header request of A's
+    // own is answered after it.
+    constexpr UWORD A_SYNC = 0x0303;
+    a.Send(scenesA, A_SYNC, 260, scene(2));
+    UWORD answerToA = 0;
+    QVERIFY(a.Next(
+        [&](const sFrame& f) {
+            if (answerTo(A_REQUESTER)(f))
+                answerToA = f.mMethod;
+            return answerTo(A_SYNC)(f);
+        },
+        frame));
+    if (leaves)
+        a.Abort();
+
+    // B's recall, store and add are each served as on a unit nobody else
+    // uses, only later. The recall waits its turn behind A's work, and once
+    // it is complete nothing else runs (a recall running refuses a store
+    // or an add).
+    b.Subscribe(scenesB, RECALL_COMPLETE, B_REQUESTER, RECALL_COMPLETE);
+    b.Send(scenesB, B_REQUESTER, 0x1000, scene(4));
+    // (A's recall may be announced first.)
+    const QByteArray four = scene(4);
+    QVERIFY(b.Next(
+        [&four](const sFrame& f) {
+            return f.mDestination == B_REQUESTER && f.mMethod == RECALL_COMPLETE && f.mData == four;
+        },
+        frame));
+    b.Send(scenesB, B_REQUESTER, 258, scene(4));
+    QVERIFY(b.Next(answerTo(B_REQUESTER), frame));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+    b.Send(scenesB, B_REQUESTER, 256, scene(4) + QByteArray("Mixer") + '\0');
+    QVERIFY(b.Next(answerTo(B_REQUESTER), frame));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+
+    if (!leaves && request != "recall") {
+        // A's add is refused: at once for a host-qualified name, after the
+        // bound for an object that never answers.
+        if (answerToA == 0) {
+            QVERIFY(a.Next(answerTo(A_REQUESTER), frame));
+            answerToA = frame.mMethod;
+        }
+        QCOMPARE(answerToA, UWORD(M_REPLY_FAIL));
     }
     QCOMPARE(server.Terminate(), 0);
 }

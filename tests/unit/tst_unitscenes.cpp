@@ -210,6 +210,8 @@ private slots:
     void updateLeavesOtherConnectionsAlone();
     void configurationChangeWaitsForAnotherUpload_data();
     void configurationChangeWaitsForAnotherUpload();
+    void objectThatDoesNotAnswerHoldsNobody_data();
+    void objectThatDoesNotAnswerHoldsNobody();
 
 private:
     void Build();
@@ -1207,6 +1209,83 @@ void tst_UnitScenes::headerGetterResumesAfterAFailure()
     cSyscallPollLocker lock;
     getter.reset();
     manager.reset();
+}
+
+void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody_data()
+{
+    // The request that first asks "WC6 Manager 01" for its status, and
+    // whether the object then refuses at once or stays silent.
+    QTest::addColumn<UWORD>("method");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("refuses");
+    const QByteArray add = Word(5) + QByteArray("WC6 Manager 01\0", 15);
+    QTest::newRow("add, object silent") << UWORD(256) << add << false;
+    QTest::newRow("store, object silent") << UWORD(258) << Word(5) << false;
+    QTest::newRow("add, object refuses") << UWORD(256) << add << true;
+}
+
+void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody()
+{
+    QFETCH(UWORD, method);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, refuses);
+    // An object on the capture list that answers only when told to.
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    const auto asked = [&] {
+        int count = 0;
+        for (const cTBNetMessage& m : silent.mReceived)
+            count += m.mMethod == M_ALL_GET_CURRENT_STORE ? 1 : 0;
+        return count;
+    };
+    const auto answer = [&](UWORD how, const QByteArray& status) {
+        gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent.GetHandle(), how, status));
+        Settle();
+    };
+    const auto tick = [&] {
+        {
+            cSyscallPollLocker lock;
+            Manager()->ActionTick();
+        }
+        Settle();
+    };
+
+    Clear();
+    Send(method, payload);
+    QCOMPARE(asked(), 1);
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    if (refuses) {
+        answer(FAIL, QByteArray());
+    } else {
+        // Waited for up to the bound, then taken as refused.
+        for (int i = 1; i < cSceneManager::ANSWER_BOUND_TICKS; ++i)
+            tick();
+        QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+        QVERIFY(mClient->mReceived.empty());
+        tick();
+    }
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    // A single add is refused; a store leaves the object out.
+    QCOMPARE(Got(method == 258 ? OK : FAIL).size(), 1);
+    QCOMPARE(mClient->mReceived.size(), size_t(1));
+    QCOMPARE(cSceneManager::FindRecord(Manager()->CurrentScene().mData, "WC6 Manager 01"), -1L);
+
+    // Asked again: an answer to the request given up is no answer to this one.
+    Clear();
+    Post(256, Word(5) + QByteArray("WC6 Manager 01\0", 15));
+    Settle();
+    QCOMPARE(asked(), 2);
+    if (!refuses) {
+        answer(OK, QByteArray("late"));
+        QVERIFY(mClient->mReceived.empty());
+        QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    }
+    answer(OK, QByteArray("fresh"));
+    QCOMPARE(Got(OK).size(), 1);
+    QCOMPARE(mClient->mReceived.size(), size_t(1));
+    const QByteArray stored = StoredData(5);
+    QVERIFY(stored.contains(Record("WC6 Manager 01", "fresh")));
+    QVERIFY(!stored.contains("late"));
 }
 
 void tst_UnitScenes::hostileRequests_data()

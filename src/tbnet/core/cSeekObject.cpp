@@ -154,10 +154,15 @@ bool cSeekObject::IsReplyToPendingLookUp(const cTBNetMessage& message) const
     // connection to host.
     if (message.mConnectionId == LOCAL_CONNECTION)
         return message.mMethod == M_REPLY_FAIL;
+    return PathNamesHostOf(message.mConnectionId);
+}
+
+bool cSeekObject::PathNamesHostOf(UWORD connectionId) const
+{
     const char* slash = strchr(mPath, '/');
     if (!slash)
         return false;
-    const std::optional<std::string> host = NetworkGetHostNameFromConnId(message.mConnectionId);
+    const std::optional<std::string> host = NetworkGetHostNameFromConnId(connectionId);
     return host && !host->empty() && host->size() == size_t(slash - mPath)
         && memcmp(host->data(), mPath, host->size()) == 0;
 }
@@ -238,6 +243,16 @@ void cSeekObject::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     cNetObject::ConnectionTerminated(connectionId, lostComms);
     ClearObjectCache(connectionId);
+    // A look-up sent on to the host of the ended connection is answered over
+    // it or never: the connection still holds its id and host name here,
+    // and what it sent but was not delivered is dropped before this call.
+    // The waiter hears not found, through the buffer like any answer, as it
+    // would had the host not been reachable.
+    if (mSeeking && mPendingLocalConnection == INVALID_CONNECTION && PathNamesHostOf(connectionId)) {
+        TRACE_DIAG("Look-up of \"%s\" given up: connection %d to its host ended", mPath,
+                   int(connectionId));
+        AnswerNotFoundLater();
+    }
 }
 
 void cSeekObject::ClearObjectCache(UWORD connectionId)

@@ -17,7 +17,9 @@
 // connection the look-up went to: connection 0 for a name or an answer from
 // memory; for "host/name" the connection whose host name is host, or
 // connection 0 for the local registry's own M_REPLY_FAIL. Any other reply is
-// traced and ignored and the look-up stays pending.
+// traced and ignored and the look-up stays pending. A look-up sent on to a
+// host is given up, and answered not found, when a connection to that host
+// ends while it is pending: its reply can no longer come.
 //
 // Threads: as any net object (syscall thread, or the dispatch lock held).
 
@@ -70,6 +72,8 @@ private:
     static constexpr UWORD CACHED_REPLY_LENGTH = 4;
 
     bool IsReplyToPendingLookUp(const cTBNetMessage& message) const;
+    // Whether the pending path is "host/name" with the host of connectionId.
+    bool PathNamesHostOf(UWORD connectionId) const;
     bool DiscardAbandonedReply(const cTBNetMessage& message);
     void AnswerNotFoundLater();
     void Find();

@@ -266,6 +266,16 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
 {
     const UWORD method = message.mMethod;
     if (method == M_REPLY_OK || method == M_REPLY_FAIL) {
+        // Owed to an action whose wait ended: it answers nothing now.
+        if (message.mConnectionId == LOCAL_CONNECTION && message.mSource != REGISTRY_HANDLE) {
+            const auto late = mLateAnswers.find(message.mSource);
+            if (late != mLateAnswers.end()) {
+                TRACE_ERR("%s: late reply %d from handle %d dropped", mName, int(method), int(message.mSource));
+                if (--late->second == 0)
+                    mLateAnswers.erase(late);
+                return;
+            }
+        }
         // The awaited object's answer to the head action: local, from the
         // handle that was found.
         if (mState == STATE_WAITING && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mFoundHandle
@@ -359,6 +369,13 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
         const char* name = message.HasBytes(0, 3) ? message.GetBoundedString(2) : nullptr;
         if (!name || std::strlen(name) > size_t(MAX_OBJECT_NAME_LENGTH) || !*name) {
             TRACE_ERR("%s: object name of request 256 refused", mName);
+            fail();
+            return;
+        }
+        if (std::strchr(name, '/')) {
+            // A scene holds this unit's objects; a look-up sent on to
+            // another host would wait on whoever is connected from there.
+            TRACE_ERR("%s: request 256 for \"%s\" refused: not an object of this unit", mName, name);
             fail();
             return;
         }
@@ -570,6 +587,9 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
             switch (head.action) {
             case sSceneObjectInfo::ADD_OBJECT_TO_SCENE:
                 TRACE_ERR("M_REPLY_FAIL in ADD_OBJECT_TO_SCENE_ACTION for %s", head.objectName);
+                // A single add answers for itself; a store leaves the object out.
+                if (!head.partOfBatch)
+                    SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
                 break;
             case sSceneObjectInfo::MANUAL_SCENE_UPDATE:
                 TRACE_ERR("Manual Scene Update M_REPLY_FAIL for %s", head.objectName);
@@ -618,6 +638,7 @@ void cSceneManager::CheckActionQueue()
             UpdatemScene(head.sceneNumber);
         mState = STATE_FINDING;
         std::memcpy(mSeekName, head.objectName, sizeof(mSeekName));
+        mWaitTicks = 0;
         if (SeekObject(mSeekName)) {
             // Only one look-up runs at a time, and the machine starts none
             // outside this state; stay finding until that one answers.
@@ -871,6 +892,7 @@ void cSceneManager::SendHeadAction()
         CheckActionQueue();
         return;
     }
+    mWaitTicks = 0;
     SyscallSendMessage(mActionMessage);
 }
 
@@ -1076,11 +1098,14 @@ void cSceneManager::FindRecallRecord()
             mReadPosition = data.GetLength();
             continue;
         }
-        if (std::strlen(name) > size_t(MAX_OBJECT_NAME_LENGTH) || !*name) {
+        // Only this unit's objects are set: "host/name" is skipped as an
+        // object not found is.
+        if (std::strlen(name) > size_t(MAX_OBJECT_NAME_LENGTH) || !*name || std::strchr(name, '/')) {
             mReadPosition = next;
             continue;
         }
         std::strcpy(mSeekName, name);
+        mWaitTicks = 0;
         if (SeekObject(mSeekName))
             TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
         return;
@@ -1597,12 +1622,40 @@ void cSceneManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD dest
     SyscallSendMessage(message);
 }
 
+void cSceneManager::CheckAnswerBound()
+{
+    const bool finding = (mState == STATE_FINDING || mState == STATE_RECALLING) && IsSeeking();
+    if (!finding && mState != STATE_WAITING)
+        return;
+    if (++mWaitTicks < ANSWER_BOUND_TICKS)
+        return;
+    mWaitTicks = 0;
+    if (finding) {
+        // A reply still to come from the local registry is dropped when it
+        // arrives.
+        TRACE_ERR("%s: look-up of %s not answered in %d ticks: taken as not found", mName, mSeekName,
+                  ANSWER_BOUND_TICKS);
+        AbandonSeek();
+        mFoundConnection = INVALID_CONNECTION;
+        mFoundHandle = INVALID_HANDLE;
+        ProcessEvent(EVENT_REFUSED, nullptr);
+        return;
+    }
+    TRACE_ERR("%s: %s did not answer in %d ticks: taken as refused", mName,
+              mActionQueue.empty() ? "object" : mActionQueue.front().objectName, ANSWER_BOUND_TICKS);
+    UBYTE& owed = mLateAnswers[mFoundHandle];
+    if (owed < 0xFF)
+        ++owed;
+    ProcessEvent(EVENT_REFUSED, nullptr);
+}
+
 void cSceneManager::ActionTick()
 {
     // An upload whose sender went quiet would refuse every other one.
     if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
         AbortUpload("no block came for 30 s");
     const ULONG count = ULONG(mActionQueue.size());
+    CheckAnswerBound();
     bool announce = false;
     if (mAnnouncedActions == 0) {
         announce = count != 0;

@@ -52,6 +52,15 @@
 // paste from a damaged copy buffer is refused. What replaces the whole
 // scene (a store, an upload, a paste into it, a delete) is taken.
 //
+// Only the unit's own objects are asked: an add (256) naming "host/name" is
+// refused at once, and a recall skips such a record as it skips an object
+// not found. Every wait on an object (its look-up, its answer to an action)
+// ends after ANSWER_BOUND_TICKS ticks as a refusal does: a single add is
+// answered M_REPLY_FAIL, the action is dropped and the queue goes on (a
+// store or an update leaves that object out; a recall skips its record).
+// An answer that comes after its wait ended is dropped, never taken for a
+// later action's.
+//
 // The answers a request is owed later go to the connection it came on only
 // while that connection lasts: its end drops them (the work goes on), so
 // that nothing reaches whoever is given its id next.
@@ -76,6 +85,7 @@
 
 #include <bitset>
 #include <deque>
+#include <map>
 #include <vector>
 
 class cScene;
@@ -119,6 +129,15 @@ public:
     enum eSceneUpdateScope : UBYTE { SCOPE_MANUAL = 0, SCOPE_AUTOMATIC = 1, SCOPE_NONE = 2 };
 
     static constexpr UWORD NUMBER_OF_PARAMETERS = 12;
+    // Ticks (20 ms each) an object's look-up or answer is waited for. A local
+    // object answers while the message buffer passes its request, within
+    // milliseconds; ticks count only as they are delivered, behind what the
+    // buffer held, and none is posted while it is congested, so a loaded
+    // machine stretches the bound rather than cutting a slow answer short.
+    // Five seconds still leave a 2-core machine under load far more than any
+    // answer needs, and keep one peer's silent object from holding every
+    // other requester for longer than that.
+    static constexpr int ANSWER_BOUND_TICKS = 250;
     static constexpr UWORD NUMBER_OF_USER_SCENES = 500;
     static constexpr UWORD TRANSFER_TEST_SCENE = 501;
     static constexpr UWORD UPDATE_BASE_SCENE = 0xFFFB;
@@ -301,6 +320,9 @@ protected:
         mStoredRequesterHandle = INVALID_HANDLE;
     }
     void ContinueRecallAfterPreRecallWork();
+    // Ends a wait on an object that outlasted ANSWER_BOUND_TICKS, as a
+    // refusal; called from ActionTick.
+    void CheckAnswerBound();
 
     cSceneStorageManagerBase* mStorage;
     cScene* mCurrent;
@@ -335,6 +357,12 @@ protected:
     char mSeekName[MAX_OBJECT_NAME_LENGTH + 1] = {};
     UWORD mFoundConnection = INVALID_CONNECTION;
     UWORD mFoundHandle = INVALID_HANDLE;
+    // Ticks the current look-up or answer has been waited for.
+    int mWaitTicks = 0;
+    // Per object handle, the answers still owed to actions whose wait
+    // ended: an object answers in order, so its next answers up to that
+    // number are these. One entry per handle at most, each count saturating.
+    std::map<UWORD, UBYTE> mLateAnswers;
     UBYTE mUpdateMode = UPDATE_NONE;
     UBYTE mUpdateScope = SCOPE_NONE;
     UWORD mScopeConnection = INVALID_CONNECTION;
