@@ -359,6 +359,8 @@ void tst_SeekObject::lookUpGivenUpWhenItsConnectionEnds_data()
     QTest::addColumn<QString>("found");
     QTest::newRow("its host's connection") << "UnitA/Mixer" << 3 << "not found";
     QTest::newRow("another host's connection") << "UnitA/Mixer" << 4 << "pending";
+    // Connection 5 comes from UnitA too; the find went over 3.
+    QTest::newRow("another connection to its host") << "UnitA/Mixer" << 5 << "pending";
     QTest::newRow("a name, any connection") << "Target" << 3 << "Target";
 }
 
@@ -369,6 +371,7 @@ void tst_SeekObject::lookUpGivenUpWhenItsConnectionEnds()
     QFETCH(QString, found);
     cRegistryScope scope;
     ConnectUnits();
+    RecordingNetwork().mHostNames.push_back({5, "UnitA"});
     cProbeObject target("Target");
     cTestSeeker seeker(5);
 
@@ -383,6 +386,14 @@ void tst_SeekObject::lookUpGivenUpWhenItsConnectionEnds()
     if (found == "pending") {
         QVERIFY(seeker.mFound.empty());
         QVERIFY(seeker.IsSeeking());
+        // Its answer comes over the connection the find went on, and only
+        // there.
+        PostAndPoll(Reply(seeker.GetHandle(), M_REPLY_OK, 5, REGISTRY_HANDLE, 2, 66));
+        QVERIFY(seeker.mFound.empty());
+        PostAndPoll(Reply(seeker.GetHandle(), M_REPLY_OK, 3, REGISTRY_HANDLE, 2, 77));
+        QCOMPARE(seeker.mFound.size(), size_t(1));
+        QCOMPARE(seeker.mFound[0].mConnectionId, UWORD(3));
+        QCOMPARE(seeker.mFound[0].mHandle, UWORD(77));
         return;
     }
     // Answered once, and the seeker is free for the next look-up, whose

@@ -35,6 +35,10 @@ public:
     // the change, so that the tick sees the change.
     void RequestTick();
     virtual void ConnectionTerminated(UWORD connectionId, bool lostComms);
+    // The registry sent this object's host-qualified find on over
+    // connectionId (syscall thread, under the dispatch lock): its answer
+    // comes over that connection or, once that connection ends, never.
+    virtual void LookUpSentOn(UWORD connectionId) { (void)connectionId; }
     virtual void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                                  UWORD sourceMethod);
 

@@ -543,6 +543,8 @@ void cRegistryRouter::FindObject(cTBNetMessage& message)
                     mForwardMessage.mSource = message.mSource;
                     mForwardMessage.mMethod = M_REG_FIND_OBJECT;
                     SendNetworkMessage(mForwardMessage);
+                    if (cNetObject* asker = GetObject(message.mSource))
+                        asker->LookUpSentOn(connection);
                     return;
                 }
             }

@@ -76,6 +76,7 @@ void cSeekObject::Find()
 {
     mSeeking = true;
     mPendingLocalConnection = strchr(mPath, '/') ? INVALID_CONNECTION : LOCAL_CONNECTION;
+    mForwardConnection = INVALID_CONNECTION;
     mPendingCachedSerial = 0;
     FindObject(mPath);
 }
@@ -133,6 +134,7 @@ void cSeekObject::AnswerNotFoundLater()
 {
     mSeeking = true;
     mPendingLocalConnection = LOCAL_CONNECTION;
+    mForwardConnection = INVALID_CONNECTION;
     mPendingCachedSerial = 0;
     mCacheReplyMessage.SetLength(0);
     mCacheReplyMessage.mConnectionId = LOCAL_CONNECTION;
@@ -154,6 +156,9 @@ bool cSeekObject::IsReplyToPendingLookUp(const cTBNetMessage& message) const
     // connection to host.
     if (message.mConnectionId == LOCAL_CONNECTION)
         return message.mMethod == M_REPLY_FAIL;
+    // Another connection to the same host does not carry this answer.
+    if (mForwardConnection != INVALID_CONNECTION)
+        return message.mConnectionId == mForwardConnection;
     return PathNamesHostOf(message.mConnectionId);
 }
 
@@ -189,6 +194,7 @@ void cSeekObject::AbandonSeek()
     if (mPendingLocalConnection != INVALID_CONNECTION)
         mAbandonedReplies.push_back(mPendingLocalConnection);
     mPendingLocalConnection = INVALID_CONNECTION;
+    mForwardConnection = INVALID_CONNECTION;
 }
 
 void cSeekObject::EntrypointMessage(cTBNetMessage& message)
@@ -208,6 +214,7 @@ void cSeekObject::EntrypointMessage(cTBNetMessage& message)
         }
         mSeeking = false;
         mPendingLocalConnection = INVALID_CONNECTION;
+        mForwardConnection = INVALID_CONNECTION;
         if (message.mMethod == M_REPLY_FAIL || message.GetLength() < 2) {
             FoundObject(mPath, INVALID_CONNECTION, INVALID_HANDLE);
             return;
@@ -243,16 +250,22 @@ void cSeekObject::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     cNetObject::ConnectionTerminated(connectionId, lostComms);
     ClearObjectCache(connectionId);
-    // A look-up sent on to the host of the ended connection is answered over
-    // it or never: the connection still holds its id and host name here,
-    // and what it sent but was not delivered is dropped before this call.
-    // The waiter hears not found, through the buffer like any answer, as it
-    // would had the host not been reachable.
-    if (mSeeking && mPendingLocalConnection == INVALID_CONNECTION && PathNamesHostOf(connectionId)) {
+    // A look-up sent on over the ended connection is answered over it or
+    // never: what it sent but was not delivered is dropped before this
+    // call. The waiter hears not found, through the buffer like any answer,
+    // as it would had the host not been reachable. Another connection to
+    // the same host ending leaves it alone.
+    if (mSeeking && mPendingLocalConnection == INVALID_CONNECTION && mForwardConnection == connectionId) {
         TRACE_DIAG("Look-up of \"%s\" given up: connection %d to its host ended", mPath,
                    int(connectionId));
         AnswerNotFoundLater();
     }
+}
+
+void cSeekObject::LookUpSentOn(UWORD connectionId)
+{
+    if (mSeeking && mPendingLocalConnection == INVALID_CONNECTION)
+        mForwardConnection = connectionId;
 }
 
 void cSeekObject::ClearObjectCache(UWORD connectionId)

@@ -38,6 +38,7 @@ public:
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
+    void LookUpSentOn(UWORD connectionId) override;
 
     // Starts a look-up; true means refused because one is pending. A path of
     // PATH_SIZE characters or more is traced and answered not found.
@@ -86,6 +87,9 @@ private:
     // Connection id the pending reply must come on when it is sure to come
     // locally; INVALID_CONNECTION for a look-up sent on to a unit.
     UWORD mPendingLocalConnection = INVALID_CONNECTION;
+    // The connection the registry sent the pending "host/name" look-up on,
+    // once it has; INVALID_CONNECTION before and for other look-ups.
+    UWORD mForwardConnection = INVALID_CONNECTION;
     // Connections of abandoned local replies still to come, oldest first.
     std::vector<UWORD> mAbandonedReplies;
     // Per connection id, the serial of the connection the cached answers
