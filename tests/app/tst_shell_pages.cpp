@@ -86,6 +86,10 @@ private slots:
     // the window, as the window is told when it does.
     void hoverEndsWhenThePointerLeaves_data();
     void hoverEndsWhenThePointerLeaves();
+    // A pop-up opening for the first time draws none of its items hovered
+    // while the pointer lies outside it, though the pointer's place in the
+    // window lies on one of them as the pop-up stood before it was placed.
+    void firstOpeningDrawsNothingHovered();
     // A jump from another page (an AMM strip's name) opens the Channels
     // tab with that channel's view on the column asked for.
     void jumpsSelectTheStrip_data();
@@ -1241,7 +1245,7 @@ void tst_ShellPages::popupsInsideTheWindow()
         cSystemManager* manager = gStartup->Manager();
         manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
                                 QVector<int>(64, 0).toList());
-        QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
+        (void)QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
     });
     QStringList parts;
     QObject* shown = OpenNamedPopup(popup, parts);
@@ -1365,7 +1369,7 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     const auto closeAll = qScopeGuard([&toClose] {
         for (QObject* open : toClose) {
             QMetaObject::invokeMethod(open, "close");
-            QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
+            (void)QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
         }
     });
     QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 60000);
@@ -1387,6 +1391,57 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     QGuiApplication::sendEvent(window, &leave);
     QTRY_VERIFY_WITH_TIMEOUT(drawnPlain.evaluate().toBool(), 60000);
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::firstOpeningDrawsNothingHovered()
+{
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    // A page of its own, whose input pairs' pop-up has never opened.
+    QQmlEngine* engine = gStartup->Engine();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/UnitConfigManagement.qml")));
+    QCOMPARE(component.status(), QQmlComponent::Ready);
+    std::unique_ptr<QObject> object(component.create(engine->rootContext()));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QVERIFY2(page, qPrintable(component.errorString()));
+    page->setParentItem(window->contentItem());
+    page->setSize(window->contentItem()->size());
+    page->setZ(1000);
+    QObject* popup = page->findChild<QObject*>(QStringLiteral("inputStereosPopup"));
+    QVERIFY(popup);
+    auto* content = popup->property("contentItem").value<QQuickItem*>();
+    QVERIFY(content && content->parentItem());
+    // The pairs, shown or not (a Repeater's items are no QObject children
+    // of the grid they lie in).
+    QList<QQuickItem*> pairs;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName().startsWith(QLatin1String("stereoPair")))
+            pairs << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(content);
+    QCOMPARE(pairs.size(), 32);
+    // The pointer where the first pair lies while the pop-up's item stands
+    // where it stood before opening (the window's top-left corner), moved
+    // there as the platform moves it.
+    QQuickItem* first = pairs.first();
+    QCOMPARE(first->objectName(), QStringLiteral("stereoPair0"));
+    const QPointF pointer = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+    const auto leave = qScopeGuard([&] {
+        QEvent leave(QEvent::Leave);
+        QGuiApplication::sendEvent(window, &leave);
+        QMetaObject::invokeMethod(popup, "close");
+        (void)QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 60000);
+    });
+    QTest::mouseMove(window, pointer.toPoint());
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+    Settle();
+    const QRectF frame = SceneRect(content->parentItem());
+    QVERIFY2(!frame.contains(pointer), qPrintable(Describe(frame)));
+    for (QQuickItem* pair : pairs)
+        QVERIFY2(!pair->property("isHovered").toBool(), qPrintable(pair->property("text").toString()));
 }
 
 void tst_ShellPages::jumpsSelectTheStrip_data()
