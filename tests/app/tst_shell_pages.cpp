@@ -1051,19 +1051,23 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "resetButton";
         return dialog;
     }
-    if (which == QLatin1String("xoverGEQ")) {
-        // The first way's GEQ/PEQ of zone 1, paired with zone 2 and split
-        // in two ways.
+    // Zone 1 paired with zone 2, each split in ways (none: 0).
+    const auto pairFirstZones = [](int ways) {
         cSystemManager* manager = gStartup->Manager();
         QList<bool> pairs;
-        QList<int> ways;
+        QList<int> wayCounts;
         for (int i = 0; i < 32; ++i)
             pairs << (i == 0);
         for (int i = 0; i < 64; ++i)
-            ways << (i < 2 ? 2 : 0);
-        manager->setZonesConfig(manager->numberOfZones(), pairs, ways);
-        if (!QTest::qWaitFor([manager] { return manager->zonesStereoConfig().value(0) && !manager->isBusy(); },
-                             60000))
+            wayCounts << (i < 2 ? ways : 0);
+        manager->setZonesConfig(manager->numberOfZones(), pairs, wayCounts);
+        return QTest::qWaitFor([manager] { return manager->zonesStereoConfig().value(0) && !manager->isBusy(); },
+                               60000);
+    };
+    if (which == QLatin1String("xoverGEQ")) {
+        // The first way's GEQ/PEQ of zone 1, paired with zone 2 and split
+        // in two ways.
+        if (!pairFirstZones(2))
             return nullptr;
         ShowMainTab(3);
         QQuickItem* channels = Find("channelForm");
@@ -1098,7 +1102,10 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "selectionCancel" << "selectionOk";
         return limiter->findChild<QObject*>(QStringLiteral("limiterGridSelection"));
     }
-    if (which == QLatin1String("limiter") || which == QLatin1String("library")) {
+    if (which == QLatin1String("limiter") || which == QLatin1String("pairLimiter") || which == QLatin1String("library")) {
+        // A pair's limiter: zone 1's, paired with zone 2.
+        if (which == QLatin1String("pairLimiter") && !pairFirstZones(0))
+            return nullptr;
         ShowMainTab(3);
         QQuickItem* channels = Find("channelForm");
         if (!channels || !QTest::qWaitFor([channels] { return channels->isVisible(); }, 60000))
@@ -1217,8 +1224,9 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo",      "copyFrom",     "limiter",   "limiterCopyTo", "library",
-                            "firmware",     "wc8Function", "colourPicker", "chromatic", "xoverGEQ"};
+    const char* popups[] = {"selectPreset", "copyTo",    "copyFrom",     "limiter",   "pairLimiter",
+                            "limiterCopyTo", "library",  "firmware",     "wc8Function", "colourPicker",
+                            "chromatic",    "xoverGEQ"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1237,10 +1245,10 @@ void tst_ShellPages::popupsInsideTheWindow()
     QVERIFY(window);
     window->resize(size);
     QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
-    // The crossover row pairs zones 1 and 2: single zones again for the
-    // rows after it, whatever this one found.
+    // The crossover and pair limiter rows pair zones 1 and 2: single zones
+    // again for the rows after them, whatever they found.
     const auto unpair = qScopeGuard([&popup] {
-        if (popup != QLatin1String("xoverGEQ"))
+        if (popup != QLatin1String("xoverGEQ") && popup != QLatin1String("pairLimiter"))
             return;
         cSystemManager* manager = gStartup->Manager();
         manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
@@ -1266,6 +1274,30 @@ void tst_ShellPages::popupsInsideTheWindow()
         QQuickItem* part = FindShownItem(content, name);
         QVERIFY2(part, qPrintable(name + " shown"));
         QVERIFY2(Holds(frame, SceneRect(part)), qPrintable(name + " " + Describe(SceneRect(part))));
+    }
+    if (popup == QLatin1String("pairLimiter")) {
+        // The two gain-reduction histories, one above the other: the time
+        // labels under each read whole, clear of the other's frame.
+        QQuickItem* left = nullptr;
+        QQuickItem* right = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((left = FindShownItem(content, QStringLiteral("limiterHistory")))
+                                     && (right = FindShownItem(content, QStringLiteral("limiterHistoryRHS"))),
+                                 60000);
+        Settle();
+        for (const auto& [history, other] : {std::make_pair(left, right), std::make_pair(right, left)}) {
+            int labels = 0;
+            for (QQuickItem* label : history->childItems()) {
+                if (label->objectName() != QLatin1String("timeLabel"))
+                    continue;
+                ++labels;
+                const QString what = history->objectName() + " " + label->property("text").toString() + " "
+                                     + Describe(SceneRect(label));
+                QVERIFY2(!SceneRect(label).intersects(SceneRect(other)),
+                         qPrintable(what + " on " + other->objectName() + " " + Describe(SceneRect(other))));
+                QVERIFY2(Holds(frame, SceneRect(label)), qPrintable(what + " outside " + Describe(frame)));
+            }
+            QCOMPARE(labels, 3);
+        }
     }
     if (popup == QLatin1String("library")) {
         // The list takes the area down to the bottom and across to the
