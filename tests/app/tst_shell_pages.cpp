@@ -1085,7 +1085,7 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         QObject* popup = xovers->findChild<QObject*>(QStringLiteral("xoverGEQPopup"));
         if (popup)
             QMetaObject::invokeMethod(popup, "openFor", Q_ARG(QVariant, 0));
-        parts << "xoverGEQIn";
+        parts << "xoverGEQIn" << "geqGraph" << "geqFaders";
         return popup;
     }
     if (which == QLatin1String("limiterCopyTo")) {
@@ -1297,6 +1297,34 @@ void tst_ShellPages::popupsInsideTheWindow()
                 QVERIFY2(Holds(frame, SceneRect(label)), qPrintable(what + " outside " + Describe(frame)));
             }
             QCOMPARE(labels, 3);
+        }
+    }
+    if (popup == QLatin1String("xoverGEQ")) {
+        // The output meters' scale at the right keeps a gap to the form's
+        // graph and faders.
+        QQuickItem* form = FindShownItem(content, QStringLiteral("xoverGEQForm"));
+        QVERIFY(form);
+        QList<QQuickItem*> labels;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible() || item == form)
+                return;
+            if (item->objectName() == QLatin1String("scaleLabel"))
+                labels << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(content);
+        QVERIFY(!labels.isEmpty());
+        for (const char* name : {"geqGraph", "geqFaders"}) {
+            QQuickItem* part = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((part = FindShownItem(form, QString::fromLatin1(name))), name, 60000);
+            const QRectF clear = SceneRect(part).adjusted(-4, -4, 4, 4);
+            for (QQuickItem* label : labels)
+                QVERIFY2(!clear.intersects(SceneRect(label)),
+                         qPrintable(QStringLiteral("%1 %2 by the scale's %3 %4")
+                                        .arg(QLatin1String(name), Describe(SceneRect(part)),
+                                             label->property("text").toString().trimmed(),
+                                             Describe(SceneRect(label)))));
         }
     }
     if (popup == QLatin1String("library")) {
