@@ -1042,6 +1042,17 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "colourSwatch0" << "colourSwatch9";
         return picker->property("_popup").value<QObject*>();
     }
+    if (which == QLatin1String("unitTime")) {
+        // The unit time page in its pop-up (its button is disabled offline,
+        // not the page).
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        QObject* dialog = FindObject("unitTimePopup");
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "open");
+        parts << "unitTimeContent" << "pagePopupClose";
+        return dialog;
+    }
     if (which == QLatin1String("chromatic")) {
         ShowMainTab(1);
         FindObject("configureTabBar")->setProperty("currentIndex", 0);
@@ -1226,7 +1237,7 @@ void tst_ShellPages::popupsInsideTheWindow_data()
     QTest::addColumn<QSize>("size");
     const char* popups[] = {"selectPreset", "copyTo",    "copyFrom",     "limiter",   "pairLimiter",
                             "limiterCopyTo", "library",  "firmware",     "wc8Function", "colourPicker",
-                            "chromatic",    "xoverGEQ"};
+                            "chromatic",    "unitTime",    "xoverGEQ"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1298,6 +1309,18 @@ void tst_ShellPages::popupsInsideTheWindow()
             }
             QCOMPARE(labels, 3);
         }
+    }
+    if (popup == QLatin1String("unitTime")) {
+        // The page's content stands in the middle of the room above the
+        // Close button, as far from the dialog's top as from the button.
+        const QRectF body = SceneRect(FindShownItem(content, QStringLiteral("unitTimeContent")));
+        const QRectF close = SceneRect(FindShownItem(content, QStringLiteral("pagePopupClose")));
+        const qreal above = body.top() - frame.top();
+        const qreal below = close.top() - body.bottom();
+        QVERIFY2(qAbs(above - below) <= 20, qPrintable(QStringLiteral("%1 px above the content %2, %3 px below it")
+                                                           .arg(above)
+                                                           .arg(Describe(body))
+                                                           .arg(below)));
     }
     if (popup == QLatin1String("xoverGEQ")) {
         // The output meters' scale at the right keeps a gap to the form's
