@@ -1113,7 +1113,8 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "selectionCancel" << "selectionOk";
         return limiter->findChild<QObject*>(QStringLiteral("limiterGridSelection"));
     }
-    if (which == QLatin1String("limiter") || which == QLatin1String("pairLimiter") || which == QLatin1String("library")) {
+    if (which == QLatin1String("limiter") || which == QLatin1String("pairLimiter")
+        || which == QLatin1String("library")) {
         // A pair's limiter: zone 1's, paired with zone 2.
         if (which == QLatin1String("pairLimiter") && !pairFirstZones(0))
             return nullptr;
@@ -1235,9 +1236,9 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo",    "copyFrom",     "limiter",   "pairLimiter",
-                            "limiterCopyTo", "library",  "firmware",     "wc8Function", "colourPicker",
-                            "chromatic",    "unitTime",    "xoverGEQ"};
+    const char* popups[] = {"selectPreset", "copyTo",       "copyFrom",  "limiter",  "pairLimiter",
+                            "limiterCopyTo", "library",     "firmware",  "wc8Function", "colourPicker",
+                            "chromatic",    "unitTime",     "xoverGEQ"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
