@@ -16,6 +16,15 @@ Popup {
     Overlay.modal: Rectangle { color: "#a0000000" }
     Overlay.modeless: Rectangle { color: "#60000000" }
 
+    // The content shows once the pop-up stands where it opens. Its item is
+    // shown first and placed after (the first time from the window's
+    // top-left corner, later from where it last stood), and a mouse area
+    // that is shown takes itself for hovered when the pointer's last place
+    // in the window falls on it: one that the placing then moves away from
+    // the pointer is never told it was left, and stays drawn hovered.
+    onAboutToShow: contentItem.visible = false
+    onVisibleChanged: if (visible) contentItem.visible = true
+
     Connections {
         target: (typeof systemManager !== "undefined") ? systemManager : null
         ignoreUnknownSignals: true

@@ -86,6 +86,10 @@ private slots:
     // the window, as the window is told when it does.
     void hoverEndsWhenThePointerLeaves_data();
     void hoverEndsWhenThePointerLeaves();
+    // A pop-up opening for the first time draws none of its items hovered
+    // while the pointer lies outside it, though the pointer's place in the
+    // window lies on one of them as the pop-up stood before it was placed.
+    void firstOpeningDrawsNothingHovered();
     // A jump from another page (an AMM strip's name) opens the Channels
     // tab with that channel's view on the column asked for.
     void jumpsSelectTheStrip_data();
@@ -1038,6 +1042,17 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "colourSwatch0" << "colourSwatch9";
         return picker->property("_popup").value<QObject*>();
     }
+    if (which == QLatin1String("unitTime")) {
+        // The unit time page in its pop-up (its button is disabled offline,
+        // not the page).
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        QObject* dialog = FindObject("unitTimePopup");
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "open");
+        parts << "unitTimeContent" << "pagePopupClose";
+        return dialog;
+    }
     if (which == QLatin1String("chromatic")) {
         ShowMainTab(1);
         FindObject("configureTabBar")->setProperty("currentIndex", 0);
@@ -1047,19 +1062,23 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "resetButton";
         return dialog;
     }
-    if (which == QLatin1String("xoverGEQ")) {
-        // The first way's GEQ/PEQ of zone 1, paired with zone 2 and split
-        // in two ways.
+    // Zone 1 paired with zone 2, each split in ways (none: 0).
+    const auto pairFirstZones = [](int ways) {
         cSystemManager* manager = gStartup->Manager();
         QList<bool> pairs;
-        QList<int> ways;
+        QList<int> wayCounts;
         for (int i = 0; i < 32; ++i)
             pairs << (i == 0);
         for (int i = 0; i < 64; ++i)
-            ways << (i < 2 ? 2 : 0);
-        manager->setZonesConfig(manager->numberOfZones(), pairs, ways);
-        if (!QTest::qWaitFor([manager] { return manager->zonesStereoConfig().value(0) && !manager->isBusy(); },
-                             60000))
+            wayCounts << (i < 2 ? ways : 0);
+        manager->setZonesConfig(manager->numberOfZones(), pairs, wayCounts);
+        return QTest::qWaitFor([manager] { return manager->zonesStereoConfig().value(0) && !manager->isBusy(); },
+                               60000);
+    };
+    if (which == QLatin1String("xoverGEQ")) {
+        // The first way's GEQ/PEQ of zone 1, paired with zone 2 and split
+        // in two ways.
+        if (!pairFirstZones(2))
             return nullptr;
         ShowMainTab(3);
         QQuickItem* channels = Find("channelForm");
@@ -1077,7 +1096,7 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         QObject* popup = xovers->findChild<QObject*>(QStringLiteral("xoverGEQPopup"));
         if (popup)
             QMetaObject::invokeMethod(popup, "openFor", Q_ARG(QVariant, 0));
-        parts << "xoverGEQIn";
+        parts << "xoverGEQIn" << "geqGraph" << "geqFaders";
         return popup;
     }
     if (which == QLatin1String("limiterCopyTo")) {
@@ -1094,7 +1113,11 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "selectionCancel" << "selectionOk";
         return limiter->findChild<QObject*>(QStringLiteral("limiterGridSelection"));
     }
-    if (which == QLatin1String("limiter") || which == QLatin1String("library")) {
+    if (which == QLatin1String("limiter") || which == QLatin1String("pairLimiter")
+        || which == QLatin1String("library")) {
+        // A pair's limiter: zone 1's, paired with zone 2.
+        if (which == QLatin1String("pairLimiter") && !pairFirstZones(0))
+            return nullptr;
         ShowMainTab(3);
         QQuickItem* channels = Find("channelForm");
         if (!channels || !QTest::qWaitFor([channels] { return channels->isVisible(); }, 60000))
@@ -1213,8 +1236,9 @@ void tst_ShellPages::popupsInsideTheWindow_data()
 {
     QTest::addColumn<QString>("popup");
     QTest::addColumn<QSize>("size");
-    const char* popups[] = {"selectPreset", "copyTo",      "copyFrom",     "limiter",   "limiterCopyTo", "library",
-                            "firmware",     "wc8Function", "colourPicker", "chromatic", "xoverGEQ"};
+    const char* popups[] = {"selectPreset", "copyTo",       "copyFrom",  "limiter",  "pairLimiter",
+                            "limiterCopyTo", "library",     "firmware",  "wc8Function", "colourPicker",
+                            "chromatic",    "unitTime",     "xoverGEQ"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;
@@ -1233,15 +1257,15 @@ void tst_ShellPages::popupsInsideTheWindow()
     QVERIFY(window);
     window->resize(size);
     QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
-    // The crossover row pairs zones 1 and 2: single zones again for the
-    // rows after it, whatever this one found.
+    // The crossover and pair limiter rows pair zones 1 and 2: single zones
+    // again for the rows after them, whatever they found.
     const auto unpair = qScopeGuard([&popup] {
-        if (popup != QLatin1String("xoverGEQ"))
+        if (popup != QLatin1String("xoverGEQ") && popup != QLatin1String("pairLimiter"))
             return;
         cSystemManager* manager = gStartup->Manager();
         manager->setZonesConfig(manager->numberOfZones(), QVector<bool>(32, false).toList(),
                                 QVector<int>(64, 0).toList());
-        QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
+        (void)QTest::qWaitFor([manager] { return !manager->zonesStereoConfig().value(0) && !manager->isBusy(); }, 60000);
     });
     QStringList parts;
     QObject* shown = OpenNamedPopup(popup, parts);
@@ -1262,6 +1286,70 @@ void tst_ShellPages::popupsInsideTheWindow()
         QQuickItem* part = FindShownItem(content, name);
         QVERIFY2(part, qPrintable(name + " shown"));
         QVERIFY2(Holds(frame, SceneRect(part)), qPrintable(name + " " + Describe(SceneRect(part))));
+    }
+    if (popup == QLatin1String("pairLimiter")) {
+        // The two gain-reduction histories, one above the other: the time
+        // labels under each read whole, clear of the other's frame.
+        QQuickItem* left = nullptr;
+        QQuickItem* right = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((left = FindShownItem(content, QStringLiteral("limiterHistory")))
+                                     && (right = FindShownItem(content, QStringLiteral("limiterHistoryRHS"))),
+                                 60000);
+        Settle();
+        for (const auto& [history, other] : {std::make_pair(left, right), std::make_pair(right, left)}) {
+            int labels = 0;
+            for (QQuickItem* label : history->childItems()) {
+                if (label->objectName() != QLatin1String("timeLabel"))
+                    continue;
+                ++labels;
+                const QString what = history->objectName() + " " + label->property("text").toString() + " "
+                                     + Describe(SceneRect(label));
+                QVERIFY2(!SceneRect(label).intersects(SceneRect(other)),
+                         qPrintable(what + " on " + other->objectName() + " " + Describe(SceneRect(other))));
+                QVERIFY2(Holds(frame, SceneRect(label)), qPrintable(what + " outside " + Describe(frame)));
+            }
+            QCOMPARE(labels, 3);
+        }
+    }
+    if (popup == QLatin1String("unitTime")) {
+        // The page's content stands in the middle of the room above the
+        // Close button, as far from the dialog's top as from the button.
+        const QRectF body = SceneRect(FindShownItem(content, QStringLiteral("unitTimeContent")));
+        const QRectF close = SceneRect(FindShownItem(content, QStringLiteral("pagePopupClose")));
+        const qreal above = body.top() - frame.top();
+        const qreal below = close.top() - body.bottom();
+        QVERIFY2(qAbs(above - below) <= 20, qPrintable(QStringLiteral("%1 px above the content %2, %3 px below it")
+                                                           .arg(above)
+                                                           .arg(Describe(body))
+                                                           .arg(below)));
+    }
+    if (popup == QLatin1String("xoverGEQ")) {
+        // The output meters' scale at the right keeps a gap to the form's
+        // graph and faders.
+        QQuickItem* form = FindShownItem(content, QStringLiteral("xoverGEQForm"));
+        QVERIFY(form);
+        QList<QQuickItem*> labels;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible() || item == form)
+                return;
+            if (item->objectName() == QLatin1String("scaleLabel"))
+                labels << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(content);
+        QVERIFY(!labels.isEmpty());
+        for (const char* name : {"geqGraph", "geqFaders"}) {
+            QQuickItem* part = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((part = FindShownItem(form, QString::fromLatin1(name))), name, 60000);
+            const QRectF clear = SceneRect(part).adjusted(-4, -4, 4, 4);
+            for (QQuickItem* label : labels)
+                QVERIFY2(!clear.intersects(SceneRect(label)),
+                         qPrintable(QStringLiteral("%1 %2 by the scale's %3 %4")
+                                        .arg(QLatin1String(name), Describe(SceneRect(part)),
+                                             label->property("text").toString().trimmed(),
+                                             Describe(SceneRect(label)))));
+        }
     }
     if (popup == QLatin1String("library")) {
         // The list takes the area down to the bottom and across to the
@@ -1365,7 +1453,7 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     const auto closeAll = qScopeGuard([&toClose] {
         for (QObject* open : toClose) {
             QMetaObject::invokeMethod(open, "close");
-            QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
+            (void)QTest::qWaitFor([open] { return !open->property("visible").toBool(); }, 60000);
         }
     });
     QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 60000);
@@ -1387,6 +1475,57 @@ void tst_ShellPages::hoverEndsWhenThePointerLeaves()
     QGuiApplication::sendEvent(window, &leave);
     QTRY_VERIFY_WITH_TIMEOUT(drawnPlain.evaluate().toBool(), 60000);
     FindObject("mainTabBar")->setProperty("currentIndex", 0);
+}
+
+void tst_ShellPages::firstOpeningDrawsNothingHovered()
+{
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    // A page of its own, whose input pairs' pop-up has never opened.
+    QQmlEngine* engine = gStartup->Engine();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/UnitConfigManagement.qml")));
+    QCOMPARE(component.status(), QQmlComponent::Ready);
+    std::unique_ptr<QObject> object(component.create(engine->rootContext()));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QVERIFY2(page, qPrintable(component.errorString()));
+    page->setParentItem(window->contentItem());
+    page->setSize(window->contentItem()->size());
+    page->setZ(1000);
+    QObject* popup = page->findChild<QObject*>(QStringLiteral("inputStereosPopup"));
+    QVERIFY(popup);
+    auto* content = popup->property("contentItem").value<QQuickItem*>();
+    QVERIFY(content && content->parentItem());
+    // The pairs, shown or not (a Repeater's items are no QObject children
+    // of the grid they lie in).
+    QList<QQuickItem*> pairs;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName().startsWith(QLatin1String("stereoPair")))
+            pairs << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(content);
+    QCOMPARE(pairs.size(), 32);
+    // The pointer where the first pair lies while the pop-up's item stands
+    // where it stood before opening (the window's top-left corner), moved
+    // there as the platform moves it.
+    QQuickItem* first = pairs.first();
+    QCOMPARE(first->objectName(), QStringLiteral("stereoPair0"));
+    const QPointF pointer = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+    const auto leave = qScopeGuard([&] {
+        QEvent leave(QEvent::Leave);
+        QGuiApplication::sendEvent(window, &leave);
+        QMetaObject::invokeMethod(popup, "close");
+        (void)QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }, 60000);
+    });
+    QTest::mouseMove(window, pointer.toPoint());
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+    Settle();
+    const QRectF frame = SceneRect(content->parentItem());
+    QVERIFY2(!frame.contains(pointer), qPrintable(Describe(frame)));
+    for (QQuickItem* pair : pairs)
+        QVERIFY2(!pair->property("isHovered").toBool(), qPrintable(pair->property("text").toString()));
 }
 
 void tst_ShellPages::jumpsSelectTheStrip_data()

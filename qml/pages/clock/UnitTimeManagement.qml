@@ -48,10 +48,19 @@ Item {
         return list
     }
 
+    // Centred in the page, with the result of a change under it: the
+    // result moves nothing when it shows.
     Column {
+        id: content
+        objectName: "unitTimeContent"
+        anchors.centerIn: parent
         spacing: 16
-        Text { text: "Unit Time"; color: "white"; font.pixelSize: 20 }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Unit Time"; color: "white"; font.pixelSize: 20
+        }
         Row {
+            anchors.horizontalCenter: parent.horizontalCenter
             spacing: 30
             Text {
                 objectName: "localTimeText"
@@ -65,6 +74,7 @@ Item {
             }
         }
         Grid {
+            anchors.horizontalCenter: parent.horizontalCenter
             columns: 2
             spacing: 12
             TamarindButton {
@@ -103,14 +113,18 @@ Item {
                 onClicked: editor.open()
             }
         }
-        Text {
-            objectName: "timeChangeResult"
-            width: 640
-            visible: text.length > 0
-            text: page.changeResult
-            wrapMode: Text.WordWrap
-            color: "white"; font.pixelSize: 15
-        }
+    }
+    Text {
+        objectName: "timeChangeResult"
+        anchors.top: content.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(640, page.width)
+        visible: text.length > 0
+        text: page.changeResult
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        color: "white"; font.pixelSize: 15
     }
 
     TamarindPopup {

@@ -9,6 +9,13 @@ Rectangle {
     property var backend: null
     property bool bypassed: false
     readonly property real labelPixelSize: Math.max(1, height / 5)
+    // The room the time labels take below the frame.
+    readonly property real timeLabelRoom: 2 + Math.ceil(labelMetrics.height)
+
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: histogram.labelPixelSize
+    }
 
     color: "transparent"
     border.color: "white"
@@ -72,6 +79,7 @@ Rectangle {
     Repeater {
         model: [["10s", 0], ["5s", 1 / 2], ["1s", 9 / 10]]
         Text {
+            objectName: "timeLabel"
             text: modelData[0]
             color: "white"
             font.pixelSize: histogram.labelPixelSize

@@ -87,30 +87,37 @@ Item {
                 bypassed: form.bypassed
             }
         }
+        // The histories with the time labels under each, centred in a row
+        // at least 120 high and clear of the graph row: a pair's two lie
+        // apart by the room of the upper one's labels and a gap.
         Row {
-            height: 120
+            height: Math.max(120, histories.height + leftHistory.timeLabelRoom + 8)
             spacing: 25
             Column {
                 objectName: "historyLabels"
                 visible: form.stereo
+                y: histories.y
                 width: 40
+                spacing: histories.spacing
                 Text {
-                    width: 40; height: 60
+                    width: 40; height: leftHistory.height
                     horizontalAlignment: Text.AlignRight
                     verticalAlignment: Text.AlignVCenter
                     text: "Left:"; color: "white"; font.pixelSize: 14
                 }
                 Text {
-                    width: 40; height: 60
+                    width: 40; height: rightHistory.height
                     horizontalAlignment: Text.AlignRight
                     verticalAlignment: Text.AlignVCenter
                     text: "Right:"; color: "white"; font.pixelSize: 14
                 }
             }
             Column {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
+                id: histories
+                y: Math.round((parent.height - height - leftHistory.timeLabelRoom) / 2)
+                spacing: leftHistory.timeLabelRoom + 4
                 Histogram {
+                    id: leftHistory
                     objectName: "limiterHistory"
                     width: graphRow.width
                     height: 54
@@ -118,6 +125,7 @@ Item {
                     bypassed: form.bypassed
                 }
                 Histogram {
+                    id: rightHistory
                     objectName: "limiterHistoryRHS"
                     visible: form.stereo
                     width: graphRow.width

@@ -353,21 +353,26 @@ Item {
             border.color: TamarindEnums.tintMid
             radius: TamarindEnums.formBackgroundRadius
         }
+        // The title and the form centred in the room left of the output
+        // meters' scale, which keeps a gap to the form's graph.
         Text {
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: geqForm.horizontalCenter
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 22
             text: page.wayTitle(geqPopup.way) + " GEQ/PEQ"
         }
         Loader {
+            id: geqForm
             objectName: "xoverGEQForm"
             y: 40
+            width: geqSide.x + geqMeters.x - geqMeter.scaleLabelSpace - 12
             active: geqPopup.opened && page.geqEditorAvailable
             onLoaded: item.geqFormBackend = Qt.binding(function() { return geqPopup.form })
             source: "qrc:/GEQForm.qml"
         }
         Column {
+            id: geqSide
             anchors.right: parent.right
             anchors.rightMargin: 10
             y: 80
@@ -381,8 +386,10 @@ Item {
                 driver: geqPopup.form ? geqPopup.form.bypassDriver : null
             }
             Row {
+                id: geqMeters
                 spacing: 4
                 TamarindMeter {
+                    id: geqMeter
                     visible: !!(geqPopup.form && geqPopup.form.meterOutputDriver)
                     width: 20
                     height: 280

@@ -112,6 +112,7 @@ Item {
             anchors.bottomMargin: 50
         }
         TamarindButton {
+            objectName: "pagePopupClose"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             width: 120; height: 40
