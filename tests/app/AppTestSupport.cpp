@@ -49,10 +49,10 @@ sAudioSource Source(ULONG type, int number)
     return source;
 }
 
-cUnitHost::cUnitHost(const QString& program, const QString& dataRoot)
+cUnitHost::cUnitHost(const QString& program, const QString& dataRoot, quint16 port)
 {
     mProcess.setProcessChannelMode(QProcess::SeparateChannels);
-    mProcess.start(program, {"serve", "--port", "0", "--data", dataRoot});
+    mProcess.start(program, {"serve", "--port", QString::number(port), "--data", dataRoot});
     QElapsedTimer timer;
     timer.start();
     // A loaded machine may start the child slowly: a quiet second is no

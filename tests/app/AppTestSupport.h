@@ -36,13 +36,13 @@ QList<int> Ways(std::initializer_list<std::pair<int, int>> ways);
 // An audio source of the given type and number.
 sAudioSource Source(ULONG type, int number);
 
-// A headless unit host child ("zrm-host serve") on loopback, serving on a
-// free port with its data below dataRoot; terminated (then killed) when
-// destroyed. Port() is 0 when it did not come up.
+// A headless unit host child ("zrm-host serve") on loopback, serving on
+// port (0: a free one) with its data below dataRoot; terminated (then
+// killed) when destroyed. Port() is 0 when it did not come up.
 class cUnitHost
 {
 public:
-    cUnitHost(const QString& program, const QString& dataRoot);
+    cUnitHost(const QString& program, const QString& dataRoot, quint16 port = 0);
     ~cUnitHost();
     void Kill();
     quint16 Port() const { return mPort; }

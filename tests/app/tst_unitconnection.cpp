@@ -13,6 +13,7 @@
 #include "cFileEventLogger.h"
 #include "cFileLocations.h"
 #include "cNetworkConnection.h"
+#include "cQtSignalSlotSwitchDriver.h"
 #include "cSystemBuilder.h"
 #include "cUserProfile.h"
 #include "log/cEventLogClient.h"
@@ -26,10 +27,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -91,6 +94,24 @@ private:
         for (const QList<QVariant>& call : *mDialogs)
             texts << call.at(0).toString();
         return texts;
+    }
+
+    // Another manager writes one parameter of a unit object: true once the
+    // unit has taken it.
+    static bool SetOnUnit(quint16 port, const QString& object, int parameter, const QString& value)
+    {
+        QProcess tool;
+        tool.start(ZRM_HOST_PROGRAM, {"set", "127.0.0.1", object, QString::number(parameter), value, "--port",
+                                      QString::number(port), "--seconds", "60"});
+        if (!tool.waitForFinished(90000)) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        const QByteArray said = tool.readAllStandardOutput() + tool.readAllStandardError();
+        const bool written = tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        if (!written)
+            qWarning("zrm-host set %s %d %s: %s", qPrintable(object), parameter, qPrintable(value), said.constData());
+        return written;
     }
 
     bool ConnectAs(const QString& user, const QString& password)
@@ -312,7 +333,12 @@ private slots:
     // Disconnect. The end is one dialog; the links of the ended connection
     // end quietly, nothing is sought on the unit or on the manager's
     // objects that went with it, and the stored event log keeps what it
-    // held (no file rotated).
+    // held (no file rotated). Then the return: a killed unit served again
+    // from its data on its port, the manager connects again and the list
+    // shows all its inputs again; what another manager then changes on the
+    // unit reaches the list, through the manager's own links (a name) and
+    // through those the list's views make (a delay bypass). The return
+    // brings no dialog, and the stored log still holds all it held.
     void connectionEndKeepsStoredLog_data()
     {
         QTest::addColumn<bool>("unitGoes");
@@ -328,22 +354,35 @@ private slots:
         const QDir logFolder(logs.filePath("logs"));
         cStoredEventLog stored(logFolder, "Sys.log", QDir(logs.filePath("export")));
         stored.Start();
+        // The recording logger back on every way out, a failed check's too.
+        const auto restoreLogger = qScopeGuard([this, &stored] {
+            stored.Stop();
+            cEventLogger::SetInstance(mLogger.get());
+        });
         TRACE_NOTIF("history before the connection");
 
         QVERIFY(ConnectAs("Op", "op-pass"));
         // Held as the list's views hold the channels they show, and let go
         // when the manager's list of them changes (the views go).
         QList<QPointer<cInputChannelBackend>> shown;
-        while (cInputChannelBackend* input = mManager->inputChannelBackend(shown.size())) {
-            input->becameVisible(false);
-            shown << input;
-        }
+        const auto show = [this, &shown] {
+            while (cInputChannelBackend* input = mManager->inputChannelBackend(shown.size())) {
+                input->becameVisible(false);
+                shown << input;
+            }
+        };
+        show();
         QVERIFY(!shown.isEmpty());
-        connect(mManager.get(), &cSystemManager::inputChannelBackendsNoRHSChanged, this, [&shown] {
+        // The views of a list that changed go, and those of the list the
+        // connected manager now holds come (none once the connection ended).
+        QObject views;
+        connect(mManager.get(), &cSystemManager::inputChannelBackendsNoRHSChanged, &views, [this, &shown, &show] {
             for (const QPointer<cInputChannelBackend>& input : shown)
                 if (input)
                     input->becameHidden();
             shown.clear();
+            if (mManager->connectedToUnit())
+                show();
         });
         QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
                                  60000);
@@ -361,8 +400,6 @@ private slots:
         TRACE_NOTIF("connection ended");
         QTRY_VERIFY_WITH_TIMEOUT(StoredLogLines(logFolder).value("Sys.log").join('\n').contains("connection ended"),
                                  60000);
-        stored.Stop();
-        cEventLogger::SetInstance(mLogger.get());
 
         QCOMPARE(Dialogs().size(), 1);
         const QMap<QString, QStringList> files = StoredLogLines(logFolder);
@@ -384,6 +421,42 @@ private slots:
         QVERIFY2(!afterEnd.join('\n').contains("ERROR"), qPrintable(afterEnd.join('\n')));
         // Nothing sought the unit again.
         QCOMPARE(mNetwork->Network()->GetOutgoingAttempts(), attemptsBefore);
+
+        const quint16 port = mHost->Port();
+        if (unitGoes) {
+            // Bound again at once, whatever the ended connection left behind
+            // on the port.
+            mHost.reset(new cUnitHost(ZRM_HOST_PROGRAM, mData.path(), port));
+            QCOMPARE(mHost->Port(), port);
+        }
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        QCOMPARE(shown.size(), int(cSystemManager::NUMBER_OF_INPUTS));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(shown.cbegin(), shown.cend(),
+                                             [](const QPointer<cInputChannelBackend>& input) {
+                                                 return input && input->IsInitialLinkingComplete();
+                                             })
+                                     && !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                 60000);
+
+        // Input 10, set by another manager (the names manager holds one
+        // name per input from parameter 0x1000).
+        const QPointer<cInputChannelBackend> input = shown.at(9);
+        const QString name = unitGoes ? "After reboot" : "Connected again";
+        const bool bypass = !input->delayBypassDriver()->GetValue();
+        QVERIFY(input->name() != name);
+        QVERIFY(SetOnUnit(port, "Input Channel Name Colour Manager", 0x1000 + 9, "text:" + name));
+        QVERIFY(SetOnUnit(port, "Delay, Input Channel 10 - Intermediate", 4097, bypass ? "u8:1" : "u8:0"));
+        QTRY_COMPARE_WITH_TIMEOUT(input ? input->name() : QString(), name, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(input && input->delayBypassDriver()->GetValue(), bypass, 60000);
+
+        TRACE_NOTIF("unit back");
+        QTRY_VERIFY_WITH_TIMEOUT(StoredLogLines(logFolder).value("Sys.log").join('\n').contains("unit back"), 60000);
+        stored.Stop();
+        cEventLogger::SetInstance(mLogger.get());
+        QCOMPARE(Dialogs().size(), 1);
+        const QMap<QString, QStringList> filesAfterReturn = StoredLogLines(logFolder);
+        QCOMPARE(filesAfterReturn.keys(), QStringList{"Sys.log"});
+        QCOMPARE(filesAfterReturn.value("Sys.log").mid(0, lines.size()), lines);
     }
 
     void unitGoesAway()
