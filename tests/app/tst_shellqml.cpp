@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -346,6 +347,29 @@ public:
                     return true;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return false;
+    }
+
+    // Whether the unit's identification holds a certificate upload: its
+    // certificate came, its key not yet.
+    Q_INVOKABLE bool unitHoldsCertificateUpload() const
+    {
+        cKVBox* unit = Manager()->UnitCore();
+        if (!unit)
+            return false;
+        cSyscallPollLocker lock;
+        return !unit->GetIdentification()->GetCertificateFileName().isEmpty();
+    }
+    // Waits until it does, without running this thread's events: what the
+    // page would do about its upload in the meantime waits as well.
+    Q_INVOKABLE bool waitUntilUnitHoldsCertificateUpload() const
+    {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (unitHoldsCertificateUpload())
+                return true;
+            QThread::msleep(5);
         }
         return false;
     }
