@@ -426,7 +426,16 @@ private:
 class cShellTestSetup : public cPageTestSetup
 {
 public:
-    cShellTestSetup() { Publish(QStringLiteral("shellProbe"), &mProbe); }
+    cShellTestSetup()
+    {
+        // The in-process unit keeps its files (profiles, certificate,
+        // settings) in a folder of this run's own, not in the scratch home
+        // that copies of the program run at once would share and write
+        // over one another. Kept until the program ends, after the unit.
+        static QTemporaryDir unitData;
+        cFileLocations::SetUnitDataRoot(unitData.path());
+        Publish(QStringLiteral("shellProbe"), &mProbe);
+    }
 
 protected:
     void ReleaseSupport() override { mProbe.Release(); }
