@@ -32,6 +32,7 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -350,6 +351,29 @@ public:
         return false;
     }
 
+    // Whether the unit's identification holds a certificate upload: its
+    // certificate came, its key not yet.
+    Q_INVOKABLE bool unitHoldsCertificateUpload() const
+    {
+        cKVBox* unit = Manager()->UnitCore();
+        if (!unit)
+            return false;
+        cSyscallPollLocker lock;
+        return !unit->GetIdentification()->GetCertificateFileName().isEmpty();
+    }
+    // Waits until it does, without running this thread's events: what the
+    // page would do about its upload in the meantime waits as well.
+    Q_INVOKABLE bool waitUntilUnitHoldsCertificateUpload() const
+    {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (unitHoldsCertificateUpload())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
     // Watches objects for their deletion.
     Q_INVOKABLE void track(QObject* object) { mTracked.append(QPointer<QObject>(object)); }
     Q_INVOKABLE int trackedAlive() const
@@ -402,7 +426,16 @@ private:
 class cShellTestSetup : public cPageTestSetup
 {
 public:
-    cShellTestSetup() { Publish(QStringLiteral("shellProbe"), &mProbe); }
+    cShellTestSetup()
+    {
+        // The in-process unit keeps its files (profiles, certificate,
+        // settings) in a folder of this run's own, not in the scratch home
+        // that copies of the program run at once would share and write
+        // over one another. Kept until the program ends, after the unit.
+        static QTemporaryDir unitData;
+        cFileLocations::SetUnitDataRoot(unitData.path());
+        Publish(QStringLiteral("shellProbe"), &mProbe);
+    }
 
 protected:
     void ReleaseSupport() override { mProbe.Release(); }

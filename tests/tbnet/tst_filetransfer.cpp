@@ -373,9 +373,13 @@ void tst_FileTransfer::senderStopsAndWaits()
     f.Reply(M_REPLY_OK, f.mGate);
     QCOMPARE(f.Lengths(), (QList<int>{35000, 35000, 30019, 14}));
     QCOMPARE(f.mSender->filesRemaining(), 0);
+    QVERIFY(!f.mSender->AllAnswered()); // the last message is still unanswered
     f.Reply(M_REPLY_OK, f.mGate);
     QCOMPARE(f.Lengths().size(), 4); // rests until SendFiles
+    QVERIFY(f.mSender->AllAnswered());
     QVERIFY(remaining.count() >= 3);
+    f.mSender->SendFiles({f.Path("more.bin", 5)});
+    QVERIFY(!f.mSender->AllAnswered());
 }
 
 void tst_FileTransfer::senderCancelAndFailures_data()
@@ -387,6 +391,7 @@ void tst_FileTransfer::senderCancelAndFailures_data()
     QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true;
     QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true;
     QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true;
+    QTest::newRow("file gone before it is sent") << "gone" << QList<int>{} << true;
 }
 
 void tst_FileTransfer::senderCancelAndFailures()
@@ -399,6 +404,8 @@ void tst_FileTransfer::senderCancelAndFailures()
     const QString path = f.Path("data.bin", 100000);
     if (event == "huge")
         QVERIFY(QFile::resize(path, qint64(65535) * 35000));
+    if (event == "gone")
+        QVERIFY(QFile::remove(path));
     f.mSender->SendFiles({path, f.Path("next.bin", 10)});
     Tick();
     if (event == "cancel")

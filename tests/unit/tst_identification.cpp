@@ -77,25 +77,27 @@ struct sBox {
                 return QByteArray(reinterpret_cast<const char*>(r.GetDataBuffer()), r.GetLength());
         return "<none>";
     }
-    // Reply methods of the file-transfer messages of the file at path.
-    QList<int> Upload(const QString& path)
+    // Reply methods of the file-transfer messages of the file at path, sent
+    // from the probe or from another sender on the same connection.
+    QList<int> Upload(const QString& path, cProbeObject* from = nullptr)
     {
         std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
         QList<int> replies;
         cTBNetMessage m;
         while (transfer && transfer->PackMessage(m))
-            replies << SendUploadMessage(m);
+            replies << SendUploadMessage(m, from);
         return replies;
     }
-    int SendUploadMessage(cTBNetMessage m)
+    int SendUploadMessage(cTBNetMessage m, cProbeObject* from = nullptr)
     {
-        mProbe.mReceived.clear();
+        cProbeObject& sender = from ? *from : mProbe;
+        sender.mReceived.clear();
         m.mConnectionId = 0;
         m.mDestination = mBox.GetHandle();
-        m.mSource = mProbe.GetHandle();
+        m.mSource = sender.GetHandle();
         m.mMethod = 0x1005;
         PostAndPoll(m);
-        for (const cTBNetMessage& r : mProbe.mReceived)
+        for (const cTBNetMessage& r : sender.mReceived)
             if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
                 return r.mMethod;
         return -1;
@@ -191,6 +193,8 @@ private slots:
     void unsafeUploadNameRefused();
     void anotherUploadGoesWithinTheBound_data();
     void anotherUploadGoesWithinTheBound();
+    void anotherSenderOfTheConnection_data();
+    void anotherSenderOfTheConnection();
 
 private:
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
@@ -866,6 +870,70 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     QCOMPARE(informs.size(), 1);
     QCOMPARE(int(informs.first().mMethod), int(cKVIdentification::M_SSL_CERT_INSTALLED));
     QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
+}
+
+void tst_Identification::anotherSenderOfTheConnection_data()
+{
+    QTest::addColumn<QString>("end"); // how A's upload ends
+    QTest::addColumn<QStringList>("informs");
+    QTest::newRow("A cancels its file") << "empty message" << QStringList{};
+    QTest::newRow("the connection cancels") << "cancel" << QStringList{"Upload Cancelled"};
+    QTest::newRow("A's key refused") << "refused" << QStringList{};
+}
+
+// A and B send from one connection, as a page does that started a second
+// upload while its first was running: B's files are refused, never taken
+// as A's key, until A's upload ends; then B's pair installs, and A's late
+// key is refused rather than taken into it.
+void tst_Identification::anotherSenderOfTheConnection()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, informs);
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    const QString keyPath = cFileLocations::TLSKeyFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    QVERIFY(WriteFile(pem, mPem["ec2.pem"]) && WriteFile(keyPath, mPem["ec2.key"]));
+    QTemporaryDir files;
+    const QString aCertificate = MakeFile(files, "a.pem", mPem["rsa2.pem"]);
+    const QString aKey = MakeFile(files, "a.key", mPem["rsa2.key"]);
+    const QString bCertificate = MakeFile(files, "b.pem", mPem["rsa.pem"]);
+    const QString bKey = MakeFile(files, "b.key", mPem["rsa.key"]);
+
+    sBox box;
+    sResults results(box.mBox);
+    cProbeObject b("Second Sender");
+    cProbeObject page("Page");
+    QCOMPARE(box.Upload(aCertificate), QList<int>{M_REPLY_OK});
+    QCOMPARE(box.Upload(bCertificate, &b), QList<int>{M_REPLY_FAIL});
+    QCOMPARE(box.mBox.GetCertificateFileName(), QString("a.pem"));
+    QVERIFY(box.mBox.GetKeyFileName().isEmpty());
+
+    if (end == "empty message") {
+        QCOMPARE(box.SendUploadMessage(cTBNetMessage()), int(M_REPLY_OK));
+    } else if (end == "cancel") {
+        cTBNetMessage cancel;
+        cancel.mConnectionId = 0;
+        cancel.mDestination = box.mBox.GetHandle();
+        cancel.mSource = page.GetHandle();
+        cancel.mMethod = cKVIdentification::M_CANCEL_UPLOAD_SSL_CERT;
+        PostAndPoll(cancel);
+    } else {
+        // A header naming "../x": H = 13, one message, one byte of data.
+        const QByteArray header = Bytes({0, 13, 0, 1, 0, 0, 0, 1}) + QByteArray("../x", 5) + "A";
+        cTBNetMessage m(UWORD(header.size()));
+        memcpy(m.GetDataBuffer(), header.constData(), size_t(header.size()));
+        QCOMPARE(box.SendUploadMessage(m), int(M_REPLY_FAIL));
+    }
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+    QCOMPARE(results.Take(), informs);
+
+    QCOMPARE(box.Upload(bCertificate, &b), QList<int>{M_REPLY_OK});
+    QCOMPARE(box.Upload(aKey), QList<int>{M_REPLY_FAIL});
+    QCOMPARE(box.Upload(bKey, &b), QList<int>{M_REPLY_OK});
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
+    QVERIFY(QSslKey(ReadFile(keyPath), QSsl::Rsa) == QSslKey(mPem["rsa.key"], QSsl::Rsa));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_Identification)

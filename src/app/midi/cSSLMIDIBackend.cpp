@@ -36,7 +36,8 @@ cSSLMIDIBackend::~cSSLMIDIBackend()
         cSyscallPollLocker lock;
         Unregister();
     }
-    ReleaseSender();
+    // The connection is ending: nothing more is sent on it.
+    ReleaseSender(false);
 }
 
 void cSSLMIDIBackend::UnregisterAndDeleteLater()
@@ -45,7 +46,7 @@ void cSSLMIDIBackend::UnregisterAndDeleteLater()
         cSyscallPollLocker lock;
         Unregister();
     }
-    ReleaseSender();
+    ReleaseSender(false);
     deleteLater();
 }
 
@@ -118,13 +119,13 @@ void cSSLMIDIBackend::EntrypointMessage(cTBNetMessage& message)
         InformOtherObjects(message);
         return;
     case PARAMETER_BASE + P_UPLOAD_OK:
-        emit UploadOKSignal();
+        emit UploadOKSignal(AnsweredUpload());
         return;
     case PARAMETER_BASE + P_UPLOAD_FAILED: {
         // Up to the first NUL, never past the payload.
         const char* text = reinterpret_cast<const char*>(message.GetDataBuffer());
         const int length = text ? int(strnlen(text, message.GetLength())) : 0;
-        emit UploadFailedSignal(QString::fromLatin1(text, length));
+        emit UploadFailedSignal(QString::fromLatin1(text, length), AnsweredUpload());
         return;
     }
     default:
@@ -140,20 +141,37 @@ float cSSLMIDIBackend::uploadProgress()
     return mFileSender ? mFileSender->fileProgress() : 0.0f;
 }
 
+quint32 cSSLMIDIBackend::AnsweredUpload() const
+{
+    // The unit answers an upload's last message before it says what became
+    // of the pair, both on the one connection: a word that comes while
+    // the last message is unanswered was said before the unit had it.
+    return mFileSender && mFileSender->AllAnswered() ? mUpload : 0;
+}
+
 void cSSLMIDIBackend::uploadCertificate(QUrl certificate, QUrl key)
 {
     mUploading = true;
     emit uploadingChanged();
-    ReleaseSender();
+    // The unit would take the new certificate as the rest of the upload it
+    // holds; the sender's cancel goes ahead of the new sender's messages.
+    ReleaseSender(true);
 
     char target[cSystemManagerServices::PATH_SIZE];
     mManager.SetConnectedUnitPath(target, IDENTIFICATION_OBJECT);
     {
         cSyscallPollLocker lock;
         mFileSender = new cTBNetFileSender("SM SSLMIDI File Sender", target, UWORD(PARAMETER_BASE + P_UPLOAD));
+        ++mUpload;
+        if (mUpload == 0)
+            mUpload = 1;
     }
     connect(mFileSender, &cTBNetFileSender::fileProgressChanged, this, &cSSLMIDIBackend::uploadProgressChanged);
-    connect(mFileSender, &cTBNetFileSender::errorEncountered, this, &cSSLMIDIBackend::UploadErrorEncountered);
+    // By the upload's number: an error a dropped sender queued before it was
+    // dropped still comes, from a sender no longer connected.
+    const quint32 upload = mUpload;
+    connect(mFileSender, &cTBNetFileSender::errorEncountered, this,
+            [this, upload]() { UploadErrorEncountered(upload); });
     mFileSender->SendFiles(QStringList{certificate.toLocalFile(), key.toLocalFile()});
     emit uploadProgressChanged();
 }
@@ -163,44 +181,55 @@ void cSSLMIDIBackend::cancelUpload()
     InformParameter(P_CANCEL, QByteArray());
     // Ends here rather than at the unit's "Upload Cancelled": the unit says
     // nothing to a cancel it does not take (another connection's upload
-    // runs, or it gave ours up), and the page would stay uploading.
-    EndUpload(QStringLiteral("Upload Cancelled"));
+    // runs, or it gave ours up), and the page would stay uploading. Its
+    // "Upload Cancelled", when it comes, is this upload's word and ends no
+    // later one.
+    EndUpload(QStringLiteral("Upload Cancelled"), false);
 }
 
-void cSSLMIDIBackend::UploadOKSlot()
+void cSSLMIDIBackend::UploadOKSlot(quint32 upload)
 {
-    EndUpload(QStringLiteral("Upload successful"));
+    UnitWord(QStringLiteral("Upload successful"), upload);
 }
 
-void cSSLMIDIBackend::UploadFailedSlot(QString text)
+void cSSLMIDIBackend::UploadFailedSlot(QString text, quint32 upload)
 {
-    EndUpload(text);
+    UnitWord(text, upload);
 }
 
-void cSSLMIDIBackend::UploadErrorEncountered()
+void cSSLMIDIBackend::UnitWord(const QString& status, quint32 upload)
 {
-    if (sender() && sender() != mFileSender)
+    if (mUploading && upload != mUpload)
         return;
-    EndUpload(QStringLiteral("File transfer error"));
+    EndUpload(status, false);
 }
 
-void cSSLMIDIBackend::EndUpload(const QString& status)
+void cSSLMIDIBackend::UploadErrorEncountered(quint32 upload)
+{
+    if (!mUploading || upload != mUpload)
+        return;
+    EndUpload(QStringLiteral("File transfer error"), true);
+}
+
+void cSSLMIDIBackend::EndUpload(const QString& status, bool cancelAtUnit)
 {
     mUploading = false;
     mStatusText = status;
     emit uploadingChanged();
     emit statusTextChanged();
-    ReleaseSender();
+    ReleaseSender(cancelAtUnit);
     emit uploadProgressChanged();
 }
 
-void cSSLMIDIBackend::ReleaseSender()
+void cSSLMIDIBackend::ReleaseSender(bool cancelAtUnit)
 {
     if (!mFileSender)
         return;
+    disconnect(mFileSender, nullptr, this, nullptr);
+    cSyscallPollLocker lock;
     cTBNetFileSender* sender = mFileSender;
     mFileSender = nullptr;
-    disconnect(sender, nullptr, this, nullptr);
-    cSyscallPollLocker lock;
+    if (cancelAtUnit && !sender->AllAnswered())
+        sender->CancelSend();
     sender->UnregisterAndDeleteLater();
 }

@@ -7,9 +7,21 @@
 // failure text; parameter 6 cancels). Both act at the unit core's next
 // start.
 //
+// The unit informs its word on an upload (installed, refused, cancelled)
+// to every page linked to it, with nothing that names the upload. While an
+// upload runs, a word ends it only when it comes after the unit answered
+// the last message of its key: one that comes before is about an upload
+// the page already ended or replaced, or another connection's, and is let
+// go. With no upload running, the word shows as the status.
+//
+// An upload the page gives up before the unit's word (replaced by a new
+// one, or stopped by a transfer error) is cancelled at the unit through
+// its sender, so that the unit holds nothing of it.
+//
 // Threads: the QML calls and the slots run on the GUI thread, which
-// informs and makes or deletes the file sender under the dispatch lock.
-// EntrypointMessage runs on the syscall thread and only emits the *Signal
+// informs and makes, drops or deletes the file sender under the dispatch
+// lock. EntrypointMessage runs on the syscall thread, reads the file
+// sender and the upload's number there, and only emits the *Signal
 // signals, which reach their *Slot slots queued.
 
 #include "cNetObject.h"
@@ -60,9 +72,11 @@ public:
 
 public Q_SLOTS:
     void SecurityLevelChangedSlot(int level);
-    void UploadOKSlot();
-    void UploadFailedSlot(QString text);
-    void UploadErrorEncountered();
+    // upload: the number of the upload the word ends, 0 for none.
+    void UploadOKSlot(quint32 upload);
+    void UploadFailedSlot(QString text, quint32 upload);
+    // The sender of that upload stopped: refused, or a file it could not send.
+    void UploadErrorEncountered(quint32 upload);
 
 Q_SIGNALS:
     void securityLevelChanged();
@@ -71,17 +85,26 @@ Q_SIGNALS:
     void statusTextChanged();
 
     void SecurityLevelChangedSignal(int level);
-    void UploadOKSignal();
-    void UploadFailedSignal(QString text);
+    void UploadOKSignal(quint32 upload);
+    void UploadFailedSignal(QString text, quint32 upload);
 
 private:
     void QueueLink(UWORD sourceParameter, UWORD destinationParameter, bool toUnit, bool sync, bool bidirect);
     void InformParameter(UWORD parameter, const QByteArray& payload);
-    void ReleaseSender();
-    void EndUpload(const QString& status);
+    // Syscall thread: the number of the running upload when the unit
+    // answered its last message, else 0.
+    quint32 AnsweredUpload() const;
+    void UnitWord(const QString& status, quint32 upload);
+    // cancelAtUnit: the unit is told to drop what it holds of the upload
+    // (the sender's cancel) unless it answered all of it.
+    void ReleaseSender(bool cancelAtUnit);
+    void EndUpload(const QString& status, bool cancelAtUnit);
 
     cSystemManager& mManager;
+    // Set and cleared on the GUI thread under the dispatch lock, read on
+    // the syscall thread.
     QPointer<cTBNetFileSender> mFileSender;
+    quint32 mUpload = 0; // the running upload's number, counted from 1
     int mSecurityLevel = 0;
     bool mUploading = false;
     QString mStatusText;

@@ -39,6 +39,7 @@ void cTBNetFileSender::SendFiles(const QStringList& paths)
         mStartRequested = true;
         mCancelled = false;
         mError = false;
+        mAllAnswered = false;
     }
     emit filesRemainingChanged();
 }
@@ -49,11 +50,14 @@ void cTBNetFileSender::CancelSend()
         std::lock_guard<std::mutex> locker(mMutex);
         mPendingPaths.clear();
         mCancelled = true;
+        mAllAnswered = false;
         delete mTransfer;
         mTransfer = nullptr;
-        cTBNetMessage cancel;
-        cancel.mMethod = mMethod;
-        SendToTarget(cancel);
+        if (mFound) {
+            cTBNetMessage cancel;
+            cancel.mMethod = mMethod;
+            SendToTarget(cancel);
+        }
     }
     emit filesRemainingChanged();
     emit fileProgressChanged();
@@ -69,6 +73,12 @@ float cTBNetFileSender::fileProgress()
 {
     std::lock_guard<std::mutex> locker(mMutex);
     return mTransfer ? mTransfer->Progress() : 0.0f;
+}
+
+bool cTBNetFileSender::AllAnswered()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mAllAnswered;
 }
 
 int cTBNetFileSender::filesRemaining()
@@ -142,16 +152,15 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
     if (!mTransfer) {
         if (mPendingPaths.isEmpty())
             return false;
-        bool beyondLimits = false;
-        mTransfer = cTBNetFileTransfer::Construct(mPendingPaths.first(), &beyondLimits);
+        mTransfer = cTBNetFileTransfer::Construct(mPendingPaths.first());
         if (!mTransfer) {
-            if (beyondLimits) {
-                // Never packed: drop it from the queue and stop there.
-                mPendingPaths.removeFirst();
-                mError = true;
-                emits.mRemaining = true;
-                emits.mError = true;
-            }
+            // Never packed (it cannot be opened, or it is beyond what a
+            // transfer carries): drop it from the queue and stop there,
+            // rather than wait for an answer that nothing will bring.
+            mPendingPaths.removeFirst();
+            mError = true;
+            emits.mRemaining = true;
+            emits.mError = true;
             return false;
         }
         mPendingPaths.removeFirst();
@@ -198,5 +207,11 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
         emit errorEncountered();
         return;
     }
-    SendNextMessage();
+    sPendingSignals emits;
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        if (!SendNextMessageLocked(emits))
+            mAllAnswered = !mCancelled && !mError && !mTransfer && mPendingPaths.isEmpty();
+    }
+    Emit(emits);
 }

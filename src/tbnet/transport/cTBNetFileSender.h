@@ -1,13 +1,17 @@
 #pragma once
 // Sends files, one message at a time, to a named object: finds the target,
 // then sends each file's messages stop-and-wait, the next only after the
-// target answered M_REPLY_OK to the last. M_REPLY_FAIL stops the queue.
+// target answered M_REPLY_OK to the last. M_REPLY_FAIL stops the queue,
+// and so does a file that cannot be opened or is beyond what a transfer
+// carries (errorEncountered).
 //
 // Threads: the net-object side (FoundObject, EntrypointMessage, ActionTick)
-// runs on the syscall thread; SendFiles, CancelSend, FilePathsRemaining and
-// fileProgress come from the GUI thread. mMutex guards the path list, the
-// flags and the current transfer on every path; it is never held while
-// taking the dispatch lock, and signals are emitted after it is released.
+// runs on the syscall thread; SendFiles, CancelSend, FilePathsRemaining
+// and fileProgress come from the GUI thread (CancelSend under the dispatch
+// lock, as it sends); AllAnswered from either. mMutex guards the path
+// list, the flags and the current transfer on every path; it is never held
+// while taking the dispatch lock, and signals are emitted after it is
+// released.
 
 #include "cSeekObject.h"
 
@@ -27,7 +31,12 @@ public:
     ~cTBNetFileSender() override;
 
     void SendFiles(const QStringList& paths);
+    // Drops what is left and tells the target so (a message of length 0),
+    // once it was found.
     void CancelSend();
+    // Whether every file asked for went whole and the target answered the
+    // last message OK: what the target says about them comes after that.
+    bool AllAnswered();
     QStringList FilePathsRemaining();
     float fileProgress();
     int filesRemaining();
@@ -62,6 +71,7 @@ private:
     QStringList mPendingPaths;
     bool mStartRequested = false;
     bool mCancelled = false;
+    bool mAllAnswered = false;
     cTBNetFileTransfer* mTransfer = nullptr;
     cTBNetMessage mFileMessage;
 };

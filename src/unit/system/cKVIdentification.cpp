@@ -556,23 +556,40 @@ QString cKVIdentification::UploadFolder()
 
 void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
 {
-    const bool givenUp = message.mConnectionId == mGivenUpConnectionId;
-    if (givenUp)
+    const bool sender = message.mConnectionId == mUploadConnectionId && message.mSource == mUploadSource;
+    const bool givenUp = message.mConnectionId == mGivenUpConnectionId && message.mSource == mGivenUpSource;
+    if (givenUp) {
         mGivenUpConnectionId = INVALID_CONNECTION;
-    if (UploadInProgress() && message.mConnectionId != mUploadConnectionId) {
-        TRACE_ERR("Certificate upload message from connection %d refused: connection %d is uploading",
-                  int(message.mConnectionId), int(mUploadConnectionId));
+        mGivenUpSource = INVALID_HANDLE;
+    }
+    if (UploadInProgress() && !sender) {
+        TRACE_ERR("Certificate upload message from handle %d on connection %d refused: handle %d on connection %d "
+                  "is uploading",
+                  int(message.mSource), int(message.mConnectionId), int(mUploadSource), int(mUploadConnectionId));
         Reply(message, QByteArray(), M_REPLY_FAIL);
         return;
     }
     if (givenUp) {
-        TRACE_ERR("Certificate upload message from connection %d refused: its upload was given up",
-                  int(message.mConnectionId));
+        TRACE_ERR("Certificate upload message from handle %d on connection %d refused: its upload was given up",
+                  int(message.mSource), int(message.mConnectionId));
         Reply(message, QByteArray(), M_REPLY_FAIL);
+        return;
+    }
+    if (message.GetLength() == 0) {
+        // The sender cancels its file: the pair cannot be completed, and
+        // a certificate kept would take the next upload's certificate as
+        // its key.
+        if (UploadInProgress()) {
+            TRACE_ERR("Certificate upload from handle %d on connection %d cancelled by its sender",
+                      int(message.mSource), int(message.mConnectionId));
+            EndUpload();
+        }
+        Reply(message, QByteArray(), M_REPLY_OK);
         return;
     }
     if (!UploadInProgress()) {
         mUploadConnectionId = message.mConnectionId;
+        mUploadSource = message.mSource;
         RequestTick();
     }
     mUploadIdleTicks = 0;
@@ -590,11 +607,11 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     const bool accepted = mCertificateTransfer->UnpackMessage(message, QDir(folder), QString(), &name);
     Reply(message, QByteArray(), accepted ? M_REPLY_OK : M_REPLY_FAIL);
     if (!accepted) {
-        // A file the volume refused (or that came cut) ended the transfer
-        // and is gone; the sender stops at the refusal, so its next upload
-        // starts again with the certificate in a fresh folder.
-        if (mCertificateTransfer->IsComplete())
-            EndUpload();
+        // The sender stops at the refusal (a header refused, a file the
+        // volume refused or that came cut), so the rest of the pair never
+        // comes: its next upload starts again with the certificate in a
+        // fresh folder, and nobody else waits for this one.
+        EndUpload();
         return;
     }
     if (starting && mCertificateTransfer->IsHeaderDone()) {
@@ -647,13 +664,17 @@ bool cKVIdentification::InstallUploadedSSLCert()
 
 void cKVIdentification::CancelUploadSSLCert(const cTBNetMessage& message)
 {
+    // The connection's word, from whichever of its objects: the page's
+    // cancel comes from the page, not from its file sender.
     if (UploadInProgress() && message.mConnectionId != mUploadConnectionId) {
         TRACE_ERR("Certificate upload cancel from connection %d ignored: connection %d is uploading",
                   int(message.mConnectionId), int(mUploadConnectionId));
         return;
     }
-    if (message.mConnectionId == mGivenUpConnectionId)
+    if (message.mConnectionId == mGivenUpConnectionId) {
         mGivenUpConnectionId = INVALID_CONNECTION;
+        mGivenUpSource = INVALID_HANDLE;
+    }
     EndUpload();
     InformUploadSSLCertResult(false, "Upload Cancelled");
 }
@@ -664,6 +685,7 @@ void cKVIdentification::EndUpload()
     mCertificateFileName.clear();
     mKeyFileName.clear();
     mUploadConnectionId = INVALID_CONNECTION;
+    mUploadSource = INVALID_HANDLE;
     mUploadIdleTicks = 0;
     if (QFileInfo::exists(UploadFolder()))
         RecursivelyRemoveDirectory(UploadFolder());
@@ -680,16 +702,19 @@ void cKVIdentification::ActionTick()
     // A sender that stopped between or inside the two files would refuse
     // every other upload for as long as its connection lasts. Nothing is
     // informed: the others' pages would take it for theirs.
-    TRACE_ERR("Certificate upload from connection %d given up: no message for %d ticks", int(mUploadConnectionId),
-              UPLOAD_IDLE_TICKS);
+    TRACE_ERR("Certificate upload from handle %d on connection %d given up: no message for %d ticks",
+              int(mUploadSource), int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
     mGivenUpConnectionId = mUploadConnectionId;
+    mGivenUpSource = mUploadSource;
     EndUpload();
 }
 
 void cKVIdentification::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
-    if (connectionId == mGivenUpConnectionId)
+    if (connectionId == mGivenUpConnectionId) {
         mGivenUpConnectionId = INVALID_CONNECTION;
+        mGivenUpSource = INVALID_HANDLE;
+    }
     if (UploadInProgress() && connectionId == mUploadConnectionId) {
         TRACE_ERR("Certificate upload from connection %d given up: the connection ended", int(connectionId));
         EndUpload();

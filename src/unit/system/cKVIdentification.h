@@ -29,13 +29,18 @@
 // they were), a failure or a cancel (0x1006) with its text.
 //
 // One upload at a time: from its first message until the key is complete
-// it belongs to the connection that started it. Another connection's
-// messages are refused (M_REPLY_FAIL) and its cancel is ignored, so that
-// nobody's certificate becomes part of another's pair. An upload whose
-// sender stays silent for UPLOAD_IDLE_TICKS, or whose connection ends, is
-// given up without a word and leaves the installed pair as it was; the
-// given-up connection's next upload message is refused, as it would be
-// the rest of that upload (its key taken for a new certificate).
+// it belongs to its sender, the connection and handle that started it.
+// Another sender's messages are refused (M_REPLY_FAIL), and another
+// connection's cancel is ignored, so that nobody's certificate becomes
+// part of another's pair; a newer sender on the same connection is refused
+// too until the first one's upload ends (its connection cancels it first).
+// A message of the sender that is refused, or that cancels its file
+// (length 0), ends the upload without a word: the sender stops there, so
+// the rest of that pair never comes. An upload whose sender stays silent
+// for UPLOAD_IDLE_TICKS, or whose connection ends, is given up without a
+// word and leaves the installed pair as it was; the given-up sender's next
+// upload message is refused, as it would be the rest of that upload (its
+// key taken for a new certificate).
 
 #include "cStoringNetObject.h"
 #include "eHardwareFailure.h"
@@ -140,10 +145,14 @@ private:
     std::unique_ptr<cTBNetFileTransfer> mCertificateTransfer;
     QString mCertificateFileName;
     QString mKeyFileName;
-    // The connection whose upload is in progress, and its ticks of silence.
+    // The sender (connection and handle) whose upload is in progress, and
+    // its ticks of silence.
     UWORD mUploadConnectionId = INVALID_CONNECTION;
+    UWORD mUploadSource = INVALID_HANDLE;
     int mUploadIdleTicks = 0;
-    // The connection whose upload was given up for silence, until its next
-    // upload message (refused) or cancel, or until it ends.
+    // The sender whose upload was given up for silence, until its next
+    // upload message (refused), its connection's cancel, or its
+    // connection's end.
     UWORD mGivenUpConnectionId = INVALID_CONNECTION;
+    UWORD mGivenUpSource = INVALID_HANDLE;
 };

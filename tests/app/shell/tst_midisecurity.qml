@@ -59,9 +59,12 @@ Item {
         verify(page)
     }
 
-    // A failed step must not leave the syscall thread held.
+    // A failed step must not leave the syscall thread held, and no test
+    // leaves the unit holding an upload for the next one.
     function cleanup() {
         shellProbe.releaseDispatch()
+        tryVerify(function() { return !shellProbe.unitHoldsCertificateUpload() }, 60000,
+                  "the unit still holds a certificate upload")
     }
 
     function cleanupTestCase() {
@@ -199,6 +202,52 @@ Item {
         tryCompare(backend(), "uploading", false, 60000)
         compare(backend().statusText, "Upload Cancelled")
         verify(shellProbe.otherConnectionCertificateUpload(pair[0], false))
+    }
+
+    // The unit's "Upload Cancelled" comes after the page ended the upload,
+    // here once the next one runs: it ends that one neither early nor with
+    // its text.
+    function test_9_cancelledUploadsWordAfterTheNextStarted() {
+        page.certificateFile = pair[0]
+        page.keyFile = pair[1]
+        shellProbe.holdDispatch(true)
+        mouseClick(control("uploadButton"))
+        mouseClick(control("cancelButton"))
+        compare(backend().statusText, "Upload Cancelled")
+        mouseClick(control("uploadButton"))
+        verify(backend().uploading)
+        var statuses = []
+        var record = function() { statuses.push(backend().statusText) }
+        backend().statusTextChanged.connect(record)
+        shellProbe.holdDispatch(false)
+        tryCompare(backend(), "uploading", false, 60000)
+        backend().statusTextChanged.disconnect(record)
+        compare(statuses, ["Upload successful"])
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+    }
+
+    // A second upload while the unit holds the first one's certificate (its
+    // key cannot be read, and the page has not yet heard so): the first is
+    // cancelled at the unit, so the second's certificate is not taken as
+    // its key.
+    function test_9b_secondUploadWhileTheUnitHoldsTheFirst() {
+        backend().uploadCertificate(pair[0], pair[1] + ".gone")
+        verify(shellProbe.waitUntilUnitHoldsCertificateUpload())
+        backend().uploadCertificate(pair[0], pair[1])
+        tryCompare(backend(), "uploading", false, 60000)
+        compare(backend().statusText, "Upload successful")
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+    }
+
+    // A key the page cannot read ends the upload with a transfer error, and
+    // the unit drops the certificate it took.
+    function test_9c_unreadableKey() {
+        page.certificateFile = pair[0]
+        page.keyFile = pair[1] + ".gone"
+        mouseClick(control("uploadButton"))
+        tryCompare(backend(), "uploading", false, 60000)
+        compare(backend().statusText, "File transfer error")
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
     }
 }
 }
