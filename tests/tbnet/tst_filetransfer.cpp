@@ -163,6 +163,7 @@ private slots:
     void senderStopsAndWaits();
     void senderCancelAndFailures_data();
     void senderCancelAndFailures();
+    void senderLetsAnEndedTargetGo();
 };
 
 void tst_FileTransfer::sendsAndReceives_data()
@@ -429,6 +430,52 @@ void tst_FileTransfer::senderCancelAndFailures()
     Tick();
     QCOMPARE(f.Lengths().size(), lengths.size() + 1);
     QVERIFY(f.mGate.mReceived.back().GetLength() > 0);
+}
+
+// A target on another unit whose connection ends: the transfer under way
+// fails once, and nothing more, a cancel included, goes to the connection
+// id, which the next connection may hold.
+void tst_FileTransfer::senderLetsAnEndedTargetGo()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope;
+    QTemporaryDir root;
+    auto& network = RecordingNetwork();
+    network.mHostNames = {{3, "UnitA"}};
+    network.mFindConnectionAnswer = 3;
+    std::unique_ptr<cTBNetFileSender> sender(
+        new cTBNetFileSender("File Sender", "UnitA/Gate", cTBNetFileReceiver::FILE_METHOD));
+    Poll();
+    cTBNetMessage found(2);
+    found.SetDataBufferUWORD(77, 0);
+    found.mConnectionId = 3;
+    found.mDestination = sender->GetHandle();
+    found.mSource = REGISTRY_HANDLE;
+    found.mMethod = M_REPLY_OK;
+    PostAndPoll(found);
+    QSignalSpy errors(sender.get(), &cTBNetFileSender::errorEncountered);
+    sender->SendFiles({WriteFile(QDir(root.path()), "data.bin", RandomBytes(100000))});
+    Tick();
+    const auto sentTo77 = [&network] {
+        return std::count_if(network.mSentMessages.begin(), network.mSentMessages.end(),
+                             [](const cTBNetMessage& m) { return m.mConnectionId == 3 && m.mDestination == 77; });
+    };
+    QCOMPARE(sentTo77(), 1L);
+
+    gRegistryRouter->ConnectionTerminated(3, false, 3);
+    Poll();
+    QCOMPARE(errors.count(), 1);
+    sender->CancelSend();
+    Poll();
+    QCOMPARE(sentTo77(), 1L);
+    // A later request fails at once rather than waiting for a target that
+    // will not be found.
+    sender->SendFiles({WriteFile(QDir(root.path()), "again.bin", RandomBytes(10))});
+    Tick();
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(sentTo77(), 1L);
+    sender.reset();
+    Poll();
 }
 
 ZRM_TEST_MAIN(tst_FileTransfer)

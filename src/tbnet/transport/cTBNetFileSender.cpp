@@ -105,11 +105,41 @@ void cTBNetFileSender::FoundObject(const char* path, UWORD connectionId, UWORD h
         mTargetConnectionId = connectionId;
         mTargetHandle = handle;
         mFound = true;
+        mTargetGone = false;
         start = !mPendingPaths.isEmpty() && !mCancelled;
         mStartRequested = false;
     }
     if (start)
         SendNextMessage();
+}
+
+void cTBNetFileSender::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    cSeekObject::ConnectionTerminated(connectionId, lostComms);
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        if (!mFound || connectionId != mTargetConnectionId)
+            return;
+        // Nothing more goes to that id, a cancel included: the next
+        // connection to hold it is somebody else's. A transfer under way
+        // ends there, and whoever waits for it hears so once.
+        mFound = false;
+        mTargetGone = true;
+        mTargetConnectionId = INVALID_CONNECTION;
+        mTargetHandle = INVALID_HANDLE;
+        failed = !mCancelled && !mError && (mTransfer || mAwaitingAnswer || !mPendingPaths.isEmpty());
+        mAwaitingAnswer = false;
+        if (failed) {
+            mError = true;
+            delete mTransfer;
+            mTransfer = nullptr;
+        }
+    }
+    if (failed) {
+        TRACE_ERR("File transfer ended: connection %d to its target ended", int(connectionId));
+        emit errorEncountered();
+    }
 }
 
 void cTBNetFileSender::ActionTick()
@@ -147,6 +177,13 @@ void cTBNetFileSender::SendToTarget(cTBNetMessage& message)
 
 bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
 {
+    if (mTargetGone && !mCancelled && !mError && !mPendingPaths.isEmpty()) {
+        mPendingPaths.clear();
+        mError = true;
+        emits.mRemaining = true;
+        emits.mError = true;
+        return false;
+    }
     if (mCancelled || !mFound || mError)
         return false;
     if (!mTransfer) {
@@ -179,6 +216,7 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
         return false;
     }
     SendToTarget(mFileMessage);
+    mAwaitingAnswer = true;
     if (mTransfer->IsComplete()) {
         delete mTransfer;
         mTransfer = nullptr;
@@ -198,6 +236,7 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
     if (message.mMethod == M_REPLY_FAIL) {
         {
             std::lock_guard<std::mutex> locker(mMutex);
+            mAwaitingAnswer = false;
             mError = true;
             // The target refused this file: nothing more of it is sent.
             delete mTransfer;
@@ -210,6 +249,7 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
     sPendingSignals emits;
     {
         std::lock_guard<std::mutex> locker(mMutex);
+        mAwaitingAnswer = false;
         if (!SendNextMessageLocked(emits))
             mAllAnswered = !mCancelled && !mError && !mTransfer && mPendingPaths.isEmpty();
     }

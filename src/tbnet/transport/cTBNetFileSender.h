@@ -45,6 +45,7 @@ public:
     void EntrypointMessage(cTBNetMessage& message) override;
     void ActionTick() override;
     void FoundObject(const char* path, UWORD connectionId, UWORD handle) override;
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override;
     bool SendNextMessage();
 
 signals:
@@ -72,6 +73,11 @@ private:
     bool mStartRequested = false;
     bool mCancelled = false;
     bool mAllAnswered = false;
+    // A file message went and its answer has not come yet.
+    bool mAwaitingAnswer = false;
+    // The target's connection ended: what is asked of the sender later
+    // fails at once instead of waiting for a target it will not find.
+    bool mTargetGone = false;
     cTBNetFileTransfer* mTransfer = nullptr;
     cTBNetMessage mFileMessage;
 };
