@@ -1,8 +1,9 @@
 // Runs the Manage page's QML tests (the tst_*.qml files of the manage
 // folder) on the application's own start-up, offline against the
 // in-process unit. "sceneSupport" reads what the unit's scene manager
-// and scheduled-events manager hold, listens for custom IP datagrams on
-// loopback and counts QML warnings, which must stay 0.
+// and scheduled-events manager hold, damages its scene files, records the
+// main dialog's messages, listens for custom IP datagrams on loopback and
+// counts QML warnings, which must stay 0.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "Syscall.h"
@@ -12,10 +13,12 @@
 #include "cRegistryRouter.h"
 #include "scenes/cScheduledEventManager.h"
 #include "scenes/cUnitSceneManager.h"
+#include "scenes/cUnitSceneStorageManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
 
+#include <QFile>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -149,6 +152,23 @@ public:
                           Qt::LeftButton, Qt::KeyboardModifiers(modifiers));
         QGuiApplication::sendEvent(window, &event);
     }
+    // Empties the unit's file of scene, or cuts its end off, behind the
+    // unit's back.
+    Q_INVOKABLE bool damageSceneFile(int scene, bool cut) const
+    {
+        QFile file(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
+        return file.open(QIODevice::ReadWrite) && file.resize(cut ? file.size() - 10 : 0);
+    }
+    // The main dialog's messages from the first call on, as told.
+    Q_INVOKABLE QStringList dialogs()
+    {
+        if (!mDialogsRecorded) {
+            mDialogsRecorded = true;
+            connect(mStartup.Manager(), &cSystemManager::showMainDialogSignal, this,
+                    [this](const QString& text) { mDialogs << text; });
+        }
+        return mDialogs;
+    }
     Q_INVOKABLE int listen()
     {
         mListener.reset(new QUdpSocket);
@@ -176,6 +196,8 @@ private:
     cSystemStartup& mStartup;
     std::unique_ptr<QUdpSocket> mListener;
     QStringList mReceived;
+    bool mDialogsRecorded = false;
+    QStringList mDialogs;
 };
 
 class cManageFormTestSetup : public cPageTestSetup

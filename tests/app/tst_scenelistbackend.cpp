@@ -1,9 +1,12 @@
 // The scene-list backend against a scripted "Unit Scene Manager" on the
 // test's registry: the order of its requests, which answers count, the
 // header edits and their collation, a refused header edit coming back as
-// the unit holds it, the power-up scene, the recall-filter plumbing and the
+// the unit holds it, answers matched to their own requests, requests left
+// unanswered, the power-up scene, the recall-filter plumbing and the
 // per-scene external-control, custom IP and track blobs.
-// The scripted manager holds every request until the test answers it.
+// The scripted manager holds every request until the test answers it, and
+// answers as the unit does: 270 and 272 only when refused, 4096 and 273
+// never.
 #include "TBNetTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "scenes/cSceneManagerBackend.h"
@@ -54,7 +57,18 @@ public:
             return;
         }
         mLog.push_back(message);
-        mHeld.push_back(message);
+        const UWORD scene = message.HasBytes(0, 2) ? message.GetDataBufferUWORD(0) : 0;
+        if (mUnanswered.count({message.mMethod, scene}))
+            mLate.push_back(message);
+        else
+            mHeld.push_back(message);
+    }
+    // Answers the requests left unanswered, late, ahead of those held.
+    void AnswerLate()
+    {
+        mHeld.insert(mHeld.begin(), mLate.begin(), mLate.end());
+        mLate.clear();
+        AnswerAll();
     }
 
     // Answers the oldest held request as the unit would; false when none.
@@ -93,6 +107,11 @@ public:
         }
         case 4096:
         case 273:
+            return true;
+        case 272:
+            // Answered only when refused.
+            if (Refuses(request.mMethod, scene))
+                Reply(request, M_REPLY_FAIL, cTBNetMessage());
             return true;
         case 270:
             // Answered only when refused; a lock taken reports its header.
@@ -155,6 +174,9 @@ public:
     std::set<int> mRefusedScenes;
     // Where a lock taken reports the header change, as the unit's link does.
     UWORD mInform = INVALID_HANDLE;
+    // Requests (method, scene) left unanswered until AnswerLate.
+    std::set<std::pair<UWORD, int>> mUnanswered;
+    std::vector<cTBNetMessage> mLate;
     cUnitSceneSafesOrRecallFilter mFilter;
     std::vector<cTBNetMessage> mLog;
     std::deque<cTBNetMessage> mHeld;
@@ -187,9 +209,9 @@ private:
         Settle();
     }
     // Makes the backend, lets its look-ups run and answers the 500 headers.
-    void Connect()
+    void Connect(int answerBoundMs = cSceneManagerBackend::ANSWER_BOUND_MS)
     {
-        mBackend = new cSceneManagerBackend(*mManager);
+        mBackend = new cSceneManagerBackend(*mManager, answerBoundMs);
         Settle();
         mUnit->AnswerAll();
         QCOMPARE(mBackend->CurrentHeaders(), 500);
@@ -503,6 +525,118 @@ private slots:
         Settle();
         mUnit->AnswerAll();
         QCOMPARE(messages.count(), 1);
+    }
+
+    // The unit answers a recall filter only when it refuses it: the filters
+    // "Copy To" or "Apply" sent wait for no answer, and the refusal of a
+    // later edit names that edit.
+    void recallFiltersAwaitNoAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("filters");
+        QTest::addColumn<bool>("filterRefused");
+        QTest::addColumn<bool>("deleteBetween");
+        QTest::newRow("recall filter taken, then a rename refused") << QList<int>{3} << false << false;
+        QTest::newRow("three taken, a delete taken, then a rename refused") << QList<int>{1, 2, 3} << false << true;
+        QTest::newRow("recall filter refused, then a rename refused") << QList<int>{3} << true << false;
+    }
+    void recallFiltersAwaitNoAnswer()
+    {
+        QFETCH(QList<int>, filters);
+        QFETCH(bool, filterRefused);
+        QFETCH(bool, deleteBetween);
+        Connect();
+        mUnit->mRefused = {268};
+        mUnit->mRefusedScenes = {14};
+        if (filterRefused) {
+            mUnit->mRefused.insert(272);
+            for (int scene : filters)
+                mUnit->mRefusedScenes.insert(scene);
+        }
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        std::unique_ptr<cUnitSceneSafesOrRecallFilter> filter(new cUnitSceneSafesOrRecallFilter);
+        for (int scene : filters)
+            mBackend->SetUnitSceneSafesOrRecallFilter(UWORD(scene), *filter);
+        if (deleteBetween)
+            Row(21)->deleteScene();
+        Row(14)->setNameFromUI("Typed");
+        Settle();
+        QCOMPARE(int(mUnit->Requests(272).size()), filters.size());
+        mUnit->AnswerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+        QCOMPARE(messages[0][0].toString(), QString("Preset 15 was not renamed"));
+        QCOMPARE(int(mUnit->Requests(260).size()), 1);
+        QCOMPARE(int(mUnit->Requests(260)[0].GetDataBufferUWORD(0)), 14);
+        Settle();
+        mUnit->AnswerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(Row(14)->name(), QString("P14"), 60000);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(mLogger->Contains("a recall filter was refused"), filterRefused);
+    }
+
+    // A store or a request of the machine the unit leaves unanswered past
+    // the answer bound is taken as refused, and the next goes; its late
+    // answer is not taken for the next one's.
+    void unansweredRequestIsRefused_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("store") << 258 << "Preset 15 was not stored";
+        QTest::newRow("header fetch") << 260 << QString();
+    }
+    void unansweredRequestIsRefused()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, text);
+        // Short enough for a test, long enough that the scripted unit, which
+        // answers at once while the test waits below, always meets it.
+        Connect(2000);
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        mUnit->mUnanswered = {{UWORD(method), 14}};
+        const auto request = [this, method](int scene) {
+            if (method == 258)
+                Row(scene)->store();
+            else
+                Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, scene}));
+            Settle();
+        };
+        request(14);
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 1);
+        // The unit answers everything else at once while the test waits.
+        const auto serve = [this] {
+            mUnit->AnswerAll();
+            return true;
+        };
+        if (text.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(serve() && Row(14)->damaged(), 60000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+            QCOMPARE(messages[0][0].toString(), text);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(serve() && mBackend->ActiveRequest() == 0, 60000);
+
+        // The next request goes; the late answer reaches no-one, and the
+        // next request's own answer counts.
+        request(21);
+        QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 2);
+        mUnit->mHeaders[14].SetName("Late");
+        if (method == 258) {
+            mUnit->mRefused = {258};
+            mUnit->mRefusedScenes = {21};
+        }
+        mUnit->AnswerLate();
+        if (method == 258) {
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 60000);
+            QCOMPARE(messages[1][0].toString(), QString("Preset 22 was not stored"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(Row(21)->name(), QString("P21"), 60000);
+            QVERIFY(Row(14)->damaged());
+            QCOMPARE(Row(14)->name(), QString());
+            QCOMPARE(messages.count(), 0);
+        }
+        Settle();
+        mUnit->AnswerAll();
+        QCOMPARE(messages.count(), method == 258 ? 2 : 0);
+        QCOMPARE(mBackend->ActiveRequest(), 0);
     }
 
     void renamesAndLabels()

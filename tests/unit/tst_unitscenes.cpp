@@ -199,6 +199,8 @@ private slots:
     void refusedSelfTestDownloadEndsTheUpload();
     void damagedSceneIsNoScene_data();
     void damagedSceneIsNoScene();
+    void damagedSceneIsNotRecalled_data();
+    void damagedSceneIsNotRecalled();
     void editsAnsweredOnlyWhenWritten_data();
     void editsAnsweredOnlyWhenWritten();
     void answersOfAnEndedConnectionGoNowhere_data();
@@ -1625,12 +1627,16 @@ void tst_UnitScenes::damagedSceneIsNoScene()
         {256, Word(3) + mixer},                  // add
         {257, Word(3) + mixer},                  // removal
     };
+    // A refused change of its name, description or recall filter tells
+    // every client to fetch its header again (which is refused), so that
+    // none goes on showing what the unit no longer holds.
+    const QList<UWORD> reported = {268, 269, 272};
     for (const auto& request : refused) {
         Clear();
         Send(request.first, request.second);
         QVERIFY2(Got(OK).isEmpty(), qPrintable(QString::number(request.first)));
         QVERIFY2(Got(FAIL).size() == 1, qPrintable(QString::number(request.first)));
-        QVERIFY(Words(0x1004).isEmpty());
+        QCOMPARE(Words(0x1004), reported.contains(request.first) ? QList<UWORD>{3} : QList<UWORD>());
     }
     // No embedded recall is removed from it (no answer either way).
     Send(267, Word(3) + Word(0));
@@ -1667,6 +1673,78 @@ void tst_UnitScenes::damagedSceneIsNoScene()
     SetInputLevel(0, 0x7000);
     Send(0x1000, Word(3));
     QCOMPARE(InputLevel(0), 0x8033);
+}
+
+void tst_UnitScenes::damagedSceneIsNotRecalled_data()
+{
+    QTest::addColumn<int>("damage");
+    // 0x1000 recall, 0x1002 recall without undo, 268 rename, 0 the power-up
+    // scene at start.
+    QTest::addColumn<int>("method");
+    // Scene 3 is the scene loaded (stored last) when its file is damaged.
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("recall, empty file") << int(EMPTY_FILE) << 0x1000 << false;
+    QTest::newRow("recall, cut") << int(CUT_IN_THE_DATA) << 0x1000 << false;
+    QTest::newRow("recall of the scene loaded, cut") << int(CUT_IN_THE_DATA) << 0x1000 << true;
+    QTest::newRow("recall without undo of the scene loaded, empty") << int(EMPTY_FILE) << 0x1002 << true;
+    QTest::newRow("rename of the scene loaded, cut") << int(CUT_IN_THE_DATA) << 268 << true;
+    QTest::newRow("power-up scene, cut") << int(CUT_IN_THE_DATA) << 0 << false;
+}
+
+void tst_UnitScenes::damagedSceneIsNotRecalled()
+{
+    QFETCH(int, damage);
+    QFETCH(int, method);
+    QFETCH(bool, loaded);
+    SetInputLevel(0, 0x8003);
+    StoreUnfiltered(3);
+    SetInputLevel(0, 0x8002);
+    StoreUnfiltered(2);
+    // Scene 2 recalled: the undo scene holds 0x7000.
+    SetInputLevel(0, 0x7000);
+    Send(0x1000, Word(2));
+    QCOMPARE(InputLevel(0), 0x8002);
+    if (loaded)
+        Send(258, Word(3));
+    SetInputLevel(0, 0x7001);
+    const QString path = cUnitSceneStorageManager::SceneFilePath(3);
+    QVERIFY(WriteBytes(path, Damaged(FileBytes(path), damage)));
+    for (UWORD p : {0x1004, 0x1005, 0x100B})
+        Subscribe(p);
+    Clear();
+    mLogger->Clear();
+    const ULONG started = Manager()->GetRecallsStarted();
+
+    if (method == 0) {
+        Send(0x1001, Word(3));
+        Destroy();
+        Build();
+        QCOMPARE(Manager()->GetPowerupScene(), UWORD(3));
+        QCOMPARE(Manager()->GetLastRecalledScene(), cSceneManager::NO_SCENE);
+        QCOMPARE(Manager()->GetRecallsStarted(), ULONG(0));
+        QVERIFY(mLogger->Contains("recall of preset 4 refused: its file is damaged"));
+        return;
+    }
+    Send(UWORD(method), Word(3) + (method == 268 ? QByteArray("Four\0", 5) : QByteArray()));
+    // Nothing is recalled or shown as recalled, and every client hears
+    // that the scene changed: its header is refused from now on.
+    QCOMPARE(Words(0x1004), QList<UWORD>{3});
+    QVERIFY(Words(0x1005).isEmpty());
+    QVERIFY(Words(0x100B).isEmpty());
+    QCOMPARE(Manager()->GetLastRecalledScene(), UWORD(2));
+    QCOMPARE(Manager()->GetRecallsStarted(), started);
+    QCOMPARE(mLogger->Count("Preset Recall: "), 0);
+    QCOMPARE(InputLevel(0), 0x7001);
+    if (method == 268)
+        QCOMPARE(Got(FAIL).size(), 1);
+    else
+        QVERIFY(mLogger->Contains("recall of preset 4 refused: its file is damaged"));
+    Clear();
+    Send(260, Word(3));
+    QCOMPARE(Got(FAIL).size(), 1);
+    // The undo scene is still the one stored before scene 2 was recalled.
+    Send(273);
+    QCOMPARE(InputLevel(0), 0x7000);
 }
 
 void tst_UnitScenes::editsAnsweredOnlyWhenWritten_data()

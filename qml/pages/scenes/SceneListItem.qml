@@ -1,8 +1,8 @@
 import QtQuick 2.15
 import TamarindComponents 1.0
 
-// One row of the preset list: number, name and the recalled, embedded and
-// stored marks.
+// One row of the preset list: number, name (or "(damaged)" for a preset
+// the unit cannot read) and the recalled, embedded and stored marks.
 Rectangle {
     id: item
     property var scene: null
@@ -19,7 +19,7 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.right: icons.left
         anchors.verticalCenter: parent.verticalCenter
-        text: item.scene ? (item.scene.sceneNumber + 1) + ": " + item.scene.name : ""
+        text: item.scene ? (item.scene.sceneNumber + 1) + ": " + (item.scene.damaged ? "(damaged)" : item.scene.name) : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: "white"

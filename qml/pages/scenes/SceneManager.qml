@@ -143,6 +143,7 @@ Item {
                 maximumLength: 16
                 enabled: page.chosen !== null && !page.chosen.locked
                 text: page.chosen ? page.chosen.name : ""
+                placeholderText: page.chosen && page.chosen.damaged ? "(damaged)" : ""
                 validator: RegularExpressionValidator { regularExpression: /[\x20-\x7D]{0,16}/ }
                 onEditingFinished: if (page.chosen && acceptableInput) page.chosen.name = text
                 // The last name confirmed comes back; the focus then leaves

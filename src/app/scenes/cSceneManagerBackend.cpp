@@ -13,7 +13,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -111,13 +113,19 @@ void cSceneBackend::deleteScene()
 }
 
 void cSceneBackend::Update(const QString& name, const QString& description, bool locked, bool hasData,
-                           bool hasEmbeddedRecall, bool restore)
+                           bool hasEmbeddedRecall, bool restore, bool damaged)
 {
+    const bool labelChanged = name != mName || damaged != mDamaged;
+    if (damaged != mDamaged) {
+        mDamaged = damaged;
+        emit damagedChanged();
+    }
     if (name != mName) {
         mName = name;
-        mBackend.NameChanged(mSceneNumber);
         emit nameChanged();
     }
+    if (labelChanged)
+        mBackend.NameChanged(mSceneNumber);
     if (description != mDescription) {
         mDescription = description;
         emit descriptionChanged();
@@ -154,6 +162,9 @@ QString cSceneNameBackend::sceneLabelForIndex(int Index) const
     const QString label = QStringLiteral("%1: ").arg(Index + 1);
     if (Index < 0 || Index >= cSceneManagerBackend::NUMBER_OF_SCENES)
         return label;
+    const cSceneBackend* row = mBackend.sceneBackends()->at(Index);
+    if (row && row->damaged())
+        return label + QLatin1String(cSceneBackend::DAMAGED_TEXT);
     return label + mBackend.NameOfRow(Index);
 }
 
@@ -164,16 +175,16 @@ QString cSceneNameBackend::sceneNameForIndex(int Index) const
 
 // ------------------------------------------------------------- request sender
 
-// Sends the direct requests, so that the unit's answers to them (store,
-// delete, header edits) reach this object and never the request machine.
-// The unit answers a delete, a header text or a recall filter at once, but
-// a store only once its capture is written, and a lock only when it refuses
-// it: each of these three kinds goes through a sender of its own, so that an
-// answer is matched to a request of its own kind.
+// Sends requests to the unit's scene manager and hands its answers on by
+// kind. The unit answers a delete or a header text at once, a store only
+// once its capture is written, and a lock or a recall filter only when it
+// refuses it: each of these kinds goes through a sender of its own, so that
+// an answer is matched to a request of its own kind, and the request
+// machine has one of its own.
 class cSceneManagerBackend::cRequestSender : public cNetObject
 {
 public:
-    enum eKind { ANSWERED_AT_ONCE, STORES, LOCKS };
+    enum eKind { ANSWERED_AT_ONCE, STORES, LOCKS, FILTERS, MACHINE };
     cRequestSender(const char* name, cSceneManagerBackend& backend, eKind kind)
         : cNetObject(name, 0, false, false)
         , mBackend(backend)
@@ -186,6 +197,10 @@ public:
         switch (message.mMethod) {
         case M_REPLY_OK:
         case M_REPLY_FAIL: {
+            if (mKind == MACHINE) {
+                mBackend.HandleReply(message);
+                return;
+            }
             const sObjectAddress& manager = mBackend.mObjects[SCENE_MANAGER];
             if (message.mConnectionId != manager.mConnection || message.mSource != manager.mHandle) {
                 TRACE_ERR("%s: reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
@@ -195,6 +210,11 @@ public:
             switch (mKind) {
             case LOCKS: mBackend.LockRefused(); break;
             case STORES: mBackend.StoreAnswered(message.mMethod == M_REPLY_OK); break;
+            case FILTERS:
+                // Sent to no scene the answer names: no row shows it.
+                TRACE_ERR("%s: a recall filter was %s", GetName(),
+                          message.mMethod == M_REPLY_OK ? "answered OK, which none awaits" : "refused");
+                break;
             default: mBackend.DirectRequestAnswered(message.mMethod == M_REPLY_OK); break;
             }
             return;
@@ -204,6 +224,7 @@ public:
             return;
         }
     }
+    eKind Kind() const { return mKind; }
     void Send(cTBNetMessage& message, UWORD connection, UWORD handle, UWORD method)
     {
         message.mConnectionId = connection;
@@ -220,10 +241,11 @@ private:
 
 // -------------------------------------------------------- cSceneManagerBackend
 
-cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
+cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager, int answerBoundMs)
     : QObject(nullptr)
     , cSeekObject("SM Scene Manager", NUMBER_OF_PARAMETERS, false, 0)
     , mManager(manager)
+    , mAnswerBound(answerBoundMs)
 {
     qRegisterMetaType<QList<int>>("QList<int>");
     qRegisterMetaType<sSceneCustomBytes>("sSceneCustomBytes");
@@ -255,11 +277,14 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager)
     connect(this, &cSceneManagerBackend::playbackInfoReadyInternalSignal, this,
             &cSceneManagerBackend::playbackInfoReady, Qt::QueuedConnection);
 
+    auto* overdue = new QTimer(this);
+    overdue->setInterval(std::max(1, std::min(1000, answerBoundMs / 4)));
+    connect(overdue, &QTimer::timeout, this, &cSceneManagerBackend::ExpireOverdueSlot);
+    overdue->start();
+
     {
         cSyscallPollLocker lock;
-        mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this, cRequestSender::ANSWERED_AT_ONCE));
-        mStoreRequests.reset(new cRequestSender("SM Scene Manager Store Requests", *this, cRequestSender::STORES));
-        mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, cRequestSender::LOCKS));
+        MakeSenders();
         char path[cSystemManagerServices::PATH_SIZE] = {};
         mManager.SetConnectedUnitPath(path, OBJECT_NAMES[SCENE_MANAGER]);
         SeekObject(path);
@@ -272,9 +297,7 @@ cSceneManagerBackend::~cSceneManagerBackend()
 {
     cSyscallPollLocker lock;
     Unregister();
-    mRequests.reset();
-    mStoreRequests.reset();
-    mLockRequests.reset();
+    DeleteSenders();
     // Before the grids, which are children of this backend as well.
     delete mCombined.data();
 }
@@ -286,13 +309,40 @@ void cSceneManagerBackend::UnregisterAndDeleteLater()
     {
         cSyscallPollLocker lock;
         Unregister();
-        mRequests.reset();
-        mStoreRequests.reset();
-        mLockRequests.reset();
+        DeleteSenders();
     }
     if (mCombined)
         mCombined->deleteLater();
     deleteLater();
+}
+
+void cSceneManagerBackend::MakeSenders()
+{
+    mRequests.reset(new cRequestSender("SM Scene Manager Requests", *this, cRequestSender::ANSWERED_AT_ONCE));
+    mStoreRequests.reset(new cRequestSender("SM Scene Manager Store Requests", *this, cRequestSender::STORES));
+    mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, cRequestSender::LOCKS));
+    mFilterRequests.reset(new cRequestSender("SM Scene Manager Filter Requests", *this, cRequestSender::FILTERS));
+    mMachineRequests.reset(new cRequestSender("SM Scene Manager Fetches", *this, cRequestSender::MACHINE));
+}
+
+void cSceneManagerBackend::DeleteSenders()
+{
+    mRequests.reset();
+    mStoreRequests.reset();
+    mLockRequests.reset();
+    mFilterRequests.reset();
+    mMachineRequests.reset();
+}
+
+void cSceneManagerBackend::ReplaceSender(std::unique_ptr<cRequestSender>& sender)
+{
+    if (!sender)
+        return;
+    // The name is free again only once the old object is unregistered.
+    const std::string name = sender->GetName();
+    const cRequestSender::eKind kind = sender->Kind();
+    sender.reset();
+    sender.reset(new cRequestSender(name.c_str(), *this, kind));
 }
 
 void cSceneManagerBackend::CreateAssignments()
@@ -357,6 +407,8 @@ void cSceneManagerBackend::UpdateActiveRequest()
 {
     if (!mMachineStarted || mActiveRequest != NONE)
         return;
+    // For the request started below, if any.
+    mActiveDeadline = tClock::now() + mAnswerBound;
     for (int scene = 0; scene < NUMBER_OF_SCENES; ++scene)
         if (!mHeaderCurrent[scene]) {
             mActiveRequest = HEADER_FETCH;
@@ -431,11 +483,9 @@ void cSceneManagerBackend::SendToObject(eUnitObject object, UWORD method, const 
         TRACE_ERR("%s: %s not found, method %d not sent", GetName(), OBJECT_NAMES[object], int(method));
         return;
     }
-    mRequest.mConnectionId = address.mConnection;
-    mRequest.mDestination = address.mHandle;
-    mRequest.mSource = mHandle;
-    mRequest.mMethod = method;
-    SyscallSendMessage(mRequest);
+    if (!mMachineRequests)
+        return;
+    mMachineRequests->Send(mRequest, address.mConnection, address.mHandle, method);
 }
 
 void cSceneManagerBackend::SendRequest(UWORD method, UWORD scene, const char* objectName)
@@ -470,7 +520,9 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
             cSeekObject::EntrypointMessage(message);
             return;
         }
-        HandleReply(message);
+        // The requests go from the senders: nothing else is answered here.
+        TRACE_ERR("%s: reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
+                  int(message.mSource), int(message.mConnectionId));
         return;
     case HEADER_CHANGED: {
         if (!message.HasBytes(0, 2)) {
@@ -507,13 +559,20 @@ void cSceneManagerBackend::EntrypointMessage(cTBNetMessage& message)
         emit PowerUpSceneNumberInternalSignal(scene == NO_SCENE ? -1 : int(scene));
         return;
     }
-    case LAST_RECALLED:
+    case LAST_RECALLED: {
         if (!message.HasBytes(0, 2)) {
             TRACE_ERR("%s: last recalled scene of %d bytes dropped", GetName(), int(message.GetLength()));
             return;
         }
-        emit LastRecalledSceneNumberInternalSignal(int(message.GetDataBufferUWORD(0)));
+        const UWORD scene = message.GetDataBufferUWORD(0);
+        if (scene < NUMBER_OF_SCENES) {
+            // The unit made the recall.
+            std::lock_guard<std::mutex> locker(mRequestMutex);
+            mRecallsAwaited.reset(scene);
+        }
+        emit LastRecalledSceneNumberInternalSignal(int(scene));
         return;
+    }
     default:
         cSeekObject::EntrypointMessage(message);
         return;
@@ -533,7 +592,11 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
         TRACE_ERR("%s: reply %d with no request dropped", GetName(), int(message.mMethod));
         return;
     }
-    const bool ok = message.mMethod == M_REPLY_OK;
+    TakeAnswer(message.mMethod == M_REPLY_OK, message);
+}
+
+void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message)
+{
     const int scene = mActiveScene;
     switch (mActiveRequest) {
     case HEADER_FETCH: {
@@ -545,12 +608,19 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
             const cSceneHeader& header = mHeaders[scene];
             emit UpdateSceneInternalSignal(scene, QString::fromUtf8(header.GetName()),
                                            QString::fromUtf8(header.GetDescription()), header.mLocked,
-                                           header.mHasData, header.mHasEmbeddedRecall, restore);
+                                           header.mHasData, header.mHasEmbeddedRecall, restore, false);
         } else {
-            if (ok)
-                TRACE_ERR("%s: header of preset %d of %d bytes taken as failed", GetName(), scene + 1,
-                          int(message.GetLength()));
+            // The unit cannot read the scene (its file is damaged): the row
+            // shows that, and none of what it showed before.
+            TRACE_ERR("%s: header of preset %d refused (%d bytes); shown as damaged", GetName(), scene + 1,
+                      ok ? int(message.GetLength()) : -1);
             mHeaders[scene].Reset();
+            emit UpdateSceneInternalSignal(scene, QString(), QString(), false, false, false, restore, true);
+            if (mRecallsAwaited.test(size_t(scene))) {
+                // A recall of it was sent and the unit reported none.
+                mRecallsAwaited.reset(size_t(scene));
+                mManager.ShowMainDialogLater(QStringLiteral("Preset %1 was not recalled").arg(scene + 1));
+            }
         }
         EndRequest();
         return;
@@ -654,10 +724,10 @@ bool cSceneManagerBackend::ReadPlaybackBlob(const cTBNetMessage& blob, int& trac
 // ----------------------------------------------------------- GUI thread
 
 void cSceneManagerBackend::UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked,
-                                                   bool HasData, bool HasEmbeddedRecall, bool Restore)
+                                                   bool HasData, bool HasEmbeddedRecall, bool Restore, bool Damaged)
 {
     if (cSceneBackend* row = mSceneBackends->at(SceneNumber))
-        row->Update(Name, Description, Locked, HasData, HasEmbeddedRecall, Restore);
+        row->Update(Name, Description, Locked, HasData, HasEmbeddedRecall, Restore, Damaged);
 }
 
 void cSceneManagerBackend::PowerUpSceneNumberInternalSlot(int SceneNumber)
@@ -761,10 +831,14 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
         // captures another, and that refusal could not be told from the
         // first store's answer. The next goes when the one before is
         // answered.
-        std::lock_guard<std::mutex> locker(mRequestMutex);
-        mStoresAwaited.push_back({method, scene, false});
-        if (mStoresAwaited.size() > 1)
-            return true;
+        {
+            std::lock_guard<std::mutex> locker(mRequestMutex);
+            mStoresAwaited.push_back({method, scene, false});
+            if (mStoresAwaited.size() > 1)
+                return true;
+        }
+        SendStore(scene);
+        return true;
     }
     {
         // Marked before it goes: the answer may come back as soon as the
@@ -777,11 +851,23 @@ bool cSceneManagerBackend::SendDirect(UWORD method, const cTBNetMessage& payload
             mLocksAwaited.push_back(request);
         else if (method == M_DELETE || method == M_SET_NAME || method == M_SET_DESCRIPTION)
             mAnswersAwaited.push_back(request);
+        else if (method == P_RECALL && scene < NUMBER_OF_SCENES)
+            mRecallsAwaited.set(scene);
     }
     cTBNetMessage message(payload);
-    cRequestSender& sender = isLock ? *mLockRequests : method == M_STORE ? *mStoreRequests : *mRequests;
+    cRequestSender& sender = isLock ? *mLockRequests : *mRequests;
     sender.Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, method);
     return true;
+}
+
+void cSceneManagerBackend::SendStore(UWORD scene)
+{
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        mStoreDeadline = tClock::now() + mAnswerBound;
+    }
+    cTBNetMessage message(SceneOnly(scene));
+    mStoreRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, M_STORE);
 }
 
 void cSceneManagerBackend::DirectRequestAnswered(bool ok)
@@ -814,8 +900,48 @@ void cSceneManagerBackend::StoreAnswered(bool ok)
             return;
         next = mStoresAwaited.front();
     }
-    cTBNetMessage message(SceneOnly(next.mScene));
-    mStoreRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, M_STORE);
+    SendStore(next.mScene);
+}
+
+void cSceneManagerBackend::ExpireOverdueSlot()
+{
+    const tClock::time_point now = tClock::now();
+    const auto machineOverdue = [&] { return mActiveRequest != NONE && now >= mActiveDeadline; };
+    const auto storeOverdue = [&] { return !mStoresAwaited.empty() && now >= mStoreDeadline; };
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        if (!machineOverdue() && !storeOverdue())
+            return;
+    }
+    cSyscallPollLocker lock;
+    if (!mMachineRequests || !mStoreRequests)
+        return;
+    bool sendNext = false;
+    UWORD next = 0;
+    {
+        std::lock_guard<std::mutex> locker(mRequestMutex);
+        const int bound = int(mAnswerBound.count());
+        if (machineOverdue()) {
+            TRACE_ERR("%s: request %d for preset %d unanswered after %d ms: taken as refused", GetName(),
+                      mActiveRequest, mActiveScene + 1, bound);
+            ReplaceSender(mMachineRequests);
+            TakeAnswer(false, cTBNetMessage());
+        }
+        if (storeOverdue()) {
+            const sDirectRequest store = mStoresAwaited.front();
+            mStoresAwaited.pop_front();
+            TRACE_ERR("%s: store of preset %d unanswered after %d ms: taken as refused", GetName(),
+                      int(store.mScene) + 1, bound);
+            ReplaceSender(mStoreRequests);
+            DirectRequestRefused(store);
+            if (!mStoresAwaited.empty()) {
+                sendNext = true;
+                next = mStoresAwaited.front().mScene;
+            }
+        }
+    }
+    if (sendNext)
+        SendStore(next);
 }
 
 void cSceneManagerBackend::LockRefused()
@@ -845,7 +971,6 @@ void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request)
                                : QStringLiteral("Preset %1 was not unlocked");
         break;
     default:
-        // A recall filter sent by "Copy To" or "Apply": no row shows it.
         return;
     }
     if (request.mScene < NUMBER_OF_SCENES) {
@@ -904,15 +1029,12 @@ void cSceneManagerBackend::SetUnitSceneSafesOrRecallFilter(UWORD scene, const cU
     int offset = 2;
     filter.AddSceneSafesOrRecallFilterToTBNetMessage(message, offset);
     // Sent whether or not the look-up has answered (to the address it gave).
+    // The unit answers it only when it refuses it: nothing waits.
     cSyscallPollLocker lock;
-    if (!mRequests)
+    if (!mFilterRequests)
         return;
-    {
-        std::lock_guard<std::mutex> locker(mRequestMutex);
-        mAnswersAwaited.push_back({M_SET_RECALL_FILTERS, scene, false});
-    }
-    mRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle,
-                    M_SET_RECALL_FILTERS);
+    mFilterRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle,
+                          M_SET_RECALL_FILTERS);
 }
 
 // ----------------------------------------------------------- recall scope

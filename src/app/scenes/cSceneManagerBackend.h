@@ -13,21 +13,37 @@
 // machine in this order: header fetches (260, lowest scene first), the
 // recall-filter fetch (271), the per-scene fetches (262: external control,
 // custom IP, playback), then the per-scene stores (256 to the object, then
-// 256 to the manager: external control, custom IP, playback). Only replies
-// from the found manager count, and only when their size fits the request.
+// 256 to the manager: external control, custom IP, playback). They go from
+// a net object of their own, "SM Scene Manager Fetches". Only replies from
+// the found manager count, and only when their size fits the request.
 // The direct requests (258 store, 4096 recall, 259 delete, 268/269/270
-// header edits, 272 recall filter, 273 undo) go from a second net object,
-// "SM Scene Manager Requests", so that their own answers never end the
-// active request.
+// header edits, 272 recall filter, 273 undo) go from other net objects, so
+// that their own answers never end the active request.
+//
+// A request of the machine, or a store, that the unit leaves unanswered for
+// longer than it ever takes (the answer bound: a store captures every
+// object and writes the scene's file, and an add of one object waits for a
+// store running) is taken as refused. Its sender is replaced by a new net
+// object, so that a late answer reaches no-one instead of being taken for
+// the next request's.
+//
+// A header the unit refuses is a scene whose file it cannot read: the row
+// shows it damaged ("(damaged)" for a name, no data), never a name or data
+// the unit does not hold. The unit refuses a recall of such a scene (it
+// reports no recall, and reports the scene's header changed); a recall
+// sent whose scene's header then comes back refused is told to the user.
 //
 // A store, delete or header edit the unit refuses (a locked scene, or one
 // whose file it could not write) changes nothing there and reports no
 // header change, but the page already shows what was typed or clicked. A
 // refusal names no scene, so the requests are kept in the order sent: the
-// unit answers each 258, 259, 268, 269 and 272 once and in order, to the
-// requests object; 270 is answered only when refused, so locks go from a
-// third object, "SM Scene Manager Lock Requests", and each waits for its
-// scene's header change (taken) or a refusal (the oldest lock waiting).
+// unit answers each 259, 268 and 269 once and in order, to the requests
+// object; 258 once its capture is written, so stores go one at a time from
+// an object of their own; 270 and 272 are answered only when refused, so
+// locks go from "SM Scene Manager Lock Requests", and each waits for its
+// scene's header change (taken) or a refusal (the oldest lock waiting),
+// while recall filters go from "SM Scene Manager Filter Requests" and wait
+// for nothing: a refusal of one is traced (it names no scene).
 // The refused request's scene has its header fetched again, its row then
 // shows the unit's name, description, lock and data (the lock notified even
 // where it equals the row's, since the box toggles itself when clicked),
@@ -57,6 +73,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <memory>
@@ -82,7 +99,13 @@ class cSceneBackend : public QObject
     Q_PROPERTY(bool locked READ locked WRITE setLockedFromUI NOTIFY lockedChanged)
     Q_PROPERTY(bool hasData READ hasData NOTIFY hasDataChanged)
     Q_PROPERTY(bool hasEmbeddedRecall READ hasEmbeddedRecall NOTIFY hasEmbeddedRecallChanged)
+    // The unit refuses to read the scene (its file is damaged): no name,
+    // description or data show.
+    Q_PROPERTY(bool damaged READ damaged NOTIFY damagedChanged)
 public:
+    // What a damaged scene shows in place of its name.
+    static constexpr const char* DAMAGED_TEXT = "(damaged)";
+
     cSceneBackend(cSceneManagerBackend& backend, int sceneNumber, QObject* parent);
 
     int sceneNumber() const { return mSceneNumber; }
@@ -91,6 +114,7 @@ public:
     bool locked() const { return mLocked; }
     bool hasData() const { return mHasData; }
     bool hasEmbeddedRecall() const { return mHasEmbeddedRecall; }
+    bool damaged() const { return mDamaged; }
 
     void setNameFromUI(const QString& name);
     void setDescriptionFromUI(const QString& description);
@@ -104,8 +128,9 @@ public:
     // GUI thread: takes the unit's values, notifying each that differs;
     // restore notifies the lock in any case (the page's lock box may show a
     // refused click rather than the row's value).
+    // damaged: the unit refused the header, and the other values are empty.
     void Update(const QString& name, const QString& description, bool locked, bool hasData,
-                bool hasEmbeddedRecall, bool restore = false);
+                bool hasEmbeddedRecall, bool restore = false, bool damaged = false);
 
 signals:
     void nameChanged();
@@ -113,6 +138,7 @@ signals:
     void lockedChanged();
     void hasDataChanged();
     void hasEmbeddedRecallChanged();
+    void damagedChanged();
 
 private:
     cSceneManagerBackend& mBackend;
@@ -122,6 +148,7 @@ private:
     bool mLocked = false;
     bool mHasData = false;
     bool mHasEmbeddedRecall = false;
+    bool mDamaged = false;
 };
 
 // Scene labels for other pages (logo bar, events, controller editors,
@@ -132,7 +159,8 @@ class cSceneNameBackend : public QObject
 public:
     cSceneNameBackend(cSceneManagerBackend& backend, QObject* parent);
     // "n: " with n = index + 1, then the row's name for a valid row (data
-    // or not); for any other index the number and ": " only.
+    // or not; "(damaged)" for a damaged one); for any other index the number
+    // and ": " only.
     Q_INVOKABLE QString sceneLabelForIndex(int Index) const;
     // The row's name when the row is valid and has data, else empty.
     Q_INVOKABLE QString sceneNameForIndex(int Index) const;
@@ -169,6 +197,10 @@ public:
     // Longest external-control string or IP message the unit objects take.
     static constexpr int MAX_STRING_BYTES = 49;
     static constexpr int NAMES_COLLATION_MS = 50;
+    // The longest the unit takes to answer a request: a store of every
+    // object on a loaded machine, with the add of one object that waits
+    // for it. Past it, an unanswered request is taken as refused.
+    static constexpr int ANSWER_BOUND_MS = 120000;
 
     enum eUnitMethod : UWORD {
         M_ADD_OBJECT = 256,
@@ -197,7 +229,8 @@ public:
         IP_STORE = 8,
     };
 
-    explicit cSceneManagerBackend(cSystemManager& manager);
+    // answerBoundMs: see ANSWER_BOUND_MS (tests pass a short one).
+    explicit cSceneManagerBackend(cSystemManager& manager, int answerBoundMs = ANSWER_BOUND_MS);
     ~cSceneManagerBackend() override;
     void UnregisterAndDeleteLater();
 
@@ -276,7 +309,7 @@ signals:
     void trackPopupSelectedItem(int selected);
 
     void UpdateSceneInternalSignal(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
-                                   bool HasEmbeddedRecall, bool Restore);
+                                   bool HasEmbeddedRecall, bool Restore, bool Damaged);
     void PowerUpSceneNumberInternalSignal(int SceneNumber);
     void LastRecalledSceneNumberInternalSignal(int SceneNumber);
     void gotRecallFilterSignal();
@@ -289,7 +322,7 @@ signals:
 
 private slots:
     void UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
-                                 bool HasEmbeddedRecall, bool Restore);
+                                 bool HasEmbeddedRecall, bool Restore, bool Damaged);
     void PowerUpSceneNumberInternalSlot(int SceneNumber);
     void LastRecalledSceneNumberInternalSlot(int SceneNumber);
     void gotRecallFilterSlot();
@@ -297,6 +330,10 @@ private slots:
     void playbackInfoReceivedSlot(int Track, int Mode);
     void customIPReceivedSlot(QString DottedAddress, bool IsTCP, int PortNumber, const sSceneCustomBytes& Bytes);
     void sceneNamesChangedCollationSlot();
+    // GUI thread, every quarter of the answer bound (at most a second):
+    // takes a request of the machine, or a store, that is unanswered past
+    // the bound as refused.
+    void ExpireOverdueSlot();
 
 private:
     struct sObjectAddress {
@@ -314,6 +351,9 @@ private:
     void SendRequest(UWORD method, UWORD scene, const char* objectName);
     void SendStoreObject(UWORD scene, const char* objectName);
     void HandleReply(const cTBNetMessage& message);
+    // Request mutex held: the active request's answer (a refusal when ok is
+    // false; message is then not read).
+    void TakeAnswer(bool ok, const cTBNetMessage& message);
     // Dispatch lock held: sends through the requests object.
     bool SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene);
     struct sDirectRequest {
@@ -325,6 +365,8 @@ private:
     // direct request, or refused the oldest lock waiting.
     void DirectRequestAnswered(bool ok);
     void StoreAnswered(bool ok);
+    // Dispatch lock held: sends the store at the head of the queue.
+    void SendStore(UWORD scene);
     void LockRefused();
     // Request mutex held: shows the unit's header again and tells the user.
     void DirectRequestRefused(const sDirectRequest& request);
@@ -349,9 +391,18 @@ private:
     std::deque<sDirectRequest> mLocksAwaited;
     // Request mutex: the stores asked for, the one sent first.
     std::deque<sDirectRequest> mStoresAwaited;
+    // Request mutex: scenes with a recall sent and neither the unit's last
+    // recalled scene nor a refused header reported since.
+    std::bitset<NUMBER_OF_SCENES> mRecallsAwaited;
     bool mMachineStarted = false;
     int mActiveRequest = NONE;
     int mActiveScene = 0;
+    // Request mutex: when the active request and the store sent are taken
+    // as refused.
+    using tClock = std::chrono::steady_clock;
+    const std::chrono::milliseconds mAnswerBound;
+    tClock::time_point mActiveDeadline;
+    tClock::time_point mStoreDeadline;
     struct sPending {
         bool mPending = false;
         int mScene = 0;
@@ -380,8 +431,15 @@ private:
     bool mNamesChangedPending = false;
 
     class cRequestSender;
+    // Dispatch lock held: ends sender and makes its successor, which has a
+    // handle of its own.
+    void ReplaceSender(std::unique_ptr<cRequestSender>& sender);
+    void MakeSenders();
+    void DeleteSenders();
     std::unique_ptr<cRequestSender> mRequests;
     std::unique_ptr<cRequestSender> mStoreRequests;
     std::unique_ptr<cRequestSender> mLockRequests;
+    std::unique_ptr<cRequestSender> mFilterRequests;
+    std::unique_ptr<cRequestSender> mMachineRequests;
     cTBNetMessage mRequest;
 };

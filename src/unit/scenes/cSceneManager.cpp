@@ -198,6 +198,41 @@ bool cSceneManager::ReadHeader(UWORD scene, cSceneHeader& header)
     return mStorage->LoadSceneHeader(scene, header) != cSceneStorageManagerBase::LOAD_DAMAGED;
 }
 
+bool cSceneManager::RefuseDamagedRecall(UWORD scene)
+{
+    if (scene >= NUMBER_OF_USER_SCENES)
+        return false;
+    // A recall reads the stored scene: the undo store ahead of it loads
+    // another. Edits of the loaded scene are written first, so its file
+    // is whole by then.
+    const bool loaded = scene == mCurrentSceneNumber;
+    if (loaded && mModified)
+        return false;
+    cSceneHeader header;
+    if (!(loaded && mCurrentDamaged)
+        && mStorage->LoadSceneHeader(scene, header) != cSceneStorageManagerBase::LOAD_DAMAGED)
+        return false;
+    // Nothing of it could be set: the last recalled scene, the undo scene
+    // and what the clients show as recalled stay as they are. The clients
+    // fetch the scene's header again, which tells them the file is damaged.
+    TRACE_ERR("%s: recall of preset %d refused: its file is damaged", mName, int(scene) + 1);
+    ForgetDamagedCopy(scene);
+    InformHeaderChanged(scene);
+    return true;
+}
+
+void cSceneManager::ForgetDamagedCopy(UWORD scene)
+{
+    // Loaded before its file was damaged: memory and file agree again, so
+    // that the header request tells what a recall or an edit finds. Not
+    // while the machine works: a capture or a recall may be walking it.
+    if (scene != mCurrentSceneNumber || mModified || mState != STATE_IDLE)
+        return;
+    ResetmScene();
+    mCurrentSceneNumber = NO_SCENE;
+    mCurrentDamaged = false;
+}
+
 bool cSceneManager::SaveModifiedScene(bool sent)
 {
     if (!mModified)
@@ -329,6 +364,8 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     switch (message.mMethod) {
     case P_RECALL:
+        if (RefuseDamagedRecall(scene))
+            break;
         mRecallAnnounce = true;
         if (scene != CURRENT_SETTINGS_SCENE && mState == STATE_IDLE) {
             ClearStoredRequester();
@@ -338,6 +375,8 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
         InformOtherObjects(message);
         break;
     case P_RECALL_NO_UNDO:
+        if (RefuseDamagedRecall(scene))
+            break;
         mLastNoUndoScene = scene;
         InformParameter(P_LAST_NO_UNDO_SCENE, scene);
         SceneRecall(scene);

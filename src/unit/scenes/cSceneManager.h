@@ -309,6 +309,12 @@ protected:
     // The header of a scene: the loaded one, else from storage. False, with
     // the header empty, for a damaged scene.
     bool ReadHeader(UWORD scene, cSceneHeader& header);
+    // True, traced and reported as a header change, when scene is a user
+    // scene whose file is damaged: its recall is refused.
+    bool RefuseDamagedRecall(UWORD scene);
+    // scene's file is found damaged: when it is the loaded scene, idle and
+    // unmodified, the copy in memory is dropped.
+    void ForgetDamagedCopy(UWORD scene);
     void StoreAllObjects(UWORD scene);
     bool IsStoredRequesterValid() const
     {

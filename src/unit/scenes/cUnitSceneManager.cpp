@@ -299,6 +299,9 @@ void cUnitSceneManager::RecallFilterWrite(const cTBNetMessage& message)
     if (!LoadScratch(scene)) {
         TRACE_ERR("%s: recall filter of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        // As for a name: the clients learn the scene is damaged.
+        ForgetDamagedCopy(scene);
+        InformHeaderChanged(scene);
         return;
     }
     cUnitScene& target = mScratch;
@@ -352,7 +355,7 @@ void cUnitSceneManager::RecallPowerupScene()
 {
     cSyscallPollLocker lock;
     const UWORD scene = *mPowerupScene;
-    if (scene == NO_SCENE)
+    if (scene == NO_SCENE || RefuseDamagedRecall(scene))
         return;
     if (mState == STATE_IDLE) {
         ClearStoredRequester();
@@ -543,12 +546,18 @@ void cUnitSceneManager::SendCurrentSettings()
     mScene.Reset();
 }
 
-template <typename F> bool cUnitSceneManager::EditHeader(UWORD scene, F&& edit)
+template <typename F> bool cUnitSceneManager::EditHeader(UWORD scene, bool reportDamage, F&& edit)
 {
     // A damaged scene is no scene to name: saving it would store an empty
-    // one in its place.
-    if (!LoadScratch(scene))
+    // one in its place. The clients that show the scene fetch its header
+    // again, which tells them it is damaged, instead of going on showing
+    // a name the unit no longer holds.
+    if (!LoadScratch(scene)) {
+        ForgetDamagedCopy(scene);
+        if (reportDamage)
+            InformHeaderChanged(scene);
         return false;
+    }
     cUnitScene& target = mScratch;
     edit(target.mHeader);
     if (!mStorage->SaveScene(scene, target))
@@ -560,17 +569,17 @@ template <typename F> bool cUnitSceneManager::EditHeader(UWORD scene, F&& edit)
 
 bool cUnitSceneManager::SceneSetName(UWORD scene, const char* name)
 {
-    return EditHeader(scene, [name](cSceneHeader& header) { header.SetName(name); });
+    return EditHeader(scene, true, [name](cSceneHeader& header) { header.SetName(name); });
 }
 
 bool cUnitSceneManager::SceneSetDescription(UWORD scene, const char* description)
 {
-    return EditHeader(scene, [description](cSceneHeader& header) { header.SetDescription(description); });
+    return EditHeader(scene, true, [description](cSceneHeader& header) { header.SetDescription(description); });
 }
 
 bool cUnitSceneManager::SceneSetLocked(UWORD scene, bool locked)
 {
-    return EditHeader(scene, [locked](cSceneHeader& header) { header.mLocked = locked; });
+    return EditHeader(scene, false, [locked](cSceneHeader& header) { header.mLocked = locked; });
 }
 
 void cUnitSceneManager::CopyScene(const cTBNetMessage& message)

@@ -100,7 +100,10 @@ private:
     static void CopySceneContents(cUnitScene& to, const cUnitScene& from);
     // Writes the scratch scene (the stored scene with one header edit) and
     // only then gives the loaded scene the same edit.
-    template <typename F> bool EditHeader(UWORD scene, F&& edit);
+    // reportDamage: a damaged scene's refusal is reported as a header
+    // change (not for a lock, whose clients take a header change for the
+    // lock taken).
+    template <typename F> bool EditHeader(UWORD scene, bool reportDamage, F&& edit);
 
     cKVBox* mRoot;
     cMixerConfigurationBase& mConfiguration;

@@ -6,7 +6,7 @@ import "qrc:/qml"
 // The Manage page offline on the real scene-list backend: store with its
 // tick, rename and back, the power-up preset, the external-control and
 // custom IP dialog with its 49-byte limit (a recalled preset then sends
-// its UDP message), and the track dialog.
+// its UDP message), the track dialog, and a preset whose file is damaged.
 Item {
     id: root
     width: 900
@@ -253,6 +253,54 @@ Item {
             clickOn(findChild(confirm, "okButton"))
             tryCompare(row(7), "hasData", false, 60000)
             tryCompare(confirm, "visible", false, 60000)
+        }
+
+        // A preset whose file the unit finds damaged (emptied or cut behind
+        // its back) shows as damaged: a rename or recall of it is refused
+        // and told once, and no name, tick or recall mark shows.
+        function test_7_damagedPreset_data() {
+            return [
+                { tag: "rename, empty file", action: "rename", cut: false, told: "Preset 62 was not renamed" },
+                { tag: "recall, cut file", action: "recall", cut: true, told: "Preset 62 was not recalled" }
+            ]
+        }
+        function test_7_damagedPreset(data) {
+            var scene = 61
+            emptyScene(scene)
+            choose(scene)
+            var delegate = find("presetList").itemAtIndex(scene)
+            clickOn(find("storeButton"))
+            tryCompare(row(scene), "hasData", true, 60000)
+            var name = find("nameField")
+            typeInto(name, "Sixty")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return sceneSupport.unitSceneName(scene) === "Sixty" }, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            compare(findChild(delegate, "label").text, "62: Sixty")
+            var recalled = scenes.lastSceneNumberRecalled
+            var told = sceneSupport.dialogs().length
+
+            verify(sceneSupport.damageSceneFile(scene, data.cut))
+            if (data.action === "rename") {
+                typeInto(name, "Six")
+                keyClick(Qt.Key_Return)
+            } else {
+                clickOn(find("recallButton"))
+            }
+            tryCompare(row(scene), "damaged", true, 60000)
+            tryCompare(findChild(delegate, "label"), "text", "62: (damaged)", 60000)
+            tryVerify(function() { return sceneSupport.dialogs().length === told + 1 }, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            compare(sceneSupport.dialogs().slice(told), [data.told])
+            verify(!findChild(delegate, "tickIcon").visible)
+            verify(!findChild(delegate, "recalledIcon").visible)
+            compare(name.text, "")
+            compare(name.placeholderText, "(damaged)")
+            compare(scenes.lastSceneNumberRecalled, recalled)
+
+            row(scene).deleteScene()
+            tryCompare(row(scene), "damaged", false, 60000)
+            compare(findChild(delegate, "label").text, "62: ")
         }
     }
 }
