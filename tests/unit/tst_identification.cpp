@@ -197,12 +197,27 @@ private slots:
     void anotherSenderOfTheConnection();
 
 private:
+    // The "ec2" pair installed, and A's pair ("rsa2") and B's ("rsa") as
+    // a.pem, a.key, b.pem and b.key in files.
+    bool InstallEc2AndMakeTwoPairs(const QTemporaryDir& files);
+
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
     // "rsa", "rsa2", "ec", "ec2" (P-256), "rsa1024", "secp256k1",
     // "brainpool" (brainpoolP256r1), and "encrypted.key" (the "ec" key
     // under a pass phrase).
     QMap<QString, QByteArray> mPem;
 };
+
+bool tst_Identification::InstallEc2AndMakeTwoPairs(const QTemporaryDir& files)
+{
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    return QDir().mkpath(QFileInfo(pem).absolutePath()) && WriteFile(pem, mPem["ec2.pem"])
+           && WriteFile(cFileLocations::TLSKeyFilePath(), mPem["ec2.key"])
+           && WriteFile(files.filePath("a.pem"), mPem["rsa2.pem"])
+           && WriteFile(files.filePath("a.key"), mPem["rsa2.key"])
+           && WriteFile(files.filePath("b.pem"), mPem["rsa.pem"])
+           && WriteFile(files.filePath("b.key"), mPem["rsa.key"]);
+}
 
 void tst_Identification::initTestCase()
 {
@@ -824,13 +839,12 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     QFETCH(bool, leaves);
     const QString pem = cFileLocations::TLSCertificateFilePath();
     const QString keyPath = cFileLocations::TLSKeyFilePath();
-    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
-    QVERIFY(WriteFile(pem, mPem["ec2.pem"]) && WriteFile(keyPath, mPem["ec2.key"]));
     QTemporaryDir files;
-    const QString aCertificate = MakeFile(files, "a.pem", mPem["rsa2.pem"]);
-    const QString aKey = MakeFile(files, "a.key", mPem["rsa2.key"]);
-    const QString bCertificate = MakeFile(files, "b.pem", mPem["rsa.pem"]);
-    const QString bKey = MakeFile(files, "b.key", mPem["rsa.key"]);
+    QVERIFY(InstallEc2AndMakeTwoPairs(files));
+    const QString aCertificate = files.filePath("a.pem");
+    const QString aKey = files.filePath("a.key");
+    const QString bCertificate = files.filePath("b.pem");
+    const QString bKey = files.filePath("b.key");
 
     ciMX6GPIO gpio;
     cLoopbackUnit unit;
@@ -891,13 +905,12 @@ void tst_Identification::anotherSenderOfTheConnection()
     QFETCH(QStringList, informs);
     const QString pem = cFileLocations::TLSCertificateFilePath();
     const QString keyPath = cFileLocations::TLSKeyFilePath();
-    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
-    QVERIFY(WriteFile(pem, mPem["ec2.pem"]) && WriteFile(keyPath, mPem["ec2.key"]));
     QTemporaryDir files;
-    const QString aCertificate = MakeFile(files, "a.pem", mPem["rsa2.pem"]);
-    const QString aKey = MakeFile(files, "a.key", mPem["rsa2.key"]);
-    const QString bCertificate = MakeFile(files, "b.pem", mPem["rsa.pem"]);
-    const QString bKey = MakeFile(files, "b.key", mPem["rsa.key"]);
+    QVERIFY(InstallEc2AndMakeTwoPairs(files));
+    const QString aCertificate = files.filePath("a.pem");
+    const QString aKey = files.filePath("a.key");
+    const QString bCertificate = files.filePath("b.pem");
+    const QString bKey = files.filePath("b.key");
 
     sBox box;
     sResults results(box.mBox);
