@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -200,6 +201,11 @@ private:
     // The "ec2" pair installed, and A's pair ("rsa2") and B's ("rsa") as
     // a.pem, a.key, b.pem and b.key in files.
     bool InstallEc2AndMakeTwoPairs(const QTemporaryDir& files);
+    // Their paths: A's certificate and key, then B's.
+    static std::array<QString, 4> TwoPairs(const QTemporaryDir& files)
+    {
+        return {files.filePath("a.pem"), files.filePath("a.key"), files.filePath("b.pem"), files.filePath("b.key")};
+    }
 
     // PEM texts made once: "<name>.pem" and "<name>.key" for the pairs
     // "rsa", "rsa2", "ec", "ec2" (P-256), "rsa1024", "secp256k1",
@@ -841,10 +847,7 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     const QString keyPath = cFileLocations::TLSKeyFilePath();
     QTemporaryDir files;
     QVERIFY(InstallEc2AndMakeTwoPairs(files));
-    const QString aCertificate = files.filePath("a.pem");
-    const QString aKey = files.filePath("a.key");
-    const QString bCertificate = files.filePath("b.pem");
-    const QString bKey = files.filePath("b.key");
+    const auto [aCertificate, aKey, bCertificate, bKey] = TwoPairs(files);
 
     ciMX6GPIO gpio;
     cLoopbackUnit unit;
@@ -907,10 +910,7 @@ void tst_Identification::anotherSenderOfTheConnection()
     const QString keyPath = cFileLocations::TLSKeyFilePath();
     QTemporaryDir files;
     QVERIFY(InstallEc2AndMakeTwoPairs(files));
-    const QString aCertificate = files.filePath("a.pem");
-    const QString aKey = files.filePath("a.key");
-    const QString bCertificate = files.filePath("b.pem");
-    const QString bKey = files.filePath("b.key");
+    const auto [aCertificate, aKey, bCertificate, bKey] = TwoPairs(files);
 
     sBox box;
     sResults results(box.mBox);
