@@ -36,6 +36,9 @@ private slots:
     void informSkipsOriginatorNewestFirst();
     void unsubscribeAndDeleteListCounts();
     void unregisterTellsEveryInformer();
+    void unregisterTellsEverySubscriber();
+    void subscriptionOfAnEndedSubscriberIsUndone_data();
+    void subscriptionOfAnEndedSubscriberIsUndone();
     void connectionTerminatedRemovesOnlyThatConnection();
     void datagramSubscriptions();
     void refusedRequests_data();
@@ -156,6 +159,76 @@ void tst_NetObject::unregisterTellsEveryInformer()
         QCOMPARE(s->GetNumberOfInformListItems(PARAMETER_BASE), UWORD(0));
         s->Change(0, 1);
     }
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+// A source that ends tells its subscribers too, local and remote, so that
+// none keeps a delete entry (or, linked both ways, an inform entry) naming
+// its handle; each hears it once however many subscriptions it held.
+void tst_NetObject::unregisterTellsEverySubscriber()
+{
+    cRegistryScope scope;
+    auto* source = new cProbeObject("Source");
+    const UWORD h = source->GetHandle();
+    cProbeObject single("Single"), twice("Twice"), both("Both Ways");
+    Subscribe(*source, 0, single.GetHandle(), 0x1000, 0, 0);
+    Subscribe(*source, 0, twice.GetHandle(), 0x1000, 0, 0);
+    Subscribe(*source, 0, twice.GetHandle(), 0x1001, 1, 0);
+    Subscribe(*source, 0, both.GetHandle(), 0x1000, 2, 0);
+    Subscribe(both, 0, h, 0x1002, 0, 0);
+    Subscribe(*source, 7, 40, 0x1003, 3, 0);
+    QCOMPARE(twice.GetDeleteListCount(0, h), UWORD(2));
+    QCOMPARE(both.GetNumberOfInformListItems(PARAMETER_BASE), UWORD(1));
+    for (cProbeObject* p : {&single, &twice, &both})
+        p->mReceived.clear();
+    RecordingNetwork().mSentMessages.clear();
+
+    delete source;
+    Poll();
+    for (cProbeObject* p : {&single, &twice, &both}) {
+        QCOMPARE(Methods(p->mReceived), (std::vector<UWORD>{M_OBJECT_DELETED}));
+        QCOMPARE(p->mReceived[0].mSource, h);
+        QCOMPARE(p->GetDeleteListLength(), size_t(0));
+    }
+    QCOMPARE(both.GetNumberOfInformListItems(PARAMETER_BASE), UWORD(0));
+    const auto& sent = RecordingNetwork().mSentMessages;
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent[0].mMethod, UWORD(M_OBJECT_DELETED));
+    QCOMPARE(sent[0].mConnectionId, UWORD(7));
+    QCOMPARE(sent[0].mDestination, UWORD(40));
+    QCOMPARE(sent[0].mSource, h);
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+void tst_NetObject::subscriptionOfAnEndedSubscriberIsUndone_data()
+{
+    QTest::addColumn<bool>("endsFirst");
+    QTest::newRow("subscriber ended before the subscription was sent") << true;
+    QTest::newRow("subscriber ended with the subscription queued") << false;
+}
+
+// A link made from handles found earlier can reach a source after its
+// subscriber ended: the source must not go on informing the free handle,
+// nor whoever is given it next.
+void tst_NetObject::subscriptionOfAnEndedSubscriberIsUndone()
+{
+    QFETCH(bool, endsFirst);
+    cRegistryScope scope;
+    cProbeObject source("Source");
+    auto* subscriber = new cProbeObject("Subscriber");
+    const UWORD h = subscriber->GetHandle();
+    const cTBNetMessage subscribe = MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, source.GetHandle(), 0, h,
+                                                    0x1000, PARAMETER_BASE, 0, 1);
+    if (endsFirst) {
+        delete subscriber;
+        gRegistryRouter->PostLocalMessage(subscribe);
+    } else {
+        gRegistryRouter->PostLocalMessage(subscribe);
+        delete subscriber;
+    }
+    Poll();
+    QCOMPARE(source.GetNumberOfInformListItems(PARAMETER_BASE), UWORD(0));
+    QCOMPARE(source.GetDeleteListLength(), size_t(0));
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
 }
 

@@ -19,6 +19,25 @@ QByteArray NameOf(int i)
 {
     return QByteArray("Object ") + QByteArray::number(i).rightJustified(5, '0');
 }
+
+// Turns the free-handle queue until handle, free, is the next one given
+// out: once round to put it last, once more to count the free handles,
+// then all but one of them again.
+void MakeNextHandle(UWORD handle)
+{
+    auto turn = [] {
+        const UWORD taken = gRegistryRouter->TakeHandle();
+        gRegistryRouter->ReleaseHandle(taken);
+        return taken;
+    };
+    while (turn() != handle) {
+    }
+    int free = 1;
+    while (turn() != handle)
+        ++free;
+    for (int i = 1; i < free; ++i)
+        turn();
+}
 } // namespace
 
 class tst_Registry : public QObject
@@ -33,6 +52,8 @@ private slots:
     void finds();
     void hostQualifiedFindIsForwarded();
     void messageForDepartedObjectIsDropped();
+    void messageForAnEndedObjectNeverReachesTheNextHolder_data();
+    void messageForAnEndedObjectNeverReachesTheNextHolder();
     void postsDuringDeliveryKeepFifo();
     void messagesOfAnEndedConnectionAreDropped_data();
     void messagesOfAnEndedConnectionAreDropped();
@@ -213,6 +234,58 @@ void tst_Registry::messageForDepartedObjectIsDropped()
     delete departing;
     Poll();
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+void tst_Registry::messageForAnEndedObjectNeverReachesTheNextHolder_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("connection");
+    QTest::addColumn<bool>("postedAfterEnd");
+    QTest::newRow("queued before the end, in place") << 2 << 0 << false;
+    QTest::newRow("queued before the end, in a pool message") << 300 << 0 << false;
+    QTest::newRow("posted to the free handle") << 2 << 0 << true;
+    QTest::newRow("from a connection, queued before the end") << 2 << 3 << false;
+}
+
+// Whatever waits in the buffer for a handle whose object ended is not
+// delivered to the next object given that handle, however soon it comes;
+// that object then hears what is sent to it.
+void tst_Registry::messageForAnEndedObjectNeverReachesTheNextHolder()
+{
+    QFETCH(int, length);
+    QFETCH(int, connection);
+    QFETCH(bool, postedAfterEnd);
+    cRegistryScope scope;
+    auto* ended = new cProbeObject("Ended");
+    const UWORD h = ended->GetHandle();
+    auto post = [&](UWORD tag) {
+        cTBNetMessage m{UWORD(length)};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = UWORD(connection);
+        m.mDestination = h;
+        m.mSource = 0x21;
+        m.mMethod = PARAMETER_BASE;
+        if (connection == 0)
+            gRegistryRouter->PostLocalMessage(m);
+        else
+            gRegistryRouter->PostConnectionMessage(m, 5);
+    };
+    if (!postedAfterEnd)
+        post(1);
+    delete ended;
+    if (postedAfterEnd)
+        post(1);
+    MakeNextHandle(h);
+    cProbeObject next("Next");
+    QCOMPARE(next.GetHandle(), h);
+    post(2);
+    Poll();
+    QCOMPARE(next.mReceived.size(), size_t(1));
+    QCOMPARE(next.mReceived[0].GetDataBufferUWORD(0), UWORD(2));
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
+    QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
+    QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
 }
 
 void tst_Registry::postsDuringDeliveryKeepFifo()

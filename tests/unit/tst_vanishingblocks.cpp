@@ -169,6 +169,23 @@ void PostConfiguration(UWORD method, const QByteArray& payload)
     gRegistryRouter->PostLocalMessage(m);
 }
 
+// Per registered object's name, its delete-list entries and inform entries.
+std::map<QByteArray, size_t> LinkEntries()
+{
+    std::map<QByteArray, size_t> entries;
+    cSyscallPollLocker lock;
+    for (ULONG h = 1; h <= MAX_HANDLE; ++h) {
+        cNetObject* object = gRegistryRouter->GetObject(UWORD(h));
+        if (!object)
+            continue;
+        size_t n = object->GetDeleteListLength();
+        for (UWORD p = 0; p < object->GetNumberOfParameters(); ++p)
+            n += object->GetNumberOfInformListItems(UWORD(PARAMETER_BASE + p));
+        entries[object->GetName()] = n;
+    }
+    return entries;
+}
+
 struct sConfigurationStep {
     UWORD mMethod;
     QByteArray mPayload;
@@ -189,6 +206,7 @@ private slots:
     void intermediateLinksToAbsentBlocksDrop();
     void quickConfigurationChangesLeaveTheBuilderFree_data();
     void quickConfigurationChangesLeaveTheBuilderFree();
+    void stereoSwitchesLeaveNoLinksBehind();
 };
 
 void tst_VanishingBlocks::initTestCase()
@@ -314,6 +332,56 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
     Settle();
     QVERIFY(SystemBuilderIdle());
     QVERIFY(Linked(from, to));
+
+    {
+        cSyscallPollLocker lock;
+        box.reset();
+    }
+    Settle();
+}
+
+// The first input pair switched to stereo and back many times: the
+// intermediates made for the pair link to its blocks, the right channel's
+// included, which stay; when they end every object they were linked with
+// forgets them, so no object's delete or inform lists are longer after the
+// last switch than after the first. (A zone pair's change rebuilds the
+// zones' blocks as well, so it leaves nothing to grow.)
+void tst_VanishingBlocks::stereoSwitchesLeaveNoLinksBehind()
+{
+    const sConfigurationStep stereo{0x1001, QByteArray(1, 1)};
+    const sConfigurationStep mono{0x1001, QByteArray(1, 0)};
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    cFileLocations::SetUnitDataRoot(data.path());
+    cKVBox::SetTCPMIDIPorts(0, 0);
+    cRegistryScope scope(true);
+    std::unique_ptr<cKVBox> box;
+    {
+        cSyscallPollLocker lock;
+        box.reset(new cKVBox(nullptr, nullptr));
+    }
+    Settle();
+    auto switchOnce = [&] {
+        for (const sConfigurationStep& step : {stereo, mono}) {
+            PostConfiguration(step.mMethod, step.mPayload);
+            Settle();
+        }
+    };
+    switchOnce();
+    QVERIFY(SystemBuilderIdle());
+    const std::map<QByteArray, size_t> first = LinkEntries();
+    for (int i = 1; i < 50; ++i)
+        switchOnce();
+    QVERIFY(SystemBuilderIdle());
+    const std::map<QByteArray, size_t> last = LinkEntries();
+    for (const auto& [name, entries] : last) {
+        const auto before = first.find(name);
+        const size_t had = before == first.end() ? 0 : before->second;
+        QVERIFY2(entries <= had, qPrintable(QString("%1: %2 link entries after the first switch, %3 after the last")
+                                                .arg(QString::fromLatin1(name))
+                                                .arg(had)
+                                                .arg(entries)));
+    }
 
     {
         cSyscallPollLocker lock;

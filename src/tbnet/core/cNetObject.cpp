@@ -5,6 +5,9 @@
 #include "cAudioDriver.h"
 #include "cRegistryRouter.h"
 
+#include <algorithm>
+#include <vector>
+
 cNetObject::cNetObject(const char* name, UWORD numberOfParameters, bool scanForTick,
                        bool scanForTock)
     : mNumberOfParameters(numberOfParameters)
@@ -58,12 +61,29 @@ void cNetObject::Unregister()
             gRegistryRouter->UnRegisterNetworkObject(this);
         mRegistered = false;
     }
+    // Method 9 goes to every object linked with this one, either way: the
+    // objects that inform it (its delete list) drop their inform entries
+    // for it, and its own subscribers drop their delete entries for it (and
+    // any inform entries they hold for it). Without the second half a
+    // subscriber kept a delete entry for every source that ever informed
+    // it, and the source's handle stayed named after its end. Each
+    // (connection, handle) hears it once, in key order.
+    std::vector<ULONG> linked;
+    auto key = [](UWORD connectionId, UWORD handle) { return ULONG(connectionId) << 16 | handle; };
     while (mDeleteList) {
         sDeleteEntry* entry = mDeleteList;
         mDeleteList = entry->mNext;
-        SendSystemMessage(entry->mConnectionId, entry->mHandle, M_OBJECT_DELETED);
+        linked.push_back(key(entry->mConnectionId, entry->mHandle));
         delete entry;
     }
+    if (mInformLists)
+        for (UWORD i = 0; i < mNumberOfParameters; ++i)
+            for (sInformEntry* e = mInformLists[i]; e; e = e->mNext)
+                linked.push_back(key(e->mConnectionId, e->mHandle));
+    std::sort(linked.begin(), linked.end());
+    linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+    for (ULONG k : linked)
+        SendSystemMessage(UWORD(k >> 16), UWORD(k & 0xFFFF), M_OBJECT_DELETED);
     FreeInformLists();
 }
 
@@ -326,6 +346,14 @@ UWORD cNetObject::GetDeleteListCount(UWORD connectionId, UWORD handle) const
         if (e->mConnectionId == connectionId && e->mHandle == handle)
             return e->mReferenceCount;
     return 0;
+}
+
+size_t cNetObject::GetDeleteListLength() const
+{
+    size_t length = 0;
+    for (sDeleteEntry* e = mDeleteList; e; e = e->mNext)
+        ++length;
+    return length;
 }
 
 void cNetObject::InformOtherObjects(const cTBNetMessage& message)

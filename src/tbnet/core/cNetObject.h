@@ -6,7 +6,10 @@
 //
 //   linker -> S : 6  (subscribe)       S -> D : 8  (count S on D's delete list)
 //   S -> D : value (sync and changes)  linker -> S : 7, S -> D : 13
-//   D -> S : 9 when D unregisters
+//   D -> S : 9 when D unregisters, S -> D : 9 when S unregisters
+//
+// An object that unregisters tells every object it is linked with, in
+// either direction, so none of them keeps an entry naming its handle.
 //
 // All calls into a net object run on the syscall thread or under the
 // dispatch lock (SyscallMessagesPollLock). Derived destructors call
@@ -15,6 +18,7 @@
 #include "cTBNetMessage.h"
 
 #include <atomic>
+#include <cstddef>
 
 class cNetObject
 {
@@ -57,6 +61,8 @@ public:
     UWORD GetNumberOfParameters() const { return mNumberOfParameters; }
     // The delete-list reference count held for (connectionId, handle), 0 if none.
     UWORD GetDeleteListCount(UWORD connectionId, UWORD handle) const;
+    // Entries on the delete list (objects that inform this one).
+    size_t GetDeleteListLength() const;
 
 protected:
     struct sInformEntry {

@@ -17,6 +17,7 @@ cRegistryRouter::cRegistryRouter()
     , mNameTable(new char[MAX_HANDLE + 1][MAX_OBJECT_NAME_LENGTH + 1]())
     , mObjectTable(new cNetObject*[MAX_HANDLE + 1]())
     , mFreeHandles(new UWORD[MAX_HANDLE])
+    , mQueuedFor(size_t(MAX_HANDLE) + 1, 0)
     , mMessagePool(new cTBNetMessagePool)
 {
     for (UWORD i = 0; i < MAX_HANDLE; ++i)
@@ -88,6 +89,7 @@ void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name
         TRACE_ERR("Net object name is not unique, %s", name);
         return;
     }
+    DropMessagesForReusedHandle(handle);
     memcpy(mNameTable[handle], name, length + 1);
     mNameMap->Insert(mNameTable[handle], object);
     object->YourHandleIs(handle, mNameTable[handle]);
@@ -291,14 +293,49 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
     auto isEnded = [this](const sQueuedMessage& q) {
         return IsFromEndedConnection(q.mConnectionId, q.Serial());
     };
-    for (auto it = first; it != mMessageBuffer.end(); ++it)
-        if (isEnded(*it) && it->mLength > INLINE_PAYLOAD)
+    for (auto it = first; it != mMessageBuffer.end(); ++it) {
+        if (!isEnded(*it))
+            continue;
+        if (it->mLength > INLINE_PAYLOAD)
             mMessagePool->ReturnTBNetMessage(it->mPooled);
+        if (it->mDestination <= MAX_HANDLE)
+            --mQueuedFor[it->mDestination];
+    }
     const auto kept = std::remove_if(first, mMessageBuffer.end(), isEnded);
     const size_t dropped = size_t(mMessageBuffer.end() - kept);
     mMessageBuffer.erase(kept, mMessageBuffer.end());
     mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
     return dropped;
+}
+
+void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
+{
+    size_t dropped = 0;
+    {
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        if (mQueuedFor[handle] == 0)
+            return;
+        // A front that SyscallPoll holds stays for it to drop: it looks at
+        // mFrontDropped under the dispatch lock, which this caller holds.
+        auto first = mMessageBuffer.begin();
+        if (mFrontInHand && first != mMessageBuffer.end()) {
+            if (first->mDestination == handle)
+                mFrontDropped = true;
+            ++first;
+        }
+        auto forHandle = [handle](const sQueuedMessage& q) { return q.mDestination == handle; };
+        for (auto it = first; it != mMessageBuffer.end(); ++it)
+            if (forHandle(*it) && it->mLength > INLINE_PAYLOAD)
+                mMessagePool->ReturnTBNetMessage(it->mPooled);
+        const auto kept = std::remove_if(first, mMessageBuffer.end(), forHandle);
+        dropped = size_t(mMessageBuffer.end() - kept);
+        mMessageBuffer.erase(kept, mMessageBuffer.end());
+        mQueuedFor[handle] -= ULONG(dropped);
+        mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
+    }
+    if (dropped > 0)
+        TRACE_DIAG("%lu messages for an ended object dropped before handle %d was given out again",
+                   static_cast<unsigned long>(dropped), int(handle));
 }
 
 void cRegistryRouter::PostConnectionMessage(const cTBNetMessage& message, unsigned long long serial)
@@ -329,6 +366,8 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
             q.mSource = message.mSource;
             q.mMethod = message.mMethod;
             q.mLength = length;
+            if (q.mDestination <= MAX_HANDLE)
+                ++mQueuedFor[q.mDestination];
             if (copy) {
                 *copy = message;
                 q.mPooled = copy;
@@ -390,8 +429,24 @@ void cRegistryRouter::Deliver(cTBNetMessage& message)
     }
     if (message.mDestination > MAX_HANDLE)
         return;
-    if (cNetObject* object = mObjectTable[message.mDestination])
+    if (cNetObject* object = mObjectTable[message.mDestination]) {
         object->EntrypointMessage(message);
+        return;
+    }
+    // A local source accepted a subscription for an object that ended
+    // before the subscription reached it (a link made from handles found
+    // earlier): answered as that object would have answered on its way
+    // out, so the source does not go on informing the free handle, nor
+    // whoever is given it next.
+    if (message.mMethod == M_OBJECT_ADD_TO_DELETE_LIST && message.mConnectionId == LOCAL_CONNECTION
+        && message.mSource != REGISTRY_HANDLE && message.mSource <= MAX_HANDLE) {
+        cTBNetMessage ended;
+        ended.mConnectionId = LOCAL_CONNECTION;
+        ended.mDestination = message.mSource;
+        ended.mSource = message.mDestination;
+        ended.mMethod = M_OBJECT_DELETED;
+        PostLocalMessage(ended);
+    }
 }
 
 void cRegistryRouter::SyscallPoll()
@@ -435,12 +490,16 @@ void cRegistryRouter::SyscallPoll()
         {
             std::lock_guard<cDispatchLock> dispatch(mDispatchLock);
             // Its connection may have ended while it waited for the lock
-            // (ConnectionTerminated left it queued for this pass).
-            if (!IsFromEndedConnection(message->mConnectionId, serial))
+            // (ConnectionTerminated left it queued for this pass), or its
+            // handle may have been given to a new object.
+            if (!IsFromEndedConnection(message->mConnectionId, serial) && !mFrontDropped)
                 Deliver(*message);
         }
         buffer.lock();
         mFrontInHand = false;
+        mFrontDropped = false;
+        if (mMessageBuffer.front().mDestination <= MAX_HANDLE)
+            --mQueuedFor[mMessageBuffer.front().mDestination];
         mMessageBuffer.pop_front();
         if (message != &local)
             mMessagePool->ReturnTBNetMessage(message);

@@ -161,6 +161,10 @@ private:
     // front that SyscallPoll holds; how many it dropped. Under the dispatch
     // lock.
     size_t DropMessagesOfEndedConnection(UWORD connectionId, unsigned long long serial);
+    // Drops what is still queued for handle before a new object is given
+    // it: all of it was addressed to an object that ended (nobody knows the
+    // handle as the new object's yet). Under the dispatch lock.
+    void DropMessagesForReusedHandle(UWORD handle);
     const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
                                   char* buffer, size_t size) const;
 
@@ -216,6 +220,14 @@ private:
     // Set while SyscallPoll holds the front (waiting for the dispatch lock
     // or delivering it): it leaves the queue only there. Buffer lock.
     bool mFrontInHand = false;
+    // Set when the front in hand was addressed to a handle given to a new
+    // object meanwhile: SyscallPoll drops it. Changed under both the
+    // dispatch lock and the buffer lock.
+    bool mFrontDropped = false;
+    // Per handle, how many queued messages are addressed to it, so that
+    // giving a handle out costs a scan of the buffer only when something
+    // still waits for it. Buffer lock.
+    std::vector<ULONG> mQueuedFor;
     // Per connection id, the serial of the last connection that ended
     // under it (0: none yet). Changed under both the dispatch lock and the
     // buffer lock, read under either.
