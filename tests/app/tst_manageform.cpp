@@ -159,6 +159,10 @@ public:
         QFile file(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
         return file.open(QIODevice::ReadWrite) && file.resize(cut ? file.size() - 10 : 0);
     }
+    Q_INVOKABLE bool sceneFileExists(int scene) const
+    {
+        return QFile::exists(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
+    }
     // The main dialog's messages from the first call on, as told.
     Q_INVOKABLE QStringList dialogs()
     {

@@ -527,6 +527,61 @@ private slots:
         QCOMPARE(messages.count(), 1);
     }
 
+    // The unit refuses the add of a locked or damaged scene's external
+    // control or track: each dialog OK so refused is told once (the external
+    // control's OK sends two adds), and the scene's header is fetched again.
+    void refusedSceneObjectIsTold_data()
+    {
+        QTest::addColumn<bool>("track");
+        QTest::addColumn<int>("oks");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("told");
+        const QString extras = "The external control of preset 15 was not stored";
+        const QString track = "The playback track of preset 15 was not stored";
+        QTest::newRow("external control refused") << false << 1 << true << QStringList{extras};
+        QTest::newRow("two external control OKs refused") << false << 2 << true << QStringList{extras, extras};
+        QTest::newRow("track refused") << true << 1 << true << QStringList{track};
+        QTest::newRow("external control taken") << false << 1 << false << QStringList();
+        QTest::newRow("track taken") << true << 1 << false << QStringList();
+    }
+    void refusedSceneObjectIsTold()
+    {
+        QFETCH(bool, track);
+        QFETCH(int, oks);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, told);
+        mUnit->mHeaders[14].mLocked = refused;
+        Connect();
+        if (refused) {
+            mUnit->mRefused = {256};
+            mUnit->mRefusedScenes = {14};
+        }
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        for (int ok = 0; ok < oks; ++ok) {
+            if (track)
+                mBackend->setPlaybackInfoForScene(14, 9, 0);
+            else
+                mBackend->setCustomMIDIAndIPForScene(14, "F0 7E", "10.0.0.1", true, 7, "41");
+        }
+        mUnit->AnswerAll();
+        // A second OK sent while the first's first add runs replaces the
+        // first's second add.
+        QCOMPARE(int(mUnit->Requests(256).size()), track ? oks : oks + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), told.size(), 60000);
+        Settle();
+        mUnit->AnswerAll();
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const QList<QVariant>& message : messages)
+            texts << message.at(0).toString();
+        QCOMPARE(texts, told);
+        bool fetched = false;
+        for (const cTBNetMessage& fetch : mUnit->Requests(260))
+            fetched = fetched || fetch.GetDataBufferUWORD(0) == 14;
+        QCOMPARE(fetched, refused);
+        QCOMPARE(mBackend->ActiveRequest(), 0);
+    }
+
     // The unit answers a recall filter only when it refuses it: the filters
     // "Copy To" or "Apply" sent wait for no answer, and the refusal of a
     // later edit names that edit.
@@ -573,20 +628,26 @@ private slots:
         QCOMPARE(mLogger->Contains("a recall filter was refused"), filterRefused);
     }
 
-    // A store or a request of the machine the unit leaves unanswered past
-    // the answer bound is taken as refused, and the next goes; its late
-    // answer is not taken for the next one's.
-    void unansweredRequestIsRefused_data()
+    // A store, an add or a header fetch the unit leaves unanswered past the
+    // answer bound is given up, and the next goes: a store or an add is told
+    // as unanswered, and its late answer is not taken for the next one's; a
+    // header fetch leaves the row as it was, and its late answer is the
+    // row's.
+    void unansweredRequestIsGivenUp_data()
     {
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("text");
-        QTest::newRow("store") << 258 << "Preset 15 was not stored";
-        QTest::newRow("header fetch") << 260 << QString();
+        QTest::addColumn<QString>("refusedText");
+        QTest::newRow("store") << 258 << "The unit did not answer storing preset 15" << "Preset 22 was not stored";
+        QTest::newRow("add of a track") << 256 << "The unit did not answer storing the playback track of preset 15"
+                                        << "The playback track of preset 22 was not stored";
+        QTest::newRow("header fetch") << 260 << QString() << QString();
     }
-    void unansweredRequestIsRefused()
+    void unansweredRequestIsGivenUp()
     {
         QFETCH(int, method);
         QFETCH(QString, text);
+        QFETCH(QString, refusedText);
         // Short enough for a test, long enough that the scripted unit, which
         // answers at once while the test waits below, always meets it.
         Connect(2000);
@@ -595,6 +656,8 @@ private slots:
         const auto request = [this, method](int scene) {
             if (method == 258)
                 Row(scene)->store();
+            else if (method == 256)
+                mBackend->setPlaybackInfoForScene(scene, 3, 0);
             else
                 Deliver(*mUnit, *mBackend, cSceneManagerBackend::HEADER_CHANGED, Bytes({0, scene}));
             Settle();
@@ -607,7 +670,10 @@ private slots:
             return true;
         };
         if (text.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(serve() && Row(14)->damaged(), 60000);
+            // Given up, the header counts as current: the row stays.
+            QTRY_VERIFY_WITH_TIMEOUT(serve() && mBackend->CurrentHeaders() == 500, 60000);
+            QVERIFY(!Row(14)->damaged());
+            QCOMPARE(Row(14)->name(), QString("P14"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
             QCOMPARE(messages[0][0].toString(), text);
@@ -619,23 +685,23 @@ private slots:
         request(21);
         QCOMPARE(int(mUnit->Requests(UWORD(method)).size()), 2);
         mUnit->mHeaders[14].SetName("Late");
-        if (method == 258) {
-            mUnit->mRefused = {258};
+        if (!text.isEmpty()) {
+            mUnit->mRefused = {UWORD(method)};
             mUnit->mRefusedScenes = {21};
         }
         mUnit->AnswerLate();
-        if (method == 258) {
+        if (!text.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 60000);
-            QCOMPARE(messages[1][0].toString(), QString("Preset 22 was not stored"));
+            QCOMPARE(messages[1][0].toString(), refusedText);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(Row(21)->name(), QString("P21"), 60000);
-            QVERIFY(Row(14)->damaged());
-            QCOMPARE(Row(14)->name(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(Row(14)->name(), QString("Late"), 60000);
+            QVERIFY(!Row(14)->damaged());
             QCOMPARE(messages.count(), 0);
         }
         Settle();
         mUnit->AnswerAll();
-        QCOMPARE(messages.count(), method == 258 ? 2 : 0);
+        QCOMPARE(messages.count(), text.isEmpty() ? 0 : 2);
         QCOMPARE(mBackend->ActiveRequest(), 0);
     }
 

@@ -199,7 +199,9 @@ Item {
                 objectName: "deleteButton"
                 width: 150; height: 36
                 text: "Delete Preset"
-                enabled: page.chosen !== null && !page.chosen.locked && page.chosen.hasData
+                // A damaged preset has no data to show, but its file is
+                // there to delete.
+                enabled: page.chosen !== null && !page.chosen.locked && (page.chosen.hasData || page.chosen.damaged)
                 onClicked: {
                     confirm.action = "delete"
                     confirm.messageText = "Delete Preset " + (page.chosen.sceneNumber + 1) + " - are you sure?"

@@ -20,6 +20,10 @@
 
 namespace {
 const char* const OBJECT_NAMES[] = {"Unit Scene Manager", "Scene Custom MIDI", "Playback Manager", "Custom IP Send"};
+// The request machine's sender takes whichever of the two the sender of a
+// header fetch given up does not hold (a name is free only once its object
+// is unregistered).
+const char* const FETCHES_NAMES[] = {"SM Scene Manager Fetches", "SM Scene Manager Fetches 2"};
 
 // The name text of a header edit: the local 8-bit encoding, NUL-terminated.
 QByteArray HeaderText(const QString& text)
@@ -180,11 +184,12 @@ QString cSceneNameBackend::sceneNameForIndex(int Index) const
 // once its capture is written, and a lock or a recall filter only when it
 // refuses it: each of these kinds goes through a sender of its own, so that
 // an answer is matched to a request of its own kind, and the request
-// machine has one of its own.
+// machine has one of its own. A machine sender whose header fetch was given
+// up waits for that fetch's answer only (LATE_HEADER).
 class cSceneManagerBackend::cRequestSender : public cNetObject
 {
 public:
-    enum eKind { ANSWERED_AT_ONCE, STORES, LOCKS, FILTERS, MACHINE };
+    enum eKind { ANSWERED_AT_ONCE, STORES, LOCKS, FILTERS, MACHINE, LATE_HEADER };
     cRequestSender(const char* name, cSceneManagerBackend& backend, eKind kind)
         : cNetObject(name, 0, false, false)
         , mBackend(backend)
@@ -199,6 +204,10 @@ public:
         case M_REPLY_FAIL: {
             if (mKind == MACHINE) {
                 mBackend.HandleReply(message);
+                return;
+            }
+            if (mKind == LATE_HEADER) {
+                mBackend.HandleLateHeader(message);
                 return;
             }
             const sObjectAddress& manager = mBackend.mObjects[SCENE_MANAGER];
@@ -225,6 +234,8 @@ public:
         }
     }
     eKind Kind() const { return mKind; }
+    // Dispatch lock held (the kind is read on the syscall thread).
+    void SetKind(eKind kind) { mKind = kind; }
     void Send(cTBNetMessage& message, UWORD connection, UWORD handle, UWORD method)
     {
         message.mConnectionId = connection;
@@ -236,7 +247,7 @@ public:
 
 private:
     cSceneManagerBackend& mBackend;
-    const eKind mKind;
+    eKind mKind;
 };
 
 // -------------------------------------------------------- cSceneManagerBackend
@@ -322,7 +333,7 @@ void cSceneManagerBackend::MakeSenders()
     mStoreRequests.reset(new cRequestSender("SM Scene Manager Store Requests", *this, cRequestSender::STORES));
     mLockRequests.reset(new cRequestSender("SM Scene Manager Lock Requests", *this, cRequestSender::LOCKS));
     mFilterRequests.reset(new cRequestSender("SM Scene Manager Filter Requests", *this, cRequestSender::FILTERS));
-    mMachineRequests.reset(new cRequestSender("SM Scene Manager Fetches", *this, cRequestSender::MACHINE));
+    mMachineRequests.reset(new cRequestSender(FETCHES_NAMES[0], *this, cRequestSender::MACHINE));
 }
 
 void cSceneManagerBackend::DeleteSenders()
@@ -332,6 +343,7 @@ void cSceneManagerBackend::DeleteSenders()
     mLockRequests.reset();
     mFilterRequests.reset();
     mMachineRequests.reset();
+    mLateHeaderRequests.reset();
 }
 
 void cSceneManagerBackend::ReplaceSender(std::unique_ptr<cRequestSender>& sender)
@@ -424,6 +436,7 @@ void cSceneManagerBackend::UpdateActiveRequest()
         pending.mPending = false;
         mActiveRequest = kind;
         mActiveScene = pending.mScene;
+        mActiveOK = pending.mOK;
         return true;
     };
     if (take(mFilterFetch, FILTER_FETCH)) {
@@ -595,36 +608,87 @@ void cSceneManagerBackend::HandleReply(const cTBNetMessage& message)
     TakeAnswer(message.mMethod == M_REPLY_OK, message);
 }
 
-void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message)
+void cSceneManagerBackend::TakeHeader(int scene, bool ok, const cTBNetMessage& message)
+{
+    const bool restore = mRestoreRows.test(size_t(scene));
+    mRestoreRows.reset(size_t(scene));
+    if (ok && message.GetLength() == cSceneHeader::MESSAGE_LENGTH && mHeaders[scene].UnpackTBNetMessage(message)) {
+        const cSceneHeader& header = mHeaders[scene];
+        emit UpdateSceneInternalSignal(scene, QString::fromUtf8(header.GetName()),
+                                       QString::fromUtf8(header.GetDescription()), header.mLocked, header.mHasData,
+                                       header.mHasEmbeddedRecall, restore, false);
+        return;
+    }
+    // The unit cannot read the scene (its file is damaged): the row shows
+    // that, and none of what it showed before.
+    TRACE_ERR("%s: header of preset %d refused (%d bytes); shown as damaged", GetName(), scene + 1,
+              ok ? int(message.GetLength()) : -1);
+    mHeaders[scene].Reset();
+    emit UpdateSceneInternalSignal(scene, QString(), QString(), false, false, false, restore, true);
+    if (mRecallsAwaited.test(size_t(scene))) {
+        // A recall of it was sent and the unit reported none.
+        mRecallsAwaited.reset(size_t(scene));
+        mManager.ShowMainDialogLater(QStringLiteral("Preset %1 was not recalled").arg(scene + 1));
+    }
+}
+
+void cSceneManagerBackend::HandleLateHeader(const cTBNetMessage& message)
+{
+    std::lock_guard<std::mutex> locker(mRequestMutex);
+    const sObjectAddress& manager = mObjects[SCENE_MANAGER];
+    if (message.mConnectionId != manager.mConnection || message.mSource != manager.mHandle || mLateHeaderAnswered) {
+        TRACE_ERR("%s: late reply %d from handle %d on connection %d dropped", GetName(), int(message.mMethod),
+                  int(message.mSource), int(message.mConnectionId));
+        return;
+    }
+    // The sender sent that one fetch only: this is its answer. A header
+    // change reported since has its own fetch queued, which comes after.
+    mLateHeaderAnswered = true;
+    TRACE_ERR("%s: late header of preset %d taken", GetName(), mLateHeaderScene + 1);
+    TakeHeader(mLateHeaderScene, message.mMethod == M_REPLY_OK, message);
+}
+
+void cSceneManagerBackend::SceneObjectNotStored(bool unanswered)
+{
+    const int preset = mActiveScene + 1;
+    const bool track = mActiveRequest == PLAYBACK_STORE;
+    TRACE_ERR("%s: add of the %s of preset %d %s", GetName(), track ? "track" : "external control", preset,
+              unanswered ? "unanswered" : "refused");
+    if (mActiveOK != mToldOK) {
+        mToldOK = mActiveOK;
+        QString text;
+        if (unanswered)
+            text = track ? QStringLiteral("The unit did not answer storing the playback track of preset %1")
+                         : QStringLiteral("The unit did not answer storing the external control of preset %1");
+        else
+            text = track ? QStringLiteral("The playback track of preset %1 was not stored")
+                         : QStringLiteral("The external control of preset %1 was not stored");
+        mManager.ShowMainDialogLater(text.arg(preset));
+    }
+    // The row shows the scene as the unit holds it (locked, or damaged).
+    if (mActiveScene >= 0 && mActiveScene < NUMBER_OF_SCENES) {
+        mHeaderCurrent[mActiveScene] = false;
+        mRestoreRows.set(size_t(mActiveScene));
+    }
+}
+
+void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, bool unanswered)
 {
     const int scene = mActiveScene;
     switch (mActiveRequest) {
     case HEADER_FETCH: {
         mHeaderCurrent[scene] = true;
-        const bool restore = mRestoreRows.test(size_t(scene));
-        mRestoreRows.reset(size_t(scene));
-        if (ok && message.GetLength() == cSceneHeader::MESSAGE_LENGTH
-            && mHeaders[scene].UnpackTBNetMessage(message)) {
-            const cSceneHeader& header = mHeaders[scene];
-            emit UpdateSceneInternalSignal(scene, QString::fromUtf8(header.GetName()),
-                                           QString::fromUtf8(header.GetDescription()), header.mLocked,
-                                           header.mHasData, header.mHasEmbeddedRecall, restore, false);
-        } else {
-            // The unit cannot read the scene (its file is damaged): the row
-            // shows that, and none of what it showed before.
-            TRACE_ERR("%s: header of preset %d refused (%d bytes); shown as damaged", GetName(), scene + 1,
-                      ok ? int(message.GetLength()) : -1);
-            mHeaders[scene].Reset();
-            emit UpdateSceneInternalSignal(scene, QString(), QString(), false, false, false, restore, true);
-            if (mRecallsAwaited.test(size_t(scene))) {
-                // A recall of it was sent and the unit reported none.
-                mRecallsAwaited.reset(size_t(scene));
-                mManager.ShowMainDialogLater(QStringLiteral("Preset %1 was not recalled").arg(scene + 1));
-            }
-        }
+        TakeHeader(scene, ok, message);
         EndRequest();
         return;
     }
+    case MIDI_STORE:
+    case IP_STORE:
+    case PLAYBACK_STORE:
+        if (!ok)
+            SceneObjectNotStored(unanswered);
+        EndRequest();
+        return;
     case FILTER_FETCH: {
         int offset = 0;
         const bool read = ok && message.GetLength() == cUnitSceneSafesOrRecallFilter::GetMessageLength()
@@ -908,9 +972,12 @@ void cSceneManagerBackend::ExpireOverdueSlot()
     const tClock::time_point now = tClock::now();
     const auto machineOverdue = [&] { return mActiveRequest != NONE && now >= mActiveDeadline; };
     const auto storeOverdue = [&] { return !mStoresAwaited.empty() && now >= mStoreDeadline; };
+    // The late-header sender is read here on the GUI thread, which alone
+    // makes and ends it.
+    const auto lateDone = [&] { return mLateHeaderRequests && mLateHeaderAnswered; };
     {
         std::lock_guard<std::mutex> locker(mRequestMutex);
-        if (!machineOverdue() && !storeOverdue())
+        if (!machineOverdue() && !storeOverdue() && !lateDone())
             return;
     }
     cSyscallPollLocker lock;
@@ -921,19 +988,29 @@ void cSceneManagerBackend::ExpireOverdueSlot()
     {
         std::lock_guard<std::mutex> locker(mRequestMutex);
         const int bound = int(mAnswerBound.count());
-        if (machineOverdue()) {
-            TRACE_ERR("%s: request %d for preset %d unanswered after %d ms: taken as refused", GetName(),
-                      mActiveRequest, mActiveScene + 1, bound);
+        if (lateDone())
+            mLateHeaderRequests.reset();
+        if (machineOverdue() && mActiveRequest == HEADER_FETCH) {
+            // The unit said nothing of the scene: the row stays as it was,
+            // and the fetch's sender still takes the answer.
+            TRACE_ERR("%s: header of preset %d unanswered after %d ms: its row stays as it was", GetName(),
+                      mActiveScene + 1, bound);
+            SetAsideHeaderSender();
+            mHeaderCurrent[mActiveScene] = true;
+            EndRequest();
+        } else if (machineOverdue()) {
+            TRACE_ERR("%s: request %d for preset %d unanswered after %d ms: given up", GetName(), mActiveRequest,
+                      mActiveScene + 1, bound);
             ReplaceSender(mMachineRequests);
-            TakeAnswer(false, cTBNetMessage());
+            TakeAnswer(false, cTBNetMessage(), true);
         }
         if (storeOverdue()) {
             const sDirectRequest store = mStoresAwaited.front();
             mStoresAwaited.pop_front();
-            TRACE_ERR("%s: store of preset %d unanswered after %d ms: taken as refused", GetName(),
-                      int(store.mScene) + 1, bound);
+            TRACE_ERR("%s: store of preset %d unanswered after %d ms: given up", GetName(), int(store.mScene) + 1,
+                      bound);
             ReplaceSender(mStoreRequests);
-            DirectRequestRefused(store);
+            DirectRequestRefused(store, true);
             if (!mStoresAwaited.empty()) {
                 sendNext = true;
                 next = mStoresAwaited.front().mScene;
@@ -942,6 +1019,23 @@ void cSceneManagerBackend::ExpireOverdueSlot()
     }
     if (sendNext)
         SendStore(next);
+}
+
+void cSceneManagerBackend::SetAsideHeaderSender()
+{
+    // One late fetch at a time, so that what waits stays bounded: an older
+    // one still waiting goes now, which frees its name for the new machine
+    // sender. It goes too when its answer is taken, and with the
+    // connection.
+    if (mLateHeaderRequests && !mLateHeaderAnswered)
+        TRACE_ERR("%s: header of preset %d never answered", GetName(), mLateHeaderScene + 1);
+    mLateHeaderRequests.reset();
+    const bool first = std::strcmp(mMachineRequests->GetName(), FETCHES_NAMES[0]) == 0;
+    mLateHeaderRequests = std::move(mMachineRequests);
+    mLateHeaderRequests->SetKind(cRequestSender::LATE_HEADER);
+    mLateHeaderScene = mActiveScene;
+    mLateHeaderAnswered = false;
+    mMachineRequests.reset(new cRequestSender(FETCHES_NAMES[first ? 1 : 0], *this, cRequestSender::MACHINE));
 }
 
 void cSceneManagerBackend::LockRefused()
@@ -956,13 +1050,17 @@ void cSceneManagerBackend::LockRefused()
     DirectRequestRefused(request);
 }
 
-void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request)
+void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request, bool unanswered)
 {
     const int preset = int(request.mScene) + 1;
-    TRACE_ERR("%s: request %d for preset %d refused", GetName(), int(request.mMethod), preset);
+    TRACE_ERR("%s: request %d for preset %d %s", GetName(), int(request.mMethod), preset,
+              unanswered ? "unanswered" : "refused");
     QString text;
     switch (request.mMethod) {
-    case M_STORE: text = QStringLiteral("Preset %1 was not stored"); break;
+    case M_STORE:
+        text = unanswered ? QStringLiteral("The unit did not answer storing preset %1")
+                          : QStringLiteral("Preset %1 was not stored");
+        break;
     case M_DELETE: text = QStringLiteral("Preset %1 was not deleted"); break;
     case M_SET_NAME: text = QStringLiteral("Preset %1 was not renamed"); break;
     case M_SET_DESCRIPTION: text = QStringLiteral("The description of preset %1 was not changed"); break;
@@ -1190,9 +1288,10 @@ void cSceneManagerBackend::setCustomMIDIAndIPForScene(int SceneIndex, QString MI
 
     cSyscallPollLocker lock;
     std::lock_guard<std::mutex> locker(mRequestMutex);
-    mMIDIStore = {true, SceneIndex};
+    const int ok = ++mStoreOKs;
+    mMIDIStore = {true, SceneIndex, ok};
     mMIDIStoreBytes = midi;
-    mIPStore = {true, SceneIndex};
+    mIPStore = {true, SceneIndex, ok};
     mIPStoreRecord = record;
     UpdateActiveRequest();
 }
@@ -1204,7 +1303,7 @@ void cSceneManagerBackend::setPlaybackInfoForScene(int SceneIndex, int Track, in
     emit playbackInfoForSceneChanged();
     cSyscallPollLocker lock;
     std::lock_guard<std::mutex> locker(mRequestMutex);
-    mPlaybackStore = {true, SceneIndex};
+    mPlaybackStore = {true, SceneIndex, ++mStoreOKs};
     mPlaybackStoreTrack = Track;
     mPlaybackStoreMode = Mode;
     UpdateActiveRequest();

@@ -23,15 +23,23 @@
 // A request of the machine, or a store, that the unit leaves unanswered for
 // longer than it ever takes (the answer bound: a store captures every
 // object and writes the scene's file, and an add of one object waits for a
-// store running) is taken as refused. Its sender is replaced by a new net
-// object, so that a late answer reaches no-one instead of being taken for
-// the next request's.
+// store running) is given up: a store or an add is told as unanswered, a
+// fetch is taken as refused. Its sender is replaced by a new net object, so
+// that a late answer is not taken for the next request's. A header fetch
+// given up leaves the row as it was (the unit never said the scene is
+// damaged): its sender is set aside, under the other of the two fetch
+// names, until its answer comes, the next header fetch is given up or the
+// connection ends, and the late answer it gets is the row's.
 //
 // A header the unit refuses is a scene whose file it cannot read: the row
 // shows it damaged ("(damaged)" for a name, no data), never a name or data
 // the unit does not hold. The unit refuses a recall of such a scene (it
 // reports no recall, and reports the scene's header changed); a recall
 // sent whose scene's header then comes back refused is told to the user.
+//
+// An add of a scene's external control (custom MIDI and custom IP) or
+// track that the unit refuses (a locked or damaged scene) is told once for
+// the dialog's OK that sent it, and the scene's header is fetched again.
 //
 // A store, delete or header edit the unit refuses (a locked scene, or one
 // whose file it could not write) changes nothing there and reports no
@@ -353,7 +361,16 @@ private:
     void HandleReply(const cTBNetMessage& message);
     // Request mutex held: the active request's answer (a refusal when ok is
     // false; message is then not read).
-    void TakeAnswer(bool ok, const cTBNetMessage& message);
+    // unanswered: given up past the answer bound (ok is then false).
+    void TakeAnswer(bool ok, const cTBNetMessage& message, bool unanswered = false);
+    // Request mutex held: a header the unit answered (ok) or refused.
+    void TakeHeader(int scene, bool ok, const cTBNetMessage& message);
+    // Request mutex held: the add of the active request's object was refused
+    // or left unanswered.
+    void SceneObjectNotStored(bool unanswered);
+    // Syscall thread, dispatch lock held: the answer to a header fetch
+    // given up.
+    void HandleLateHeader(const cTBNetMessage& message);
     // Dispatch lock held: sends through the requests object.
     bool SendDirect(UWORD method, const cTBNetMessage& payload, bool needsValidScene, UWORD scene);
     struct sDirectRequest {
@@ -369,7 +386,8 @@ private:
     void SendStore(UWORD scene);
     void LockRefused();
     // Request mutex held: shows the unit's header again and tells the user.
-    void DirectRequestRefused(const sDirectRequest& request);
+    // unanswered: a store given up past the answer bound.
+    void DirectRequestRefused(const sDirectRequest& request, bool unanswered = false);
     void DropCombinedEditor();
     void PendingFilterFetch(int scene);
     bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }
@@ -406,6 +424,8 @@ private:
     struct sPending {
         bool mPending = false;
         int mScene = 0;
+        // The dialog OK a store comes from (see mStoreOKs).
+        int mOK = 0;
     };
     sPending mFilterFetch, mMIDIFetch, mPlaybackFetch, mIPFetch;
     sPending mMIDIStore, mPlaybackStore, mIPStore;
@@ -413,6 +433,12 @@ private:
     int mPlaybackStoreTrack = 0;
     int mPlaybackStoreMode = 0;
     sCustomIPMessage mIPStoreRecord;
+    // Request mutex: a number for each dialog OK that asks for stores, the
+    // active request's, and the last one whose refusal was told (an OK of
+    // the external-control dialog sends two adds, and is told once).
+    int mStoreOKs = 0;
+    int mActiveOK = 0;
+    int mToldOK = 0;
 
     std::atomic<int> mLastRecalled{NO_SCENE};
     QQmlObjectListModel<cSceneBackend>* mSceneBackends = nullptr;
@@ -434,6 +460,9 @@ private:
     // Dispatch lock held: ends sender and makes its successor, which has a
     // handle of its own.
     void ReplaceSender(std::unique_ptr<cRequestSender>& sender);
+    // Dispatch lock and request mutex held: the machine sender of the
+    // header fetch given up waits for its answer, a new one takes its place.
+    void SetAsideHeaderSender();
     void MakeSenders();
     void DeleteSenders();
     std::unique_ptr<cRequestSender> mRequests;
@@ -441,5 +470,10 @@ private:
     std::unique_ptr<cRequestSender> mLockRequests;
     std::unique_ptr<cRequestSender> mFilterRequests;
     std::unique_ptr<cRequestSender> mMachineRequests;
+    // Dispatch lock, then the request mutex: the sender of the last header
+    // fetch given up, the fetch's scene and whether its answer came.
+    std::unique_ptr<cRequestSender> mLateHeaderRequests;
+    int mLateHeaderScene = 0;
+    bool mLateHeaderAnswered = false;
     cTBNetMessage mRequest;
 };

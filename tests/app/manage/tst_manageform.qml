@@ -6,7 +6,8 @@ import "qrc:/qml"
 // The Manage page offline on the real scene-list backend: store with its
 // tick, rename and back, the power-up preset, the external-control and
 // custom IP dialog with its 49-byte limit (a recalled preset then sends
-// its UDP message), the track dialog, and a preset whose file is damaged.
+// its UDP message), the track dialog, a preset whose file is damaged, and
+// the external control or track of a locked or damaged preset refused.
 Item {
     id: root
     width: 900
@@ -257,7 +258,8 @@ Item {
 
         // A preset whose file the unit finds damaged (emptied or cut behind
         // its back) shows as damaged: a rename or recall of it is refused
-        // and told once, and no name, tick or recall mark shows.
+        // and told once, and no name, tick or recall mark shows. It can
+        // still be deleted.
         function test_7_damagedPreset_data() {
             return [
                 { tag: "rename, empty file", action: "rename", cut: false, told: "Preset 62 was not renamed" },
@@ -298,9 +300,76 @@ Item {
             compare(name.placeholderText, "(damaged)")
             compare(scenes.lastSceneNumberRecalled, recalled)
 
-            row(scene).deleteScene()
+            clickOn(find("deleteButton"))
+            var confirm = findChild(form, "presetConfirmDialog")
+            tryCompare(confirm, "opened", true, 60000)
+            compare(findChild(confirm, "message").text, "Delete Preset 62 - are you sure?")
+            clickOn(findChild(confirm, "okButton"))
+            tryCompare(confirm, "visible", false, 60000)
             tryCompare(row(scene), "damaged", false, 60000)
-            compare(findChild(delegate, "label").text, "62: ")
+            tryCompare(findChild(delegate, "label"), "text", "62: ", 60000)
+            verify(!sceneSupport.sceneFileExists(scene))
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            compare(sceneSupport.dialogs().slice(told), [data.told])
+        }
+
+        // The unit refuses the external control or track of a locked or
+        // damaged preset: the dialog's OK is told once, and the row shows
+        // the preset as the unit holds it.
+        function test_8_refusedExtras_data() {
+            return [
+                { tag: "external control, locked", dialog: "sceneExtrasDialog", button: "extrasButton",
+                  damaged: false, told: "The external control of preset 63 was not stored" },
+                { tag: "track, damaged", dialog: "trackPlaybackDialog", button: "trackButton",
+                  damaged: true, told: "The playback track of preset 63 was not stored" }
+            ]
+        }
+        function test_8_refusedExtras(data) {
+            var scene = 62
+            emptyScene(scene)
+            choose(scene)
+            var delegate = find("presetList").itemAtIndex(scene)
+            clickOn(find("storeButton"))
+            tryCompare(row(scene), "hasData", true, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            if (data.damaged) {
+                // Another preset stored next, so that the unit reads this
+                // one from its file, which is then damaged.
+                emptyScene(scene + 1)
+                choose(scene + 1)
+                clickOn(find("storeButton"))
+                tryCompare(row(scene + 1), "hasData", true, 60000)
+                tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+                verify(sceneSupport.damageSceneFile(scene, false))
+                choose(scene)
+            } else {
+                clickOn(find("lockBox"))
+                tryCompare(row(scene), "locked", true, 60000)
+            }
+            var told = sceneSupport.dialogs().length
+
+            var dialog = findChild(form, data.dialog)
+            clickOn(find(data.button))
+            tryCompare(dialog, "opened", true, 60000)
+            if (data.button === "extrasButton")
+                typeInto(findChild(dialog, "midiField"), "F0 01")
+            clickOn(findChild(dialog, "okButton"))
+            tryCompare(dialog, "visible", false, 60000)
+            tryVerify(function() { return sceneSupport.dialogs().length > told }, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0
+                                          && sceneSupport.headersCurrent() === 500 }, 60000)
+            compare(sceneSupport.dialogs().slice(told), [data.told])
+            if (data.damaged) {
+                tryCompare(findChild(delegate, "label"), "text", "63: (damaged)", 60000)
+                row(scene).deleteScene()
+                tryCompare(row(scene), "damaged", false, 60000)
+                emptyScene(scene + 1)
+            } else {
+                verify(row(scene).locked)
+                clickOn(find("lockBox"))
+                tryCompare(row(scene), "locked", false, 60000)
+                emptyScene(scene)
+            }
         }
     }
 }
