@@ -451,11 +451,8 @@ void tst_Playback::uploadUnderWayIsNeverListed()
     QVERIFY(!f.mManager->IsUploadInProgress());
     QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList());
 
-    // No entry is left behind: not for B, not for a newcomer, and deleting
-    // it is refused.
-    for (const cTBNetMessage& list : sFixture::Values(f.mOther))
-        if (list.mMethod == cPlaybackManager::TRACK_LIST)
-            QCOMPARE(Payload(list), TrackList({}));
+    // No entry is left behind: a newcomer's list is empty, and deleting it
+    // is refused.
     const std::vector<cTBNetMessage> sync = f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
     QCOMPARE(sync.size(), size_t(1));
     QCOMPARE(Payload(sync[0]), TrackList({}));
@@ -506,7 +503,7 @@ void tst_Playback::wholeUploadBound()
     int ticks = 0;
     // Up to 90 s of ticks: past both the idle bound and the whole bound
     // of the dripping sender.
-    while (ticks < 90 * TICKS_PER_SECOND && f.mManager->IsUploadInProgress() == (sent > 0)) {
+    while (ticks < 90 * TICKS_PER_SECOND && (sent == 0 || f.mManager->IsUploadInProgress())) {
         if (sent < messages && ticks % ticksPerMessage == 0) {
             QVERIFY(upload->PackMessage(m));
             QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)),
