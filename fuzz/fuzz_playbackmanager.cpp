@@ -154,6 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     CheckConfined(target);
+    // Every listed track is a whole file in the folder: a file still being
+    // received is never listed, and one that has gone leaves the list.
+    for (const auto& track : target.mManager->GetTracks())
+        if (!QFileInfo(track.second.mFullPath).isFile())
+            abort();
     if (target.mManager->GetNextTrackId() == 0)
         abort(); // every refresh moves the next id on
     return 0;

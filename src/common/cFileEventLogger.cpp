@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimerEvent>
 
@@ -298,21 +299,39 @@ bool cFileEventLogger::CopyDirectory(const QString& source, const QString& desti
     return true;
 }
 
-void cFileEventLogger::CopyEventLogsSlot()
+bool cFileEventLogger::CopyLogsInto(const QString& exportPath)
 {
     if (mEventsPending)
         Flush();
 
-    const QString exportPath = mExportDirectory.absolutePath();
+    bool copied = true;
     QString error;
-    if (!CopyDirectory(mLogDirectory.absolutePath(), exportPath, error))
+    if (!CopyDirectory(mLogDirectory.absolutePath(), exportPath, error)) {
         TRACE_ERR("%s", error.toLocal8Bit().constData());
+        copied = false;
+    }
     error.clear();
     if (!CopyDirectory(QLatin1String(STAGEBOX_LOG_DIRECTORY),
                        exportPath + QDir::separator() + QLatin1String(STAGEBOX_EXPORT_FOLDER)
                            + QDir::separator(),
-                       error))
+                       error)) {
         TRACE_ERR("%s", error.toLocal8Bit().constData());
+        copied = false;
+    }
+    return copied;
+}
+
+void cFileEventLogger::CopyEventLogsSlot()
+{
+    // Staged in a folder of this request's own: a folder of the export
+    // name in the home folder is the user's, and peers may ask for a copy.
+    QTemporaryDir staging;
+    const QString exportPath = staging.filePath(mExportDirectory.dirName());
+    if (!staging.isValid())
+        TRACE_ERR("No temporary folder for the event log copy: %s",
+                  staging.errorString().toLocal8Bit().constData());
+    else
+        CopyLogsInto(exportPath);
 
     // The unit's web folder does not exist on the desktop and is not made
     // here: neither the old tar file is removed nor a new one written.
@@ -326,8 +345,7 @@ void cFileEventLogger::CopyEventLogsSlot()
 
     TRACE_ERR("Skipped archiving %s into %s: no unit web folder on this platform",
               exportPath.toLocal8Bit().constData(), UNIT_EXPORT_TAR);
-    if (!QDir(exportPath).removeRecursively())
-        TRACE_ERR("Failed to remove export directory");
+    // staging goes here, with the copy.
 
     CleanUpDumpFiles();
     emit EventLogsCopied();
@@ -341,11 +359,32 @@ void cFileEventLogger::ArchiveEventLogsSlot(QString EventLogArchiveFilePath)
         emit EventLogsArchived(false);
         return;
     }
+    // The logs are copied into a private folder beside the archive, made
+    // for this request alone, and packed from there under the export
+    // folder's name; a folder of that name in the home folder is the
+    // user's and is neither read nor removed.
+    const QString archiveFolder = QFileInfo(EventLogArchiveFilePath).absolutePath();
+    if (!QDir().mkpath(archiveFolder)) {
+        TRACE_ERR("Archive destination %s could not be made", archiveFolder.toLocal8Bit().constData());
+        emit EventLogsArchived(false);
+        return;
+    }
+    QTemporaryDir staging(archiveFolder + QStringLiteral("/logs-XXXXXX"));
+    if (!staging.isValid()) {
+        TRACE_ERR("No temporary folder for the event log archive: %s",
+                  staging.errorString().toLocal8Bit().constData());
+        emit EventLogsArchived(false);
+        return;
+    }
+    const QString exportPath = staging.filePath(mExportDirectory.dirName());
+    // A copy cut short (a full volume) is no archive of the logs.
+    if (!CopyLogsInto(exportPath)) {
+        emit EventLogsArchived(false);
+        return;
+    }
     // Made only when written whole: a cut archive is never handed on.
-    const bool archived = cArchiveManager::ArchiveDirectory(
-        mExportDirectory.absolutePath(), EventLogArchiveFilePath, cArchiveManager::COMPRESSION_GZIP);
-    if (!QDir(mExportDirectory.absolutePath()).removeRecursively())
-        TRACE_ERR("Failed to remove export directory");
+    const bool archived = cArchiveManager::ArchiveDirectory(exportPath, EventLogArchiveFilePath,
+                                                            cArchiveManager::COMPRESSION_GZIP);
     emit EventLogsArchived(archived && QFileInfo(EventLogArchiveFilePath).isFile());
 }
 

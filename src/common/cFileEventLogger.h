@@ -10,6 +10,11 @@
 // a full list would drop an unwritten event. An event counts as written
 // once its line was flushed whole: a line the disk refuses is cut off the
 // file again and stays pending for the next second.
+//
+// A copy or an archive request copies the logs into a temporary folder
+// made for that request alone, named like the export folder (only its
+// name is used), and packs them from there; no folder outside it is read
+// or removed.
 
 #include "cBaseEventLogger.h"
 
@@ -76,6 +81,9 @@ private slots:
 
 private:
     bool OpenMainLogFileForWriting();
+    // Writes what is pending, then copies the log folder and the stagebox
+    // updater's logs into exportPath; false, traced, when a copy failed.
+    bool CopyLogsInto(const QString& exportPath);
     void CloseForGood();
     // A line's flush failed: the file is put back to end bytes and the
     // line, with those after it, stays pending.

@@ -44,7 +44,11 @@ public:
     static QString EventLogDirectory();
     static QString UnitEventLogFileName();
     static QString SystemManagerEventLogFileName();
+    // "ExportedEventLogs" in the home folder. The logger takes only its name
+    // (what the logs are packed under); it neither reads nor writes there.
     static QString EventExportDirectory();
+    // The event-log server takes only its file name, for an archive built
+    // in a private temporary folder of each request.
     static QString EventLogsTarTempFilePath();
     static QString CustomControllerConfigPath();
     static QString AudioFileDirectory();

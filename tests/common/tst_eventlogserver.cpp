@@ -302,17 +302,18 @@ void tst_EventLogServer::archiveOnFullDiskIsAnsweredFail()
     QFETCH(qint64, freeBytes);
     QTemporaryDir work;
     QVERIFY(work.isValid());
-    // The export folder holds logs that do not compress.
-    QVERIFY(QDir().mkpath(work.filePath("export")));
+    // The log folder holds logs that do not compress.
+    QVERIFY(QDir().mkpath(work.filePath("logs")));
     QByteArray noise(256 * 1024, '\0');
     QRandomGenerator generator(11);
     generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    QFile log(work.filePath("export/Sys.log"));
+    QFile log(work.filePath("logs/Sys.log"));
     QVERIFY(log.open(QIODevice::WriteOnly) && log.write(noise) == noise.size() && log.flush());
     log.close();
 
-    // The server builds the archive in a folder of its own below the
-    // temporary folder, here a small volume that is full.
+    // The server builds the archive, and the logger its copy of the logs,
+    // in a folder of its own below the temporary folder, here a small
+    // volume that is full.
     cFullVolume volume(work.filePath("tmp"), 1024 * 1024);
     QVERIFY2(volume.Holds(), volume.Why());
     QVERIFY(volume.Fill(freeBytes));

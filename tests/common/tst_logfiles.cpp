@@ -1,5 +1,6 @@
 #include "TBNetTestSupport.h"
 #include "FullVolume.h"
+#include "cArchiveManager.h"
 #include "cFileEventLogger.h"
 #include "TestMain.h"
 
@@ -45,7 +46,7 @@ private slots:
     void removeAllDeletesLogsAndDumps();
     void copyOverExistingFileFails();
     void copyAndArchive();
-    void archiveWithoutExportFolderFails();
+    void archiveWithoutExportFolder();
 
 private:
     QString Logs() const { return mWork->filePath("logs"); }
@@ -293,32 +294,48 @@ void tst_LogFiles::copyAndArchive()
     QSignalSpy archived(logger.data(), &cBaseEventLogger::EventLogsArchived);
     logger->EventLoggerReportErrorEvent("pending");
     logger->Deliver();
-    WriteLines(mWork->filePath("export/Sys.log"), {"stale"}); // the copy cannot overwrite it
+    // A folder of the export's name is someone else's: neither read nor
+    // written nor removed.
+    WriteLines(mWork->filePath("export/Sys.log"), {"stale"});
 
     logger->CopyEventLogs();
     logger->Deliver();
     QCOMPARE(copied.size(), 1);
-    QVERIFY(mTraces->Contains("Failed to copy file '"));
+    QVERIFY(!mTraces->Contains("Failed to copy file '"));
     QVERIFY(mTraces->Contains("System diagnostics failed 1 RunShellCommand only supported on Linux"));
     QVERIFY(!QFileInfo::exists("/www"));
     // The pending event was written first.
     QFile main(Main());
     QVERIFY(main.open(QIODevice::ReadOnly));
     QVERIFY(main.readAll().contains(" :: pending :: 2 :: -1"));
-    // The export folder is packed for the unit and removed afterwards.
-    QVERIFY(!QFileInfo::exists(mWork->filePath("export")));
 
-    WriteLines(mWork->filePath("export/Sys.log"), {"copied"});
+    logger->EventLoggerReportErrorEvent("later");
+    logger->Deliver();
     const QString archive = mWork->filePath("out/ExportedEventLogs.tar.gz");
     logger->ArchiveEventLogs(archive.toLocal8Bit().constData());
     logger->Deliver();
     QCOMPARE(archived.size(), 1);
     QCOMPARE(archived.first().first().toBool(), true);
-    QVERIFY(QFileInfo(archive).size() > 0);
-    QVERIFY(!QFileInfo::exists(mWork->filePath("export")));
+    // The log folder as it is once pending events are written, under the
+    // export folder's name; nothing else is left beside the archive.
+    QVERIFY(cArchiveManager::Extract(archive, mWork->filePath("unpacked")));
+    QFile packed(mWork->filePath("unpacked/export/Sys.log"));
+    QVERIFY(packed.open(QIODevice::ReadOnly));
+    const QByteArray packedLog = packed.readAll();
+    QVERIFY(packedLog.contains(" :: pending :: 2 :: -1"));
+    QVERIFY(packedLog.contains(" :: later :: 2 :: -1"));
+    QVERIFY(!packedLog.contains("stale"));
+    QCOMPARE(QDir(mWork->filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"ExportedEventLogs.tar.gz"});
+
+    QFile kept(mWork->filePath("export/Sys.log"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("stale\n"));
+    QCOMPARE(QDir(mWork->filePath("export")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"Sys.log"});
 }
 
-void tst_LogFiles::archiveWithoutExportFolderFails()
+void tst_LogFiles::archiveWithoutExportFolder()
 {
     QScopedPointer<cTestFileLogger> logger(MakeLogger());
     logger->Start();
@@ -328,9 +345,10 @@ void tst_LogFiles::archiveWithoutExportFolderFails()
     logger->ArchiveEventLogs(nullptr);
     logger->Deliver();
     QCOMPARE(archived.size(), 2);
-    QCOMPARE(archived.at(0).first().toBool(), false);
+    QCOMPARE(archived.at(0).first().toBool(), true);
+    QVERIFY(cArchiveManager::GetFileList(archive).contains("export/Sys.log"));
     QCOMPARE(archived.at(1).first().toBool(), false);
-    QVERIFY(!QFileInfo::exists(archive));
+    QVERIFY(!QFileInfo::exists(mWork->filePath("export")));
     QVERIFY(!QFileInfo::exists("/www"));
 }
 

@@ -85,6 +85,8 @@ private slots:
     void sceneUploadsOfTwoClients();
     void sceneManagerServesTheNextClient_data();
     void sceneManagerServesTheNextClient();
+    void eventLogArchive_data();
+    void eventLogArchive();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -584,6 +586,101 @@ void tst_ZrmHostServe::sceneUploadsOfTwoClients()
     QVERIFY(answer(b, frame));
     QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
     QCOMPARE(frame.mData, QByteArray("b"));
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::eventLogArchive_data()
+{
+    QTest::addColumn<bool>("copyFirst");
+    QTest::newRow("archive") << false;
+    QTest::newRow("copy, then archive") << true;
+}
+
+// The "Event Log Server" packs the served unit's logs for a raw client; a
+// folder of the export's name in the home folder is the user's and stays.
+void tst_ZrmHostServe::eventLogArchive()
+{
+    QFETCH(bool, copyFirst);
+    constexpr UWORD M_COPY = 0x1006;
+    constexpr UWORD M_ARCHIVE = 0x1008;
+    constexpr UWORD M_ARCHIVE_PART = 0x1009;
+    constexpr UWORD M_ARCHIVE_FAILED = 0x100A;
+    constexpr UWORD M_MARKER = 0x100B;
+    QTemporaryDir data;
+    QTemporaryDir home;
+    const QString planted = home.filePath("ExportedEventLogs");
+    QVERIFY(QDir().mkpath(planted + "/inner"));
+    const QMap<QString, QByteArray> mine{{"mine.log", "the user's own"}, {"inner/deep.log", "deep"}};
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        QFile file(planted + "/" + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    // The tool reads its home folder from the environment it starts with.
+    const QByteArray ourHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    sServer server(data.path());
+    qputenv("HOME", ourHome);
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient client;
+    QVERIFY(client.Connect(port));
+    const UWORD logServer = client.Find("Event Log Server", OUR_SUBSCRIBER);
+    QVERIFY(logServer != INVALID_HANDLE);
+
+    client.Send(logServer, OUR_SUBSCRIBER, M_MARKER, QByteArray());
+    if (copyFirst)
+        client.Send(logServer, OUR_SUBSCRIBER, M_COPY, QByteArray());
+    client.Send(logServer, OUR_SUBSCRIBER, M_ARCHIVE, QByteArray());
+    QByteArray archive;
+    sFrame frame;
+    while (true) {
+        QVERIFY(client.Next(
+            [](const sFrame& f) {
+                return f.mDestination == OUR_SUBSCRIBER
+                       && (f.mMethod == M_ARCHIVE_PART || f.mMethod == M_ARCHIVE_FAILED);
+            },
+            frame));
+        QCOMPARE(frame.mMethod, M_ARCHIVE_PART);
+        QVERIFY(frame.mData.size() > 4);
+        archive += frame.mData.mid(4);
+        if ((quint32(Word(frame.mData, 0)) << 16 | Word(frame.mData, 2)) == 0)
+            break;
+    }
+
+    // A gzip tar of the log folder's files under "ExportedEventLogs", the
+    // marker written before the archive was made.
+    QTemporaryDir unpacked;
+    QFile file(unpacked.filePath("logs.tar.gz"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(archive) == archive.size() && file.flush());
+    file.close();
+    QProcess tar;
+    tar.start("tar", {"-xzf", file.fileName(), "-C", unpacked.path()});
+    QVERIFY(tar.waitForFinished(60000));
+    QCOMPARE(tar.exitCode(), 0);
+    const QString logFolder = data.filePath("PersistentData/Unit/EventLogs");
+    const QStringList logs = QDir(logFolder).entryList(QDir::Files);
+    QVERIFY(!logs.isEmpty());
+    QCOMPARE(QDir(unpacked.filePath("ExportedEventLogs")).entryList(QDir::Files), logs);
+    QByteArray packed;
+    for (const QString& log : logs) {
+        QFile one(unpacked.filePath("ExportedEventLogs/" + log));
+        QVERIFY(one.open(QIODevice::ReadOnly));
+        packed += one.readAll();
+    }
+    QVERIFY(packed.contains("EVENT_LOG_SUPPRESSION_MARKER"));
+
+    // The user's folder is as it was.
+    QStringList found;
+    QDirIterator it(planted, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(planted).relativeFilePath(it.next());
+    found.sort();
+    QCOMPARE(found, QStringList(mine.keys()));
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        QFile kept(planted + "/" + it.key());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), it.value());
+    }
     QCOMPARE(server.Terminate(), 0);
 }
 

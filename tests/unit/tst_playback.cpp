@@ -101,22 +101,34 @@ struct sFixture {
     // Sends method with payload from the app; the replies it got (methods 2, 3).
     QList<UWORD> Send(UWORD method, const QByteArray& payload, UWORD connectionId = 0)
     {
+        return SendFrom(mApp, connectionId, method, payload);
+    }
+    // Sends method with payload from probe, as if on connectionId; the
+    // replies probe got.
+    QList<UWORD> SendFrom(cProbeObject& probe, UWORD connectionId, UWORD method, const QByteArray& payload)
+    {
         cTBNetMessage m(UWORD(payload.size()));
         if (!payload.isEmpty())
             std::memcpy(m.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         m.mConnectionId = connectionId;
         m.mDestination = mManager->GetHandle();
-        m.mSource = mApp.GetHandle();
+        m.mSource = probe.GetHandle();
         m.mMethod = method;
         std::vector<cTBNetMessage> kept;
-        for (const cTBNetMessage& r : mApp.mReceived)
+        for (const cTBNetMessage& r : probe.mReceived)
             if (r.mMethod >= PARAMETER_BASE)
                 kept.push_back(r);
-        mApp.mReceived = kept;
+        probe.mReceived = kept;
+        // Replies on a remote connection go out through the network.
+        const size_t sentBefore = RecordingNetwork().mSentMessages.size();
         PostAndPoll(m);
         QList<UWORD> replies;
-        for (const cTBNetMessage& r : mApp.mReceived)
-            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+        const std::vector<cTBNetMessage>& sent = RecordingNetwork().mSentMessages;
+        const std::vector<cTBNetMessage> received(
+            connectionId == 0 ? probe.mReceived : std::vector<cTBNetMessage>(sent.begin() + long(sentBefore), sent.end()));
+        for (const cTBNetMessage& r : received)
+            if ((r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL) && r.mDestination == probe.GetHandle()
+                && r.mConnectionId == connectionId)
                 replies << r.mMethod;
         return replies;
     }
@@ -159,6 +171,10 @@ private slots:
     void uploadRefusals_data();
     void uploadRefusals();
     void competingAndCutUploads();
+    void uploadUnderWayIsNeverListed_data();
+    void uploadUnderWayIsNeverListed();
+    void wholeUploadBound_data();
+    void wholeUploadBound();
     void fullVolumeKeepsNoTrack_data();
     void fullVolumeKeepsNoTrack();
     void deleteTrack();
@@ -387,6 +403,142 @@ void tst_Playback::competingAndCutUploads()
     QCOMPARE(ReadFile(prefix + "other"), QByteArray("b"));
 }
 
+void tst_Playback::uploadUnderWayIsNeverListed_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("sender cancels") << "cancel";
+    QTest::newRow("sender's connection ends") << "connection";
+    QTest::newRow("sender falls silent") << "silent";
+}
+
+// A on connection 4 uploads a second track; B on connection 5 deletes the
+// first meanwhile, then A's upload is given up.
+void tst_Playback::uploadUnderWayIsNeverListed()
+{
+    QFETCH(QString, end);
+    const UWORD a = 4;
+    const UWORD b = 5;
+    sFixture f;
+    f.Make();
+    QCOMPARE(f.Upload(f.Source("first", "1")), QList<UWORD>{M_REPLY_OK});
+    f.Subscribe(f.mOther, cPlaybackManager::TRACK_LIST);
+
+    std::unique_ptr<cTBNetFileTransfer> second(
+        cTBNetFileTransfer::Construct(f.Source("second", QByteArray(50000, '2'))));
+    cTBNetMessage m;
+    QVERIFY(second->PackMessage(m));
+    QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_OK});
+    QVERIFY(QFileInfo::exists(f.mFolder + "/00002 - second"));
+
+    // The half-written file is no track, in the list B is told or in a lookup.
+    QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::DELETE_TRACK, Bytes({0, 1})), QList<UWORD>());
+    std::vector<cTBNetMessage> informed = sFixture::Values(f.mOther);
+    QCOMPARE(informed.size(), size_t(1));
+    QCOMPARE(Payload(informed[0]), TrackList({}));
+    QCOMPARE(f.mManager->GetFilePath(2), QString());
+    QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::DELETE_TRACK, Bytes({0, 2})),
+             QList<UWORD>{M_REPLY_FAIL});
+    QVERIFY(QFileInfo::exists(f.mFolder + "/00002 - second"));
+
+    if (end == "cancel") {
+        QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, QByteArray()), QList<UWORD>{M_REPLY_OK});
+    } else if (end == "connection") {
+        f.mManager->ConnectionTerminated(a, true);
+    } else {
+        for (int t = 0; t < cPlaybackManager::TRANSFER_TIMEOUT_TICKS; ++t)
+            f.mManager->ActionTick();
+    }
+    QVERIFY(!f.mManager->IsUploadInProgress());
+    QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList());
+
+    // No entry is left behind: a newcomer's list is empty, and deleting it
+    // is refused.
+    const std::vector<cTBNetMessage> sync = f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
+    QCOMPARE(sync.size(), size_t(1));
+    QCOMPARE(Payload(sync[0]), TrackList({}));
+    QVERIFY(f.mManager->GetTracks().empty());
+    QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::DELETE_TRACK, Bytes({0, 2})),
+             QList<UWORD>{M_REPLY_FAIL});
+
+    // B's upload is taken and listed under a fresh id.
+    QVERIFY(f.mManager->GetNextTrackId() > 2);
+    const QString name = cPlaybackManager::TrackFilePrefix(f.mManager->GetNextTrackId()) + "b";
+    std::unique_ptr<cTBNetFileTransfer> upload(cTBNetFileTransfer::Construct(f.Source("b", "b")));
+    QVERIFY(upload->PackMessage(m));
+    QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_OK});
+    QCOMPARE(QDir(f.mFolder).entryList(QDir::Files), QStringList{name});
+    QCOMPARE(f.mManager->GetTracks().size(), size_t(1));
+}
+
+void tst_Playback::wholeUploadBound_data()
+{
+    QTest::addColumn<int>("ticksPerMessage");
+    QTest::addColumn<bool>("givenUp");
+    // One message within every idle bound keeps no upload alive for long.
+    QTest::newRow("a message every 25 s") << 1250 << true;
+    // 70 KB/s, past the first 30 s: a slow but steady sender finishes.
+    QTest::newRow("a message every 0.5 s") << 25 << false;
+}
+
+void tst_Playback::wholeUploadBound()
+{
+    constexpr int TICKS_PER_SECOND = 50; // 20 ms ticks
+    QFETCH(int, ticksPerMessage);
+    QFETCH(bool, givenUp);
+    const UWORD a = 4;
+    const UWORD b = 5;
+    sFixture f;
+    f.Make();
+    f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
+    // 120 messages: 60 s of ticks at the steady rate.
+    const int messages = 120;
+    const QByteArray contents(35000 * messages - 100, 'a');
+    std::unique_ptr<cTBNetFileTransfer> upload(cTBNetFileTransfer::Construct(f.Source("long", contents)));
+    std::unique_ptr<cTBNetFileTransfer> other(cTBNetFileTransfer::Construct(f.Source("other", "b")));
+    cTBNetMessage intruder;
+    QVERIFY(other->PackMessage(intruder));
+
+    cTBNetMessage m;
+    int sent = 0;
+    int ticks = 0;
+    // Up to 90 s of ticks: past both the idle bound and the whole bound
+    // of the dripping sender.
+    while (ticks < 90 * TICKS_PER_SECOND && (sent == 0 || f.mManager->IsUploadInProgress())) {
+        if (sent < messages && ticks % ticksPerMessage == 0) {
+            QVERIFY(upload->PackMessage(m));
+            QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)),
+                     QList<UWORD>{M_REPLY_OK});
+            ++sent;
+            if (sent == messages)
+                break;
+        }
+        f.mManager->ActionTick();
+        ++ticks;
+    }
+    const QString file = f.mFolder + "/00001 - long";
+    if (givenUp) {
+        QVERIFY(!f.mManager->IsUploadInProgress());
+        QVERIFY(sent < messages);
+        // Cut soon after the first 30 s, well before the idle bound would
+        // have let the drip run on.
+        QVERIFY2(ticks < 35 * TICKS_PER_SECOND, qPrintable(QString::number(ticks)));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(f.mLogger.Contains("Upload abandoned"));
+        // The next message of A is no upload of its own, and B is taken.
+        QVERIFY(upload->PackMessage(m));
+        QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_FAIL});
+        QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::UPLOAD_FILE, Payload(intruder)),
+                 QList<UWORD>{M_REPLY_OK});
+        QCOMPARE(QDir(f.mFolder).entryList(QDir::Files).size(), 1);
+        QVERIFY(QDir(f.mFolder).entryList(QDir::Files).first().endsWith(" - other"));
+    } else {
+        QCOMPARE(sent, messages);
+        QVERIFY(!f.mManager->IsUploadInProgress());
+        QCOMPARE(ReadFile(file), contents);
+        QVERIFY(!f.mLogger.Contains("Upload abandoned"));
+    }
+}
+
 void tst_Playback::fullVolumeKeepsNoTrack_data()
 {
     QTest::addColumn<int>("size");
@@ -438,12 +590,13 @@ void tst_Playback::deleteTrack()
     f.Subscribe(f.mApp, cPlaybackManager::TRACK_LIST);
     f.Subscribe(f.mApp, cPlaybackManager::DISK_USAGE);
 
-    // Unknown ids and short requests send nothing.
-    f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 9}));
-    f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0}));
+    // Unknown ids and short requests are refused and change nothing.
+    QCOMPARE(f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 9})), QList<UWORD>{M_REPLY_FAIL});
+    QCOMPARE(f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0})), QList<UWORD>{M_REPLY_FAIL});
     QVERIFY(sFixture::Values(f.mApp).empty());
 
-    f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 3}));
+    // A deletion done is not answered.
+    QCOMPARE(f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 3})), QList<UWORD>());
     QVERIFY(!QFileInfo::exists(f.mFolder + "/00003 - a"));
     std::vector<cTBNetMessage> informed = sFixture::Values(f.mApp);
     QCOMPARE(informed.size(), size_t(2));
@@ -451,10 +604,14 @@ void tst_Playback::deleteTrack()
     QCOMPARE(informed[1].mMethod, UWORD(cPlaybackManager::DISK_USAGE));
     QVERIFY(informed[1].GetDataBufferSLONG(4) > 1);
 
-    // A track whose file has gone cannot be removed: nothing is sent.
+    // A track whose file has gone cannot be removed: refused, and its
+    // entry leaves the list.
     QFile::remove(f.mFolder + "/00004 - b");
-    f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 4}));
-    QVERIFY(sFixture::Values(f.mApp).empty());
+    QCOMPARE(f.Send(cPlaybackManager::DELETE_TRACK, Bytes({0, 4})), QList<UWORD>{M_REPLY_FAIL});
+    informed = sFixture::Values(f.mApp);
+    QCOMPARE(informed.size(), size_t(1));
+    QCOMPARE(Payload(informed[0]), TrackList({}));
+    QCOMPARE(f.mManager->GetFilePath(4), QString());
 }
 
 void tst_Playback::deleteAllLeavesLinkTargets()

@@ -9,6 +9,7 @@
 #include "cTBNetFileTransfer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <limits>
@@ -95,14 +96,21 @@ void cPlaybackManager::RefreshTrackList()
 {
     const QStringList files = mAudioFolder.entryList(QDir::Files, QDir::Unsorted);
     const QString folder = mAudioFolder.absolutePath();
+    // Rebuilt from what the folder holds: an entry whose file has gone
+    // leaves the list.
+    mTracks.clear();
     mNameBytes = 0;
+    const bool receiving = IsUploadInProgress();
     for (const QString& file : files) {
         const UWORD id = TrackIdFromFileName(file);
+        // Counted for the next id, but not a track until it is whole.
+        if (id > mNextTrackId)
+            mNextTrackId = id;
+        if (receiving && file == mTransferFileName)
+            continue;
         const QString name = TrackNameFromFileName(file);
         mNameBytes += ULONG(name.toLocal8Bit().size()) + 1;
         mTracks[id] = sTrack{id, name, folder + QLatin1Char('/') + file};
-        if (id > mNextTrackId)
-            mNextTrackId = id;
     }
     // One more than the highest id seen, and one more on every refresh.
     ++mNextTrackId;
@@ -238,6 +246,9 @@ void cPlaybackManager::CancelTransfer()
     mTransferConnectionId = INVALID_CONNECTION;
     mTransferSource = INVALID_HANDLE;
     mTransferIdleTicks = 0;
+    mTransferTicks = 0;
+    mTransferBytes = 0;
+    mTransferFileName.clear();
 }
 
 bool cPlaybackManager::IsUploadInProgress() const
@@ -263,17 +274,24 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
         }
         mTransfer.reset(cTBNetFileTransfer::Construct());
     }
-    const bool ok = mTransfer->UnpackMessage(message, mAudioFolder, TrackFilePrefix(mNextTrackId));
+    const bool headerTaken = mTransfer->IsHeaderDone();
+    QString fileName;
+    const bool ok =
+        mTransfer->UnpackMessage(message, mAudioFolder, TrackFilePrefix(mNextTrackId), &fileName);
     if (ok && mTransfer->IsHeaderDone()) {
+        if (!headerTaken) {
+            mTransferFileName = fileName;
+            mTransferTicks = 0;
+            mTransferBytes = 0;
+        }
         mTransferConnectionId = message.mConnectionId;
         mTransferSource = message.mSource;
         mTransferIdleTicks = 0;
+        mTransferBytes += message.GetLength();
     }
     SendReply(message, ok);
     if (mTransfer->IsComplete()) {
-        mTransfer.reset();
-        mTransferConnectionId = INVALID_CONNECTION;
-        mTransferSource = INVALID_HANDLE;
+        CancelTransfer();
         InformTrackList();
         RefreshDiskUsage();
         InformDiskUsage();
@@ -291,15 +309,28 @@ void cPlaybackManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 
 void cPlaybackManager::DeleteTrack(const cTBNetMessage& message)
 {
+    // Answered only when refused: the application sends it without waiting.
     if (!message.HasBytes(0, 2)) {
-        TRACE_ERR("Track deletion of %d bytes ignored", int(message.GetLength()));
+        TRACE_ERR("Track deletion of %d bytes refused", int(message.GetLength()));
+        SendReply(message, false);
         return;
     }
     const UWORD id = message.GetDataBufferUWORD(0);
     const QString path = GetFilePath(id);
-    if (path.isEmpty() || !QFile::remove(path))
+    if (path.isEmpty()) {
+        TRACE_ERR("Deletion of track %u refused: no such track", unsigned(id));
+        SendReply(message, false);
         return;
-    mTracks.erase(id);
+    }
+    if (!QFile::remove(path)) {
+        TRACE_ERR("Deletion of track %u refused: %s could not be removed", unsigned(id),
+                  path.toLocal8Bit().constData());
+        SendReply(message, false);
+        // A file that has gone takes its entry with it.
+        if (!QFileInfo::exists(path))
+            InformTrackList();
+        return;
+    }
     InformTrackList();
     RefreshDiskUsage();
     InformDiskUsage();
@@ -409,10 +440,22 @@ void cPlaybackManager::EntrypointMessage(cTBNetMessage& message)
 
 void cPlaybackManager::ActionTick()
 {
-    if (!IsUploadInProgress() || ++mTransferIdleTicks < TRANSFER_TIMEOUT_TICKS)
+    if (!IsUploadInProgress())
         return;
-    TRACE_ERR("Upload abandoned: its sender has been silent for %d ticks", mTransferIdleTicks);
-    CancelTransfer();
+    ++mTransferTicks;
+    if (++mTransferIdleTicks >= TRANSFER_TIMEOUT_TICKS) {
+        TRACE_ERR("Upload abandoned: its sender has been silent for %d ticks", mTransferIdleTicks);
+        CancelTransfer();
+        return;
+    }
+    const qint64 owed =
+        (mTransferTicks - TRANSFER_TIMEOUT_TICKS) * MIN_UPLOAD_BYTES_PER_SECOND / TICKS_PER_SECOND;
+    if (owed > mTransferBytes) {
+        TRACE_ERR("Upload abandoned: %lld bytes in %lld ticks, below %lld bytes a second",
+                  static_cast<long long>(mTransferBytes), static_cast<long long>(mTransferTicks),
+                  static_cast<long long>(MIN_UPLOAD_BYTES_PER_SECOND));
+        CancelTransfer();
+    }
 }
 
 void cPlaybackManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,

@@ -19,7 +19,13 @@
 //   0x1006 start track  UBYTE channel, UWORD track (relayed)
 //   0x1007 slot request UBYTE slot, UBYTE requested state
 // Commands: 0x100 one file-transfer message (answered M_REPLY_OK / FAIL),
-// 0x101 UWORD id deletes a track, 0x102 deletes every track.
+// 0x101 UWORD id deletes a track (answered M_REPLY_FAIL only when refused:
+// the id is not listed or its file cannot be removed), 0x102 deletes every
+// track.
+//
+// The list is rebuilt from the folder at every refresh, so an entry whose
+// file has gone leaves it; the file an upload is still writing is never
+// listed.
 // Status blob (10 sets, 14 sets without split mono, 11 answers), 5 bytes:
 //   0 UBYTE version 1 | 1 UWORD scene track | 3 UBYTE scene channel | 4 UBYTE split mono
 // Storage claims: begin sentinel 0x55F6 (2), split mono (1), end sentinel
@@ -56,6 +62,18 @@ public:
     // An upload whose sender has been silent this long (20 ms ticks, the
     // lost-communications limit of 30 s) is abandoned.
     static constexpr int TRANSFER_TIMEOUT_TICKS = 1500;
+    // The bound on a whole upload, as a least rate: once the upload has run
+    // for TRANSFER_TIMEOUT_TICKS, it must have brought at least this many
+    // bytes for every second past that, or it is abandoned (a whole track
+    // thus takes at most 30 s + its size at this rate).
+    // A track may be as large as a transfer carries (65535 messages of
+    // 35000 bytes, about 2.3 GB), too large for one fixed bound; the
+    // application's stop-and-wait sender moves one 35000-byte message per
+    // round trip, well above 64 KiB/s, while a sender dripping one message
+    // within every idle bound (1.4 KB/s) is cut off about 31 s in. At this
+    // rate a 50 MB track has 30 s + 13 min and the largest 30 s + 9.7 h.
+    static constexpr qint64 MIN_UPLOAD_BYTES_PER_SECOND = 64 * 1024;
+    static constexpr int TICKS_PER_SECOND = 50;
 
     enum eParameter : UWORD {
         TRACK_LIST = PARAMETER_BASE,
@@ -145,11 +163,18 @@ private:
     QDir mAudioFolder;
     std::unique_ptr<cTBNetFileTransfer> mTransfer;
     // Who sends the transfer in progress: other senders are refused until
-    // it ends; it is abandoned when that sender's connection ends or the
-    // sender stays silent for TRANSFER_TIMEOUT_TICKS.
+    // it ends; it is abandoned when that sender's connection ends, the
+    // sender stays silent for TRANSFER_TIMEOUT_TICKS, or the whole upload
+    // falls below MIN_UPLOAD_BYTES_PER_SECOND.
     UWORD mTransferConnectionId = INVALID_CONNECTION;
     UWORD mTransferSource = INVALID_HANDLE;
     int mTransferIdleTicks = 0;
+    // Ticks since the transfer's header was taken, and the message bytes
+    // taken since (header included).
+    qint64 mTransferTicks = 0;
+    qint64 mTransferBytes = 0;
+    // The file name (in the audio folder) the transfer in progress writes.
+    QString mTransferFileName;
     std::map<UWORD, sTrack> mTracks;
     ULONG mNameBytes = 0;
     ULONG mNextTrackId = 0;
