@@ -1322,6 +1322,9 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
 {
     QFETCH(int, adds);
     QFETCH(bool, leaves);
+    SetInputLevel(0, 0x8003);
+    StoreUnfiltered(3);
+    // Three objects of the capture list that never answer, found afresh.
     const char* const names[] = {"WC6 Manager 01", "WC6 Manager 02", "WC6 Manager 03"};
     std::vector<std::unique_ptr<cProbeObject>> silent;
     for (const char* name : names) {
@@ -1329,18 +1332,10 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
         Find(name)->Unregister();
         silent.emplace_back(new cProbeObject(name, 1));
     }
-    // Scene 3 stored without them (their answers given up); their late
-    // answers come, and from then on they are waited for again.
-    SetInputLevel(0, 0x8003);
-    Send(258, Word(3));
-    Ticks(3 * cSceneManager::ANSWER_BOUND_TICKS);
-    QVERIFY(Manager()->IsIdle());
-    Send(272, Word(3) + QByteArray(FILTERS, 0));
-    for (const auto& object : silent) {
-        gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), object->GetHandle(), FAIL, QByteArray()));
-        object->mReceived.clear();
+    {
+        cSyscallPollLocker lock;
+        Manager()->ClearObjectCache(INVALID_CONNECTION);
     }
-    Settle();
     Subscribe(0x1005);
     RecordingNetwork().Reset();
     Clear();
@@ -2190,6 +2185,7 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload_data()
     QTest::addColumn<int>("other");
     QTest::newRow("A goes quiet mid-upload") << int(GOES_QUIET);
     QTest::newRow("A's connection ends mid-upload") << int(LEAVES);
+    QTest::newRow("A sends a block just inside the idle bound each time") << int(TRICKLES);
 }
 
 void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
@@ -2221,6 +2217,21 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
     QVERIFY(intermediate->IsRestorePending());
     if (other == GOES_QUIET) {
         Ticks(cSceneManager::UPLOAD_IDLE_TICKS + cSceneManagerIntermediate::RETRY_TICKS);
+    } else if (other == TRICKLES) {
+        // Held up to the bound on A's whole upload, which the settings
+        // outwait.
+        PostFrom(CONNECTION_A, 264, QByteArray(FILTERS, 1));
+        PostFrom(CONNECTION_A, 264, Long(1000));
+        int ticks = 0;
+        while (ticks + cSceneManager::UPLOAD_IDLE_TICKS - 1 < cSceneManager::UPLOAD_WHOLE_TICKS) {
+            Ticks(cSceneManager::UPLOAD_IDLE_TICKS - 1);
+            ticks += cSceneManager::UPLOAD_IDLE_TICKS - 1;
+            PostFrom(CONNECTION_A, 264, QByteArray(1, 'x'));
+        }
+        Settle();
+        QVERIFY(Manager()->IsUploading());
+        QVERIFY(intermediate->IsRestorePending());
+        Ticks(cSceneManager::UPLOAD_WHOLE_TICKS - ticks + cSceneManagerIntermediate::RETRY_TICKS);
     } else {
         {
             cSyscallPollLocker lock;

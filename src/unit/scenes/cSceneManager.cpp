@@ -752,10 +752,11 @@ void cSceneManager::QueueAddObject(const cTBNetMessage& message)
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
-    const size_t queued = size_t(std::count_if(mActionQueue.begin(), mActionQueue.end(), [&](const sSceneObjectInfo& a) {
-        return !a.partOfBatch && a.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE
-            && a.replyConnection == message.mConnectionId;
-    }));
+    const auto isSingleAdd = [&message](const sSceneObjectInfo& action) {
+        return !action.partOfBatch && action.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE
+            && action.replyConnection == message.mConnectionId;
+    };
+    const size_t queued = size_t(std::count_if(mActionQueue.begin(), mActionQueue.end(), isSingleAdd));
     if (queued >= MAX_QUEUED_ADDS) {
         TRACE_ERR("%s: request 256 for \"%s\" refused: connection %d has %d adds queued", mName, name,
                   int(message.mConnectionId), int(queued));
