@@ -59,17 +59,20 @@ public:
         return mSocket.waitForBytesWritten(60000);
     }
 
-    void Send(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
+    void Send(UWORD destination, UWORD source, UWORD method, const QByteArray& data, int times = 1)
     {
+        // times copies in one write, as a peer that queues them sends them.
         QByteArray out;
-        out += char(0xF0);
-        PutWord(out, 0);
-        PutWord(out, destination);
-        PutWord(out, source);
-        PutWord(out, method);
-        PutWord(out, UWORD(data.size()));
-        out += data;
-        out += char(0xF7);
+        for (int i = 0; i < times; ++i) {
+            out += char(0xF0);
+            PutWord(out, 0);
+            PutWord(out, destination);
+            PutWord(out, source);
+            PutWord(out, method);
+            PutWord(out, UWORD(data.size()));
+            out += data;
+            out += char(0xF7);
+        }
         mSocket.write(out);
         mSocket.waitForBytesWritten(60000);
     }

@@ -21,10 +21,15 @@ namespace ZRM_TOPIC
 
 namespace {
 
-// A served unit in its own process with a data folder of its own.
+// A served unit in its own process with a data folder of its own. What it
+// writes goes to files there: a pipe nobody reads while a test waits on a
+// socket would fill, and the server would stop at its next line.
 struct sServer {
     explicit sServer(const QString& data, const QStringList& more = {})
+        : mOutputPath(data + "/serve-output.txt")
     {
+        mProcess.setStandardOutputFile(mOutputPath);
+        mProcess.setStandardErrorFile(data + "/serve-traces.txt");
         mProcess.start(ZRM_HOST_PROGRAM, QStringList{"serve", "--port", "0", "--data", data} + more);
     }
     ~sServer()
@@ -34,14 +39,20 @@ struct sServer {
             mProcess.waitForFinished(10000);
         }
     }
+    // What it wrote on its standard output so far.
+    QByteArray Output() const
+    {
+        QFile file(mOutputPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The port of the READY line, 0 when none came within the bound.
     quint16 Port()
     {
         QElapsedTimer timer;
         timer.start();
         while (mPort == 0 && timer.elapsed() < 60000 && mProcess.state() != QProcess::NotRunning) {
-            mProcess.waitForReadyRead(100);
-            mOutput += mProcess.readAllStandardOutput();
+            mProcess.waitForFinished(100);
+            mOutput = Output();
             for (const QByteArray& line : mOutput.split('\n'))
                 if (line.startsWith("READY\t"))
                     mPort = quint16(line.mid(6).trimmed().toUInt());
@@ -54,9 +65,10 @@ struct sServer {
         ::kill(pid_t(mProcess.processId()), SIGTERM);
         if (!mProcess.waitForFinished(60000))
             return -1;
-        mOutput += mProcess.readAllStandardOutput();
+        mOutput = Output();
         return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
     }
+    const QString mOutputPath;
     QProcess mProcess;
     QByteArray mOutput;
     quint16 mPort = 0;
@@ -287,7 +299,7 @@ void tst_ZrmHostServe::refusesABadListenAddress()
     sServer server(data.path(), {"--listen", address});
     QVERIFY(server.mProcess.waitForFinished(60000));
     QCOMPARE(server.mProcess.exitCode(), 1);
-    QVERIFY(server.mProcess.readAllStandardOutput().startsWith("ERROR\tbad listen address"));
+    QVERIFY(server.Output().startsWith("ERROR\tbad listen address"));
 }
 
 void tst_ZrmHostServe::setWritesAsAnotherManager_data()
@@ -362,20 +374,26 @@ void tst_ZrmHostServe::sceneManagerServesTheNextClient_data()
     // What client A asks of "Unit Scene Manager" before client B uses it:
     // "silent" adds an object that never answers a status request, "host"
     // adds a host-qualified name (127.0.0.1 is where A connects from), and
-    // "recall" recalls a scene whose first record has such a name.
+    // "recall" recalls a scene whose first record has such a name. times:
+    // the adds sent in one write.
     QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("times");
     QTest::addColumn<bool>("leaves");
-    QTest::newRow("object that never answers, A stays") << "silent" << false;
-    QTest::newRow("object that never answers, A leaves") << "silent" << true;
-    QTest::newRow("host-qualified add, A stays") << "host" << false;
-    QTest::newRow("host-qualified add, A leaves") << "host" << true;
-    QTest::newRow("recall of a scene holding a host-qualified record, A stays") << "recall" << false;
-    QTest::newRow("recall of a scene holding a host-qualified record, A leaves") << "recall" << true;
+    QTest::newRow("object that never answers, A stays") << "silent" << 1 << false;
+    QTest::newRow("object that never answers, A leaves") << "silent" << 1 << true;
+    QTest::newRow("20 adds of an object that never answers, A stays") << "silent" << 20 << false;
+    QTest::newRow("20 adds of an object that never answers, A leaves") << "silent" << 20 << true;
+    QTest::newRow("1000 adds of an object that never answers, A leaves") << "silent" << 1000 << true;
+    QTest::newRow("host-qualified add, A stays") << "host" << 1 << false;
+    QTest::newRow("host-qualified add, A leaves") << "host" << 1 << true;
+    QTest::newRow("recall of a scene holding a host-qualified record, A stays") << "recall" << 1 << false;
+    QTest::newRow("recall of a scene holding a host-qualified record, A leaves") << "recall" << 1 << true;
 }
 
 void tst_ZrmHostServe::sceneManagerServesTheNextClient()
 {
     QFETCH(QString, request);
+    QFETCH(int, times);
     QFETCH(bool, leaves);
     constexpr UWORD A_REQUESTER = 0x0301;
     constexpr UWORD B_REQUESTER = 0x0302;
@@ -439,7 +457,7 @@ void tst_ZrmHostServe::sceneManagerServesTheNextClient()
         a.Send(scenesA, A_REQUESTER, 0x1000, scene(2));
     } else {
         const char* name = request == "silent" ? "Box Identification" : "127.0.0.1/Mixer";
-        a.Send(scenesA, A_REQUESTER, 256, scene(1) + QByteArray(name) + '\0');
+        a.Send(scenesA, A_REQUESTER, 256, scene(1) + QByteArray(name) + '\0', times);
     }
     // Everything A sent is taken before B asks: a header request of A's
     // own is answered after it.
@@ -538,12 +556,27 @@ void tst_ZrmHostServe::sceneUploadsOfTwoClients()
             frame);
     };
     sFrame frame;
+    QByteArray stored; // scene 9's header as stored, when A half-uploads it
     if (aLeaves) {
+        a.Send(scenesA, OUR_SUBSCRIBER, 258, word(9));
+        QVERIFY(answer(a, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        b.Send(scenesB, OUR_SUBSCRIBER, 260, word(9));
+        QVERIFY(answer(b, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        stored = frame.mData;
+        QCOMPARE(stored.left(10), QByteArray("Preset 10\0", 10));
         a.Send(scenesA, OUR_SUBSCRIBER, 263, word(9));
         send(a, scenesA, fromA.mid(0, 1));
-        // Answered once A's start and header are in.
-        a.Send(scenesA, OUR_SUBSCRIBER, 260, word(0));
+        // Answered once A's start and header are in: refused to A alone,
+        // whose upload is not stored.
+        a.Send(scenesA, OUR_SUBSCRIBER, 260, word(9));
         QVERIFY(answer(a, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+        b.Send(scenesB, OUR_SUBSCRIBER, 260, word(9));
+        QVERIFY(answer(b, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        QCOMPARE(frame.mData, stored);
         b.Send(scenesB, OUR_SUBSCRIBER, 263, word(10));
         QVERIFY(answer(b, frame));
         QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
@@ -586,6 +619,13 @@ void tst_ZrmHostServe::sceneUploadsOfTwoClients()
     QVERIFY(answer(b, frame));
     QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
     QCOMPARE(frame.mData, QByteArray("b"));
+    if (aLeaves) {
+        // What A left unfinished changed nothing B reads of scene 9.
+        b.Send(scenesB, OUR_SUBSCRIBER, 260, word(9));
+        QVERIFY(answer(b, frame));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+        QCOMPARE(frame.mData, stored);
+    }
     QCOMPARE(server.Terminate(), 0);
 }
 

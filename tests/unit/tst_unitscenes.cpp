@@ -145,7 +145,7 @@ enum eUnstored { STORAGE_REFUSES, SLICE_PAST_LENGTH, LENGTH_TOO_LONG, LEFT_UNFIN
 // What ends the refusals afterwards.
 enum eReplaced { BY_UPLOAD, BY_STORE, BY_PASTE, BY_DELETE };
 // What connection A does while connection B uploads or updates.
-enum eOther { GOES_QUIET, LEAVES, MIXES_IN, APPLIES_WITHOUT_SCOPE, APPLIES_MANUALLY, UPLOADS };
+enum eOther { GOES_QUIET, LEAVES, MIXES_IN, APPLIES_WITHOUT_SCOPE, APPLIES_MANUALLY, UPLOADS, TRICKLES };
 
 // The blocks (264) of a whole upload.
 QList<QByteArray> UploadBlocks(const QByteArray& header, const QByteArray& data)
@@ -214,6 +214,8 @@ private slots:
     void configurationChangeWaitsForAnotherUpload();
     void objectThatDoesNotAnswerHoldsNobody_data();
     void objectThatDoesNotAnswerHoldsNobody();
+    void addsOfOneConnectionHoldNobody_data();
+    void addsOfOneConnectionHoldNobody();
 
 private:
     void Build();
@@ -493,11 +495,9 @@ void tst_UnitScenes::storeAndRecallHonourSafes()
     SetInputLevel(1, 0x7000);
     Clear();
     Post(0x1000, Word(0));
-    Poll();
-    // 4101 moves at once; 4099 comes last, after the undo store and recall.
-    QVERIFY(!Words(0x1005).isEmpty());
-    QCOMPARE(Words(0x1005).first(), UWORD(0));
     Settle();
+    // 4101 once the recall starts, after the undo store; 4099 comes last.
+    QCOMPARE(Words(0x1005), QList<UWORD>{0});
     QCOMPARE(InputLevel(0), 0x8000);
     QCOMPARE(InputLevel(1), 0x7000);
     QCOMPARE(Words(0x1003), QList<UWORD>{0});
@@ -506,7 +506,7 @@ void tst_UnitScenes::storeAndRecallHonourSafes()
     Clear();
     Send(273);
     QCOMPARE(InputLevel(0), 0x7000);
-    QCOMPARE(Words(0x1005), (QList<UWORD>{0xFFFD, 0}));
+    QCOMPARE(Words(0x1005), QList<UWORD>{0});
     QCOMPARE(Manager()->GetCurrentScene(), UWORD(0));
 }
 
@@ -964,10 +964,16 @@ void tst_UnitScenes::configurationChangeWaitsForAStore()
 void tst_UnitScenes::configurationChangeGivesUp()
 {
     Configure(8);
-    // An object on the capture list that never answers keeps the manager
-    // busy for good: it takes the place of the first wall-controller slot.
-    Find("WC6 Manager 01")->Unregister();
-    cProbeObject silent("WC6 Manager 01", 1);
+    // Objects on the capture list that never answer keep the manager busy
+    // for a bound each, longer than the intermediate waits: they take the
+    // places of the first three wall-controller slots.
+    std::vector<std::unique_ptr<cProbeObject>> silent;
+    for (const char* name : {"WC6 Manager 01", "WC6 Manager 02", "WC6 Manager 03"}) {
+        QVERIFY2(Find(name), name);
+        Find(name)->Unregister();
+        silent.emplace_back(new cProbeObject(name, 1));
+    }
+    QVERIFY(3 * cSceneManager::ANSWER_BOUND_TICKS > cSceneManagerIntermediate::GIVE_UP_TICKS + 5);
     Subscribe(0x1007);
     Post(258, Word(41));
     Settle();
@@ -992,8 +998,10 @@ void tst_UnitScenes::configurationChangeGivesUp()
     QVERIFY(!informed.isEmpty());
     QCOMPARE(int(informed.last()[0]), 8);
     QVERIFY(Find("Mix Delay, Zone 08"));
-    // Unblock the store so the unit tears down cleanly.
-    PostAndPoll(Message(ManagerHandle(), silent.GetHandle(), FAIL, QByteArray()));
+    // Unblock the store so the unit tears down cleanly (the answers of
+    // those whose wait ended are dropped).
+    for (const auto& object : silent)
+        PostAndPoll(Message(ManagerHandle(), object->GetHandle(), FAIL, QByteArray()));
     Settle();
 }
 
@@ -1272,22 +1280,116 @@ void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody()
     QCOMPARE(mClient->mReceived.size(), size_t(1));
     QCOMPARE(cSceneManager::FindRecord(Manager()->CurrentScene().mData, "WC6 Manager 01"), -1L);
 
+    if (!refuses) {
+        // While it owes the answer given up, it is not waited for again.
+        Clear();
+        Send(256, Word(5) + QByteArray("WC6 Manager 01\0", 15));
+        QCOMPARE(asked(), 1);
+        QCOMPARE(Got(FAIL).size(), 1);
+        QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+        // The late answer is dropped, and answers nothing.
+        Clear();
+        answer(OK, QByteArray("late"));
+        QVERIFY(mClient->mReceived.empty());
+    }
     // Asked again: an answer to the request given up is no answer to this one.
     Clear();
     Post(256, Word(5) + QByteArray("WC6 Manager 01\0", 15));
     Settle();
     QCOMPARE(asked(), 2);
-    if (!refuses) {
-        answer(OK, QByteArray("late"));
-        QVERIFY(mClient->mReceived.empty());
-        QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
-    }
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
     answer(OK, QByteArray("fresh"));
     QCOMPARE(Got(OK).size(), 1);
     QCOMPARE(mClient->mReceived.size(), size_t(1));
     const QByteArray stored = StoredData(5);
     QVERIFY(stored.contains(Record("WC6 Manager 01", "fresh")));
     QVERIFY(!stored.contains("late"));
+}
+
+void tst_UnitScenes::addsOfOneConnectionHoldNobody_data()
+{
+    // Adds naming, in turn, three objects that never answer, sent at once
+    // by connection A, which stays or leaves right after.
+    QTest::addColumn<int>("adds");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("20 adds, A stays") << 20 << false;
+    QTest::newRow("20 adds, A leaves") << 20 << true;
+    QTest::newRow("1000 adds, A stays") << 1000 << false;
+    QTest::newRow("1000 adds, A leaves") << 1000 << true;
+}
+
+void tst_UnitScenes::addsOfOneConnectionHoldNobody()
+{
+    QFETCH(int, adds);
+    QFETCH(bool, leaves);
+    SetInputLevel(0, 0x8003);
+    StoreUnfiltered(3);
+    // Three objects of the capture list that never answer, found afresh.
+    const char* const names[] = {"WC6 Manager 01", "WC6 Manager 02", "WC6 Manager 03"};
+    std::vector<std::unique_ptr<cProbeObject>> silent;
+    for (const char* name : names) {
+        QVERIFY2(Find(name), name);
+        Find(name)->Unregister();
+        silent.emplace_back(new cProbeObject(name, 1));
+    }
+    {
+        cSyscallPollLocker lock;
+        Manager()->ClearObjectCache(INVALID_CONNECTION);
+    }
+    Subscribe(0x1005);
+    RecordingNetwork().Reset();
+    Clear();
+
+    for (int i = 0; i < adds; ++i)
+        PostFrom(CONNECTION_A, 256, Word(5) + QByteArray(names[i % 3]) + '\0');
+    Settle();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    // Only so many wait; the rest are refused at once.
+    const int refused = adds - int(cSceneManager::MAX_QUEUED_ADDS);
+    QCOMPARE(AnswersTo(CONNECTION_A), QVector<UWORD>(refused, FAIL).toList());
+    if (leaves) {
+        cSyscallPollLocker lock;
+        gRegistryRouter->ConnectionTerminated(CONNECTION_A, false, CONNECTION_A);
+    }
+    // A recall meanwhile waits its turn, and is not told as the current
+    // scene before it is carried out.
+    SetInputLevel(0, 0x7000);
+    Post(0x1000, Word(3));
+    Settle();
+    QVERIFY(Words(0x1005).isEmpty());
+    QCOMPARE(InputLevel(0), 0x7000);
+
+    // The add under way waits out its bound. Then A's other adds are gone
+    // (A left), or each object is waited for once at most (A stays): one
+    // that owes an answer given up is not waited for again.
+    Ticks(cSceneManager::ANSWER_BOUND_TICKS);
+    if (!leaves) {
+        QVERIFY(!Manager()->IsIdle());
+        Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);
+    }
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(Manager()->GetQueuedActions(), size_t(0));
+    QCOMPARE(Words(0x1005), QList<UWORD>{3});
+    QCOMPARE(InputLevel(0), 0x8003);
+    if (leaves)
+        QCOMPARE(AnswersTo(CONNECTION_A).size(), refused);
+    else
+        QCOMPARE(AnswersTo(CONNECTION_A), QVector<UWORD>(adds, FAIL).toList());
+    for (const auto& object : silent) {
+        int asked = 0;
+        for (const cTBNetMessage& m : object->mReceived)
+            asked += m.mMethod == M_ALL_GET_CURRENT_STORE ? 1 : 0;
+        QCOMPARE(asked, leaves && object != silent.front() ? 0 : 1);
+    }
+
+    // B's store leaves out at once each object that owes an answer given
+    // up, and waits once for each of the others.
+    PostFrom(CONNECTION_B, 258, Word(6));
+    Settle();
+    if (leaves)
+        Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);
+    QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
+    QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(6)));
 }
 
 void tst_UnitScenes::hostileRequests_data()
@@ -1923,6 +2025,7 @@ void tst_UnitScenes::uploadBelongsToItsSender_data()
     QTest::newRow("A goes quiet mid-upload") << int(GOES_QUIET);
     QTest::newRow("A's connection ends mid-upload") << int(LEAVES);
     QTest::newRow("A sends blocks into B's upload") << int(MIXES_IN);
+    QTest::newRow("A sends a block just inside the idle bound each time") << int(TRICKLES);
 }
 
 void tst_UnitScenes::uploadBelongsToItsSender()
@@ -1962,6 +2065,22 @@ void tst_UnitScenes::uploadBelongsToItsSender()
             Settle();
             QCOMPARE(AnswersTo(CONNECTION_B), (QList<UWORD>{FAIL, FAIL}));
             Ticks(1);
+        } else if (other == TRICKLES) {
+            // A long scene, one byte at a time: refused up to the bound on
+            // the whole upload, taken from then on.
+            send(CONNECTION_A, {QByteArray(FILTERS, 1), Long(1000)});
+            int ticks = 0;
+            while (ticks + cSceneManager::UPLOAD_IDLE_TICKS - 1 < cSceneManager::UPLOAD_WHOLE_TICKS) {
+                Ticks(cSceneManager::UPLOAD_IDLE_TICKS - 1);
+                ticks += cSceneManager::UPLOAD_IDLE_TICKS - 1;
+                send(CONNECTION_A, {QByteArray(1, 'x')});
+            }
+            Ticks(cSceneManager::UPLOAD_WHOLE_TICKS - 1 - ticks);
+            QVERIFY(Manager()->IsUploading());
+            PostFrom(CONNECTION_B, 263, Word(10));
+            Settle();
+            QCOMPARE(AnswersTo(CONNECTION_B), (QList<UWORD>{FAIL, FAIL}));
+            Ticks(1);
         } else {
             cSyscallPollLocker lock;
             gRegistryRouter->ConnectionTerminated(CONNECTION_A, false, CONNECTION_A);
@@ -1970,10 +2089,20 @@ void tst_UnitScenes::uploadBelongsToItsSender()
         PostFrom(CONNECTION_B, 263, Word(10));
         send(CONNECTION_B, fromB);
         Settle();
-        QCOMPARE(AnswersTo(CONNECTION_B).count(FAIL), other == GOES_QUIET ? 2 : 1);
-        // A's upload was not stored: its header stays refused.
+        QCOMPARE(AnswersTo(CONNECTION_B).count(FAIL), other == LEAVES ? 1 : 2);
+        // A's upload was not stored: its header stays refused to A while
+        // A is connected, and every other client reads scene 9 as stored
+        // (none).
+        if (other != LEAVES) {
+            PostFrom(CONNECTION_A, 260, Word(9));
+            Settle();
+            QCOMPARE(AnswersTo(CONNECTION_A).last(), UWORD(FAIL));
+        }
+        Clear();
         Send(260, Word(9));
-        QCOMPARE(Got(FAIL).size(), 1);
+        QVERIFY(Got(FAIL).isEmpty());
+        QCOMPARE(Got(OK).size(), 1);
+        QCOMPARE(Got(OK)[0].left(1), QByteArray(1, 0));
     }
     // B's upload is stored whole, and nothing of A's.
     QVERIFY(!Manager()->IsUploading());
@@ -2056,6 +2185,7 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload_data()
     QTest::addColumn<int>("other");
     QTest::newRow("A goes quiet mid-upload") << int(GOES_QUIET);
     QTest::newRow("A's connection ends mid-upload") << int(LEAVES);
+    QTest::newRow("A sends a block just inside the idle bound each time") << int(TRICKLES);
 }
 
 void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
@@ -2087,6 +2217,21 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
     QVERIFY(intermediate->IsRestorePending());
     if (other == GOES_QUIET) {
         Ticks(cSceneManager::UPLOAD_IDLE_TICKS + cSceneManagerIntermediate::RETRY_TICKS);
+    } else if (other == TRICKLES) {
+        // Held up to the bound on A's whole upload, which the settings
+        // outwait.
+        PostFrom(CONNECTION_A, 264, QByteArray(FILTERS, 1));
+        PostFrom(CONNECTION_A, 264, Long(1000));
+        int ticks = 0;
+        while (ticks + cSceneManager::UPLOAD_IDLE_TICKS - 1 < cSceneManager::UPLOAD_WHOLE_TICKS) {
+            Ticks(cSceneManager::UPLOAD_IDLE_TICKS - 1);
+            ticks += cSceneManager::UPLOAD_IDLE_TICKS - 1;
+            PostFrom(CONNECTION_A, 264, QByteArray(1, 'x'));
+        }
+        Settle();
+        QVERIFY(Manager()->IsUploading());
+        QVERIFY(intermediate->IsRestorePending());
+        Ticks(cSceneManager::UPLOAD_WHOLE_TICKS - ticks + cSceneManagerIntermediate::RETRY_TICKS);
     } else {
         {
             cSyscallPollLocker lock;

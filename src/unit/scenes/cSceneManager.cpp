@@ -287,6 +287,12 @@ void cSceneManager::SettleUnsavedEdits(bool written)
     mUnsavedHeaderChange = false;
 }
 
+void cSceneManager::SceneReplaced(UWORD scene)
+{
+    for (auto& marks : mUnstoredUploads)
+        marks.second.reset(scene);
+}
+
 void cSceneManager::StartBatch()
 {
     mBatchSaved = true;
@@ -723,9 +729,9 @@ void cSceneManager::CheckRecallQueue()
     if (mState != STATE_IDLE)
         return;
     if (!mRecallQueue.empty()) {
-        const UWORD scene = mRecallQueue.front();
+        const sQueuedRecall next = mRecallQueue.front();
         mRecallQueue.pop_front();
-        StartRecall(scene);
+        StartRecall(next.mScene, next.mUndo);
         return;
     }
     if (mRecallAnnounce) {
@@ -743,6 +749,17 @@ void cSceneManager::QueueAddObject(const cTBNetMessage& message)
     const char* name = message.GetBoundedString(2);
     cSceneHeader header;
     if (scene == NO_SCENE || !ReadHeader(scene, header) || header.mLocked) {
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        return;
+    }
+    const auto isSingleAdd = [&message](const sSceneObjectInfo& action) {
+        return !action.partOfBatch && action.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE
+            && action.replyConnection == message.mConnectionId;
+    };
+    const size_t queued = size_t(std::count_if(mActionQueue.begin(), mActionQueue.end(), isSingleAdd));
+    if (queued >= MAX_QUEUED_ADDS) {
+        TRACE_ERR("%s: request 256 for \"%s\" refused: connection %d has %d adds queued", mName, name,
+                  int(message.mConnectionId), int(queued));
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
@@ -867,6 +884,14 @@ void cSceneManager::SendHeadAction()
         return;
     }
     const sSceneObjectInfo head = mActionQueue.front();
+    if (head.action != sSceneObjectInfo::START_TRACKING && head.action != sSceneObjectInfo::STOP_TRACKING
+        && mLateAnswers.count(mFoundHandle)) {
+        // Its next answers are owed to actions given up: this one would
+        // only wait out the bound again.
+        TRACE_ERR("%s: %s still owes answers past their bound: taken as refused", mName, head.objectName);
+        ProcessEvent(EVENT_REFUSED, nullptr);
+        return;
+    }
     mActionMessage.mConnectionId = LOCAL_CONNECTION;
     mActionMessage.mDestination = mFoundHandle;
     mActionMessage.mSource = mHandle;
@@ -1077,24 +1102,35 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 // ---------------------------------------------------------------------------
 // Recall
 
-void cSceneManager::SceneRecall(UWORD scene)
+void cSceneManager::SceneRecall(UWORD scene, bool undo)
 {
-    if (scene != CURRENT_SETTINGS_SCENE) {
-        mPreviousRecalledScene = mLastRecalledScene;
-        mLastRecalledScene = scene;
-        InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
-    }
     if (mState != STATE_IDLE) {
-        mRecallQueue.push_back(scene);
+        mRecallQueue.push_back({scene, undo});
         return;
     }
-    StartRecall(scene);
+    StartRecall(scene, undo);
 }
 
-void cSceneManager::StartRecall(UWORD scene)
+void cSceneManager::AnnounceRecall(UWORD scene, bool undo)
+{
+    if (undo) {
+        // The scene recalled last stays the current one.
+        mPreviousRecalledScene = mLastRecalledScene;
+        InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
+        return;
+    }
+    if (scene == CURRENT_SETTINGS_SCENE)
+        return;
+    mPreviousRecalledScene = mLastRecalledScene;
+    mLastRecalledScene = scene;
+    InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
+}
+
+void cSceneManager::StartRecall(UWORD scene, bool undo)
 {
     // An empty scene ends at once; the queue behind it goes on in turn.
     for (;;) {
+        AnnounceRecall(scene, undo);
         ++mRecallsStarted;
         if (scene < NUMBER_OF_USER_SCENES)
             InformParameter(P_RECALL_STARTING, scene);
@@ -1112,7 +1148,8 @@ void cSceneManager::StartRecall(UWORD scene)
                 CheckActionQueue();
             return;
         }
-        scene = mRecallQueue.front();
+        scene = mRecallQueue.front().mScene;
+        undo = mRecallQueue.front().mUndo;
         mRecallQueue.pop_front();
     }
     SetRecallFilters();
@@ -1202,9 +1239,7 @@ void cSceneManager::ContinueRecallAfterPreRecallWork()
 
 void cSceneManager::Undo()
 {
-    SceneRecall(UNDO_SCENE);
-    mLastRecalledScene = mPreviousRecalledScene;
-    InformParameter(P_CURRENT_SCENE, mLastRecalledScene);
+    SceneRecall(UNDO_SCENE, true);
 }
 
 void cSceneManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
@@ -1228,7 +1263,8 @@ bool cSceneManager::TryCacheFind(const char* path, UWORD& connectionId, UWORD& h
 void cSceneManager::HeaderDownload(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
-    if (mUnstoredUploads.test(scene)) {
+    const auto marks = mUnstoredUploads.find(message.mConnectionId);
+    if (marks != mUnstoredUploads.end() && marks->second.test(scene)) {
         // The header still held may equal the one uploaded: answering it
         // would pass the upload off as stored.
         TRACE_ERR("%s: header request of preset %d refused: its last upload was not stored", mName, int(scene) + 1);
@@ -1352,12 +1388,12 @@ void cSceneManager::UploadStart(const cTBNetMessage& message)
     if (mUploading) {
         TRACE_ERR("%s: upload into preset %d abandoned at step %d: upload into preset %d started", mName,
                   int(mUploadTarget) + 1, int(mUploadStep), int(scene) + 1);
-        mUnstoredUploads.set(mUploadTarget);
+        mUnstoredUploads[mUploadConnection].set(mUploadTarget);
     }
     // Not stored until it is: an upload dropped or left unfinished keeps
-    // its scene's header request refused (a store meanwhile answers it
-    // again, until the upload is dropped).
-    mUnstoredUploads.set(scene);
+    // its scene's header request refused to its sender's connection (a
+    // store meanwhile answers it again, until the upload is dropped).
+    mUnstoredUploads[message.mConnectionId].set(scene);
     mUploadTarget = scene;
     mUploadStep = 0;
     mUploadOffset = 0;
@@ -1365,20 +1401,16 @@ void cSceneManager::UploadStart(const cTBNetMessage& message)
     mUploadConnection = message.mConnectionId;
     mUploadSource = message.mSource;
     mUploadIdleTicks = 0;
-    if (scene == CURRENT_SETTINGS_SCENE) {
+    mUploadTicks = 0;
+    if (scene == CURRENT_SETTINGS_SCENE)
         UpdatemScene(CURRENT_SETTINGS_SCENE);
-        // Restored settings replace what the last recall set: no scene is
-        // the last recalled one any more.
-        mLastRecalledScene = NO_SCENE;
-        InformParameter(P_CURRENT_SCENE, NO_SCENE);
-    }
 }
 
 void cSceneManager::AbortUpload(const char* reason)
 {
     TRACE_ERR("%s: upload into preset %d abandoned at step %d: %s", mName, int(mUploadTarget) + 1, int(mUploadStep),
               reason);
-    mUnstoredUploads.set(mUploadTarget);
+    mUnstoredUploads[mUploadConnection].set(mUploadTarget);
     mUploadStep = 0;
     mUploadOffset = 0;
     mUploading = false;
@@ -1456,6 +1488,10 @@ void cSceneManager::CompleteUpload()
     mUploadStep = 0;
     mUploadOffset = 0;
     if (target == CURRENT_SETTINGS_SCENE) {
+        // Restored settings replace what the last recall set: no scene is
+        // the last recalled one any more.
+        mLastRecalledScene = NO_SCENE;
+        InformParameter(P_CURRENT_SCENE, NO_SCENE);
         CopyUploadSceneToCurrentScene();
         SceneRecall(CURRENT_SETTINGS_SCENE);
     } else if (!SavemUploadScene(target)) {
@@ -1605,7 +1641,22 @@ void cSceneManager::CancelSceneUpdate(UWORD connectionId, UWORD handle, bool fro
 void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     // Called before the id can go to another connection: the answers owed
-    // to this one are dropped here, and its queued work goes on unanswered.
+    // to this one are dropped here. Its single adds not yet begun go too:
+    // they would only hold the queue for answers nobody is owed. The head
+    // action has begun while an object is looked up or awaited; the rest
+    // (a store's, an update's) goes on unanswered.
+    const bool headBegun = mState == STATE_FINDING || mState == STATE_WAITING;
+    if (mActionQueue.size() > (headBegun ? 1u : 0u)) {
+        const auto from = mActionQueue.begin() + (headBegun ? 1 : 0);
+        const auto kept = std::remove_if(from, mActionQueue.end(), [connectionId](const sSceneObjectInfo& action) {
+            return !action.partOfBatch && action.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE
+                && action.replyConnection == connectionId;
+        });
+        if (kept != mActionQueue.end())
+            TRACE_ERR("%s: %d adds of connection %d dropped: the connection ended", mName,
+                      int(mActionQueue.end() - kept), int(connectionId));
+        mActionQueue.erase(kept, mActionQueue.end());
+    }
     for (sSceneObjectInfo& action : mActionQueue)
         if (action.replyConnection == connectionId)
             action.replyConnection = INVALID_CONNECTION;
@@ -1622,6 +1673,7 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
         mScopeConnection = INVALID_CONNECTION;
     if (mUploading && connectionId == mUploadConnection)
         AbortUpload("its sender's connection ended");
+    mUnstoredUploads.erase(connectionId);
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
 }
 
@@ -1693,6 +1745,8 @@ void cSceneManager::ActionTick()
     // An upload whose sender went quiet would refuse every other one.
     if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
         AbortUpload("no block came for 30 s");
+    else if (mUploading && ++mUploadTicks >= UPLOAD_WHOLE_TICKS)
+        AbortUpload("not complete 60 s after its start");
     const ULONG count = ULONG(mActionQueue.size());
     CheckAnswerBound();
     bool announce = false;

@@ -18,14 +18,16 @@
 //
 // An upload is taken only once its scene is stored (the current settings:
 // once handed to their recall); only then does the scene loaded in memory
-// take it. From its start, the header request of its scene is refused
-// until it is stored, and stays refused when it is not (blocks dropped as
-// malformed, a length it cannot have, storage refusing the file, an upload
-// left unfinished): the header still held can equal the one sent, and
-// answering it would pass the upload off as stored. A later upload, store,
-// paste or delete (or a removal of records that empties it) of that scene
-// that is kept ends the refusals, as does a restart (they are kept in
-// memory only).
+// take it. From its start, the header request of its scene is refused to
+// the connection that sends it until it is stored, and stays refused to
+// that connection when it is not (blocks dropped as malformed, a length it
+// cannot have, storage refusing the file, an upload left unfinished): the
+// header still held can equal the one sent, and answering it would pass
+// the upload off as stored. Every other connection reads the scene as
+// stored, which it still is. A later upload, store, paste or delete (or a
+// removal of records that empties it) of that scene that is kept ends the
+// refusals, as does the end of that connection or a restart (they are kept
+// in memory only).
 //
 // The other requests that write a scene file are answered for what was
 // written: a header edit (268, 269, 270), a recall filter write (272), a
@@ -59,19 +61,29 @@
 // answered M_REPLY_FAIL, the action is dropped and the queue goes on (a
 // store or an update leaves that object out; a recall skips its record).
 // An answer that comes after its wait ended is dropped, never taken for a
-// later action's.
+// later action's; while an object owes such answers, an action on it is
+// taken as refused at once rather than waited for again, so that one
+// silent object holds the queue for one bound, not one per action.
 //
-// The answers a request is owed later go to the connection it came on only
-// while that connection lasts: its end drops them (the work goes on), so
-// that nothing reaches whoever is given its id next.
+// One connection has at most MAX_QUEUED_ADDS single adds (256) queued;
+// more are refused at once with M_REPLY_FAIL. The answers a request is
+// owed later go to the connection it came on only while that connection
+// lasts: its end drops them, and drops its single adds not yet begun
+// (nobody is owed their answers; the store, update or recall it asked for
+// goes on), so that nothing reaches whoever is given its id next.
+//
+// A recall waiting in the recall queue is announced as the current scene
+// (4101) when it starts, not before.
 //
 // One upload runs at a time and belongs to its sender (connection and
 // handle of its 263): only that sender's blocks are taken, and its own
 // newer start replaces it. While it runs another sender's start and a
 // transfer self-test (274) are refused with M_REPLY_FAIL, and another
 // sender's blocks are dropped. The upload is abandoned (not stored) when
-// its sender's connection ends or when no block of it came for
-// UPLOAD_IDLE_TICKS; the next start is taken then.
+// its sender's connection ends, when no block of it came for
+// UPLOAD_IDLE_TICKS, or when it is not complete UPLOAD_WHOLE_TICKS after
+// its start; the next start is taken then. The current settings' upload
+// changes what the clients read as the current scene only once complete.
 //
 // A scene update (280) needs a scope set first: without one it is refused
 // with M_REPLY_FAIL and changes nothing.
@@ -148,6 +160,15 @@ public:
     // 30 s in ticks of 20 ms without a block of the running upload: the
     // lost-communications limit, far more than a whole scene takes.
     static constexpr int UPLOAD_IDLE_TICKS = 1500;
+    // 60 s in ticks of 20 ms from an upload's start to its last block. A
+    // whole scene (at most about 427 KB in 15 messages) arrives in seconds;
+    // without this bound, one block just inside the idle bound at a time
+    // would hold the upload slot for months.
+    static constexpr int UPLOAD_WHOLE_TICKS = 3000;
+    // Single adds (256) one connection may have queued and not yet begun.
+    // A client adds one object at a time and waits for its answer; a store
+    // queues its objects itself and is not counted.
+    static constexpr size_t MAX_QUEUED_ADDS = 16;
 
     // Requests.
     enum eMethod : UWORD {
@@ -214,7 +235,9 @@ public:
     bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle) override;
 
     void ProcessEvent(ULONG event, const cTBNetMessage* message);
-    void SceneRecall(UWORD scene);
+    // undo: the recall of the undo scene, which leaves the last recalled
+    // scene as it is.
+    void SceneRecall(UWORD scene, bool undo = false);
 
     // Read-outs for tests and the unit root.
     ULONG GetState() const { return mState; }
@@ -301,7 +324,7 @@ protected:
     void SettleUnsavedEdits(bool written);
     // A kept upload, store, paste or delete of the whole scene: its header
     // request is answered again.
-    void SceneReplaced(UWORD scene) { mUnstoredUploads.reset(scene); }
+    void SceneReplaced(UWORD scene);
     static bool IsMemoryScene(UWORD scene)
     {
         return scene == UPDATE_BASE_SCENE || scene == UNDO_SCENE || scene == CURRENT_SETTINGS_SCENE;
@@ -380,10 +403,13 @@ protected:
     UWORD mUploadConnection = INVALID_CONNECTION;
     UWORD mUploadSource = INVALID_HANDLE;
     int mUploadIdleTicks = 0;
+    // Ticks since the running upload's start.
+    int mUploadTicks = 0;
     bool mLoopbackTest = false;
-    // Scenes whose last upload was not stored; one bit for every scene
-    // number, so that no peer can make it grow.
-    std::bitset<0x10000> mUnstoredUploads;
+    // Per connection, the scenes whose last upload from it was not stored;
+    // one bit for every scene number, so that no peer can make it grow
+    // beyond 8 KB. An entry goes with its connection.
+    std::map<UWORD, std::bitset<0x10000>> mUnstoredUploads;
     // The answers owed for the edits of the loaded (stored) scene that are
     // not written yet, and whether they changed its header. A save is made
     // at once when MAX_UNSAVED_ANSWERS wait, so that no peer can make the
@@ -396,7 +422,11 @@ protected:
     std::vector<sAnswer> mUnsavedAnswers;
     bool mUnsavedHeaderChange = false;
     std::deque<sSceneObjectInfo> mActionQueue;
-    std::deque<UWORD> mRecallQueue;
+    struct sQueuedRecall {
+        UWORD mScene;
+        bool mUndo;
+    };
+    std::deque<sQueuedRecall> mRecallQueue;
     std::vector<UWORD> mUpdateList;
     ULONG mAnnouncedActions = 0;
     ULONG mCachedFinds = 0;
@@ -417,7 +447,9 @@ private:
     static bool HoldsOnlyRecordsOf(const cSceneData& data, const char* name);
     void CheckActionQueue();
     void CheckRecallQueue();
-    void StartRecall(UWORD scene);
+    void StartRecall(UWORD scene, bool undo);
+    // Tells the clients the scene whose recall starts now.
+    void AnnounceRecall(UWORD scene, bool undo);
     void AddReplyToScene(const cTBNetMessage& reply);
     void SetFoundObjectStatus();
     void FindRecallRecord();

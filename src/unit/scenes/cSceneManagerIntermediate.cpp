@@ -5,8 +5,9 @@
 #include "cKVBox.h"
 #include "scenes/cUnitSceneManager.h"
 
-static_assert(cSceneManagerIntermediate::RESTORE_GIVE_UP_TICKS > cSceneManager::UPLOAD_IDLE_TICKS,
-              "a quiet sender's upload must end before the restore gives up");
+static_assert(cSceneManagerIntermediate::RESTORE_GIVE_UP_TICKS > cSceneManager::UPLOAD_IDLE_TICKS
+                  && cSceneManagerIntermediate::RESTORE_GIVE_UP_TICKS > cSceneManager::UPLOAD_WHOLE_TICKS,
+              "another sender's upload must end before the restore gives up");
 
 cSceneManagerIntermediate::cSceneManagerIntermediate(cKVBox* root)
     : cSeekObject("Unit Scene Manager Intermediate", 0, true, 0)

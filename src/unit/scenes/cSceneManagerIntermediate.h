@@ -13,7 +13,8 @@
 // The manager refuses the upload back while another sender's upload runs
 // (M_REPLY_FAIL to its start): the held settings are sent again every
 // RETRY_TICKS ticks once no upload runs, for at most RESTORE_GIVE_UP_TICKS
-// ticks, longer than the manager waits for a quiet sender's next block.
+// ticks, longer than the manager waits for a quiet sender's next block or
+// for another sender's whole upload.
 //
 // Only replies from the found manager (its connection and handle) count;
 // each download block is size-checked. Syscall thread; other threads take
@@ -31,7 +32,7 @@ public:
     static constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
     static constexpr int RETRY_TICKS = 25;
     static constexpr int GIVE_UP_TICKS = 500;
-    static constexpr int RESTORE_GIVE_UP_TICKS = 2000;
+    static constexpr int RESTORE_GIVE_UP_TICKS = 3500;
 
     explicit cSceneManagerIntermediate(cKVBox* root);
     ~cSceneManagerIntermediate() override;
