@@ -1228,10 +1228,15 @@ void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody_data()
     QTest::addColumn<UWORD>("method");
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("refuses");
+    // Whether the late answer never comes (the object may have ended, and
+    // its handle be another object's), so that what it owes must be
+    // forgotten in time.
+    QTest::addColumn<bool>("neverAnswers");
     const QByteArray add = Word(5) + QByteArray("WC6 Manager 01\0", 15);
-    QTest::newRow("add, object silent") << UWORD(256) << add << false;
-    QTest::newRow("store, object silent") << UWORD(258) << Word(5) << false;
-    QTest::newRow("add, object refuses") << UWORD(256) << add << true;
+    QTest::newRow("add, object silent") << UWORD(256) << add << false << false;
+    QTest::newRow("store, object silent") << UWORD(258) << Word(5) << false << false;
+    QTest::newRow("add, object refuses") << UWORD(256) << add << true << false;
+    QTest::newRow("add, late answer never comes") << UWORD(256) << add << false << true;
 }
 
 void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody()
@@ -1239,6 +1244,7 @@ void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody()
     QFETCH(UWORD, method);
     QFETCH(QByteArray, payload);
     QFETCH(bool, refuses);
+    QFETCH(bool, neverAnswers);
     // An object on the capture list that answers only when told to.
     Find("WC6 Manager 01")->Unregister();
     cProbeObject silent("WC6 Manager 01", 1);
@@ -1287,10 +1293,25 @@ void tst_UnitScenes::objectThatDoesNotAnswerHoldsNobody()
         QCOMPARE(asked(), 1);
         QCOMPARE(Got(FAIL).size(), 1);
         QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
-        // The late answer is dropped, and answers nothing.
-        Clear();
-        answer(OK, QByteArray("late"));
-        QVERIFY(mClient->mReceived.empty());
+        if (neverAnswers) {
+            // Still owed just before the bound, forgotten at it.
+            {
+                cSyscallPollLocker lock;
+                for (ULONG i = 1; i < cSceneManager::LATE_ANSWERS_KEPT_TICKS; ++i)
+                    Manager()->ActionTick();
+            }
+            Settle();
+            Clear();
+            Send(256, Word(5) + QByteArray("WC6 Manager 01\0", 15));
+            QCOMPARE(asked(), 1);
+            QCOMPARE(Got(FAIL).size(), 1);
+            tick();
+        } else {
+            // The late answer is dropped, and answers nothing.
+            Clear();
+            answer(OK, QByteArray("late"));
+            QVERIFY(mClient->mReceived.empty());
+        }
     }
     // Asked again: an answer to the request given up is no answer to this one.
     Clear();

@@ -312,7 +312,7 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
             const auto late = mLateAnswers.find(message.mSource);
             if (late != mLateAnswers.end()) {
                 TRACE_ERR("%s: late reply %d from handle %d dropped", mName, int(method), int(message.mSource));
-                if (--late->second == 0)
+                if (--late->second.owed == 0)
                     mLateAnswers.erase(late);
                 return;
             }
@@ -1734,14 +1734,24 @@ void cSceneManager::CheckAnswerBound()
     }
     TRACE_ERR("%s: %s did not answer in %d ticks: taken as refused", mName,
               mActionQueue.empty() ? "object" : mActionQueue.front().objectName, ANSWER_BOUND_TICKS);
-    UBYTE& owed = mLateAnswers[mFoundHandle];
-    if (owed < 0xFF)
-        ++owed;
+    sLateAnswers& late = mLateAnswers[mFoundHandle];
+    if (late.owed < 0xFF)
+        ++late.owed;
+    late.lastGivenUp = mTicks;
     ProcessEvent(EVENT_REFUSED, nullptr);
 }
 
 void cSceneManager::ActionTick()
 {
+    ++mTicks;
+    for (auto late = mLateAnswers.begin(); late != mLateAnswers.end();) {
+        if (mTicks - late->second.lastGivenUp >= LATE_ANSWERS_KEPT_TICKS) {
+            TRACE("%s: handle %d's %d late answers forgotten", mName, int(late->first), int(late->second.owed));
+            late = mLateAnswers.erase(late);
+        } else {
+            ++late;
+        }
+    }
     // An upload whose sender went quiet would refuse every other one.
     if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
         AbortUpload("no block came for 30 s");

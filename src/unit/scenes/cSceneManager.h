@@ -150,6 +150,11 @@ public:
     // answer needs, and keep one peer's silent object from holding every
     // other requester for longer than that.
     static constexpr int ANSWER_BOUND_TICKS = 250;
+    // Ticks (60 s) the late answers an object owes are remembered after its
+    // last wait ran out: long enough that a silent object costs the queue
+    // one bound a minute at most, short enough that a handle given to
+    // another object is served again.
+    static constexpr ULONG LATE_ANSWERS_KEPT_TICKS = 3000;
     static constexpr UWORD NUMBER_OF_USER_SCENES = 500;
     static constexpr UWORD TRANSFER_TEST_SCENE = 501;
     static constexpr UWORD UPDATE_BASE_SCENE = 0xFFFB;
@@ -391,7 +396,16 @@ protected:
     // Per object handle, the answers still owed to actions whose wait
     // ended: an object answers in order, so its next answers up to that
     // number are these. One entry per handle at most, each count saturating.
-    std::map<UWORD, UBYTE> mLateAnswers;
+    // An entry is forgotten LATE_ANSWERS_KEPT_TICKS after the last wait it
+    // counts ended: the object may have ended meanwhile, and its handle may
+    // be another object's by then, which must not be refused for ever.
+    struct sLateAnswers {
+        UBYTE owed = 0;
+        ULONG lastGivenUp = 0;
+    };
+    std::map<UWORD, sLateAnswers> mLateAnswers;
+    // Ticks since the manager started, for the late answers' expiry.
+    ULONG mTicks = 0;
     UBYTE mUpdateMode = UPDATE_NONE;
     UBYTE mUpdateScope = SCOPE_NONE;
     UWORD mScopeConnection = INVALID_CONNECTION;
