@@ -73,15 +73,16 @@ void cMainframeSceneHeaderGetter::TakeAnswer(const cTBNetMessage* answer)
 {
     // No answer: the manager refused the scene's header (it does so while
     // the scene's last upload is not stored, or its file is damaged). The
-    // header held stays: the scene it names may still be stored and
-    // recalled, and a name once shown must not go blank until a restart.
-    auto keep = [answer](cSceneHeader& header) {
+    // scene is marked damaged, as the manager cannot serve it; the header
+    // held stays for when it can again.
+    auto keep = [this, answer](UWORD scene) {
+        mDamaged.set(scene, answer == nullptr);
         if (answer)
-            header.UnpackTBNetMessage(*answer);
+            mHeaders[scene].UnpackTBNetMessage(*answer);
     };
     if (mNextScene < NUMBER_OF_SCENES) {
         const UWORD scene = mNextScene;
-        keep(mHeaders[scene]);
+        keep(scene);
         SceneHeaderRxed(scene);
         ++mNextScene;
         if (mNextScene < NUMBER_OF_SCENES)
@@ -93,7 +94,7 @@ void cMainframeSceneHeaderGetter::TakeAnswer(const cTBNetMessage* answer)
     if (mChanged.empty())
         return;
     const UWORD scene = mChanged.front();
-    keep(mHeaders[scene]);
+    keep(scene);
     SceneHeaderRxed(scene);
     mChanged.pop_front();
     if (!mChanged.empty())
@@ -171,8 +172,9 @@ void cMainframeSceneHeaderGetter::EntrypointMessage(cTBNetMessage& message)
             // A refusal is the manager's answer for that scene, not a
             // fault of the traffic: the scenes after it are still fetched,
             // so one scene the unit could not store hides no other.
-            TRACE_ERR("%s: header of preset %d refused; the one held stays", mName,
-                      int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene) + 1);
+            // The manager has logged why; the console line is enough here.
+            TRACE("%s: header of preset %d refused; shown as damaged", mName,
+                  int(IsFillComplete() && !mChanged.empty() ? mChanged.front() : mNextScene) + 1);
             TakeAnswer(nullptr);
             return;
         }

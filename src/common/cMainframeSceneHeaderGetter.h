@@ -15,11 +15,17 @@
 // longer holds the failed change (its scene is fetched again when it is next
 // reported). Derived objects hear of each header through SceneHeaderRxed.
 //
+// A header the manager refuses is a scene it cannot serve (its file is
+// damaged, or its last upload was not stored): the scene is marked damaged
+// until a header of it arrives, so that what shows it can say so instead
+// of going blank.
+//
 // Syscall thread only; GetSceneHeader is called on the same thread.
 
 #include "cSceneHeader.h"
 #include "cSeekObject.h"
 
+#include <bitset>
 #include <deque>
 #include <string>
 
@@ -48,6 +54,8 @@ public:
     void TakeAnswer(const cTBNetMessage* answer);
     // Null for scene 500 and above.
     const cSceneHeader* GetSceneHeader(UWORD scene) const;
+    // The manager refused the scene's latest header request.
+    bool IsSceneDamaged(UWORD scene) const { return scene < NUMBER_OF_SCENES && mDamaged.test(scene); }
 
     bool IsFillComplete() const { return mNextScene >= NUMBER_OF_SCENES; }
     UWORD GetNextScene() const { return mNextScene; }
@@ -56,6 +64,7 @@ public:
 
 private:
     cSceneHeader mHeaders[NUMBER_OF_SCENES];
+    std::bitset<NUMBER_OF_SCENES> mDamaged;
     bool mSeekingManager = true;
     UWORD mManagerConnection = INVALID_CONNECTION;
     UWORD mManagerHandle = INVALID_HANDLE;

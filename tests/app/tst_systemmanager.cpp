@@ -283,7 +283,7 @@ private slots:
         std::unique_ptr<cFullVolume> volume;
         if (refusal == "volume") {
             volume = std::make_unique<cFullVolume>(folder, 64 * 1024);
-            QVERIFY(volume->Holds());
+            QVERIFY2(volume->Holds(), volume->Why());
         }
         const QStringList units{"A", "B"};
         WriteRecentUnits(units);

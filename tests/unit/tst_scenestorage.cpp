@@ -242,7 +242,7 @@ void tst_SceneStorage::headerOfAnotherVersion()
     header.SetName("Leftover");
     QCOMPARE(mStorage->LoadSceneHeader(3, header), cSceneStorageManagerBase::LOAD_DAMAGED);
     QVERIFY(header == cSceneHeader());
-    QCOMPARE(logger.Count("Invalid Scene Version: 0"), 1);
+    QCOMPARE(logger.Count("Scene 4.dat is damaged: its scene version 0 is unknown"), 1);
     QCOMPARE(int(logger.Records().size()), 1);
 
     // An empty file is no scene either.
@@ -312,13 +312,16 @@ void tst_SceneStorage::damagedFilesReadAsNoScene_data()
     QTest::addColumn<int>("cut");     // bytes kept from the start; -1 all
     QTest::addColumn<int>("version"); // the first byte; -1 as written
     QTest::addColumn<QByteArray>("tail");
-    QTest::newRow("empty") << 0 << -1 << QByteArray();
-    QTest::newRow("cut inside the header") << 200 << -1 << QByteArray();
-    QTest::newRow("cut after the header") << 400 << -1 << QByteArray();
-    QTest::newRow("cut inside the data") << 27249 + 500 << -1 << QByteArray();
-    QTest::newRow("last byte missing") << 27249 + 1000 - 1 << -1 << QByteArray();
-    QTest::newRow("version 2") << -1 << 2 << QByteArray();
-    QTest::newRow("bytes after the scene") << -1 << -1 << QByteArray("more");
+    QTest::addColumn<QString>("why"); // what the log line says is wrong
+    QTest::newRow("empty") << 0 << -1 << QByteArray() << "it is empty";
+    QTest::newRow("cut inside the header") << 200 << -1 << QByteArray() << "it is cut short in its header";
+    QTest::newRow("cut after the header") << 400 << -1 << QByteArray() << "it is cut short after its header";
+    QTest::newRow("cut inside the data") << 27249 + 500 << -1 << QByteArray()
+                                         << "it is 27749 bytes, 28249 expected";
+    QTest::newRow("last byte missing") << 27249 + 1000 - 1 << -1 << QByteArray()
+                                       << "it is 28248 bytes, 28249 expected";
+    QTest::newRow("version 2") << -1 << 2 << QByteArray() << "its scene version 2 is unknown";
+    QTest::newRow("bytes after the scene") << -1 << -1 << QByteArray("more") << "it is 28253 bytes, 28249 expected";
 }
 
 void tst_SceneStorage::damagedFilesReadAsNoScene()
@@ -326,6 +329,7 @@ void tst_SceneStorage::damagedFilesReadAsNoScene()
     QFETCH(int, cut);
     QFETCH(int, version);
     QFETCH(QByteArray, tail);
+    QFETCH(QString, why);
     cUnitScene stored;
     MakeScene(stored, "Damaged", 1000);
     QVERIFY(mStorage->SaveScene(4, stored));
@@ -352,6 +356,19 @@ void tst_SceneStorage::damagedFilesReadAsNoScene()
     QVERIFY(header == cSceneHeader());
     // The file is left as it is.
     QCOMPARE(ReadFile(path), bytes + tail);
+
+    // One log line, naming the file and what is wrong with it, however
+    // often the same damage is read; again once the file was whole between.
+    const std::string line = "Scene 5.dat is damaged: " + why.toStdString();
+    QCOMPARE(logger.Count(line), 1);
+    QCOMPARE(int(logger.Records().size()), 1);
+    QCOMPARE(mStorage->LoadScene(4, loaded), cSceneStorageManagerBase::LOAD_DAMAGED);
+    QCOMPARE(int(logger.Records().size()), 1);
+    QVERIFY(mStorage->SaveScene(4, stored));
+    QVERIFY(WriteFile(path, bytes + tail));
+    QCOMPARE(mStorage->LoadSceneHeader(4, header), cSceneStorageManagerBase::LOAD_DAMAGED);
+    QCOMPARE(logger.Count(line), 2);
+    QCOMPARE(int(logger.Records().size()), 2);
 }
 
 void tst_SceneStorage::failedSaveKeepsTheOldFile_data()

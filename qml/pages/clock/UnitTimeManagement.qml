@@ -14,7 +14,15 @@ Item {
     implicitWidth: 680
     implicitHeight: 400
 
-    onVisibleChanged: if (clock) clock.liveUpdatesActive = visible
+    onVisibleChanged: {
+        if (clock)
+            clock.liveUpdatesActive = visible
+        // The result belongs to the opening that asked for the change: a
+        // new opening starts without one, and a check still waiting when
+        // the page closes is dropped.
+        resultTimer.stop()
+        changeResult = ""
+    }
     Component.onCompleted: if (clock) clock.liveUpdatesActive = visible
     onClockChanged: if (clock) clock.liveUpdatesActive = visible
 
@@ -34,6 +42,7 @@ Item {
     }
     Timer {
         id: resultTimer
+        objectName: "resultTimer"
         interval: page.resultDelay
         onTriggered: page.changeResult = Math.abs(page.unitTime() - page.expectedUnitTime) < 30000
                      ? "Unit time changed"

@@ -15,6 +15,10 @@ Item {
     property int pendingJump: 0 // 1 to the latest error, 2 to the latest notification
     property bool showEventOrigin: false
     property int highlightIndex: -1
+    // The entry highlighted: the index follows it as entries come, go or
+    // are made again (a merge puts an entry between older ones, the bound
+    // drops the oldest), so the highlight stays on what was clicked.
+    property var highlightedEntry: null
     property int oldestEntryY: 0
     readonly property int rowHeight: 18
     readonly property int count: model ? model.length : 0
@@ -24,7 +28,10 @@ Item {
 
     clip: true
 
+    onHighlightIndexChanged: highlightedEntry = (highlightIndex >= 0 && highlightIndex < entries())
+                                                ? model[highlightIndex] : null
     onModelChanged: {
+        followHighlightedEntry()
         if (live && pendingJump !== 0) {
             var isError = pendingJump === 1
             pendingJump = 0
@@ -32,6 +39,40 @@ Item {
         } else {
             eventOccurred()
         }
+    }
+
+    // The highlighted entry in the new model: the same object, else the
+    // entry made again from it (same time, log, level and text) nearest
+    // to where it was; none when it is gone.
+    function followHighlightedEntry() {
+        var entry = highlightedEntry
+        if (entry === null) {
+            highlightIndex = -1
+            return
+        }
+        // A log not shown has no entries: it keeps its highlight for when
+        // it is shown again.
+        if (!live)
+            return
+        var count = entries()
+        var found = -1
+        for (var i = 0; i < count && found === -1; ++i)
+            if (model[i] === entry)
+                found = i
+        for (var d = 0; d < count && found === -1; ++d) {
+            var candidates = [highlightIndex - d, highlightIndex + d]
+            for (var c = 0; c < 2 && found === -1; ++c) {
+                var at = candidates[c]
+                if (at >= 0 && at < count && sameEntry(model[at], entry))
+                    found = at
+            }
+        }
+        highlightIndex = found
+        highlightedEntry = found === -1 ? null : model[found]
+    }
+    function sameEntry(a, b) {
+        return a.text === b.text && a.level === b.level && a.isUnitEvent === b.isUnitEvent && a.old === b.old
+            && String(a.date) === String(b.date)
     }
 
     // Read from the model itself: these run from onModelChanged, before the

@@ -620,9 +620,14 @@ void cSceneManagerBackend::TakeHeader(int scene, bool ok, const cTBNetMessage& m
         return;
     }
     // The unit cannot read the scene (its file is damaged): the row shows
-    // that, and none of what it showed before.
-    TRACE_ERR("%s: header of preset %d refused (%d bytes); shown as damaged", GetName(), scene + 1,
-              ok ? int(message.GetLength()) : -1);
+    // that, and none of what it showed before. A refusal is logged by the
+    // unit, once for the file; only a malformed answer is an error of this
+    // end's own.
+    if (ok)
+        TRACE_ERR("%s: header of preset %d refused (%d bytes); shown as damaged", GetName(), scene + 1,
+                  int(message.GetLength()));
+    else
+        TRACE("%s: header of preset %d refused; shown as damaged", GetName(), scene + 1);
     mHeaders[scene].Reset();
     emit UpdateSceneInternalSignal(scene, QString(), QString(), false, false, false, restore, true);
     if (mRecallsAwaited.test(size_t(scene))) {

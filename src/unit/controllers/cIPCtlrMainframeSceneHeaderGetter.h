@@ -5,6 +5,8 @@
 
 #include "cMainframeSceneHeaderGetter.h"
 
+#include <string>
+
 class cIPCtlrManagerHolderBase;
 
 class cIPCtlrMainframeSceneHeaderGetter : public cMainframeSceneHeaderGetter
@@ -15,6 +17,12 @@ public:
     ~cIPCtlrMainframeSceneHeaderGetter() override;
 
     void SceneHeaderRxed(UWORD scene) override;
+
+    // What a screen shows for scene: its name, or for a damaged scene the
+    // preset list's "N: (damaged)" as far as the screen's field has room
+    // (the devices' fields hold 10 or 11 characters): "N: damaged",
+    // "N:damaged", else "(damaged)".
+    std::string SceneLabel(UWORD scene, size_t room) const;
 
 private:
     cIPCtlrManagerHolderBase* mHolder;

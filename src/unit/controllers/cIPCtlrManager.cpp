@@ -269,8 +269,10 @@ void cIPCtlrManager::SetupScreen(int led)
         std::snprintf(text, sizeof text, "%s", invert ? "On" : "Mute");
         image = invert ? LCD_GREEN : LCD_RED;
     } else if (code == cSoftControlSetting::PRESET_RECALL) {
-        const cSceneHeader* header = mGetter ? mGetter->GetSceneHeader(setting.GetSceneRecallData().mScene) : nullptr;
-        std::snprintf(text, sizeof text, "%s", header ? header->GetName() : "");
+        const std::string label =
+            mGetter ? mGetter->SceneLabel(setting.GetSceneRecallData().mScene, cIPCtlrLCDScreenManager::TEXT_LENGTH)
+                    : std::string();
+        std::snprintf(text, sizeof text, "%s", label.c_str());
         image = LCD_GREEN;
     } else if (code == cSoftControlSetting::PAGING) {
         std::snprintf(text, sizeof text, "Page");

@@ -222,8 +222,9 @@ void cIPCtlrSoftCCSettingManager::NewSetting(const cIPCtlrContinuousControllerSe
 
 std::string cIPCtlrSoftCCSettingManager::SceneName(int scene) const
 {
-    const cSceneHeader* header = mGetter && scene >= 0 ? mGetter->GetSceneHeader(UWORD(scene)) : nullptr;
-    return header ? std::string(header->GetName()) : std::string();
+    // Middle text 2 is the shortest field a name goes to.
+    return mGetter && scene >= 0 ? mGetter->SceneLabel(UWORD(scene), cIPCtlrLCDScreenManager::MIDDLE_2_LENGTH)
+                                 : std::string();
 }
 
 void cIPCtlrSoftCCSettingManager::DisplaySourceSelection(int source)

@@ -1273,7 +1273,9 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
     }
     cSceneHeader header;
     if (!ReadHeader(scene, header)) {
-        TRACE_ERR("%s: header request of preset %d refused: its file is damaged", mName, int(scene) + 1);
+        // Every client fetches every header at its connect: the storage has
+        // logged the file's damage once, the refusals go to the console.
+        TRACE("%s: header request of preset %d refused: its file is damaged", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }

@@ -56,6 +56,7 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source)
         TRACE_ERR("Could not write file %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
+    ForgetDamage(scene);
     return true;
 }
 
@@ -64,18 +65,21 @@ cSceneStorageManagerBase::eLoad cUnitSceneStorageManager::LoadScene(UWORD scene,
     const QString path = SceneFilePath(scene);
     if (!QFileInfo::exists(path)) {
         destination.Reset();
+        ForgetDamage(scene);
         return LOAD_MISSING;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open file %s", qPrintable(path));
+    QString why;
+    if (!CheckFile(file, why)) {
+        ReportDamage(scene, path, why);
         destination.Reset();
         return LOAD_DAMAGED;
     }
-    if (!LoadScene(file, destination)) {
-        TRACE_ERR("Scene file %s is damaged; it reads as no scene", qPrintable(path));
+    if (!file.seek(0) || !LoadScene(file, destination)) {
+        ReportDamage(scene, path, QStringLiteral("its content cannot be read"));
         return LOAD_DAMAGED;
     }
+    ForgetDamage(scene);
     return LOAD_READ;
 }
 
@@ -93,38 +97,87 @@ cSceneStorageManagerBase::eLoad cUnitSceneStorageManager::LoadSceneHeader(UWORD 
     const QString path = SceneFilePath(scene);
     if (!QFileInfo::exists(path)) {
         header.Reset();
+        ForgetDamage(scene);
         return LOAD_MISSING;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Could not open file %s", qPrintable(path));
+    QString why;
+    // Checked first, so that a damaged file says what is wrong with it in
+    // one line that names it, and the header's own reading finds a whole
+    // block.
+    if (!CheckFile(file, why) || !file.seek(0) || !LoadSceneHeader(scene, file, header)) {
+        ReportDamage(scene, path, why.isEmpty() ? QStringLiteral("its header cannot be read") : why);
         header.Reset();
         return LOAD_DAMAGED;
     }
-    if (!LoadSceneHeader(scene, file, header))
-        return LOAD_DAMAGED;
+    ForgetDamage(scene);
+    return LOAD_READ;
+}
+
+bool cUnitSceneStorageManager::CheckFile(QFile& file, QString& why)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
+        return false;
+    }
     static_assert(DATA_LENGTH_OFFSET
                       == 1 + cSceneHeader::STREAM_LENGTH + cUnitSceneSafesOrRecallFilter::NUMBER_OF_FLAGS + 2 + 1,
                   "the data length field follows the header and the recall filter block");
-    // A file cut after its header, or longer than its data, is no whole
-    // scene either: the data length field sits at a fixed place behind the
-    // header and the recall filter block, so four bytes tell the file's
-    // whole size without reading the rest.
+    // The scene version, then the header's own version; a file cut after
+    // its header, or longer than its data, is no whole scene either: the
+    // data length field sits at a fixed place behind the header and the
+    // recall filter block, so four bytes tell the file's whole size without
+    // reading the rest.
+    UBYTE versions[2] = {};
+    const qint64 got = ReadDeviceBlock(file, versions, sizeof versions);
+    if (got < 1) {
+        why = QStringLiteral("it is empty");
+        return false;
+    }
+    if (versions[0] != cScene::STREAM_VERSION) {
+        why = QStringLiteral("its scene version %1 is unknown").arg(int(versions[0]));
+        return false;
+    }
+    if (got < 2 || file.size() < 1 + qint64(cSceneHeader::STREAM_LENGTH)) {
+        why = QStringLiteral("it is cut short in its header");
+        return false;
+    }
+    if (versions[1] != cSceneHeader::STREAM_VERSION) {
+        why = QStringLiteral("its header version %1 is unknown").arg(int(versions[1]));
+        return false;
+    }
     UBYTE field[4];
     if (!file.seek(DATA_LENGTH_OFFSET) || ReadDeviceBlock(file, field, sizeof field) != qint64(sizeof field)) {
-        TRACE_ERR("Scene file %s is cut short after its header", qPrintable(path));
-        header.Reset();
-        return LOAD_DAMAGED;
+        why = QStringLiteral("it is cut short after its header");
+        return false;
     }
     const qint64 length =
         (qint64(field[0]) << 24) | (qint64(field[1]) << 16) | (qint64(field[2]) << 8) | qint64(field[3]);
-    if (file.size() != DATA_LENGTH_OFFSET + 4 + length + 1) {
-        TRACE_ERR("Scene file %s is %lld bytes, %lld expected", qPrintable(path), file.size(),
-                  DATA_LENGTH_OFFSET + 4 + length + 1);
-        header.Reset();
-        return LOAD_DAMAGED;
+    const qint64 expected = DATA_LENGTH_OFFSET + 4 + length + 1;
+    if (file.size() != expected) {
+        why = QStringLiteral("it is %1 bytes, %2 expected").arg(file.size()).arg(expected);
+        return false;
     }
-    return LOAD_READ;
+    return true;
+}
+
+void cUnitSceneStorageManager::ReportDamage(UWORD scene, const QString& path, const QString& why)
+{
+    // Every client that connects fetches every header, and a refused recall
+    // or edit reads the file again: the event log gets one line for each
+    // damage found, the console every time.
+    const auto found = mReportedDamage.find(scene);
+    if (found != mReportedDamage.end() && found->second == why) {
+        TRACE("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+        return;
+    }
+    mReportedDamage[scene] = why;
+    TRACE_ERR("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+}
+
+void cUnitSceneStorageManager::ForgetDamage(UWORD scene)
+{
+    mReportedDamage.erase(scene);
 }
 
 bool cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneHeader& header)
@@ -150,5 +203,6 @@ bool cUnitSceneStorageManager::DeleteScene(UWORD scene)
         TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
         return false;
     }
+    ForgetDamage(scene);
     return true;
 }

@@ -11,6 +11,9 @@
 
 #include <QString>
 
+#include <map>
+
+class QFile;
 class QIODevice;
 
 class cUnitSceneStorageManager : public cSceneStorageManagerBase
@@ -33,7 +36,7 @@ public:
     bool SaveScene(UWORD scene, const cScene& source) override;
     // An absent file resets the scene (missing). A file that cannot be
     // opened or read whole, with bytes after the scene, resets it too and
-    // is damaged (traced).
+    // is damaged (logged once per damage, see ReportDamage).
     eLoad LoadScene(UWORD scene, cScene& destination) override;
     // Reads the scene version and the header block (327 bytes), then the
     // data length field, which must agree with the file's size: a file cut
@@ -56,4 +59,16 @@ private:
     // header (326 bytes), the recall filter block (26,916) and the data
     // version.
     static constexpr qint64 DATA_LENGTH_OFFSET = 1 + 326 + 26916 + 1;
+
+    // Opens file and checks what can be checked without reading the
+    // scene: the two versions, the header whole, the size against the
+    // data length field. False with why (what is wrong, for the log line).
+    static bool CheckFile(QFile& file, QString& why);
+    // One error line for each damage found in a scene's file; the same
+    // damage found again goes to the console only, until the file is
+    // written, removed or read whole.
+    void ReportDamage(UWORD scene, const QString& path, const QString& why);
+    void ForgetDamage(UWORD scene);
+
+    std::map<UWORD, QString> mReportedDamage;
 };

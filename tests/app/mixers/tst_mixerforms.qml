@@ -43,6 +43,64 @@ Item {
                 ++n
             return n
         }
+        // The AMM tabs, as many as the unit's number, and the Settings tab,
+        // side by side: a Row places children it has just made only at its
+        // next polish, and until then they lie over each other.
+        function ammTabsPlaced() {
+            var count = systemManager.ammManagerBackend.numberOfAMMsDriver.value
+            if (repeaterCount(ammPage, "ammTab") !== count)
+                return false
+            var tabs = []
+            for (var i = 0; i < count; ++i)
+                tabs.push(findChild(ammPage, "ammTab" + i))
+            tabs.push(findChild(ammPage, "ammSettingsTab"))
+            for (i = 1; i < tabs.length; ++i)
+                if (tabs[i].x < tabs[i - 1].x + tabs[i - 1].width)
+                    return false
+            return true
+        }
+        // Clicks an AMM page tab once the tabs are placed and waits until
+        // the page shows it (selected: the AMM, -1 the settings).
+        function clickAMMTab(name, selected) {
+            tryVerify(ammTabsPlaced, 60000, "the AMM tabs placed")
+            click(findChild(ammPage, name))
+            tryCompare(ammPage, "selectedAMM", selected, 60000)
+        }
+        // The unit's AMMs set by another client, AMM 1 with the inputs
+        // given (AMM 1 to count empty otherwise), as the page's start.
+        function startAMMs(count, inputs) {
+            show(ammPage)
+            var backend = systemManager.ammManagerBackend
+            var observer = mixerSupport.observer
+            tryVerify(function() { return [1, 2, 4, 8].indexOf(backend.numberOfAMMsDriver.value) >= 0 }, 60000)
+            // The status answer comes after what the unit sent the editor
+            // for these writes.
+            mixerSupport.clearAMMTable()
+            observer.setUBYTE(amm, 4161, count)
+            var replies = observer.statusReplies()
+            observer.requestStatus(amm)
+            tryVerify(function() { return observer.statusReplies() > replies }, 60000)
+            wait(0)
+            tryCompare(backend.numberOfAMMsDriver, "value", count, 60000)
+            tryVerify(function() { return backend.ammList[0].inputBackends.length === 0 }, 60000)
+            if (inputs.length > 0) {
+                backend.ammList[0].gridItemsChosen(0, inputs)
+                tryVerify(function() { return backend.ammList[0].inputBackends.length === inputs.length }, 60000)
+            }
+            return backend
+        }
+
+        // What a function that failed left open does not fail the next.
+        function cleanup() {
+            var popups = [ammPage.gridSelection, findChild(ammPage, "ammNumberConfirm"), ancPage.gridSelection,
+                          findChild(xoverPage, "xoverLimiterPopup")]
+            for (var i = 0; i < popups.length; ++i) {
+                if (popups[i] && popups[i].visible) {
+                    popups[i].close()
+                    tryCompare(popups[i], "visible", false, 60000)
+                }
+            }
+        }
 
         function initTestCase() {
             systemManager.runOffline()
@@ -81,22 +139,11 @@ Item {
         }
 
         function test_1_ammNumberAssignAndTabs() {
-            show(ammPage)
-            var backend = systemManager.ammManagerBackend
-            var observer = mixerSupport.observer
-            tryVerify(function() { return [1, 2, 4, 8].indexOf(backend.numberOfAMMsDriver.value) >= 0 }, 60000)
             // From 1 AMM and no inputs (the unit keeps its settings between
-            // runs). The status answer comes after what the unit sent the
-            // editor for these writes.
-            mixerSupport.clearAMMTable()
-            observer.setUBYTE(amm, 4161, 1)
-            var replies = observer.statusReplies()
-            observer.requestStatus(amm)
-            tryVerify(function() { return observer.statusReplies() > replies }, 60000)
-            wait(0)
-            tryCompare(backend.numberOfAMMsDriver, "value", 1, 60000)
-            tryVerify(function() { return backend.ammList[0].inputBackends.length === 0 }, 60000)
-            click(findChild(ammPage, "ammSettingsTab"))
+            // runs).
+            var backend = startAMMs(1, [])
+            var observer = mixerSupport.observer
+            clickAMMTab("ammSettingsTab", -1)
             var combo = findChild(ammPage, "numberOfAMMs")
             verify(combo.visible)
             // "4" chosen in the combo: nothing to unassign, so no question.
@@ -104,10 +151,10 @@ Item {
             combo.activated()
             verify(!findChild(ammPage, "ammNumberConfirm").opened)
             tryVerify(function() { return lastOf(observer.receivedUBYTE(4161)) === 4 }, 60000)
-            compare(repeaterCount(ammPage, "ammTab"), 4)
+            tryVerify(function() { return repeaterCount(ammPage, "ammTab") === 4 }, 60000)
 
             // Inputs 1-3 into AMM 1 through its chooser.
-            click(findChild(ammPage, "ammTab0"))
+            clickAMMTab("ammTab0", 0)
             verify(findChild(ammPage, "noInputsAssigned").visible)
             click(findChild(ammPage, "setAssignedInputs"))
             var chooser = ammPage.gridSelection
@@ -116,19 +163,21 @@ Item {
             var result = chooser.model.resultObject()
             compare(result.validateGridItemsChosen(0, [0, 1, 2]), "")
             result.gridItemsChosen(0, [0, 1, 2])
+            // Closing, its overlay still takes the clicks.
             chooser.close()
+            tryCompare(chooser, "visible", false, 60000)
             var table = [0, 1, 2]
             while (table.length < 64)
                 table.push(254)
             tryVerify(function() { return JSON.stringify(mixerSupport.lastPayload(4162)) === JSON.stringify(table) }, 60000)
             tryVerify(function() { return !findChild(ammPage, "noInputsAssigned").visible }, 60000)
             var strips = findChild(ammPage, "ammStripsView")
-            verify(strips.contentWidth > 3 * 80)
+            tryVerify(function() { return strips.contentWidth > 3 * 80 }, 60000)
 
             // Another client goes to 2 AMMs: two tabs, AMM 1 keeps 1-3.
             observer.setUBYTE(amm, 4161, 2)
             tryCompare(backend.numberOfAMMsDriver, "value", 2, 60000)
-            compare(repeaterCount(ammPage, "ammTab"), 2)
+            tryVerify(function() { return repeaterCount(ammPage, "ammTab") === 2 }, 60000)
             tryVerify(function() { return backend.ammList[0].inputBackends.length === 3 }, 60000)
             compare(backend.ammList[0].inputBackends[2].inputChannelBackend.channelNumber, 2)
             compare(ammPage.selectedAMM, 0)
@@ -136,21 +185,21 @@ Item {
             // 2 -> 1 would drop nothing: no question; 2 -> 1 with AMM 2 used
             // asks, and Cancel keeps the combo on the unit's value.
             backend.ammList[1].gridItemsChosen(0, [5])
-            click(findChild(ammPage, "ammSettingsTab"))
+            tryVerify(function() { return backend.ammList[1].inputBackends.length === 1 }, 60000)
+            clickAMMTab("ammSettingsTab", -1)
             combo.currentIndex = 0
             combo.activated()
             var confirm = findChild(ammPage, "ammNumberConfirm")
             tryCompare(confirm, "opened", true, 60000)
             click(findChild(confirm.contentItem, "cancelButton"))
             tryCompare(confirm, "visible", false, 60000)
-            compare(combo.currentIndex, 1)
+            tryCompare(combo, "currentIndex", 1, 60000)
             compare(backend.numberOfAMMsDriver.value, 2)
         }
 
         function test_2_ammStripBar() {
-            show(ammPage)
-            var backend = systemManager.ammManagerBackend
-            click(findChild(ammPage, "ammTab0"))
+            var backend = startAMMs(1, [0])
+            clickAMMTab("ammTab0", 0)
             var input = backend.ammList[0].inputBackends[0]
             input.onDriver.value = true
             backend.ammList[0].bypassDriver.value = false
@@ -159,8 +208,8 @@ Item {
             tryVerify(function() { return Math.abs(bar.height - 130 * 6 / 7) < 1e-3 }, 60000)
             // Off: the bar empties and the input reads bypassed.
             input.onDriver.value = false
-            compare(bar.height, 0)
-            verify(input.bypassed)
+            tryCompare(bar, "height", 0, 60000)
+            tryVerify(function() { return input.bypassed }, 60000)
             input.onDriver.value = true
         }
 
@@ -175,7 +224,7 @@ Item {
             observer.setUBYTE(compensator, 4097, 0)
             tryCompare(backend.ambientPointTypeDriver, "value", 2, 60000)
             tryCompare(backend.ambientPointIndexDriver, "value", 0, 60000)
-            compare(findChild(ancPage, "inputPointCombo").currentIndex, 1)
+            tryCompare(findChild(ancPage, "inputPointCombo"), "currentIndex", 1, 60000)
             // Zone 5 picked in the channel picker.
             click(findChild(ancPage, "ambientChannelButton"))
             var picker = ancPage.gridSelection
@@ -185,24 +234,25 @@ Item {
             tryVerify(function() { return lastOf(observer.receivedUBYTE(4097)) === 4 }, 60000)
             tryCompare(picker, "visible", false, 60000)
             var zoneCombo = findChild(ancPage, "zonePointCombo")
-            verify(zoneCombo.visible)
-            compare(findChild(ancPage, "ambientChannelButton").text, "5: " + systemManager.zoneChannelBackend(4).name)
+            tryVerify(function() { return zoneCombo.visible }, 60000)
+            tryCompare(findChild(ancPage, "ambientChannelButton"), "text",
+                       "5: " + systemManager.zoneChannelBackend(4).name, 60000)
             zoneCombo.currentIndex = 2
             zoneCombo.activated()
             tryVerify(function() { return lastOf(observer.receivedUBYTE(4096)) === 18 }, 60000)
             // Another client: back to "I/P Post Trim".
             observer.setUBYTE(compensator, 4096, 1)
             tryVerify(function() { return findChild(ancPage, "inputPointCombo").visible }, 60000)
-            compare(findChild(ancPage, "inputPointCombo").currentIndex, 0)
-            verify(!zoneCombo.visible)
+            tryCompare(findChild(ancPage, "inputPointCombo"), "currentIndex", 0, 60000)
+            tryVerify(function() { return !zoneCombo.visible }, 60000)
 
             // The lamp: green only while sampling and not bypassed.
             var lamp = findChild(ancPage, "samplingLamp")
             backend.bypassDriver.value = false
             backend.samplingActiveDriver.value = true
-            verify(Qt.colorEqual(lamp.color, "#00ff00"))
+            tryVerify(function() { return Qt.colorEqual(lamp.color, "#00ff00") }, 60000)
             backend.bypassDriver.value = true
-            verify(Qt.colorEqual(lamp.color, "black"))
+            tryVerify(function() { return Qt.colorEqual(lamp.color, "black") }, 60000)
             backend.bypassDriver.value = false
         }
 
@@ -216,11 +266,10 @@ Item {
             zone.xover0HigherSlope = 4
             zone.xoverFreq0Driver.valueUWORD = 45922
             tryVerify(function() { return Math.abs(graphBackend.xFreq0 - 575.26) < 0.01 }, 60000)
-            compare(graphBackend.numberOfXOvers, 2)
+            tryCompare(graphBackend, "numberOfXOvers", 2, 60000)
             var handle = findChild(xoverPage, "xoverHandle0")
-            verify(handle.visible)
-            compare(handle.y + handle.height / 2, 32.5)
-            compare(findChild(findChild(xoverPage, "xoverWay0"), "xoverWayTitle").text, "Low")
+            tryVerify(function() { return handle.visible && handle.y + handle.height / 2 === 32.5 }, 60000)
+            tryCompare(findChild(findChild(xoverPage, "xoverWay0"), "xoverWayTitle"), "text", "Low", 60000)
 
             var p = centre(handle)
             mousePress(root, p.x, p.y)
@@ -234,7 +283,8 @@ Item {
             var exact = (finalX - graphBackend.xFMin) * (graphBackend.uwordFMax - graphBackend.uwordFMin)
                         / (graphBackend.xFMax - graphBackend.xFMin) + graphBackend.uwordFMin
             tryVerify(function() { return Math.abs(lastOf(observer.received(0x1011)) - exact) <= 1 }, 60000)
-            compare(zone.xoverFreq0Driver.valueUWORD, lastOf(observer.received(0x1011)))
+            tryVerify(function() { return zone.xoverFreq0Driver.valueUWORD === lastOf(observer.received(0x1011)) },
+                      60000)
 
             // Another client sets point 0's lower filter to Butt 12: way 0
             // falls at 12 dB/octave.
@@ -249,6 +299,8 @@ Item {
 
         function test_5_xoverListeningPoints() {
             show(xoverPage)
+            xoverPage.zone = systemManager.zoneChannelBackend(0)
+            tryCompare(systemManager.xoverGraphBackend, "numberOfXOvers", 2, 60000)
             var way = findChild(xoverPage, "xoverWay1")
             var strip = findChild(way, "xoverStrip")
             compare(xoverPage.listening[0], -1)

@@ -101,6 +101,39 @@ Item {
             compare(log.highlightIndex, -1)
         }
 
+        // A clicked entry stays highlighted while entries come and go
+        // around it: the oldest dropped at the bound, older ones merged in
+        // from the other log, every entry made again after a clear.
+        function test_highlightStaysOnTheEntryClicked_data() {
+            return [
+                { tag: "oldest dropped", drop: 5, merged: 0, madeAgain: false },
+                { tag: "older entries merged in", drop: 0, merged: 3, madeAgain: false },
+                { tag: "made again", drop: 2, merged: 1, madeAgain: true },
+            ]
+        }
+        function test_highlightStaysOnTheEntryClicked(data) {
+            var l = entries(100)
+            log.model = l
+            // The newest entry is the top row; the third row is event 97.
+            mouseClick(log, 100, 9 + 2 * 18)
+            compare(log.highlightIndex, 97)
+            var next = l.slice(data.drop)
+            for (var i = 0; i < data.merged; ++i)
+                next.splice(0, 0, entry("merged " + i, 3))
+            if (data.madeAgain)
+                next = next.map(function(e) { return entry(e.text, e.level) })
+            next.push(entry("newer", 2))
+            log.model = next
+            compare(log.highlightIndex, 97 - data.drop + data.merged)
+            compare(log.model[log.highlightIndex].text, "event 97")
+            // The row drawn expanded is that entry's.
+            var bar = findChild(log, "highlightBar")
+            compare(bar.y, log.oldestEntryY - 18 * log.highlightIndex)
+            // Dropped, it takes the highlight with it.
+            log.model = next.slice(log.highlightIndex + 1)
+            compare(log.highlightIndex, -1)
+        }
+
         function test_plainText() {
             log.model = [entry("<b>x</b>", 3)]
             var text = findChild(log, "eventText")

@@ -232,5 +232,30 @@ Item {
             clock.hour = 3
             timePage.visible = false
         }
+
+        // Opened again, the page shows no result of an earlier opening's
+        // change, nor one of a check that was still waiting when it closed.
+        function test_resultClearedWhenOpenedAgain_data() {
+            return [
+                { tag: "result shown", waitForResult: true },
+                { tag: "check waiting", waitForResult: false },
+            ]
+        }
+        function test_resultClearedWhenOpenedAgain(data) {
+            timePage.visible = true
+            clock.follows = false
+            clock.hour = 3
+            var result = findChild(timePage, "timeChangeResult")
+            mouseClick(findChild(timePage, "plusHourButton"))
+            if (data.waitForResult)
+                tryVerify(function() { return result.text.length > 0 }, 60000)
+            timePage.visible = false
+            timePage.visible = true
+            compare(result.text, "")
+            verify(!result.visible)
+            // No check is left to bring one back.
+            verify(!findChild(timePage, "resultTimer").running)
+            timePage.visible = false
+        }
     }
 }
