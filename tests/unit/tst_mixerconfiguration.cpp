@@ -30,14 +30,28 @@ public:
             mConfiguration->CurrentSettingsStored(flag);
     }
     void MixerConfigChanged(bool flag) override { mLog << QString("Changed %1").arg(flag); }
-    void InputStereoChanged(UBYTE pair) override { mLog << QString("Input %1").arg(pair); }
+    void InputStereoChanged(UBYTE pair) override
+    {
+        mLog << QString("Input %1 %2").arg(pair).arg(mConfiguration->mInputStereoPairs[pair]);
+        // As the root's rebuild does: links to the pair's new objects.
+        if (mLinkTo && gSystemBuilder) {
+            sParameterLinkingCommand command;
+            command.SetSourcePath(mLinkTo);
+            command.SetDestinationPath("subscriber");
+            command.mSourceParameter = 0x1000;
+            command.mDestinationParameter = 0x1000;
+            gSystemBuilder->AddLinkCommandToList(command, false);
+        }
+    }
     void ZoneStereoChanged(UBYTE pair) override { mLog << QString("Zone %1").arg(pair); }
 
     cMixerConfigurationNonVolatile* mConfiguration = nullptr;
     QStringList mLog;
+    const char* mLinkTo = nullptr;
 };
 
 struct sFixture {
+    explicit sFixture(bool withBuilder = false) : mScope(withBuilder) { Init(); }
     cRegistryScope mScope;
     QTemporaryDir mDir;
     cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 4096, true, true};
@@ -46,7 +60,7 @@ struct sFixture {
     cProbeObject mApp{"app"};
     cProbeObject mSubscriber{"subscriber"};
 
-    sFixture()
+    void Init()
     {
         mRelay.mConfiguration = &mConfiguration;
         for (UWORD method : {UWORD(0x1000), UWORD(0x1001 + 3)})
@@ -65,6 +79,15 @@ struct sFixture {
         m.mSource = mApp.GetHandle();
         m.mMethod = method;
         PostAndPoll(m);
+    }
+    void Tick()
+    {
+        cTBNetMessage tick;
+        tick.mConnectionId = 0;
+        tick.mDestination = 0;
+        tick.mSource = 0;
+        tick.mMethod = M_REG_TICK;
+        PostAndPoll(tick);
     }
     QByteArray LastInformed() const
     {
@@ -116,6 +139,8 @@ private slots:
     void structuralChange_data();
     void structuralChange();
     void inputPairFlag();
+    void inputPairWritesMergeWhileLinksQueued_data();
+    void inputPairWritesMergeWhileLinksQueued();
     void refusedMessages_data();
     void refusedMessages();
     void invalidStoredConfigurationLoadsDefaults();
@@ -249,13 +274,66 @@ void tst_MixerConfiguration::inputPairFlag()
     QVERIFY(f.mRelay.mLog.isEmpty());
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 1);
     f.Send(QByteArray(1, 1), 0x1001 + 3);
-    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3"});
+    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"});
     QVERIFY(f.mConfiguration.mInputStereoPairs[3]);
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 2);
     cRecordingLogger logger;
     f.Send(QByteArray(), 0x1001 + 3); // no byte: refused
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 2);
     QVERIFY(logger.Contains("empty payload"));
+}
+
+void tst_MixerConfiguration::inputPairWritesMergeWhileLinksQueued_data()
+{
+    // Flags written to pair 3 after the first (1), while the links of its
+    // rebuild wait in the builder's queue.
+    QTest::addColumn<QByteArray>("writes");
+    QTest::addColumn<QStringList>("rebuiltAfter");
+    QTest::newRow("back to the flag in force: no second rebuild") << QByteArray("\0\1\0\1", 4) << QStringList{};
+    QTest::newRow("ends on the other flag: one rebuild to it") << QByteArray("\0\1\0\1\0", 5)
+                                                              << QStringList{"Input 3 0"};
+}
+
+// A peer writing a pair's flag over and over: one rebuild at a time, the
+// writes that come while its links are queued merged into the next, the
+// last written flag informed, read and finally in force.
+void tst_MixerConfiguration::inputPairWritesMergeWhileLinksQueued()
+{
+    QFETCH(QByteArray, writes);
+    QFETCH(QStringList, rebuiltAfter);
+    sFixture f(true);
+    // The rebuild's link waits for "pair 3 object" to exist.
+    f.mRelay.mLinkTo = "pair 3 object";
+    f.Send(QByteArray(1, 1), 0x1001 + 3);
+    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"});
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(1));
+    for (char flag : writes)
+        f.Send(QByteArray(1, flag), 0x1001 + 3);
+    f.Tick();
+    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"});
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(1));
+    // Every write informed; the last is what subscribers hold and what a
+    // new one reads.
+    QCOMPARE(int(f.mSubscriber.mReceived.size()), 1 + writes.size());
+    QCOMPARE(f.LastInformed(), writes.right(1));
+    cProbeObject reader("reader");
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, f.mConfiguration.GetHandle(), 0, reader.GetHandle(),
+                                0x1000, 0x1001 + 3, 0, 1));
+    QVERIFY(!reader.mReceived.empty());
+    const cTBNetMessage& read = reader.mReceived.back();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.GetDataBuffer()), read.GetLength()), writes.right(1));
+
+    // The link is made: the next tick rebuilds what waits, once.
+    cProbeObject linked("pair 3 object");
+    f.mRelay.mLinkTo = nullptr;
+    for (int i = 0; i < 100 && gSystemBuilder->GetNumberOfQueuedCommands() > 0; ++i)
+        f.Tick();
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
+    f.Tick();
+    f.Tick();
+    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"} + rebuiltAfter);
+    QCOMPARE(bool(f.mConfiguration.mInputStereoPairs[3]), writes.endsWith('\1'));
+    QVERIFY(!f.mConfiguration.IsInputStereoRebuildWaiting());
 }
 
 void tst_MixerConfiguration::refusedMessages_data()

@@ -2,6 +2,7 @@
 
 #include "ParameterEncodings.h"
 #include "Syscall.h"
+#include "cSystemBuilder.h"
 #include "TBNetTrace.h"
 #include "cNonVolatileStorageManager.h"
 
@@ -17,7 +18,7 @@ cMixerConfigurationRelay::~cMixerConfigurationRelay() = default;
 
 cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStorageManager& storage,
                                                                cMixerConfigurationRelay* relay)
-    : cNetObject("Mixer Configuration", NUMBER_OF_PARAMETERS, false, false), mRelay(relay)
+    : cNetObject("Mixer Configuration", NUMBER_OF_PARAMETERS, true, false), mRelay(relay)
 {
     mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     mNumberOfZones = static_cast<UBYTE*>(storage.AllocateBBSRAM(1));
@@ -41,6 +42,7 @@ cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStora
     mPendingNumberOfZones = *mNumberOfZones;
     std::memcpy(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES);
     std::memcpy(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS);
+    std::memcpy(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS);
 }
 
 cMixerConfigurationNonVolatile::~cMixerConfigurationNonVolatile()
@@ -69,11 +71,12 @@ void cMixerConfigurationNonVolatile::EntrypointMessage(cTBNetMessage& message)
             return;
         }
         const UBYTE pair = UBYTE(method - FIRST_INPUT_PAIR_METHOD);
-        const bool stereo = UBYTEToBool(message.GetDataBufferUBYTE(0));
-        if (stereo != mInputStereoPairs[pair]) {
-            mInputStereoPairs[pair] = stereo;
-            if (mRelay)
-                mRelay->InputStereoChanged(pair);
+        mWrittenInputStereoPairs[pair] = UBYTEToBool(message.GetDataBufferUBYTE(0));
+        if (mWrittenInputStereoPairs[pair] != mInputStereoPairs[pair]) {
+            if (RebuildLinksQueued())
+                RequestTick();
+            else
+                ApplyInputStereoPair(pair);
         }
         InformOtherObjects(message);
         return;
@@ -173,11 +176,52 @@ void cMixerConfigurationNonVolatile::InformOfNewNumberOfZonesZoneStereoPairsAndX
 
 void cMixerConfigurationNonVolatile::SetInputStereoPair(UBYTE pair, bool stereo)
 {
-    if (pair >= NUMBER_OF_PAIRS || mInputStereoPairs[pair] == stereo)
+    if (pair >= NUMBER_OF_PAIRS)
         return;
-    mInputStereoPairs[pair] = stereo;
+    mWrittenInputStereoPairs[pair] = stereo;
+    if (mInputStereoPairs[pair] != stereo)
+        ApplyInputStereoPair(pair);
+}
+
+void cMixerConfigurationNonVolatile::ApplyInputStereoPair(UBYTE pair)
+{
+    mInputStereoPairs[pair] = mWrittenInputStereoPairs[pair];
     if (mRelay)
         mRelay->InputStereoChanged(pair);
+    if (gSystemBuilder) {
+        mRebuildLinksTicket = gSystemBuilder->GetNumberOfRequestedLinks();
+        mRebuildQueued = true;
+    }
+}
+
+bool cMixerConfigurationNonVolatile::RebuildLinksQueued() const
+{
+    // Commands leave the builder's queue in order, made, dropped or
+    // aborted: requested - queued of them have gone. Under the dispatch
+    // lock (a delivery or the tick walk) the two counts stand still.
+    if (!mRebuildQueued || !gSystemBuilder)
+        return false;
+    const ULONG gone = gSystemBuilder->GetNumberOfRequestedLinks()
+                       - ULONG(gSystemBuilder->GetNumberOfQueuedCommands());
+    return SLONG(gone - mRebuildLinksTicket) < 0;
+}
+
+bool cMixerConfigurationNonVolatile::IsInputStereoRebuildWaiting() const
+{
+    return std::memcmp(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS) != 0;
+}
+
+void cMixerConfigurationNonVolatile::ActionTick()
+{
+    if (RebuildLinksQueued())
+        return;
+    mRebuildQueued = false;
+    // Each waiting pair once, to the flag last written.
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p])
+            ApplyInputStereoPair(UBYTE(p));
+    if (!IsInputStereoRebuildWaiting())
+        IdleUntilTickRequested();
 }
 
 void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD handle,
@@ -188,7 +232,8 @@ void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD h
     } else if (sourceMethod >= FIRST_INPUT_PAIR_METHOD
                && sourceMethod < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
         mMessage.SetLength(1);
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
+        // The flag last written, whether or not its rebuild has run.
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mWrittenInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
     } else {
         cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
         return;

@@ -11,6 +11,16 @@
 // zone pair flags alone is applied at once. Messages that do not fit the 64
 // mixes are refused whole.
 //
+// An input pair flag written is informed at once and is what a new
+// subscriber reads, but the rebuild it asks of the root (intermediates made
+// again and their links queued in the system builder) runs only once the
+// links of the previous rebuild have left the builder's queue. Flags written
+// meanwhile are merged: when the tick finds the builder past them, each pair
+// whose last written flag differs from the one in force is rebuilt once, to
+// that last flag. So a peer writing flags without pause costs the unit one
+// rebuild at a time, not a queue of them; the stored flag is the one in
+// force.
+//
 // Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
 // pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
 // Runs on the dispatch thread.
@@ -53,6 +63,14 @@ public:
     void SetRelay(cMixerConfigurationRelay* relay) { mRelay = relay; }
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    // Rebuilds the pairs whose written flag waits, once the builder has
+    // worked the previous rebuild's links; idle otherwise.
+    void ActionTick() override;
+    // The flag last written for the pair (the one in force once its
+    // rebuild has run).
+    bool GetWrittenInputStereoPair(UBYTE pair) const { return mWrittenInputStereoPairs[pair & 31]; }
+    // Whether a written flag waits for its rebuild.
+    bool IsInputStereoRebuildWaiting() const;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                          UWORD sourceMethod) override;
 
@@ -71,6 +89,10 @@ public:
 private:
     void SetNumberOfZonesZoneStereoPairsAndXOverWays(const cTBNetMessage& message);
     void BuildConfigurationMessage(bool flag);
+    // The pair's flag in force := the written one, then the root rebuilds.
+    void ApplyInputStereoPair(UBYTE pair);
+    // The links the last rebuild queued are still in the builder's queue.
+    bool RebuildLinksQueued() const;
 
     cMixerConfigurationRelay* mRelay;
     UWORD* mBeginSentinel;
@@ -80,4 +102,11 @@ private:
     UBYTE mPendingXOverWays[NUMBER_OF_MIXES] = {};
     bool mPendingZoneStereoPairs[NUMBER_OF_PAIRS] = {};
     cTBNetMessage mMessage;
+    // The input pair flags as last written (RAM); mInputStereoPairs holds
+    // those in force.
+    bool mWrittenInputStereoPairs[NUMBER_OF_PAIRS] = {};
+    // The builder's requested count after the last rebuild queued its
+    // links; valid once mRebuildQueued.
+    ULONG mRebuildLinksTicket = 0;
+    bool mRebuildQueued = false;
 };
