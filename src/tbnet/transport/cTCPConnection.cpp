@@ -70,7 +70,8 @@ void cTCPConnection::SendHelloAck(UWORD udpPort)
 
 void cTCPConnection::Receive()
 {
-    if (mByeReceived)
+    // A wake (ResumeReading) may come after the socket was closed.
+    if (mByeReceived || !mSocket.isOpen())
         return;
     UBYTE chunk[RECEIVE_CHUNK];
     for (;;) {
