@@ -322,6 +322,10 @@ void tst_MixerConfiguration::inputPairWritesMergeWhileLinksQueued()
     QVERIFY(!reader.mReceived.empty());
     const cTBNetMessage& read = reader.mReceived.back();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.GetDataBuffer()), read.GetLength()), writes.right(1));
+    // Another pair's flag is rebuilt at once: only a pair's own queued
+    // links hold its next rebuild back.
+    f.Send(QByteArray(1, 1), 0x1001 + 4);
+    QCOMPARE(f.mRelay.mLog, (QStringList{"Input 3 1", "Input 4 1"}));
 
     // The link is made: the next tick rebuilds what waits, once.
     cProbeObject linked("pair 3 object");
@@ -331,7 +335,7 @@ void tst_MixerConfiguration::inputPairWritesMergeWhileLinksQueued()
     QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
     f.Tick();
     f.Tick();
-    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"} + rebuiltAfter);
+    QCOMPARE(f.mRelay.mLog, QStringList({"Input 3 1", "Input 4 1"}) + rebuiltAfter);
     QCOMPARE(bool(f.mConfiguration.mInputStereoPairs[3]), writes.endsWith('\1'));
     QVERIFY(!f.mConfiguration.IsInputStereoRebuildWaiting());
 }

@@ -73,7 +73,7 @@ void cMixerConfigurationNonVolatile::EntrypointMessage(cTBNetMessage& message)
         const UBYTE pair = UBYTE(method - FIRST_INPUT_PAIR_METHOD);
         mWrittenInputStereoPairs[pair] = UBYTEToBool(message.GetDataBufferUBYTE(0));
         if (mWrittenInputStereoPairs[pair] != mInputStereoPairs[pair]) {
-            if (RebuildLinksQueued())
+            if (RebuildLinksQueued(pair))
                 RequestTick();
             else
                 ApplyInputStereoPair(pair);
@@ -189,21 +189,21 @@ void cMixerConfigurationNonVolatile::ApplyInputStereoPair(UBYTE pair)
     if (mRelay)
         mRelay->InputStereoChanged(pair);
     if (gSystemBuilder) {
-        mRebuildLinksTicket = gSystemBuilder->GetNumberOfRequestedLinks();
-        mRebuildQueued = true;
+        mRebuildLinksTicket[pair] = gSystemBuilder->GetNumberOfRequestedLinks();
+        mRebuildQueued[pair] = true;
     }
 }
 
-bool cMixerConfigurationNonVolatile::RebuildLinksQueued() const
+bool cMixerConfigurationNonVolatile::RebuildLinksQueued(UBYTE pair) const
 {
     // Commands leave the builder's queue in order, made, dropped or
     // aborted: requested - queued of them have gone. Under the dispatch
     // lock (a delivery or the tick walk) the two counts stand still.
-    if (!mRebuildQueued || !gSystemBuilder)
+    if (!mRebuildQueued[pair] || !gSystemBuilder)
         return false;
     const ULONG gone = gSystemBuilder->GetNumberOfRequestedLinks()
                        - ULONG(gSystemBuilder->GetNumberOfQueuedCommands());
-    return SLONG(gone - mRebuildLinksTicket) < 0;
+    return SLONG(gone - mRebuildLinksTicket[pair]) < 0;
 }
 
 bool cMixerConfigurationNonVolatile::IsInputStereoRebuildWaiting() const
@@ -213,12 +213,10 @@ bool cMixerConfigurationNonVolatile::IsInputStereoRebuildWaiting() const
 
 void cMixerConfigurationNonVolatile::ActionTick()
 {
-    if (RebuildLinksQueued())
-        return;
-    mRebuildQueued = false;
-    // Each waiting pair once, to the flag last written.
+    // Each waiting pair whose links are worked, once, to the flag last
+    // written.
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p])
+        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(UBYTE(p)))
             ApplyInputStereoPair(UBYTE(p));
     if (!IsInputStereoRebuildWaiting())
         IdleUntilTickRequested();

@@ -14,12 +14,13 @@
 // An input pair flag written is informed at once and is what a new
 // subscriber reads, but the rebuild it asks of the root (intermediates made
 // again and their links queued in the system builder) runs only once the
-// links of the previous rebuild have left the builder's queue. Flags written
-// meanwhile are merged: when the tick finds the builder past them, each pair
-// whose last written flag differs from the one in force is rebuilt once, to
-// that last flag. So a peer writing flags without pause costs the unit one
-// rebuild at a time, not a queue of them; the stored flag is the one in
-// force.
+// links of that pair's previous rebuild have left the builder's queue.
+// Flags written meanwhile are merged: when the tick finds the builder past
+// them, the pair, if its last written flag differs from the one in force, is
+// rebuilt once, to that last flag. So a peer writing a pair's flag without
+// pause costs the unit one rebuild of it at a time, not a queue of them,
+// while writes to other pairs (a configuration restored pair by pair) are
+// rebuilt at once as before. The stored flag is the one in force.
 //
 // Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
 // pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
@@ -63,8 +64,8 @@ public:
     void SetRelay(cMixerConfigurationRelay* relay) { mRelay = relay; }
 
     void EntrypointMessage(cTBNetMessage& message) override;
-    // Rebuilds the pairs whose written flag waits, once the builder has
-    // worked the previous rebuild's links; idle otherwise.
+    // Rebuilds each pair whose written flag waits, once the builder has
+    // worked its previous rebuild's links; idle when none waits.
     void ActionTick() override;
     // The flag last written for the pair (the one in force once its
     // rebuild has run).
@@ -91,8 +92,9 @@ private:
     void BuildConfigurationMessage(bool flag);
     // The pair's flag in force := the written one, then the root rebuilds.
     void ApplyInputStereoPair(UBYTE pair);
-    // The links the last rebuild queued are still in the builder's queue.
-    bool RebuildLinksQueued() const;
+    // The links the pair's last rebuild queued are still in the builder's
+    // queue.
+    bool RebuildLinksQueued(UBYTE pair) const;
 
     cMixerConfigurationRelay* mRelay;
     UWORD* mBeginSentinel;
@@ -105,8 +107,8 @@ private:
     // The input pair flags as last written (RAM); mInputStereoPairs holds
     // those in force.
     bool mWrittenInputStereoPairs[NUMBER_OF_PAIRS] = {};
-    // The builder's requested count after the last rebuild queued its
-    // links; valid once mRebuildQueued.
-    ULONG mRebuildLinksTicket = 0;
-    bool mRebuildQueued = false;
+    // Per pair, the builder's requested count after its last rebuild
+    // queued its links; valid while mRebuildQueued.
+    ULONG mRebuildLinksTicket[NUMBER_OF_PAIRS] = {};
+    bool mRebuildQueued[NUMBER_OF_PAIRS] = {};
 };
