@@ -103,6 +103,7 @@ private slots:
     void sceneUploadsOfTwoClients();
     void sceneManagerServesTheNextClient_data();
     void sceneManagerServesTheNextClient();
+    void pairFlagWriterLeavesTheUnitSmallAndOthersServed_data();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed();
 };
 
@@ -505,8 +506,23 @@ void tst_ZrmHostServe::sceneManagerServesTheNextClient()
     QCOMPARE(server.Terminate(), 0);
 }
 
-// One manager writes input pair 1's stereo flag, 1 and 0 in turn, one frame
-// per TCP write, as fast as the unit takes them. Each flag in force rebuilds
+void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed_data()
+{
+    // The flag's parameter of "Mixer Configuration" and the payloads that
+    // set it (stereo) and clear it.
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QByteArray>("stereo");
+    QTest::addColumn<QByteArray>("mono");
+    QByteArray zonesStereo(98, 0);
+    zonesStereo[0] = 52;
+    QByteArray zonesMono = zonesStereo;
+    zonesStereo[65] = 1;
+    QTest::newRow("input pair 1") << 0x1001 << QByteArray(1, 1) << QByteArray(1, 0);
+    QTest::newRow("zone pair 1, the zones unchanged") << 0x1000 << zonesStereo << zonesMono;
+}
+
+// One manager writes a pair's stereo flag, 1 and 0 in turn, one frame per
+// TCP write, as fast as the unit takes them. Each flag in force rebuilds
 // the pair's objects and links them, far slower than the writes come: the
 // unit reads the writer only as fast as it delivers, merges the flags that
 // come while a rebuild's links are queued, and gives back what the burst
@@ -520,7 +536,10 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
     // Far above a find's normal answer, far below the seconds they waited
     // behind such a writer: a loaded machine is slower, not red.
     constexpr qint64 FIND_BOUND_MS = 5000;
-    constexpr UWORD PAIR_FLAG = 0x1001;
+    QFETCH(int, parameter);
+    QFETCH(QByteArray, stereo);
+    QFETCH(QByteArray, mono);
+    const UWORD PAIR_FLAG = UWORD(parameter);
     QTemporaryDir data;
     sServer server(data.path());
     const quint16 port = server.Port();
@@ -537,7 +556,7 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
     qint64 slowestFind = 0;
     QElapsedTimer find;
     for (int written = 0; written < WRITES; ++written) {
-        writer.Send(configuration, OUR_SETTER, PAIR_FLAG, QByteArray(1, char(1 - written % 2)));
+        writer.Send(configuration, OUR_SETTER, PAIR_FLAG, written % 2 == 0 ? stereo : mono);
         if ((written + 1) % FIND_EVERY != 0)
             continue;
         find.start();
@@ -547,7 +566,9 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
         qInfo("%d written: %d MB resident, peak %d MB, slowest find %lld ms", written + 1, now, peak, slowestFind);
     }
     // The last flag written (0, after WRITES in turn from 1) is what a new
-    // subscriber reads, once the unit has taken every write.
+    // subscriber reads, once the unit has taken every write: the writer's
+    // own find is answered after them.
+    QCOMPARE(writer.Find("Mixer Configuration", OUR_SETTER), configuration);
     cRawClient reader;
     QVERIFY(reader.Connect(port));
     QVERIFY(reader.Find("Mixer Configuration", OUR_SUBSCRIBER) == configuration);
@@ -555,7 +576,7 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
     sFrame frame;
     QVERIFY(reader.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
                         frame));
-    QCOMPARE(frame.mData, QByteArray(1, 0));
+    QCOMPARE(frame.mData.toHex(), mono.toHex());
     // The unit goes on answering, and what it took for the burst it gives
     // back (the heap trimmed once its queue drained).
     find.start();

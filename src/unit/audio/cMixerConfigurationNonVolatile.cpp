@@ -125,13 +125,19 @@ void cMixerConfigurationNonVolatile::SetNumberOfZonesZoneStereoPairsAndXOverWays
             CurrentSettingsStored(false);
         return;
     }
+    // Zone pair flags alone: each changed pair rebuilt now, or merged into
+    // its next rebuild while the last one's links are queued.
+    bool waiting = false;
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p) {
         if (mPendingZoneStereoPairs[p] == mZoneStereoPairs[p])
             continue;
-        mZoneStereoPairs[p] = mPendingZoneStereoPairs[p];
-        if (mRelay)
-            mRelay->ZoneStereoChanged(UBYTE(p));
+        if (RebuildLinksQueued(NUMBER_OF_PAIRS + p))
+            waiting = true;
+        else
+            ApplyZoneStereoPair(UBYTE(p));
     }
+    if (waiting)
+        RequestTick();
     InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
 }
 
@@ -159,8 +165,12 @@ void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
     mMessage.SetDataBufferUBYTE(*mNumberOfZones, 0);
     for (int z = 0; z < NUMBER_OF_MIXES; ++z)
         mMessage.SetDataBufferUBYTE(mXOverWays[z], WAYS_OFFSET + z);
+    // The zone pair flags last written, whether or not their rebuild has
+    // run; those in force while a change of zones or ways waits for the
+    // root.
+    const bool* zonePairs = IsStructuralChangePending() ? mZoneStereoPairs : mPendingZoneStereoPairs;
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mZoneStereoPairs[p]), ZONE_PAIRS_OFFSET + p);
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(zonePairs[p]), ZONE_PAIRS_OFFSET + p);
     mMessage.SetDataBufferUBYTE(BoolToUBYTE(flag), STORED_FLAG_OFFSET);
 }
 
@@ -188,27 +198,50 @@ void cMixerConfigurationNonVolatile::ApplyInputStereoPair(UBYTE pair)
     mInputStereoPairs[pair] = mWrittenInputStereoPairs[pair];
     if (mRelay)
         mRelay->InputStereoChanged(pair);
-    if (gSystemBuilder) {
-        mRebuildLinksTicket[pair] = gSystemBuilder->GetNumberOfRequestedLinks();
-        mRebuildQueued[pair] = true;
-    }
+    NoteRebuild(pair);
 }
 
-bool cMixerConfigurationNonVolatile::RebuildLinksQueued(UBYTE pair) const
+void cMixerConfigurationNonVolatile::ApplyZoneStereoPair(UBYTE pair)
+{
+    mZoneStereoPairs[pair] = mPendingZoneStereoPairs[pair];
+    if (mRelay)
+        mRelay->ZoneStereoChanged(pair);
+    NoteRebuild(NUMBER_OF_PAIRS + pair);
+}
+
+void cMixerConfigurationNonVolatile::NoteRebuild(int slot)
+{
+    if (!gSystemBuilder)
+        return;
+    mRebuildLinksTicket[slot] = gSystemBuilder->GetNumberOfRequestedLinks();
+    mRebuildQueued[slot] = true;
+}
+
+bool cMixerConfigurationNonVolatile::IsStructuralChangePending() const
+{
+    return mPendingNumberOfZones != *mNumberOfZones
+           || std::memcmp(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES) != 0;
+}
+
+bool cMixerConfigurationNonVolatile::RebuildLinksQueued(int slot) const
 {
     // Commands leave the builder's queue in order, made, dropped or
     // aborted: requested - queued of them have gone. Under the dispatch
     // lock (a delivery or the tick walk) the two counts stand still.
-    if (!mRebuildQueued[pair] || !gSystemBuilder)
+    if (!mRebuildQueued[slot] || !gSystemBuilder)
         return false;
     const ULONG gone = gSystemBuilder->GetNumberOfRequestedLinks()
                        - ULONG(gSystemBuilder->GetNumberOfQueuedCommands());
-    return SLONG(gone - mRebuildLinksTicket[pair]) < 0;
+    return SLONG(gone - mRebuildLinksTicket[slot]) < 0;
 }
 
-bool cMixerConfigurationNonVolatile::IsInputStereoRebuildWaiting() const
+bool cMixerConfigurationNonVolatile::IsStereoRebuildWaiting() const
 {
-    return std::memcmp(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS) != 0;
+    // Zone pairs written with a change of zones or ways are committed with
+    // it, by the root.
+    return std::memcmp(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS) != 0
+           || (!IsStructuralChangePending()
+               && std::memcmp(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS) != 0);
 }
 
 void cMixerConfigurationNonVolatile::ActionTick()
@@ -216,9 +249,13 @@ void cMixerConfigurationNonVolatile::ActionTick()
     // Each waiting pair whose links are worked, once, to the flag last
     // written.
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(UBYTE(p)))
+        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(p))
             ApplyInputStereoPair(UBYTE(p));
-    if (!IsInputStereoRebuildWaiting())
+    if (!IsStructuralChangePending())
+        for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+            if (mPendingZoneStereoPairs[p] != mZoneStereoPairs[p] && !RebuildLinksQueued(NUMBER_OF_PAIRS + p))
+                ApplyZoneStereoPair(UBYTE(p));
+    if (!IsStereoRebuildWaiting())
         IdleUntilTickRequested();
 }
 

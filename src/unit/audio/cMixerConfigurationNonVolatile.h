@@ -20,7 +20,10 @@
 // rebuilt once, to that last flag. So a peer writing a pair's flag without
 // pause costs the unit one rebuild of it at a time, not a queue of them,
 // while writes to other pairs (a configuration restored pair by pair) are
-// rebuilt at once as before. The stored flag is the one in force.
+// rebuilt at once as before. The stored flag is the one in force. Zone pair
+// flags changed alone by message 4096 are merged the same way, per pair:
+// the message informed (and read by a new subscriber) carries the zone pair
+// flags last written.
 //
 // Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
 // pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
@@ -70,8 +73,8 @@ public:
     // The flag last written for the pair (the one in force once its
     // rebuild has run).
     bool GetWrittenInputStereoPair(UBYTE pair) const { return mWrittenInputStereoPairs[pair & 31]; }
-    // Whether a written flag waits for its rebuild.
-    bool IsInputStereoRebuildWaiting() const;
+    // Whether a written input or zone pair flag waits for its rebuild.
+    bool IsStereoRebuildWaiting() const;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                          UWORD sourceMethod) override;
 
@@ -92,9 +95,14 @@ private:
     void BuildConfigurationMessage(bool flag);
     // The pair's flag in force := the written one, then the root rebuilds.
     void ApplyInputStereoPair(UBYTE pair);
-    // The links the pair's last rebuild queued are still in the builder's
-    // queue.
-    bool RebuildLinksQueued(UBYTE pair) const;
+    void ApplyZoneStereoPair(UBYTE pair);
+    // Rebuild slots: input pair p is p, zone pair p is NUMBER_OF_PAIRS + p.
+    // Notes the builder's count once a rebuild queued its links; whether
+    // those links are still in the builder's queue.
+    void NoteRebuild(int slot);
+    bool RebuildLinksQueued(int slot) const;
+    // A change of zones or crossover ways waits for the root.
+    bool IsStructuralChangePending() const;
 
     cMixerConfigurationRelay* mRelay;
     UWORD* mBeginSentinel;
@@ -109,6 +117,6 @@ private:
     bool mWrittenInputStereoPairs[NUMBER_OF_PAIRS] = {};
     // Per pair, the builder's requested count after its last rebuild
     // queued its links; valid while mRebuildQueued.
-    ULONG mRebuildLinksTicket[NUMBER_OF_PAIRS] = {};
-    bool mRebuildQueued[NUMBER_OF_PAIRS] = {};
+    ULONG mRebuildLinksTicket[2 * NUMBER_OF_PAIRS] = {};
+    bool mRebuildQueued[2 * NUMBER_OF_PAIRS] = {};
 };
