@@ -313,7 +313,9 @@ void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId_data(
     // Holding the dispatch lock while the burst arrives and the peer leaves
     // makes the unit behind for certain, with the burst's first message
     // taken out of the queue and waiting for the lock; running free, the
-    // race is the one peers meet, tried a few times.
+    // race is the one peers meet, tried a few times. (A connection stops
+    // reading at its bound of waiting messages, so running free the unit is
+    // seldom behind a peer that leaves: only the held rows must see it.)
     const int freeTries = SANITIZED_BUILD ? 2 : 5;
     QTest::newRow("dispatch held, close") << true << false << 1;
     QTest::newRow("dispatch held, reset") << true << true << 1;
@@ -326,10 +328,12 @@ void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId()
     QFETCH(bool, holdDispatch);
     QFETCH(bool, reset);
     QFETCH(int, tries);
-    constexpr int BURST = 30000;
+    // Held, the connection stops reading at its bound with the rest of a
+    // burst in its socket's buffer, so that it still sees the peer leave.
+    const int messages = holdDispatch ? int(cRegistryRouter::CONNECTION_BACKLOG_HIGH) * 4 : 30000;
     sUnitFixture f;
     const UWORD bank = f.Bank();
-    const QByteArray burst = Burst(bank, BURST);
+    const QByteArray burst = Burst(bank, messages);
     int behind = 0;
     for (int attempt = 0; attempt < tries; ++attempt) {
         f.mEnds.clear();
@@ -340,7 +344,7 @@ void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId()
         QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 1, 60000);
         QVERIFY(leaver.Write(burst));
         if (holdDispatch)
-            QTRY_VERIFY_WITH_TIMEOUT(gRegistryRouter->GetNumberOfMessagesInBuffer() >= ULONG(BURST), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(gRegistryRouter->IsConnectionReadingHeld(1), 60000);
         // Waited for in an event loop, as the program's main thread runs:
         // the end is handled the moment it is reported.
         QSignalSpy ended(f.mNetwork.Network(), &cNetworkConnection::ConnectionDisconnected);
@@ -398,7 +402,8 @@ void tst_ConnectionEnd::nothingSentBeforeTheEndReachesTheNextHolderOfTheId()
     }
     // The unit was behind when the leaver went, so its end had something
     // to drop.
-    QVERIFY2(behind > 0, "the unit kept up with every burst");
+    if (holdDispatch)
+        QVERIFY2(behind > 0, "the unit kept up with every burst");
 }
 
 // A look-up answered from the cache names the connection the answer came

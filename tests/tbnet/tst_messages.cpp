@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace ZRM_TOPIC
 {
 
@@ -21,6 +23,8 @@ private slots:
     void boundedString();
     void poolChoosesBySize();
     void staticPoolGrowsAndReusesLastReturned();
+    void staticPoolGivesBackItsGrowth_data();
+    void staticPoolGivesBackItsGrowth();
     void staticPoolMaximum();
     void dynamicPoolCap();
 };
@@ -171,6 +175,54 @@ void tst_Messages::staticPoolGrowsAndReusesLastReturned()
     pool.ReturnTBNetMessage(a);
     pool.ReturnTBNetMessage(b);
     pool.ReturnTBNetMessage(c);
+}
+
+void tst_Messages::staticPoolGivesBackItsGrowth_data()
+{
+    // A pool of 10 (growing by 10) that handed out `taken` messages, of
+    // which `returned` came back before its growth was taken.
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("returned");
+    QTest::addColumn<int>("madeAfter");
+    QTest::addColumn<int>("freeAfter");
+    QTest::newRow("never grew") << 8 << 8 << 10 << 10;
+    QTest::newRow("all back") << 25 << 25 << 10 << 10;
+    QTest::newRow("some still out") << 25 << 12 << 13 << 0;
+    QTest::newRow("none back") << 25 << 0 << 25 << 0;
+}
+
+void tst_Messages::staticPoolGivesBackItsGrowth()
+{
+    QFETCH(int, taken);
+    QFETCH(int, returned);
+    QFETCH(int, madeAfter);
+    QFETCH(int, freeAfter);
+    cStaticTBNetMessPool pool(16, 10, 0, 10);
+    std::vector<cTBNetMessage*> out;
+    for (int i = 0; i < taken; ++i)
+        out.push_back(pool.GetTBNetMessage());
+    for (int i = 0; i < returned; ++i) {
+        pool.ReturnTBNetMessage(out.back());
+        out.pop_back();
+    }
+    std::vector<cTBNetMessage*> surplus;
+    pool.TakeGrowth(surplus);
+    QCOMPARE(int(pool.GetNumberOfMessagesMade()), madeAfter);
+    QCOMPARE(int(pool.GetNumberOfFreeMessages()), freeAfter);
+    for (cTBNetMessage* m : surplus) {
+        QVERIFY(std::find(out.begin(), out.end(), m) == out.end());
+        delete m;
+    }
+    // What was still out comes back; the next call takes the rest of the
+    // growth, down to the initial count.
+    for (cTBNetMessage* m : out)
+        pool.ReturnTBNetMessage(m);
+    surplus.clear();
+    pool.TakeGrowth(surplus);
+    for (cTBNetMessage* m : surplus)
+        delete m;
+    QCOMPARE(int(pool.GetNumberOfMessagesMade()), 10);
+    QCOMPARE(int(pool.GetNumberOfFreeMessages()), 10);
 }
 
 void tst_Messages::staticPoolMaximum()

@@ -58,6 +58,7 @@ private slots:
     void messagesOfAnEndedConnectionAreDropped_data();
     void messagesOfAnEndedConnectionAreDropped();
     void waitingThreadGoesBeforeTheNextMessage();
+    void poolGivesBackItsGrowthOnceDrained();
     void tickThenPostsThenTock();
     void objectsLeaveScanListsDuringWalk();
     void objectsLeaveScanListsBetweenWalks();
@@ -363,6 +364,29 @@ void tst_Registry::messagesOfAnEndedConnectionAreDropped()
     const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
     QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
     QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
+}
+
+// A burst that outgrows the pool: once delivered, the pool is back at its
+// start, so the process does not keep the burst's high-water mark.
+void tst_Registry::poolGivesBackItsGrowthOnceDrained()
+{
+    cRegistryScope scope;
+    cProbeObject probe("Probe");
+    const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
+    const ULONG start = cTBNetMessagePool::STATIC_INITIAL_COUNT;
+    cTBNetMessage m(32); // too long to be queued in place
+    m.mConnectionId = 0;
+    m.mDestination = probe.GetHandle();
+    m.mSource = 0x21;
+    m.mMethod = PARAMETER_BASE;
+    const int burst = int(start) * 2 + 1;
+    for (int i = 0; i < burst; ++i)
+        gRegistryRouter->PostLocalMessage(m);
+    QVERIFY(pool.GetNumberOfMessagesMade() > start * 2);
+    Poll();
+    QCOMPARE(int(probe.mReceived.size()), burst);
+    QCOMPARE(pool.GetNumberOfMessagesMade(), start);
+    QCOMPARE(pool.GetNumberOfFreeMessages(), start);
 }
 
 void tst_Registry::waitingThreadGoesBeforeTheNextMessage()

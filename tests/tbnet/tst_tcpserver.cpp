@@ -6,6 +6,7 @@
 #include "cRegistryRouter.h"
 #include "cConnectionBaseQt.h"
 #include "cTBNetTCPServer.h"
+#include "cTCPConnection.h"
 #include "TestMain.h"
 
 #include <mutex>
@@ -277,6 +278,7 @@ private slots:
     void datagramSubscriptionUsesUdpOnly_data();
     void datagramSubscriptionUsesUdpOnly();
     void peerThatStopsReadingIsClosedAtItsCap();
+    void peerIsReadOnlyAsFastAsItsMessagesAreDelivered();
     void burstsOfRepliesArriveWholeAndInOrder();
     void hangUpAfterABurstSendsTheBurstFirst();
     void peersLeavingMidBurstLeaveTheOthersServed();
@@ -569,6 +571,78 @@ void tst_TCPServer::peerThatStopsReadingIsClosedAtItsCap()
     if (!SANITIZED_BUILD)
         QVERIFY2(residentPeak - residentBefore < CAP + 16 * 1024 * 1024,
                  qPrintable(QString("grew by %1 bytes").arg(residentPeak - residentBefore)));
+}
+
+// A peer that writes far more than the unit delivers: its connection stops
+// reading at the registry's bound for one connection (the rest waits in the
+// sockets, TCP slowing that peer alone) and reads on as delivery catches up.
+// Nothing is dropped, the order holds, and another peer's message waits
+// behind the bound, not behind everything the first one wrote.
+void tst_TCPServer::peerIsReadOnlyAsFastAsItsMessagesAreDelivered()
+{
+    constexpr int WRITTEN = 3000;
+    constexpr ULONG BOUND = cRegistryRouter::CONNECTION_BACKLOG_HIGH;
+    // One read takes at most a chunk's worth of frames past the bound.
+    constexpr ULONG CHUNK_FRAMES = cTCPConnection::RECEIVE_CHUNK / 12;
+    sServerFixture f;
+    sRawClient a(f.Port());
+    QVERIFY(Greet(a));
+    sRawClient b(f.Port());
+    QVERIFY(Greet(b));
+    QTRY_COMPARE_WITH_TIMEOUT(f.Connections(), 2, 60000);
+    const UWORD probe = f.mProbe->GetHandle();
+    const auto frames = [probe](UWORD from, int count) {
+        QByteArray bytes;
+        for (int k = 0; k < count; ++k) {
+            cTBNetMessage m(2);
+            m.SetDataBufferUWORD(UWORD(from + k), 0);
+            m.mConnectionId = 0;
+            m.mDestination = probe;
+            m.mSource = 0x21;
+            m.mMethod = PARAMETER_BASE;
+            ULONG size = 0;
+            UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
+            bytes.append(reinterpret_cast<const char*>(frame), int(size));
+            delete[] frame;
+        }
+        return bytes;
+    };
+    // A's id: its first message names it.
+    a.Send(frames(0, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.Journal().filter("message ").isEmpty(), 60000);
+    const UWORD idA = UWORD(f.Journal().filter("message ").first().split(' ')[1].toUInt());
+    const UWORD idB = idA == 1 ? 2 : 1;
+    {
+        // Nothing is delivered meanwhile.
+        cSyscallPollLocker hold;
+        a.Send(frames(1, WRITTEN - 1));
+        QTRY_VERIFY_WITH_TIMEOUT(gRegistryRouter->IsConnectionReadingHeld(idA)
+                                     || gRegistryRouter->GetConnectionBacklog(idA) >= ULONG(WRITTEN - 1),
+                                 60000);
+        QVERIFY(gRegistryRouter->IsConnectionReadingHeld(idA));
+        const ULONG backlog = gRegistryRouter->GetConnectionBacklog(idA);
+        QVERIFY2(backlog >= BOUND && backlog < BOUND + CHUNK_FRAMES, qPrintable(QString::number(backlog)));
+        b.Send(frames(50000, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(gRegistryRouter->GetConnectionBacklog(idB), ULONG(1), 60000);
+        QVERIFY(!gRegistryRouter->IsConnectionReadingHeld(idB));
+        QCOMPARE(gRegistryRouter->GetConnectionBacklog(idA), backlog);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.Journal().filter("message ").size(), WRITTEN + 1, 60000);
+    QList<int> fromA;
+    int bAt = -1;
+    const QStringList delivered = f.Journal().filter("message ");
+    for (int i = 0; i < delivered.size(); ++i) {
+        const QStringList words = delivered[i].split(' ');
+        if (words[1].toUInt() == idA)
+            fromA << words[3].toInt();
+        else if (words[3].toInt() == 50000)
+            bAt = i;
+    }
+    QCOMPARE(fromA, Count(0, WRITTEN));
+    QVERIFY2(bAt > 0 && bAt < int(BOUND + CHUNK_FRAMES) + 2, qPrintable(QString::number(bAt)));
+    QCOMPARE(gRegistryRouter->GetConnectionBacklog(idA), ULONG(0));
+    QVERIFY(!gRegistryRouter->IsConnectionReadingHeld(idA));
+    QVERIFY(a.Connected() && b.Connected());
 }
 
 // Frames sent while the registry delivers are queued at once and their

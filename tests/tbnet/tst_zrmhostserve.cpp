@@ -3,6 +3,7 @@
 // TBNet frames over a plain TCP socket - and shut down by a signal.
 
 #include "RawTBNetClient.h"
+#include "TBNetTestSupport.h"
 #include "TBNetTypes.h"
 #include "TestMain.h"
 
@@ -20,6 +21,23 @@ namespace ZRM_TOPIC
 {
 
 namespace {
+
+// The child's resident set now and at its peak, in MB, from
+// /proc/PID/status; -1 when unreadable.
+void ResidentMegabytes(qint64 pid, int& now, int& peak)
+{
+    now = peak = -1;
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[0] == "VmRSS:")
+            now = int(words[1].toLongLong() / 1024);
+        if (words.size() >= 2 && words[0] == "VmHWM:")
+            peak = int(words[1].toLongLong() / 1024);
+    }
+}
 
 // A served unit in its own process with a data folder of its own. What it
 // writes goes to files there: a pipe nobody reads while a test waits on a
@@ -99,6 +117,8 @@ private slots:
     void sceneManagerServesTheNextClient();
     void eventLogArchive_data();
     void eventLogArchive();
+    void pairFlagWriterLeavesTheUnitSmallAndOthersServed_data();
+    void pairFlagWriterLeavesTheUnitSmallAndOthersServed();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -502,6 +522,94 @@ void tst_ZrmHostServe::sceneManagerServesTheNextClient()
             answerToA = frame.mMethod;
         }
         QCOMPARE(answerToA, UWORD(M_REPLY_FAIL));
+    }
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed_data()
+{
+    // The flag's parameter of "Mixer Configuration" and the payloads that
+    // set it (stereo) and clear it.
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QByteArray>("stereo");
+    QTest::addColumn<QByteArray>("mono");
+    QByteArray zonesStereo(98, 0);
+    zonesStereo[0] = 52;
+    QByteArray zonesMono = zonesStereo;
+    zonesStereo[65] = 1;
+    QTest::newRow("input pair 1") << 0x1001 << QByteArray(1, 1) << QByteArray(1, 0);
+    QTest::newRow("zone pair 1, the zones unchanged") << 0x1000 << zonesStereo << zonesMono;
+}
+
+// One manager writes a pair's stereo flag, 1 and 0 in turn, one frame per
+// TCP write, as fast as the unit takes them. Each flag in force rebuilds
+// the pair's objects and links them, far slower than the writes come: the
+// unit reads the writer only as fast as it delivers, merges the flags that
+// come while a rebuild's links are queued, and gives back what the burst
+// took. Its memory stays small, a third manager's finds are answered
+// throughout, and the last flag written is the one in force and read.
+void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
+{
+    constexpr int WRITES = 10000;
+    constexpr int FIND_EVERY = 500;
+    constexpr int MEMORY_BOUND_MB = 300;
+    // Far above a find's normal answer, far below the seconds they waited
+    // behind such a writer: a loaded machine is slower, not red.
+    constexpr qint64 FIND_BOUND_MS = 5000;
+    QFETCH(int, parameter);
+    QFETCH(QByteArray, stereo);
+    QFETCH(QByteArray, mono);
+    const UWORD PAIR_FLAG = UWORD(parameter);
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    const qint64 pid = server.mProcess.processId();
+    cRawClient writer;
+    QVERIFY(writer.Connect(port));
+    const UWORD configuration = writer.Find("Mixer Configuration", OUR_SETTER);
+    QVERIFY(configuration != INVALID_HANDLE);
+    cRawClient third;
+    QVERIFY(third.Connect(port));
+    int now = 0;
+    int peak = 0;
+    qint64 slowestFind = 0;
+    QElapsedTimer find;
+    for (int written = 0; written < WRITES; ++written) {
+        writer.Send(configuration, OUR_SETTER, PAIR_FLAG, written % 2 == 0 ? stereo : mono);
+        if ((written + 1) % FIND_EVERY != 0)
+            continue;
+        find.start();
+        QVERIFY(third.Find("Box Identification", OUR_SUBSCRIBER) != INVALID_HANDLE);
+        slowestFind = std::max(slowestFind, find.elapsed());
+        ResidentMegabytes(pid, now, peak);
+        qInfo("%d written: %d MB resident, peak %d MB, slowest find %lld ms", written + 1, now, peak, slowestFind);
+    }
+    // The last flag written (0, after WRITES in turn from 1) is what a new
+    // subscriber reads, once the unit has taken every write: the writer's
+    // own find is answered after them.
+    QCOMPARE(writer.Find("Mixer Configuration", OUR_SETTER), configuration);
+    cRawClient reader;
+    QVERIFY(reader.Connect(port));
+    QVERIFY(reader.Find("Mixer Configuration", OUR_SUBSCRIBER) == configuration);
+    reader.Subscribe(configuration, PAIR_FLAG, OUR_SUBSCRIBER, 0x1000);
+    sFrame frame;
+    QVERIFY(reader.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
+                        frame));
+    QCOMPARE(frame.mData.toHex(), mono.toHex());
+    // The unit goes on answering, and what it took for the burst it gives
+    // back (the heap trimmed once its queue drained).
+    find.start();
+    QVERIFY(third.Find("Box Identification", OUR_SUBSCRIBER) != INVALID_HANDLE);
+    slowestFind = std::max(slowestFind, find.elapsed());
+    ResidentMegabytes(pid, now, peak);
+    qInfo("after: %d MB resident, peak %d MB, slowest find %lld ms", now, peak, slowestFind);
+    QVERIFY2(slowestFind < FIND_BOUND_MS, qPrintable(QString::number(slowestFind)));
+    // A sanitizer's shadow memory grows with every allocation: resident
+    // size tells nothing there.
+    if (!SANITIZED_BUILD) {
+        QVERIFY(peak > 0);
+        QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
     }
     QCOMPARE(server.Terminate(), 0);
 }

@@ -30,14 +30,36 @@ public:
             mConfiguration->CurrentSettingsStored(flag);
     }
     void MixerConfigChanged(bool flag) override { mLog << QString("Changed %1").arg(flag); }
-    void InputStereoChanged(UBYTE pair) override { mLog << QString("Input %1").arg(pair); }
-    void ZoneStereoChanged(UBYTE pair) override { mLog << QString("Zone %1").arg(pair); }
+    void InputStereoChanged(UBYTE pair) override
+    {
+        mLog << QString("Input %1 %2").arg(pair).arg(mConfiguration->mInputStereoPairs[pair]);
+        QueueLink();
+    }
+    // As the root's rebuild does: links to the pair's new objects.
+    void QueueLink()
+    {
+        if (mLinkTo && gSystemBuilder) {
+            sParameterLinkingCommand command;
+            command.SetSourcePath(mLinkTo);
+            command.SetDestinationPath("subscriber");
+            command.mSourceParameter = 0x1000;
+            command.mDestinationParameter = 0x1000;
+            gSystemBuilder->AddLinkCommandToList(command, false);
+        }
+    }
+    void ZoneStereoChanged(UBYTE pair) override
+    {
+        mLog << QString("Zone %1 %2").arg(pair).arg(mConfiguration->mZoneStereoPairs[pair]);
+        QueueLink();
+    }
 
     cMixerConfigurationNonVolatile* mConfiguration = nullptr;
     QStringList mLog;
+    const char* mLinkTo = nullptr;
 };
 
 struct sFixture {
+    explicit sFixture(bool withBuilder = false) : mScope(withBuilder) { Init(); }
     cRegistryScope mScope;
     QTemporaryDir mDir;
     cNonVolatileStorageManager mStorage{mDir.filePath("nv"), 4096, true, true};
@@ -46,7 +68,7 @@ struct sFixture {
     cProbeObject mApp{"app"};
     cProbeObject mSubscriber{"subscriber"};
 
-    sFixture()
+    void Init()
     {
         mRelay.mConfiguration = &mConfiguration;
         for (UWORD method : {UWORD(0x1000), UWORD(0x1001 + 3)})
@@ -65,6 +87,15 @@ struct sFixture {
         m.mSource = mApp.GetHandle();
         m.mMethod = method;
         PostAndPoll(m);
+    }
+    void Tick()
+    {
+        cTBNetMessage tick;
+        tick.mConnectionId = 0;
+        tick.mDestination = 0;
+        tick.mSource = 0;
+        tick.mMethod = M_REG_TICK;
+        PostAndPoll(tick);
     }
     QByteArray LastInformed() const
     {
@@ -116,6 +147,8 @@ private slots:
     void structuralChange_data();
     void structuralChange();
     void inputPairFlag();
+    void pairWritesMergeWhileLinksQueued_data();
+    void pairWritesMergeWhileLinksQueued();
     void refusedMessages_data();
     void refusedMessages();
     void invalidStoredConfigurationLoadsDefaults();
@@ -209,7 +242,7 @@ void tst_MixerConfiguration::zonePairsOnly()
 {
     sFixture f;
     f.Send(Message(52, {}, {9, 2}));
-    QCOMPARE(f.mRelay.mLog, (QStringList{"Zone 2", "Zone 9"}));
+    QCOMPARE(f.mRelay.mLog, (QStringList{"Zone 2 1", "Zone 9 1"}));
     QVERIFY(f.mConfiguration.mZoneStereoPairs[2] && f.mConfiguration.mZoneStereoPairs[9]);
     QCOMPARE(f.LastInformed(), Message(52, {}, {9, 2}, 0));
 }
@@ -249,13 +282,103 @@ void tst_MixerConfiguration::inputPairFlag()
     QVERIFY(f.mRelay.mLog.isEmpty());
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 1);
     f.Send(QByteArray(1, 1), 0x1001 + 3);
-    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3"});
+    QCOMPARE(f.mRelay.mLog, QStringList{"Input 3 1"});
     QVERIFY(f.mConfiguration.mInputStereoPairs[3]);
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 2);
     cRecordingLogger logger;
     f.Send(QByteArray(), 0x1001 + 3); // no byte: refused
     QCOMPARE(int(f.mSubscriber.mReceived.size()), 2);
     QVERIFY(logger.Contains("empty payload"));
+}
+
+void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued_data()
+{
+    // Flags written to input or zone pair 3 after the first (1), while the
+    // links of its rebuild wait in the builder's queue.
+    QTest::addColumn<bool>("zone");
+    QTest::addColumn<QByteArray>("writes");
+    QTest::addColumn<bool>("rebuiltAgain");
+    for (bool zone : {false, true}) {
+        const char* kind = zone ? "zone pair" : "input pair";
+        QTest::addRow("%s back to the flag in force: no second rebuild", kind)
+            << zone << QByteArray("\0\1\0\1", 4) << false;
+        QTest::addRow("%s ends on the other flag: one rebuild to it", kind)
+            << zone << QByteArray("\0\1\0\1\0", 5) << true;
+    }
+}
+
+// A peer writing a pair's flag over and over: one rebuild at a time, the
+// writes that come while its links are queued merged into the next, the
+// last written flag informed, read and finally in force; another pair's
+// flag is rebuilt at once.
+void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued()
+{
+    QFETCH(bool, zone);
+    QFETCH(QByteArray, writes);
+    QFETCH(bool, rebuiltAgain);
+    sFixture f(true);
+    const QString kind = zone ? "Zone" : "Input";
+    // What a write of pair 3's flag sends (pair 4 stereo too when asked),
+    // and what it informs.
+    const auto payload = [zone](char flag, bool four = false) {
+        if (!zone)
+            return QByteArray(1, flag);
+        std::vector<int> pairs;
+        if (flag)
+            pairs.push_back(3);
+        if (four)
+            pairs.push_back(4);
+        return Message(52, {}, pairs);
+    };
+    const auto write = [&](char flag, bool four = false) {
+        f.Send(payload(flag, four), zone ? 0x1000 : UWORD(0x1001 + 3));
+    };
+    // The rebuild's link waits for "pair 3 object" to exist.
+    f.mRelay.mLinkTo = "pair 3 object";
+    write(1);
+    QCOMPARE(f.mRelay.mLog, QStringList{kind + " 3 1"});
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(1));
+    for (char flag : writes)
+        write(flag);
+    f.Tick();
+    QCOMPARE(f.mRelay.mLog, QStringList{kind + " 3 1"});
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(1));
+    // Every write informed; the last is what subscribers hold and what a
+    // new one reads.
+    const char last = writes.back();
+    QCOMPARE(int(f.mSubscriber.mReceived.size()), 1 + writes.size());
+    QCOMPARE(f.LastInformed(), payload(last));
+    cProbeObject reader("reader");
+    const UWORD method = zone ? 0x1000 : UWORD(0x1001 + 3);
+    PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, f.mConfiguration.GetHandle(), 0, reader.GetHandle(),
+                                0x1000, method, 0, 1));
+    QVERIFY(!reader.mReceived.empty());
+    const cTBNetMessage& read = reader.mReceived.back();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.GetDataBuffer()), read.GetLength()), payload(last));
+    // Another pair's flag is rebuilt at once: only a pair's own queued
+    // links hold its next rebuild back.
+    if (zone)
+        write(last, true);
+    else
+        f.Send(QByteArray(1, 1), 0x1001 + 4);
+    QCOMPARE(f.mRelay.mLog, (QStringList{kind + " 3 1", kind + " 4 1"}));
+
+    // The link is made: the next tick rebuilds what waits, once.
+    cProbeObject linked("pair 3 object");
+    f.mRelay.mLinkTo = nullptr;
+    for (int i = 0; i < 100 && gSystemBuilder->GetNumberOfQueuedCommands() > 0; ++i)
+        f.Tick();
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
+    f.Tick();
+    f.Tick();
+    QStringList expected{kind + " 3 1", kind + " 4 1"};
+    if (rebuiltAgain)
+        expected << kind + " 3 0";
+    QCOMPARE(f.mRelay.mLog, expected);
+    const bool* inForce = zone ? f.mConfiguration.mZoneStereoPairs : f.mConfiguration.mInputStereoPairs;
+    QCOMPARE(inForce[3], last == 1);
+    QVERIFY(inForce[4]);
+    QVERIFY(!f.mConfiguration.IsStereoRebuildWaiting());
 }
 
 void tst_MixerConfiguration::refusedMessages_data()

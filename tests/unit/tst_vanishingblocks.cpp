@@ -275,31 +275,39 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree_data()
 {
     QTest::addColumn<tConfigurationSteps>("settled");
     QTest::addColumn<tConfigurationSteps>("quick");
+    // Whether the second step's rebuild runs while the first one's links
+    // are still queued. An input pair's rebuild waits for them instead (the
+    // flags written meanwhile merge), so nothing is left to drop.
+    QTest::addColumn<bool>("overlaps");
     // Each quick step removes blocks or intermediates the step before it
     // created.
     QTest::newRow("crossover ways changed twice")
         << tConfigurationSteps{}
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}})},
                                {0x1000, Configuration(8, {{4, 3}})},
-                               {0x1000, Configuration(8, {{4, 4}})}};
+                               {0x1000, Configuration(8, {{4, 4}})}}
+        << true;
     QTest::newRow("zones grown then shrunk")
         << tConfigurationSteps{}
-        << tConfigurationSteps{{0x1000, Configuration(12, {})}, {0x1000, Configuration(4, {})}};
+        << tConfigurationSteps{{0x1000, Configuration(12, {})}, {0x1000, Configuration(4, {})}} << true;
     QTest::newRow("zone pair parted then paired again")
         << tConfigurationSteps{{0x1000, Configuration(8, {}, {2})}}
-        << tConfigurationSteps{{0x1000, Configuration(8, {})}, {0x1000, Configuration(8, {}, {2})}};
+        << tConfigurationSteps{{0x1000, Configuration(8, {})}, {0x1000, Configuration(8, {}, {2})}} << true;
     QTest::newRow("crossover zone pair parted then paired again")
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}}
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}})},
-                               {0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}};
+                               {0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}}
+        << true;
     QTest::newRow("input pair stereo then mono")
-        << tConfigurationSteps{} << tConfigurationSteps{{0x1001, QByteArray(1, 1)}, {0x1001, QByteArray(1, 0)}};
+        << tConfigurationSteps{} << tConfigurationSteps{{0x1001, QByteArray(1, 1)}, {0x1001, QByteArray(1, 0)}}
+        << false;
 }
 
 void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
 {
     QFETCH(tConfigurationSteps, settled);
     QFETCH(tConfigurationSteps, quick);
+    QFETCH(bool, overlaps);
     QTemporaryDir data;
     QVERIFY(data.isValid());
     cFileLocations::SetUnitDataRoot(data.path());
@@ -323,7 +331,7 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
         PostConfiguration(step.mMethod, step.mPayload);
     Settle();
     QVERIFY2(SystemBuilderIdle(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
-    QVERIFY(logger.Contains(DROPPED));
+    QCOMPARE(logger.Contains(DROPPED), overlaps);
 
     // A link queued afterwards is made.
     cProbeObject from("Probe From", 2);

@@ -76,3 +76,9 @@ void SendNetworkDatagramMessage(const cTBNetMessage& message);
 void NetworkBeginDeferredSends();
 void NetworkFlushDeferredSends();
 void NetworkEndDeferredSends();
+// Wakes the reader of the connection that holds connectionId, which stopped
+// reading while too many of its messages waited in the registry
+// (cRegistryRouter::HoldConnectionReading): it reads on, on its own thread.
+// Any thread; takes the connection-table mutex, so the caller holds no lock
+// that comes after it.
+void NetworkResumeReading(UWORD connectionId);

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <ctime>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 cRegistryRouter::cRegistryRouter()
     : mNameMap(new cNetObjectHashMap)
     , mNameTable(new char[MAX_HANDLE + 1][MAX_OBJECT_NAME_LENGTH + 1]())
@@ -293,6 +297,7 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
     auto isEnded = [this](const sQueuedMessage& q) {
         return IsFromEndedConnection(q.mConnectionId, q.Serial());
     };
+    ULONG fromConnection = 0;
     for (auto it = first; it != mMessageBuffer.end(); ++it) {
         if (!isEnded(*it))
             continue;
@@ -300,17 +305,24 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
             mMessagePool->ReturnTBNetMessage(it->mPooled);
         if (it->mDestination <= MAX_HANDLE)
             --mQueuedFor[it->mDestination];
+        if (it->Serial() != 0)
+            ++fromConnection;
     }
     const auto kept = std::remove_if(first, mMessageBuffer.end(), isEnded);
     const size_t dropped = size_t(mMessageBuffer.end() - kept);
     mMessageBuffer.erase(kept, mMessageBuffer.end());
     mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
+    // The ended connection's reader is going: nobody is woken. A reader
+    // that holds the id next asks again for itself.
+    if (fromConnection > 0 && ReleaseConnectionBacklog(connectionId, fromConnection))
+        mReaderHeld[connectionId] = false;
     return dropped;
 }
 
 void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
 {
     size_t dropped = 0;
+    std::vector<UWORD> resume;
     {
         std::lock_guard<cSpinLock> guard(mBufferLock);
         if (mQueuedFor[handle] == 0)
@@ -324,18 +336,69 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
             ++first;
         }
         auto forHandle = [handle](const sQueuedMessage& q) { return q.mDestination == handle; };
-        for (auto it = first; it != mMessageBuffer.end(); ++it)
-            if (forHandle(*it) && it->mLength > INLINE_PAYLOAD)
+        for (auto it = first; it != mMessageBuffer.end(); ++it) {
+            if (!forHandle(*it))
+                continue;
+            if (it->mLength > INLINE_PAYLOAD)
                 mMessagePool->ReturnTBNetMessage(it->mPooled);
+            // A connection's message leaves its backlog as a delivered
+            // one does; a reader stopped on the bound reads on.
+            if (it->Serial() != 0 && ReleaseConnectionBacklog(it->mConnectionId))
+                resume.push_back(it->mConnectionId);
+        }
         const auto kept = std::remove_if(first, mMessageBuffer.end(), forHandle);
         dropped = size_t(mMessageBuffer.end() - kept);
         mMessageBuffer.erase(kept, mMessageBuffer.end());
         mQueuedFor[handle] -= ULONG(dropped);
         mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
     }
+    // Woken through the connection table, after the buffer lock (the
+    // caller's dispatch lock comes before the table's mutex).
+    for (UWORD connectionId : resume)
+        NetworkResumeReading(connectionId);
     if (dropped > 0)
         TRACE_DIAG("%lu messages for an ended object dropped before handle %d was given out again",
                    static_cast<unsigned long>(dropped), int(handle));
+}
+
+bool cRegistryRouter::ReleaseConnectionBacklog(UWORD connectionId, ULONG count)
+{
+    if (mConnectionBacklog.size() <= connectionId)
+        return false;
+    ULONG& backlog = mConnectionBacklog[connectionId];
+    backlog = backlog > count ? backlog - count : 0;
+    if (!mReaderHeld[connectionId] || backlog > CONNECTION_BACKLOG_LOW)
+        return false;
+    mReaderHeld[connectionId] = false;
+    return true;
+}
+
+bool cRegistryRouter::HoldConnectionReading(UWORD connectionId)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    if (mConnectionBacklog.size() <= connectionId
+        || mConnectionBacklog[connectionId] < CONNECTION_BACKLOG_HIGH)
+        return false;
+    mReaderHeld[connectionId] = true;
+    return true;
+}
+
+ULONG cRegistryRouter::GetConnectionBacklog(UWORD connectionId)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    return mConnectionBacklog.size() > connectionId ? mConnectionBacklog[connectionId] : 0;
+}
+
+bool cRegistryRouter::IsConnectionReadingHeld(UWORD connectionId)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    return mReaderHeld.size() > connectionId && mReaderHeld[connectionId];
+}
+
+void cRegistryRouter::TakePoolSurplus(std::vector<cTBNetMessage*>& surplus)
+{
+    if (mMessageBuffer.empty() && mMessagePool->HasGrown())
+        mMessagePool->TakeGrowth(surplus);
 }
 
 void cRegistryRouter::PostConnectionMessage(const cTBNetMessage& message, unsigned long long serial)
@@ -373,6 +436,15 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
                 q.mPooled = copy;
             } else if (length > 0) {
                 memcpy(q.mInline, message.GetDataBuffer(), length);
+            }
+            if (mMessageBuffer.size() > mBufferHighWater)
+                mBufferHighWater = mMessageBuffer.size();
+            if (serial != 0) {
+                if (mConnectionBacklog.size() <= message.mConnectionId) {
+                    mConnectionBacklog.resize(size_t(message.mConnectionId) + 1, 0);
+                    mReaderHeld.resize(size_t(message.mConnectionId) + 1, false);
+                }
+                ++mConnectionBacklog[message.mConnectionId];
             }
             // The count covers the message being delivered too (it drops
             // only once a delivery returned), so it reads 0 here only when
@@ -468,6 +540,7 @@ void cRegistryRouter::SyscallPoll()
     while (mPollCanRun && !mMessageBuffer.empty()) {
         const sQueuedMessage& q = mMessageBuffer.front();
         const unsigned long long serial = q.Serial();
+        const UWORD connectionId = q.mConnectionId;
         cTBNetMessage* message = nullptr;
         if (q.mLength > INLINE_PAYLOAD) {
             message = q.mPooled;
@@ -504,6 +577,13 @@ void cRegistryRouter::SyscallPoll()
         if (message != &local)
             mMessagePool->ReturnTBNetMessage(message);
         mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
+        if (serial != 0 && ReleaseConnectionBacklog(connectionId)) {
+            // Its reader stopped on the bound: it reads on. The wake goes
+            // through the connection table, after the buffer lock.
+            buffer.unlock();
+            NetworkResumeReading(connectionId);
+            buffer.lock();
+        }
         if (++sinceFlush == DEFERRED_SEND_BATCH) {
             sinceFlush = 0;
             buffer.unlock();
@@ -511,8 +591,32 @@ void cRegistryRouter::SyscallPoll()
             buffer.lock();
         }
     }
+    // Drained: what the pool grew for a burst goes back, deleted outside
+    // the lock so that posting threads do not spin on it.
+    std::vector<cTBNetMessage*> surplus;
+    TakePoolSurplus(surplus);
+    bool trim = false;
+    if (mMessageBuffer.empty() && mBufferHighWater >= TRIM_AFTER_MESSAGES) {
+        mBufferHighWater = 0;
+        trim = true;
+    }
     buffer.unlock();
+    for (cTBNetMessage* m : surplus)
+        delete m;
+    if (trim || !surplus.empty())
+        ReturnFreedMemory();
     NetworkEndDeferredSends();
+}
+
+void cRegistryRouter::ReturnFreedMemory()
+{
+    // A burst's messages, the pool's growth and what their deliveries
+    // allocated and freed again lie spread over the heap; glibc keeps freed
+    // pages unless asked. Asked once per drained burst, on the syscall
+    // thread with no lock held.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void cRegistryRouter::SendLocalMessage(cTBNetMessage& message)

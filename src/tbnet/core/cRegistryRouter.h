@@ -110,6 +110,21 @@ public:
     // connection that has ended.
     bool AddMessageToMessageBuffer(const cTBNetMessage& message, unsigned long long serial = 0);
     ULONG GetNumberOfMessagesInBuffer();
+
+    // What one connection may have waiting here. A connection's reader
+    // asks HoldConnectionReading before it reads on: while the messages it
+    // posted and that are not yet delivered number CONNECTION_BACKLOG_HIGH
+    // or more, it stops reading (TCP then slows that peer alone) and is
+    // woken through NetworkResumeReading once delivery has brought them down
+    // to CONNECTION_BACKLOG_LOW. Nothing is dropped: the peer's frames wait
+    // in its socket. Any thread; takes the buffer lock.
+    static constexpr ULONG CONNECTION_BACKLOG_HIGH = 256;
+    static constexpr ULONG CONNECTION_BACKLOG_LOW = 64;
+    bool HoldConnectionReading(UWORD connectionId);
+    // Messages that came on connectionId and are not yet delivered, and
+    // whether its reader stopped on them and waits to be woken.
+    ULONG GetConnectionBacklog(UWORD connectionId);
+    bool IsConnectionReadingHeld(UWORD connectionId);
     void SyscallPoll();
     void SetSyscallPollCanRun(bool canRun);
     void SendLocalMessage(cTBNetMessage& message);
@@ -165,6 +180,15 @@ private:
     // it: all of it was addressed to an object that ended (nobody knows the
     // handle as the new object's yet). Under the dispatch lock.
     void DropMessagesForReusedHandle(UWORD handle);
+    // Buffer lock held: a message of connectionId left the queue. True when
+    // its reader waits and may read on now (the caller wakes it once the
+    // buffer lock is released).
+    bool ReleaseConnectionBacklog(UWORD connectionId, ULONG count = 1);
+    // Buffer lock held, queue empty: the messages the pool made beyond its
+    // start, for the caller to delete outside the lock.
+    void TakePoolSurplus(std::vector<cTBNetMessage*>& surplus);
+    // Hands the heap's free pages back to the system (no lock held).
+    static void ReturnFreedMemory();
     const char* HandleDescription(UWORD connectionId, UWORD handle, bool remoteAllowed,
                                   char* buffer, size_t size) const;
 
@@ -232,6 +256,14 @@ private:
     // under it (0: none yet). Changed under both the dispatch lock and the
     // buffer lock, read under either.
     std::vector<unsigned long long> mEndedSerials;
+    // Per connection id: messages from that connection queued and not yet
+    // delivered, and whether its reader stopped on them. Buffer lock.
+    std::vector<ULONG> mConnectionBacklog;
+    std::vector<bool> mReaderHeld;
+    // Most messages queued at once since the heap was last trimmed, and
+    // the size of burst after which a drained queue trims it. Buffer lock.
+    static constexpr size_t TRIM_AFTER_MESSAGES = 10000;
+    size_t mBufferHighWater = 0;
     // Changed under the buffer lock, read without it.
     std::atomic<ULONG> mNumberOfMessagesInBuffer{0};
     cTBNetMessagePool* mMessagePool;

@@ -2,6 +2,8 @@
 
 #include "TBNetTrace.h"
 
+#include <algorithm>
+
 cStaticTBNetMessPool::cStaticTBNetMessPool(ULONG messageSize, ULONG initialCount,
                                            ULONG maximumCount, UWORD growthDivisor)
     : mMessageSize(messageSize)
@@ -33,6 +35,20 @@ void cStaticTBNetMessPool::CreateNewMessages(ULONG count)
     for (ULONG i = 0; i < count; ++i)
         mFreeList.push_back(new cTBNetMessage(UWORD(mMessageSize)));
     mMessagesMade += count;
+}
+
+void cStaticTBNetMessPool::TakeGrowth(std::vector<cTBNetMessage*>& surplus)
+{
+    if (mMessagesMade <= mInitialCount)
+        return;
+    const ULONG take = std::min<ULONG>(mMessagesMade - mInitialCount, ULONG(mFreeList.size()));
+    if (take == 0)
+        return;
+    // The oldest returned go: the last returned are the warm ones.
+    surplus.insert(surplus.end(), mFreeList.begin(), mFreeList.begin() + take);
+    mFreeList.erase(mFreeList.begin(), mFreeList.begin() + take);
+    mFreeList.shrink_to_fit();
+    mMessagesMade -= take;
 }
 
 cTBNetMessage* cStaticTBNetMessPool::GetTBNetMessage()

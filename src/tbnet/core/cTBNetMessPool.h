@@ -1,7 +1,8 @@
 #pragma once
 // Pools of messages for the registry's queue. The static pool hands out
-// 256-byte messages from a free list that only grows (last returned, first
-// handed out); the dynamic pool makes and deletes longer ones, optionally
+// 256-byte messages from a free list (last returned, first handed out) that
+// grows in steps when it runs dry and gives the growth back through
+// TakeGrowth once the messages are home again; the dynamic pool makes and deletes longer ones, optionally
 // under a byte cap. No locks: the registry holds its buffer lock.
 
 #include "cTBNetMessage.h"
@@ -27,6 +28,12 @@ public:
     cTBNetMessage* GetTBNetMessage();
     void ReturnTBNetMessage(cTBNetMessage* message) override;
     void CreateNewMessages(ULONG count);
+    // Moves the free messages made beyond the initial count into surplus
+    // (the caller deletes them, outside its lock if it likes), so that a
+    // burst does not keep its high-water mark; the free list's own room
+    // shrinks with them. Messages still out are not touched: a later call
+    // takes them once they are back.
+    void TakeGrowth(std::vector<cTBNetMessage*>& surplus);
 
     ULONG GetNumberOfMessagesMade() const { return mMessagesMade; }
     ULONG GetNumberOfFreeMessages() const { return ULONG(mFreeList.size()); }
@@ -70,6 +77,9 @@ public:
     // The message must come back with the length it had when taken
     // (any length up to 256 for a static-pool message).
     void ReturnTBNetMessage(cTBNetMessage* message);
+    // The static pool's growth, as cStaticTBNetMessPool::TakeGrowth.
+    void TakeGrowth(std::vector<cTBNetMessage*>& surplus) { mStaticPool->TakeGrowth(surplus); }
+    bool HasGrown() const { return mStaticPool->GetNumberOfMessagesMade() > STATIC_INITIAL_COUNT; }
 
     const cStaticTBNetMessPool& StaticPool() const { return *mStaticPool; }
     const cDynamicTBNetMessPool& DynamicPool() const { return *mDynamicPool; }

@@ -57,6 +57,13 @@ void cConnectionThreadWorkerBase::KickTransmit()
         mUDPConnection->KickTransmit();
 }
 
+void cConnectionThreadWorkerBase::ResumeReading()
+{
+    std::lock_guard<std::mutex> locker(mTCPMutex);
+    if (mTCPConnection)
+        mTCPConnection->ResumeReading();
+}
+
 bool cConnectionThreadWorkerBase::GetTransmitBacklog(sTransmitBacklog& backlog) const
 {
     std::lock_guard<std::mutex> locker(mTCPMutex);

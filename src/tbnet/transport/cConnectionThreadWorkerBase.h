@@ -38,6 +38,8 @@ public:
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length);
     // A Transmit() pass of both connections, for wake-ups a sender deferred.
     void KickTransmit();
+    // The TCP connection reads on (it stopped on the registry's bound).
+    void ResumeReading();
     // What the TCP connection owes its peer, its cap, its bytes ever
     // queued and this connection's serial; false when there is no TCP
     // connection or it sends no more.
@@ -124,6 +126,7 @@ public:
     void DontRegisterForLostComms() { mWorker->DontRegisterForLostComms(); }
     void SendNetworkMessage(const cTBNetMessage& message) { mWorker->SendNetworkMessage(message); }
     void KickTransmit() { mWorker->KickTransmit(); }
+    void ResumeReading() { mWorker->ResumeReading(); }
     bool GetTransmitBacklog(sTransmitBacklog& backlog) const { return mWorker->GetTransmitBacklog(backlog); }
     unsigned long long GetSerial() const { return mWorker->GetSerial(); }
     void SendNetworkDatagramMessage(const cTBNetMessage& message)

@@ -508,6 +508,15 @@ void cNetworkConnection::FlushDeferredSends()
                 controller->KickTransmit();
 }
 
+void cNetworkConnection::ResumeReading(UWORD connectionId)
+{
+    if (!IsTableId(connectionId))
+        return;
+    std::lock_guard<std::recursive_mutex> locker(mTableMutex);
+    if (cConnectionThreadControllerBase* controller = mConnections[connectionId - 1])
+        controller->ResumeReading();
+}
+
 void cNetworkConnection::SendNetworkDatagramMessage(const cTBNetMessage& message)
 {
     if (!IsTableId(message.mConnectionId))
@@ -792,6 +801,12 @@ void NetworkFlushDeferredSends()
         std::vector<UWORD> dropped;
         cConnectionBaseQt::TakeDeferredSends(dropped);
     }
+}
+
+void NetworkResumeReading(UWORD connectionId)
+{
+    if (cNetworkConnection* network = gFreeFunctionNetwork.load())
+        network->ResumeReading(connectionId);
 }
 
 void NetworkEndDeferredSends()

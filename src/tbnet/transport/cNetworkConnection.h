@@ -115,6 +115,8 @@ public:
     // Wakes the connection threads whose frames the calling thread queued
     // while it deferred wake-ups (cConnectionBaseQt::BeginDeferringSends).
     void FlushDeferredSends();
+    // See NetworkResumeReading.
+    void ResumeReading(UWORD connectionId);
     virtual void SendNetworkDatagramMessage(const cTBNetMessage& message);
     void SendNetworkDatagramMessage(const UBYTE* payload, UWORD length, UWORD connectionId);
     void UtilityMessageReceived(const UBYTE* payload, int length, UWORD connectionId);

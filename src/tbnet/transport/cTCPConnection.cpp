@@ -1,6 +1,8 @@
 #include "cTCPConnection.h"
 
 #include "TBNetTrace.h"
+#include "Syscall.h"
+#include "cRegistryRouter.h"
 
 #include <QTcpSocket>
 
@@ -11,6 +13,10 @@ cTCPConnection::cTCPConnection(QTcpSocket& socket, UWORD connectionId,
 {
     mConnectionId = connectionId;
     connect(&mSocket, &QTcpSocket::readyRead, this, &cTCPConnection::Receive);
+    connect(this, &cTCPConnection::ResumeReadingSignal, this, &cTCPConnection::Receive,
+            Qt::QueuedConnection);
+    // Bounded, so that bytes left unread stay in the kernel.
+    mSocket.setReadBufferSize(SOCKET_READ_BUFFER);
     // What the socket still holds counts against the cap until the kernel
     // takes it.
     connect(&mSocket, &QTcpSocket::bytesWritten, this, [this](qint64) {
@@ -64,10 +70,18 @@ void cTCPConnection::SendHelloAck(UWORD udpPort)
 
 void cTCPConnection::Receive()
 {
-    if (mByeReceived)
+    // A wake (ResumeReading) may come after the socket was closed.
+    if (mByeReceived || !mSocket.isOpen())
         return;
     UBYTE chunk[RECEIVE_CHUNK];
     for (;;) {
+        // Too many of this peer's messages wait for delivery: read no more
+        // until the registry wakes this connection (ResumeReading). One
+        // chunk may post a few more, so the bound holds within a chunk's
+        // worth of frames.
+        mReadingHeld = gRegistryRouter && gRegistryRouter->HoldConnectionReading(mConnectionId);
+        if (mReadingHeld)
+            return;
         const qint64 read = mSocket.read(reinterpret_cast<char*>(chunk), RECEIVE_CHUNK);
         if (read <= 0)
             return;

@@ -16,6 +16,10 @@ class cTCPConnection : public cConnectionBaseQt
 public:
     static constexpr int RECEIVE_CHUNK = 256;
     static constexpr int BYE_WRITE_TIMEOUT_MS = 30000;
+    // What the socket takes off the kernel ahead of this connection's
+    // reading: while reading is held (the registry's bound for one
+    // connection) the rest stays in the kernel and TCP slows the peer.
+    static constexpr qint64 SOCKET_READ_BUFFER = 64 * 1024;
 
     cTCPConnection(QTcpSocket& socket, UWORD connectionId,
                    qint64 maxPendingTransmitBytes = DEFAULT_MAX_PENDING_TRANSMIT_BYTES);
@@ -44,6 +48,12 @@ public:
     // Set by the accepting side's worker on a socket error: writing stops.
     void SetSocketFailed() { mSocketFailed = true; }
     bool IsDisconnected() const { return mDisconnected; }
+    // Any thread: a Receive pass on the connection's thread, for a reader
+    // that stopped on the registry's bound.
+    void ResumeReading() { emit ResumeReadingSignal(); }
+    // Whether the last Receive pass stopped on the registry's bound.
+    // Connection's thread.
+    bool IsReadingHeld() const { return mReadingHeld; }
     bool WasByeReceived() const { return mByeReceived; }
     QTcpSocket& Socket() { return mSocket; }
 
@@ -55,6 +65,7 @@ signals:
     // More than the cap is owed to the peer: the worker ends the connection
     // as on a socket error. Once, on the connection's thread.
     void TransmitCapExceeded();
+    void ResumeReadingSignal();
 
 public slots:
     void Transmit() override;
@@ -69,4 +80,5 @@ private:
     bool mByeReceived = false;
     bool mSocketFailed = false;
     bool mOverflowReported = false;
+    bool mReadingHeld = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ParameterEncodings.h"
 #include "Syscall.h"
+#include "cSystemBuilder.h"
 #include "TBNetTrace.h"
 #include "cNonVolatileStorageManager.h"
 
@@ -17,7 +18,7 @@ cMixerConfigurationRelay::~cMixerConfigurationRelay() = default;
 
 cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStorageManager& storage,
                                                                cMixerConfigurationRelay* relay)
-    : cNetObject("Mixer Configuration", NUMBER_OF_PARAMETERS, false, false), mRelay(relay)
+    : cNetObject("Mixer Configuration", NUMBER_OF_PARAMETERS, true, false), mRelay(relay)
 {
     mBeginSentinel = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     mNumberOfZones = static_cast<UBYTE*>(storage.AllocateBBSRAM(1));
@@ -41,6 +42,7 @@ cMixerConfigurationNonVolatile::cMixerConfigurationNonVolatile(cNonVolatileStora
     mPendingNumberOfZones = *mNumberOfZones;
     std::memcpy(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES);
     std::memcpy(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS);
+    std::memcpy(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS);
 }
 
 cMixerConfigurationNonVolatile::~cMixerConfigurationNonVolatile()
@@ -69,11 +71,12 @@ void cMixerConfigurationNonVolatile::EntrypointMessage(cTBNetMessage& message)
             return;
         }
         const UBYTE pair = UBYTE(method - FIRST_INPUT_PAIR_METHOD);
-        const bool stereo = UBYTEToBool(message.GetDataBufferUBYTE(0));
-        if (stereo != mInputStereoPairs[pair]) {
-            mInputStereoPairs[pair] = stereo;
-            if (mRelay)
-                mRelay->InputStereoChanged(pair);
+        mWrittenInputStereoPairs[pair] = UBYTEToBool(message.GetDataBufferUBYTE(0));
+        if (mWrittenInputStereoPairs[pair] != mInputStereoPairs[pair]) {
+            if (RebuildLinksQueued(pair))
+                RequestTick();
+            else
+                ApplyInputStereoPair(pair);
         }
         InformOtherObjects(message);
         return;
@@ -122,13 +125,19 @@ void cMixerConfigurationNonVolatile::SetNumberOfZonesZoneStereoPairsAndXOverWays
             CurrentSettingsStored(false);
         return;
     }
+    // Zone pair flags alone: each changed pair rebuilt now, or merged into
+    // its next rebuild while the last one's links are queued.
+    bool waiting = false;
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p) {
         if (mPendingZoneStereoPairs[p] == mZoneStereoPairs[p])
             continue;
-        mZoneStereoPairs[p] = mPendingZoneStereoPairs[p];
-        if (mRelay)
-            mRelay->ZoneStereoChanged(UBYTE(p));
+        if (RebuildLinksQueued(NUMBER_OF_PAIRS + p))
+            waiting = true;
+        else
+            ApplyZoneStereoPair(UBYTE(p));
     }
+    if (waiting)
+        RequestTick();
     InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
 }
 
@@ -156,8 +165,12 @@ void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
     mMessage.SetDataBufferUBYTE(*mNumberOfZones, 0);
     for (int z = 0; z < NUMBER_OF_MIXES; ++z)
         mMessage.SetDataBufferUBYTE(mXOverWays[z], WAYS_OFFSET + z);
+    // The zone pair flags last written, whether or not their rebuild has
+    // run; those in force while a change of zones or ways waits for the
+    // root.
+    const bool* zonePairs = IsStructuralChangePending() ? mZoneStereoPairs : mPendingZoneStereoPairs;
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mZoneStereoPairs[p]), ZONE_PAIRS_OFFSET + p);
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(zonePairs[p]), ZONE_PAIRS_OFFSET + p);
     mMessage.SetDataBufferUBYTE(BoolToUBYTE(flag), STORED_FLAG_OFFSET);
 }
 
@@ -173,11 +186,77 @@ void cMixerConfigurationNonVolatile::InformOfNewNumberOfZonesZoneStereoPairsAndX
 
 void cMixerConfigurationNonVolatile::SetInputStereoPair(UBYTE pair, bool stereo)
 {
-    if (pair >= NUMBER_OF_PAIRS || mInputStereoPairs[pair] == stereo)
+    if (pair >= NUMBER_OF_PAIRS)
         return;
-    mInputStereoPairs[pair] = stereo;
+    mWrittenInputStereoPairs[pair] = stereo;
+    if (mInputStereoPairs[pair] != stereo)
+        ApplyInputStereoPair(pair);
+}
+
+void cMixerConfigurationNonVolatile::ApplyInputStereoPair(UBYTE pair)
+{
+    mInputStereoPairs[pair] = mWrittenInputStereoPairs[pair];
     if (mRelay)
         mRelay->InputStereoChanged(pair);
+    NoteRebuild(pair);
+}
+
+void cMixerConfigurationNonVolatile::ApplyZoneStereoPair(UBYTE pair)
+{
+    mZoneStereoPairs[pair] = mPendingZoneStereoPairs[pair];
+    if (mRelay)
+        mRelay->ZoneStereoChanged(pair);
+    NoteRebuild(NUMBER_OF_PAIRS + pair);
+}
+
+void cMixerConfigurationNonVolatile::NoteRebuild(int slot)
+{
+    if (!gSystemBuilder)
+        return;
+    mRebuildLinksTicket[slot] = gSystemBuilder->GetNumberOfRequestedLinks();
+    mRebuildQueued[slot] = true;
+}
+
+bool cMixerConfigurationNonVolatile::IsStructuralChangePending() const
+{
+    return mPendingNumberOfZones != *mNumberOfZones
+           || std::memcmp(mPendingXOverWays, mXOverWays, NUMBER_OF_MIXES) != 0;
+}
+
+bool cMixerConfigurationNonVolatile::RebuildLinksQueued(int slot) const
+{
+    // Commands leave the builder's queue in order, made, dropped or
+    // aborted: requested - queued of them have gone. Under the dispatch
+    // lock (a delivery or the tick walk) the two counts stand still.
+    if (!mRebuildQueued[slot] || !gSystemBuilder)
+        return false;
+    const ULONG gone = gSystemBuilder->GetNumberOfRequestedLinks()
+                       - ULONG(gSystemBuilder->GetNumberOfQueuedCommands());
+    return SLONG(gone - mRebuildLinksTicket[slot]) < 0;
+}
+
+bool cMixerConfigurationNonVolatile::IsStereoRebuildWaiting() const
+{
+    // Zone pairs written with a change of zones or ways are committed with
+    // it, by the root.
+    return std::memcmp(mWrittenInputStereoPairs, mInputStereoPairs, NUMBER_OF_PAIRS) != 0
+           || (!IsStructuralChangePending()
+               && std::memcmp(mPendingZoneStereoPairs, mZoneStereoPairs, NUMBER_OF_PAIRS) != 0);
+}
+
+void cMixerConfigurationNonVolatile::ActionTick()
+{
+    // Each waiting pair whose links are worked, once, to the flag last
+    // written.
+    for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(p))
+            ApplyInputStereoPair(UBYTE(p));
+    if (!IsStructuralChangePending())
+        for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
+            if (mPendingZoneStereoPairs[p] != mZoneStereoPairs[p] && !RebuildLinksQueued(NUMBER_OF_PAIRS + p))
+                ApplyZoneStereoPair(UBYTE(p));
+    if (!IsStereoRebuildWaiting())
+        IdleUntilTickRequested();
 }
 
 void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD handle,
@@ -188,7 +267,8 @@ void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD h
     } else if (sourceMethod >= FIRST_INPUT_PAIR_METHOD
                && sourceMethod < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
         mMessage.SetLength(1);
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
+        // The flag last written, whether or not its rebuild has run.
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mWrittenInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
     } else {
         cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
         return;

@@ -11,6 +11,20 @@
 // zone pair flags alone is applied at once. Messages that do not fit the 64
 // mixes are refused whole.
 //
+// An input pair flag written is informed at once and is what a new
+// subscriber reads, but the rebuild it asks of the root (intermediates made
+// again and their links queued in the system builder) runs only once the
+// links of that pair's previous rebuild have left the builder's queue.
+// Flags written meanwhile are merged: when the tick finds the builder past
+// them, the pair, if its last written flag differs from the one in force, is
+// rebuilt once, to that last flag. So a peer writing a pair's flag without
+// pause costs the unit one rebuild of it at a time, not a queue of them,
+// while writes to other pairs (a configuration restored pair by pair) are
+// rebuilt at once as before. The stored flag is the one in force. Zone pair
+// flags changed alone by message 4096 are merged the same way, per pair:
+// the message informed (and read by a new subscriber) carries the zone pair
+// flags last written.
+//
 // Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
 // pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
 // Runs on the dispatch thread.
@@ -53,6 +67,14 @@ public:
     void SetRelay(cMixerConfigurationRelay* relay) { mRelay = relay; }
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    // Rebuilds each pair whose written flag waits, once the builder has
+    // worked its previous rebuild's links; idle when none waits.
+    void ActionTick() override;
+    // The flag last written for the pair (the one in force once its
+    // rebuild has run).
+    bool GetWrittenInputStereoPair(UBYTE pair) const { return mWrittenInputStereoPairs[pair & 31]; }
+    // Whether a written input or zone pair flag waits for its rebuild.
+    bool IsStereoRebuildWaiting() const;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                          UWORD sourceMethod) override;
 
@@ -71,6 +93,16 @@ public:
 private:
     void SetNumberOfZonesZoneStereoPairsAndXOverWays(const cTBNetMessage& message);
     void BuildConfigurationMessage(bool flag);
+    // The pair's flag in force := the written one, then the root rebuilds.
+    void ApplyInputStereoPair(UBYTE pair);
+    void ApplyZoneStereoPair(UBYTE pair);
+    // Rebuild slots: input pair p is p, zone pair p is NUMBER_OF_PAIRS + p.
+    // Notes the builder's count once a rebuild queued its links; whether
+    // those links are still in the builder's queue.
+    void NoteRebuild(int slot);
+    bool RebuildLinksQueued(int slot) const;
+    // A change of zones or crossover ways waits for the root.
+    bool IsStructuralChangePending() const;
 
     cMixerConfigurationRelay* mRelay;
     UWORD* mBeginSentinel;
@@ -80,4 +112,11 @@ private:
     UBYTE mPendingXOverWays[NUMBER_OF_MIXES] = {};
     bool mPendingZoneStereoPairs[NUMBER_OF_PAIRS] = {};
     cTBNetMessage mMessage;
+    // The input pair flags as last written (RAM); mInputStereoPairs holds
+    // those in force.
+    bool mWrittenInputStereoPairs[NUMBER_OF_PAIRS] = {};
+    // Per pair, the builder's requested count after its last rebuild
+    // queued its links; valid while mRebuildQueued.
+    ULONG mRebuildLinksTicket[2 * NUMBER_OF_PAIRS] = {};
+    bool mRebuildQueued[2 * NUMBER_OF_PAIRS] = {};
 };
