@@ -590,6 +590,7 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     if (!UploadInProgress()) {
         mUploadConnectionId = message.mConnectionId;
         mUploadSource = message.mSource;
+        mUploadTicks = 0;
         RequestTick();
     }
     mUploadIdleTicks = 0;
@@ -687,6 +688,7 @@ void cKVIdentification::EndUpload()
     mUploadConnectionId = INVALID_CONNECTION;
     mUploadSource = INVALID_HANDLE;
     mUploadIdleTicks = 0;
+    mUploadTicks = 0;
     if (QFileInfo::exists(UploadFolder()))
         RecursivelyRemoveDirectory(UploadFolder());
 }
@@ -697,13 +699,19 @@ void cKVIdentification::ActionTick()
         IdleUntilTickRequested();
         return;
     }
-    if (++mUploadIdleTicks < UPLOAD_IDLE_TICKS)
+    const bool silent = ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS;
+    if (!silent && ++mUploadTicks < UPLOAD_WHOLE_TICKS)
         return;
-    // A sender that stopped between or inside the two files would refuse
-    // every other upload for as long as its connection lasts. Nothing is
-    // informed: the others' pages would take it for theirs.
-    TRACE_ERR("Certificate upload from handle %d on connection %d given up: no message for %d ticks",
-              int(mUploadSource), int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
+    // A sender that stopped between or inside the two files, or that sends
+    // a message now and then, would refuse every other upload for as long
+    // as its connection lasts. Nothing is informed: the others' pages would
+    // take it for theirs.
+    if (silent)
+        TRACE_ERR("Certificate upload from handle %d on connection %d given up: no message for %d ticks",
+                  int(mUploadSource), int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
+    else
+        TRACE_ERR("Certificate upload from handle %d on connection %d given up: not complete within %d ticks",
+                  int(mUploadSource), int(mUploadConnectionId), UPLOAD_WHOLE_TICKS);
     mGivenUpConnectionId = mUploadConnectionId;
     mGivenUpSource = mUploadSource;
     EndUpload();
