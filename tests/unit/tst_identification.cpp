@@ -864,8 +864,10 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     cWireClient a;
     cWireClient b;
     QVERIFY(a.Connect(unit) && b.Connect(unit));
-    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_INSTALLED);
-    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_UPLOAD_FAILED);
+    for (cWireClient* client : {&a, &b}) {
+        client->Subscribe(handle, cKVIdentification::M_SSL_CERT_INSTALLED);
+        client->Subscribe(handle, cKVIdentification::M_SSL_CERT_UPLOAD_FAILED);
+    }
 
     QCOMPARE(a.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, aCertificate), QList<int>{M_REPLY_OK});
     QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
@@ -912,6 +914,9 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     QCOMPARE(informs.size(), 1);
     QCOMPARE(int(informs.first().mMethod), int(cKVIdentification::M_SSL_CERT_INSTALLED));
     QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
+    // B's result is B's alone: A's page would end its own upload on it.
+    if (!leaves)
+        QCOMPARE(a.Informs(0).size(), 0);
 }
 
 void tst_Identification::anotherSenderOfTheConnection_data()

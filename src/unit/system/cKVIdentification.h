@@ -26,7 +26,8 @@
 // a usable pair is installed as "key.pem" and "key.key" (owner-only) by
 // writing new files beside them and renaming over the old ones, both or
 // neither, then 0x1003 is informed. 0x1004 informs a refused pair (the installed files stay as
-// they were), a failure or a cancel (0x1006) with its text.
+// they were), a failure or a cancel (0x1006) with its text. Both go only to
+// the subscribers on the uploading (or cancelling) connection.
 //
 // One upload at a time: from its first message until the key is complete
 // it belongs to its sender, the connection and handle that started it.
@@ -136,7 +137,8 @@ private:
     bool UploadInProgress() const { return mCertificateTransfer || !mCertificateFileName.isEmpty(); }
     bool InstallUploadedSSLCert();
     void EndUpload();
-    void InformUploadSSLCertResult(bool success, const char* text);
+    // Informs the result to the subscribers on connectionId only.
+    void InformUploadSSLCertResult(bool success, const char* text, UWORD connectionId);
 
     const ciMX6GPIO* mGPIO;
     char mLPCVersion[16];
