@@ -395,6 +395,67 @@ private slots:
         QCOMPARE(sendNext(), int(M_REPLY_OK));
     }
 
+    // Our package waits for our answer: another application's confirm,
+    // cancel or upload neither ends it nor takes it over, and ours then
+    // goes through.
+    void readyUploadStaysOurs_data()
+    {
+        QTest::addColumn<UWORD>("method"); // what the other application sends
+        QTest::newRow("confirm") << UWORD(0x1000);
+        QTest::newRow("cancel") << UWORD(0x1001);
+        QTest::newRow("upload") << UWORD(0x1002);
+    }
+    void readyUploadStaysOurs()
+    {
+        QFETCH(UWORD, method);
+        constexpr UWORD OTHER_SOURCE = 0x0100;
+        QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));
+        cRawClient other;
+        QVERIFY(other.Connect(mHost->Port()));
+        const UWORD uploader = other.Find("Update Uploader", OTHER_SOURCE);
+        QVERIFY(uploader != INVALID_HANDLE);
+        QByteArray payload;
+        if (method == 0x1002) {
+            std::unique_ptr<cTBNetFileTransfer> transfer(
+                cTBNetFileTransfer::Construct(Package("other.tar.xz", GoodPackage()).toLocalFile()));
+            cTBNetMessage m;
+            QVERIFY(transfer->PackMessage(m));
+            payload = QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        }
+        other.Send(uploader, OTHER_SOURCE, method, payload);
+        if (method == 0x1002) {
+            sFrame answer;
+            QVERIFY(other.Next(
+                [&](const sFrame& f) {
+                    return f.mDestination == OTHER_SOURCE && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+                },
+                answer));
+            QCOMPARE(int(answer.mMethod), int(M_REPLY_FAIL));
+        }
+        // Answered after the message before it on the same connection.
+        QVERIFY(other.Find("Update Uploader", OTHER_SOURCE) == uploader);
+        QVERIFY(QFileInfo::exists(UnitHome() + "Firmware.tar.xz"));
+        QVERIFY(QFileInfo::exists(UnitHome() + "Firmware"));
+        QVERIFY(!QFileInfo::exists(UnitHome() + ".update_requested"));
+
+        mBackend->confirmUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UnitHome() + ".reboot_required"), NETWORK_TIMEOUT_MS);
+        QVERIFY(!mStatuses.join("|").contains("Unable to update"));
+        QVERIFY(!mBackend->updateFailed());
+    }
+
+    // The unit gives a package up when the user does not answer in time and
+    // tells only the uploader: the dialog stops offering OK.
+    void unitGivingUpAReadyPackageEndsIt()
+    {
+        QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));
+        emit mBackend->CannotBeginSignal(QStringLiteral("Error: Update not confirmed in time"));
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(),
+                                  QString("Unable to update (Error: Update not confirmed in time)"), NETWORK_TIMEOUT_MS);
+        QVERIFY(!mBackend->readyToUpdate());
+        QVERIFY(mBackend->updateFailed());
+    }
+
     void cancelAfterConfirmSendsNothing()
     {
         QVERIFY(UploadUntilReady("V1.04 - Rev. 1", "M4 2.0"));

@@ -350,6 +350,7 @@ private slots:
     void uploadInformsEveryClientButTheUploader();
     void uploadBusyAndSequence();
     void uploadFromAnotherConnectionIsDropped();
+    void quietUploadIsAbandoned_data();
     void quietUploadIsAbandoned();
     void uploaderConnectionEndDeletesTempFile();
     void refusedDocumentsKeepTheOldFile_data();
@@ -544,31 +545,59 @@ void tst_CCServer::uploadFromAnotherConnectionIsDropped()
     QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig></CustomControllerConfig>"));
 }
 
+void tst_CCServer::quietUploadIsAbandoned_data()
+{
+    QTest::addColumn<bool>("trickles"); // else U says no more
+    QTest::newRow("U falls silent") << false;
+    QTest::newRow("U sends a chunk just within each idle bound") << true;
+}
+
 void tst_CCServer::quietUploadIsAbandoned()
 {
+    QFETCH(bool, trickles);
     cServerFixture f;
     f.WriteConfig(GOOD_CONFIG);
     QVERIFY(f.LogInUploaderAndOther(false));
-    // U starts an upload and says no more while its connection lasts.
-    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, 1, "<CustomControllerConfig>"));
+    // U starts an upload and, while its connection lasts, says no more or
+    // sends a chunk now and then.
+    const UWORD last = trickles ? 100 : 1;
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(0, last, "<CustomControllerConfig>"));
     QVERIFY(f.WaitFor(*f.mU, 1));
-    f.Tick(cConfigManager::UPLOAD_IDLE_TICKS - 1);
-    f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<busy/>"));
-    QVERIFY(f.WaitFor(*f.mV, 1));
-    QCOMPARE(f.SeenBy(*f.mV), QStringList{"256:4"});
-    QVERIFY(QFile::exists(f.mPath + "_tmp"));
-    f.Tick(1);
+    QStringList toU{QStringLiteral("261:0,%1").arg(last)};
+    if (trickles) {
+        for (int ticks = 0;;) {
+            f.Tick(cConfigManager::UPLOAD_IDLE_TICKS - 1);
+            ticks += cConfigManager::UPLOAD_IDLE_TICKS - 1;
+            if (ticks >= cConfigManager::UPLOAD_WHOLE_TICKS)
+                break;
+            f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(UWORD(toU.size()), last, "<a/>"));
+            toU << QStringLiteral("261:%1,%2").arg(toU.size()).arg(last);
+            QVERIFY(f.WaitFor(*f.mU, toU.size()));
+            f.Clear(*f.mV);
+            f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<busy/>"));
+            QVERIFY(f.WaitFor(*f.mV, 1));
+            QCOMPARE(f.SeenBy(*f.mV), QStringList{"256:4"});
+        }
+        QCOMPARE(f.SeenBy(*f.mU), toU);
+    } else {
+        f.Tick(cConfigManager::UPLOAD_IDLE_TICKS - 1);
+        f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<busy/>"));
+        QVERIFY(f.WaitFor(*f.mV, 1));
+        QCOMPARE(f.SeenBy(*f.mV), QStringList{"256:4"});
+        QVERIFY(QFile::exists(f.mPath + "_tmp"));
+        f.Tick(1);
+    }
     QVERIFY(!QFile::exists(f.mPath + "_tmp"));
-    QVERIFY(f.mLogger.Contains("Upload from connection"));
+    QVERIFY(f.mLogger.Contains(trickles ? "not complete within" : "Upload from connection"));
 
     // Others may upload again; U's late chunk belongs to no upload.
     f.Clear(*f.mV);
     f.Send(*f.mV, f.mB, cConfigManager::M_STORE_CONFIG, Chunk(0, 0, "<CustomControllerConfig/>"));
     QVERIFY(f.WaitFor(*f.mV, 2));
     QCOMPARE(f.SeenBy(*f.mV), (QStringList{"261:0,0", "256:0"}));
-    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(1, 1, "</CustomControllerConfig>"));
+    f.Send(*f.mU, f.mA, cConfigManager::M_STORE_CONFIG, Chunk(last, last, "</CustomControllerConfig>"));
     f.Barrier(*f.mU, f.mA);
-    QCOMPARE(f.SeenBy(*f.mU), (QStringList{"261:0,1", "2"}));
+    QCOMPARE(f.SeenBy(*f.mU), toU + QStringList{"2"});
     QCOMPARE(f.ReadConfig(), QByteArray("<CustomControllerConfig/>"));
 }
 

@@ -705,8 +705,10 @@ void tst_Identification::uploadedPairChecked_data()
     QTest::newRow("empty certificate") << QByteArray() << mPem["rsa.key"] << badCertificate;
     QTest::newRow("empty key") << mPem["rsa.pem"] << QByteArray() << badKey;
     QTest::newRow("certificate too large") << PaddedInFront(mPem["rsa.pem"], tooLarge) << mPem["rsa.key"]
-                                           << badCertificate;
-    QTest::newRow("key too large") << mPem["ec.pem"] << PaddedInFront(mPem["ec.key"], tooLarge) << badKey;
+                                           << "Certificate refused: the file is larger than 64 KiB, too large for a "
+                                              "certificate";
+    QTest::newRow("key too large") << mPem["ec.pem"] << PaddedInFront(mPem["ec.key"], tooLarge)
+                                   << "Key refused: the file is larger than 64 KiB, too large for a key";
     QTest::newRow("files swapped") << mPem["rsa.key"] << mPem["rsa.pem"] << badCertificate;
     QTest::newRow("key under a pass phrase") << mPem["ec.pem"] << mPem["encrypted.key"] << badKey;
     QTest::newRow("RSA key of another pair") << mPem["rsa.pem"] << mPem["rsa2.key"] << otherKey;
@@ -830,9 +832,10 @@ void tst_Identification::unsafeUploadNameRefused()
 
 void tst_Identification::anotherUploadGoesWithinTheBound_data()
 {
-    QTest::addColumn<bool>("leaves"); // else A stays connected, silent
-    QTest::newRow("A falls silent") << false;
-    QTest::newRow("A's connection ends") << true;
+    QTest::addColumn<QString>("how"); // A's upload ends by
+    QTest::newRow("A falls silent") << "silent";
+    QTest::newRow("A's connection ends") << "leaves";
+    QTest::newRow("A sends a message just within each idle bound") << "trickles";
 }
 
 // A sends its certificate and never its key. B's files are refused, never
@@ -842,12 +845,15 @@ void tst_Identification::anotherUploadGoesWithinTheBound_data()
 // on connections of their own.
 void tst_Identification::anotherUploadGoesWithinTheBound()
 {
-    QFETCH(bool, leaves);
+    QFETCH(QString, how);
+    const bool leaves = how == "leaves";
     const QString pem = cFileLocations::TLSCertificateFilePath();
     const QString keyPath = cFileLocations::TLSKeyFilePath();
     QTemporaryDir files;
     QVERIFY(InstallEc2AndMakeTwoPairs(files));
     const auto [aCertificate, aKey, bCertificate, bKey] = TwoPairs(files);
+    // Three transfer messages.
+    const QString aLongKey = MakeFile(files, "long.key", PaddedInFront(mPem["rsa2.key"], 100000));
 
     ciMX6GPIO gpio;
     cLoopbackUnit unit;
@@ -858,13 +864,34 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     cWireClient a;
     cWireClient b;
     QVERIFY(a.Connect(unit) && b.Connect(unit));
-    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_INSTALLED);
-    b.Subscribe(handle, cKVIdentification::M_SSL_CERT_UPLOAD_FAILED);
+    for (cWireClient* client : {&a, &b}) {
+        client->Subscribe(handle, cKVIdentification::M_SSL_CERT_INSTALLED);
+        client->Subscribe(handle, cKVIdentification::M_SSL_CERT_UPLOAD_FAILED);
+    }
 
     QCOMPARE(a.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, aCertificate), QList<int>{M_REPLY_OK});
     QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
     if (leaves) {
         QVERIFY(a.Abort(unit));
+    } else if (how == "trickles") {
+        // A's key comes a message at a time, each within the idle bound;
+        // the whole upload's bound passes before it is complete.
+        std::unique_ptr<cTBNetFileTransfer> key(cTBNetFileTransfer::Construct(aLongKey));
+        cTBNetMessage m;
+        for (int ticks = 0;;) {
+            unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
+            ticks += cKVIdentification::UPLOAD_IDLE_TICKS - 1;
+            if (ticks >= cKVIdentification::UPLOAD_WHOLE_TICKS)
+                break;
+            QVERIFY(key->PackMessage(m));
+            QCOMPARE(a.Request(handle, cKVIdentification::M_UPLOAD_SSL_CERT, cWireClient::Payload(m)),
+                     int(M_REPLY_OK));
+            QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate),
+                     QList<int>{M_REPLY_FAIL});
+        }
+        QVERIFY(key->PackMessage(m));
+        QCOMPARE(a.Request(handle, cKVIdentification::M_UPLOAD_SSL_CERT, cWireClient::Payload(m)),
+                 int(M_REPLY_FAIL));
     } else {
         unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
         QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
@@ -887,6 +914,9 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     QCOMPARE(informs.size(), 1);
     QCOMPARE(int(informs.first().mMethod), int(cKVIdentification::M_SSL_CERT_INSTALLED));
     QVERIFY(QSslCertificate(ReadFile(pem)) == QSslCertificate(mPem["rsa.pem"]));
+    // B's result is B's alone: A's page would end its own upload on it.
+    if (!leaves)
+        QCOMPARE(a.Informs(0).size(), 0);
 }
 
 void tst_Identification::anotherSenderOfTheConnection_data()

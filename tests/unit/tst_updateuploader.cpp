@@ -175,6 +175,45 @@ bool AnyMarker()
 
 const QString READY = QStringLiteral("ready:V1.03 - Rev. 62957|Unknown|V1.04 - Rev. 1|M4 2.0");
 
+// The in-process unit with its uploader, served on loopback TCP to
+// clients on connections of their own.
+struct sServedUploader {
+    cLoopbackUnit mUnit;
+    cUpdateUploader* mUploader = nullptr;
+    UWORD mHandle = 0;
+
+    sServedUploader()
+    {
+        cUserProfileManager* profiles = mUnit.Make<cUserProfileManager>(false);
+        {
+            cSyscallPollLocker lock;
+            cUserProfile admin = profiles->GetUserProfile(0);
+            admin.mPasswordValue = ADMIN_VALUE;
+            profiles->SetUserProfile(admin, 0);
+        }
+        mUploader = mUnit.Make<cUpdateUploader>("Unknown", profiles);
+        mHandle = mUploader->GetHandle();
+        mUnit.Start();
+    }
+    // Connects the client and subscribes it to the ready and error texts.
+    bool Join(cWireClient& client)
+    {
+        if (!client.Connect(mUnit))
+            return false;
+        client.Subscribe(mHandle, cUpdateUploader::M_READY);
+        client.Subscribe(mHandle, cUpdateUploader::M_ERROR);
+        return true;
+    }
+    // The client's upload of path with the right check after its first
+    // message, as the application sends it.
+    QList<int> Upload(cWireClient& client, const QString& path)
+    {
+        return client.SendFile(mHandle, cUpdateUploader::M_UPLOAD, path, [&]() {
+            client.Send(mHandle, cUpdateUploader::M_ADMIN_CHECK, Ulong(ADMIN_VALUE));
+        });
+    }
+};
+
 // A report informed to a client, as sUploader::Reports gives it.
 QString Report(const sFrame& frame)
 {
@@ -191,6 +230,15 @@ class tst_UpdateUploader : public QObject
     QTemporaryDir mRoot;
     QTemporaryDir mPackages;
     QString mGood;
+
+    // Every report the client was informed of so far, once count came.
+    static QStringList ReportsTo(cWireClient& client, int count)
+    {
+        QStringList reports;
+        for (const sFrame& frame : client.Informs(count))
+            reports << Report(frame);
+        return reports;
+    }
 
     QString Package(const QString& name, const QList<sPackageEntry>& entries)
     {
@@ -232,7 +280,7 @@ private slots:
         QFile::remove(QDir(Home()).filePath(".update_requested"));
         u.Send(cUpdateUploader::M_CONFIRM, QByteArray());
         QVERIFY(!HomeHas(".update_requested"));
-        QCOMPARE(u.Reports(), QStringList{"Error: Authentication Error"});
+        QCOMPARE(u.Reports(), QStringList{cUpdateUploader::NOT_WAITING_TEXT});
     }
 
     void checkAfterTheLastChunkStillCounts()
@@ -286,11 +334,13 @@ private slots:
             QCOMPARE(u.Reports(), QStringList{READY});
             u.Send(cUpdateUploader::M_CONFIRM, QByteArray(), OTHER_CONNECTION);
             QVERIFY(!AnyMarker());
+            // The refusal is the other connection's: the uploader hears none.
+            QCOMPARE(u.Reports(), QStringList());
         }
         sUploader none;
         none.Send(cUpdateUploader::M_CONFIRM, QByteArray());
         QVERIFY(!AnyMarker());
-        QCOMPARE(none.Reports(), QStringList{"Error: Authentication Error"});
+        QCOMPARE(none.Reports(), QStringList{cUpdateUploader::NOT_WAITING_TEXT});
     }
 
     // What the unit reports for a package it cannot unpack: each cause
@@ -439,13 +489,15 @@ private slots:
     // B's upload. Two clients on connections of their own.
     void anotherUploadGoesWithinTheBound_data()
     {
-        QTest::addColumn<bool>("leaves"); // else A stays connected, silent
-        QTest::newRow("A falls silent") << false;
-        QTest::newRow("A's connection ends") << true;
+        QTest::addColumn<QString>("how"); // A's upload ends by
+        QTest::newRow("A falls silent") << "silent";
+        QTest::newRow("A's connection ends") << "leaves";
+        QTest::newRow("A sends a chunk just within each idle bound") << "trickles";
     }
     void anotherUploadGoesWithinTheBound()
     {
-        QFETCH(bool, leaves);
+        QFETCH(QString, how);
+        const bool leaves = how == "leaves";
         const QString mine = Package("a.tar.xz", GoodPackage("V1.09 - Rev. 9", "M4 9.0"));
         cLoopbackUnit unit;
         QVERIFY(unit.IsListening());
@@ -472,6 +524,19 @@ private slots:
         QCOMPARE(b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
         if (leaves) {
             QVERIFY(a.Abort(unit));
+        } else if (how == "trickles") {
+            // Each chunk comes within the idle bound; the whole upload's
+            // bound passes before the package is complete.
+            const int bound = cUpdateUploader::UploadTickBound(QFileInfo(mine).size());
+            for (int ticks = 0;;) {
+                unit.Tick(*uploader, cUpdateUploader::UPLOAD_IDLE_TICKS - 1);
+                ticks += cUpdateUploader::UPLOAD_IDLE_TICKS - 1;
+                if (ticks >= bound)
+                    break;
+                QVERIFY(held->PackMessage(m));
+                QCOMPARE(a.Request(handle, cUpdateUploader::M_UPLOAD, cWireClient::Payload(m)), int(M_REPLY_OK));
+                QCOMPARE(b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
+            }
         } else {
             unit.Tick(*uploader, cUpdateUploader::UPLOAD_IDLE_TICKS - 1);
             QCOMPARE(b.SendFile(handle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
@@ -497,6 +562,78 @@ private slots:
         QCOMPARE(reports, QStringList{READY});
         b.Send(handle, cUpdateUploader::M_CONFIRM);
         QTRY_VERIFY_WITH_TIMEOUT(HomeHas(".update_requested"), cLoopbackUnit::WAIT_MS);
+    }
+
+    // After A's ready report the package waits for A's answer alone:
+    // another connection's confirm, cancel, chunk or check changes nothing,
+    // nothing of it reaches A (whose application would end its own upload),
+    // and a refusal reaches B alone. A's confirm then goes through.
+    void aReadyUploadWaitsForItsUploader_data()
+    {
+        QTest::addColumn<QString>("other");   // what B sends
+        QTest::addColumn<QStringList>("toB"); // what B is told
+        QTest::newRow("confirm") << "confirm" << QStringList{cUpdateUploader::IN_USE_TEXT};
+        QTest::newRow("cancel") << "cancel" << QStringList();
+        QTest::newRow("first chunk of its own") << "upload" << QStringList();
+        QTest::newRow("wrong password") << "check" << QStringList();
+    }
+    void aReadyUploadWaitsForItsUploader()
+    {
+        QFETCH(QString, other);
+        QFETCH(QStringList, toB);
+        sServedUploader unit;
+        cWireClient a;
+        cWireClient b;
+        QVERIFY(unit.Join(a) && unit.Join(b));
+        const QList<int> answers = unit.Upload(a, mGood);
+        QVERIFY(!answers.isEmpty() && !answers.contains(M_REPLY_FAIL));
+        QCOMPARE(ReportsTo(a, 1), QStringList{READY});
+        const QStringList staged = Listing(Home());
+
+        if (other == "confirm")
+            b.Send(unit.mHandle, cUpdateUploader::M_CONFIRM);
+        else if (other == "cancel")
+            b.Send(unit.mHandle, cUpdateUploader::M_CANCEL);
+        else if (other == "check")
+            b.Send(unit.mHandle, cUpdateUploader::M_ADMIN_CHECK, Ulong(ADMIN_VALUE + 1));
+        else
+            QCOMPARE(b.SendFile(unit.mHandle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
+        QCOMPARE(ReportsTo(b, toB.size()), toB);
+        QVERIFY(!AnyMarker());
+        QCOMPARE(Listing(Home()), staged);
+
+        a.Send(unit.mHandle, cUpdateUploader::M_CONFIRM);
+        QTRY_VERIFY_WITH_TIMEOUT(HomeHas(".reboot_required"), cLoopbackUnit::WAIT_MS);
+        QCOMPARE(ReportsTo(a, 1), QStringList{READY});
+        QCOMPARE(ReportsTo(b, 0), toB);
+    }
+
+    // A ready upload nobody answers holds the unit for a stated time only:
+    // then A is told, its files go, and B's upload goes through.
+    void unansweredReadyUploadIsGivenUp()
+    {
+        sServedUploader unit;
+        cWireClient a;
+        cWireClient b;
+        QVERIFY(unit.Join(a) && unit.Join(b));
+        QVERIFY(!unit.Upload(a, mGood).contains(M_REPLY_FAIL));
+        QCOMPARE(ReportsTo(a, 1), QStringList{READY});
+        unit.mUnit.Tick(*unit.mUploader, cUpdateUploader::ANSWER_WAIT_TICKS - 1);
+        QCOMPARE(b.SendFile(unit.mHandle, cUpdateUploader::M_UPLOAD, mGood), QList<int>{M_REPLY_FAIL});
+        unit.mUnit.Tick(*unit.mUploader, 1);
+        QCOMPARE(ReportsTo(a, 2), (QStringList{READY, cUpdateUploader::ANSWER_TIMED_OUT_TEXT}));
+        QTRY_COMPARE_WITH_TIMEOUT(Listing(Home()), QStringList(), cLoopbackUnit::WAIT_MS);
+
+        QVERIFY(!unit.Upload(b, mGood).contains(M_REPLY_FAIL));
+        QCOMPARE(ReportsTo(b, 1), QStringList{READY});
+        // A's late answer is refused to A alone and does not touch B's.
+        a.Send(unit.mHandle, cUpdateUploader::M_CONFIRM);
+        a.Send(unit.mHandle, cUpdateUploader::M_CANCEL);
+        QCOMPARE(ReportsTo(a, 3),
+                 (QStringList{READY, cUpdateUploader::ANSWER_TIMED_OUT_TEXT, cUpdateUploader::IN_USE_TEXT}));
+        b.Send(unit.mHandle, cUpdateUploader::M_CONFIRM);
+        QTRY_VERIFY_WITH_TIMEOUT(HomeHas(".reboot_required"), cLoopbackUnit::WAIT_MS);
+        QCOMPARE(ReportsTo(b, 0), QStringList{READY});
     }
 
     void otherSenderCannotJoinAnUpload()

@@ -314,10 +314,14 @@ void cUpdaterBackend::ReadyToBeginSlot(QString currentUnit, QString currentLPC, 
 
 void cUpdaterBackend::CannotBeginSlot(QString text)
 {
-    // The first answer ends the upload phase: a wrong password is reported
-    // at once and again when the unit finishes the upload, and the refusal
-    // shows the first.
-    if (mFinishedUpload)
+    // The unit tells an error only to the connection it is about, so one
+    // that reaches us while our upload runs or its package waits for the
+    // user's answer is ours (the unit gives a package up when no answer
+    // comes in time). The first answer ends the upload phase: a wrong
+    // password is reported at once and again when the unit finishes the
+    // upload, and the refusal shows the first. After a confirmation, a
+    // cancel or an outcome nothing of the upload is left to end.
+    if ((mFinishedUpload && !mReadyToUpdate) || mAwaitingResult || mUpdateSuccessful || mUpdateFailed)
         return;
     cancelUpdate();
     mReadyToUpdate = false;

@@ -13,9 +13,13 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 
 const char* const cUpdateUploader::UNIT_FIRMWARE_VERSION = "V1.03 - Rev. 62957";
 const char* const cUpdateUploader::PACKAGE_NAME = "Firmware.tar.xz";
+const char* const cUpdateUploader::ANSWER_TIMED_OUT_TEXT = "Error: Update not confirmed in time";
+const char* const cUpdateUploader::NOT_WAITING_TEXT = "Error: No update waiting for confirmation";
+const char* const cUpdateUploader::IN_USE_TEXT = "Error: Another connection's update is in progress";
 const char* const cUpdateUploader::MARKER_FILES[3] = {".update_requested", ".dsp_update_on_boot_requested",
                                                       ".reboot_required"};
 
@@ -91,23 +95,34 @@ bool cUpdateUploader::FromUploader(const cTBNetMessage& message) const
     return mUploadConnectionId != INVALID_CONNECTION && message.mConnectionId == mUploadConnectionId;
 }
 
-bool cUpdateUploader::RunningForAnother(const cTBNetMessage& message) const
+bool cUpdateUploader::HeldForAnother(const cTBNetMessage& message) const
 {
-    return UploadRunning() && message.mConnectionId != mUploadConnectionId;
+    return UploadHeld() && message.mConnectionId != mUploadConnectionId;
+}
+
+int cUpdateUploader::UploadTickBound(qint64 announcedSize)
+{
+    // 50 ticks a second.
+    const qint64 ticks = UPLOAD_GRACE_TICKS + qMax<qint64>(announcedSize, 0) * 50 / LEAST_BYTES_PER_SECOND;
+    return int(qMin<qint64>(ticks, std::numeric_limits<int>::max()));
 }
 
 void cUpdateUploader::UploadChunk(cTBNetMessage& message)
 {
-    if (RunningForAnother(message) || (mFileTransfer && message.mSource != mUploadSource)) {
+    if (HeldForAnother(message) || (mFileTransfer && message.mSource != mUploadSource)) {
         // Two uploads would interleave into one file, or the second would
-        // clear the first one's package before its report.
-        TRACE_ERR("Firmware upload chunk from another sender refused while an upload runs");
+        // clear the first one's package before its report or confirmation.
+        TRACE_ERR("Firmware upload chunk from another sender refused while an upload is held");
         SendReply(message, false);
         return;
     }
     mUploadIdleTicks = 0;
     if (!mFileTransfer) {
         mCheckWaitTicks = 0;
+        mAnswerWaitTicks = 0;
+        mUploadTicks = 0;
+        // Header: UWORD header length, UWORD message count, ULONG file size.
+        mUploadTickBound = UploadTickBound(message.HasBytes(0, 8) ? qint64(message.GetDataBufferULONG(4)) : 0);
         ClearFirmwareFiles();
         QDir().mkpath(UploadFolder());
         QFile::setPermissions(UploadFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -158,14 +173,30 @@ void cUpdateUploader::UploadChunk(cTBNetMessage& message)
 
 void cUpdateUploader::ActionTick()
 {
-    if (mFileTransfer && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS) {
-        // A sender that stopped half way would refuse every other upload
-        // for as long as its connection lasts.
-        TRACE_ERR("Firmware upload from connection %d given up: no chunk for %d ticks", int(mUploadConnectionId),
-                  UPLOAD_IDLE_TICKS);
-        TRACE_HISTORY("Firmware Upload error");
-        AbandonTransfer();
-        mUploadConnectionId = INVALID_CONNECTION;
+    if (mFileTransfer) {
+        // A sender that stopped half way, or that sends a chunk now and
+        // then, would refuse every other upload for as long as its
+        // connection lasts.
+        if (++mUploadIdleTicks >= UPLOAD_IDLE_TICKS) {
+            TRACE_ERR("Firmware upload from connection %d given up: no chunk for %d ticks",
+                      int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
+            GiveUp();
+            return;
+        }
+        if (++mUploadTicks >= mUploadTickBound) {
+            TRACE_ERR("Firmware upload from connection %d given up: not complete within %d ticks",
+                      int(mUploadConnectionId), mUploadTickBound);
+            GiveUp();
+            return;
+        }
+    }
+    if (mAnswerWaitTicks > 0 && --mAnswerWaitTicks == 0) {
+        // Nobody else could update the unit while a user left the
+        // confirmation open.
+        const UWORD uploader = mUploadConnectionId;
+        TRACE_HISTORY("Firmware update not confirmed within %d ticks - cancelled", ANSWER_WAIT_TICKS);
+        GiveUp();
+        InformError(ANSWER_TIMED_OUT_TEXT, uploader);
         return;
     }
     if (mCheckWaitTicks <= 0)
@@ -180,16 +211,17 @@ void cUpdateUploader::CheckAdminAuthorisation(const cTBNetMessage& message)
         TRACE_ERR("Administrator check of %d bytes ignored", int(message.GetLength()));
         return;
     }
-    if (RunningForAnother(message)) {
-        TRACE_ERR("Administrator check from connection %d ignored: another connection's upload runs",
+    if (HeldForAnother(message)) {
+        TRACE_ERR("Administrator check from connection %d ignored: another connection's upload is held",
                   int(message.mConnectionId));
         return;
     }
-    const bool fromUploader = FromUploader(message);
+    // Only the chunk's and the report's own connection hears of its check.
+    const bool fromUploader = FromUploader(message) && (mFileTransfer || mCheckWaitTicks > 0);
     const cUserProfile administrator = mUserProfiles ? mUserProfiles->GetUserProfile(0) : cUserProfile();
     const bool correct = mUserProfiles && message.GetDataBufferULONG(0) == administrator.mPasswordValue;
     if (!correct)
-        InformText(M_ERROR, QByteArray("Incorrect Admin password", 25));
+        InformError("Incorrect Admin password", message.mConnectionId);
     if (!fromUploader) {
         TRACE_ERR("Administrator check from a connection that is not uploading ignored");
         return;
@@ -254,7 +286,8 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
     }
 
     if (!success) {
-        InformText(M_ERROR, error.toLatin1().append('\0'));
+        // Nothing to confirm: the upload is no longer held.
+        InformText(M_ERROR, error.toLatin1().append('\0'), mUploadConnectionId);
         return;
     }
     const QString currentLPC = QString::fromLatin1(mLPCVersion);
@@ -270,19 +303,28 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
     AppendText(payload, newUnitVersion);
     AppendText(payload, newLPCVersion);
     mReadyReported = true;
-    InformText(M_READY, payload);
+    mAnswerWaitTicks = ANSWER_WAIT_TICKS;
+    InformText(M_READY, payload, mUploadConnectionId);
 }
 
 void cUpdateUploader::BeginUpdate(const cTBNetMessage& message)
 {
-    const bool allowed = FromUploader(message) && mAdminAuthorised && mReadyReported && !mFileTransfer;
-    mAdminAuthorised = false;
-    if (!allowed) {
-        TRACE_HISTORY("Firmware update confirmation refused: no authorised, unpacked upload from this connection");
-        InformText(M_ERROR, QByteArray("Error: Authentication Error", 28));
+    if (HeldForAnother(message)) {
+        // Told to the confirming connection only: the uploader's
+        // application would take it for its own and cancel.
+        TRACE_HISTORY("Firmware update confirmation refused: another connection's update is in progress");
+        InformError(IN_USE_TEXT, message.mConnectionId);
         return;
     }
+    const bool allowed = FromUploader(message) && mAdminAuthorised && mReadyReported && !mFileTransfer;
+    if (!allowed) {
+        TRACE_HISTORY("Firmware update confirmation refused: no authorised, unpacked upload from this connection");
+        InformError(NOT_WAITING_TEXT, message.mConnectionId);
+        return;
+    }
+    mAdminAuthorised = false;
     mReadyReported = false;
+    mAnswerWaitTicks = 0;
     TRACE_HISTORY("Firmware update confirmed, starting update...");
     const QDir home(HomeFolder());
     for (const char* marker : MARKER_FILES) {
@@ -295,8 +337,8 @@ void cUpdateUploader::BeginUpdate(const cTBNetMessage& message)
 
 void cUpdateUploader::CancelUpdate(const cTBNetMessage& message)
 {
-    if (RunningForAnother(message)) {
-        TRACE_ERR("Firmware update cancel from connection %d ignored: another connection's upload runs",
+    if (HeldForAnother(message)) {
+        TRACE_ERR("Firmware update cancel from connection %d ignored: another connection's upload is held",
                   int(message.mConnectionId));
         return;
     }
@@ -304,6 +346,7 @@ void cUpdateUploader::CancelUpdate(const cTBNetMessage& message)
     if (mFileTransfer)
         AbandonTransfer();
     mCheckWaitTicks = 0;
+    mAnswerWaitTicks = 0;
     ClearFirmwareFiles();
     mAdminAuthorised = false;
     mReadyReported = false;
@@ -322,18 +365,31 @@ void cUpdateUploader::AbandonTransfer()
     QDir(UploadFolder()).removeRecursively();
 }
 
-void cUpdateUploader::ConnectionTerminated(UWORD connectionId, bool lostComms)
+void cUpdateUploader::GiveUp()
 {
-    if (mFileTransfer && connectionId == mUploadConnectionId) {
+    if (mFileTransfer) {
         TRACE_HISTORY("Firmware Upload error");
         AbandonTransfer();
+    }
+    // Nobody is left to confirm the package or to send the check.
+    ClearFirmwareFiles();
+    mCheckWaitTicks = 0;
+    mAnswerWaitTicks = 0;
+    mAdminAuthorised = false;
+    mReadyReported = false;
+    mUploadConnectionId = INVALID_CONNECTION;
+    mUploadSource = INVALID_HANDLE;
+}
+
+void cUpdateUploader::ConnectionTerminated(UWORD connectionId, bool lostComms)
+{
+    if (connectionId == mUploadConnectionId) {
+        if (UploadHeld())
+            GiveUp();
+        // Whoever gets the id next is not the uploader.
         mUploadConnectionId = INVALID_CONNECTION;
-    } else if (connectionId == mUploadConnectionId) {
-        // Nobody is left to confirm or to send the check.
-        mCheckWaitTicks = 0;
         mAdminAuthorised = false;
         mReadyReported = false;
-        mUploadConnectionId = INVALID_CONNECTION;
     }
     cNetObject::ConnectionTerminated(connectionId, lostComms);
 }
@@ -372,13 +428,28 @@ void cUpdateUploader::SendReply(const cTBNetMessage& message, bool accepted)
     SyscallSendMessage(mSystemMessage);
 }
 
-void cUpdateUploader::InformText(UWORD method, const QByteArray& payload)
+void cUpdateUploader::InformText(UWORD method, const QByteArray& payload, UWORD connectionId)
 {
+    const UWORD index = UWORD(method - PARAMETER_BASE);
+    if (!mInformLists || index >= mNumberOfParameters || connectionId == INVALID_CONNECTION)
+        return;
     mMessage.SetLength(UWORD(payload.size()));
     std::memcpy(mMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
     mMessage.mSource = mHandle;
-    mMessage.mMethod = method;
-    InformOtherObjects(mMessage);
+    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
+        if (e->mConnectionId != connectionId)
+            continue;
+        mMessage.mConnectionId = e->mConnectionId;
+        mMessage.mDestination = e->mHandle;
+        mMessage.mMethod = e->mDestinationMethod;
+        if (e->mDatagram)
+            SyscallSendDatagramMessage(mMessage);
+        else
+            SyscallSendMessage(mMessage);
+    }
+}
+
+void cUpdateUploader::InformError(const char* text, UWORD connectionId)
+{
+    InformText(M_ERROR, QByteArray(text, int(std::strlen(text)) + 1), connectionId);
 }

@@ -25,13 +25,22 @@
 // chunk, so a short package can overtake it), the report waits up to
 // CHECK_WAIT_TICKS for the check.
 //
-// One upload at a time: from its first chunk until its report it belongs to
-// the connection that started it. Chunks from anyone else are refused, and
-// another connection's cancel or check is ignored (a wrong password is not
-// told to everyone then, as the uploader's application would take it for
-// its own). An upload whose sender stays silent for UPLOAD_IDLE_TICKS is
-// given up, like one whose connection ends: the partial package goes and
-// the next upload may come from anyone.
+// One upload at a time: from its first chunk until it is confirmed or
+// cancelled it belongs to the connection that started it. Chunks, a
+// confirm, a cancel and a check from anyone else are refused, and the
+// refusal is told to the refused connection alone. The ready report and
+// every error are informed only to the subscribers on the connection they
+// are about (the uploader's, or the refused sender's): another
+// connection's application would take them for its own.
+//
+// Bounds, so that nobody holds the unit for good: an upload whose sender
+// stays silent for UPLOAD_IDLE_TICKS, or that is not complete within
+// UploadTickBound of its announced size (a least rate of
+// LEAST_BYTES_PER_SECOND after UPLOAD_GRACE_TICKS), is given up like one
+// whose connection ends: the partial package goes and the next upload may
+// come from anyone. A ready upload not confirmed or cancelled within
+// ANSWER_WAIT_TICKS is given up too: its files go and its connection is
+// told.
 //
 // Syscall thread only.
 
@@ -61,6 +70,19 @@ public:
     static constexpr int CHECK_WAIT_TICKS = 500;
     // 60 s of 20 ms ticks without a chunk from the uploader.
     static constexpr int UPLOAD_IDLE_TICKS = 3000;
+    // The whole upload: 2 minutes, plus the announced package's size at
+    // 32 KiB/s (a 100 MB package may take about 55 minutes).
+    static constexpr int UPLOAD_GRACE_TICKS = 6000;
+    static constexpr qint64 LEAST_BYTES_PER_SECOND = 32 * 1024;
+    // 10 minutes of 20 ms ticks for the user to confirm or cancel a ready
+    // upload.
+    static constexpr int ANSWER_WAIT_TICKS = 30000;
+    static const char* const ANSWER_TIMED_OUT_TEXT;
+    static const char* const NOT_WAITING_TEXT;
+    static const char* const IN_USE_TEXT;
+
+    // Ticks a whole upload of an announced size (bytes) may take.
+    static int UploadTickBound(qint64 announcedSize);
 
     static const char* const UNIT_FIRMWARE_VERSION;
     static const char* const PACKAGE_NAME;
@@ -86,12 +108,18 @@ private:
     void ClearFirmwareFiles();
     void AbandonTransfer();
     void SendReply(const cTBNetMessage& message, bool accepted);
-    void InformText(UWORD method, const QByteArray& payload);
+    // Informs the subscribers of the parameter on one connection only.
+    void InformText(UWORD method, const QByteArray& payload, UWORD connectionId);
+    void InformError(const char* text, UWORD connectionId);
     bool FromUploader(const cTBNetMessage& message) const;
-    // An upload runs from its first chunk until its report (the wait for
-    // the check included); it is then the uploader's alone.
-    bool UploadRunning() const { return mFileTransfer || mCheckWaitTicks > 0; }
-    bool RunningForAnother(const cTBNetMessage& message) const;
+    // An upload is held from its first chunk until its report (the wait for
+    // the check included) and, once ready, until the uploader's answer; it
+    // is the uploader's alone meanwhile.
+    bool UploadHeld() const { return mFileTransfer || mCheckWaitTicks > 0 || mAnswerWaitTicks > 0; }
+    bool HeldForAnother(const cTBNetMessage& message) const;
+    // Gives up the held upload (bound passed, connection ended): its files
+    // go and anyone may upload next.
+    void GiveUp();
 
     static QString HomeFolder();
     static QString UploadFolder();
@@ -112,8 +140,14 @@ private:
     // Ticks left to wait for the check of a finished upload; 0 when not
     // waiting.
     int mCheckWaitTicks = 0;
-    // Ticks since the uploader's last chunk, while a transfer is open.
+    // Ticks since the uploader's last chunk, and since its first, while a
+    // transfer is open; the bound on the latter.
     int mUploadIdleTicks = 0;
+    int mUploadTicks = 0;
+    int mUploadTickBound = 0;
+    // Ticks left for the uploader to confirm or cancel a ready upload; 0
+    // when none waits.
+    int mAnswerWaitTicks = 0;
 
     cTBNetMessage mMessage;
 };

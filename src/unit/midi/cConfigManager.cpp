@@ -223,6 +223,7 @@ void cConfigManager::StoreConfig(cTBNetMessage& message)
         }
         mUploadConnectionId = message.mConnectionId;
         mUploadBytes = 0;
+        mUploadTicks = 0;
     }
     if (mUploadConnectionId == INVALID_CONNECTION || message.mConnectionId != mUploadConnectionId)
         return; // not the upload in progress: dropped without an answer
@@ -373,13 +374,21 @@ void cConfigManager::SceneHeaderChanged(cTBNetMessage& message)
 void cConfigManager::ActionTick()
 {
     // An upload whose sender went quiet (a copy that failed half way, a
-    // client that stopped) would refuse every other upload as busy for as
-    // long as its connection lasts, for ever on this process's own.
-    if (mUploadConnectionId != INVALID_CONNECTION && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS) {
-        TRACE_ERR("Upload from connection %d abandoned: no chunk for %d ticks", int(mUploadConnectionId),
-                  int(UPLOAD_IDLE_TICKS));
-        mUploadConnectionId = INVALID_CONNECTION;
-        DiscardTempFile();
+    // client that stopped) or sends a chunk now and then would refuse every
+    // other upload as busy for as long as its connection lasts, for ever on
+    // this process's own.
+    if (mUploadConnectionId != INVALID_CONNECTION) {
+        const bool silent = ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS;
+        if (silent || ++mUploadTicks >= UPLOAD_WHOLE_TICKS) {
+            if (silent)
+                TRACE_ERR("Upload from connection %d abandoned: no chunk for %d ticks", int(mUploadConnectionId),
+                          int(UPLOAD_IDLE_TICKS));
+            else
+                TRACE_ERR("Upload from connection %d abandoned: not complete within %d ticks",
+                          int(mUploadConnectionId), int(UPLOAD_WHOLE_TICKS));
+            mUploadConnectionId = INVALID_CONNECTION;
+            DiscardTempFile();
+        }
     }
     if (!mSceneChangePending)
         return;

@@ -82,8 +82,11 @@ public:
         M_UPLOAD_PROGRESS = 261
     };
     using tNameParamList = std::list<std::pair<std::string, UWORD>>;
-    // An upload with no chunk for this many ticks (20 ms each) is abandoned.
+    // An upload with no chunk for this many ticks (20 ms each), or not
+    // complete this many ticks after its first chunk (10 minutes), is
+    // abandoned.
     static constexpr int UPLOAD_IDLE_TICKS = 3000;
+    static constexpr int UPLOAD_WHOLE_TICKS = 30000;
 
     cConfigManager(const std::string& name, UWORD currentSceneNumber, UWORD numberOfScenes,
                    const QString& configFilePath);
@@ -156,10 +159,11 @@ protected:
     std::string mCurrentSceneName;
     QString mConfigFilePath;
     UWORD mUploadConnectionId = INVALID_CONNECTION;
-    // The bytes the upload in progress carried so far, and the ticks since
-    // its last chunk.
+    // The bytes the upload in progress carried so far, the ticks since its
+    // last chunk and since its first.
     qint64 mUploadBytes = 0;
     int mUploadIdleTicks = 0;
+    int mUploadTicks = 0;
     bool mSceneChangePending = false;
     UBYTE mSceneChangeTickCount = 0;
 };

@@ -96,13 +96,17 @@ cTLSCredentials::eResult cTLSCredentials::Check(const QByteArray& certificatePem
 {
     mCertificate = QSslCertificate();
     mKey = QSslKey();
-    if (certificatePem.isEmpty() || certificatePem.size() > MAX_FILE_SIZE)
+    if (certificatePem.size() > MAX_FILE_SIZE)
+        return CERTIFICATE_TOO_LARGE;
+    if (certificatePem.isEmpty())
         return BAD_CERTIFICATE;
     const QSslCertificate certificate(certificatePem, QSsl::Pem);
     const QSsl::KeyAlgorithm algorithm = certificate.publicKey().algorithm();
     if (certificate.isNull() || (algorithm != QSsl::Rsa && algorithm != QSsl::Ec))
         return BAD_CERTIFICATE;
-    if (keyPem.isEmpty() || keyPem.size() > MAX_FILE_SIZE)
+    if (keyPem.size() > MAX_FILE_SIZE)
+        return KEY_TOO_LARGE;
+    if (keyPem.isEmpty())
         return BAD_KEY;
     // Loaded as the certificate's kind, as the server loads it; a good key
     // of the other kind cannot belong to this certificate.
@@ -119,6 +123,8 @@ cTLSCredentials::eResult cTLSCredentials::Check(const QByteArray& certificatePem
     return OK;
 }
 
+static_assert(cTLSCredentials::MAX_FILE_SIZE == 64 * 1024, "the too-large texts name the limit");
+
 const char* cTLSCredentials::ResultText(eResult result)
 {
     switch (result) {
@@ -132,6 +138,11 @@ const char* cTLSCredentials::ResultText(eResult result)
         return "Key refused: it does not belong to the certificate";
     case NOT_SERVED:
         return "Certificate refused: TLS will not serve it (key too short or signature too weak)";
+    // The limit is MAX_FILE_SIZE.
+    case CERTIFICATE_TOO_LARGE:
+        return "Certificate refused: the file is larger than 64 KiB, too large for a certificate";
+    case KEY_TOO_LARGE:
+        return "Key refused: the file is larger than 64 KiB, too large for a key";
     }
     return "Certificate and key refused";
 }

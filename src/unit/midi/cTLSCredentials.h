@@ -25,13 +25,13 @@ public:
     // file that is too large.
     static constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
 
-    enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH, NOT_SERVED };
+    enum eResult { OK, BAD_CERTIFICATE, BAD_KEY, KEY_MISMATCH, NOT_SERVED, CERTIFICATE_TOO_LARGE, KEY_TOO_LARGE };
 
     // Parses both and checks that the key belongs to the certificate and
     // that TLS serves the certificate at its security level (an EC key only
     // on a curve TLS clients offer: P-256, P-384 or P-521); on OK
-    // the two are kept for GetCertificate and GetKey. Either text empty or
-    // above MAX_FILE_SIZE is refused.
+    // the two are kept for GetCertificate and GetKey. Either text empty is
+    // refused as not a certificate or key, above MAX_FILE_SIZE as too large.
     eResult Check(const QByteArray& certificatePem, const QByteArray& keyPem);
 
     const QSslCertificate& GetCertificate() const { return mCertificate; }

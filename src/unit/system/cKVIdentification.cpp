@@ -590,6 +590,7 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     if (!UploadInProgress()) {
         mUploadConnectionId = message.mConnectionId;
         mUploadSource = message.mSource;
+        mUploadTicks = 0;
         RequestTick();
     }
     mUploadIdleTicks = 0;
@@ -641,7 +642,7 @@ bool cKVIdentification::InstallUploadedSSLCert()
     const cTLSCredentials::eResult checked = credentials.Check(certificatePem, keyPem);
     if (checked != cTLSCredentials::OK) {
         TRACE_ERR("Uploaded TLS certificate and key not installed: %s", cTLSCredentials::ResultText(checked));
-        InformUploadSSLCertResult(false, cTLSCredentials::ResultText(checked));
+        InformUploadSSLCertResult(false, cTLSCredentials::ResultText(checked), mUploadConnectionId);
         return false;
     }
     const QString key = cFileLocations::TLSKeyFilePath();
@@ -656,9 +657,9 @@ bool cKVIdentification::InstallUploadedSSLCert()
     QFile::remove(key + QStringLiteral(".new"));
     QFile::remove(certificate + QStringLiteral(".new"));
     if (installed)
-        InformUploadSSLCertResult(true, "");
+        InformUploadSSLCertResult(true, "", mUploadConnectionId);
     else
-        InformUploadSSLCertResult(false, "Failed to install uploaded files");
+        InformUploadSSLCertResult(false, "Failed to install uploaded files", mUploadConnectionId);
     return installed;
 }
 
@@ -676,7 +677,7 @@ void cKVIdentification::CancelUploadSSLCert(const cTBNetMessage& message)
         mGivenUpSource = INVALID_HANDLE;
     }
     EndUpload();
-    InformUploadSSLCertResult(false, "Upload Cancelled");
+    InformUploadSSLCertResult(false, "Upload Cancelled", message.mConnectionId);
 }
 
 void cKVIdentification::EndUpload()
@@ -687,6 +688,7 @@ void cKVIdentification::EndUpload()
     mUploadConnectionId = INVALID_CONNECTION;
     mUploadSource = INVALID_HANDLE;
     mUploadIdleTicks = 0;
+    mUploadTicks = 0;
     if (QFileInfo::exists(UploadFolder()))
         RecursivelyRemoveDirectory(UploadFolder());
 }
@@ -697,13 +699,19 @@ void cKVIdentification::ActionTick()
         IdleUntilTickRequested();
         return;
     }
-    if (++mUploadIdleTicks < UPLOAD_IDLE_TICKS)
+    const bool silent = ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS;
+    if (!silent && ++mUploadTicks < UPLOAD_WHOLE_TICKS)
         return;
-    // A sender that stopped between or inside the two files would refuse
-    // every other upload for as long as its connection lasts. Nothing is
-    // informed: the others' pages would take it for theirs.
-    TRACE_ERR("Certificate upload from handle %d on connection %d given up: no message for %d ticks",
-              int(mUploadSource), int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
+    // A sender that stopped between or inside the two files, or that sends
+    // a message now and then, would refuse every other upload for as long
+    // as its connection lasts. Nothing is informed: the others' pages would
+    // take it for theirs.
+    if (silent)
+        TRACE_ERR("Certificate upload from handle %d on connection %d given up: no message for %d ticks",
+                  int(mUploadSource), int(mUploadConnectionId), UPLOAD_IDLE_TICKS);
+    else
+        TRACE_ERR("Certificate upload from handle %d on connection %d given up: not complete within %d ticks",
+                  int(mUploadSource), int(mUploadConnectionId), UPLOAD_WHOLE_TICKS);
     mGivenUpConnectionId = mUploadConnectionId;
     mGivenUpSource = mUploadSource;
     EndUpload();
@@ -722,7 +730,7 @@ void cKVIdentification::ConnectionTerminated(UWORD connectionId, bool lostComms)
     cStoringNetObject::ConnectionTerminated(connectionId, lostComms);
 }
 
-void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text)
+void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text, UWORD connectionId)
 {
     if (success) {
         mSystemMessage.SetLength(0);
@@ -733,8 +741,21 @@ void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text
         std::memcpy(mSystemMessage.GetDataBuffer(), latin1.constData(), size_t(latin1.size() + 1));
         mSystemMessage.mMethod = M_SSL_CERT_UPLOAD_FAILED;
     }
-    mSystemMessage.mConnectionId = INVALID_CONNECTION;
-    mSystemMessage.mDestination = INVALID_HANDLE;
+    // Only the subscribers on the connection the result is about: another
+    // connection's page would take it for the end of its own upload.
+    const UWORD index = UWORD(mSystemMessage.mMethod - PARAMETER_BASE);
+    if (!mInformLists || index >= mNumberOfParameters)
+        return;
     mSystemMessage.mSource = mHandle;
-    InformOtherObjects(mSystemMessage);
+    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
+        if (e->mConnectionId != connectionId)
+            continue;
+        mSystemMessage.mConnectionId = e->mConnectionId;
+        mSystemMessage.mDestination = e->mHandle;
+        mSystemMessage.mMethod = e->mDestinationMethod;
+        if (e->mDatagram)
+            SyscallSendDatagramMessage(mSystemMessage);
+        else
+            SyscallSendMessage(mSystemMessage);
+    }
 }

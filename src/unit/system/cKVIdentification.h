@@ -26,7 +26,8 @@
 // a usable pair is installed as "key.pem" and "key.key" (owner-only) by
 // writing new files beside them and renaming over the old ones, both or
 // neither, then 0x1003 is informed. 0x1004 informs a refused pair (the installed files stay as
-// they were), a failure or a cancel (0x1006) with its text.
+// they were), a failure or a cancel (0x1006) with its text. Both go only to
+// the subscribers on the uploading (or cancelling) connection.
 //
 // One upload at a time: from its first message until the key is complete
 // it belongs to its sender, the connection and handle that started it.
@@ -37,7 +38,8 @@
 // A message of the sender that is refused, or that cancels its file
 // (length 0), ends the upload without a word: the sender stops there, so
 // the rest of that pair never comes. An upload whose sender stays silent
-// for UPLOAD_IDLE_TICKS, or whose connection ends, is given up without a
+// for UPLOAD_IDLE_TICKS, or that is not complete within UPLOAD_WHOLE_TICKS
+// of its first message, or whose connection ends, is given up without a
 // word and leaves the installed pair as it was; the given-up sender's next
 // upload message is refused, as it would be the rest of that upload (its
 // key taken for a new certificate).
@@ -63,6 +65,10 @@ public:
     static constexpr UBYTE STRICTEST_TCP_MIDI_SECURITY = 2;
     // 60 s of 20 ms ticks without a message from the uploader.
     static constexpr int UPLOAD_IDLE_TICKS = 3000;
+    // 2 minutes of 20 ms ticks for a whole upload, certificate and key: the
+    // application sends both within seconds, and a message now and then
+    // must not hold the unit for good.
+    static constexpr int UPLOAD_WHOLE_TICKS = 6000;
 
     enum eMethods : UWORD {
         M_GET_BOX_TYPE = 0x100,
@@ -131,7 +137,8 @@ private:
     bool UploadInProgress() const { return mCertificateTransfer || !mCertificateFileName.isEmpty(); }
     bool InstallUploadedSSLCert();
     void EndUpload();
-    void InformUploadSSLCertResult(bool success, const char* text);
+    // Informs the result to the subscribers on connectionId only.
+    void InformUploadSSLCertResult(bool success, const char* text, UWORD connectionId);
 
     const ciMX6GPIO* mGPIO;
     char mLPCVersion[16];
@@ -145,11 +152,12 @@ private:
     std::unique_ptr<cTBNetFileTransfer> mCertificateTransfer;
     QString mCertificateFileName;
     QString mKeyFileName;
-    // The sender (connection and handle) whose upload is in progress, and
-    // its ticks of silence.
+    // The sender (connection and handle) whose upload is in progress, its
+    // ticks of silence and its ticks since its first message.
     UWORD mUploadConnectionId = INVALID_CONNECTION;
     UWORD mUploadSource = INVALID_HANDLE;
     int mUploadIdleTicks = 0;
+    int mUploadTicks = 0;
     // The sender whose upload was given up for silence, until its next
     // upload message (refused), its connection's cancel, or its
     // connection's end.
