@@ -223,21 +223,26 @@ public:
 };
 
 // triggers parameter messages to the burster, the last one carrying last.
+QByteArray ParameterFrame(UWORD destination, UWORD value)
+{
+    cTBNetMessage m(2);
+    m.SetDataBufferUWORD(value, 0);
+    m.mConnectionId = 0;
+    m.mDestination = destination;
+    m.mSource = 0x21;
+    m.mMethod = PARAMETER_BASE;
+    ULONG size = 0;
+    UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
+    const QByteArray bytes(reinterpret_cast<const char*>(frame), int(size));
+    delete[] frame;
+    return bytes;
+}
+
 QByteArray Triggers(UWORD burster, int triggers, UWORD last = 0)
 {
     QByteArray bytes;
-    for (int t = 0; t < triggers; ++t) {
-        cTBNetMessage m(2);
-        m.SetDataBufferUWORD(t == triggers - 1 ? last : UWORD(t), 0);
-        m.mConnectionId = 0;
-        m.mDestination = burster;
-        m.mSource = 0x21;
-        m.mMethod = PARAMETER_BASE;
-        ULONG size = 0;
-        UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
-        bytes.append(reinterpret_cast<const char*>(frame), int(size));
-        delete[] frame;
-    }
+    for (int t = 0; t < triggers; ++t)
+        bytes += ParameterFrame(burster, t == triggers - 1 ? last : UWORD(t));
     return bytes;
 }
 
@@ -593,18 +598,8 @@ void tst_TCPServer::peerIsReadOnlyAsFastAsItsMessagesAreDelivered()
     const UWORD probe = f.mProbe->GetHandle();
     const auto frames = [probe](UWORD from, int count) {
         QByteArray bytes;
-        for (int k = 0; k < count; ++k) {
-            cTBNetMessage m(2);
-            m.SetDataBufferUWORD(UWORD(from + k), 0);
-            m.mConnectionId = 0;
-            m.mDestination = probe;
-            m.mSource = 0x21;
-            m.mMethod = PARAMETER_BASE;
-            ULONG size = 0;
-            UBYTE* frame = cConnectionBaseQt::PackageMessage(m, size);
-            bytes.append(reinterpret_cast<const char*>(frame), int(size));
-            delete[] frame;
-        }
+        for (int k = 0; k < count; ++k)
+            bytes += ParameterFrame(probe, UWORD(from + k));
         return bytes;
     };
     // A's id: its first message names it.

@@ -192,6 +192,33 @@ struct sConfigurationStep {
 };
 using tConfigurationSteps = QList<sConfigurationStep>;
 
+// The whole unit over a data folder of its own, in a registry of its own,
+// settled; it ends under the poll lock, and what its end queued is
+// delivered before the registry goes.
+struct sSettledUnit {
+    sSettledUnit()
+    {
+        cFileLocations::SetUnitDataRoot(mData.path());
+        cKVBox::SetTCPMIDIPorts(0, 0);
+        {
+            cSyscallPollLocker lock;
+            mBox.reset(new cKVBox(nullptr, nullptr));
+        }
+        Settle();
+    }
+    ~sSettledUnit()
+    {
+        {
+            cSyscallPollLocker lock;
+            mBox.reset();
+        }
+        Settle();
+    }
+    QTemporaryDir mData;
+    cRegistryScope mScope{true};
+    std::unique_ptr<cKVBox> mBox;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(tConfigurationSteps)
@@ -308,17 +335,8 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
     QFETCH(tConfigurationSteps, settled);
     QFETCH(tConfigurationSteps, quick);
     QFETCH(bool, overlaps);
-    QTemporaryDir data;
-    QVERIFY(data.isValid());
-    cFileLocations::SetUnitDataRoot(data.path());
-    cKVBox::SetTCPMIDIPorts(0, 0);
-    cRegistryScope scope(true);
-    std::unique_ptr<cKVBox> box;
-    {
-        cSyscallPollLocker lock;
-        box.reset(new cKVBox(nullptr, nullptr));
-    }
-    Settle();
+    sSettledUnit unit;
+    QVERIFY(unit.mData.isValid());
     QVERIFY(SystemBuilderIdle());
     for (const sConfigurationStep& step : settled) {
         PostConfiguration(step.mMethod, step.mPayload);
@@ -340,12 +358,6 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
     Settle();
     QVERIFY(SystemBuilderIdle());
     QVERIFY(Linked(from, to));
-
-    {
-        cSyscallPollLocker lock;
-        box.reset();
-    }
-    Settle();
 }
 
 // The first input pair switched to stereo and back many times: the
@@ -358,17 +370,8 @@ void tst_VanishingBlocks::stereoSwitchesLeaveNoLinksBehind()
 {
     const sConfigurationStep stereo{0x1001, QByteArray(1, 1)};
     const sConfigurationStep mono{0x1001, QByteArray(1, 0)};
-    QTemporaryDir data;
-    QVERIFY(data.isValid());
-    cFileLocations::SetUnitDataRoot(data.path());
-    cKVBox::SetTCPMIDIPorts(0, 0);
-    cRegistryScope scope(true);
-    std::unique_ptr<cKVBox> box;
-    {
-        cSyscallPollLocker lock;
-        box.reset(new cKVBox(nullptr, nullptr));
-    }
-    Settle();
+    sSettledUnit unit;
+    QVERIFY(unit.mData.isValid());
     auto switchOnce = [&] {
         for (const sConfigurationStep& step : {stereo, mono}) {
             PostConfiguration(step.mMethod, step.mPayload);
@@ -391,11 +394,6 @@ void tst_VanishingBlocks::stereoSwitchesLeaveNoLinksBehind()
                                                 .arg(entries)));
     }
 
-    {
-        cSyscallPollLocker lock;
-        box.reset();
-    }
-    Settle();
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_VanishingBlocks)
