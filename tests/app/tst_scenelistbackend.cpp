@@ -58,7 +58,8 @@ public:
         }
         mLog.push_back(message);
         const UWORD scene = message.HasBytes(0, 2) ? message.GetDataBufferUWORD(0) : 0;
-        if (mUnanswered.count({message.mMethod, scene}))
+        if (mUnanswered.count({message.mMethod, scene})
+            && (mUnansweredObject.isEmpty() || Payload(message).mid(3) == mUnansweredObject))
             mLate.push_back(message);
         else
             mHeld.push_back(message);
@@ -176,6 +177,8 @@ public:
     UWORD mInform = INVALID_HANDLE;
     // Requests (method, scene) left unanswered until AnswerLate.
     std::set<std::pair<UWORD, int>> mUnanswered;
+    // When not empty, only the fetches (262) of this object are left so.
+    QByteArray mUnansweredObject;
     std::vector<cTBNetMessage> mLate;
     cUnitSceneSafesOrRecallFilter mFilter;
     std::vector<cTBNetMessage> mLog;
@@ -844,6 +847,72 @@ private slots:
         QCOMPARE(mBackend->customMIDIForScene(), QString());
         QCOMPARE(mBackend->playbackTrackForScene(), 9);
         QCOMPARE(mBackend->playbackChannelForScene(), 1);
+    }
+
+    // A fetch behind the external-control or track dialog that the unit
+    // leaves unanswered is told, and the dialog does not open (its OK would
+    // store empty values over the scene's); its late answer opens nothing,
+    // and the next click fetches the scene's values as usual.
+    void unansweredDialogFetchIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<QString>("told");
+        const QString extras = "The unit did not answer reading the external control of preset 15";
+        QTest::newRow("external control") << QByteArray("Scene Custom MIDI") << extras;
+        QTest::newRow("custom IP") << QByteArray("Custom IP Send") << extras;
+        QTest::newRow("track") << QByteArray("Playback Manager")
+                               << "The unit did not answer reading the playback track of preset 15";
+    }
+    void unansweredDialogFetchIsTold()
+    {
+        QFETCH(QByteArray, object);
+        QFETCH(QString, told);
+        const bool track = object == "Playback Manager";
+        Connect(2000);
+        mUnit->mBlobs[{14, "Scene Custom MIDI"}] = Bytes({1, 2, 0xF0, 0x7E});
+        mUnit->mBlobs[{14, "Custom IP Send"}] =
+            Bytes({1, 1}) + QByteArray("10.0.0.9").leftJustified(16, '\0') + Bytes({0x13, 0x88, 1, 0x41});
+        mUnit->mBlobs[{14, "Playback Manager"}] = Bytes({1, 0, 9, 1, 0});
+        QSignalSpy ready(mBackend, track ? &cSceneManagerBackend::playbackInfoReady
+                                         : &cSceneManagerBackend::customMIDIAndIPReady);
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        mUnit->mUnanswered = {{262, 14}};
+        mUnit->mUnansweredObject = object;
+        const auto click = [this, track] {
+            if (track)
+                mBackend->requestPlaybackInfoForScene(14);
+            else
+                mBackend->requestCustomMIDIAndIPForScene(14);
+        };
+        click();
+        // The unit answers everything else at once while the test waits.
+        const auto serve = [this] {
+            mUnit->AnswerAll();
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(serve() && mBackend->ActiveRequest() == 0, 60000);
+        Settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+        QCOMPARE(messages[0][0].toString(), told);
+        mUnit->AnswerLate();
+        Settle();
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(messages.count(), 1);
+
+        mUnit->mUnanswered.clear();
+        click();
+        mUnit->AnswerAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 60000);
+        if (track) {
+            QCOMPARE(mBackend->playbackTrackForScene(), 9);
+        } else {
+            QCOMPARE(mBackend->customMIDIForScene(), QString("F0,7E"));
+            QCOMPARE(mBackend->customIPAddressForScene(), QString("10.0.0.9"));
+        }
+        QCOMPARE(messages.count(), 1);
     }
 
     void refusedBlobs_data()

@@ -677,9 +677,36 @@ void cSceneManagerBackend::SceneObjectNotStored(bool unanswered)
     }
 }
 
+void cSceneManagerBackend::FetchNotAnswered()
+{
+    const int preset = mActiveScene + 1;
+    const bool track = mActiveRequest == PLAYBACK_FETCH;
+    TRACE_ERR("%s: fetch of the %s of preset %d unanswered", GetName(), track ? "track" : "external control",
+              preset);
+    // The external control's dialog waits for both of its fetches: the
+    // custom IP one still to go goes no more, unless a later click asked
+    // for both again.
+    if (mActiveRequest == MIDI_FETCH && !mMIDIFetch.mPending)
+        mIPFetch.mPending = false;
+    mManager.ShowMainDialogLater(
+        (track ? QStringLiteral("The unit did not answer reading the playback track of preset %1")
+               : QStringLiteral("The unit did not answer reading the external control of preset %1"))
+            .arg(preset));
+}
+
 void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, bool unanswered)
 {
     const int scene = mActiveScene;
+    const bool dialogFetch =
+        mActiveRequest == MIDI_FETCH || mActiveRequest == IP_FETCH || mActiveRequest == PLAYBACK_FETCH;
+    if (unanswered && dialogFetch) {
+        // The unit said nothing of what the scene holds: the dialog does
+        // not open, so that its OK cannot store empty values over the
+        // scene's own.
+        FetchNotAnswered();
+        EndRequest();
+        return;
+    }
     switch (mActiveRequest) {
     case HEADER_FETCH: {
         mHeaderCurrent[scene] = true;

@@ -23,13 +23,15 @@
 // A request of the machine, or a store, that the unit leaves unanswered for
 // longer than it ever takes (the answer bound: a store captures every
 // object and writes the scene's file, and an add of one object waits for a
-// store running) is given up: a store or an add is told as unanswered, a
-// fetch is taken as refused. Its sender is replaced by a new net object, so
-// that a late answer is not taken for the next request's. A header fetch
-// given up leaves the row as it was (the unit never said the scene is
-// damaged): its sender is set aside, under the other of the two fetch
-// names, until its answer comes, the next header fetch is given up or the
-// connection ends, and the late answer it gets is the row's.
+// store running) is given up: a store or an add is told as unanswered, as is
+// a fetch behind the external-control or track dialog (which then stays
+// shut: its OK would store empty values over what the scene holds), and the
+// recall-filter fetch is taken as refused. Its sender is replaced by a new
+// net object, so that a late answer is not taken for the next request's. A
+// header fetch given up leaves the row as it was (the unit never said the
+// scene is damaged): its sender is set aside, under the other of the two
+// fetch names, until its answer comes, the next header fetch is given up
+// or the connection ends, and the late answer it gets is the row's.
 //
 // A header the unit refuses is a scene whose file it cannot read: the row
 // shows it damaged ("(damaged)" for a name, no data), never a name or data
@@ -368,6 +370,10 @@ private:
     // Request mutex held: the add of the active request's object was refused
     // or left unanswered.
     void SceneObjectNotStored(bool unanswered);
+    // Request mutex held: a fetch behind the external-control or track
+    // dialog was left unanswered; the user is told, and the dialog stays
+    // shut.
+    void FetchNotAnswered();
     // Syscall thread, dispatch lock held: the answer to a header fetch
     // given up.
     void HandleLateHeader(const cTBNetMessage& message);
