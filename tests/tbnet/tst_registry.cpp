@@ -242,10 +242,15 @@ void tst_Registry::messageForAnEndedObjectNeverReachesTheNextHolder_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("connection");
     QTest::addColumn<bool>("postedAfterEnd");
-    QTest::newRow("queued before the end, in place") << 2 << 0 << false;
-    QTest::newRow("queued before the end, in a pool message") << 300 << 0 << false;
-    QTest::newRow("posted to the free handle") << 2 << 0 << true;
-    QTest::newRow("from a connection, queued before the end") << 2 << 3 << false;
+    // How many the connection queued for the ended object: at the backlog
+    // bound its reader stops, and what is dropped must let it read on.
+    QTest::addColumn<int>("queued");
+    const int bound = int(cRegistryRouter::CONNECTION_BACKLOG_HIGH);
+    QTest::newRow("queued before the end, in place") << 2 << 0 << false << 1;
+    QTest::newRow("queued before the end, in a pool message") << 300 << 0 << false << 1;
+    QTest::newRow("posted to the free handle") << 2 << 0 << true << 1;
+    QTest::newRow("from a connection, queued before the end") << 2 << 3 << false << 1;
+    QTest::newRow("from a connection whose reading stopped") << 2 << 3 << false << bound;
 }
 
 // Whatever waits in the buffer for a handle whose object ended is not
@@ -256,6 +261,7 @@ void tst_Registry::messageForAnEndedObjectNeverReachesTheNextHolder()
     QFETCH(int, length);
     QFETCH(int, connection);
     QFETCH(bool, postedAfterEnd);
+    QFETCH(int, queued);
     cRegistryScope scope;
     auto* ended = new cProbeObject("Ended");
     const UWORD h = ended->GetHandle();
@@ -272,13 +278,21 @@ void tst_Registry::messageForAnEndedObjectNeverReachesTheNextHolder()
             gRegistryRouter->PostConnectionMessage(m, 5);
     };
     if (!postedAfterEnd)
-        post(1);
+        for (int i = 0; i < queued; ++i)
+            post(1);
+    if (connection != 0)
+        QCOMPARE(gRegistryRouter->HoldConnectionReading(UWORD(connection)),
+                 ULONG(queued) >= cRegistryRouter::CONNECTION_BACKLOG_HIGH);
     delete ended;
     if (postedAfterEnd)
         post(1);
     MakeNextHandle(h);
     cProbeObject next("Next");
     QCOMPARE(next.GetHandle(), h);
+    if (connection != 0) {
+        QCOMPARE(gRegistryRouter->GetConnectionBacklog(UWORD(connection)), ULONG(0));
+        QVERIFY(!gRegistryRouter->IsConnectionReadingHeld(UWORD(connection)));
+    }
     post(2);
     Poll();
     QCOMPARE(next.mReceived.size(), size_t(1));
