@@ -483,8 +483,10 @@ void tst_ControllerDevices::releaseLeavesOthersLinks()
         QVERIFY(link != INVALID_CONNECTION && link != LOCAL_CONNECTION);
         QCOMPARE(network->GetConnectionIDFromHostName(host), link);
     }
-    const std::optional<sTransmitBacklog> opened = NetworkGetTransmitBacklog(link);
-    QVERIFY(opened);
+    // The connection's thread names its host before it sets up its TCP
+    // side: under load the link is found a moment before it has one.
+    std::optional<sTransmitBacklog> opened;
+    QTRY_VERIFY_WITH_TIMEOUT((opened = NetworkGetTransmitBacklog(link)).has_value(), WAIT_MS);
 
     cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 2);
     Send("IP Controller Holder", cIPCtlrManagerHolderBase::INHIBIT, QByteArray(1, '\0'));
