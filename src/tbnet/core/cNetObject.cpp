@@ -379,6 +379,28 @@ void cNetObject::InformOtherObjects(const cTBNetMessage& message)
     }
 }
 
+void cNetObject::InformObjectsOnConnection(const cTBNetMessage& message, UWORD connectionId)
+{
+    if (!mInformLists || connectionId == INVALID_CONNECTION)
+        return;
+    const UWORD index = UWORD(message.mMethod - PARAMETER_BASE);
+    if (index >= mNumberOfParameters)
+        return;
+    mInformMessage = message;
+    mInformMessage.mSource = mHandle;
+    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
+        if (e->mConnectionId != connectionId)
+            continue;
+        mInformMessage.mConnectionId = e->mConnectionId;
+        mInformMessage.mDestination = e->mHandle;
+        mInformMessage.mMethod = e->mDestinationMethod;
+        if (e->mDatagram)
+            SyscallSendDatagramMessage(mInformMessage);
+        else
+            SyscallSendMessage(mInformMessage);
+    }
+}
+
 UWORD cNetObject::GetNumberOfInformListItems(UWORD method) const
 {
     const UWORD index = UWORD(method - PARAMETER_BASE);

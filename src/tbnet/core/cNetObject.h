@@ -47,6 +47,10 @@ public:
                                  UWORD sourceMethod);
 
     void InformOtherObjects(const cTBNetMessage& message);
+    // Informs the subscribers of message's parameter that sit on
+    // connectionId only: a word about one connection's own work (its
+    // upload's result, say), which another connection would take as its own.
+    void InformObjectsOnConnection(const cTBNetMessage& message, UWORD connectionId);
     UWORD GetNumberOfInformListItems(UWORD method) const;
 
     void AddObjectToInformList(const cTBNetMessage& message);

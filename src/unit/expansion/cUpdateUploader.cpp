@@ -430,23 +430,10 @@ void cUpdateUploader::SendReply(const cTBNetMessage& message, bool accepted)
 
 void cUpdateUploader::InformText(UWORD method, const QByteArray& payload, UWORD connectionId)
 {
-    const UWORD index = UWORD(method - PARAMETER_BASE);
-    if (!mInformLists || index >= mNumberOfParameters || connectionId == INVALID_CONNECTION)
-        return;
     mMessage.SetLength(UWORD(payload.size()));
     std::memcpy(mMessage.GetDataBuffer(), payload.constData(), size_t(payload.size()));
-    mMessage.mSource = mHandle;
-    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
-        if (e->mConnectionId != connectionId)
-            continue;
-        mMessage.mConnectionId = e->mConnectionId;
-        mMessage.mDestination = e->mHandle;
-        mMessage.mMethod = e->mDestinationMethod;
-        if (e->mDatagram)
-            SyscallSendDatagramMessage(mMessage);
-        else
-            SyscallSendMessage(mMessage);
-    }
+    mMessage.mMethod = method;
+    InformObjectsOnConnection(mMessage, connectionId);
 }
 
 void cUpdateUploader::InformError(const char* text, UWORD connectionId)

@@ -743,19 +743,5 @@ void cKVIdentification::InformUploadSSLCertResult(bool success, const char* text
     }
     // Only the subscribers on the connection the result is about: another
     // connection's page would take it for the end of its own upload.
-    const UWORD index = UWORD(mSystemMessage.mMethod - PARAMETER_BASE);
-    if (!mInformLists || index >= mNumberOfParameters)
-        return;
-    mSystemMessage.mSource = mHandle;
-    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
-        if (e->mConnectionId != connectionId)
-            continue;
-        mSystemMessage.mConnectionId = e->mConnectionId;
-        mSystemMessage.mDestination = e->mHandle;
-        mSystemMessage.mMethod = e->mDestinationMethod;
-        if (e->mDatagram)
-            SyscallSendDatagramMessage(mSystemMessage);
-        else
-            SyscallSendMessage(mSystemMessage);
-    }
+    InformObjectsOnConnection(mSystemMessage, connectionId);
 }
