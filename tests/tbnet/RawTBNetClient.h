@@ -77,6 +77,25 @@ public:
         mSocket.waitForBytesWritten(60000);
     }
 
+    // times frames in one write, their payloads taken from payloads in turn.
+    void SendInTurn(UWORD destination, UWORD source, UWORD method, const QList<QByteArray>& payloads, int times)
+    {
+        QByteArray out;
+        for (int i = 0; i < times && !payloads.isEmpty(); ++i) {
+            const QByteArray& data = payloads[i % payloads.size()];
+            out += char(0xF0);
+            PutWord(out, 0);
+            PutWord(out, destination);
+            PutWord(out, source);
+            PutWord(out, method);
+            PutWord(out, UWORD(data.size()));
+            out += data;
+            out += char(0xF7);
+        }
+        mSocket.write(out);
+        mSocket.waitForBytesWritten(60000);
+    }
+
     // Makes Next() a slow reader: at most `bytes` taken off the socket every
     // `milliseconds`, and no more than that held by the socket itself, so
     // the kernel's windows hold the rest back from the sender.

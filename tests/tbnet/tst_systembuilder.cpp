@@ -197,6 +197,7 @@ private slots:
     void sourceCreatedLaterIsLinkedAfterOneReport();
     void linksFromAnotherThreadAreMadeInQueueOrder();
     void absentEndIsSoughtOnTicksWithTheThreadIdle();
+    void burstWorkedOffGivesItsMemoryBack();
 };
 
 void tst_SystemBuilder::builderIsHandleOne()
@@ -690,6 +691,39 @@ void tst_SystemBuilder::absentEndIsSoughtOnTicksWithTheThreadIdle()
     delete early;
     delete destination;
     delete clock;
+}
+
+// A large burst of commands worked off: what its commands took goes back to
+// the system, though a block allocated during the burst outlives it above
+// them on the heap (so freeing them alone shrinks nothing).
+void tst_SystemBuilder::burstWorkedOffGivesItsMemoryBack()
+{
+    constexpr ULONG COMMANDS = 100000;
+    constexpr qint64 MB = 1024 * 1024;
+    sBuilderScope scope;
+    const qint64 before = ResidentBytes();
+    // Removals from a local source that does not exist: each is found
+    // missing and complete without a word.
+    for (ULONG i = 0; i < COMMANDS; ++i)
+        scope.mBuilder->AddLinkCommandToList(Command("Gone", 0x1000, "Destination", 0x1000, false, true), false);
+    const std::unique_ptr<char[]> outlives(new char[64]);
+    const qint64 held = ResidentBytes();
+    for (int i = 0; i < 100 && scope.mBuilder->IsBusy(); ++i)
+        Poll();
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), COMMANDS);
+    cTBNetMessage tick;
+    tick.mConnectionId = LOCAL_CONNECTION;
+    tick.mDestination = REGISTRY_HANDLE;
+    tick.mMethod = M_REG_TICK;
+    PostAndPoll(tick);
+    const qint64 after = ResidentBytes();
+    qInfo("resident: %lld MB before, %lld MB with the burst queued, %lld MB after", before / MB, held / MB, after / MB);
+    // A sanitizer's allocator keeps what is freed in quarantine.
+    if (!SANITIZED_BUILD) {
+        QVERIFY2(held - before > 20 * MB, qPrintable(QString::number(held - before)));
+        QVERIFY2(after - before < 5 * MB, qPrintable(QString::number(after - before)));
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SystemBuilder)

@@ -123,6 +123,15 @@ struct sFixture {
         return out;
     }
     sAudioSource Entry(int table, int i) const { return mMapper->GetTableEntry(table, i); }
+    void Tick()
+    {
+        cTBNetMessage tick;
+        tick.mConnectionId = 0;
+        tick.mDestination = 0;
+        tick.mSource = 0;
+        tick.mMethod = M_REG_TICK;
+        PostAndPoll(tick);
+    }
 };
 
 sAudioSource Source(int type, int number)
@@ -165,6 +174,8 @@ private slots:
     void sideChainFromItsSelect();
     void patchMessages();
     void insertFollowUp();
+    void linksOfTablesWrittenMeanwhileMerge_data();
+    void linksOfTablesWrittenMeanwhileMerge();
     void stereoRules();
     void recall_data();
     void recall();
@@ -453,6 +464,72 @@ void tst_ChannelMapper::insertFollowUp()
     f.mMapper->SetInsertAssignments();
     QCOMPARE(f.mCore.mCalls.size(), 192);
     QCOMPARE(f.mCore.mCalls.filter("=1"), QStringList({"A3=1"}));
+}
+
+void tst_ChannelMapper::linksOfTablesWrittenMeanwhileMerge_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::newRow("input sources: gain tracking") << 0;
+    QTest::newRow("insert A returns: zero-dB mic-pres") << 1;
+}
+
+// While the links one table moved wait in the system builder's queue
+// (behind a link to an object that does not exist yet), the tables written
+// after it are applied and informed but queue nothing; once those links are
+// worked, the links of the last table written are queued, once.
+void tst_ChannelMapper::linksOfTablesWrittenMeanwhileMerge()
+{
+    QFETCH(int, table);
+    sFixture f;
+    f.Subscribe(UWORD(0x1000 + table));
+    cProbeObject zeroDB("Zero dB Mic-Pre", 3);
+    std::vector<std::unique_ptr<cProbeObject>> inputs;
+    for (int n = 1; n <= 12; ++n)
+        inputs.emplace_back(new cProbeObject(qPrintable(QString("Unit Analogue Input, Number %1").arg(n, 2, 10, QChar('0'))), 5));
+    for (int i = 0; i < 100 && gSystemBuilder->IsBusy(); ++i)
+        f.Tick();
+    QVERIFY(!gSystemBuilder->IsBusy());
+    QVERIFY(QueueParameterLink("Late Object", 0x1000, "app", 0x1000, false, false, false));
+    Poll();
+    // The first `analogue` entries fed by local inputs, the rest by
+    // playback 0, which moves no link.
+    const auto patch = [&](int analogue) {
+        QByteArray records;
+        for (int i = 0; i < 64; ++i) {
+            const sAudioSource s = i < analogue ? Source(LOCAL_INPUT_SOURCE, (i + analogue) % 12) : Source(PLAYBACK_SOURCE, 0);
+            UBYTE record[3];
+            s.ToWire(record);
+            records.append(reinterpret_cast<const char*>(record), 3);
+        }
+        f.Send(UWORD(0x1000 + table), records);
+        return records;
+    };
+    patch(1);
+    const ULONG queued = gSystemBuilder->GetNumberOfQueuedCommands();
+    QVERIFY(queued > 1);
+    patch(2);
+    const QByteArray last = patch(3);
+    f.Tick();
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), queued);
+    QCOMPARE(f.Entry(table, 2), Source(LOCAL_INPUT_SOURCE, 5));
+    QCOMPARE(f.Informed(UWORD(0x1000 + table)).size(), 3);
+    QCOMPARE(f.Informed(UWORD(0x1000 + table)).back(), last);
+
+    cProbeObject late("Late Object");
+    for (int i = 0; i < 100; ++i)
+        f.Tick();
+    QVERIFY(!gSystemBuilder->IsBusy());
+    if (table == 0) {
+        for (int c = 0; c < 64; ++c)
+            QCOMPARE(f.mMapper->GetGainTrackingSource(c), c < 3 ? Source(LOCAL_INPUT_SOURCE, c + 3) : sAudioSource());
+    } else {
+        // Three links (and three unlinks) for each analogue return: the
+        // first table's one and the last table's three.
+        int linked = 0;
+        for (const cTBNetMessage& m : zeroDB.mReceived)
+            linked += m.mMethod == M_OBJECT_ADD_TO_INFORM_LIST;
+        QCOMPARE(linked, 3 * (1 + 3));
+    }
 }
 
 void tst_ChannelMapper::stereoRules()

@@ -596,7 +596,8 @@ void cRegistryRouter::SyscallPoll()
     std::vector<cTBNetMessage*> surplus;
     TakePoolSurplus(surplus);
     bool trim = false;
-    if (mMessageBuffer.empty() && mBufferHighWater >= TRIM_AFTER_MESSAGES) {
+    const bool asked = mMessageBuffer.empty() && mFreedMemoryAsked.exchange(false);
+    if (mMessageBuffer.empty() && (mBufferHighWater >= TRIM_AFTER_MESSAGES || asked)) {
         mBufferHighWater = 0;
         trim = true;
     }

@@ -125,6 +125,9 @@ public:
     // whether its reader stopped on them and waits to be woken.
     ULONG GetConnectionBacklog(UWORD connectionId);
     bool IsConnectionReadingHeld(UWORD connectionId);
+    // Any thread: work queued elsewhere (the system builder's commands)
+    // grew and has drained; the heap is trimmed once this queue drains too.
+    void ReturnFreedMemoryWhenDrained() { mFreedMemoryAsked = true; }
     void SyscallPoll();
     void SetSyscallPollCanRun(bool canRun);
     void SendLocalMessage(cTBNetMessage& message);
@@ -266,6 +269,7 @@ private:
     size_t mBufferHighWater = 0;
     // Changed under the buffer lock, read without it.
     std::atomic<ULONG> mNumberOfMessagesInBuffer{0};
+    std::atomic<bool> mFreedMemoryAsked{false};
     cTBNetMessagePool* mMessagePool;
     bool mPollCanRun = true;
     bool mPoolsFullReported = false;

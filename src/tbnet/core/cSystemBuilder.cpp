@@ -4,6 +4,7 @@
 #include "SystemBuilderLink.h"
 #include "TBNetNetwork.h"
 #include "TBNetTrace.h"
+#include "cRegistryRouter.h"
 
 #include <cstring>
 
@@ -110,6 +111,8 @@ void cSystemBuilder::AddLinkCommandToList(const sParameterLinkingCommand& comman
         return;
     }
     ++mQueued;
+    if (mQueued > mQueuedHighWater)
+        mQueuedHighWater = mQueued;
     sCommandNode* node = new sCommandNode;
     node->mCommand = command;
     node->mCommand.mBidirect = bidirect;
@@ -475,6 +478,12 @@ void cSystemBuilder::EntrypointMessage(cTBNetMessage& message)
 void cSystemBuilder::ActionTick()
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    // A large burst worked off: what its commands took goes back to the
+    // system once the registry's queue has drained as well.
+    if (!mHead && mQueuedHighWater >= TRIM_AFTER_COMMANDS && gRegistryRouter) {
+        mQueuedHighWater = 0;
+        gRegistryRouter->ReturnFreedMemoryWhenDrained();
+    }
     if (!mRetryPending)
         return;
     mRetryPending = false;

@@ -168,6 +168,11 @@ private:
     bool mBusy = false;
     ULONG mRequested = 0;
     ULONG mMade = 0;
+    // Most commands queued at once since the heap was last given back, and
+    // the size of burst (about 3 MB of commands) after which an emptied
+    // queue asks the registry to give it back.
+    static constexpr ULONG TRIM_AFTER_COMMANDS = 10000;
+    ULONG mQueuedHighWater = 0;
     // The head's end was not found: sought again on the next tick with the
     // connection id and handle of the not-found event.
     bool mRetryPending = false;

@@ -70,7 +70,8 @@ int cChannelMapper::TableOffset(int table)
 
 cChannelMapper::cChannelMapper(cNonVolatileStorageManager& storage, cMixerConfigurationBase& configuration,
                                cInsertAssignmentListener* audioCore)
-    : cNetObject("Channel Mapper", NUMBER_OF_TABLES, false, false)
+    // Ticked only while link work waits (RequestTick).
+    : cNetObject("Channel Mapper", NUMBER_OF_TABLES, true, false)
     , mConfiguration(configuration)
     , mAudioCore(audioCore)
 {
@@ -118,6 +119,7 @@ cChannelMapper::cChannelMapper(cNonVolatileStorageManager& storage, cMixerConfig
     for (int t = 0; t < NUMBER_OF_TABLES; ++t)
         ResolveTable(t);
     ConfigureFixedRouting();
+    QueueWaitingLinks();
 }
 
 cChannelMapper::~cChannelMapper()
@@ -484,7 +486,7 @@ void cChannelMapper::ResolveTableEntry(int table, int entry)
     ConfigurePatchBay(mTables[table][entry], UWORD(GetChannelMapIndex(t.mPort) + t.mFirstChannel + entry), 0,
                       Inverted(table, entry));
     if (table == INPUT_SOURCES)
-        UpdateGainTrackingLink(entry);
+        mLinkWorkWaiting[INPUT_SOURCES] = true;
 }
 
 void cChannelMapper::ResolveTable(int table)
@@ -527,18 +529,83 @@ void cChannelMapper::InsertFollowUp(int table)
 {
     if (table != INSERT_A_RETURNS && table != INSERT_B_RETURNS && table != ZONE_INSERT_RETURNS)
         return;
+    for (int i = 0; i < TABLES[table].mEntries; ++i)
+        AssignInsert(table, i, mTables[table][i].mSourceType != NO_SOURCE);
+    mLinkWorkWaiting[table] = true;
+}
+
+void cChannelMapper::LinkInsertMicPres(int table)
+{
     for (int i = 0; i < TABLES[table].mEntries; ++i) {
         const sAudioSource& source = mTables[table][i];
-        if (source.mSourceType == NO_SOURCE) {
-            AssignInsert(table, i, false);
-        } else {
-            AssignInsert(table, i, true);
-            // Linked with sync and at once unlinked: the input's mic-pre
-            // parameters take the zero-dB object's values once.
-            LinkMicPreToZerodB(source, false);
-            LinkMicPreToZerodB(source, true);
-        }
+        if (source.mSourceType == NO_SOURCE)
+            continue;
+        // Linked with sync and at once unlinked: the input's mic-pre
+        // parameters take the zero-dB object's values once.
+        LinkMicPreToZerodB(source, false);
+        LinkMicPreToZerodB(source, true);
     }
+}
+
+void cChannelMapper::NoteLinksQueued(int table)
+{
+    if (!gSystemBuilder)
+        return;
+    mLinksTicket[table] = gSystemBuilder->GetNumberOfRequestedLinks();
+    mLinksQueued[table] = true;
+}
+
+bool cChannelMapper::LinksStillQueued(int table) const
+{
+    // Commands leave the builder's queue in order (made, dropped or
+    // aborted): requested - queued of them have gone. On the syscall thread
+    // under the dispatch lock the two counts stand still.
+    if (!mLinksQueued[table] || !gSystemBuilder)
+        return false;
+    const ULONG gone = gSystemBuilder->GetNumberOfRequestedLinks()
+                       - ULONG(gSystemBuilder->GetNumberOfQueuedCommands());
+    return SLONG(gone - mLinksTicket[table]) < 0;
+}
+
+bool cChannelMapper::IsLinkWorkWaiting() const
+{
+    for (bool waiting : mLinkWorkWaiting)
+        if (waiting)
+            return true;
+    return false;
+}
+
+void cChannelMapper::QueueWaitingLinks()
+{
+    bool stillWaiting = false;
+    for (int table : {INPUT_SOURCES, INSERT_A_RETURNS, INSERT_B_RETURNS, ZONE_INSERT_RETURNS}) {
+        if (!mLinkWorkWaiting[table])
+            continue;
+        if (LinksStillQueued(table)) {
+            stillWaiting = true;
+            continue;
+        }
+        mLinkWorkWaiting[table] = false;
+        const ULONG before = gSystemBuilder ? gSystemBuilder->GetNumberOfRequestedLinks() : 0;
+        if (table == INPUT_SOURCES) {
+            for (int channel = 0; channel < TABLES[INPUT_SOURCES].mEntries; ++channel)
+                UpdateGainTrackingLink(channel);
+        } else {
+            LinkInsertMicPres(table);
+        }
+        // A kind that queued nothing holds nothing back.
+        if (gSystemBuilder && gSystemBuilder->GetNumberOfRequestedLinks() != before)
+            NoteLinksQueued(table);
+    }
+    if (stillWaiting)
+        RequestTick();
+}
+
+void cChannelMapper::ActionTick()
+{
+    QueueWaitingLinks();
+    if (!IsLinkWorkWaiting())
+        IdleUntilTickRequested();
 }
 
 bool cChannelMapper::GetAnalogueInputName(const sAudioSource& source, char* name, size_t size)
@@ -715,6 +782,7 @@ void cChannelMapper::InputsStereoed(UBYTE pair)
             ResolveTable(table);
             InformTable(table);
         }
+    QueueWaitingLinks();
 }
 
 void cChannelMapper::ZonesStereoed(UBYTE pair)
@@ -779,6 +847,7 @@ void cChannelMapper::EntrypointMessage(cTBNetMessage& message)
         // Applied as received, stereo rules or not.
         ApplyTable(table, message.GetDataBuffer());
         InformOtherObjects(message);
+        QueueWaitingLinks();
         return;
     }
     switch (method) {
@@ -846,8 +915,8 @@ void cChannelMapper::SetStatus(const cTBNetMessage& message, bool ignoreSafes)
     if (!insertsSafe)
         apply(ZONE_INSERT_RETURNS);
     ValidateZoneChannelSourcesForStereoRules();
-    if (honour && mRecallFilter.mFlags[sChannelMapperSceneSafeRecallFilter::OUTPUT_PATCHBAY])
-        return;
-    for (int table : {LOCAL_OUTPUTS, IMX6_INPUTS, IO_PORT_OUTPUTS, TANDEM_OUTPUTS, AEC_INPUTS})
-        apply(table);
+    if (!(honour && mRecallFilter.mFlags[sChannelMapperSceneSafeRecallFilter::OUTPUT_PATCHBAY]))
+        for (int table : {LOCAL_OUTPUTS, IMX6_INPUTS, IO_PORT_OUTPUTS, TANDEM_OUTPUTS, AEC_INPUTS})
+            apply(table);
+    QueueWaitingLinks();
 }

@@ -21,6 +21,17 @@
 // whose ends do not exist is traced and dropped rather than sought for
 // ever, so an absent expander cannot hold up the system builder's queue.
 //
+// Link work follows the tables, merged: a table applies to the router at
+// once (and is stored and informed as received), while the links it moves
+// - gain tracking for the input sources, the zero-dB mic-pre links for the
+// insert returns - are queued at the end of the message, or, while the
+// links that kind last queued are still in the system builder's queue,
+// later, from the tick that finds them gone. The gain-tracking links are
+// then made to match the input-source table as it stands, and the zero-dB
+// links go to the insert returns patched at that time. A peer writing
+// tables without pause so costs the builder one table's links of each kind
+// at a time, not a queue of them, whatever the rate of its writes.
+//
 // Storage claims, in order: begin sentinel 0x3842 (2), the nine tables (8
 // bytes an entry), end sentinel 0xA78A (2); "Output Socket Polarity" claims
 // its own blocks right after.
@@ -136,6 +147,10 @@ public:
     ~cChannelMapper() override;
 
     void EntrypointMessage(cTBNetMessage& message) override;
+    // Queues the link work that waited for the builder; idle when none waits.
+    void ActionTick() override;
+    // Whether link work waits for the links queued before it to be worked.
+    bool IsLinkWorkWaiting() const;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
                          UWORD sourceMethod) override;
 
@@ -195,6 +210,18 @@ private:
     void ResolveTable(int table);
     bool Inverted(int table, int entry) const;
     void InsertFollowUp(int table);
+    // Queues the waiting link work of each kind whose previous links have
+    // left the builder's queue; asks for a tick while any still waits.
+    void QueueWaitingLinks();
+    // The zero-dB mic-pre links of every analogue source the insert table
+    // patches.
+    void LinkInsertMicPres(int table);
+    // Link kinds, by the table whose changes queue them: INPUT_SOURCES for
+    // gain tracking, the three insert tables for their mic-pre links. Notes
+    // the builder's count after a kind queued its links; whether those
+    // links are still queued.
+    void NoteLinksQueued(int table);
+    bool LinksStillQueued(int table) const;
     void AssignInsert(int table, int entry, bool assigned);
     void LinkMicPreToZerodB(const sAudioSource& source, bool remove);
     // Makes, moves or removes the gain-tracking link of an input channel to
@@ -227,6 +254,12 @@ private:
     // The analogue input each channel's attenuator is linked to; NO_SOURCE
     // when none.
     sAudioSource mGainTrackingSources[64];
+    // Link work waiting, per kind (see NoteLinksQueued), and per kind the
+    // builder's requested count after its last links were queued (valid
+    // while mLinksQueued). Syscall thread.
+    bool mLinkWorkWaiting[NUMBER_OF_TABLES] = {};
+    ULONG mLinksTicket[NUMBER_OF_TABLES] = {};
+    bool mLinksQueued[NUMBER_OF_TABLES] = {};
 
     UWORD mSequence[MAP_SIZE];
     UWORD mPortFirstIndex[DEFAULT_PORT + 1];
