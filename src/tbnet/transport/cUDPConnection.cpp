@@ -1,7 +1,9 @@
 #include "cUDPConnection.h"
 
+#include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cNetworkConnection.h"
+#include "cRegistryRouter.h"
 
 cUDPConnection::cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress,
                                quint16 localPort)
@@ -96,6 +98,19 @@ void cUDPConnection::Transmit()
 
 void cUDPConnection::TBNetMessageReceived(cTBNetMessage& message)
 {
+    // A peer sends datagrams as fast as it likes and nothing slows it: past
+    // the registry's bound for this connection (the one that holds its TCP
+    // reading) the frame is dropped, as the network may drop any datagram.
+    if (gRegistryRouter && !gRegistryRouter->AdmitConnectionDatagram(mConnectionId)) {
+        ++mFramesDropped;
+        if (!mDropping) {
+            mDropping = true;
+            TRACE_DIAG("Connection %d: datagram frames dropped while its messages wait for delivery (%lu so far)",
+                       int(mConnectionId), static_cast<unsigned long>(mFramesDropped));
+        }
+        return;
+    }
+    mDropping = false;
     DeliverToRegistry(message);
 }
 

@@ -30,6 +30,11 @@ public:
     void SetRemotePortNumber(UWORD port, bool registerForLostComms);
     void UDPDisconnect(bool lostComms);
 
+    // Message frames dropped because this connection's messages already
+    // waiting for delivery were at the registry's bound. Connection's
+    // thread.
+    ULONG GetNumberOfFramesDropped() const { return mFramesDropped; }
+
     void TBNetMessageReceived(cTBNetMessage& message) override;
     void UtilMessageReceived(UBYTE* payload, UWORD length) override;
     void CheckDisconnectMessage(UBYTE* payload, UWORD length) override;
@@ -46,4 +51,7 @@ private:
     std::atomic<bool> mClosed{false};
     UWORD mLocalPort = 0;
     QByteArray mDatagram;
+    ULONG mFramesDropped = 0;
+    // Set while frames are being dropped, so that one trace tells of a run.
+    bool mDropping = false;
 };
