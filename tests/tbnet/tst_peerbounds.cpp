@@ -127,6 +127,20 @@ private:
     std::atomic<int> mUnanswered{0};
 };
 
+// A newcomer gets in: its find is answered within the bound.
+bool NewcomerServed(quint16 port)
+{
+    cRawClient newcomer;
+    if (!newcomer.Connect(port))
+        return false;
+    newcomer.Send(0, OUR_SUBSCRIBER, M_REG_FIND_OBJECT, QByteArray("Box Identification") + '\0');
+    sFrame reply;
+    return newcomer.Next(
+               [](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == M_REPLY_OK; },
+               reply, int(FIND_BOUND_MS))
+           && reply.mData.size() >= 2 && Word(reply.mData, 0) != INVALID_HANDLE;
+}
+
 } // namespace
 
 class tst_PeerBounds : public QObject
@@ -135,6 +149,8 @@ class tst_PeerBounds : public QObject
 private slots:
     void datagramFloodLeavesTheUnitSmallAndOthersServed_data();
     void datagramFloodLeavesTheUnitSmallAndOthersServed();
+    void socketsWithoutHelloGiveTheirIdsBack_data();
+    void socketsWithoutHelloGiveTheirIdsBack();
 };
 
 void tst_PeerBounds::datagramFloodLeavesTheUnitSmallAndOthersServed_data()
@@ -241,6 +257,63 @@ void tst_PeerBounds::datagramFloodLeavesTheUnitSmallAndOthersServed()
         QVERIFY2(peak > 0 && peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
         QVERIFY2(now > 0 && now < start + MEMORY_KEPT_MB, qPrintable(QString::number(now)));
     }
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("half a frame") << Frame(1, OUR_SUBSCRIBER, M_REG_FIND_OBJECT, "Box Identification").left(12);
+}
+
+// B is connected; 19 sockets that send nothing more than `sent` take the
+// other ids and stay open. Each is closed once it has gone without a
+// Hello for the unit's bound, and a newcomer gets in; B is answered
+// throughout.
+void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack()
+{
+    constexpr int IDS = 20;
+    QFETCH(QByteArray, sent);
+    QTemporaryDir folder;
+    sServer server(folder.path(), {"--listen", "127.0.0.1"});
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cMeasuringClient b;
+    QVERIFY(b.Start(port));
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 1; i < IDS; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *silent.back();
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QVERIFY(socket.waitForConnected(60000));
+        if (!sent.isEmpty()) {
+            socket.write(sent);
+            QVERIFY(socket.waitForBytesWritten(60000));
+        }
+    }
+    QElapsedTimer taken;
+    taken.start();
+    // Every id is taken now: a newcomer is refused (checked only while the
+    // unit's bound cannot have passed yet on a slow machine).
+    const bool servedAtOnce = NewcomerServed(port);
+    if (taken.elapsed() < 4000)
+        QVERIFY(!servedAtOnce);
+    // Newcomers one after another, each given its find's bound, until one
+    // gets in.
+    bool served = false;
+    while (!served && taken.elapsed() < 60000)
+        served = NewcomerServed(port);
+    QVERIFY(served);
+    qInfo("a newcomer got in %lld ms after every id was taken", static_cast<long long>(taken.elapsed()));
+    // The unit closed the sockets that said no Hello; this side never did.
+    for (const auto& socket : silent)
+        QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(60000));
+    b.Stop();
+    qInfo("B: %d finds, slowest %lld ms", b.Finds(), b.Slowest());
+    QCOMPARE(b.Unanswered(), 0);
+    QVERIFY(b.Finds() > 0);
+    QVERIFY2(b.Slowest() < FIND_BOUND_MS, qPrintable(QString::number(b.Slowest())));
     QCOMPARE(server.Terminate(), 0);
 }
 
