@@ -56,6 +56,9 @@ void cUDPConnection::UDPDisconnect(bool lostComms)
     disconnect(&mSocket, &QUdpSocket::readyRead, this, &cUDPConnection::ReadPendingDatagrams);
     if (mSocket.isOpen())
         mSocket.close();
+    if (mFramesDropped > mFramesDroppedTraced)
+        TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
+                   int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
 }
 
 void cUDPConnection::ReadPendingDatagrams()
@@ -103,14 +106,14 @@ void cUDPConnection::TBNetMessageReceived(cTBNetMessage& message)
     // reading) the frame is dropped, as the network may drop any datagram.
     if (gRegistryRouter && !gRegistryRouter->AdmitConnectionDatagram(mConnectionId)) {
         ++mFramesDropped;
-        if (!mDropping) {
-            mDropping = true;
-            TRACE_DIAG("Connection %d: datagram frames dropped while its messages wait for delivery (%lu so far)",
-                       int(mConnectionId), static_cast<unsigned long>(mFramesDropped));
+        if (!mSinceDropTrace.isValid() || mSinceDropTrace.elapsed() >= DROP_TRACE_INTERVAL_MS) {
+            mSinceDropTrace.start();
+            TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
+                       int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
+            mFramesDroppedTraced = mFramesDropped;
         }
         return;
     }
-    mDropping = false;
     DeliverToRegistry(message);
 }
 

@@ -6,6 +6,7 @@
 
 #include "cConnectionBaseQt.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -52,6 +53,10 @@ private:
     UWORD mLocalPort = 0;
     QByteArray mDatagram;
     ULONG mFramesDropped = 0;
-    // Set while frames are being dropped, so that one trace tells of a run.
-    bool mDropping = false;
+    // Drops are traced at most once per DROP_TRACE_INTERVAL_MS, so that a
+    // flood cannot fill the unit's log instead: the count then covers
+    // every frame dropped since the last trace.
+    static constexpr qint64 DROP_TRACE_INTERVAL_MS = 10000;
+    QElapsedTimer mSinceDropTrace;
+    ULONG mFramesDroppedTraced = 0;
 };
