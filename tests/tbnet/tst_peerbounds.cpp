@@ -279,8 +279,16 @@ void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack()
     sServer server(folder.path(), {"--listen", "127.0.0.1"});
     const quint16 port = server.Port();
     QVERIFY(port != 0);
+    const qint64 pid = server.mProcess.processId();
     cMeasuringClient b;
     QVERIFY(b.Start(port));
+    int start = 0;
+    int now = 0;
+    int peak = 0;
+    ResidentMegabytes(pid, start, peak);
+    // From before the first of them was accepted.
+    QElapsedTimer taken;
+    taken.start();
     std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int i = 1; i < IDS; ++i) {
         silent.push_back(std::make_unique<QTcpSocket>());
@@ -292,8 +300,6 @@ void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack()
             QVERIFY(socket.waitForBytesWritten(60000));
         }
     }
-    QElapsedTimer taken;
-    taken.start();
     // Every id is taken now: a newcomer is refused (checked only while the
     // unit's bound cannot have passed yet on a slow machine).
     const bool servedAtOnce = NewcomerServed(port);
@@ -304,13 +310,16 @@ void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack()
     bool served = false;
     while (!served && taken.elapsed() < 60000)
         served = NewcomerServed(port);
+    ResidentMegabytes(pid, now, peak);
+    qInfo("newcomer %s after %lld ms from the first socket without Hello; resident %d MB at start, "
+          "peak %d MB, %d MB after; B: %d finds, slowest %lld ms",
+          served ? "served" : "still refused", static_cast<long long>(taken.elapsed()), start, peak, now,
+          b.Finds(), b.Slowest());
     QVERIFY(served);
-    qInfo("a newcomer got in %lld ms after every id was taken", static_cast<long long>(taken.elapsed()));
     // The unit closed the sockets that said no Hello; this side never did.
     for (const auto& socket : silent)
         QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(60000));
     b.Stop();
-    qInfo("B: %d finds, slowest %lld ms", b.Finds(), b.Slowest());
     QCOMPARE(b.Unanswered(), 0);
     QVERIFY(b.Finds() > 0);
     QVERIFY2(b.Slowest() < FIND_BOUND_MS, qPrintable(QString::number(b.Slowest())));
