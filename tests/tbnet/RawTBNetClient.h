@@ -36,9 +36,10 @@ inline UWORD Word(const QByteArray& in, int at)
 class cRawClient
 {
 public:
-    // from, when given, is the address the connection comes from.
+    // from, when given, is the address the connection comes from;
+    // udpPort the port of ours the Hello names (0: none, no datagrams).
     bool Connect(quint16 port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost),
-                 const QHostAddress& from = QHostAddress())
+                 const QHostAddress& from = QHostAddress(), quint16 udpPort = 0)
     {
         if (!from.isNull() && !mSocket.bind(from))
             return false;
@@ -47,13 +48,13 @@ public:
             mSocket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, mKernelReceiveBuffer);
         if (!mSocket.waitForConnected(60000))
             return false;
-        // Hello, protocol 3, no UDP port of ours.
+        // Hello, protocol 3.
         QByteArray hello;
         hello += char(0xE0);
         PutWord(hello, 4);
         hello += char(0x01);
         hello += char(0x03);
-        PutWord(hello, 0);
+        PutWord(hello, udpPort);
         hello += char(0xE7);
         mSocket.write(hello);
         return mSocket.waitForBytesWritten(60000);
@@ -145,6 +146,20 @@ public:
         return mReceived;
     }
 
+    // The UDP port the peer's HelloAck named, once it came within the
+    // bound; 0 otherwise. Message frames read meanwhile are kept.
+    quint16 HelloAckPort(int milliseconds = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (mHelloAckPort == 0 && timer.elapsed() < milliseconds) {
+            Received();
+            if (mHelloAckPort == 0 && mSocket.bytesAvailable() == 0)
+                mSocket.waitForReadyRead(100);
+        }
+        return mHelloAckPort;
+    }
+
     // Ends the connection at once, as a peer that goes away does.
     void Abort() { mSocket.abort(); }
 
@@ -184,6 +199,8 @@ private:
                 const int length = Word(mBuffer, 1);
                 if (mBuffer.size() < 4 + length)
                     return false;
+                if (length == 4 && UBYTE(mBuffer[3]) == 0x02)
+                    mHelloAckPort = Word(mBuffer, 5);
                 mBuffer.remove(0, 4 + length);
                 continue;
             }
@@ -213,5 +230,6 @@ private:
     qint64 mReadLimit = 0;
     int mReadPeriodMs = 0;
     int mKernelReceiveBuffer = 0;
+    quint16 mHelloAckPort = 0;
 };
 

@@ -383,6 +383,19 @@ bool cRegistryRouter::HoldConnectionReading(UWORD connectionId)
     return true;
 }
 
+bool cRegistryRouter::AdmitConnectionDatagram(UWORD connectionId)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    if (mConnectionBacklog.size() <= connectionId)
+        return true;
+    if (mReaderHeld[connectionId])
+        return false;
+    if (mConnectionBacklog[connectionId] < CONNECTION_BACKLOG_HIGH)
+        return true;
+    mReaderHeld[connectionId] = true;
+    return false;
+}
+
 ULONG cRegistryRouter::GetConnectionBacklog(UWORD connectionId)
 {
     std::lock_guard<cSpinLock> guard(mBufferLock);

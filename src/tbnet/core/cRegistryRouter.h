@@ -121,6 +121,14 @@ public:
     static constexpr ULONG CONNECTION_BACKLOG_HIGH = 256;
     static constexpr ULONG CONNECTION_BACKLOG_LOW = 64;
     bool HoldConnectionReading(UWORD connectionId);
+    // The same bound for a frame that came by datagram, which cannot wait
+    // in a socket for delivery to catch up: false (the caller drops the
+    // frame) while the connection's reading is held or its backlog is at
+    // CONNECTION_BACKLOG_HIGH. Reaching the bound holds the reading as
+    // HoldConnectionReading does, so that datagram frames are dropped until
+    // delivery has brought the backlog down to CONNECTION_BACKLOG_LOW. Any
+    // thread; takes the buffer lock.
+    bool AdmitConnectionDatagram(UWORD connectionId);
     // Messages that came on connectionId and are not yet delivered, and
     // whether its reader stopped on them and waits to be woken.
     ULONG GetConnectionBacklog(UWORD connectionId);

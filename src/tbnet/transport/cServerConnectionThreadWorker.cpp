@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <QTcpSocket>
+#include <QTimer>
 
 cServerConnectionThreadWorker::cServerConnectionThreadWorker(UWORD connectionId,
                                                              qintptr socketDescriptor,
@@ -55,6 +56,21 @@ void cServerConnectionThreadWorker::InitOnThread()
     InitTCPConnection(tcp);
     connect(tcp, &cTCPConnection::HelloReceived, this,
             &cServerConnectionThreadWorker::RemoteUDPPortReceived, Qt::DirectConnection);
+    mHelloTimer = new QTimer(this);
+    mHelloTimer->setSingleShot(true);
+    connect(mHelloTimer, &QTimer::timeout, this, &cServerConnectionThreadWorker::HelloTimedOut);
+    mHelloTimer->start(HELLO_TIMEOUT_MS);
+}
+
+void cServerConnectionThreadWorker::HelloTimedOut()
+{
+    // Only a Hello that set up the UDP side counts: from then on the
+    // watchdog watches the connection.
+    if (UDP())
+        return;
+    TRACE_DIAG("No Hello from %s within %d ms: connection %d closed", GetHostDescription().c_str(),
+               HELLO_TIMEOUT_MS, int(mConnectionId));
+    emit CallDisconnectedSignal();
 }
 
 void cServerConnectionThreadWorker::RemoteUDPPortReceived(ushort UDPPort)
@@ -65,6 +81,8 @@ void cServerConnectionThreadWorker::RemoteUDPPortReceived(ushort UDPPort)
     }
     // Base 0 asks for any free port (tests); otherwise base + id in 16 bits.
     const quint16 port = mUDPBasePort == 0 ? 0 : quint16(mUDPBasePort + mConnectionId);
+    if (mHelloTimer)
+        mHelloTimer->stop();
     auto* udp = new cUDPConnection(mConnectionId, mSocket->peerAddress(), port);
     InitUDPConnection(udp);
     udp->SetRemotePortNumber(UDPPort, GetRegisterForLostComms());

@@ -1,7 +1,9 @@
 #include "cUDPConnection.h"
 
+#include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cNetworkConnection.h"
+#include "cRegistryRouter.h"
 
 cUDPConnection::cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress,
                                quint16 localPort)
@@ -54,6 +56,9 @@ void cUDPConnection::UDPDisconnect(bool lostComms)
     disconnect(&mSocket, &QUdpSocket::readyRead, this, &cUDPConnection::ReadPendingDatagrams);
     if (mSocket.isOpen())
         mSocket.close();
+    if (mFramesDropped > mFramesDroppedTraced)
+        TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
+                   int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
 }
 
 void cUDPConnection::ReadPendingDatagrams()
@@ -96,6 +101,19 @@ void cUDPConnection::Transmit()
 
 void cUDPConnection::TBNetMessageReceived(cTBNetMessage& message)
 {
+    // A peer sends datagrams as fast as it likes and nothing slows it: past
+    // the registry's bound for this connection (the one that holds its TCP
+    // reading) the frame is dropped, as the network may drop any datagram.
+    if (gRegistryRouter && !gRegistryRouter->AdmitConnectionDatagram(mConnectionId)) {
+        ++mFramesDropped;
+        if (!mSinceDropTrace.isValid() || mSinceDropTrace.elapsed() >= DROP_TRACE_INTERVAL_MS) {
+            mSinceDropTrace.start();
+            TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
+                       int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
+            mFramesDroppedTraced = mFramesDropped;
+        }
+        return;
+    }
     DeliverToRegistry(message);
 }
 

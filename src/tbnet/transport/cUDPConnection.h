@@ -6,6 +6,7 @@
 
 #include "cConnectionBaseQt.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -30,6 +31,11 @@ public:
     void SetRemotePortNumber(UWORD port, bool registerForLostComms);
     void UDPDisconnect(bool lostComms);
 
+    // Message frames dropped because this connection's messages already
+    // waiting for delivery were at the registry's bound. Connection's
+    // thread.
+    ULONG GetNumberOfFramesDropped() const { return mFramesDropped; }
+
     void TBNetMessageReceived(cTBNetMessage& message) override;
     void UtilMessageReceived(UBYTE* payload, UWORD length) override;
     void CheckDisconnectMessage(UBYTE* payload, UWORD length) override;
@@ -46,4 +52,11 @@ private:
     std::atomic<bool> mClosed{false};
     UWORD mLocalPort = 0;
     QByteArray mDatagram;
+    ULONG mFramesDropped = 0;
+    // Drops are traced at most once per DROP_TRACE_INTERVAL_MS, so that a
+    // flood cannot fill the unit's log instead: the count then covers
+    // every frame dropped since the last trace.
+    static constexpr qint64 DROP_TRACE_INTERVAL_MS = 10000;
+    QElapsedTimer mSinceDropTrace;
+    ULONG mFramesDroppedTraced = 0;
 };
