@@ -6,7 +6,7 @@
 // written is the one in force.
 
 #include "RawTBNetClient.h"
-#include "ServedUnitChild.h"
+#include "ServeChild.h"
 #include "TBNetTestSupport.h"
 #include "TBNetTypes.h"
 #include "TestMain.h"
@@ -82,7 +82,7 @@ void tst_PatchFlood::tableWriterLeavesTheUnitSmallAndOthersServed()
     QFETCH(int, table);
 
     QTemporaryDir data;
-    sServedUnitChild server(data.path());
+    sServer server(data.path());
     const quint16 port = server.Port();
     QVERIFY(port != 0);
     const qint64 pid = server.mProcess.processId();
@@ -123,7 +123,7 @@ void tst_PatchFlood::tableWriterLeavesTheUnitSmallAndOthersServed()
     QVERIFY(store());
     int start = 0;
     int peak = 0;
-    ChildResidentMegabytes(pid, start, peak);
+    ResidentMegabytes(pid, start, peak);
     QVERIFY(start > 0);
 
     std::atomic<bool> stop{false};
@@ -160,7 +160,7 @@ void tst_PatchFlood::tableWriterLeavesTheUnitSmallAndOthersServed()
         answer.start();
         const bool answered = round % 4 == 3 ? store() : b.Find("Box Identification", MEASURER) == identification;
         slowest = std::max(slowest, answer.elapsed());
-        ChildResidentMegabytes(pid, now, peak);
+        ResidentMegabytes(pid, now, peak);
         highest = std::max(highest, now);
         // A unit past the bound is failing already: spare the machine the
         // rest of the burst.
@@ -192,7 +192,7 @@ void tst_PatchFlood::tableWriterLeavesTheUnitSmallAndOthersServed()
     // answers as before.
     if (!SANITIZED_BUILD) {
         const auto givenBack = [&]() {
-            ChildResidentMegabytes(pid, now, peak);
+            ResidentMegabytes(pid, now, peak);
             return now <= start + GIVEN_BACK_MB;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(givenBack(), qPrintable(QString("%1 MB, start %2 MB").arg(now).arg(start)),
