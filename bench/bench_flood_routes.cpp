@@ -14,11 +14,13 @@
 // (">=" when a request was still unanswered when the route ended) and how
 // many were answered, and what the route itself did.
 //
-//   bench_flood_routes [--seconds S] [--settle S] [--list] [ROUTE...]
+//   bench_flood_routes [--seconds S] [--settle S] [--cap MB] [--list] [ROUTE...]
 //
 // S defaults to ZRM_FLOOD_SECONDS or 3 (load time per route) and to
-// ZRM_FLOOD_SETTLE_SECONDS or 3 (time after the load). Without ROUTEs
-// every route runs in turn. Every wait is bounded; the child is killed at
+// ZRM_FLOOD_SETTLE_SECONDS or 3 (time after the load); MB to
+// ZRM_FLOOD_MEMORY_CAP_MB or 2048: a load that takes the unit's resident
+// memory there stops early, and its line says when (the machine may be
+// shared). Without ROUTEs every route runs in turn; --list names them. Every wait is bounded; the child is killed at
 // the end of its route whatever it is doing, and when this program is
 // interrupted. The exit status is 1 only when a route could not be set up
 // (the child did not start, an object was not found); figures are printed,
@@ -215,12 +217,13 @@ public:
     }
 
     // Every byte written by the deadline; false when the deadline passed
-    // (or the cancel came) first, or the connection ended.
+    // (or the cancel came) while the kernel had no room, or the connection
+    // ended.
     bool Write(const QByteArray& bytes, tClock::time_point deadline, const std::atomic<bool>* cancel = nullptr)
     {
         qint64 done = 0;
         while (done < bytes.size()) {
-            if (mFd < 0 || mEnded || (cancel && cancel->load()))
+            if (mFd < 0 || mEnded)
                 return false;
             const ssize_t n = ::send(mFd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
             if (n > 0) {
@@ -232,7 +235,7 @@ public:
                 return false;
             }
             const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - tClock::now()).count();
-            if (left <= 0)
+            if (left <= 0 || (cancel && cancel->load()))
                 return false;
             pollfd p{mFd, POLLOUT | POLLIN, 0};
             ::poll(&p, 1, int(std::min<qint64>(left, 50)));
@@ -533,10 +536,11 @@ private:
 
 struct sContext {
     cServer& mServer;
-    tClock::time_point mEnd; // of the load
-    double mSeconds;
-    QString mFigure;         // what the route did, for its line
-    QString mError;          // set up failed
+    tClock::time_point mEnd;         // of the load
+    const std::atomic<bool>* mCapped; // the unit reached the memory cap
+    QString mFigure;                 // what the route did, for its line
+    QString mError;                  // set up failed
+    bool Loading() const { return tClock::now() < mEnd && !mCapped->load(); }
 };
 
 constexpr UWORD A_HANDLE = 0x0A01;
@@ -569,8 +573,8 @@ qint64 Flood(cPeer& a, sContext& c, const std::vector<QByteArray>& units, int co
     for (const QByteArray& unit : units)
         writes.push_back(copies > 1 ? unit.repeated(copies) : unit);
     qint64 frames = 0;
-    for (size_t i = 0; tClock::now() < c.mEnd; ++i) {
-        if (!a.Write(writes[i % writes.size()], c.mEnd))
+    for (size_t i = 0; c.Loading(); ++i) {
+        if (!a.Write(writes[i % writes.size()], c.mEnd, c.mCapped))
             break;
         frames += copies;
     }
@@ -712,7 +716,7 @@ void Datagrams(sContext& c, bool links)
     }
     a.mKeep = false;
     qint64 sent = 0;
-    while (tClock::now() < c.mEnd) {
+    while (c.Loading()) {
         const QByteArray& datagram = datagrams[size_t(sent % 2)];
         const ssize_t n = ::sendto(udp, datagram.constData(), size_t(datagram.size()), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&unit), sizeof unit);
@@ -749,7 +753,7 @@ void WithoutHello(sContext& c)
     int tried = 0;
     int in = 0;
     qint64 first = -1;
-    while (tClock::now() < c.mEnd) {
+    while (c.Loading()) {
         const auto attempt = tClock::now();
         const auto deadline = std::min(c.mEnd, attempt + std::chrono::seconds(1));
         cPeer client;
@@ -826,7 +830,7 @@ void ProgramChanges(sContext& c)
     const QByteArray pair("\xC0\x01\xC0\x02", 4);
     const QByteArray write = pair.repeated(1000);
     qint64 n = 0;
-    while (tClock::now() < c.mEnd && midi.Write(write, c.mEnd))
+    while (c.Loading() && midi.Write(write, c.mEnd, c.mCapped))
         n += 2000;
     c.mFigure = Count(n) + " program changes sent";
 }
@@ -873,13 +877,13 @@ void SilentAdds(sContext& c)
     QByteArray first;
     for (int i = 0; i < 16; ++i)
         first += add();
-    if (!a.Write(first, c.mEnd))
+    if (!a.Write(first, c.mEnd, c.mCapped))
         return;
     qint64 toppedUp = 0;
-    while (tClock::now() < c.mEnd && !a.Ended()) {
+    while (c.Loading() && !a.Ended()) {
         if (answered > toppedUp) {
             ++toppedUp;
-            a.Write(add(), c.mEnd);
+            a.Write(add(), c.mEnd, c.mCapped);
             continue;
         }
         pollfd p{a.Descriptor(), POLLIN, 0};
@@ -904,7 +908,7 @@ void LinkEntries(sContext& c)
     qint64 sent = 0;
     UWORD handle = 0x0100;
     UWORD method = PARAMETER_BASE;
-    while (tClock::now() < c.mEnd) {
+    while (c.Loading()) {
         QByteArray write;
         for (int i = 0; i < PER_WRITE / 2; ++i) {
             write += Frame(mixer, handle, M_OBJECT_ADD_TO_INFORM_LIST, LinkPayload(handle, method, PARAMETER_BASE, false));
@@ -914,7 +918,7 @@ void LinkEntries(sContext& c)
                 ++method;
             }
         }
-        if (!a.Write(write, c.mEnd))
+        if (!a.Write(write, c.mEnd, c.mCapped))
             break;
         sent += PER_WRITE;
     }
@@ -955,11 +959,11 @@ void CertificateUpload(sContext& c, std::atomic<qint64>& diskPeak, qint64 diskSt
             refused += f.mMethod == M_REPLY_FAIL ? 1 : 0;
         }
     };
-    if (!a.Write(Frame(identification, A_HANDLE, UPLOAD, header), c.mEnd))
+    if (!a.Write(Frame(identification, A_HANDLE, UPLOAD, header), c.mEnd, c.mCapped))
         return;
     const QByteArray body = Frame(identification, A_HANDLE, UPLOAD, QByteArray(MESSAGE, 'A')).repeated(30);
     qint64 sent = 1;
-    while (tClock::now() < c.mEnd && sent + 30 < messages && a.Write(body, c.mEnd))
+    while (c.Loading() && sent + 30 < messages && a.Write(body, c.mEnd, c.mCapped))
         sent += 30;
     c.mFigure = QString("%1 messages sent, %2 answered (%3 refused); data folder +%4 MB at most")
                     .arg(sent)
@@ -992,7 +996,7 @@ const sRoute ROUTES[] = {
 };
 
 // One route on a fresh unit; false when it could not be set up.
-bool RunRoute(const sRoute& route, double seconds, double settle)
+bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
 {
     QTemporaryDir root;
     if (!root.isValid()) {
@@ -1012,19 +1016,32 @@ bool RunRoute(const sRoute& route, double seconds, double settle)
     int startMb = 0;
     int peakMb = 0;
     Memory(server.Pid(), startMb, peakMb);
-    // The data folder's size, followed while the route runs.
+    // The unit's memory, and the data folder's size where the route fills
+    // it, followed while the route runs: a load that takes the unit to the
+    // cap stops there, so that one route cannot take the machine.
     std::atomic<qint64> diskPeak{0};
-    std::atomic<bool> sampling{route.mDisk};
+    std::atomic<bool> sampling{true};
+    std::atomic<bool> capped{false};
+    std::atomic<qint64> cappedAfterMs{0};
     const qint64 diskStart = route.mDisk ? BytesUnder(server.mData) : 0;
     diskPeak.store(diskStart);
+    const auto loadStart = tClock::now();
     std::thread sampler([&]() {
-        while (sampling.load()) {
-            diskPeak.store(std::max(diskPeak.load(), BytesUnder(server.mData)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int round = 0; sampling.load(); ++round) {
+            int now = 0;
+            int peak = 0;
+            Memory(server.Pid(), now, peak);
+            if (now >= capMb && !capped.load()) {
+                cappedAfterMs.store(MsSince(loadStart));
+                capped.store(true);
+            }
+            if (route.mDisk && round % 2 == 0)
+                diskPeak.store(std::max(diskPeak.load(), BytesUnder(server.mData)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
 
-    sContext c{server, After(seconds), seconds, QString(), QString()};
+    sContext c{server, After(seconds), &capped, QString(), QString()};
     const QString name(route.mName);
     if (name == "pair-flag")
         PairFlag(c);
@@ -1077,12 +1094,16 @@ bool RunRoute(const sRoute& route, double seconds, double settle)
                     .arg(b.mStoresOk)
                     .arg(b.mStoresRefused);
     line += "  " + (c.mError.isEmpty() ? c.mFigure : "ERROR " + c.mError);
+    if (capped.load())
+        line += QString(" (load stopped at the %1 MB cap after %2 s)")
+                    .arg(capMb)
+                    .arg(double(cappedAfterMs.load()) / 1000, 0, 'f', 1);
     printf("%s\n", qPrintable(line));
     fflush(stdout);
     return c.mError.isEmpty();
 }
 
-double SecondsFrom(const char* variable, double fallback)
+double NumberFrom(const char* variable, double fallback)
 {
     bool ok = false;
     const double value = qEnvironmentVariable(variable).toDouble(&ok);
@@ -1091,7 +1112,7 @@ double SecondsFrom(const char* variable, double fallback)
 
 int Usage()
 {
-    fputs("usage: bench_flood_routes [--seconds S] [--settle S] [--list] [ROUTE...]\n", stderr);
+    fputs("usage: bench_flood_routes [--seconds S] [--settle S] [--cap MB] [--list] [ROUTE...]\n", stderr);
     return 2;
 }
 
@@ -1103,8 +1124,9 @@ int main(int argc, char** argv)
     std::signal(SIGINT, KillChildAndExit);
     std::signal(SIGTERM, KillChildAndExit);
     std::signal(SIGPIPE, SIG_IGN);
-    double seconds = SecondsFrom("ZRM_FLOOD_SECONDS", 3);
-    double settle = SecondsFrom("ZRM_FLOOD_SETTLE_SECONDS", 3);
+    double seconds = NumberFrom("ZRM_FLOOD_SECONDS", 3);
+    double settle = NumberFrom("ZRM_FLOOD_SETTLE_SECONDS", 3);
+    double capMb = NumberFrom("ZRM_FLOOD_MEMORY_CAP_MB", 2048);
     QStringList chosen;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -1114,12 +1136,12 @@ int main(int argc, char** argv)
                 printf("%-13s %s\n", route.mName, route.mWhat);
             return 0;
         }
-        if (a == "--seconds" || a == "--settle") {
+        if (a == "--seconds" || a == "--settle" || a == "--cap") {
             bool ok = false;
             const double value = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0;
-            if (!ok || value <= 0 || value > 3600)
+            if (!ok || value <= 0 || value > (a == "--cap" ? 1e6 : 3600))
                 return Usage();
-            (a == "--seconds" ? seconds : settle) = value;
+            (a == "--seconds" ? seconds : a == "--settle" ? settle : capMb) = value;
             continue;
         }
         if (a.startsWith("--"))
@@ -1132,13 +1154,15 @@ int main(int argc, char** argv)
         }
         chosen << a;
     }
-    printf("%.1f s of load and %.1f s to settle per route; memory of the unit: before, peak, after\n", seconds, settle);
+    printf("%.1f s of load (at most, up to a unit of %d MB) and %.1f s to settle per route; memory of the unit: "
+           "before, peak, after\n",
+           seconds, int(capMb), settle);
     printf("%-13s %8s %8s %8s  B's slowest answer (answered)  what the route did\n", "route", "before", "peak",
            "after");
     fflush(stdout);
     bool allRan = true;
     for (const sRoute& route : ROUTES)
         if (chosen.isEmpty() || chosen.contains(route.mName))
-            allRan = RunRoute(route, seconds, settle) && allRan;
+            allRan = RunRoute(route, seconds, settle, int(capMb)) && allRan;
     return allRan ? 0 : 1;
 }
