@@ -6,7 +6,8 @@
 // registry every 20 ms (and, where a route holds the scene manager, stores
 // a scene every fifth round) for the whole route, beside the load. Then a
 // flooding peer A works one way in as fast as the unit takes it for the
-// load time, leaves, and the unit is given the settle time to drain.
+// load time, leaves, and the unit is given the settle time to drain. Both
+// send a keep-alive each second after their Hello, as a manager does.
 //
 // Per route, one line: the child's resident memory before the load, its
 // peak (the kernel's high-water mark, so nothing between samples is
@@ -18,11 +19,11 @@
 //
 // S defaults to ZRM_FLOOD_SECONDS or 3 (load time per route) and to
 // ZRM_FLOOD_SETTLE_SECONDS or 3 (time after the load); MB to
-// ZRM_FLOOD_MEMORY_CAP_MB or 2048: a load that takes the unit's resident
+// ZRM_FLOOD_MEMORY_CAP_MB or 1024: a load that takes the unit's resident
 // memory there stops early, and its line says when (the machine may be
-// shared). Without ROUTEs every route runs in turn; --list names them. Every wait is bounded; the child is killed at
-// the end of its route whatever it is doing, and when this program is
-// interrupted. The exit status is 1 only when a route could not be set up
+// shared). Without ROUTEs every route runs in turn; --list names them.
+// Every wait is bounded; the child is killed at the end of its route
+// whatever it is doing, and when this program is interrupted. The exit status is 1 only when a route could not be set up
 // (the child did not start, an object was not found); figures are printed,
 // never judged.
 
@@ -214,12 +215,39 @@ public:
         mAt = 0;
         mFrames.clear();
         mEnded = false;
+        mSaidHello = false;
+    }
+
+    // Hello, naming our datagram port (0: none). From then on the unit
+    // watches the connection and gives it up after 30 s without a
+    // keep-alive: Write sends one first whenever a second has passed.
+    bool SayHello(quint16 udpPort, tClock::time_point deadline)
+    {
+        mLastKeepAlive = tClock::now();
+        mSaidHello = WriteBytes(Hello(udpPort), deadline, nullptr);
+        return mSaidHello;
     }
 
     // Every byte written by the deadline; false when the deadline passed
     // (or the cancel came) while the kernel had no room, or the connection
     // ended.
     bool Write(const QByteArray& bytes, tClock::time_point deadline, const std::atomic<bool>* cancel = nullptr)
+    {
+        return KeepAlive(deadline) && WriteBytes(bytes, deadline, cancel);
+    }
+
+    // A keep-alive when a second has passed since the last one.
+    bool KeepAlive(tClock::time_point deadline)
+    {
+        if (!mSaidHello || tClock::now() - mLastKeepAlive < std::chrono::seconds(1))
+            return true;
+        mLastKeepAlive = tClock::now();
+        static const QByteArray keepAlive("\xE0\x00\x01\x03\xE7", 5);
+        return WriteBytes(keepAlive, deadline, nullptr);
+    }
+
+private:
+    bool WriteBytes(const QByteArray& bytes, tClock::time_point deadline, const std::atomic<bool>* cancel)
     {
         qint64 done = 0;
         while (done < bytes.size()) {
@@ -246,6 +274,7 @@ public:
         return true;
     }
 
+public:
     // Takes what the socket holds, without waiting.
     void Pump()
     {
@@ -281,6 +310,8 @@ public:
             pollfd p{mFd, POLLIN, 0};
             ::poll(&p, 1, 20);
             Pump();
+            // A client waiting for its answer still keeps its connection.
+            KeepAlive(After(5));
         }
     }
 
@@ -348,6 +379,8 @@ private:
     }
 
     int mFd = -1;
+    bool mSaidHello = false;
+    tClock::time_point mLastKeepAlive;
     QByteArray mIn;
     int mAt = 0;
     std::deque<sFrame> mFrames;
@@ -449,7 +482,7 @@ public:
     bool Start(quint16 port, bool stores)
     {
         const auto deadline = After(60);
-        if (!mPeer.Connect(port, deadline) || !mPeer.Write(Hello(0), deadline))
+        if (!mPeer.Connect(port, deadline) || !mPeer.SayHello(0, deadline))
             return false;
         if (mPeer.Find("Box Identification", FINDER, deadline) == INVALID_HANDLE)
             return false;
@@ -498,7 +531,8 @@ private:
     void Run()
     {
         mStores = mScenes != INVALID_HANDLE;
-        const QByteArray find = Frame(REGISTRY_HANDLE, FINDER, M_REG_FIND_OBJECT, QByteArray("Box Identification") + '\0');
+        const QByteArray find =
+            Frame(REGISTRY_HANDLE, FINDER, M_REG_FIND_OBJECT, QByteArray("Box Identification") + '\0');
         // Scene 9, apart from the scenes the loads recall or add to.
         const QByteArray store = Frame(mScenes, STORER, 258, WordBytes(9));
         for (int round = 0; !mStop.load() && !mPeer.Ended(); ++round) {
@@ -549,7 +583,7 @@ constexpr UWORD A_HANDLE = 0x0A01;
 bool ConnectA(cPeer& a, sContext& c, quint16 udpPort = 0)
 {
     const auto deadline = After(60);
-    if (!a.Connect(c.mServer.mPort, deadline) || !a.Write(Hello(udpPort), deadline)) {
+    if (!a.Connect(c.mServer.mPort, deadline) || !a.SayHello(udpPort, deadline)) {
         c.mError = "A could not connect";
         return false;
     }
@@ -726,8 +760,10 @@ void Datagrams(sContext& c, bool links)
             pollfd p{udp, POLLOUT, 0};
             ::poll(&p, 1, 5);
         }
-        if (sent % 16 == 0)
+        if (sent % 16 == 0) {
             a.Pump();
+            a.KeepAlive(c.mEnd);
+        }
     }
     ::close(udp);
     c.mFigure = Count(sent) + " datagrams of " + Count(frames) + " frames sent";
@@ -746,8 +782,8 @@ void WithoutHello(sContext& c)
             return;
         }
         if (i % 2 == 1)
-            silent.back()->Write(Frame(REGISTRY_HANDLE, A_HANDLE, M_REG_FIND_OBJECT, QByteArray("Mixer") + '\0').left(7),
-                                 After(60));
+            silent.back()->Write(
+                Frame(REGISTRY_HANDLE, A_HANDLE, M_REG_FIND_OBJECT, QByteArray("Mixer") + '\0').left(7), After(60));
     }
     const auto start = tClock::now();
     int tried = 0;
@@ -758,7 +794,7 @@ void WithoutHello(sContext& c)
         const auto deadline = std::min(c.mEnd, attempt + std::chrono::seconds(1));
         cPeer client;
         ++tried;
-        if (client.Connect(c.mServer.mPort, deadline) && client.Write(Hello(0), deadline)
+        if (client.Connect(c.mServer.mPort, deadline) && client.SayHello(0, deadline)
             && client.Find("Box Identification", A_HANDLE, deadline) != INVALID_HANDLE) {
             ++in;
             if (first < 0)
@@ -798,7 +834,8 @@ void Recalls(sContext& c, int copies)
     const UWORD scenes = FindOrFail(a, c, "Unit Scene Manager");
     if (scenes == INVALID_HANDLE || !StoreScenes(a, c, scenes))
         return;
-    const QByteArray pair = Frame(scenes, A_HANDLE, 0x1000, WordBytes(1)) + Frame(scenes, A_HANDLE, 0x1000, WordBytes(2));
+    const QByteArray pair =
+        Frame(scenes, A_HANDLE, 0x1000, WordBytes(1)) + Frame(scenes, A_HANDLE, 0x1000, WordBytes(2));
     const qint64 n = copies > 1 ? Flood(a, c, {pair}, copies / 2) * 2
                                 : Flood(a, c, {Frame(scenes, A_HANDLE, 0x1000, WordBytes(1)),
                                                Frame(scenes, A_HANDLE, 0x1000, WordBytes(2))},
@@ -889,6 +926,7 @@ void SilentAdds(sContext& c)
         pollfd p{a.Descriptor(), POLLIN, 0};
         ::poll(&p, 1, 20);
         a.Pump();
+        a.KeepAlive(c.mEnd);
     }
     c.mFigure = QString("%1 adds sent, %2 answered (%3 refused)").arg(next).arg(answered).arg(refused);
 }
@@ -911,7 +949,8 @@ void LinkEntries(sContext& c)
     while (c.Loading()) {
         QByteArray write;
         for (int i = 0; i < PER_WRITE / 2; ++i) {
-            write += Frame(mixer, handle, M_OBJECT_ADD_TO_INFORM_LIST, LinkPayload(handle, method, PARAMETER_BASE, false));
+            write += Frame(mixer, handle, M_OBJECT_ADD_TO_INFORM_LIST,
+                           LinkPayload(handle, method, PARAMETER_BASE, false));
             write += Frame(mixer, handle, M_OBJECT_ADD_TO_DELETE_LIST);
             if (++handle == 0xF000) {
                 handle = 0x0100;
@@ -1126,7 +1165,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     double seconds = NumberFrom("ZRM_FLOOD_SECONDS", 3);
     double settle = NumberFrom("ZRM_FLOOD_SETTLE_SECONDS", 3);
-    double capMb = NumberFrom("ZRM_FLOOD_MEMORY_CAP_MB", 2048);
+    double capMb = NumberFrom("ZRM_FLOOD_MEMORY_CAP_MB", 1024);
     QStringList chosen;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
