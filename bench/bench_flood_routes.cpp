@@ -215,17 +215,28 @@ public:
         mAt = 0;
         mFrames.clear();
         mEnded = false;
-        mSaidHello = false;
+        if (mUdp >= 0)
+            ::close(mUdp);
+        mUdp = -1;
+        mHelloAckPort = 0;
     }
 
-    // Hello, naming our datagram port (0: none). From then on the unit
-    // watches the connection and gives it up after 30 s without a
-    // keep-alive: Write sends one first whenever a second has passed.
-    bool SayHello(quint16 udpPort, tClock::time_point deadline)
+    // Hello, naming a datagram socket of ours bound on loopback. The unit
+    // answers with its own datagram port (HelloAck), watches the
+    // connection from then on and gives it up after 30 s without a
+    // keep-alive datagram: Write sends one whenever a second has passed.
+    bool SayHello(tClock::time_point deadline)
     {
+        mUdp = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof local;
+        if (mUdp < 0 || ::bind(mUdp, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+            || ::getsockname(mUdp, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            return false;
         mLastKeepAlive = tClock::now();
-        mSaidHello = WriteBytes(Hello(udpPort), deadline, nullptr);
-        return mSaidHello;
+        return WriteBytes(Hello(ntohs(local.sin_port)), deadline, nullptr);
     }
 
     // Every byte written by the deadline; false when the deadline passed
@@ -233,18 +244,38 @@ public:
     // ended.
     bool Write(const QByteArray& bytes, tClock::time_point deadline, const std::atomic<bool>* cancel = nullptr)
     {
-        return KeepAlive(deadline) && WriteBytes(bytes, deadline, cancel);
+        KeepAlive();
+        return WriteBytes(bytes, deadline, cancel);
     }
 
-    // A keep-alive when a second has passed since the last one.
-    bool KeepAlive(tClock::time_point deadline)
+    // A keep-alive datagram when a second has passed since the last one;
+    // what the unit sent to our datagram socket is dropped.
+    void KeepAlive()
     {
-        if (!mSaidHello || tClock::now() - mLastKeepAlive < std::chrono::seconds(1))
-            return true;
+        if (mUdp < 0 || tClock::now() - mLastKeepAlive < std::chrono::seconds(1))
+            return;
         mLastKeepAlive = tClock::now();
-        static const QByteArray keepAlive("\xE0\x00\x01\x03\xE7", 5);
-        return WriteBytes(keepAlive, deadline, nullptr);
+        char drop[65536];
+        while (::recv(mUdp, drop, sizeof drop, 0) > 0) {
+        }
+        static const char keepAlive[] = {'\xE0', '\x00', '\x01', '\x03', '\xE7'};
+        SendDatagram(keepAlive, sizeof keepAlive);
     }
+
+    // One datagram to the unit's datagram port; false when the kernel had
+    // no room for it (or no HelloAck came yet).
+    bool SendDatagram(const char* bytes, size_t size)
+    {
+        if (mUdp < 0 || mHelloAckPort == 0)
+            return false;
+        sockaddr_in unit{};
+        unit.sin_family = AF_INET;
+        unit.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        unit.sin_port = htons(mHelloAckPort);
+        return ::sendto(mUdp, bytes, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&unit), sizeof unit)
+               == ssize_t(size);
+    }
+    int DatagramDescriptor() const { return mUdp; }
 
 private:
     bool WriteBytes(const QByteArray& bytes, tClock::time_point deadline, const std::atomic<bool>* cancel)
@@ -311,7 +342,7 @@ public:
             ::poll(&p, 1, 20);
             Pump();
             // A client waiting for its answer still keeps its connection.
-            KeepAlive(After(5));
+            KeepAlive();
         }
     }
 
@@ -379,7 +410,7 @@ private:
     }
 
     int mFd = -1;
-    bool mSaidHello = false;
+    int mUdp = -1;
     tClock::time_point mLastKeepAlive;
     QByteArray mIn;
     int mAt = 0;
@@ -482,7 +513,7 @@ public:
     bool Start(quint16 port, bool stores)
     {
         const auto deadline = After(60);
-        if (!mPeer.Connect(port, deadline) || !mPeer.SayHello(0, deadline))
+        if (!mPeer.Connect(port, deadline) || !mPeer.SayHello(deadline))
             return false;
         if (mPeer.Find("Box Identification", FINDER, deadline) == INVALID_HANDLE)
             return false;
@@ -580,10 +611,10 @@ struct sContext {
 constexpr UWORD A_HANDLE = 0x0A01;
 
 // A: connected, said Hello, replies counted and dropped.
-bool ConnectA(cPeer& a, sContext& c, quint16 udpPort = 0)
+bool ConnectA(cPeer& a, sContext& c)
 {
     const auto deadline = After(60);
-    if (!a.Connect(c.mServer.mPort, deadline) || !a.SayHello(udpPort, deadline)) {
+    if (!a.Connect(c.mServer.mPort, deadline) || !a.SayHello(deadline)) {
         c.mError = "A could not connect";
         return false;
     }
@@ -705,30 +736,14 @@ void ControllerRequests(sContext& c)
 // what the unit's socket had no room for is lost.
 void Datagrams(sContext& c, bool links)
 {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    if (udp < 0 || ::bind(udp, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-        || ::getsockname(udp, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        c.mError = "no datagram socket";
-        if (udp >= 0)
-            ::close(udp);
-        return;
-    }
     cPeer a;
-    const UWORD mixer = ConnectA(a, c, ntohs(local.sin_port)) ? FindOrFail(a, c, "Mixer") : INVALID_HANDLE;
-    if (mixer == INVALID_HANDLE || a.HelloAckPort() == 0) {
-        if (c.mError.isEmpty())
-            c.mError = "no HelloAck";
-        ::close(udp);
+    const UWORD mixer = ConnectA(a, c) ? FindOrFail(a, c, "Mixer") : INVALID_HANDLE;
+    if (mixer == INVALID_HANDLE)
+        return;
+    if (a.HelloAckPort() == 0) {
+        c.mError = "no HelloAck";
         return;
     }
-    sockaddr_in unit{};
-    unit.sin_family = AF_INET;
-    unit.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    unit.sin_port = htons(a.HelloAckPort());
     // Group levels (0x7240 + group) 0 dB and -10 dB in turn; or the
     // unit's delete list of "Mixer" joined under a new handle each frame.
     constexpr int DATAGRAM = 60 * 1024;
@@ -752,20 +767,17 @@ void Datagrams(sContext& c, bool links)
     qint64 sent = 0;
     while (c.Loading()) {
         const QByteArray& datagram = datagrams[size_t(sent % 2)];
-        const ssize_t n = ::sendto(udp, datagram.constData(), size_t(datagram.size()), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&unit), sizeof unit);
-        if (n == ssize_t(datagram.size())) {
+        if (a.SendDatagram(datagram.constData(), size_t(datagram.size()))) {
             ++sent;
         } else {
-            pollfd p{udp, POLLOUT, 0};
+            pollfd p{a.DatagramDescriptor(), POLLOUT, 0};
             ::poll(&p, 1, 5);
         }
         if (sent % 16 == 0) {
             a.Pump();
-            a.KeepAlive(c.mEnd);
+            a.KeepAlive();
         }
     }
-    ::close(udp);
     c.mFigure = Count(sent) + " datagrams of " + Count(frames) + " frames sent";
 }
 
@@ -794,7 +806,7 @@ void WithoutHello(sContext& c)
         const auto deadline = std::min(c.mEnd, attempt + std::chrono::seconds(1));
         cPeer client;
         ++tried;
-        if (client.Connect(c.mServer.mPort, deadline) && client.SayHello(0, deadline)
+        if (client.Connect(c.mServer.mPort, deadline) && client.SayHello(deadline)
             && client.Find("Box Identification", A_HANDLE, deadline) != INVALID_HANDLE) {
             ++in;
             if (first < 0)
@@ -926,7 +938,7 @@ void SilentAdds(sContext& c)
         pollfd p{a.Descriptor(), POLLIN, 0};
         ::poll(&p, 1, 20);
         a.Pump();
-        a.KeepAlive(c.mEnd);
+        a.KeepAlive();
     }
     c.mFigure = QString("%1 adds sent, %2 answered (%3 refused)").arg(next).arg(answered).arg(refused);
 }
