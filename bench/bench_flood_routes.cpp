@@ -610,7 +610,7 @@ struct sContext {
 
 constexpr UWORD A_HANDLE = 0x0A01;
 
-// A: connected, said Hello, replies counted and dropped.
+// A: connected and said Hello.
 bool ConnectA(cPeer& a, sContext& c)
 {
     const auto deadline = After(60);
@@ -629,8 +629,9 @@ UWORD FindOrFail(cPeer& a, sContext& c, const char* name)
     return handle;
 }
 
-// Sends `unit` again and again until the load's end: one copy per write,
-// or `copies` copies in one write. Replies are read and dropped.
+// Sends the units in turn until the load's end, each alone in its write or
+// `copies` copies of it in one write; the number of frames sent. Replies
+// are read and dropped.
 qint64 Flood(cPeer& a, sContext& c, const std::vector<QByteArray>& units, int copies)
 {
     a.mKeep = false;
