@@ -13,7 +13,8 @@
 // peak (the kernel's high-water mark, so nothing between samples is
 // missed), its memory at the end of the settle time, B's slowest answer
 // (">=" when a request was still unanswered when the route ended) and how
-// many were answered, and what the route itself did.
+// many were answered (for stores: accepted, refused, and the last refusal
+// after the load ended), and what the route itself did.
 //
 //   bench_flood_routes [--seconds S] [--settle S] [--cap MB] [--list] [ROUTE...]
 //
@@ -525,6 +526,8 @@ public:
         mThread = std::thread([this]() { Run(); });
         return true;
     }
+    // From now on refusals of B's stores are after the load.
+    void LoadEnded() { mLoadEnd.store(tClock::now().time_since_epoch().count()); }
     void Stop()
     {
         mStop.store(true);
@@ -539,6 +542,9 @@ public:
     bool mStoreUnanswered = false;
     int mStoresOk = 0;
     int mStoresRefused = 0;
+    // The last refusal of a store after the load ended, ms after its end;
+    // -1 when none came after it.
+    qint64 mLastRefusalAfterLoadMs = -1;
     bool mStores = false;
 
 private:
@@ -584,6 +590,9 @@ private:
                     break;
                 }
                 (method == M_REPLY_OK ? mStoresOk : mStoresRefused)++;
+                const auto loadEnd = tClock::time_point(tClock::duration(mLoadEnd.load()));
+                if (method != M_REPLY_OK && mLoadEnd.load() != 0)
+                    mLastRefusalAfterLoadMs = MsSince(loadEnd);
             }
             for (int i = 0; i < 4 && !mStop.load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -593,6 +602,7 @@ private:
     cPeer mPeer;
     UWORD mScenes = INVALID_HANDLE;
     std::atomic<bool> mStop{false};
+    std::atomic<tClock::rep> mLoadEnd{0};
     std::thread mThread;
 };
 
@@ -1122,6 +1132,7 @@ bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
     else if (name == "cert-upload")
         CertificateUpload(c, diskPeak, diskStart);
     // A has left (its sockets closed on return); the unit drains.
+    b.LoadEnded();
     std::this_thread::sleep_until(After(settle));
     int afterMb = 0;
     Memory(server.Pid(), afterMb, peakMb);
@@ -1140,11 +1151,15 @@ bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
                        .arg(b.mSlowestFind, 6)
                        .arg(b.mFinds);
     if (b.mStores)
-        line += QString("  store %1%2 ms (%3 ok, %4 refused)")
+        line += QString("  store %1%2 ms (%3 ok, %4 refused%5)")
                     .arg(b.mStoreUnanswered ? ">=" : "")
                     .arg(b.mSlowestStore)
                     .arg(b.mStoresOk)
-                    .arg(b.mStoresRefused);
+                    .arg(b.mStoresRefused)
+                    .arg(b.mLastRefusalAfterLoadMs < 0
+                             ? QString()
+                             : QString(", the last %1 s after the load")
+                                   .arg(double(b.mLastRefusalAfterLoadMs) / 1000, 0, 'f', 1));
     line += "  " + (c.mError.isEmpty() ? c.mFigure : "ERROR " + c.mError);
     if (capped.load())
         line += QString(" (load stopped at the %1 MB cap after %2 s)")
