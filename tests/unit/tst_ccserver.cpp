@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -363,6 +364,7 @@ private slots:
     void sceneHeaderChanges();
     void wholeFileIsPacedToItsReader();
     void aStalledReaderHoldsUpNoOtherReply();
+    void requestsPastTheWaitingBoundAreRefusedAtOnce();
     void replyBehindOtherTraffic_data();
     void replyBehindOtherTraffic();
     void repliesToAnEndedConnectionReachNoNewcomer();
@@ -1002,6 +1004,50 @@ void tst_CCServer::aStalledReaderHoldsUpNoOtherReply()
     QVERIFY(QByteArray(reinterpret_cast<const char*>(document.front().GetDataBuffer()) + 4,
                        document.front().GetLength() - 4)
                 .contains("<Layout name=\"A\""));
+}
+
+// A connection whose reader is slow has MAX_WAITING_REPLIES requests
+// waiting behind the document under way; the ones past them are refused at
+// once, before that document is through, and the waiting ones are answered.
+void tst_CCServer::requestsPastTheWaitingBoundAreRefusedAtOnce()
+{
+    cServerFixture f;
+    f.WriteConfig(LargeConfig());
+    f.mServer->Worker()->SetStallTimeout(std::chrono::minutes(10));
+    constexpr UWORD SLOW = 0x6002;
+    const auto toSlow = [](const sFrame& frame) { return frame.mDestination == SLOW; };
+    cRawClient slow;
+    QVERIFY(f.ConnectRaw(slow, SLOW));
+    slow.ThrottleReads(64 * 1024, 10);
+    slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    sFrame frame;
+    QVERIFY(slow.Next(toSlow, frame)); // the first document is under way
+    const int waiting = int(cReplyWorkerThread::MAX_WAITING_REPLIES);
+    slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray(), waiting + 2);
+    for (int refusals = 0; refusals < 2;) {
+        QVERIFY(slow.Next(toSlow, frame));
+        if (frame.mMethod == M_REPLY_FAIL)
+            ++refusals;
+        else
+            QVERIFY(!IsLastChunk(frame));
+    }
+    QVERIFY(f.mLogger.Contains("refused: 16 replies waiting"));
+
+    // The waiting requests read a small file, put in place by a rename: the
+    // document under way reads on from the one it opened.
+    const QString small = f.mPath + ".new";
+    {
+        QFile file(small);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(GOOD_CONFIG) == GOOD_CONFIG.size());
+    }
+    QVERIFY(std::rename(QFile::encodeName(small).constData(), QFile::encodeName(f.mPath).constData()) == 0);
+    slow.ThrottleReads(0, 0);
+    for (int documents = 0; documents < 1 + waiting;) {
+        QVERIFY2(slow.Next(toSlow, frame), qPrintable(QString("%1 documents").arg(documents)));
+        QCOMPARE(int(frame.mMethod), int(M_REPLY_OK));
+        if (IsLastChunk(frame))
+            ++documents;
+    }
 }
 
 void tst_CCServer::replyBehindOtherTraffic_data()

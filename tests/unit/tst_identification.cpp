@@ -192,6 +192,8 @@ private slots:
     void refusedInstallKeepsThePair_data();
     void refusedInstallKeepsThePair();
     void unsafeUploadNameRefused();
+    void oversizedFileRefusedBeforeWriting_data();
+    void oversizedFileRefusedBeforeWriting();
     void anotherUploadGoesWithinTheBound_data();
     void anotherUploadGoesWithinTheBound();
     void anotherSenderOfTheConnection_data();
@@ -687,7 +689,6 @@ void tst_Identification::uploadedPairChecked_data()
         c = char(random.bounded(256));
     const QByteArray armouredCertificate = "-----BEGIN CERTIFICATE-----\n" + noise.toBase64() + "\n-----END CERTIFICATE-----\n";
     const QByteArray armouredKey = "-----BEGIN PRIVATE KEY-----\n" + noise.toBase64() + "\n-----END PRIVATE KEY-----\n";
-    const int tooLarge = 64 * 1024 + 1;
     // OpenSSL reads a block under the old label as a certificate, Qt only
     // the one after it.
     QByteArray oldLabel = mPem["rsa.pem"];
@@ -704,11 +705,6 @@ void tst_Identification::uploadedPairChecked_data()
     QTest::newRow("garbage in key armour") << mPem["rsa.pem"] << armouredKey << badKey;
     QTest::newRow("empty certificate") << QByteArray() << mPem["rsa.key"] << badCertificate;
     QTest::newRow("empty key") << mPem["rsa.pem"] << QByteArray() << badKey;
-    QTest::newRow("certificate too large") << PaddedInFront(mPem["rsa.pem"], tooLarge) << mPem["rsa.key"]
-                                           << "Certificate refused: the file is larger than 64 KiB, too large for a "
-                                              "certificate";
-    QTest::newRow("key too large") << mPem["ec.pem"] << PaddedInFront(mPem["ec.key"], tooLarge)
-                                   << "Key refused: the file is larger than 64 KiB, too large for a key";
     QTest::newRow("files swapped") << mPem["rsa.key"] << mPem["rsa.pem"] << badCertificate;
     QTest::newRow("key under a pass phrase") << mPem["ec.pem"] << mPem["encrypted.key"] << badKey;
     QTest::newRow("RSA key of another pair") << mPem["rsa.pem"] << mPem["rsa2.key"] << otherKey;
@@ -830,6 +826,53 @@ void tst_Identification::unsafeUploadNameRefused()
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
 }
 
+void tst_Identification::oversizedFileRefusedBeforeWriting_data()
+{
+    QTest::addColumn<bool>("certificateFirst"); // a good certificate goes before the oversized file
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("certificate of 64 KiB + 1") << false << qint64(64 * 1024 + 1);
+    QTest::newRow("key of 64 KiB + 1 after its certificate") << true << qint64(64 * 1024 + 1);
+    QTest::newRow("certificate of 300 MB") << false << qint64(300) * 1024 * 1024;
+}
+
+// A file announced larger than a certificate or key may be is refused at
+// its header: nothing of it reaches the volume, what the upload wrote
+// before goes, and the next upload starts afresh.
+void tst_Identification::oversizedFileRefusedBeforeWriting()
+{
+    QFETCH(bool, certificateFirst);
+    QFETCH(qint64, size);
+    QTemporaryDir files;
+    const QString pem = cFileLocations::TLSCertificateFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
+    QVERIFY(WriteFile(pem, mPem["ec2.pem"]));
+    // Padding in front of a real block; a large file stays sparse on disk.
+    const QString oversized = MakeFile(files, "oversized.pem", PaddedInFront(mPem["rsa.pem"], 64 * 1024 + 1));
+    {
+        QFile file(oversized);
+        QVERIFY(file.resize(size));
+    }
+    sBox box;
+    sResults results(box.mBox);
+    if (certificateFirst)
+        QCOMPARE(box.Upload(MakeFile(files, "unit.pem", mPem["rsa.pem"])), QList<int>{M_REPLY_OK});
+    // Only the header: the sender stops at its refusal.
+    std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(oversized));
+    QVERIFY(transfer);
+    cTBNetMessage header;
+    QVERIFY(transfer->PackMessage(header));
+    QCOMPARE(box.SendUploadMessage(header), int(M_REPLY_FAIL));
+    QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
+    QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
+    QVERIFY(results.Take().isEmpty());
+    QCOMPARE(ReadFile(pem), mPem["ec2.pem"]);
+
+    QCOMPARE(box.Upload(MakeFile(files, "next.pem", mPem["rsa.pem"])), QList<int>{M_REPLY_OK});
+    QCOMPARE(box.Upload(MakeFile(files, "next.key", mPem["rsa.key"])), QList<int>{M_REPLY_OK});
+    QCOMPARE(results.Take(), QStringList{"installed/0"});
+    QCOMPARE(ReadFile(pem), mPem["rsa.pem"]);
+}
+
 void tst_Identification::anotherUploadGoesWithinTheBound_data()
 {
     QTest::addColumn<QString>("how"); // A's upload ends by
@@ -852,8 +895,8 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     QTemporaryDir files;
     QVERIFY(InstallEc2AndMakeTwoPairs(files));
     const auto [aCertificate, aKey, bCertificate, bKey] = TwoPairs(files);
-    // Three transfer messages.
-    const QString aLongKey = MakeFile(files, "long.key", PaddedInFront(mPem["rsa2.key"], 100000));
+    // Two transfer messages, within what a key may be.
+    const QString aLongKey = MakeFile(files, "long.key", PaddedInFront(mPem["rsa2.key"], 50000));
 
     ciMX6GPIO gpio;
     cLoopbackUnit unit;
@@ -876,19 +919,18 @@ void tst_Identification::anotherUploadGoesWithinTheBound()
     } else if (how == "trickles") {
         // A's key comes a message at a time, each within the idle bound;
         // the whole upload's bound passes before it is complete.
+        static_assert(2 * (cKVIdentification::UPLOAD_IDLE_TICKS - 1) < cKVIdentification::UPLOAD_WHOLE_TICKS,
+                      "the key's last message comes after the whole upload's bound");
         std::unique_ptr<cTBNetFileTransfer> key(cTBNetFileTransfer::Construct(aLongKey));
         cTBNetMessage m;
-        for (int ticks = 0;;) {
-            unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
-            ticks += cKVIdentification::UPLOAD_IDLE_TICKS - 1;
-            if (ticks >= cKVIdentification::UPLOAD_WHOLE_TICKS)
-                break;
-            QVERIFY(key->PackMessage(m));
-            QCOMPARE(a.Request(handle, cKVIdentification::M_UPLOAD_SSL_CERT, cWireClient::Payload(m)),
-                     int(M_REPLY_OK));
-            QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate),
-                     QList<int>{M_REPLY_FAIL});
-        }
+        unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
+        QVERIFY(key->PackMessage(m));
+        QCOMPARE(a.Request(handle, cKVIdentification::M_UPLOAD_SSL_CERT, cWireClient::Payload(m)),
+                 int(M_REPLY_OK));
+        QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
+        unit.Tick(*box, cKVIdentification::UPLOAD_IDLE_TICKS - 1);
+        QCOMPARE(b.SendFile(handle, cKVIdentification::M_UPLOAD_SSL_CERT, bCertificate), QList<int>{M_REPLY_FAIL});
+        unit.Tick(*box, cKVIdentification::UPLOAD_WHOLE_TICKS - 2 * (cKVIdentification::UPLOAD_IDLE_TICKS - 1));
         QVERIFY(key->PackMessage(m));
         QCOMPARE(a.Request(handle, cKVIdentification::M_UPLOAD_SSL_CERT, cWireClient::Payload(m)),
                  int(M_REPLY_FAIL));

@@ -322,6 +322,8 @@ private slots:
         u.Ticks(cUpdateUploader::CHECK_WAIT_TICKS);
         QCOMPARE(early, check == 1 ? QStringList{"Incorrect Admin password"} : QStringList());
         QCOMPARE(u.Reports(), QStringList{"Error: Authentication Error"});
+        // The refused package is not kept for anyone.
+        QCOMPARE(Listing(Home()), QStringList());
         u.Send(cUpdateUploader::M_CONFIRM, QByteArray());
         QVERIFY(!AnyMarker());
     }
@@ -379,9 +381,8 @@ private slots:
         QCOMPARE(reports.size(), 1);
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(report)).match(reports.first()).hasMatch(),
                  qPrintable(reports.first()));
-        // Nothing is left unpacked from an archive that could not be read.
-        if (contents != "no-m4")
-            QVERIFY(!HomeHas("Firmware"));
+        // Neither the package nor anything unpacked from it is kept.
+        QCOMPARE(Listing(Home()), QStringList());
     }
 
     void storageRefusalKeepsNoPackage_data()
@@ -705,12 +706,12 @@ private slots:
         } else {
             QVERIFY2(reports.first().startsWith("Error: Could not extract firmware "), qPrintable(reports.first()));
             QCOMPARE(reports.first().count("Could not extract firmware"), 1);
+            // The refused package goes with whatever was staged from it.
             QCOMPARE(QDir(Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                     QStringList{"Firmware.tar.xz"});
+                     QStringList());
             QStringList after = Listing(mRoot.path());
             after.removeAll(QStringLiteral("Home=-1"));
             after.removeAll(QStringLiteral("Home/Unit=-1"));
-            after.removeAll(QStringLiteral("Home/Unit/Firmware.tar.xz=%1").arg(QFileInfo(path).size()));
             QCOMPARE(after, before);
         }
         QCOMPARE(RunShellCommandCallCount(), shellCalls);

@@ -286,7 +286,12 @@ void cUpdateUploader::ExtractAndNotify(bool uploadSucceeded)
     }
 
     if (!success) {
-        // Nothing to confirm: the upload is no longer held.
+        // Nothing to confirm: the upload is no longer held, and nobody
+        // could ever install what it left. A refused package (a wrong or
+        // missing check, one that does not unpack) would otherwise stay in
+        // the home folder after its uploader has gone, and each such upload
+        // could leave another.
+        ClearFirmwareFiles();
         InformText(M_ERROR, error.toLatin1().append('\0'), mUploadConnectionId);
         return;
     }

@@ -40,7 +40,8 @@
 // whose connection ends: the partial package goes and the next upload may
 // come from anyone. A ready upload not confirmed or cancelled within
 // ANSWER_WAIT_TICKS is given up too: its files go and its connection is
-// told.
+// told. An upload that ends in an error report (refused check, a package
+// that does not unpack) leaves no package or unpacked folder either.
 //
 // Syscall thread only.
 

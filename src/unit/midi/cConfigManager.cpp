@@ -179,7 +179,11 @@ void cConfigManager::ReplyToGetRunnerConfig(cTBNetMessage& message)
         held.insert(message.GetDataBufferUWORD(3 + 2 * i));
     const auto login = mAuthenticationLookup.find(std::make_pair(message.mConnectionId, message.mSource));
     const std::string userName = UserName(login->second); // present: checked above
-    mReplyWorkerThread->AddRunnerReplyToQueue(answer, deviceType, userName, held);
+    if (!mReplyWorkerThread->AddRunnerReplyToQueue(answer, deviceType, userName, held)) {
+        RefuseReply(answer);
+        return;
+    }
+    RepliesQueuedAgain(message.mConnectionId);
     AddRunnerToInformList(message.mConnectionId, message.mSource, deviceType, userName);
 }
 
@@ -197,7 +201,31 @@ void cConfigManager::ReplyToGetFullConfig(cTBNetMessage& message)
         SyscallSendMessage(answer);
         return;
     }
-    mReplyWorkerThread->AddFullReplyToQueue(answer);
+    if (!mReplyWorkerThread->AddFullReplyToQueue(answer)) {
+        RefuseReply(answer);
+        return;
+    }
+    RepliesQueuedAgain(message.mConnectionId);
+}
+
+void cConfigManager::RefuseReply(cTBNetMessage& answer)
+{
+    // Traced once for a run of refusals, and counted when the run ends: a
+    // flood would otherwise write a line for each of its requests.
+    if (mRefusedReplies[answer.mConnectionId]++ == 0)
+        TRACE_ERR("Custom controller requests from connection %d refused: %d replies waiting",
+                  int(answer.mConnectionId), int(cReplyWorkerThread::MAX_WAITING_REPLIES));
+    answer.mMethod = M_REPLY_FAIL;
+    SyscallSendMessage(answer);
+}
+
+void cConfigManager::RepliesQueuedAgain(UWORD connectionId)
+{
+    const auto refused = mRefusedReplies.find(connectionId);
+    if (refused == mRefusedReplies.end())
+        return;
+    TRACE_ERR("Custom controller requests from connection %d: %llu refused", int(connectionId), refused->second);
+    mRefusedReplies.erase(refused);
 }
 
 void cConfigManager::StoreConfig(cTBNetMessage& message)
@@ -412,6 +440,7 @@ void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     // Before the id can be reused: replies and scene notices still owed to
     // the connection would reach whoever connects next.
     mReplyWorkerThread->ForgetConnection(connectionId);
+    RepliesQueuedAgain(connectionId);
     RemoveRunnerFromInformList(connectionId);
     RemoveSyncClientFromInformList(connectionId);
     RemoveConnectionFromAuthenticationLookup(connectionId);

@@ -22,6 +22,9 @@
 // Parameter 0 takes the scene last recalled, parameter 1 a scene whose
 // header changed.
 //
+// A connection has a bounded number of document requests (256, 257) waiting
+// on the reply worker; past that they are answered M_REPLY_FAIL at once.
+//
 // Every call runs on the syscall thread.
 
 #include "cNetObject.h"
@@ -125,6 +128,11 @@ protected:
     void LastSceneRecalledChanged(cTBNetMessage& message);
     void SceneHeaderChanged(cTBNetMessage& message);
 
+    // A reply request past what the worker takes from one connection is
+    // answered M_REPLY_FAIL at once.
+    void RefuseReply(cTBNetMessage& answer);
+    // Ends the connection's run of refusals, if any (traced with its count).
+    void RepliesQueuedAgain(UWORD connectionId);
     void SendStatusMessage(eStatusCodes code, const cTBNetMessage& request);
     void SendUploadProgressMessage(const cTBNetMessage& request, UWORD index, UWORD lastIndex);
     bool CreateTempFile();
@@ -164,6 +172,8 @@ protected:
     qint64 mUploadBytes = 0;
     int mUploadIdleTicks = 0;
     int mUploadTicks = 0;
+    // Reply requests refused in a row, per connection (see RefuseReply).
+    std::map<UWORD, unsigned long long> mRefusedReplies;
     bool mSceneChangePending = false;
     UBYTE mSceneChangeTickCount = 0;
 };

@@ -199,18 +199,15 @@ void cReplyWorkerThread::Quit()
     mQueueCondition.notify_all();
 }
 
-void cReplyWorkerThread::AddFullReplyToQueue(const cTBNetMessage& messageTemplate)
+bool cReplyWorkerThread::AddFullReplyToQueue(const cTBNetMessage& messageTemplate)
 {
     auto item = std::make_unique<sReplyQueueItem>();
     item->mMessage = messageTemplate;
     item->mFullConfig = true;
-    std::lock_guard<std::mutex> lock(mQueueMutex);
-    mQueues[messageTemplate.mConnectionId].push_back(std::move(item));
-    mWake = true;
-    mQueueCondition.notify_all();
+    return QueueReply(std::move(item));
 }
 
-void cReplyWorkerThread::AddRunnerReplyToQueue(const cTBNetMessage& messageTemplate, UBYTE deviceType,
+bool cReplyWorkerThread::AddRunnerReplyToQueue(const cTBNetMessage& messageTemplate, UBYTE deviceType,
                                                const std::string& userName,
                                                const std::set<int>& heldResourceIds)
 {
@@ -220,10 +217,24 @@ void cReplyWorkerThread::AddRunnerReplyToQueue(const cTBNetMessage& messageTempl
     item->mDeviceType = deviceType;
     item->mUserName = userName;
     item->mResourceIds = heldResourceIds;
+    return QueueReply(std::move(item));
+}
+
+bool cReplyWorkerThread::QueueReply(std::unique_ptr<sReplyQueueItem> item)
+{
+    const UWORD connectionId = item->mMessage.mConnectionId;
     std::lock_guard<std::mutex> lock(mQueueMutex);
-    mQueues[messageTemplate.mConnectionId].push_back(std::move(item));
+    std::deque<std::unique_ptr<sQueueItem>>& waiting = mQueues[connectionId];
+    // At most one scene notice waits beside the replies.
+    const size_t replies = size_t(std::count_if(waiting.begin(), waiting.end(), [](const auto& queued) {
+        return dynamic_cast<const sReplyQueueItem*>(queued.get()) != nullptr;
+    }));
+    if (replies >= MAX_WAITING_REPLIES)
+        return false; // the queue is not empty: the map entry stays valid
+    waiting.push_back(std::move(item));
     mWake = true;
     mQueueCondition.notify_all();
+    return true;
 }
 
 void cReplyWorkerThread::SetCurrentSceneNumberAndName(UWORD scene, const std::string& name,

@@ -24,6 +24,11 @@
 // (M_REPLY_FAIL); its reader and its other traffic keep their connection.
 // A reply to this process's own objects (connection 0) is posted at once.
 //
+// One connection has at most MAX_WAITING_REPLIES replies waiting behind the
+// one in hand: a request past that is not queued (the Add call says so) and
+// the server refuses it at once, so that what a peer's requests make this
+// thread hold does not grow with the rate it sends them.
+//
 // A connection's end (ForgetConnection) drops every reply and notice still
 // owed to it and its runners' layout records, before its id can be given
 // to another: sends name the connection by its serial, so nothing meant
@@ -107,13 +112,20 @@ public:
     // A reply whose connection the kernel took no byte of for this long is
     // dropped.
     static constexpr int STALL_MS = 30000;
+    // Replies one connection may have waiting behind the one in hand. A
+    // runner asks again on a configuration update or a scene change and a
+    // sync client once, each waiting for its document: a real client has
+    // one or two waiting.
+    static constexpr size_t MAX_WAITING_REPLIES = 16;
 
     cReplyWorkerThread(UWORD currentSceneNumber, UWORD numberOfScenes, const QString& configFilePath);
     ~cReplyWorkerThread() override;
 
     void Quit();
-    void AddFullReplyToQueue(const cTBNetMessage& messageTemplate);
-    void AddRunnerReplyToQueue(const cTBNetMessage& messageTemplate, UBYTE deviceType,
+    // False, with nothing queued, when the template's connection has
+    // MAX_WAITING_REPLIES replies waiting already.
+    bool AddFullReplyToQueue(const cTBNetMessage& messageTemplate);
+    bool AddRunnerReplyToQueue(const cTBNetMessage& messageTemplate, UBYTE deviceType,
                                const std::string& userName, const std::set<int>& heldResourceIds);
     void SetCurrentSceneNumberAndName(UWORD scene, const std::string& name,
                                       const std::list<sRunnerInformItem>& runners, UWORD sourceHandle);
@@ -152,6 +164,9 @@ private:
     // the file by renaming a new one over its name, so an open file reads
     // the same bytes to its end without the lock.
     eOpened OpenConfigFile(QFile& file);
+    // Queues a reply unless its connection has the most waiting. Takes
+    // mQueueMutex.
+    bool QueueReply(std::unique_ptr<sReplyQueueItem> item);
     // Looks up the connection of an item just taken in hand; false when the
     // item is to go (its connection ended).
     bool Attach(sInHand& hand, UWORD connectionId);

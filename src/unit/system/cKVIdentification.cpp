@@ -587,6 +587,18 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
         Reply(message, QByteArray(), M_REPLY_OK);
         return;
     }
+    // A file's header announces its size (ULONG at 4): one larger than a
+    // certificate or key may be is refused before a byte of it is written,
+    // and the pair with it. The transfer writes no more than announced.
+    const bool header = !mCertificateTransfer || !mCertificateTransfer->IsHeaderDone();
+    if (header && message.HasBytes(0, 8) && qint64(message.GetDataBufferULONG(4)) > cTLSCredentials::MAX_FILE_SIZE) {
+        TRACE_ERR("Certificate upload from handle %d on connection %d refused: a file of %lu bytes announced",
+                  int(message.mSource), int(message.mConnectionId),
+                  static_cast<unsigned long>(message.GetDataBufferULONG(4)));
+        Reply(message, QByteArray(), M_REPLY_FAIL);
+        EndUpload();
+        return;
+    }
     if (!UploadInProgress()) {
         mUploadConnectionId = message.mConnectionId;
         mUploadSource = message.mSource;
