@@ -5,20 +5,18 @@
 // throughout.
 
 #include "RawTBNetClient.h"
+#include "ServeChild.h"
 #include "TBNetTestSupport.h"
 #include "TBNetTypes.h"
 #include "midi/cConfigManager.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <thread>
 
 namespace ZRM_TOPIC
@@ -34,57 +32,13 @@ constexpr UWORD M_GET_RUNNER_CONFIG = 256;
 constexpr UWORD M_GET_FULL_CONFIG = 257;
 constexpr UWORD M_AUTHENTICATE = 260;
 
-// The child's resident set in MB, from /proc/PID/status; -1 when unreadable.
-int ResidentMegabytes(qint64 pid)
+// The child's resident set in MB; -1 when unreadable.
+int ResidentNow(qint64 pid)
 {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 2 && words[0] == "VmRSS:")
-            return int(words[1].toLongLong() / 1024);
-    }
-    return -1;
+    int now = -1, peak = -1;
+    ResidentMegabytes(pid, now, peak);
+    return now;
 }
-
-// A served unit in its own process with a data folder of its own; its
-// output goes to files there (a pipe nobody reads would stop it).
-struct sServedUnit {
-    explicit sServedUnit(const QString& data)
-    {
-        mProcess.setStandardOutputFile(data + "/serve-output.txt");
-        mProcess.setStandardErrorFile(data + "/serve-traces.txt");
-        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--data", data});
-        QElapsedTimer timer;
-        timer.start();
-        while (mPort == 0 && timer.elapsed() < WAIT_MS && mProcess.state() != QProcess::NotRunning) {
-            mProcess.waitForFinished(100);
-            QFile output(data + "/serve-output.txt");
-            if (!output.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : output.readAll().split('\n'))
-                if (line.startsWith("READY\t"))
-                    mPort = quint16(line.mid(6).trimmed().toUInt());
-        }
-    }
-    ~sServedUnit()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(10000);
-        }
-    }
-    int Terminate()
-    {
-        ::kill(pid_t(mProcess.processId()), SIGTERM);
-        if (!mProcess.waitForFinished(WAIT_MS))
-            return -1;
-        return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
-    }
-    QProcess mProcess;
-    quint16 mPort = 0;
-};
 
 // Logs in as the unit's default profile ("Admin", no password: any password
 // hash is taken); the server's handle, or INVALID_HANDLE.
@@ -143,12 +97,13 @@ void tst_CCFlood::documentRequestFloodLeavesTheUnitSmallAndOthersServed()
     QFETCH(bool, flooderLeaves);
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    sServedUnit unit(data.path());
-    QVERIFY(unit.mPort != 0);
+    sServer unit(data.path());
+    const quint16 port = unit.Port();
+    QVERIFY(port != 0);
     const qint64 pid = unit.mProcess.processId();
 
     cRawClient flooder;
-    QVERIFY(flooder.Connect(unit.mPort));
+    QVERIFY(flooder.Connect(port));
     const UWORD server = LogIn(flooder, FLOODER);
     QVERIFY(server != INVALID_HANDLE);
 
@@ -162,7 +117,7 @@ void tst_CCFlood::documentRequestFloodLeavesTheUnitSmallAndOthersServed()
     std::atomic<int> unanswered{0};
     std::thread measurer([&] {
         cRawClient client;
-        if (!client.Connect(unit.mPort) || LogIn(client, MEASURER) != server) {
+        if (!client.Connect(port) || LogIn(client, MEASURER) != server) {
             unanswered = 1;
             loggedIn = true;
             return;
@@ -196,7 +151,7 @@ void tst_CCFlood::documentRequestFloodLeavesTheUnitSmallAndOthersServed()
         }
     } join{measuring, measurer};
     QTRY_VERIFY_WITH_TIMEOUT(loggedIn && rounds > 0, WAIT_MS);
-    const int start = ResidentMegabytes(pid);
+    const int start = ResidentNow(pid);
     QVERIFY(start > 0);
 
     int peak = start;
@@ -204,18 +159,18 @@ void tst_CCFlood::documentRequestFloodLeavesTheUnitSmallAndOthersServed()
     load.start();
     while (load.elapsed() < LOAD_MS) {
         flooder.Send(server, FLOODER, UWORD(method), payload, perWrite);
-        peak = std::max(peak, ResidentMegabytes(pid));
+        peak = std::max(peak, ResidentNow(pid));
     }
     if (flooderLeaves)
         flooder.Abort();
     // The unit comes back to about where it started once the burst's work
     // is done, whether the flooder left or stays silent.
-    int now = ResidentMegabytes(pid);
+    int now = ResidentNow(pid);
     QElapsedTimer settle;
     settle.start();
     while ((now < 0 || now > start + MEMORY_FLAT_MB) && settle.elapsed() < WAIT_MS) {
         QTest::qWait(200);
-        now = ResidentMegabytes(pid);
+        now = ResidentNow(pid);
         peak = std::max(peak, now);
     }
     qInfo("start %d MB, peak %d MB, after %d MB", start, peak, now);
