@@ -199,6 +199,7 @@ void tst_DateTimeManager::realUnitClock()
     cRegistryScope registry;
     cOfflineManagerServices services;
     cUSBManager usb(nullptr, "Version 1.1");
+    cRecordingLogger logger;
     cDateTimeManager unit("Date Time Manager", &usb);
     cDateTimeUIManager view(services);
     Settle();
@@ -208,6 +209,12 @@ void tst_DateTimeManager::realUnitClock()
     view.setUnitDateTime(2025, 1, 2, 3, 4, 5);
     Settle();
     QCOMPARE(services.mJournal, QStringList({"check", "busy", "idle"}));
+    // The desktop's unit keeps the computer's time (the page then reports
+    // it kept), and its log says so rather than that a time was set.
+    QVERIFY(qAbs(QDateTime::fromString(view.unitTimeString(), Qt::TextDate)
+                     .secsTo(QDateTime::currentDateTime())) < 5);
+    QVERIFY(!logger.Contains("Set new system time"));
+    QVERIFY(logger.Contains("System time kept: 02/01/2025 03:04:05 not set"));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_DateTimeManager)

@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "Syscall.h"
+#include "TBNetTrace.h"
 #include "cGridSelectionTabsBackend.h"
 #include "audio/cMixer.h"
 #include "cKVBox.h"
@@ -159,10 +160,29 @@ public:
         QFile file(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
         return file.open(QIODevice::ReadWrite) && file.resize(cut ? file.size() - 10 : 0);
     }
+    // Sets the version byte of an object's status stored in the unit's
+    // file of scene (the byte after the object's name and its NUL), as a
+    // unit of another software version would have stored it.
+    Q_INVOKABLE bool setStoredStatusVersion(int scene, const QString& object, int version) const
+    {
+        QFile file(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        const QByteArray name = object.toLatin1() + '\0';
+        const int at = bytes.indexOf(name);
+        if (at < 0 || at + name.size() >= bytes.size())
+            return false;
+        bytes[at + name.size()] = char(version);
+        return file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+    }
     Q_INVOKABLE bool sceneFileExists(int scene) const
     {
         return QFile::exists(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
     }
+    // A diagnostic line in the application's log: once it shows in the
+    // Logs, every line traced before it has arrived there too.
+    Q_INVOKABLE void logMarker(const QString& text) const { TRACE_DIAG("%s", qPrintable(text)); }
     // The main dialog's messages from the first call on, as told.
     Q_INVOKABLE QStringList dialogs()
     {

@@ -17,6 +17,7 @@
 #include "audio/nMeters.h"
 #include "cNonVolatileStorageManager.h"
 #include "cSystemBuilder.h"
+#include "cTBNetFileTransfer.h"
 #include "cMeteringRepeaterBase.h"
 #include "cQtSignalSlotMeterDriver.h"
 #include "expansion/cLariatStatusBackend.h"
@@ -125,6 +126,7 @@ public:
         mTandemSource.reset();
         mChromaticMeter.reset();
         mPlaybackListener.reset();
+        mStrangerUploader.reset();
         mPlaybackManager.reset();
         mListener.reset();
         mGenerators.clear();
@@ -225,6 +227,44 @@ public:
         QQmlEngine::setObjectOwnership(mPlaybackBackend, QQmlEngine::CppOwnership);
         AudioSettle();
         return mPlaybackBackend;
+    }
+    // Another peer's upload holds the unit's upload slot: its first message
+    // (of two) has been taken.
+    Q_INVOKABLE bool holdUploadSlot()
+    {
+        if (!mPlaybackManager)
+            return false;
+        if (!mStrangerUploader)
+            mStrangerUploader = std::make_unique<cProbeObject>("SM Stranger Uploader", 1);
+        const QString path = mDir.filePath("stranger.wav");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(50000, 's')) != 50000)
+            return false;
+        file.close();
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        cTBNetMessage first;
+        if (!transfer || !transfer->PackMessage(first))
+            return false;
+        Deliver(*mStrangerUploader, *mPlaybackManager, cPlaybackManager::UPLOAD_FILE,
+                QByteArray(reinterpret_cast<const char*>(first.GetDataBuffer()), first.GetLength()));
+        AudioSettle();
+        return mPlaybackManager->IsUploadInProgress();
+    }
+    // The other peer gives its upload up (a message of length 0).
+    Q_INVOKABLE void releaseUploadSlot()
+    {
+        if (mPlaybackManager && mStrangerUploader)
+            Deliver(*mStrangerUploader, *mPlaybackManager, cPlaybackManager::UPLOAD_FILE, QByteArray());
+        AudioSettle();
+    }
+    // A small file to upload, as the file dialog would give it.
+    Q_INVOKABLE QUrl uploadFileUrl()
+    {
+        const QString path = mDir.filePath("Gong.wav");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(3000, 'g'));
+        return QUrl::fromLocalFile(path);
     }
     Q_INVOKABLE QVariantList takeStartRequests()
     {
@@ -493,6 +533,7 @@ private:
     cSignalGeneratorBackend* mGeneratorBackend = nullptr;
     std::unique_ptr<cPlaybackManager> mPlaybackManager;
     std::unique_ptr<cProbeObject> mPlaybackListener;
+    std::unique_ptr<cProbeObject> mStrangerUploader;
     cAudioPlaybackBackend* mPlaybackBackend = nullptr;
     std::unique_ptr<cChromaticMeter> mChromaticMeter;
     cChromaticMeterBackend* mChromaticBackend = nullptr;

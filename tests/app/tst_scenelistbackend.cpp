@@ -915,6 +915,9 @@ private slots:
         QCOMPARE(messages.count(), 1);
     }
 
+    // A status the unit answers in a form this end cannot read (another
+    // version, cut short) is told, and its dialog does not open: it would
+    // show the last preset's values, and its OK store them over this one's.
     void refusedBlobs_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -931,27 +934,47 @@ private slots:
                                           << (Bytes({1, 1}) + QByteArray(16, 0) + Bytes({0, 1, 5, 0x41}))
                                           << "longer than its message";
         QTest::newRow("IP header cut") << QByteArray("Custom IP Send") << Bytes({1, 1, 0x31}) << "refused";
+        QTest::newRow("track version") << QByteArray("Playback Manager") << Bytes({2, 0, 9, 1, 0})
+                                       << "Playback status of 5 bytes, version 2, refused";
+        QTest::newRow("track cut") << QByteArray("Playback Manager") << Bytes({1, 0, 9, 1})
+                                   << "Playback status of 4 bytes, version 1, refused";
     }
     void refusedBlobs()
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, blob);
         QFETCH(QString, trace);
+        const bool track = name == "Playback Manager";
         Connect();
-        mBackend->setCustomMIDIAndIPForScene(2, "01", "10.0.0.1", true, 7, "02");
-        mUnit->AnswerAll();
+        // Preset 2's values are shown; preset 3's status cannot be read.
+        mUnit->mBlobs[{1, "Scene Custom MIDI"}] = Bytes({1, 1, 0x01});
+        mUnit->mBlobs[{1, "Playback Manager"}] = Bytes({1, 0, 7, 0, 0});
         mUnit->mBlobs[{2, name}] = blob;
-        QSignalSpy ready(mBackend, &cSceneManagerBackend::customMIDIAndIPReady);
-        mBackend->requestCustomMIDIAndIPForScene(2);
-        mUnit->AnswerAll();
+        QSignalSpy ready(mBackend, track ? &cSceneManagerBackend::playbackInfoReady
+                                         : &cSceneManagerBackend::customMIDIAndIPReady);
+        QSignalSpy messages(mManager.get(), &cSystemManager::showMainDialogSignal);
+        const auto fetch = [this, track](int scene) {
+            if (track)
+                mBackend->requestPlaybackInfoForScene(scene);
+            else
+                mBackend->requestCustomMIDIAndIPForScene(scene);
+            mUnit->AnswerAll();
+        };
+        fetch(1);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 60000);
+        const size_t fetches = mUnit->Requests(262).size();
+        fetch(2);
         QVERIFY2(mLogger->Contains(trace.toStdString()), qPrintable(trace));
-        QCOMPARE(ready.count(), 1);
         QCOMPARE(mBackend->ActiveRequest(), 0);
-        // What was refused left its values; the other fetch (no status) empties.
-        if (name == "Scene Custom MIDI")
-            QCOMPARE(mBackend->customMIDIForScene(), QString("01"));
-        else
-            QCOMPARE(mBackend->customIPAddressForScene(), QString("10.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 60000);
+        QCOMPARE(messages[0][0].toString(),
+                 track ? QString("The playback track of preset 3 cannot be read by this manager")
+                       : QString("The external control of preset 3 cannot be read by this manager"));
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.count(), 1);
+        // An external control that cannot be read leaves its custom IP
+        // unasked: the dialog needs both.
+        QCOMPARE(mUnit->Requests(262).size(), fetches + (name == "Custom IP Send" ? 2 : 1));
     }
 
     // Stores go after the fetches: the object's value first, then the

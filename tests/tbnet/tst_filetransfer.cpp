@@ -422,8 +422,9 @@ void tst_FileTransfer::senderCancelAndFailures()
     QCOMPARE(f.Lengths(), lengths);
     QCOMPARE(errors.count(), error ? 1 : 0);
     QCOMPARE(f.mSender->fileProgress(), 0.0f);
-    if (event == "cancel")
-        QVERIFY(f.mSender->FilePathsRemaining().isEmpty());
+    // A refusal, or a file that cannot be sent, drops the files queued
+    // behind it.
+    QVERIFY(f.mSender->FilePathsRemaining().isEmpty());
 
     // A new request starts again with a fresh file.
     f.mSender->SendFiles({f.Path("again.bin", 5)});

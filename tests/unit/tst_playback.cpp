@@ -476,8 +476,14 @@ void tst_Playback::wholeUploadBound_data()
     QTest::addColumn<bool>("givenUp");
     // One message within every idle bound keeps no upload alive for long.
     QTest::newRow("a message every 25 s") << 1250 << true;
-    // 70 KB/s, past the first 30 s: a slow but steady sender finishes.
+    // Nor does a round trip past 10 s, which leaves only 2 messages in
+    // some 30 s.
+    QTest::newRow("a message every 11 s") << 550 << true;
+    // A slow but steady stop-and-wait sender finishes, whatever its round
+    // trip up to 10 s: 70 KB/s, 17.5 KB/s (about 150 kbit/s), 3.5 KB/s.
     QTest::newRow("a message every 0.5 s") << 25 << false;
+    QTest::newRow("a message every 2 s") << 100 << false;
+    QTest::newRow("a message every 10 s") << 500 << false;
 }
 
 void tst_Playback::wholeUploadBound()
@@ -501,9 +507,10 @@ void tst_Playback::wholeUploadBound()
     cTBNetMessage m;
     int sent = 0;
     int ticks = 0;
-    // Up to 90 s of ticks: past both the idle bound and the whole bound
-    // of the dripping sender.
-    while (ticks < 90 * TICKS_PER_SECOND && (sent == 0 || f.mManager->IsUploadInProgress())) {
+    // Past both the idle bound and the least rate of the dripping sender,
+    // and past the whole of a steady sender's upload.
+    const int limit = qMax(90 * TICKS_PER_SECOND, (messages + 30) * ticksPerMessage);
+    while (ticks < limit && (sent == 0 || f.mManager->IsUploadInProgress())) {
         if (sent < messages && ticks % ticksPerMessage == 0) {
             QVERIFY(upload->PackMessage(m));
             QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)),

@@ -21,7 +21,11 @@ class cRecordingClock : public cSystemClock
 {
 public:
     explicit cRecordingClock(QList<QDateTime>* set) : mSet(set) {}
-    void SetSystemTime(const QDateTime& localTime) override { mSet->append(localTime); }
+    bool SetSystemTime(const QDateTime& localTime) override
+    {
+        mSet->append(localTime);
+        return true;
+    }
     QList<QDateTime>* mSet;
 };
 
@@ -111,7 +115,9 @@ void tst_UnitClock::desktopClockLeavesHostAlone()
     cDateTimeManager clock("Date Time Manager", &manager);
     const time_t before = time(nullptr);
     PostAndPoll(SetTime(clock.GetHandle(), DateTimeBytes(2001, 1, 1, 0, 0, 0)));
-    QVERIFY(logger.Contains("Set new system time: 01/01/2001 00:00:00 "));
+    // The unit keeps its time, and logs no new one.
+    QVERIFY(!logger.Contains("Set new system time"));
+    QVERIFY(logger.Contains("System time kept: 01/01/2001 00:00:00 not set"));
     QVERIFY(time(nullptr) >= before);
     QVERIFY(QDate::currentDate().year() > 2001);
 }

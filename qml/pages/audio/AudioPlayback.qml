@@ -38,6 +38,10 @@ Item {
         target: page.interfaceObject
         ignoreUnknownSignals: true
         function onNotEnoughSpace() { noSpaceDialog.open() }
+        function onUploadFailed(text) {
+            uploadFailedDialog.messageText = text
+            uploadFailedDialog.open()
+        }
     }
 
     // ----------------------------------------------------------- left half
@@ -145,6 +149,7 @@ Item {
         }
 
         Column {
+            objectName: "uploadStatus"
             width: parent.width
             spacing: 4
             readonly property real progress: page.interfaceObject ? page.interfaceObject.fileProgress : 0
@@ -254,6 +259,11 @@ Item {
         objectName: "noSpaceDialog"
         width: 400
         messageText: "Not enough space available to upload selected files"
+    }
+    TamarindWarningDialog {
+        id: uploadFailedDialog
+        objectName: "uploadFailedDialog"
+        width: 400
     }
     TamarindConfirmDialog {
         id: deleteOneDialog

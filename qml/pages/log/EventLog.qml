@@ -25,6 +25,11 @@ Item {
     readonly property int rowsShown: Math.max(0, Math.floor(height / rowHeight)) + 2
     readonly property int firstShown: Math.max(0, Math.floor((oldestEntryY - height) / rowHeight))
     readonly property alias scrollValue: scrollBar.value
+    // Entries above the view's top edge: newer than every entry shown.
+    // While a row is highlighted new entries arrive there unseen, so
+    // their number shows over the view, and a click brings the newest to
+    // the top (the highlight stays).
+    readonly property int newerHidden: count > 0 ? Math.max(0, count - 1 - Math.floor(oldestEntryY / rowHeight)) : 0
 
     clip: true
 
@@ -193,6 +198,33 @@ Item {
         anchors.rightMargin: scrollBar.width
         acceptedButtons: Qt.NoButton
         onWheel: scrollBar.wheelAdjust(wheel.angleDelta.y > 0 ? 100 : -100)
+    }
+
+    Rectangle {
+        objectName: "newerEntries"
+        visible: page.newerHidden > 0
+        z: 2
+        anchors.top: parent.top
+        anchors.topMargin: 2
+        anchors.right: scrollBar.left
+        anchors.rightMargin: 6
+        width: newerText.implicitWidth + 16
+        height: page.rowHeight + 4
+        radius: height / 2
+        color: TamarindEnums.tintMid
+        border.color: TamarindEnums.tintBright
+        Text {
+            id: newerText
+            objectName: "newerEntriesText"
+            anchors.centerIn: parent
+            font.pixelSize: 13
+            color: "white"
+            text: page.newerHidden === 1 ? "1 newer entry" : page.newerHidden + " newer entries"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: page.forceViewToLatest()
+        }
     }
 
     TamarindScrollBar {

@@ -122,6 +122,12 @@ void cAudioPlaybackBackend::UnregisterAndDeleteLater()
     deleteLater();
 }
 
+void cAudioPlaybackBackend::UploadErrorSlot()
+{
+    emit uploadFailed(QStringLiteral("Upload failed: the unit refused or gave up the track upload (another upload "
+                                     "may be in progress), or the file could not be read."));
+}
+
 void cAudioPlaybackBackend::ConnectToRemote()
 {
     char path[cSystemManagerServices::PATH_SIZE] = {};
@@ -137,6 +143,10 @@ void cAudioPlaybackBackend::ConnectToRemote()
                     &cAudioPlaybackBackend::filesRemainingChanged);
             connect(mFileSender, &cTBNetFileSender::fileProgressChanged, this,
                     &cAudioPlaybackBackend::fileProgressChanged);
+            // A refused or abandoned upload stops the sender, which then has
+            // nothing left to send: without this the page would wait on.
+            connect(mFileSender, &cTBNetFileSender::errorEncountered, this,
+                    &cAudioPlaybackBackend::UploadErrorSlot);
         }
     }
     mConnectedToRemote = true;

@@ -172,6 +172,9 @@ signals:
     void currentlyPlayingCountChanged();
     void trackListStringsChanged();
     void notEnoughSpace();
+    // An upload stopped before its end (refused, given up by the unit, or
+    // a file that cannot be read); what was queued behind it is dropped.
+    void uploadFailed(QString text);
 
     void InternalTrackListChangedSignal(sPlaybackTrackList Tracks);
     void InternalSplitMonoChangedSignal(bool SplitMono);
@@ -183,6 +186,7 @@ private slots:
     void InternalSplitMonoChangedSlot(bool SplitMono);
     void InternalSlotPlaybackStateChangedSlot(int Slot, int Channel, int NewState, QString TrackName);
     void InternalDiskUsageChangedSlot(int KBUsed, int KBFree);
+    void UploadErrorSlot();
 
 private:
     void CreateAssignments();

@@ -283,10 +283,6 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager, int answerBo
             &cSceneManagerBackend::playbackInfoReceivedSlot, Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::customIPReceivedSignal, this, &cSceneManagerBackend::customIPReceivedSlot,
             Qt::QueuedConnection);
-    connect(this, &cSceneManagerBackend::customMIDIAndIPReadyInternalSignal, this,
-            &cSceneManagerBackend::customMIDIAndIPReady, Qt::QueuedConnection);
-    connect(this, &cSceneManagerBackend::playbackInfoReadyInternalSignal, this,
-            &cSceneManagerBackend::playbackInfoReady, Qt::QueuedConnection);
 
     auto* overdue = new QTimer(this);
     overdue->setInterval(std::max(1, std::min(1000, answerBoundMs / 4)));
@@ -657,10 +653,12 @@ void cSceneManagerBackend::SceneObjectNotStored(bool unanswered)
 {
     const int preset = mActiveScene + 1;
     const bool track = mActiveRequest == PLAYBACK_STORE;
-    TRACE_ERR("%s: add of the %s of preset %d %s", GetName(), track ? "track" : "external control", preset,
-              unanswered ? "unanswered" : "refused");
+    // One dialog OK stores two objects (external control and custom IP):
+    // it is logged and told once.
     if (mActiveOK != mToldOK) {
         mToldOK = mActiveOK;
+        TRACE_ERR("%s: add of the %s of preset %d %s", GetName(), track ? "track" : "external control", preset,
+                  unanswered ? "unanswered" : "refused");
         QString text;
         if (unanswered)
             text = track ? QStringLiteral("The unit did not answer storing the playback track of preset %1")
@@ -677,21 +675,27 @@ void cSceneManagerBackend::SceneObjectNotStored(bool unanswered)
     }
 }
 
-void cSceneManagerBackend::FetchNotAnswered()
+void cSceneManagerBackend::FetchNotTaken(bool unreadable)
 {
     const int preset = mActiveScene + 1;
     const bool track = mActiveRequest == PLAYBACK_FETCH;
-    TRACE_ERR("%s: fetch of the %s of preset %d unanswered", GetName(), track ? "track" : "external control",
-              preset);
+    // An unreadable status has had its own trace, with the reason.
+    if (!unreadable)
+        TRACE_ERR("%s: fetch of the %s of preset %d unanswered", GetName(), track ? "track" : "external control",
+                  preset);
     // The external control's dialog waits for both of its fetches: the
     // custom IP one still to go goes no more, unless a later click asked
     // for both again.
     if (mActiveRequest == MIDI_FETCH && !mMIDIFetch.mPending)
         mIPFetch.mPending = false;
-    mManager.ShowMainDialogLater(
-        (track ? QStringLiteral("The unit did not answer reading the playback track of preset %1")
-               : QStringLiteral("The unit did not answer reading the external control of preset %1"))
-            .arg(preset));
+    QString text;
+    if (unreadable)
+        text = track ? QStringLiteral("The playback track of preset %1 cannot be read by this manager")
+                     : QStringLiteral("The external control of preset %1 cannot be read by this manager");
+    else
+        text = track ? QStringLiteral("The unit did not answer reading the playback track of preset %1")
+                     : QStringLiteral("The unit did not answer reading the external control of preset %1");
+    mManager.ShowMainDialogLater(text.arg(preset));
 }
 
 void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, bool unanswered)
@@ -703,7 +707,7 @@ void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, boo
         // The unit said nothing of what the scene holds: the dialog does
         // not open, so that its OK cannot store empty values over the
         // scene's own.
-        FetchNotAnswered();
+        FetchNotTaken(false);
         EndRequest();
         return;
     }
@@ -732,9 +736,14 @@ void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, boo
             emit gotRecallFilterSignal();
         return;
     }
+    // A status this end cannot read (another version, or cut short) is
+    // told as such and opens no dialog: the dialog would show what the last
+    // preset held, and its OK would store that over this preset's own.
     case MIDI_FETCH: {
         QList<int> bytes;
         const bool read = !ok || ReadCustomMIDIBlob(message, bytes);
+        if (!read)
+            FetchNotTaken(true);
         EndRequest();
         if (read)
             emit customMIDIReceivedSignal(sSceneCustomBytes(std::move(bytes)));
@@ -743,11 +752,11 @@ void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, boo
     case IP_FETCH: {
         sCustomIPMessage record;
         const bool read = !ok || ReadCustomIPBlob(message, record);
+        if (!read)
+            FetchNotTaken(true);
         EndRequest();
-        if (!read) {
-            emit customMIDIAndIPReadyInternalSignal();
+        if (!read)
             return;
-        }
         QList<int> bytes;
         for (int i = 0; i < record.mLength; ++i)
             bytes << record.mBytes[i];
@@ -760,11 +769,11 @@ void cSceneManagerBackend::TakeAnswer(bool ok, const cTBNetMessage& message, boo
         int track = 0;
         int mode = 0;
         const bool read = !ok || ReadPlaybackBlob(message, track, mode);
+        if (!read)
+            FetchNotTaken(true);
         EndRequest();
         if (read)
             emit playbackInfoReceivedSignal(track, mode);
-        else
-            emit playbackInfoReadyInternalSignal();
         return;
     }
     default:
@@ -808,8 +817,10 @@ bool cSceneManagerBackend::ReadCustomIPBlob(const cTBNetMessage& blob, sCustomIP
 
 bool cSceneManagerBackend::ReadPlaybackBlob(const cTBNetMessage& blob, int& track, int& mode)
 {
-    if (!blob.HasBytes(0, 4)) {
-        TRACE_ERR("Playback status of %d bytes refused", int(blob.GetLength()));
+    // Version 1: UBYTE version, UWORD track, UBYTE mode, UBYTE split mono.
+    if (!blob.HasBytes(0, 5) || blob.GetDataBufferUBYTE(0) != 1) {
+        TRACE_ERR("Playback status of %d bytes, version %d, refused", int(blob.GetLength()),
+                  blob.HasBytes(0, 1) ? int(blob.GetDataBufferUBYTE(0)) : -1);
         return false;
     }
     track = blob.GetDataBufferUWORD(1);

@@ -326,9 +326,6 @@ signals:
     void customMIDIReceivedSignal(sSceneCustomBytes Bytes);
     void playbackInfoReceivedSignal(int Track, int Mode);
     void customIPReceivedSignal(QString DottedAddress, bool IsTCP, int PortNumber, sSceneCustomBytes Bytes);
-    // A fetch whose blob was refused still ends the dialog's wait.
-    void customMIDIAndIPReadyInternalSignal();
-    void playbackInfoReadyInternalSignal();
 
 private slots:
     void UpdateSceneInternalSlot(int SceneNumber, QString Name, QString Description, bool Locked, bool HasData,
@@ -371,9 +368,9 @@ private:
     // or left unanswered.
     void SceneObjectNotStored(bool unanswered);
     // Request mutex held: a fetch behind the external-control or track
-    // dialog was left unanswered; the user is told, and the dialog stays
-    // shut.
-    void FetchNotAnswered();
+    // dialog was left unanswered, or answered with a status this end cannot
+    // read (unreadable); the user is told, and the dialog stays shut.
+    void FetchNotTaken(bool unreadable);
     // Syscall thread, dispatch lock held: the answer to a header fetch
     // given up.
     void HandleLateHeader(const cTBNetMessage& message);

@@ -192,9 +192,9 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
         mTransfer = cTBNetFileTransfer::Construct(mPendingPaths.first());
         if (!mTransfer) {
             // Never packed (it cannot be opened, or it is beyond what a
-            // transfer carries): drop it from the queue and stop there,
-            // rather than wait for an answer that nothing will bring.
-            mPendingPaths.removeFirst();
+            // transfer carries): drop the queue and stop there, rather
+            // than wait for an answer that nothing will bring.
+            mPendingPaths.clear();
             mError = true;
             emits.mRemaining = true;
             emits.mError = true;
@@ -210,7 +210,9 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
         mTransfer = nullptr;
         mFileMessage.SetLength(0);
         SendToTarget(mFileMessage);
+        mPendingPaths.clear();
         mError = true;
+        emits.mRemaining = true;
         emits.mProgress = true;
         emits.mError = true;
         return false;
@@ -238,11 +240,15 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
             std::lock_guard<std::mutex> locker(mMutex);
             mAwaitingAnswer = false;
             mError = true;
-            // The target refused this file: nothing more of it is sent.
+            // The target refused this file (or gave up the transfer): nothing
+            // more of it, nor of the files queued behind it, is sent.
             delete mTransfer;
             mTransfer = nullptr;
+            mPendingPaths.clear();
         }
         TRACE_ERR("Failure during file transfer");
+        emit filesRemainingChanged();
+        emit fileProgressChanged();
         emit errorEncountered();
         return;
     }

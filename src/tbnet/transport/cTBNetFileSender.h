@@ -2,8 +2,8 @@
 // Sends files, one message at a time, to a named object: finds the target,
 // then sends each file's messages stop-and-wait, the next only after the
 // target answered M_REPLY_OK to the last. M_REPLY_FAIL stops the queue,
-// and so does a file that cannot be opened or is beyond what a transfer
-// carries (errorEncountered).
+// and so does a file that cannot be opened, read or is beyond what a
+// transfer carries (errorEncountered); what is left queued is dropped.
 //
 // Threads: the net-object side (FoundObject, EntrypointMessage, ActionTick)
 // runs on the syscall thread; SendFiles, CancelSend, FilePathsRemaining

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -247,7 +250,7 @@ void cPlaybackManager::CancelTransfer()
     mTransferSource = INVALID_HANDLE;
     mTransferIdleTicks = 0;
     mTransferTicks = 0;
-    mTransferBytes = 0;
+    std::fill(std::begin(mTransferWindowBytes), std::end(mTransferWindowBytes), 0);
     mTransferFileName.clear();
 }
 
@@ -282,12 +285,12 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
         if (!headerTaken) {
             mTransferFileName = fileName;
             mTransferTicks = 0;
-            mTransferBytes = 0;
+            std::fill(std::begin(mTransferWindowBytes), std::end(mTransferWindowBytes), 0);
         }
         mTransferConnectionId = message.mConnectionId;
         mTransferSource = message.mSource;
         mTransferIdleTicks = 0;
-        mTransferBytes += message.GetLength();
+        mTransferWindowBytes[(mTransferTicks / TICKS_PER_SECOND) % UPLOAD_WINDOW_SECONDS] += message.GetLength();
     }
     SendReply(message, ok);
     if (mTransfer->IsComplete()) {
@@ -448,14 +451,23 @@ void cPlaybackManager::ActionTick()
         CancelTransfer();
         return;
     }
-    const qint64 owed =
-        (mTransferTicks - TRANSFER_TIMEOUT_TICKS) * MIN_UPLOAD_BYTES_PER_SECOND / TICKS_PER_SECOND;
-    if (owed > mTransferBytes) {
-        TRACE_ERR("Upload abandoned: %lld bytes in %lld ticks, below %lld bytes a second",
-                  static_cast<long long>(mTransferBytes), static_cast<long long>(mTransferTicks),
-                  static_cast<long long>(MIN_UPLOAD_BYTES_PER_SECOND));
-        CancelTransfer();
+    if (mTransferTicks % TICKS_PER_SECOND != 0)
+        return;
+    // A second has ended; from the window's first full span on, the last
+    // UPLOAD_WINDOW_SECONDS seconds must have brought the least amount.
+    const qint64 second = mTransferTicks / TICKS_PER_SECOND;
+    if (second >= UPLOAD_WINDOW_SECONDS) {
+        const qint64 brought =
+            std::accumulate(std::begin(mTransferWindowBytes), std::end(mTransferWindowBytes), qint64(0));
+        if (brought < MIN_UPLOAD_WINDOW_BYTES) {
+            TRACE_ERR("Upload abandoned: %lld bytes in its last %d s, below %lld", static_cast<long long>(brought),
+                      UPLOAD_WINDOW_SECONDS, static_cast<long long>(MIN_UPLOAD_WINDOW_BYTES));
+            CancelTransfer();
+            return;
+        }
     }
+    // The oldest second makes room for the one starting.
+    mTransferWindowBytes[second % UPLOAD_WINDOW_SECONDS] = 0;
 }
 
 void cPlaybackManager::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,

@@ -62,17 +62,23 @@ public:
     // An upload whose sender has been silent this long (20 ms ticks, the
     // lost-communications limit of 30 s) is abandoned.
     static constexpr int TRANSFER_TIMEOUT_TICKS = 1500;
-    // The bound on a whole upload, as a least rate: once the upload has run
-    // for TRANSFER_TIMEOUT_TICKS, it must have brought at least this many
-    // bytes for every second past that, or it is abandoned (a whole track
-    // thus takes at most 30 s + its size at this rate).
-    // A track may be as large as a transfer carries (65535 messages of
-    // 35000 bytes, about 2.3 GB), too large for one fixed bound; the
-    // application's stop-and-wait sender moves one 35000-byte message per
-    // round trip, well above 64 KiB/s, while a sender dripping one message
-    // within every idle bound (1.4 KB/s) is cut off about 31 s in. At this
-    // rate a 50 MB track has 30 s + 13 min and the largest 30 s + 9.7 h.
-    static constexpr qint64 MIN_UPLOAD_BYTES_PER_SECOND = 64 * 1024;
+    // The least rate of an upload, over its last UPLOAD_WINDOW_SECONDS:
+    // once the upload has run that long, each further second checks that
+    // the window brought at least MIN_UPLOAD_WINDOW_BYTES, or the upload is
+    // abandoned. Measured over a recent window rather than since the start,
+    // so that a link that slows down for a while is judged by what it moves
+    // now, and the level is what a stop-and-wait sender keeps on a slow
+    // link: the application's sender moves one message of up to 35000
+    // bytes per round trip, and a round trip of up to 10 s (a 35000-byte
+    // message over a 32 kbit/s uplink with 1 s of latency) brings at least
+    // 3 whole messages into every 30 s. A sender dripping one message
+    // within every idle bound (one per 25 s) brings at most 2, and is cut
+    // off 30 s in. This also bounds the whole of an upload: every 30 s
+    // past the first must bring 105000 bytes, so a 50 MB track has at most
+    // 30 s + 4 h and the largest a transfer carries (about 2.3 GB) about
+    // 7.6 days; the idle bound and the connection's end cut it sooner.
+    static constexpr int UPLOAD_WINDOW_SECONDS = 30;
+    static constexpr qint64 MIN_UPLOAD_WINDOW_BYTES = 3 * 35000;
     static constexpr int TICKS_PER_SECOND = 50;
 
     enum eParameter : UWORD {
@@ -164,15 +170,17 @@ private:
     std::unique_ptr<cTBNetFileTransfer> mTransfer;
     // Who sends the transfer in progress: other senders are refused until
     // it ends; it is abandoned when that sender's connection ends, the
-    // sender stays silent for TRANSFER_TIMEOUT_TICKS, or the whole upload
-    // falls below MIN_UPLOAD_BYTES_PER_SECOND.
+    // sender stays silent for TRANSFER_TIMEOUT_TICKS, or the upload's last
+    // UPLOAD_WINDOW_SECONDS bring less than MIN_UPLOAD_WINDOW_BYTES.
     UWORD mTransferConnectionId = INVALID_CONNECTION;
     UWORD mTransferSource = INVALID_HANDLE;
     int mTransferIdleTicks = 0;
-    // Ticks since the transfer's header was taken, and the message bytes
-    // taken since (header included).
+    // Ticks since the transfer's header was taken; the message bytes taken
+    // (header included) in each of the last UPLOAD_WINDOW_SECONDS seconds,
+    // the current second at mTransferTicks / TICKS_PER_SECOND modulo the
+    // window.
     qint64 mTransferTicks = 0;
-    qint64 mTransferBytes = 0;
+    qint64 mTransferWindowBytes[UPLOAD_WINDOW_SECONDS] = {};
     // The file name (in the audio folder) the transfer in progress writes.
     QString mTransferFileName;
     std::map<UWORD, sTrack> mTracks;

@@ -55,8 +55,13 @@ void cDateTimeManager::StoreDateTime(cTBNetMessage& message)
     }
     mDriver->SetDateTime(year, month, day, hour, minute, second);
     const QDateTime local(date, time, Qt::LocalTime);
-    mSystemClock->SetSystemTime(local);
-    TRACE_DIAG("Set new system time: %s ", qPrintable(FormatForTrace(local)));
+    // The unit answers time requests from the system clock: a clock left as
+    // it was keeps the unit's time, and the log says so.
+    if (mSystemClock->SetSystemTime(local))
+        TRACE_DIAG("Set new system time: %s ", qPrintable(FormatForTrace(local)));
+    else
+        TRACE_DIAG("System time kept: %s not set, the system clock cannot be set here",
+                   qPrintable(FormatForTrace(local)));
 }
 
 void cDateTimeManager::GetDateTime(cTBNetMessage& message)

@@ -30,15 +30,16 @@ class cSystemClock
 {
 public:
     virtual ~cSystemClock() = default;
-    // Sets the system clock to a local date and time, whole seconds.
-    virtual void SetSystemTime(const QDateTime& localTime) = 0;
+    // Sets the system clock to a local date and time, whole seconds; false
+    // when the clock was left as it was.
+    virtual bool SetSystemTime(const QDateTime& localTime) = 0;
 };
 
-// Leaves the host clock as it is.
+// Leaves the host clock as it is: the unit keeps the computer's time.
 class cDesktopSystemClock : public cSystemClock
 {
 public:
-    void SetSystemTime(const QDateTime&) override {}
+    bool SetSystemTime(const QDateTime&) override { return false; }
 };
 
 class cDateTimeManager : public cNetObject

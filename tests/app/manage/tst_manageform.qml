@@ -6,8 +6,10 @@ import "qrc:/qml"
 // The Manage page offline on the real scene-list backend: store with its
 // tick, rename and back, the power-up preset, the external-control and
 // custom IP dialog with its 49-byte limit (a recalled preset then sends
-// its UDP message), the track dialog, a preset whose file is damaged, and
-// the external control or track of a locked or damaged preset refused.
+// its UDP message), the track dialog, a preset whose file is damaged, the
+// external control or track of a locked or damaged preset refused (told and
+// logged once), and one stored by another software version, which no
+// dialog shows.
 Item {
     id: root
     width: 900
@@ -53,6 +55,15 @@ Item {
                 row(scene).deleteScene()
                 tryCompare(row(scene), "hasData", false, 60000)
             }
+        }
+        // Rows of the application's log holding fragment.
+        function logRows(fragment) {
+            var rows = systemManager.eventLogLocal
+            var n = 0
+            for (var i = 0; i < rows.length; ++i)
+                if (rows[i].text.indexOf(fragment) >= 0)
+                    ++n
+            return n
         }
         function typeInto(field, text) {
             field.forceActiveFocus()
@@ -319,9 +330,11 @@ Item {
         function test_8_refusedExtras_data() {
             return [
                 { tag: "external control, locked", dialog: "sceneExtrasDialog", button: "extrasButton",
-                  damaged: false, told: "The external control of preset 63 was not stored" },
+                  damaged: false, told: "The external control of preset 63 was not stored",
+                  logged: "add of the external control of preset 63 refused" },
                 { tag: "track, damaged", dialog: "trackPlaybackDialog", button: "trackButton",
-                  damaged: true, told: "The playback track of preset 63 was not stored" }
+                  damaged: true, told: "The playback track of preset 63 was not stored",
+                  logged: "add of the track of preset 63 refused" }
             ]
         }
         function test_8_refusedExtras(data) {
@@ -359,6 +372,11 @@ Item {
             tryVerify(function() { return sceneSupport.activeRequest() === 0
                                           && sceneSupport.headersCurrent() === 500 }, 60000)
             compare(sceneSupport.dialogs().slice(told), [data.told])
+            // One error row in the Logs for the one OK.
+            var marker = "refused extras " + data.tag
+            sceneSupport.logMarker(marker)
+            tryVerify(function() { return logRows(marker) === 1 }, 60000)
+            compare(logRows(data.logged), 1)
             if (data.damaged) {
                 tryCompare(findChild(delegate, "label"), "text", "63: (damaged)", 60000)
                 row(scene).deleteScene()
@@ -370,6 +388,62 @@ Item {
                 tryCompare(row(scene), "locked", false, 60000)
                 emptyScene(scene)
             }
+        }
+
+        // Preset 66's external control or track was stored in a form this
+        // manager cannot read (another version): the user is told, and no
+        // dialog opens, with preset 65's values or any others.
+        function test_9_unreadableExtras_data() {
+            return [
+                { tag: "external control", dialog: "sceneExtrasDialog", button: "extrasButton",
+                  object: "Scene Custom MIDI",
+                  told: "The external control of preset 66 cannot be read by this manager" },
+                { tag: "track", dialog: "trackPlaybackDialog", button: "trackButton", object: "Playback Manager",
+                  told: "The playback track of preset 66 cannot be read by this manager" }
+            ]
+        }
+        function test_9_unreadableExtras(data) {
+            var dialog = findChild(form, data.dialog)
+            // B (65) first, so that the unit reads it back from its file.
+            var values = [[65, "F0 01", 9], [64, "AA", 5]]
+            for (var i = 0; i < values.length; ++i) {
+                var scene = values[i][0]
+                emptyScene(scene)
+                choose(scene)
+                clickOn(find("storeButton"))
+                tryCompare(row(scene), "hasData", true, 60000)
+                tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+                clickOn(find(data.button))
+                tryCompare(dialog, "opened", true, 60000)
+                if (data.button === "extrasButton")
+                    typeInto(findChild(dialog, "midiField"), values[i][1])
+                else
+                    scenes.gridItemChosen(1, values[i][2], 0)
+                clickOn(findChild(dialog, "okButton"))
+                tryCompare(dialog, "visible", false, 60000)
+                tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            }
+            verify(sceneSupport.setStoredStatusVersion(65, data.object, 2))
+            // A's dialog shows A's values.
+            clickOn(find(data.button))
+            tryCompare(dialog, "opened", true, 60000)
+            if (data.button === "extrasButton")
+                compare(findChild(dialog, "midiField").text, "AA")
+            else
+                compare(dialog.track, 5)
+            clickOn(findChild(dialog, "cancelButton"))
+            tryCompare(dialog, "visible", false, 60000)
+
+            var told = sceneSupport.dialogs().length
+            choose(65)
+            clickOn(find(data.button))
+            tryVerify(function() { return sceneSupport.dialogs().length > told }, 60000)
+            tryVerify(function() { return sceneSupport.activeRequest() === 0 }, 60000)
+            wait(0)
+            compare(sceneSupport.dialogs().slice(told), [data.told])
+            verify(!dialog.visible)
+            emptyScene(64)
+            emptyScene(65)
         }
     }
 }

@@ -3,7 +3,8 @@ import QtTest 1.2
 import "qrc:/"
 
 // The audio playback page on its real backend and the unit's Playback
-// Manager with two tracks in its folder.
+// Manager with two tracks in its folder; an upload the unit refuses is told
+// and leaves the page idle.
 Item {
     id: root
     width: 1000
@@ -62,5 +63,31 @@ Item {
             compare(list.model.count, 1)
             compare(systemManager.audioPlaybackBackend.trackListStrings, ["Chime.wav"])
         }
+
+        // Another peer's upload holds the unit: the page's upload is
+        // refused, the page tells so and shows no upload under way.
+        function test_4_refusedUpload() {
+            pageSupport.beginCountingWarnings()
+            verify(pageSupport.holdUploadSlot())
+            var backend = systemManager.audioPlaybackBackend
+            var status = findChild(loader.item, "uploadStatus")
+            var dialog = findChild(loader.item, "uploadFailedDialog")
+            // What the file dialog's accept does.
+            backend.uploadFiles([pageSupport.uploadFileUrl()])
+            verify(status.visible)
+            tryVerify(function() { pageSupport.tick(); return dialog.opened }, 60000)
+            verify(dialog.messageText.indexOf("Upload failed") === 0)
+            tryCompare(status, "visible", false, 60000)
+            compare(backend.filesRemaining, 0)
+            compare(backend.fileProgress, 0)
+            pageSupport.grabToFile(root, "audioplayback_uploadfailed")
+            mouseClick(findChild(dialog, "okButton"))
+            tryCompare(dialog, "visible", false, 60000)
+            pageSupport.releaseUploadSlot()
+            compare(list().model.count, 1)
+            compare(pageSupport.warningCount(), 0)
+            pageSupport.endCountingWarnings()
+        }
+        function list() { return findChild(loader.item, "trackList") }
     }
 }

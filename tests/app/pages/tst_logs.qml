@@ -134,6 +134,37 @@ Item {
             compare(log.highlightIndex, -1)
         }
 
+        // Entries that arrive while a row is highlighted go above the
+        // view's top: their number shows, and a click on it brings the
+        // newest to the top with the highlight kept.
+        function test_newerEntriesAboveAHighlightShow() {
+            pageSupport.beginCountingWarnings()
+            var l = entries(100)
+            log.model = l
+            var newer = findChild(log, "newerEntries")
+            verify(!newer.visible)
+            mouseClick(log, 100, 9 + 2 * 18)
+            compare(log.highlightIndex, 97)
+            var at = log.oldestEntryY - 18 * log.highlightIndex
+            log.model = l.concat([entry("newer 1", 2)])
+            compare(findChild(log, "newerEntriesText").text, "1 newer entry")
+            l = l.concat([entry("newer 1", 2), entry("newer 2", 3), entry("newer 3", 3)])
+            log.model = l
+            verify(newer.visible)
+            compare(findChild(log, "newerEntriesText").text, "3 newer entries")
+            // The highlighted row has not moved.
+            compare(log.oldestEntryY - 18 * log.highlightIndex, at)
+            pageSupport.grabToFile(log, "logs_newer_entries")
+            mouseClick(newer)
+            compare(log.oldestEntryY, 18 * 102)
+            compare(log.scrollValue, 0)
+            verify(!newer.visible)
+            compare(log.highlightIndex, 97)
+            compare(log.model[log.highlightIndex].text, "event 97")
+            compare(pageSupport.warningCount(), 0)
+            pageSupport.endCountingWarnings()
+        }
+
         function test_plainText() {
             log.model = [entry("<b>x</b>", 3)]
             var text = findChild(log, "eventText")
