@@ -172,6 +172,20 @@ void cParamHub::QueueLink(int index, UBYTE remove)
     mLinkCommand.mDestinationParameter = param;
     mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
     mLinkCommand.mRemove = remove != 0;
+    if (mDropFailedLinks) {
+        // Runs on the syscall thread inside the builder; the command is only
+        // read, and the builder drops it afterwards.
+        mLinkCommand.mLinkFailedCallback = [epoch = mLinkEpoch, queuedIn = mLinkEpoch->load(),
+                                             queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
+            // Superseded (the hub retargeted, or the unit's structure changed
+            // since), or an unlink of an object that is gone: no fault.
+            if (epoch->load() != queuedIn || StructureInforms() != queuedUnder || command->mRemove)
+                return;
+            TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
+                      int(command->mSourceParameter), command->mDestinationPath,
+                      int(command->mDestinationParameter));
+        };
+    }
     // Links are made in queue order: the sync of the last one queued is
     // the next value that matters; an unlink leaves none to await.
     const UBYTE state = UBYTE(ValueState(index) & ~SYNC_AWAITED);
@@ -318,6 +332,7 @@ cParamHubRangeDriver* cParamHub::RangeDriverForParam(UWORD param)
 
 void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
 {
+    mLinkEpoch->fetch_add(1);
     // A user's value still on its way belongs to the object it was written
     // for: kept when the links are remade to that object (or the hub had
     // none yet). For another object, or when the links go without new ones
@@ -448,17 +463,10 @@ void cParamHub::SetSyncForParam(UWORD param, bool sync)
 
 void cParamHub::SetDropFailedLinks(bool drop)
 {
-    if (!drop) {
+    // The callback is set per queued link, with the epoch it was queued in.
+    mDropFailedLinks = drop;
+    if (!drop)
         mLinkCommand.mLinkFailedCallback = nullptr;
-        return;
-    }
-    // Runs on the syscall thread inside the builder; the command is only
-    // read, and the builder drops it afterwards.
-    mLinkCommand.mLinkFailedCallback = [](sParameterLinkingCommand* command) {
-        TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
-                  int(command->mSourceParameter), command->mDestinationPath,
-                  int(command->mDestinationParameter));
-    };
 }
 
 void cParamHub::RequestSignalOnFirstMessage(UWORD method)
@@ -469,6 +477,7 @@ void cParamHub::RequestSignalOnFirstMessage(UWORD method)
 
 void cParamHub::UnregisterAndDeleteLater()
 {
+    mLinkEpoch->fetch_add(1);
     Unregister();
     for (int i = 0; i < mNumberOfParams; ++i) {
         QObject* driver = mDrivers[size_t(i)];
@@ -927,6 +936,11 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
             && mFirstMessageRequested.exchange(false, std::memory_order_acq_rel))
             emit firstMessageReceivedInternalSignal();
     }
+
+    // Counted here, on the syscall thread, before any answer the unit sent
+    // after this inform (a link's seek finding an object gone) is read.
+    if (mStructureHub.load(std::memory_order_relaxed))
+        NoteStructureInform();
 
     const UBYTE kind = mKinds[index].load(std::memory_order_acquire);
     if (kind == PARAM_HUB_NONE)
