@@ -7,9 +7,9 @@
 // of informs into one rebuild of the inputs.
 //
 // Two rounds in one run:
+//   Folded      the mirror as shipped;
 //   EachInform  the mirror told of every inform on its own (the fold off):
-//               the baseline;
-//   Folded      the mirror as shipped.
+//               the baseline.
 // Each reports the process's CPU seconds and the wall seconds from the first
 // write until the manager shows the last value with every rebuild's links
 // made, how many times the inputs were rebuilt, and the resident set (MB)
@@ -199,8 +199,9 @@ void BM_Folded(benchmark::State& state)
     Round(state, true);
 }
 
-BENCHMARK(BM_EachInform)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Folded first: the baseline's growth would stand under its figures.
 BENCHMARK(BM_Folded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EachInform)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
