@@ -175,11 +175,9 @@ void cParamHub::QueueLink(int index, UBYTE remove)
     if (mDropFailedLinks) {
         // Runs on the syscall thread inside the builder; the command is only
         // read, and the builder drops it afterwards.
-        mLinkCommand.mLinkFailedCallback = [epoch = mLinkEpoch, queuedIn = mLinkEpoch->load(),
-                                             queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
-            // Superseded (the hub retargeted, or the unit's structure changed
-            // since), or an unlink of an object that is gone: no fault.
-            if (epoch->load() != queuedIn || StructureInforms() != queuedUnder || command->mRemove)
+        mLinkCommand.mLinkFailedCallback = [queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
+            // Superseded: the unit's structure changed since it was queued.
+            if (StructureInforms() != queuedUnder)
                 return;
             TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
                       int(command->mSourceParameter), command->mDestinationPath,
@@ -332,7 +330,6 @@ cParamHubRangeDriver* cParamHub::RangeDriverForParam(UWORD param)
 
 void cParamHub::Retarget(const char* targetPath, bool keepOldLinks)
 {
-    mLinkEpoch->fetch_add(1);
     // A user's value still on its way belongs to the object it was written
     // for: kept when the links are remade to that object (or the hub had
     // none yet). For another object, or when the links go without new ones
@@ -463,7 +460,7 @@ void cParamHub::SetSyncForParam(UWORD param, bool sync)
 
 void cParamHub::SetDropFailedLinks(bool drop)
 {
-    // The callback is set per queued link, with the epoch it was queued in.
+    // The callback is set per queued link (QueueLink).
     mDropFailedLinks = drop;
     if (!drop)
         mLinkCommand.mLinkFailedCallback = nullptr;
@@ -477,7 +474,6 @@ void cParamHub::RequestSignalOnFirstMessage(UWORD method)
 
 void cParamHub::UnregisterAndDeleteLater()
 {
-    mLinkEpoch->fetch_add(1);
     Unregister();
     for (int i = 0; i < mNumberOfParams; ++i) {
         QObject* driver = mDrivers[size_t(i)];

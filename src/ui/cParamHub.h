@@ -260,10 +260,6 @@ private:
     // hub; parameters, Sync and Remove set per queued command (the builder
     // queues a copy).
     sParameterLinkingCommand mLinkCommand;
-    // Bumped by every retarget and by the release: a link that fails after
-    // a newer retarget was superseded, and its failure is no fault.
-    // Shared with the failure callbacks, which may outlive the hub.
-    std::shared_ptr<std::atomic<quint32>> mLinkEpoch = std::make_shared<std::atomic<quint32>>(0);
     bool mDropFailedLinks = false;
     std::atomic<bool> mStructureHub{false};
 
