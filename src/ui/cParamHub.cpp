@@ -172,6 +172,18 @@ void cParamHub::QueueLink(int index, UBYTE remove)
     mLinkCommand.mDestinationParameter = param;
     mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
     mLinkCommand.mRemove = remove != 0;
+    if (mDropFailedLinks) {
+        // Runs on the syscall thread inside the builder; the command is only
+        // read, and the builder drops it afterwards.
+        mLinkCommand.mLinkFailedCallback = [queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
+            // Superseded: the unit's structure changed since it was queued.
+            if (StructureInforms() != queuedUnder)
+                return;
+            TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
+                      int(command->mSourceParameter), command->mDestinationPath,
+                      int(command->mDestinationParameter));
+        };
+    }
     // Links are made in queue order: the sync of the last one queued is
     // the next value that matters; an unlink leaves none to await.
     const UBYTE state = UBYTE(ValueState(index) & ~SYNC_AWAITED);
@@ -448,17 +460,10 @@ void cParamHub::SetSyncForParam(UWORD param, bool sync)
 
 void cParamHub::SetDropFailedLinks(bool drop)
 {
-    if (!drop) {
+    // The callback is set per queued link (QueueLink).
+    mDropFailedLinks = drop;
+    if (!drop)
         mLinkCommand.mLinkFailedCallback = nullptr;
-        return;
-    }
-    // Runs on the syscall thread inside the builder; the command is only
-    // read, and the builder drops it afterwards.
-    mLinkCommand.mLinkFailedCallback = [](sParameterLinkingCommand* command) {
-        TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
-                  int(command->mSourceParameter), command->mDestinationPath,
-                  int(command->mDestinationParameter));
-    };
 }
 
 void cParamHub::RequestSignalOnFirstMessage(UWORD method)
@@ -927,6 +932,11 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
             && mFirstMessageRequested.exchange(false, std::memory_order_acq_rel))
             emit firstMessageReceivedInternalSignal();
     }
+
+    // Counted here, on the syscall thread, before any answer the unit sent
+    // after this inform (a link's seek finding an object gone) is read.
+    if (mStructureHub.load(std::memory_order_relaxed))
+        NoteStructureInform();
 
     const UBYTE kind = mKinds[index].load(std::memory_order_acquire);
     if (kind == PARAM_HUB_NONE)

@@ -116,6 +116,10 @@ public:
     // queued behind it (to objects a configuration change removed, say) are
     // still made. Applies to links queued from now on.
     void SetDropFailedLinks(bool drop);
+    // Whether the informs this hub takes change the unit's structure, so
+    // that links queued before them may fail without a fault
+    // (NoteStructureInform).
+    void SetStructureHub(bool structure) { mStructureHub.store(structure, std::memory_order_relaxed); }
 
     // One firstMessageReceivedSignal for the next message to that method
     // (0: any hub parameter), however often it is armed before.
@@ -256,6 +260,8 @@ private:
     // hub; parameters, Sync and Remove set per queued command (the builder
     // queues a copy).
     sParameterLinkingCommand mLinkCommand;
+    bool mDropFailedLinks = false;
+    std::atomic<bool> mStructureHub{false};
 
     std::atomic<bool> mDirty{false};
     std::vector<quint64> mDirtyBits;

@@ -88,6 +88,8 @@ private slots:
     void mixerCfgRefusedWhole_data();
     void mixerCfgRefusedWhole();
     void mixerCfgNotWrittenOnAFullDisk();
+    void aRunOfInformsIsToldOnceWithItsLastValue_data();
+    void aRunOfInformsIsToldOnceWithItsLastValue();
 };
 
 void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
@@ -354,6 +356,59 @@ void tst_MixerConfigurationMirror::mixerCfgNotWrittenOnAFullDisk()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(volume.Folder()).entryList(QDir::Files), QStringList({"Mixer.cfg"}));
+}
+
+void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue_data()
+{
+    QTest::addColumn<bool>("zonePair");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<QStringList>("told");
+    // Another peer flips input pair 0, or zone pair 0 of the configuration,
+    // 1, 0, 1, ... as fast as it can; the unit informs every write.
+    QTest::newRow("input pair, ends stereo") << false << 2001 << QStringList({"input 0 S"});
+    QTest::newRow("input pair, ends where it began") << false << 2000 << QStringList();
+    QTest::newRow("zone pair, ends stereo") << true << 2001 << QStringList({"config 52"});
+}
+
+void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue()
+{
+    QFETCH(bool, zonePair);
+    QFETCH(int, writes);
+    QFETCH(QStringList, told);
+    sFixture f;
+    cProbeObject writer("Fast Writer");
+    Settle();
+    f.mHost.mJournal.clear();
+
+    const UWORD unit = f.Unit().GetHandle();
+    for (int i = 0; i < writes; ++i) {
+        const UBYTE stereo = UBYTE(i % 2 == 0 ? 1 : 0);
+        cTBNetMessage write(zonePair ? 98 : 1);
+        if (zonePair) {
+            for (int b = 0; b < 98; ++b)
+                write.SetDataBufferUBYTE(0, b);
+            write.SetDataBufferUBYTE(52, 0);
+            write.SetDataBufferUBYTE(stereo, 65);
+        } else {
+            write.SetDataBufferUBYTE(stereo, 0);
+        }
+        write.mConnectionId = LOCAL_CONNECTION;
+        write.mDestination = unit;
+        write.mSource = writer.GetHandle();
+        write.mMethod = zonePair ? PARAMETER_BASE : PARAMETER_BASE + 1;
+        gRegistryRouter->PostLocalMessage(write);
+    }
+    // Every write reaches the unit, and every inform the receive hub, before
+    // the GUI thread takes the first of them.
+    for (int round = 0; round < 10000 && gRegistryRouter->GetNumberOfMessagesInBuffer() > 0; ++round)
+        Poll();
+    QCOMPARE(gRegistryRouter->GetNumberOfMessagesInBuffer(), 0);
+    Settle();
+
+    QCOMPARE(f.mHost.mJournal, told);
+    const bool stereo = writes % 2 == 1;
+    QCOMPARE(zonePair ? f.mMirror->IsZoneStereoPair(0) : f.mMirror->IsInputStereoPair(0), stereo);
+    QVERIFY(!f.mMirror->IsTellPending());
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixerConfigurationMirror)

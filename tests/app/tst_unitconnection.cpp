@@ -20,6 +20,7 @@
 #include "routing/cInputChannelBackend.h"
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
+#include "shell/cSystemManagerMixerConfigurationDiscovery.h"
 #include "system/cUserProfileManager.h"
 #include "TestMain.h"
 
@@ -457,6 +458,45 @@ private slots:
         const QMap<QString, QStringList> filesAfterReturn = StoredLogLines(logFolder);
         QCOMPARE(filesAfterReturn.keys(), QStringList{"Sys.log"});
         QCOMPARE(filesAfterReturn.value("Sys.log").mid(0, lines.size()), lines);
+    }
+
+    // Another manager flips input pair 1/2's flag 2,001 times 1 ms apart
+    // while both inputs' editors are linked: this manager rebuilds for the
+    // run rather than for each write, shows the last value, and logs no
+    // failure for links the run superseded.
+    void fastPeerFlippingAPairIsFolded()
+    {
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        cInputChannelBackend* left = mManager->inputChannelBackend(0);
+        cInputChannelBackend* right = mManager->inputChannelBackend(1);
+        QVERIFY(left && right);
+        QVERIFY(!right->IsStereoRHS());
+        left->becameVisible(false);
+        right->becameVisible(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                 60000);
+        const auto linkFailures = [this] {
+            return mLogger->Count("failed, dropped") + mLogger->Count("not made: an end is absent");
+        };
+        const int failures = linkFailures();
+        QSignalSpy rebuilds(mManager.get(), &cSystemManager::inputStereosChanged);
+
+        QProcess writer;
+        writer.start(ZRM_HOST_PROGRAM, {"set", "127.0.0.1", "Mixer Configuration", "4097", "u8:1", "u8:0", "--count",
+                                        "2001", "--every", "1", "--port", QString::number(mHost->Port()),
+                                        "--seconds", "120"});
+        QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 180000);
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY(writer.readAllStandardOutput().contains("WRITTEN\t2001\tu8:1"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(right->IsStereoRHS() && !mManager->MixerConfiguration()->IsTellPending()
+                                     && !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                 60000);
+        QVERIFY(left->IsStereoLHS());
+        QVERIFY2(rebuilds.count() <= 2001 / 4, qPrintable(QString("%1 rebuilds").arg(rebuilds.count())));
+        QCOMPARE(linkFailures(), failures);
+        left->becameHidden();
+        right->becameHidden();
     }
 
     void unitGoesAway()

@@ -156,7 +156,10 @@ Item {
     Connections {
         target: page.selectedChannel
         ignoreUnknownSignals: true
-        function onIsStereoRHSChanged() { if (page.selectedChannel.isStereoRHS) page.leaveSelected() }
+        function onIsStereoRHSChanged() {
+            if (page.selectedChannel && page.selectedChannel.isStereoRHS)
+                page.leaveSelected()
+        }
     }
 
     // Re-sends the selected channel's point on any movement over the page.

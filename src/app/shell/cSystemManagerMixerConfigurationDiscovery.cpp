@@ -23,6 +23,8 @@ cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDisco
     , mListener(listener)
 {
     mReceiveHub = new cParamHub("SM MixerConfig Hub", unitPath, HUB_PARAMETERS);
+    // Each inform here may end intermediates that links were queued for.
+    mReceiveHub->SetStructureHub(true);
     mSendHub = new cParamHub("SM MixerConfig Send Hub", unitPath, HUB_PARAMETERS);
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
         const UWORD param = UWORD(FIRST_INPUT_PAIR_PARAM + k);
@@ -41,6 +43,8 @@ cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDisco
     if (mReceiveConfiguration)
         connect(mReceiveConfiguration, &cParamHubMultiValDriver::valueChanged, this,
                 &cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot);
+    mTellTimer.setSingleShot(true);
+    connect(&mTellTimer, &QTimer::timeout, this, &cSystemManagerMixerConfigurationDiscovery::TellPending);
 }
 
 cSystemManagerMixerConfigurationDiscovery::~cSystemManagerMixerConfigurationDiscovery() = default;
@@ -53,6 +57,10 @@ void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
         mSendHub->UnregisterAndDeleteLater();
     mReceiveHub = nullptr;
     mSendHub = nullptr;
+    // Nothing is told of a connection that has ended.
+    mTellTimer.stop();
+    mInformedPairs = 0;
+    mConfigurationInformed = false;
     mReceiveConfiguration = nullptr;
     mSendConfiguration = nullptr;
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
@@ -77,6 +85,8 @@ QList<bool> cSystemManagerMixerConfigurationDiscovery::GetInputsStereoConfig() c
 
 bool cSystemManagerMixerConfigurationDiscovery::IsInputStereoPair(int pair) const
 {
+    // The last value informed: a backend made while a telling waits starts
+    // from it, and the telling then changes nothing for it.
     return pair >= 0 && pair < NUMBER_OF_PAIRS && mReceiveInputPairs[pair]
            && mReceiveInputPairs[pair]->value();
 }
@@ -139,10 +149,72 @@ int cSystemManagerMixerConfigurationDiscovery::NumberOfSpareChannels() const
 
 void cSystemManagerMixerConfigurationDiscovery::InputStereoPairChangedSlot(int pair)
 {
-    mListener.InputStereoChanged(pair, IsInputStereoPair(pair));
+    if (pair < 0 || pair >= NUMBER_OF_PAIRS)
+        return;
+    mInformedPairs |= quint32(1) << pair;
+    ScheduleTell();
 }
 
 void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot()
+{
+    mConfigurationInformed = true;
+    ScheduleTell();
+}
+
+void cSystemManagerMixerConfigurationDiscovery::ScheduleTell()
+{
+    if (!mFolding) {
+        TellPending();
+        return;
+    }
+    if (!mReceiveHub || mTellPosted)
+        return;
+    if (!mFirstUntold.isValid())
+        mFirstUntold.start();
+    const bool inRun = mTellTimer.isActive() || (mSinceTold.isValid() && mSinceTold.elapsed() < mTellGapMs);
+    if (!inRun) {
+        // Posted behind the informs already queued: one telling takes them all.
+        mTellPosted = true;
+        QMetaObject::invokeMethod(this, &cSystemManagerMixerConfigurationDiscovery::TellPending,
+                                  Qt::QueuedConnection);
+        return;
+    }
+    // A run: told once it has been quiet a while, or at the longest wait.
+    const qint64 longest = MAX_TELL_GAP_MS - mFirstUntold.elapsed();
+    mTellTimer.start(int(qBound<qint64>(0, qMin<qint64>(QUIET_MS, longest), MAX_TELL_GAP_MS)));
+}
+
+void cSystemManagerMixerConfigurationDiscovery::TellPending()
+{
+    mTellPosted = false;
+    mTellTimer.stop();
+    mFirstUntold.invalidate();
+    if (!mReceiveHub)
+        return;
+    QElapsedTimer duration;
+    duration.start();
+    if (mConfigurationInformed) {
+        mConfigurationInformed = false;
+        TakeConfiguration();
+    }
+    const quint32 informed = mInformedPairs;
+    mInformedPairs = 0;
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
+        if (!(informed & (quint32(1) << k)) || !mReceiveInputPairs[k])
+            continue;
+        // A run that ends where it started changes nothing to show.
+        const bool stereo = mReceiveInputPairs[k]->value();
+        if (stereo == mInputPairs[k])
+            continue;
+        mInputPairs[k] = stereo;
+        mListener.InputStereoChanged(k, stereo);
+    }
+    // Informs within twice this telling's time are taken for a run.
+    mTellGapMs = qMin<qint64>(2 * duration.elapsed(), MAX_TELL_GAP_MS);
+    mSinceTold.start();
+}
+
+void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
         return;

@@ -20,13 +20,29 @@
 //
 // GUI thread: the hubs hand received values to their drivers there.
 // Constructed and released with the dispatch lock held.
+//
+// Another peer may write a pair flag or the configuration a thousand times
+// a second, and the unit informs every write. The mirror takes each inform
+// at once but tells its owner of a run of them once, after the run, with
+// the last values: the owner's rebuild (pages, backends, links) is far
+// dearer than an inform, so its work follows what a user can see rather
+// than the writer's rate. An inform after a quiet time is told at once,
+// posted behind the informs already queued. Informs that come within twice
+// the last telling's time of it make a run, told once the run has been
+// quiet for QUIET_MS, or MAX_TELL_GAP_MS after its first untold inform at
+// the latest: the GUI thread keeps time for the user's clicks, and links
+// are rarely made for objects the unit is about to end. The input pair
+// queries answer the last value informed; the zone structure is taken in
+// when it is told.
 
 #include "cMixerConfiguration.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class cParamHub;
 class cParamHubBoolDriver;
@@ -63,6 +79,11 @@ public:
     static constexpr int HUB_PARAMETERS = 33;
     // A Mixer.cfg is about 150 bytes; more than this is not one.
     static constexpr qint64 MAX_FILE_SIZE = 64 * 1024;
+    // Longest wait between two tellings of a run of informs, in ms: the
+    // owner shows the unit's state within about this of the last write.
+    static constexpr int MAX_TELL_GAP_MS = 1000;
+    // Quiet time that ends a run of informs, in ms.
+    static constexpr int QUIET_MS = 250;
 
     // unitPath: object path of the unit's "Mixer Configuration".
     cSystemManagerMixerConfigurationDiscovery(cMixerConfigurationListener& listener,
@@ -118,11 +139,22 @@ public:
     cParamHub* ReceiveHub() const { return mReceiveHub; }
     cParamHub* SendHub() const { return mSendHub; }
 
+    // Whether informs wait to be told to the owner.
+    bool IsTellPending() const { return mTellPosted || mTellTimer.isActive(); }
+    // Off, each inform is told at once on its own (a benchmark's baseline).
+    void SetFolding(bool fold) { mFolding = fold; }
+
 public slots:
+    // An inform of the pair's flag or of the configuration: noted, and told
+    // to the owner with the run it belongs to.
     void InputStereoPairChangedSlot(int pair);
     void NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot();
 
 private:
+    void ScheduleTell();
+    void TellPending();
+    void TakeConfiguration();
+
     cMixerConfigurationListener& mListener;
     cParamHub* mReceiveHub = nullptr;
     cParamHub* mSendHub = nullptr;
@@ -137,4 +169,19 @@ private:
     QList<int> mFirstWayMix;
     QList<int> mZoneOfMix;
     QList<int> mWayOfMix;
+
+    // The input pair flags as the owner was told them: a run that ends
+    // where it began tells nothing.
+    bool mInputPairs[NUMBER_OF_PAIRS] = {};
+    // Bit k: pair k's flag was informed since the last telling.
+    quint32 mInformedPairs = 0;
+    bool mConfigurationInformed = false;
+    bool mTellPosted = false;
+    bool mFolding = true;
+    QTimer mTellTimer;
+    // Since the end of the last telling, and the gap it asks before the next.
+    QElapsedTimer mSinceTold;
+    qint64 mTellGapMs = 0;
+    // Since the first inform not yet told.
+    QElapsedTimer mFirstUntold;
 };

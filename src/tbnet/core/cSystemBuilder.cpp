@@ -6,6 +6,7 @@
 #include "TBNetTrace.h"
 #include "cRegistryRouter.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -599,9 +600,28 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
               command->mRemove ? "Unlink" : "Link", command->mSourcePath, command->mDestinationPath);
 }
 
+namespace {
+std::atomic<ULONG> gStructureInforms{0};
+} // namespace
+
+void NoteStructureInform()
+{
+    gStructureInforms.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ULONG StructureInforms()
+{
+    return gStructureInforms.load(std::memory_order_acquire);
+}
+
 tLinkFailedCallback LinkFailedOption(bool drop)
 {
-    return drop ? tLinkFailedCallback(&TraceAndDropUnmadeLink) : tLinkFailedCallback();
+    if (!drop)
+        return tLinkFailedCallback();
+    return [queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
+        if (StructureInforms() == queuedUnder)
+            TraceAndDropUnmadeLink(command);
+    };
 }
 
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,

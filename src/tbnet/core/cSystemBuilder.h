@@ -191,8 +191,15 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command);
 
 // The link-failed callback for a driver's links: TraceAndDropUnmadeLink
 // when the driver drops failed links (cAudioDriver::SetDropFailedLinks),
-// none otherwise.
+// none otherwise. A link that fails after a newer structure inform than it
+// was queued under (StructureInforms) was superseded: dropped untraced.
 tLinkFailedCallback LinkFailedOption(bool drop);
+
+// Counts the informs of the unit's structure (its pairings and zones) that
+// reached this process: a link queued for an object of the former
+// structure may find it gone, which is no fault. Any thread.
+void NoteStructureInform();
+ULONG StructureInforms();
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
 // False, traced, when there is no builder or a path does not fit.

@@ -535,5 +535,53 @@ Item {
             systemManager.setInputsStereoConfig(flags([]))
             tryVerify(function() { return !systemManager.inputChannelBackend(1).isStereoRHS && !systemManager.isBusy }, 60000)
         }
+
+        // Another peer flips the selected pair's flag as fast as it can
+        // while the inputs page shows that pair: the manager rebuilds for
+        // the run, not for each write, shows the last value, logs no link
+        // failure for links the run superseded, and takes clicks after.
+        function test_9_fastPeerFlipsTheSelectedPair() {
+            systemManager.setInputsStereoConfig(flags([0]))
+            tryVerify(function() { return systemManager.inputChannelBackend(1).isStereoRHS && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+            channels.visible = true
+            overview.visible = false
+            channels.currentTab = 0
+            var page = channels.inputsPage
+            var list = findChild(page, "stripListMouse")
+            tryVerify(function() { return page.visible && page.rowCount > 0 && list.width > 0 }, 60000)
+            mouseClick(list, page.columnX[7] + 10, page.rowHeight / 2)
+            tryVerify(function() { return page.selectedChannel === systemManager.inputChannelBackend(0) }, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+
+            var failures = channelSupport.errorTraces("failed, dropped")
+            var rebuilds = 0
+            var count = function() { ++rebuilds }
+            systemManager.inputStereosChanged.connect(count)
+            var writes = 400
+            for (var i = 1; i <= writes; ++i)
+                channelSupport.observer.setUBYTE("Mixer Configuration", 0x1001, i % 2)
+            // Informs reach the manager in order: once the last pair's flag
+            // shows, every flip of the first pair has arrived before it.
+            channelSupport.observer.setUBYTE("Mixer Configuration", 0x1020, 1)
+            tryVerify(function() { return systemManager.inputChannelBackend(63).isStereoRHS }, 60000)
+            verify(!systemManager.inputChannelBackend(1).isStereoRHS)
+            verify(!systemManager.inputChannelBackend(0).isStereoLHS)
+            tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+            systemManager.inputStereosChanged.disconnect(count)
+            verify(rebuilds <= writes / 4, rebuilds + " rebuilds for " + writes + " writes")
+            compare(channelSupport.errorTraces("failed, dropped"), failures)
+            compare(channelSupport.qmlWarnings(), 0)
+
+            // Input 2 has a strip of its own again, and a click selects it.
+            tryVerify(function() { return page.rowCount === 63 }, 60000)
+            mouseClick(list, page.columnX[7] + 10, page.rowPitch + page.rowHeight / 2)
+            tryVerify(function() { return page.selectedChannel === systemManager.inputChannelBackend(1) }, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+            page.leaveSelected()
+            systemManager.setInputsStereoConfig(flags([]))
+            tryVerify(function() { return !systemManager.inputChannelBackend(63).isStereoRHS && !systemManager.isBusy }, 60000)
+        }
     }
 }
