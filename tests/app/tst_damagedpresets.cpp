@@ -290,7 +290,16 @@ private slots:
         QVERIFY(!Scenes()->sceneBackends()->at(scene)->damaged());
 
         QVERIFY(Damage(scene, EMPTY));
-        std::unique_ptr<cMainframeSceneHeaderGetter> another;
+        // Another manager's getter, ended under the dispatch lock however
+        // this function returns.
+        struct sEndLocked {
+            void operator()(cMainframeSceneHeaderGetter* getter) const
+            {
+                cSyscallPollLocker lock;
+                delete getter;
+            }
+        };
+        std::unique_ptr<cMainframeSceneHeaderGetter, sEndLocked> another;
         {
             cSyscallPollLocker lock;
             another.reset(new cMainframeSceneHeaderGetter("Another Manager's Headers", ""));
@@ -304,9 +313,9 @@ private slots:
         for (const sDamaged& damaged : DAMAGED)
             if (damaged.scene != scene)
                 QVERIFY(!Scenes()->sceneBackends()->at(damaged.scene)->damaged());
+        another.reset();
         {
             cSyscallPollLocker lock;
-            another.reset();
             auto* wall = dynamic_cast<cIPCtlrManager*>(gRegistryRouter->FindObjectByName("WC6 Manager 02"));
             QVERIFY(wall);
             wall->NewSoftSwitchPressSetting(0, 7, cSoftControlSetting());

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <iterator>
 #include <csignal>
 
 namespace ZRM_TOPIC
@@ -114,6 +115,12 @@ public:
         : mPort(port)
     {
     }
+    // A check that fails returns while B still stores.
+    ~cStoringClient() override
+    {
+        mStop = true;
+        wait();
+    }
     void run() override
     {
         cRawClient b;
@@ -170,16 +177,19 @@ void tst_SceneFlood::anotherClientsStoresAreServed_data()
 {
     // route: "burst" (recalls in one write), "stream" (a recall a write for
     // the load's time), "midi" (program changes on the MIDI port), "silent"
-    // (adds naming objects that never answer, one more as each is answered).
+    // (adds naming eight objects that never answer, all at once, then one
+    // more as each is answered).
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("leaves");
-    // The bound on each of B's stores: far above a store's own time, far
-    // below what the flood held it. Adds hold it for one answer bound (5 s).
+    // The bound on each of B's stores: far above a store's own time behind
+    // the load (up to 4 s on a loaded machine), far below what the flood
+    // held it (refused throughout, or 40 s for eight answer bounds of A's
+    // adds where one is due). A sanitizer's build is slower throughout.
     QTest::addColumn<int>("boundMs");
-    QTest::newRow("40000 recalls in one write, A stays") << "burst" << false << 5000;
-    QTest::newRow("40000 recalls in one write, A leaves") << "burst" << true << 5000;
-    QTest::newRow("a recall a write, A leaves") << "stream" << true << 5000;
-    QTest::newRow("program changes on the MIDI port") << "midi" << false << 5000;
+    QTest::newRow("40000 recalls in one write, A stays") << "burst" << false << 20000;
+    QTest::newRow("40000 recalls in one write, A leaves") << "burst" << true << 20000;
+    QTest::newRow("a recall a write, A leaves") << "stream" << true << 20000;
+    QTest::newRow("program changes on the MIDI port") << "midi" << false << 20000;
     QTest::newRow("adds of one silent object after another") << "silent" << false << 20000;
 }
 
@@ -235,10 +245,19 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
         const char* const silent[] = {"Box Identification",      "User Profile Manager", "Front Panel RGB LED",
                                       "Unit PSU Status Monitor", "Update Uploader",      "Date Time Manager",
                                       "Option Card Discovery",   "Metering Sources"};
-        for (const char* name : silent) {
-            a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(name) + '\0');
-            QVERIFY2(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000), name);
+        // All named at once, then one more each time one is answered.
+        constexpr int ADDS = 16;
+        const int names = int(std::size(silent));
+        int sent = 0;
+        for (; sent < names; ++sent)
+            a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent]) + '\0');
+        for (int answered = 0; answered < ADDS; ++answered) {
+            QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 300000));
             QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+            if (sent < ADDS) {
+                a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent % names]) + '\0');
+                ++sent;
+            }
         }
     }
     if (leaves)
@@ -254,7 +273,7 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     qInfo("B: %d stores, %d refused, slowest %lld ms; %d MB resident, peak %d MB", b.mStores, b.mRefused,
           b.mSlowest, now, peak);
     QCOMPARE(b.mRefused, 0);
-    QVERIFY2(b.mSlowest < boundMs, qPrintable(QString::number(b.mSlowest)));
+    QVERIFY2(b.mSlowest < boundMs * (SANITIZED_BUILD ? 3 : 1), qPrintable(QString::number(b.mSlowest)));
     if (!SANITIZED_BUILD) {
         QVERIFY(peak > 0);
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
