@@ -1455,6 +1455,8 @@ void tst_UnitScenes::waitingRecallsAreBounded()
     // is refused.
     PostFrom(CONNECTION_C, 258, Word(6));
     PostFrom(CONNECTION_C, 258, Word(7));
+    // A's own store waits too, and goes with A.
+    PostFrom(CONNECTION_A, 258, Word(8));
     Settle();
     QCOMPARE(AnswersTo(CONNECTION_C), QList<UWORD>{FAIL});
     if (leaves) {
@@ -1469,6 +1471,8 @@ void tst_UnitScenes::waitingRecallsAreBounded()
     QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
     QCOMPARE(AnswersTo(CONNECTION_C), (QList<UWORD>{FAIL, OK}));
     QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(6)));
+    QCOMPARE(QFile::exists(cUnitSceneStorageManager::SceneFilePath(8)), !leaves);
+    QCOMPARE(AnswersTo(CONNECTION_A), leaves ? QList<UWORD>() : QList<UWORD>{OK});
     QCOMPARE(Manager()->GetRecallsStarted() - started, ULONG(leaves ? 1 : bound));
     // The last recall asked for is the one in force.
     QCOMPARE(Manager()->GetLastRecalledScene(), UWORD(last));

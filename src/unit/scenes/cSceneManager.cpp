@@ -1770,10 +1770,14 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
             action.replyConnection = INVALID_CONNECTION;
     if (mStoredRequesterConnection == connectionId)
         mStoredRequesterConnection = INVALID_CONNECTION;
-    // Its store waiting is still carried out, answered to nobody.
-    for (sWaitingStore& store : mWaitingStores)
-        if (store.mConnection == connectionId)
-            store.mConnection = INVALID_CONNECTION;
+    // Its store waiting goes as its adds not begun do: kept, stores of
+    // connections that come and go would fill the waiting list and hold
+    // every other client's store.
+    mWaitingStores.erase(std::remove_if(mWaitingStores.begin(), mWaitingStores.end(),
+                                        [connectionId](const sWaitingStore& store) {
+                                            return store.mConnection == connectionId;
+                                        }),
+                         mWaitingStores.end());
     // Of its waiting recalls only the newest is carried out: the one a user
     // asked for last before the manager closed, not a run of them.
     bool newestKept = false;

@@ -87,7 +87,7 @@
 // store, update, recall or object action to end, ahead of waiting recalls
 // and single adds, so that no run of them refuses another client's store;
 // one store per connection waits at most (another is refused), and one
-// waiting when its connection ends is still carried out, unanswered.
+// waiting when its connection ends is dropped, as its adds not begun are.
 //
 // The time one connection's single adds hold the queue waiting on objects
 // is bounded: ANSWER_BOUND_TICKS in any ADD_WAIT_WINDOW_TICKS. Once that is
