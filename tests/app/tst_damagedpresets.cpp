@@ -250,6 +250,79 @@ private slots:
         }
     }
 
+    // A file damaged while every manager is connected is shown damaged by
+    // each list and key as soon as the unit reads it for anyone (here
+    // another manager's header fill), without a press or a reconnect; the
+    // preset loaded in the unit's memory as well as another.
+    void damagedWhileConnectedIsShownAtOnce_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("another preset") << false;
+        QTest::newRow("the preset last stored, loaded in the unit") << true;
+    }
+    void damagedWhileConnectedIsShownAtOnce()
+    {
+        QFETCH(bool, loaded);
+        const int scene = DAMAGED[0].scene;
+        const int other = DAMAGED[1].scene;
+        // A fresh unit and list: the files are whole again.
+        if (Manager()->connectedToUnit())
+            Disconnect();
+        Connect();
+        // The preset the unit holds in memory is the one stored last.
+        Scenes()->sceneBackends()->at(loaded ? scene : other)->store();
+        QTRY_VERIFY_WITH_TIMEOUT(Quiet(), WAIT_MS);
+        {
+            cSoftControlSetting recall;
+            recall.SetSceneRecallData({UWORD(scene)});
+            cSyscallPollLocker lock;
+            auto* wall = dynamic_cast<cIPCtlrManager*>(gRegistryRouter->FindObjectByName("WC6 Manager 02"));
+            QVERIFY(wall);
+            wall->NewSoftSwitchPressSetting(0, 7, recall);
+            wall->NewSoftLEDSetting(0, 7, recall);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
+        cIPCSimulatorBackend* sim = Popouts()->addIPSimulator(1, nSystemManagerControllers::WC_6_TYPE);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
+        cIPCSimulatorStripBackend* strip = sim->strips()->at(1);
+        const QString name = QString("Preset %1").arg(scene + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(strip->screenDriver()->southText(), name, WAIT_MS);
+        QVERIFY(!Scenes()->sceneBackends()->at(scene)->damaged());
+
+        QVERIFY(Damage(scene, EMPTY));
+        // Another manager's getter, ended under the dispatch lock however
+        // this function returns.
+        struct sEndLocked {
+            void operator()(cMainframeSceneHeaderGetter* getter) const
+            {
+                cSyscallPollLocker lock;
+                delete getter;
+            }
+        };
+        std::unique_ptr<cMainframeSceneHeaderGetter, sEndLocked> another;
+        {
+            cSyscallPollLocker lock;
+            another.reset(new cMainframeSceneHeaderGetter("Another Manager's Headers", ""));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Scenes()->sceneBackends()->at(scene)->damaged(), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(strip->screenDriver()->southText(), QString("%1: damaged").arg(scene + 1),
+                                  WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(another->IsFillComplete() && another->IsSceneDamaged(UWORD(scene)), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(Quiet(), WAIT_MS);
+        // No whole file is shown damaged.
+        for (const sDamaged& damaged : DAMAGED)
+            if (damaged.scene != scene)
+                QVERIFY(!Scenes()->sceneBackends()->at(damaged.scene)->damaged());
+        another.reset();
+        {
+            cSyscallPollLocker lock;
+            auto* wall = dynamic_cast<cIPCtlrManager*>(gRegistryRouter->FindObjectByName("WC6 Manager 02"));
+            QVERIFY(wall);
+            wall->NewSoftSwitchPressSetting(0, 7, cSoftControlSetting());
+            wall->NewSoftLEDSetting(0, 7, cSoftControlSetting());
+        }
+    }
+
 private:
     cIPCPopoutManager* Popouts() const { return Manager() ? Manager()->ipcPopoutManager() : nullptr; }
 };

@@ -1,10 +1,12 @@
 // Scenes in configuration archives through the manager object on the
 // application's own start-up, offline against the in-process unit core:
 // what a save puts in the archive, a save refused by a busy unit, damaged
-// scene files in a restored archive, uploads the unit cannot store, and the
+// scene files in a restored archive, uploads the unit cannot store (and the
+// preset list that reads their files afterwards), and the
 // round trip that gives the same scene files back.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
+#include "ReadOnlyMount.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "cArchiveManager.h"
@@ -12,6 +14,7 @@
 #include "cKVBox.h"
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
+#include "scenes/cSceneManagerBackend.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
 #include "shell/cSystemManager.h"
@@ -401,6 +404,32 @@ private slots:
         }
         QCOMPARE(refusedByUnit.size(), 501);
         QCOMPARE(namedByRestore, refusedByUnit);
+    }
+
+    // A restore whose uploads storage refuses ends incomplete and leaves
+    // the unit's files whole; the manager's own preset list, which asks on
+    // the restore's connection, reads them as stored when it fetches a
+    // header again, not as damaged.
+    void unstoredRestoreLeavesTheListWhole()
+    {
+        Store(7);
+        Answered(268, Word(7) + QByteArray("Seven\0", 6));
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("A")), QStringList());
+        const QByteArray seven = UnitFile(7);
+        QStringList texts;
+        {
+            cReadOnlyMount readOnly(QFileInfo(cUnitSceneStorageManager::SceneFilePath(7)).path());
+            QVERIFY2(readOnly.Holds(), readOnly.Why());
+            texts = Restore(out.filePath("A.cfg"));
+        }
+        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        QCOMPARE(UnitFile(7), seven);
+        // Renamed by another client: every list fetches the header again.
+        Answered(268, Word(7) + QByteArray("Renamed\0", 8));
+        cSceneBackend* row = Manager()->sceneManager()->sceneBackends()->at(7);
+        QTRY_COMPARE_WITH_TIMEOUT(row->name(), QString("Renamed"), WAIT_MS);
+        QVERIFY(!row->damaged());
     }
 };
 

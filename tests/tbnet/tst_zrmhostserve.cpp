@@ -427,8 +427,8 @@ void tst_ZrmHostServe::sceneManagerServesTheNextClient()
 
     // B's recall, store and add are each served as on a unit nobody else
     // uses, only later. The recall waits its turn behind A's work, and once
-    // it is complete nothing else runs (a recall running refuses a store
-    // or an add).
+    // it is complete nothing else runs (a store would wait behind a recall
+    // still running).
     b.Subscribe(scenesB, RECALL_COMPLETE, B_REQUESTER, RECALL_COMPLETE);
     b.Send(scenesB, B_REQUESTER, 0x1000, scene(4));
     // (A's recall may be announced first.)

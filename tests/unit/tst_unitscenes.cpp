@@ -52,6 +52,7 @@ constexpr qint64 FILE_OVERHEAD = 1 + 326 + 26916 + 6;
 // Two remote connections and the handle of the sender on each.
 constexpr UWORD CONNECTION_A = 7;
 constexpr UWORD CONNECTION_B = 8;
+constexpr UWORD CONNECTION_C = 9;
 constexpr UWORD REMOTE_HANDLE = 0x0123;
 
 cNetObject* Find(const char* name)
@@ -216,6 +217,10 @@ private slots:
     void objectThatDoesNotAnswerHoldsNobody();
     void addsOfOneConnectionHoldNobody_data();
     void addsOfOneConnectionHoldNobody();
+    void waitingRecallsAreBounded_data();
+    void waitingRecallsAreBounded();
+    void addsNamingOneSilentObjectAfterAnother_data();
+    void addsNamingOneSilentObjectAfterAnother();
 
 private:
     void Build();
@@ -1381,13 +1386,8 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
     QCOMPARE(InputLevel(0), 0x7000);
 
     // The add under way waits out its bound. Then A's other adds are gone
-    // (A left), or each object is waited for once at most (A stays): one
-    // that owes an answer given up is not waited for again.
+    // (A left), or refused at once (A stays): A has spent its waiting time.
     Ticks(cSceneManager::ANSWER_BOUND_TICKS);
-    if (!leaves) {
-        QVERIFY(!Manager()->IsIdle());
-        Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);
-    }
     QVERIFY(Manager()->IsIdle());
     QCOMPARE(Manager()->GetQueuedActions(), size_t(0));
     QCOMPARE(Words(0x1005), QList<UWORD>{3});
@@ -1400,17 +1400,147 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
         int asked = 0;
         for (const cTBNetMessage& m : object->mReceived)
             asked += m.mMethod == M_ALL_GET_CURRENT_STORE ? 1 : 0;
-        QCOMPARE(asked, leaves && object != silent.front() ? 0 : 1);
+        QCOMPARE(asked, object != silent.front() ? 0 : 1);
     }
 
     // B's store leaves out at once each object that owes an answer given
     // up, and waits once for each of the others.
     PostFrom(CONNECTION_B, 258, Word(6));
     Settle();
-    if (leaves)
-        Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);
+    Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);
     QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
     QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(6)));
+}
+
+void tst_UnitScenes::waitingRecallsAreBounded_data()
+{
+    // Recalls connection A sends while a store of B's waits on an object
+    // that does not answer, and whether A leaves before they run.
+    QTest::addColumn<int>("recalls");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("3 recalls, A stays") << 3 << false;
+    QTest::newRow("3 recalls, A leaves") << 3 << true;
+    QTest::newRow("1000 recalls, A stays") << 1000 << false;
+    QTest::newRow("1000 recalls, A leaves") << 1000 << true;
+}
+
+void tst_UnitScenes::waitingRecallsAreBounded()
+{
+    QFETCH(int, recalls);
+    QFETCH(bool, leaves);
+    for (int s = 1; s <= 3; ++s) {
+        SetInputLevel(0, 0x8000 + s);
+        StoreUnfiltered(UWORD(s));
+    }
+    SetInputLevel(0, 0x7000);
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    {
+        cSyscallPollLocker lock;
+        Manager()->ClearObjectCache(INVALID_CONNECTION);
+    }
+    RecordingNetwork().Reset();
+    Clear();
+    PostFrom(CONNECTION_B, 258, Word(5));
+    Settle();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    const ULONG started = Manager()->GetRecallsStarted();
+    for (int i = 0; i < recalls; ++i)
+        PostFrom(CONNECTION_A, 0x1000, Word(1 + i % 3));
+    const int last = 1 + (recalls - 1) % 3;
+    Settle();
+    const size_t bound = std::min(size_t(recalls), cSceneManager::MAX_QUEUED_RECALLS);
+    QCOMPARE(Manager()->GetQueuedRecalls(), bound);
+    // Another client's store waits its turn; a second one of it meanwhile
+    // is refused.
+    PostFrom(CONNECTION_C, 258, Word(6));
+    PostFrom(CONNECTION_C, 258, Word(7));
+    // A's own store waits too, and goes with A.
+    PostFrom(CONNECTION_A, 258, Word(8));
+    Settle();
+    QCOMPARE(AnswersTo(CONNECTION_C), QList<UWORD>{FAIL});
+    if (leaves) {
+        cSyscallPollLocker lock;
+        gRegistryRouter->ConnectionTerminated(CONNECTION_A, false, CONNECTION_A);
+    }
+    // Of a connection that left, only the newest recall stays.
+    QCOMPARE(Manager()->GetQueuedRecalls(), leaves ? size_t(1) : bound);
+
+    Ticks(cSceneManager::ANSWER_BOUND_TICKS);
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
+    QCOMPARE(AnswersTo(CONNECTION_C), (QList<UWORD>{FAIL, OK}));
+    QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(6)));
+    QCOMPARE(QFile::exists(cUnitSceneStorageManager::SceneFilePath(8)), !leaves);
+    QCOMPARE(AnswersTo(CONNECTION_A), leaves ? QList<UWORD>() : QList<UWORD>{OK});
+    QCOMPARE(Manager()->GetRecallsStarted() - started, ULONG(leaves ? 1 : bound));
+    // The last recall asked for is the one in force.
+    QCOMPARE(Manager()->GetLastRecalledScene(), UWORD(last));
+    QCOMPARE(InputLevel(0), 0x8000 + last);
+}
+
+void tst_UnitScenes::addsNamingOneSilentObjectAfterAnother_data()
+{
+    // Connection A adds objects that never answer, each a different one:
+    // all in one go, or one more each time one is answered.
+    QTest::addColumn<bool>("toppedUp");
+    QTest::newRow("six at once") << false;
+    QTest::newRow("one more after each answer") << true;
+}
+
+void tst_UnitScenes::addsNamingOneSilentObjectAfterAnother()
+{
+    QFETCH(bool, toppedUp);
+    constexpr int OBJECTS = 6;
+    std::vector<std::unique_ptr<cProbeObject>> silent;
+    for (int i = 0; i < OBJECTS; ++i) {
+        cSyscallPollLocker lock;
+        silent.emplace_back(new cProbeObject(qPrintable(QString("Silent Object %1").arg(i + 1)), 1));
+    }
+    Settle();
+    const auto add = [&](int i) {
+        PostFrom(CONNECTION_A, 256, Word(5) + QByteArray(silent[size_t(i)]->GetName()) + '\0');
+    };
+    RecordingNetwork().Reset();
+    Clear();
+    int sent = 0;
+    for (; sent < (toppedUp ? 1 : OBJECTS); ++sent)
+        add(sent);
+    Settle();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    PostFrom(CONNECTION_B, 258, Word(6));
+    Settle();
+    QVERIFY(AnswersTo(CONNECTION_B).isEmpty());
+    // B's store is held by A's first add alone, whatever A adds next.
+    for (int tick = 0; tick < cSceneManager::ANSWER_BOUND_TICKS; ++tick) {
+        Ticks(1);
+        if (toppedUp && sent < OBJECTS && AnswersTo(CONNECTION_A).size() == sent) {
+            add(sent++);
+            Settle();
+        }
+    }
+    while (toppedUp && sent < OBJECTS) {
+        QCOMPARE(AnswersTo(CONNECTION_A).size(), sent);
+        add(sent++);
+        Settle();
+    }
+    QCOMPARE(AnswersTo(CONNECTION_B), QList<UWORD>{OK});
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(AnswersTo(CONNECTION_A), QVector<UWORD>(OBJECTS, FAIL).toList());
+    for (int i = 0; i < OBJECTS; ++i) {
+        int asked = 0;
+        for (const cTBNetMessage& m : silent[size_t(i)]->mReceived)
+            asked += m.mMethod == M_ALL_GET_CURRENT_STORE ? 1 : 0;
+        QCOMPARE(asked, i == 0 ? 1 : 0);
+    }
+    // Another connection's add still waits for its object as before.
+    PostFrom(CONNECTION_C, 256, Word(5) + QByteArray("Silent Object 1") + '\0');
+    PostFrom(CONNECTION_C, 256, Word(5) + QByteArray("Silent Object 2") + '\0');
+    Settle();
+    QCOMPARE(AnswersTo(CONNECTION_C), QList<UWORD>{FAIL});
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    Ticks(cSceneManager::ANSWER_BOUND_TICKS);
+    QVERIFY(Manager()->IsIdle());
 }
 
 void tst_UnitScenes::hostileRequests_data()
@@ -1550,9 +1680,16 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
     QCOMPARE(SceneBytes(Manager()->CurrentScene()), memory);
     QVERIFY(!Manager()->IsModified());
     QVERIFY(!Words(0x1004).contains(9));
-    // Still refused later on.
+    // Refused again while the upload runs on; once it has ended, told
+    // once: the next request (a list's) reads the header the file still
+    // holds, which is whole.
     Send(260, Word(9));
-    QCOMPARE(Got(FAIL).size(), 2);
+    if (unstored == LEFT_UNFINISHED) {
+        QCOMPARE(Got(FAIL).size(), 2);
+    } else {
+        QCOMPARE(Got(FAIL).size(), 1);
+        QCOMPARE(Got(OK), QList<QByteArray>{header});
+    }
 
     Clear();
     QByteArray kept;
@@ -2020,9 +2157,10 @@ void tst_UnitScenes::headerGetterKeepsARefusedScenesName()
     Settle();
     QVERIFY(getter->IsFillComplete());
     QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Seven"));
-    // An upload of scene 7 that is not stored: its header is refused from
-    // then on. A recall filter write reports its header changed, and the
-    // getter asks for it again.
+    // An upload of scene 7 that is not stored: the next header request of
+    // it on that connection is refused. A recall filter write reports its
+    // header changed, and the getter, first to ask, is refused; a later
+    // request reads the header the file holds.
     WithReadOnlyScenes([&] { Upload(7, Header("Seven"), Record("Mixer", "x")); });
     if (QTest::currentTestFailed())
         return;
@@ -2030,10 +2168,12 @@ void tst_UnitScenes::headerGetterKeepsARefusedScenesName()
     filters[210] = 1;
     getter->mScenes.clear();
     Send(272, Word(7) + filters);
+    QCOMPARE(getter->mScenes, QList<UWORD>{7});
+    QVERIFY(getter->IsSceneDamaged(7));
     Clear();
     Send(260, Word(7));
-    QCOMPARE(Got(FAIL).size(), 1);
-    QCOMPARE(getter->mScenes, QList<UWORD>{7});
+    QCOMPARE(Got(FAIL).size(), 0);
+    QCOMPARE(Got(OK).size(), 1);
     QCOMPARE(getter->GetSceneHeader(7)->Name(), QStringLiteral("Seven"));
     QVERIFY(!getter->IsPaused());
     cSyscallPollLocker lock;

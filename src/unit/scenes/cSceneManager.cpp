@@ -191,6 +191,17 @@ void cSceneManager::InformScope()
 
 bool cSceneManager::ReadHeader(UWORD scene, cSceneHeader& header)
 {
+    if (scene == mCurrentSceneNumber && scene < NUMBER_OF_USER_SCENES && !mModified && !mCurrentDamaged
+        && mState == STATE_IDLE) {
+        // The copy in memory stands for its file only while the file is
+        // whole: one damaged since it was loaded is no stored scene.
+        cSceneHeader stored;
+        if (mStorage->LoadSceneHeader(scene, stored) == cSceneStorageManagerBase::LOAD_DAMAGED) {
+            ForgetDamagedCopy(scene);
+            header = stored;
+            return false;
+        }
+    }
     if (scene == mCurrentSceneNumber) {
         header = mCurrent->mHeader;
         return !mCurrentDamaged;
@@ -312,6 +323,8 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
             const auto late = mLateAnswers.find(message.mSource);
             if (late != mLateAnswers.end()) {
                 TRACE_ERR("%s: late reply %d from handle %d dropped", mName, int(method), int(message.mSource));
+                if (late->second.addConnection != INVALID_CONNECTION)
+                    mAddWaits.erase(late->second.addConnection);
                 if (--late->second.owed == 0)
                     mLateAnswers.erase(late);
                 return;
@@ -377,7 +390,7 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
             ClearStoredRequester();
             StoreAllObjects(UNDO_SCENE);
         }
-        SceneRecall(scene);
+        SceneRecall(scene, false, message.mConnectionId);
         InformOtherObjects(message);
         break;
     case P_RECALL_NO_UNDO:
@@ -385,7 +398,7 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
             break;
         mLastNoUndoScene = scene;
         InformParameter(P_LAST_NO_UNDO_SCENE, scene);
-        SceneRecall(scene);
+        SceneRecall(scene, false, message.mConnectionId);
         InformOtherObjects(message);
         break;
     case P_RECALL_COMPLETE:
@@ -434,7 +447,19 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
         if (!message.HasBytes(0, 2))
             return shortRequest(true);
         if (mState != STATE_IDLE) {
-            fail();
+            // Waits its turn: refusing it would leave another client's
+            // store refused for as long as a run of recalls or adds lasts.
+            const bool ownWaiting = std::any_of(mWaitingStores.begin(), mWaitingStores.end(),
+                                                [connection](const sWaitingStore& store) {
+                                                    return store.mConnection == connection;
+                                                });
+            if (ownWaiting || mWaitingStores.size() >= MAX_WAITING_STORES) {
+                TRACE_ERR("%s: store of preset %d refused: connection %d's store already waits", mName,
+                          int(message.GetDataBufferUWORD(0)) + 1, int(connection));
+                fail();
+                return;
+            }
+            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0)});
             return;
         }
         mStoredRequesterConnection = connection;
@@ -501,7 +526,7 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
         return;
     }
     case M_UNDO:
-        Undo();
+        SceneRecall(UNDO_SCENE, true, connection);
         return;
     case M_TRANSFER_TEST:
         if (mUploading) {
@@ -675,6 +700,18 @@ void cSceneManager::DropHeadAction()
 
 void cSceneManager::CheckActionQueue()
 {
+    while (HeadAddOverBudget()) {
+        const sSceneObjectInfo& head = mActionQueue.front();
+        TRACE_ERR("%s: request 256 for \"%s\" refused: connection %d's adds waited their bound", mName,
+                  head.objectName, int(head.replyConnection));
+        SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
+        mActionQueue.pop_front();
+    }
+    // A store waiting goes ahead of the single adds behind the action that
+    // just ended: its objects queue after them, and adds that keep coming
+    // queue after those.
+    if (!mActionQueue.empty())
+        StartWaitingStore(false);
     if (!mActionQueue.empty()) {
         // A copy: loading the scene may save another, which can answer and
         // change what the queue holds.
@@ -724,9 +761,60 @@ void cSceneManager::CheckActionQueue()
     CheckRecallQueue();
 }
 
+bool cSceneManager::StartWaitingStore(bool start)
+{
+    if (mStoringAll || mUpdateRunning)
+        return false;
+    while (!mWaitingStores.empty()) {
+        const sWaitingStore next = mWaitingStores.front();
+        mWaitingStores.pop_front();
+        mStoredRequesterConnection = next.mConnection;
+        mStoredRequesterHandle = next.mHandle;
+        StoreAllObjects(next.mScene, start);
+        // A locked scene is refused at once: the next one waiting goes.
+        if (mStoringAll)
+            return true;
+    }
+    return false;
+}
+
+bool cSceneManager::HeadAddOverBudget()
+{
+    if (mActionQueue.empty())
+        return false;
+    const sSceneObjectInfo& head = mActionQueue.front();
+    if (head.partOfBatch || head.action != sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
+        return false;
+    const auto waits = mAddWaits.find(head.replyConnection);
+    if (waits == mAddWaits.end())
+        return false;
+    if (mTicks - waits->second.windowStart >= ADD_WAIT_WINDOW_TICKS) {
+        mAddWaits.erase(waits);
+        return false;
+    }
+    return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS);
+}
+
+bool cSceneManager::ChargeHeadAddWait()
+{
+    if (mActionQueue.empty())
+        return false;
+    const sSceneObjectInfo& head = mActionQueue.front();
+    if (head.partOfBatch || head.action != sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
+        return false;
+    sAddWaits& waits = mAddWaits[head.replyConnection];
+    if (mTicks - waits.windowStart >= ADD_WAIT_WINDOW_TICKS)
+        waits.spent = 0;
+    if (waits.spent == 0)
+        waits.windowStart = mTicks;
+    return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS);
+}
+
 void cSceneManager::CheckRecallQueue()
 {
     if (mState != STATE_IDLE)
+        return;
+    if (StartWaitingStore(true))
         return;
     if (!mRecallQueue.empty()) {
         const sQueuedRecall next = mRecallQueue.front();
@@ -835,7 +923,7 @@ bool cSceneManager::RemoveObjectsFromScenes(const cTBNetMessage& message)
     return done;
 }
 
-void cSceneManager::StoreAllObjects(UWORD scene)
+void cSceneManager::StoreAllObjects(UWORD scene, bool start)
 {
     mStoringAll = true;
     mBatchScene = scene;
@@ -873,7 +961,7 @@ void cSceneManager::StoreAllObjects(UWORD scene)
     objectTemplate.action = sSceneObjectInfo::ADD_OBJECT_TO_SCENE;
     objectTemplate.partOfBatch = true;
     AddAllObjectsToSceneQueue(objectTemplate);
-    if (mState == STATE_IDLE)
+    if (start && mState == STATE_IDLE)
         ProcessEvent(EVENT_CONTINUE, nullptr);
 }
 
@@ -1102,10 +1190,23 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 // ---------------------------------------------------------------------------
 // Recall
 
-void cSceneManager::SceneRecall(UWORD scene, bool undo)
+void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection)
 {
     if (mState != STATE_IDLE) {
-        mRecallQueue.push_back({scene, undo});
+        if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && scene != CURRENT_SETTINGS_SCENE) {
+            // Full: the newest waiting recall is superseded, as it would be
+            // the moment it ran. The settings carried across an upload of the
+            // current settings are never dropped.
+            for (auto queued = mRecallQueue.rbegin(); queued != mRecallQueue.rend(); ++queued) {
+                if (queued->mScene == CURRENT_SETTINGS_SCENE)
+                    continue;
+                TRACE("%s: recall of %d replaces the waiting recall of %d: %d recalls wait", mName, int(scene),
+                      int(queued->mScene), int(mRecallQueue.size()));
+                *queued = {scene, undo, connection};
+                return;
+            }
+        }
+        mRecallQueue.push_back({scene, undo, connection});
         return;
     }
     StartRecall(scene, undo);
@@ -1144,10 +1245,14 @@ void cSceneManager::StartRecall(UWORD scene, bool undo)
         InformParameter(P_RECALL_COMPLETE, mCurrentSceneNumber);
         if (mRecallQueue.empty()) {
             mRecallAnnounce = false;
+            if (StartWaitingStore(true))
+                return;
             if (!mActionQueue.empty())
                 CheckActionQueue();
             return;
         }
+        if (StartWaitingStore(true))
+            return;
         scene = mRecallQueue.front().mScene;
         undo = mRecallQueue.front().mUndo;
         mRecallQueue.pop_front();
@@ -1237,11 +1342,6 @@ void cSceneManager::ContinueRecallAfterPreRecallWork()
     ProcessEvent(EVENT_CONTINUE, nullptr);
 }
 
-void cSceneManager::Undo()
-{
-    SceneRecall(UNDO_SCENE, true);
-}
-
 void cSceneManager::FoundObject(const char*, UWORD connectionId, UWORD handle)
 {
     mFoundConnection = connectionId;
@@ -1269,6 +1369,12 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
         // would pass the upload off as stored.
         TRACE_ERR("%s: header request of preset %d refused: its last upload was not stored", mName, int(scene) + 1);
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        // Told once the upload has ended, to the request that checks it
+        // (its sender's, or a sibling object's sent right behind the
+        // blocks): the file is whole, and the connection's other objects
+        // (a preset list) read its header as every client does.
+        if (!(mUploading && mUploadConnection == message.mConnectionId && mUploadTarget == scene))
+            marks->second.reset(scene);
         return;
     }
     cSceneHeader header;
@@ -1664,6 +1770,34 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
             action.replyConnection = INVALID_CONNECTION;
     if (mStoredRequesterConnection == connectionId)
         mStoredRequesterConnection = INVALID_CONNECTION;
+    // Its store waiting goes as its adds not begun do: kept, stores of
+    // connections that come and go would fill the waiting list and hold
+    // every other client's store.
+    mWaitingStores.erase(std::remove_if(mWaitingStores.begin(), mWaitingStores.end(),
+                                        [connectionId](const sWaitingStore& store) {
+                                            return store.mConnection == connectionId;
+                                        }),
+                         mWaitingStores.end());
+    // Of its waiting recalls only the newest is carried out: the one a user
+    // asked for last before the manager closed, not a run of them.
+    bool newestKept = false;
+    size_t dropped = 0;
+    for (auto queued = mRecallQueue.end(); queued != mRecallQueue.begin();) {
+        --queued;
+        if (queued->mConnection != connectionId)
+            continue;
+        if (!newestKept) {
+            newestKept = true;
+            queued->mConnection = INVALID_CONNECTION;
+            continue;
+        }
+        queued = mRecallQueue.erase(queued);
+        ++dropped;
+    }
+    if (dropped)
+        TRACE_ERR("%s: %d recalls of connection %d dropped: the connection ended", mName, int(dropped),
+                  int(connectionId));
+    mAddWaits.erase(connectionId);
     mUnsavedAnswers.erase(std::remove_if(mUnsavedAnswers.begin(), mUnsavedAnswers.end(),
                                          [connectionId](const sAnswer& answer) {
                                              return answer.mConnection == connectionId;
@@ -1720,7 +1854,11 @@ void cSceneManager::CheckAnswerBound()
     const bool finding = (mState == STATE_FINDING || mState == STATE_RECALLING) && IsSeeking();
     if (!finding && mState != STATE_WAITING)
         return;
-    if (++mWaitTicks < ANSWER_BOUND_TICKS)
+    // A single add's wait also ends when its connection has spent its
+    // budget, so that adds naming one silent object after another hold the
+    // queue for one bound, not one each.
+    const bool overBudget = mState != STATE_RECALLING && ChargeHeadAddWait();
+    if (++mWaitTicks < ANSWER_BOUND_TICKS && !overBudget)
         return;
     mWaitTicks = 0;
     if (finding) {
@@ -1740,12 +1878,23 @@ void cSceneManager::CheckAnswerBound()
     if (late.owed < 0xFF)
         ++late.owed;
     late.lastGivenUp = mTicks;
+    const bool singleAdd = !mActionQueue.empty() && !mActionQueue.front().partOfBatch
+        && mActionQueue.front().action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE;
+    late.addConnection = singleAdd ? mActionQueue.front().replyConnection : INVALID_CONNECTION;
     ProcessEvent(EVENT_REFUSED, nullptr);
 }
 
 void cSceneManager::ActionTick()
 {
     ++mTicks;
+    // Every client is told of a file found damaged (by whatever read it), so
+    // that each list and key shows it now rather than at its next fetch.
+    // Their fetches find the same damage again, which is not new.
+    UWORD damaged;
+    while (mStorage->TakeNewDamage(damaged)) {
+        ForgetDamagedCopy(damaged);
+        InformHeaderChanged(damaged);
+    }
     for (auto late = mLateAnswers.begin(); late != mLateAnswers.end();) {
         if (mTicks - late->second.lastGivenUp >= LATE_ANSWERS_KEPT_TICKS) {
             TRACE("%s: handle %d's %d late answers forgotten", mName, int(late->first), int(late->second.owed));

@@ -19,15 +19,16 @@
 // An upload is taken only once its scene is stored (the current settings:
 // once handed to their recall); only then does the scene loaded in memory
 // take it. From its start, the header request of its scene is refused to
-// the connection that sends it until it is stored, and stays refused to
-// that connection when it is not (blocks dropped as malformed, a length it
-// cannot have, storage refusing the file, an upload left unfinished): the
+// the connection that sends it until it is stored; when it is not (blocks
+// dropped as malformed, a length it cannot have, storage refusing the
+// file, an upload left unfinished) the next header request of that scene
+// from that connection, which checks the upload, is refused too: the
 // header still held can equal the one sent, and answering it would pass
-// the upload off as stored. Every other connection reads the scene as
-// stored, which it still is. A later upload, store, paste or delete (or a
-// removal of records that empties it) of that scene that is kept ends the
-// refusals, as does the end of that connection or a restart (they are kept
-// in memory only).
+// the upload off as stored. Later requests, and every other connection,
+// read the scene as stored, which it still is. A later upload, store,
+// paste or delete (or a removal of records that empties it) of that scene
+// that is kept ends the refusals, as does the end of that connection or a
+// restart (they are kept in memory only).
 //
 // The other requests that write a scene file are answered for what was
 // written: a header edit (268, 269, 270), a recall filter write (272), a
@@ -48,7 +49,10 @@
 // (267) is never answered: one not stored changes nothing.
 //
 // A scene whose file is damaged (storage cannot read it whole) reads as an
-// empty scene that is no scene: its header (260), download (261), object
+// empty scene that is no scene, whether or not it is the one loaded (the
+// loaded copy is checked against its file when its header is asked for);
+// every client is told (4 header changed) on the tick after a load first
+// finds the damage: its header (260), download (261), object
 // download (262), recall filters (271), copy (265) and every edit of it
 // (256, 257, 267-270, 272) are refused, a recall of it sets nothing, and a
 // paste from a damaged copy buffer is refused. What replaces the whole
@@ -73,7 +77,24 @@
 // goes on), so that nothing reaches whoever is given its id next.
 //
 // A recall waiting in the recall queue is announced as the current scene
-// (4101) when it starts, not before.
+// (4101) when it starts, not before. At most MAX_QUEUED_RECALLS wait: one
+// that comes while the queue is full replaces the newest waiting one (the
+// last recall asked for is the one whose settings stay). When a connection
+// ends, its waiting recalls go but its newest, which a user who closed a
+// manager after asking for it expects carried out.
+//
+// A store (258) that comes while the machine works waits for the running
+// store, update, recall or object action to end, ahead of waiting recalls
+// and single adds, so that no run of them refuses another client's store;
+// one store per connection waits at most (another is refused), and one
+// waiting when its connection ends is dropped, as its adds not begun are.
+//
+// The time one connection's single adds hold the queue waiting on objects
+// is bounded: ANSWER_BOUND_TICKS in any ADD_WAIT_WINDOW_TICKS. Once that is
+// spent, the wait under way ends as a refusal and the connection's further
+// adds are refused at once until the window has passed, whatever objects
+// they name. A late answer from the object whose wait ended gives the
+// budget back: that object is slow, not silent.
 //
 // One upload runs at a time and belongs to its sender (connection and
 // handle of its 263): only that sender's blocks are taken, and its own
@@ -174,6 +195,14 @@ public:
     // A client adds one object at a time and waits for its answer; a store
     // queues its objects itself and is not counted.
     static constexpr size_t MAX_QUEUED_ADDS = 16;
+    // Recalls that may wait behind the running work. A user's recalls come
+    // a few a second; a controller's program changes or a manager's keys
+    // never need more than this in hand.
+    static constexpr size_t MAX_QUEUED_RECALLS = 16;
+    // Stores that may wait behind the running work (one per connection).
+    static constexpr size_t MAX_WAITING_STORES = 32;
+    // Ticks (60 s) over which one connection's add waits are summed.
+    static constexpr ULONG ADD_WAIT_WINDOW_TICKS = 3000;
 
     // Requests.
     enum eMethod : UWORD {
@@ -242,7 +271,8 @@ public:
     void ProcessEvent(ULONG event, const cTBNetMessage* message);
     // undo: the recall of the undo scene, which leaves the last recalled
     // scene as it is.
-    void SceneRecall(UWORD scene, bool undo = false);
+    // connection: who asked (LOCAL_CONNECTION for the unit's own objects).
+    void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION);
 
     // Read-outs for tests and the unit root.
     ULONG GetState() const { return mState; }
@@ -253,6 +283,7 @@ public:
     UBYTE GetUploadStep() const { return mUploadStep; }
     size_t GetQueuedActions() const { return mActionQueue.size(); }
     size_t GetQueuedRecalls() const { return mRecallQueue.size(); }
+    size_t GetWaitingStores() const { return mWaitingStores.size(); }
     UBYTE GetUpdateMode() const { return mUpdateMode; }
     UBYTE GetUpdateScope() const { return mUpdateScope; }
     bool IsUpdateRunning() const { return mUpdateRunning; }
@@ -343,7 +374,9 @@ protected:
     // scene's file is found damaged: when it is the loaded scene, idle and
     // unmodified, the copy in memory is dropped.
     void ForgetDamagedCopy(UWORD scene);
-    void StoreAllObjects(UWORD scene);
+    // start: set the machine going when it is idle (false when the caller
+    // goes on with the action queue itself).
+    void StoreAllObjects(UWORD scene, bool start = true);
     bool IsStoredRequesterValid() const
     {
         return mStoredRequesterHandle != INVALID_HANDLE && mStoredRequesterConnection != INVALID_CONNECTION;
@@ -402,6 +435,10 @@ protected:
     struct sLateAnswers {
         UBYTE owed = 0;
         ULONG lastGivenUp = 0;
+        // The connection whose single add was given up last: an object that
+        // answers late is slow, not silent, and its wait is not held
+        // against that connection's budget.
+        UWORD addConnection = INVALID_CONNECTION;
     };
     std::map<UWORD, sLateAnswers> mLateAnswers;
     // Ticks since the manager started, for the late answers' expiry.
@@ -439,8 +476,23 @@ protected:
     struct sQueuedRecall {
         UWORD mScene;
         bool mUndo;
+        UWORD mConnection;
     };
     std::deque<sQueuedRecall> mRecallQueue;
+    struct sWaitingStore {
+        UWORD mConnection;
+        UWORD mHandle;
+        UWORD mScene;
+    };
+    std::deque<sWaitingStore> mWaitingStores;
+    // Per connection, the ticks its single adds were waited on in the
+    // window that started at windowStart. An entry goes with its
+    // connection.
+    struct sAddWaits {
+        ULONG spent = 0;
+        ULONG windowStart = 0;
+    };
+    std::map<UWORD, sAddWaits> mAddWaits;
     std::vector<UWORD> mUpdateList;
     ULONG mAnnouncedActions = 0;
     ULONG mCachedFinds = 0;
@@ -461,6 +513,15 @@ private:
     static bool HoldsOnlyRecordsOf(const cSceneData& data, const char* name);
     void CheckActionQueue();
     void CheckRecallQueue();
+    // Starts the first waiting store when no store or update runs; true when
+    // one started. start as for StoreAllObjects.
+    bool StartWaitingStore(bool start);
+    // The head action is a single add whose connection has spent its wait
+    // budget of the current window.
+    bool HeadAddOverBudget();
+    // Counts one tick waited on the head action; true when it is a single
+    // add whose connection has now spent its budget.
+    bool ChargeHeadAddWait();
     void StartRecall(UWORD scene, bool undo);
     // Tells the clients the scene whose recall starts now.
     void AnnounceRecall(UWORD scene, bool undo);
@@ -489,7 +550,6 @@ private:
     void UploadBlock(const cTBNetMessage& message);
     void AbortUpload(const char* reason);
     void CompleteUpload();
-    void Undo();
     void TransferTest();
 
     void SetUpdateScope(const cTBNetMessage& message, bool automatic);

@@ -23,4 +23,12 @@ public:
     virtual eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
     // True when no file of the scene is left.
     virtual bool DeleteScene(UWORD scene) = 0;
+    // A user scene whose file a load has found damaged since the last call
+    // (each damage once, until the file is written, removed or read whole):
+    // true with scene set, false when there is none.
+    virtual bool TakeNewDamage(UWORD& scene)
+    {
+        (void)scene;
+        return false;
+    }
 };

@@ -173,11 +173,29 @@ void cUnitSceneStorageManager::ReportDamage(UWORD scene, const QString& path, co
     }
     mReportedDamage[scene] = why;
     TRACE_ERR("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+    if (scene < NUMBER_OF_USER_SCENES)
+        mNewDamage.set(scene);
 }
 
 void cUnitSceneStorageManager::ForgetDamage(UWORD scene)
 {
     mReportedDamage.erase(scene);
+    if (scene < NUMBER_OF_USER_SCENES)
+        mNewDamage.reset(scene);
+}
+
+bool cUnitSceneStorageManager::TakeNewDamage(UWORD& scene)
+{
+    if (mNewDamage.none())
+        return false;
+    for (UWORD s = 0; s < NUMBER_OF_USER_SCENES; ++s) {
+        if (mNewDamage.test(s)) {
+            mNewDamage.reset(s);
+            scene = s;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneHeader& header)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <bitset>
 #include <map>
 
 class QFile;
@@ -45,6 +46,7 @@ public:
     eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
     // A missing file is no error; false (traced) when the file stays.
     bool DeleteScene(UWORD scene) override;
+    bool TakeNewDamage(UWORD& scene) override;
 
     // The scene stream of an open device, to its end: false, with the scene
     // reset, when it is no whole scene or bytes follow it.
@@ -71,4 +73,6 @@ private:
     void ForgetDamage(UWORD scene);
 
     std::map<UWORD, QString> mReportedDamage;
+    // User scenes whose damage was logged and not yet taken.
+    std::bitset<NUMBER_OF_USER_SCENES> mNewDamage;
 };
