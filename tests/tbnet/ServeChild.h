@@ -67,6 +67,16 @@ struct sServer {
         }
         return mPort;
     }
+    // The port of the MIDI line, which a child started with --midi-port
+    // prints before READY; 0 when none came.
+    quint16 MidiPort()
+    {
+        Port();
+        for (const QByteArray& line : mOutput.split('\n'))
+            if (line.startsWith("MIDI\t"))
+                return quint16(line.mid(5).trimmed().toUInt());
+        return 0;
+    }
     // Sends SIGTERM; the exit code, or -1 when it did not end in the bound.
     int Terminate()
     {

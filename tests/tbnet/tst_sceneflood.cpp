@@ -5,13 +5,13 @@
 // answered OK within a bound far below what such a flood held it.
 
 #include "RawTBNetClient.h"
+#include "ServeChild.h"
 #include "TBNetTestSupport.h"
 #include "TBNetTypes.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,7 +19,6 @@
 
 #include <atomic>
 #include <iterator>
-#include <csignal>
 
 namespace ZRM_TOPIC
 {
@@ -28,71 +27,6 @@ namespace {
 
 constexpr UWORD A_REQUESTER = 0x0301;
 constexpr UWORD B_REQUESTER = 0x0302;
-
-// The child's resident set now and at its peak, in MB; -1 when unreadable.
-void ResidentMegabytes(qint64 pid, int& now, int& peak)
-{
-    now = peak = -1;
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 2 && words[0] == "VmRSS:")
-            now = int(words[1].toLongLong() / 1024);
-        if (words.size() >= 2 && words[0] == "VmHWM:")
-            peak = int(words[1].toLongLong() / 1024);
-    }
-}
-
-// A served unit with its MIDI port, in its own process and data folder;
-// what it writes goes to files there.
-struct sServer {
-    explicit sServer(const QString& data)
-        : mOutputPath(data + "/serve-output.txt")
-    {
-        mProcess.setStandardOutputFile(mOutputPath);
-        mProcess.setStandardErrorFile(data + "/serve-traces.txt");
-        mProcess.start(ZRM_HOST_PROGRAM, {"serve", "--port", "0", "--midi-port", "0", "--data", data});
-    }
-    ~sServer()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(10000);
-        }
-    }
-    // Reads the MIDI and READY lines; false when READY did not come in the bound.
-    bool Started()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (mPort == 0 && timer.elapsed() < 60000 && mProcess.state() != QProcess::NotRunning) {
-            mProcess.waitForFinished(100);
-            QFile file(mOutputPath);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                if (line.startsWith("READY\t"))
-                    mPort = quint16(line.mid(6).trimmed().toUInt());
-                if (line.startsWith("MIDI\t"))
-                    mMidiPort = quint16(line.mid(5).trimmed().toUInt());
-            }
-        }
-        return mPort != 0 && mMidiPort != 0;
-    }
-    int Terminate()
-    {
-        ::kill(pid_t(mProcess.processId()), SIGTERM);
-        if (!mProcess.waitForFinished(60000))
-            return -1;
-        return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
-    }
-    const QString mOutputPath;
-    QProcess mProcess;
-    quint16 mPort = 0;
-    quint16 mMidiPort = 0;
-};
 
 QByteArray Scene(UWORD number)
 {
@@ -201,11 +135,13 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     constexpr int MEMORY_BOUND_MB = 300;
     constexpr qint64 LOAD_MS = 3000;
     QTemporaryDir data;
-    sServer server(data.path());
-    QVERIFY(server.Started());
+    sServer server(data.path(), {"--midi-port", "0"});
+    const quint16 port = server.Port();
+    const quint16 midiPort = server.MidiPort();
+    QVERIFY(port != 0 && midiPort != 0);
     const qint64 pid = server.mProcess.processId();
     cRawClient a;
-    QVERIFY(a.Connect(server.mPort));
+    QVERIFY(a.Connect(port));
     const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
     QVERIFY(scenes != INVALID_HANDLE);
     // Scenes 0-3 stored, so that each recall sets every object.
@@ -217,11 +153,11 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     }
     QTcpSocket midi;
     if (route == "midi") {
-        midi.connectToHost(QHostAddress::LocalHost, server.mMidiPort);
+        midi.connectToHost(QHostAddress::LocalHost, midiPort);
         QVERIFY(midi.waitForConnected(60000));
     }
 
-    cStoringClient b(server.mPort);
+    cStoringClient b(port);
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.Stores() > 0, 60000);
 
