@@ -74,14 +74,14 @@ public:
     // Link entries (inform and delete entries together) that one network
     // connection's requests may make this object hold: LINK_ENTRIES_PER_PARAMETER
     // per parameter and LINK_ENTRIES_PER_OBJECT besides. A manager mirrors
-    // a parameter in one object of its own (its parameter hub, or a
-    // control's driver), now and then in a second (the assign mirror of
-    // "Mixer"); each mirror holds one inform entry here per parameter and,
-    // linked both ways, one delete entry: two entries per parameter for a
-    // driver of one parameter, about one for a hub (on "Mixer", 33,440
-    // parameters, a manager holds at most 37,538), so four leave room for
-    // two drivers on every parameter. A peer naming handles of its own
-    // could otherwise make one object hold, and walk, millions.
+    // a parameter in an object of its own (a parameter hub, a control's
+    // driver), which holds one inform entry here per parameter and, linked
+    // both ways, one delete entry; several views may mirror the same
+    // parameter. Counted while a manager showed every page and editor, the
+    // most it held on one object was 24 entries on one of 6 parameters
+    // (an analogue input), 68 on one of 33 and 29,410 on "Mixer" (33,440
+    // parameters): under half of the bound. A peer naming handles of its
+    // own could otherwise make one object hold, and walk, millions.
     // Over the whole unit (some 148,000 parameters in 4,600 objects) the
     // bound comes to about 740,000 entries per connection, some 40 MB.
     // Requests past it are refused as a link request to a parameter out of
