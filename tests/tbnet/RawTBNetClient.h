@@ -97,6 +97,13 @@ public:
         mSocket.waitForBytesWritten(60000);
     }
 
+    // Frames built by the caller, in one write.
+    void SendRaw(const QByteArray& frames)
+    {
+        mSocket.write(frames);
+        mSocket.waitForBytesWritten(60000);
+    }
+
     // Makes Next() a slow reader: at most `bytes` taken off the socket every
     // `milliseconds`, and no more than that held by the socket itself, so
     // the kernel's windows hold the rest back from the sender.

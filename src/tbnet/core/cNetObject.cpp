@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 cNetObject::cNetObject(const char* name, UWORD numberOfParameters, bool scanForTick,
                        bool scanForTock)
     : mNumberOfParameters(numberOfParameters)
@@ -35,16 +39,43 @@ cNetObject::cNetObject(const char* name, UWORD numberOfParameters, bool scanForT
     mRegistered = true;
 }
 
+namespace {
+uint64_t InformKey(UWORD index, UWORD connectionId, UWORD handle, UWORD destinationMethod)
+{
+    return uint64_t(index) << 48 | uint64_t(connectionId) << 32 | uint64_t(handle) << 16
+           | destinationMethod;
+}
+
+ULONG DeleteKey(UWORD connectionId, UWORD handle)
+{
+    return ULONG(connectionId) << 16 | handle;
+}
+
+// Link entries freed since the heap was last trimmed, all objects
+// together.
+std::atomic<size_t> gLinkEntriesFreed{0};
+// Entries freed (some 60 bytes each with their index) before the heap is
+// trimmed: a peer's burst of links given back, not every unsubscription.
+constexpr size_t TRIM_AFTER_LINK_ENTRIES = 16384;
+
+// A map emptied of most of a burst keeps the burst's bucket array unless
+// it is rebuilt smaller.
+template <typename tMap> void ShrinkAfterRemovals(tMap& map)
+{
+    if (map.empty()) {
+        if (map.bucket_count() > 64)
+            tMap().swap(map);
+    } else if (map.bucket_count() > 8 * map.size() + 64) {
+        map.rehash(0);
+    }
+}
+} // namespace
+
 cNetObject::~cNetObject()
 {
     if (mRegistered)
         TRACE_ERR("This object (%s) should have been unregistered by now", NameForTrace());
     FreeInformLists();
-    while (mDeleteList) {
-        sDeleteEntry* next = mDeleteList->mNext;
-        delete mDeleteList;
-        mDeleteList = next;
-    }
 }
 
 void cNetObject::YourHandleIs(UWORD handle, const char* name)
@@ -69,17 +100,11 @@ void cNetObject::Unregister()
     // it, and the source's handle stayed named after its end. Each
     // (connection, handle) hears it once, in key order.
     std::vector<ULONG> linked;
-    auto key = [](UWORD connectionId, UWORD handle) { return ULONG(connectionId) << 16 | handle; };
-    while (mDeleteList) {
-        sDeleteEntry* entry = mDeleteList;
-        mDeleteList = entry->mNext;
-        linked.push_back(key(entry->mConnectionId, entry->mHandle));
-        delete entry;
-    }
-    if (mInformLists)
-        for (UWORD i = 0; i < mNumberOfParameters; ++i)
-            for (sInformEntry* e = mInformLists[i]; e; e = e->mNext)
-                linked.push_back(key(e->mConnectionId, e->mHandle));
+    linked.reserve(mDeleteCounts.size() + mInformEntries.size());
+    for (const auto& d : mDeleteCounts)
+        linked.push_back(d.first);
+    for (const auto& i : mInformEntries)
+        linked.push_back(DeleteKey(i.second.mConnectionId, i.second.mHandle));
     std::sort(linked.begin(), linked.end());
     linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
     for (ULONG k : linked)
@@ -89,18 +114,87 @@ void cNetObject::Unregister()
 
 void cNetObject::FreeInformLists()
 {
-    if (!mInformLists)
-        return;
-    for (UWORD i = 0; i < mNumberOfParameters; ++i) {
-        sInformEntry* entry = mInformLists[i];
-        while (entry) {
-            sInformEntry* next = entry->mNext;
-            delete entry;
-            entry = next;
-        }
-    }
+    const size_t freed = mInformEntries.size() + mDeleteCounts.size();
+    decltype(mInformEntries)().swap(mInformEntries);
+    decltype(mDeleteCounts)().swap(mDeleteCounts);
+    mLinkTallies.clear();
     delete[] mInformLists;
     mInformLists = nullptr;
+    EntriesRemoved(freed);
+}
+
+void cNetObject::Unlink(UWORD index, sInformEntry& entry)
+{
+    if (entry.mPrevious)
+        entry.mPrevious->mNext = entry.mNext;
+    else
+        mInformLists[index] = entry.mNext;
+    if (entry.mNext)
+        entry.mNext->mPrevious = entry.mPrevious;
+}
+
+cNetObject::sLinkTally* cNetObject::Tally(UWORD connectionId)
+{
+    for (sLinkTally& t : mLinkTallies)
+        if (t.mConnectionId == connectionId)
+            return &t;
+    return nullptr;
+}
+
+void cNetObject::CountEntry(UWORD connectionId, int delta)
+{
+    if (connectionId == LOCAL_CONNECTION)
+        return;
+    sLinkTally* tally = Tally(connectionId);
+    if (!tally) {
+        if (delta < 0)
+            return;
+        mLinkTallies.push_back({connectionId, false, 0});
+        tally = &mLinkTallies.back();
+    }
+    tally->mEntries = ULONG(long(tally->mEntries) + delta);
+}
+
+bool cNetObject::OverLinkBound(UWORD connectionId, UWORD requestConnectionId)
+{
+    if (requestConnectionId == LOCAL_CONNECTION || connectionId == LOCAL_CONNECTION)
+        return false;
+    sLinkTally* tally = Tally(connectionId);
+    if (!tally || tally->mEntries < GetLinkEntryBound())
+        return false;
+    // Once per connection and object: a peer past the bound sends them by
+    // the thousand.
+    if (!tally->mRefusalTraced) {
+        tally->mRefusalTraced = true;
+        TRACE("Link requests of connection %d to %s refused: it holds %lu link entries there, the most one connection may",
+              int(connectionId), NameForTrace(), static_cast<unsigned long>(tally->mEntries));
+    }
+    return true;
+}
+
+void cNetObject::EntriesRemoved(size_t count)
+{
+    // Freed entries lie spread over the heap among what stays; glibc keeps
+    // their pages unless asked. Asked once per burst's worth.
+    if (count == 0 || gLinkEntriesFreed.fetch_add(count) + count < TRIM_AFTER_LINK_ENTRIES)
+        return;
+    gLinkEntriesFreed = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+ULONG cNetObject::GetLinkEntryBound() const
+{
+    return LINK_ENTRIES_PER_PARAMETER * mNumberOfParameters + LINK_ENTRIES_PER_OBJECT;
+}
+
+ULONG cNetObject::GetLinkEntryCount(UWORD connectionId) const
+{
+    for (const sLinkTally& t : mLinkTallies)
+        if (t.mConnectionId == connectionId)
+            return t.mEntries;
+    return 0;
 }
 
 void cNetObject::SendSystemMessage(UWORD connectionId, UWORD handle, UWORD method)
@@ -173,30 +267,32 @@ void cNetObject::ActionTock()
 
 void cNetObject::ConnectionTerminated(UWORD connectionId, bool)
 {
-    if (mInformLists) {
-        for (UWORD i = 0; i < mNumberOfParameters; ++i) {
-            sInformEntry** link = &mInformLists[i];
-            while (*link) {
-                sInformEntry* entry = *link;
-                if (entry->mConnectionId == connectionId) {
-                    *link = entry->mNext;
-                    delete entry;
-                } else {
-                    link = &entry->mNext;
-                }
-            }
-        }
-    }
-    sDeleteEntry** link = &mDeleteList;
-    while (*link) {
-        sDeleteEntry* entry = *link;
-        if (entry->mConnectionId == connectionId) {
-            *link = entry->mNext;
-            delete entry;
+    size_t removed = 0;
+    for (auto it = mInformEntries.begin(); it != mInformEntries.end();) {
+        if (it->second.mConnectionId == connectionId) {
+            Unlink(UWORD(it->first >> 48), it->second);
+            it = mInformEntries.erase(it);
+            ++removed;
         } else {
-            link = &entry->mNext;
+            ++it;
         }
     }
+    for (auto it = mDeleteCounts.begin(); it != mDeleteCounts.end();) {
+        if (UWORD(it->first >> 16) == connectionId) {
+            it = mDeleteCounts.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    mLinkTallies.erase(std::remove_if(mLinkTallies.begin(), mLinkTallies.end(),
+                                      [connectionId](const sLinkTally& t) { return t.mConnectionId == connectionId; }),
+                       mLinkTallies.end());
+    if (removed == 0)
+        return;
+    ShrinkAfterRemovals(mInformEntries);
+    ShrinkAfterRemovals(mDeleteCounts);
+    EntriesRemoved(removed);
 }
 
 void cNetObject::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD, UWORD sourceMethod)
@@ -233,14 +329,18 @@ void cNetObject::AddObjectToInformList(const cTBNetMessage& message)
         return;
     }
 
-    for (sInformEntry* e = mInformLists[index]; e; e = e->mNext) {
-        if (e->mConnectionId == connectionId && e->mHandle == handle
-            && e->mDestinationMethod == destinationMethod)
-            return;
-    }
+    const uint64_t key = InformKey(index, connectionId, handle, destinationMethod);
+    if (mInformEntries.count(key))
+        return;
+    if (OverLinkBound(connectionId, message.mConnectionId))
+        return;
 
-    mInformLists[index] =
-        new sInformEntry{connectionId, handle, destinationMethod, datagram, mInformLists[index]};
+    sInformEntry& entry = mInformEntries[key];
+    entry = sInformEntry{connectionId, handle, destinationMethod, datagram, mInformLists[index], nullptr};
+    if (entry.mNext)
+        entry.mNext->mPrevious = &entry;
+    mInformLists[index] = &entry;
+    CountEntry(connectionId, 1);
     SendSystemMessage(connectionId, handle, M_OBJECT_ADD_TO_DELETE_LIST);
 
     if (sync)
@@ -269,44 +369,41 @@ void cNetObject::RemoveObjectFromInformList(const cTBNetMessage& message)
         return;
     }
 
-    sInformEntry** link = &mInformLists[index];
-    while (*link) {
-        sInformEntry* e = *link;
-        if (e->mConnectionId == connectionId && e->mHandle == handle
-            && e->mDestinationMethod == destinationMethod) {
-            *link = e->mNext;
-            delete e;
-            SendSystemMessage(connectionId, handle, M_OBJECT_REMOVE_FROM_DELETE_LIST);
-            return;
-        }
-        link = &e->mNext;
-    }
+    const auto found = mInformEntries.find(InformKey(index, connectionId, handle, destinationMethod));
+    if (found == mInformEntries.end())
+        return;
+    Unlink(index, found->second);
+    mInformEntries.erase(found);
+    CountEntry(connectionId, -1);
+    ShrinkAfterRemovals(mInformEntries);
+    EntriesRemoved(1);
+    SendSystemMessage(connectionId, handle, M_OBJECT_REMOVE_FROM_DELETE_LIST);
 }
 
 void cNetObject::AddObjectToDeleteList(const cTBNetMessage& message)
 {
-    for (sDeleteEntry* e = mDeleteList; e; e = e->mNext) {
-        if (e->mConnectionId == message.mConnectionId && e->mHandle == message.mSource) {
-            ++e->mReferenceCount;
-            return;
-        }
+    const ULONG key = DeleteKey(message.mConnectionId, message.mSource);
+    const auto found = mDeleteCounts.find(key);
+    if (found != mDeleteCounts.end()) {
+        ++found->second;
+        return;
     }
-    mDeleteList = new sDeleteEntry{message.mConnectionId, message.mSource, 1, mDeleteList};
+    if (OverLinkBound(message.mConnectionId, message.mConnectionId))
+        return;
+    mDeleteCounts.emplace(key, UWORD(1));
+    CountEntry(message.mConnectionId, 1);
 }
 
 void cNetObject::DecrementDeleteListRefCount(const cTBNetMessage& message)
 {
-    sDeleteEntry** link = &mDeleteList;
-    while (*link) {
-        sDeleteEntry* e = *link;
-        if (e->mConnectionId == message.mConnectionId && e->mHandle == message.mSource) {
-            if (--e->mReferenceCount == 0) {
-                *link = e->mNext;
-                delete e;
-            }
-            return;
-        }
-        link = &e->mNext;
+    const auto found = mDeleteCounts.find(DeleteKey(message.mConnectionId, message.mSource));
+    if (found == mDeleteCounts.end())
+        return;
+    if (--found->second == 0) {
+        mDeleteCounts.erase(found);
+        CountEntry(message.mConnectionId, -1);
+        ShrinkAfterRemovals(mDeleteCounts);
+        EntriesRemoved(1);
     }
 }
 
@@ -314,46 +411,37 @@ void cNetObject::ObjectDeleted(const cTBNetMessage& message)
 {
     const UWORD connectionId = message.mConnectionId;
     const UWORD handle = message.mSource;
-    if (mInformLists) {
-        for (UWORD i = 0; i < mNumberOfParameters; ++i) {
-            sInformEntry** link = &mInformLists[i];
-            while (*link) {
-                sInformEntry* e = *link;
-                if (e->mConnectionId == connectionId && e->mHandle == handle) {
-                    *link = e->mNext;
-                    delete e;
-                } else {
-                    link = &e->mNext;
-                }
-            }
+    size_t removed = 0;
+    for (auto it = mInformEntries.begin(); it != mInformEntries.end();) {
+        if (it->second.mConnectionId == connectionId && it->second.mHandle == handle) {
+            Unlink(UWORD(it->first >> 48), it->second);
+            it = mInformEntries.erase(it);
+            CountEntry(connectionId, -1);
+            ++removed;
+        } else {
+            ++it;
         }
     }
-    sDeleteEntry** link = &mDeleteList;
-    while (*link) {
-        sDeleteEntry* e = *link;
-        if (e->mConnectionId == connectionId && e->mHandle == handle) {
-            *link = e->mNext;
-            delete e;
-            return;
-        }
-        link = &e->mNext;
+    if (mDeleteCounts.erase(DeleteKey(connectionId, handle)) != 0) {
+        CountEntry(connectionId, -1);
+        ++removed;
     }
+    if (removed == 0)
+        return;
+    ShrinkAfterRemovals(mInformEntries);
+    ShrinkAfterRemovals(mDeleteCounts);
+    EntriesRemoved(removed);
 }
 
 UWORD cNetObject::GetDeleteListCount(UWORD connectionId, UWORD handle) const
 {
-    for (sDeleteEntry* e = mDeleteList; e; e = e->mNext)
-        if (e->mConnectionId == connectionId && e->mHandle == handle)
-            return e->mReferenceCount;
-    return 0;
+    const auto found = mDeleteCounts.find(DeleteKey(connectionId, handle));
+    return found == mDeleteCounts.end() ? 0 : found->second;
 }
 
 size_t cNetObject::GetDeleteListLength() const
 {
-    size_t length = 0;
-    for (sDeleteEntry* e = mDeleteList; e; e = e->mNext)
-        ++length;
-    return length;
+    return mDeleteCounts.size();
 }
 
 void cNetObject::InformOtherObjects(const cTBNetMessage& message)

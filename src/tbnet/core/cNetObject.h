@@ -19,6 +19,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class cNetObject
 {
@@ -68,19 +71,39 @@ public:
     // Entries on the delete list (objects that inform this one).
     size_t GetDeleteListLength() const;
 
+    // Link entries (inform and delete entries together) that one network
+    // connection's requests may make this object hold: LINK_ENTRIES_PER_PARAMETER
+    // per parameter and LINK_ENTRIES_PER_OBJECT besides. A manager mirrors
+    // a parameter in an object of its own (a parameter hub, a control's
+    // driver), which holds one inform entry here per parameter and, linked
+    // both ways, one delete entry; several views may mirror the same
+    // parameter. Counted while a manager showed every page and editor, the
+    // most it held on one object was 24 entries on one of 6 parameters
+    // (an analogue input), 68 on one of 33 and 29,410 on "Mixer" (33,440
+    // parameters): under half of the bound. A peer naming handles of its
+    // own could otherwise make one object hold, and walk, millions.
+    // Over the whole unit (some 148,000 parameters in 4,600 objects) the
+    // bound comes to about 740,000 entries per connection, some 40 MB.
+    // Requests past it are refused as a link request to a parameter out of
+    // range is: traced and dropped, no answer. Subscriptions this process
+    // asks for itself are never refused.
+    static constexpr ULONG LINK_ENTRIES_PER_PARAMETER = 4;
+    static constexpr ULONG LINK_ENTRIES_PER_OBJECT = 32;
+    ULONG GetLinkEntryBound() const;
+    // Link entries held for connectionId (inform entries naming it and its
+    // delete entries); 0 for the local connection, which is not counted.
+    ULONG GetLinkEntryCount(UWORD connectionId) const;
+
 protected:
+    // A parameter's inform list runs newest first through mNext (derived
+    // objects walk it); mPrevious lets an entry leave it at once.
     struct sInformEntry {
         UWORD mConnectionId;
         UWORD mHandle;
         UWORD mDestinationMethod;
         UBYTE mDatagram;
         sInformEntry* mNext;
-    };
-    struct sDeleteEntry {
-        UWORD mConnectionId;
-        UWORD mHandle;
-        UWORD mReferenceCount;
-        sDeleteEntry* mNext;
+        sInformEntry* mPrevious;
     };
 
     // From inside ActionTick (syscall thread): the object leaves the tick
@@ -91,9 +114,10 @@ protected:
     void SendSystemMessage(UWORD connectionId, UWORD handle, UWORD method);
 
     const char* mName = nullptr;
-    sDeleteEntry* mDeleteList = nullptr;
     bool mRegistered = false;
     UWORD mNumberOfParameters;
+    // Heads of the inform lists, one per parameter; the entries themselves
+    // live in mInformEntries.
     sInformEntry** mInformLists = nullptr;
     cTBNetMessage mInformMessage;
     UWORD mHandle = INVALID_HANDLE;
@@ -109,8 +133,31 @@ private:
     // Made with tick scanning; fixed before the object is shared.
     bool mTickScanned = false;
 
+    struct sLinkTally {
+        UWORD mConnectionId;
+        bool mRefusalTraced;
+        ULONG mEntries;
+    };
+
     const char* NameForTrace() const { return mName ? mName : "(unregistered)"; }
     void FreeInformLists();
+    void Unlink(UWORD index, sInformEntry& entry);
+    sLinkTally* Tally(UWORD connectionId);
+    void CountEntry(UWORD connectionId, int delta);
+    // Whether a new entry for connectionId, asked for by a message that
+    // came in on requestConnectionId, is over the bound (traced once).
+    bool OverLinkBound(UWORD connectionId, UWORD requestConnectionId);
+    void EntriesRemoved(size_t count);
+
+    // Every inform entry, keyed by parameter index, connection id, handle
+    // and destination method (16 bits each, in that order from the top):
+    // a subscription is found without walking its list. Entries keep their
+    // address in the map while they are in it.
+    std::unordered_map<uint64_t, sInformEntry> mInformEntries;
+    // The delete list: reference counts keyed by connection id and handle.
+    std::unordered_map<ULONG, UWORD> mDeleteCounts;
+    // Entries held per network connection (inform and delete entries).
+    std::vector<sLinkTally> mLinkTallies;
 
     cNetObject(const cNetObject&) = delete;
     cNetObject& operator=(const cNetObject&) = delete;
