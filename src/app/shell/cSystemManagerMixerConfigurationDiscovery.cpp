@@ -157,6 +157,12 @@ void cSystemManagerMixerConfigurationDiscovery::InputStereoPairChangedSlot(int p
 
 void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot()
 {
+    // The structure is taken in at once, so that whatever is built meanwhile
+    // is built on it; only the owner's rebuild waits for the run's end.
+    if (!mConfigurationInformed)
+        mUntoldNumberOfZones = mNumberOfZones;
+    if (!TakeConfiguration())
+        return;
     mConfigurationInformed = true;
     ScheduleTell();
 }
@@ -195,7 +201,7 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     duration.start();
     if (mConfigurationInformed) {
         mConfigurationInformed = false;
-        TakeConfiguration();
+        mListener.ZonesMixConfigChanged(mUntoldNumberOfZones);
     }
     const quint32 informed = mInformedPairs;
     mInformedPairs = 0;
@@ -214,16 +220,15 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     mSinceTold.start();
 }
 
-void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
+bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
-        return;
+        return false;
     const QList<int> v = mReceiveConfiguration->value();
     if (v.size() < MESSAGE_LENGTH) {
         TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
-        return;
+        return false;
     }
-    const int previousNumberOfZones = mNumberOfZones;
     mNumberOfZones = v.at(0);
     mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
 
@@ -251,7 +256,7 @@ void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
     }
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
-    mListener.ZonesMixConfigChanged(previousNumberOfZones);
+    return true;
 }
 
 void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)
