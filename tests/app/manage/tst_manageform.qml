@@ -56,12 +56,13 @@ Item {
                 tryCompare(row(scene), "hasData", false, 60000)
             }
         }
-        // Rows of the application's log holding fragment.
+        // Rows of this run of the application's log holding fragment (the
+        // log kept from an earlier run comes back as old rows).
         function logRows(fragment) {
             var rows = systemManager.eventLogLocal
             var n = 0
             for (var i = 0; i < rows.length; ++i)
-                if (rows[i].text.indexOf(fragment) >= 0)
+                if (!rows[i].old && rows[i].text.indexOf(fragment) >= 0)
                     ++n
             return n
         }
