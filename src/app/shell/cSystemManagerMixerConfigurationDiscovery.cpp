@@ -157,12 +157,6 @@ void cSystemManagerMixerConfigurationDiscovery::InputStereoPairChangedSlot(int p
 
 void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot()
 {
-    // The structure is taken in at once, so that whatever is built meanwhile
-    // is built on it; only the owner's rebuild waits for the run's end.
-    if (!mConfigurationInformed)
-        mUntoldNumberOfZones = mNumberOfZones;
-    if (!TakeConfiguration())
-        return;
     mConfigurationInformed = true;
     ScheduleTell();
 }
@@ -201,7 +195,7 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     duration.start();
     if (mConfigurationInformed) {
         mConfigurationInformed = false;
-        mListener.ZonesMixConfigChanged(mUntoldNumberOfZones);
+        TakeConfiguration();
     }
     const quint32 informed = mInformedPairs;
     mInformedPairs = 0;
@@ -220,15 +214,16 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     mSinceTold.start();
 }
 
-bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
+void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
-        return false;
+        return;
     const QList<int> v = mReceiveConfiguration->value();
     if (v.size() < MESSAGE_LENGTH) {
         TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
-        return false;
+        return;
     }
+    const int previousNumberOfZones = mNumberOfZones;
     mNumberOfZones = v.at(0);
     mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
 
@@ -256,7 +251,7 @@ bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
     }
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
-    return true;
+    mListener.ZonesMixConfigChanged(previousNumberOfZones);
 }
 
 void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)

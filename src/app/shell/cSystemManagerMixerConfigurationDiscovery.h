@@ -32,9 +32,8 @@
 // quiet for QUIET_MS, or MAX_TELL_GAP_MS after its first untold inform at
 // the latest: the GUI thread keeps time for the user's clicks, and links
 // are rarely made for objects the unit is about to end. The input pair
-// queries answer the last value informed, and the zone structure is taken
-// in at once too, so that backends built while a telling waits are built on
-// the unit's structure.
+// queries answer the last value informed; the zone structure is taken in
+// when it is told.
 
 #include "cMixerConfiguration.h"
 
@@ -154,8 +153,7 @@ public slots:
 private:
     void ScheduleTell();
     void TellPending();
-    // Takes the configuration inform into the mirror; false when it is not one.
-    bool TakeConfiguration();
+    void TakeConfiguration();
 
     cMixerConfigurationListener& mListener;
     cParamHub* mReceiveHub = nullptr;
@@ -178,8 +176,6 @@ private:
     // Bit k: pair k's flag was informed since the last telling.
     quint32 mInformedPairs = 0;
     bool mConfigurationInformed = false;
-    // The number of zones the owner was last told of.
-    int mUntoldNumberOfZones = 0;
     bool mTellPosted = false;
     bool mFolding = true;
     QTimer mTellTimer;
