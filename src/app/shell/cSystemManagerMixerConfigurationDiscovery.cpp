@@ -163,7 +163,9 @@ void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZo
 
 void cSystemManagerMixerConfigurationDiscovery::ScheduleTell()
 {
-    if (!mFolding) {
+    // Until the connection's first configuration is in, each inform is told
+    // at once: the owner builds its pages on the first values as they come.
+    if (!mFolding || !mConfigurationTaken) {
         TellPending();
         return;
     }
@@ -251,6 +253,7 @@ void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
     }
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
+    mConfigurationTaken = true;
     mListener.ZonesMixConfigChanged(previousNumberOfZones);
 }
 

@@ -26,8 +26,9 @@
 // at once but tells its owner of a run of them once, after the run, with
 // the last values: the owner's rebuild (pages, backends, links) is far
 // dearer than an inform, so its work follows what a user can see rather
-// than the writer's rate. An inform after a quiet time is told at once,
-// posted behind the informs already queued. Informs that come within twice
+// than the writer's rate. The connection's first values are told as they
+// come. Later, an inform after a quiet time is told at once, posted behind
+// the informs already queued. Informs that come within twice
 // the last telling's time of it make a run, told once the run has been
 // quiet for QUIET_MS, or MAX_TELL_GAP_MS after its first untold inform at
 // the latest: the GUI thread keeps time for the user's clicks, and links
@@ -176,6 +177,8 @@ private:
     // Bit k: pair k's flag was informed since the last telling.
     quint32 mInformedPairs = 0;
     bool mConfigurationInformed = false;
+    // The connection's first configuration was taken in.
+    bool mConfigurationTaken = false;
     bool mTellPosted = false;
     bool mFolding = true;
     QTimer mTellTimer;
