@@ -102,6 +102,8 @@ void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
     QVERIFY(f.mMirror->SetZonesConfig(12, Pairs({0}), Ways({{0, 3}}), false));
     QVERIFY(f.mHost.mBusy);
     Tick();
+    // A run of informs is told once it has been quiet a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(int(*f.Unit().mNumberOfZones), 12);
     QCOMPARE(int(f.Unit().mXOverWays[1]), 3); // the right zone took the left's ways
@@ -178,6 +180,8 @@ void tst_MixerConfigurationMirror::setZonesConfigSendsOnlyChangesAndHoldsBusyFor
     // The mirror's own values: nothing goes out.
     QVERIFY(!f.mMirror->SetZonesConfig(52, Pairs({}), Ways({}), false));
     Tick();
+    // A run of informs is told once it has been quiet a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     QCOMPARE(f.mHost.mConfigurations, before);
     QVERIFY(!f.mHost.mBusy);
 
@@ -185,6 +189,8 @@ void tst_MixerConfigurationMirror::setZonesConfigSendsOnlyChangesAndHoldsBusyFor
     QVERIFY(f.mMirror->SetZonesConfig(52, Pairs({3}), Ways({}), false));
     QVERIFY(!f.mHost.mBusy);
     Tick();
+    // A run of informs is told once it has been quiet a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     QCOMPARE(f.mHost.mConfigurations, before + 1);
     QVERIFY(f.mMirror->IsZoneStereoPair(3));
     QVERIFY(bool(f.Unit().mZoneStereoPairs[3]));
@@ -195,6 +201,8 @@ void tst_MixerConfigurationMirror::setZonesConfigSendsOnlyChangesAndHoldsBusyFor
     QVERIFY(f.mHost.mBusy);
     QCOMPARE(f.mMirror->NumberOfZones(), 52); // only the unit's answer moves the mirror
     Tick();
+    // A run of informs is told once it has been quiet a while.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(f.mMirror->NumberOfZones(), 16);
     QCOMPARE(f.mHost.mJournal.mid(f.mHost.mJournal.indexOf("busy")), QStringList() << "busy" << "config 52");
