@@ -164,11 +164,12 @@ void tst_CCFlood::documentRequestFloodLeavesTheUnitSmallAndOthersServed()
     if (flooderLeaves)
         flooder.Abort();
     // The unit comes back to about where it started once the burst's work
-    // is done, whether the flooder left or stays silent.
+    // is done, whether the flooder left or stays silent. A sanitizer's
+    // shadow memory never comes back: no wait for it there.
     int now = ResidentNow(pid);
     QElapsedTimer settle;
     settle.start();
-    while ((now < 0 || now > start + MEMORY_FLAT_MB) && settle.elapsed() < WAIT_MS) {
+    while (!SANITIZED_BUILD && (now < 0 || now > start + MEMORY_FLAT_MB) && settle.elapsed() < WAIT_MS) {
         QTest::qWait(200);
         now = ResidentNow(pid);
         peak = std::max(peak, now);
