@@ -15,10 +15,10 @@
 // Per route, one line: the child's resident memory before the load, its
 // peak (the kernel's high-water mark, so nothing between samples is
 // missed), its memory at the end of the settle time, the descriptors it
-// holds before, at the most seen (sampled every 50 ms) and after, B's slowest answer
-// (">=" when a request was still unanswered when the route ended) and how
-// many were answered (for stores: accepted, refused, and the last refusal
-// after the load ended), and what the route itself did.
+// holds before, at the most seen (sampled every 50 ms) and after, B's
+// slowest answer (">=" when a request was still unanswered when the route
+// ended) and how many were answered (for stores: accepted, refused, and
+// the last refusal after the load ended), and what the route itself did.
 //
 //   bench_flood_routes [--seconds S] [--settle S] [--cap MB] [--list] [ROUTE...]
 //
