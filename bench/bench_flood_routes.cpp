@@ -4,17 +4,21 @@
 // own data folder, so its memory is the unit's alone). A measuring client B
 // connects first and, on its own thread, asks "Box Identification" of the
 // registry every 20 ms (and, where a route holds the scene manager, stores
-// a scene every fifth round) for the whole route, beside the load. Then a
-// flooding peer A works one way in as fast as the unit takes it for the
-// load time, leaves, and the unit is given the settle time to drain. Both
-// send a keep-alive each second after their Hello, as a manager does.
+// a scene every fifth round, or after every find) for the whole route,
+// beside the load. Then a flooding peer A (or several) works one way in as
+// fast as the unit takes it for the load time, leaves, and the unit is
+// given the settle time to drain. Both send a keep-alive each second after
+// their Hello, as a manager does. The secure MIDI route first installs a
+// key pair and security level 1 on a first run of the unit over the same
+// data folder, which then starts again.
 //
 // Per route, one line: the child's resident memory before the load, its
 // peak (the kernel's high-water mark, so nothing between samples is
-// missed), its memory at the end of the settle time, B's slowest answer
-// (">=" when a request was still unanswered when the route ended) and how
-// many were answered (for stores: accepted, refused, and the last refusal
-// after the load ended), and what the route itself did.
+// missed), its memory at the end of the settle time, the descriptors it
+// holds before, at the most seen (sampled every 50 ms) and after, B's
+// slowest answer (">=" when a request was still unanswered when the route
+// ended) and how many were answered (for stores: accepted, refused, and
+// the last refusal after the load ended), and what the route itself did.
 //
 //   bench_flood_routes [--seconds S] [--settle S] [--cap MB] [--list] [ROUTE...]
 //
@@ -30,6 +34,8 @@
 
 #include "TBNetTypes.h"
 #include "audio/cChannelMapper.h"
+#include "cNetObject.h"
+#include "cTBNetFileTransfer.h"
 #include "midi/cConfigManager.h"
 
 #include <QByteArray>
@@ -38,14 +44,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSslSocket>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -439,6 +449,19 @@ void Memory(qint64 pid, int& now, int& peak)
     }
 }
 
+// Descriptors pid holds, -1 when unreadable.
+int Descriptors(qint64 pid)
+{
+    DIR* folder = ::opendir(QString("/proc/%1/fd").arg(pid).toLocal8Bit().constData());
+    if (!folder)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(folder))
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    ::closedir(folder);
+    return count;
+}
+
 qint64 BytesUnder(const QString& folder)
 {
     qint64 total = 0;
@@ -492,6 +515,14 @@ public:
         }
         return false;
     }
+    // SIGTERM, as a shut-down in order; false when it did not end in time.
+    bool Terminate()
+    {
+        gChild.store(0);
+        ::kill(pid_t(mProcess.processId()), SIGTERM);
+        return mProcess.waitForFinished(60000) && mProcess.exitStatus() == QProcess::NormalExit
+               && mProcess.exitCode() == 0;
+    }
     qint64 Pid() const { return mProcess.processId(); }
     const QString mData;
     quint16 mPort = 0;
@@ -511,8 +542,10 @@ public:
     static constexpr UWORD FINDER = 0x0B01;
     static constexpr UWORD STORER = 0x0B02;
 
-    bool Start(quint16 port, bool stores)
+    // B stores after every storeEvery-th find.
+    bool Start(quint16 port, bool stores, int storeEvery = 5)
     {
+        mStoreEvery = std::max(1, storeEvery);
         const auto deadline = After(60);
         if (!mPeer.Connect(port, deadline) || !mPeer.SayHello(deadline))
             return false;
@@ -582,7 +615,7 @@ private:
                 break;
             }
             ++mFinds;
-            if (mStores && round % 5 == 4) {
+            if (mStores && round % mStoreEvery == mStoreEvery - 1) {
                 const qint64 storeMs = Ask(store, STORER, answered, method);
                 mSlowestStore = std::max(mSlowestStore, storeMs);
                 if (!answered) {
@@ -601,6 +634,7 @@ private:
 
     cPeer mPeer;
     UWORD mScenes = INVALID_HANDLE;
+    int mStoreEvery = 5;
     std::atomic<bool> mStop{false};
     std::atomic<tClock::rep> mLoadEnd{0};
     std::thread mThread;
@@ -713,17 +747,17 @@ void MapperTables(sContext& c, int copies)
     c.mFigure = Count(n) + " tables written";
 }
 
-// After a login to "Custom Controller Config Manager" (the first profile,
-// "Admin", with its blank password), whole-file requests, 2,000 a write.
-void ControllerRequests(sContext& c)
+// A logged in to "Custom Controller Config Manager" as the first profile,
+// "Admin", with its blank password: the server's handle, or INVALID_HANDLE
+// (c's error set).
+UWORD LogInToController(cPeer& a, sContext& c)
 {
     using CustomController::cConfigManager;
-    cPeer a;
     if (!ConnectA(a, c))
-        return;
+        return INVALID_HANDLE;
     const UWORD server = FindOrFail(a, c, "Custom Controller Config Manager");
     if (server == INVALID_HANDLE)
-        return;
+        return INVALID_HANDLE;
     const QByteArray login =
         cConfigManager::LoginHash("Admin") + '\0' + cConfigManager::LoginHash(std::string()) + '\0';
     sFrame reply;
@@ -731,8 +765,19 @@ void ControllerRequests(sContext& c)
         || !a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, After(60))
         || reply.mMethod != M_REPLY_OK) {
         c.mError = "login refused";
-        return;
+        return INVALID_HANDLE;
     }
+    return server;
+}
+
+// After a login, whole-file requests, 2,000 a write.
+void ControllerRequests(sContext& c)
+{
+    using CustomController::cConfigManager;
+    cPeer a;
+    const UWORD server = LogInToController(a, c);
+    if (server == INVALID_HANDLE)
+        return;
     qint64 replies = 0;
     a.mOnFrame = [&replies](const sFrame& f) {
         if (f.mDestination == A_HANDLE)
@@ -740,6 +785,57 @@ void ControllerRequests(sContext& c)
     };
     const qint64 n = Flood(a, c, {Frame(server, A_HANDLE, cConfigManager::M_GET_FULL_CONFIG)}, 2000);
     c.mFigure = Count(n) + " requests sent, " + Count(replies) + " answers read";
+}
+
+// After a login, request paths (method 259: ULONG request id, the path
+// zero-terminated), each a path of its own, so that the server has every
+// one to resolve and remember: short ones ("mute/ip/N"), 2,000 a write, or
+// 60,000-byte ones (a number and then 'x's), 16 a write. Answers (257) are
+// counted.
+void ControllerPaths(sContext& c, bool longPaths)
+{
+    using CustomController::cConfigManager;
+    cPeer a;
+    const UWORD server = LogInToController(a, c);
+    if (server == INVALID_HANDLE)
+        return;
+    qint64 answers = 0;
+    a.mKeep = false;
+    a.mOnFrame = [&answers](const sFrame& f) {
+        if (f.mDestination == A_HANDLE && f.mMethod == cConfigManager::M_NAME_PARAM_ANSWER)
+            ++answers;
+    };
+    constexpr int LONG_PATH = 60000;
+    const int perWrite = longPaths ? 16 : 2000;
+    quint32 id = 0;
+    qint64 sent = 0;
+    qint64 bytes = 0;
+    while (c.Loading()) {
+        QByteArray write;
+        for (int i = 0; i < perWrite; ++i, ++id) {
+            QByteArray payload;
+            PutWord(payload, UWORD(id >> 16));
+            PutWord(payload, UWORD(id & 0xFFFF));
+            if (longPaths) {
+                const QByteArray number = QByteArray::number(id) + '/';
+                payload += number + QByteArray(LONG_PATH - number.size(), 'x');
+            } else {
+                payload += "mute/ip/" + QByteArray::number(id);
+            }
+            payload += '\0';
+            write += Frame(server, A_HANDLE, cConfigManager::M_REQUEST_NAME_PARAM, payload);
+        }
+        if (!a.Write(write, c.mEnd, c.mCapped))
+            break;
+        sent += perWrite;
+        bytes += write.size();
+    }
+    a.Pump();
+    c.mFigure = QString("%1 %2 paths sent (%3 MB), %4 answered by the load's end")
+                    .arg(sent)
+                    .arg(longPaths ? "60,000-byte" : "short")
+                    .arg(bytes / (1024 * 1024))
+                    .arg(answers);
 }
 
 // Datagrams after a Hello that names our datagram port: each about 60 KB
@@ -1034,11 +1130,253 @@ void CertificateUpload(sContext& c, std::atomic<qint64>& diskPeak, qint64 diskSt
                     .arg((diskPeak.load() - diskStart) / (1024 * 1024));
 }
 
+// The pair the secure MIDI route installs: a throwaway EC P-256 key and a
+// self-signed certificate for it, valid until 2126, made once with openssl
+// for this benchmark (Qt makes no keys).
+const char FLOOD_TLS_KEY[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgYOd+0dAVsMuUsHsi
+m5JX2DUuy1iSWg+ZUTP97r9LcyKhRANCAATWivDD9vmb3scTNjZ6qtQaUjoUoAJL
+fSv/zsm6NHZ108hxI9QC/INe3g0w7A04r6zVS6DsobZSk1JGqJY0srlQ
+-----END PRIVATE KEY-----
+)";
+const char FLOOD_TLS_CERTIFICATE[] = R"(-----BEGIN CERTIFICATE-----
+MIIBijCCATGgAwIBAgIUOhrJA4bvQdiUyYnmE9oyUp760pUwCgYIKoZIzj0EAwIw
+GjEYMBYGA1UEAwwPenJtLWZsb29kLWJlbmNoMCAXDTI2MTIyNDIyNDYyNloYDzIx
+MjYxMTMwMjI0NjI2WjAaMRgwFgYDVQQDDA96cm0tZmxvb2QtYmVuY2gwWTATBgcq
+hkjOPQIBBggqhkjOPQMBBwNCAATWivDD9vmb3scTNjZ6qtQaUjoUoAJLfSv/zsm6
+NHZ108hxI9QC/INe3g0w7A04r6zVS6DsobZSk1JGqJY0srlQo1MwUTAdBgNVHQ4E
+FgQUG6QuR4pwmO45BbxFV+jhxb4NWAIwHwYDVR0jBBgwFoAUG6QuR4pwmO45BbxF
+V+jhxb4NWAIwDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNHADBEAiARu43x
+Z1HA/GFN8siviZWZ7WhsKUFkWGmqH31PdQ2hMwIgUhPxZuSWJ++Sh2eC0FOsqeBS
+rivVXoFq+6WOXRfGtFk=
+-----END CERTIFICATE-----
+)";
+
+// Uploads the pair to "Box Identification" (0x1005, the certificate then
+// the key, stop-and-wait) and sets the MIDI security level to 1 (0x1002);
+// both act at the unit's next start. Empty on success, else what failed.
+QString InstallTLS(quint16 port, const QString& folder)
+{
+    constexpr UWORD TCP_MIDI_SECURITY = 0x1002;
+    constexpr UWORD UPLOAD_SSL_CERT = 0x1005;
+    const QString certificate = folder + "/unit.pem";
+    const QString key = folder + "/unit.key";
+    for (const auto& file : {std::make_pair(certificate, FLOOD_TLS_CERTIFICATE), std::make_pair(key, FLOOD_TLS_KEY)}) {
+        QFile out(file.first);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.second) != qint64(strlen(file.second)) || !out.flush())
+            return "the key pair could not be written";
+    }
+    cPeer a;
+    const auto deadline = After(60);
+    if (!a.Connect(port, deadline) || !a.SayHello(deadline))
+        return "no connection to set TLS up";
+    const UWORD identification = a.Find("Box Identification", A_HANDLE, deadline);
+    if (identification == INVALID_HANDLE)
+        return "Box Identification not found";
+    for (const QString& path : {certificate, key}) {
+        std::unique_ptr<cTBNetFileTransfer> transfer(cTBNetFileTransfer::Construct(path));
+        if (!transfer)
+            return "the key pair could not be read";
+        cTBNetMessage m;
+        while (transfer->PackMessage(m)) {
+            const QByteArray data(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+            sFrame reply;
+            if (!a.Write(Frame(identification, A_HANDLE, UPLOAD_SSL_CERT, data), deadline)
+                || !a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, deadline)
+                || reply.mMethod != M_REPLY_OK)
+                return "the key pair upload was refused";
+        }
+    }
+    // A write has no answer: the find after it comes once it is done.
+    if (!a.Write(Frame(identification, A_HANDLE, TCP_MIDI_SECURITY, QByteArray(1, 1)), deadline)
+        || a.Find("Box Identification", A_HANDLE, deadline) == INVALID_HANDLE)
+        return "security level 1 not set";
+    return QString();
+}
+
+// A TLS client of the MIDI port (no verification: the certificate is
+// self-signed) that logs in as the first profile with its blank password;
+// the time from its connect to AuthOK, or -1 when it did not come within
+// the bound.
+qint64 GoodMidiLogin(quint16 port, int boundMs)
+{
+    const auto start = tClock::now();
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForEncrypted(boundMs))
+        return -1;
+    socket.write(QByteArray("\0\0", 2));
+    QByteArray in;
+    while (!in.contains("AuthOK") && MsSince(start) < boundMs) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, boundMs - MsSince(start))));
+        in += socket.readAll();
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+    }
+    return in.contains("AuthOK") ? MsSince(start) : -1;
+}
+
+// On the TLS MIDI port (security level 1, the pair installed): rounds of
+// 16 TLS connections that finish their handshake and then send nothing and
+// 16 bare TCP connects, each round followed by a good login (bounded at
+// 10 s), until the load's end; all stay open until then. At most as many
+// as this program's descriptors allow.
+void MidiTLSIdle(sContext& c)
+{
+    const quint16 port = c.mServer.mMidiPort;
+    if (port == 0) {
+        c.mError = "no MIDI port";
+        return;
+    }
+    constexpr int PER_ROUND = 16;
+    constexpr int LOGIN_BOUND_MS = 10000;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const size_t most = size_t(std::min<rlim_t>(2000, limit.rlim_cur > 200 ? (limit.rlim_cur - 200) / 2 : 0));
+    std::vector<std::unique_ptr<QSslSocket>> idle;
+    std::vector<std::unique_ptr<cPeer>> bare;
+    int handshaken = 0;
+    int failed = 0;
+    int unfinished = 0;
+    int logins = 0;
+    int refused = 0;
+    qint64 firstLogin = -1;
+    qint64 slowestLogin = 0;
+    while (c.Loading()) {
+        const size_t from = idle.size();
+        for (int i = 0; i < PER_ROUND && idle.size() < most; ++i) {
+            idle.emplace_back(new QSslSocket);
+            idle.back()->setPeerVerifyMode(QSslSocket::VerifyNone);
+            idle.back()->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            if (bare.size() < most) {
+                bare.emplace_back(new cPeer);
+                bare.back()->Connect(port, std::min(c.mEnd, After(1)));
+            }
+        }
+        // The round's handshakes run on this thread's events.
+        const auto roundEnd = std::min(c.mEnd, After(5));
+        const auto pending = [&]() {
+            return std::any_of(idle.begin() + long(from), idle.end(), [](const std::unique_ptr<QSslSocket>& s) {
+                return !s->isEncrypted() && s->state() != QAbstractSocket::UnconnectedState;
+            });
+        };
+        while (pending() && tClock::now() < roundEnd)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (size_t i = from; i < idle.size(); ++i) {
+            if (idle[i]->isEncrypted())
+                ++handshaken;
+            else if (idle[i]->state() == QAbstractSocket::UnconnectedState)
+                ++failed;
+            else
+                ++unfinished;
+        }
+        const qint64 ms = GoodMidiLogin(port, LOGIN_BOUND_MS);
+        if (ms < 0) {
+            ++refused;
+            slowestLogin = std::max<qint64>(slowestLogin, LOGIN_BOUND_MS);
+        } else {
+            ++logins;
+            slowestLogin = std::max(slowestLogin, ms);
+            if (firstLogin < 0)
+                firstLogin = ms;
+        }
+        if (idle.size() >= most)
+            std::this_thread::sleep_until(std::min(c.mEnd, After(0.2)));
+    }
+    c.mFigure = QString("%1 TLS connections idle after their handshake (%2 refused, %3 unfinished at the "
+                        "load's end), %4 bare connects; good logins %5 ok, %6 not in %7 s, slowest %8%9 ms, "
+                        "the first %10 ms")
+                    .arg(handshaken)
+                    .arg(failed)
+                    .arg(unfinished)
+                    .arg(bare.size())
+                    .arg(logins)
+                    .arg(refused)
+                    .arg(LOGIN_BOUND_MS / 1000)
+                    .arg(refused ? ">=" : "")
+                    .arg(slowestLogin)
+                    .arg(firstLogin);
+}
+
+// Subscriptions of bound different parameter-and-handle pairs to object
+// (method 6; parameter i % parameters under handle 0x400 + i / parameters),
+// the most one connection may make it hold.
+QByteArray LinksToTheBound(UWORD object, ULONG parameters)
+{
+    const ULONG bound = cNetObject::LINK_ENTRIES_PER_PARAMETER * parameters + cNetObject::LINK_ENTRIES_PER_OBJECT;
+    QByteArray frames;
+    frames.reserve(int(bound * 22));
+    for (ULONG i = 0; i < bound; ++i)
+        frames += Frame(object, A_HANDLE, M_OBJECT_ADD_TO_INFORM_LIST,
+                        LinkPayload(UWORD(0x400 + i / parameters), 0x1000, UWORD(PARAMETER_BASE + i % parameters),
+                                    false));
+    return frames;
+}
+
+// 18 peers subscribe "Mixer" (33,440 parameters) and "Mix Mixer" (20,480)
+// up to their bound on each, their writes of 4,000 frames taking turns,
+// then wait for the unit's method 8 answers until all are in or the load
+// ends, and leave together.
+void ManyPeersLinks(sContext& c)
+{
+    constexpr int PEERS = 18;
+    constexpr int PER_WRITE = 4000;
+    constexpr int FRAME = 22;
+    std::vector<std::unique_ptr<cPeer>> peers;
+    std::vector<qint64> taken(PEERS, 0);
+    for (int p = 0; p < PEERS; ++p) {
+        peers.emplace_back(new cPeer);
+        if (!ConnectA(*peers.back(), c))
+            return;
+    }
+    const UWORD mixer = FindOrFail(*peers[0], c, "Mixer");
+    const UWORD mixMixer = mixer == INVALID_HANDLE ? INVALID_HANDLE : FindOrFail(*peers[0], c, "Mix Mixer");
+    if (mixMixer == INVALID_HANDLE)
+        return;
+    for (int p = 0; p < PEERS; ++p) {
+        peers[size_t(p)]->mKeep = false;
+        peers[size_t(p)]->mOnFrame = [&taken, p](const sFrame& f) {
+            taken[size_t(p)] += f.mMethod == M_OBJECT_ADD_TO_DELETE_LIST ? 1 : 0;
+        };
+    }
+    const auto start = tClock::now();
+    const QByteArray links = LinksToTheBound(mixer, 33440) + LinksToTheBound(mixMixer, 20480);
+    const qint64 each = links.size() / FRAME;
+    qint64 sent = 0;
+    for (int at = 0; at < links.size() && c.Loading(); at += PER_WRITE * FRAME) {
+        const QByteArray write = links.mid(at, PER_WRITE * FRAME);
+        for (auto& peer : peers)
+            if (peer->Write(write, c.mEnd, c.mCapped))
+                sent += write.size() / FRAME;
+    }
+    const auto total = [&taken]() { return std::accumulate(taken.begin(), taken.end(), qint64(0)); };
+    while (c.Loading() && total() < each * PEERS) {
+        for (auto& peer : peers) {
+            peer->Pump();
+            peer->KeepAlive();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (auto& peer : peers)
+        peer->Pump();
+    const bool all = total() == each * PEERS;
+    c.mFigure = QString("%1 peers: %2 of %3 links sent, %4 taken%5")
+                    .arg(PEERS)
+                    .arg(sent)
+                    .arg(each * PEERS)
+                    .arg(total())
+                    .arg(all ? QString(", every peer at its bound after %1 s").arg(double(MsSince(start)) / 1000, 0, 'f', 1)
+                             : QString(" by the load's end"));
+}
+
 struct sRoute {
     const char* mName;
     const char* mWhat;
     bool mStores; // B stores scenes too
     bool mDisk;   // the data folder's size is followed
+    int mStoreEvery = 5; // B's finds per store
+    bool mTLS = false;   // the unit serves MIDI over TLS (level 1, a pair installed)
 };
 
 const sRoute ROUTES[] = {
@@ -1055,6 +1393,12 @@ const sRoute ROUTES[] = {
     {"scene-adds", "adds naming different silent objects, topped up", true, false},
     {"links", "methods 6 and 8 under a new handle each on Mixer, 2,000 a write", false, false},
     {"cert-upload", "certificate upload announcing 2 GB", false, true},
+    {"recall-store", "scene recalls, one write each, B storing after every find", true, false, 1},
+    {"cc-paths", "custom-controller request paths after a login, short, 2,000 a write", false, false},
+    {"cc-long-paths", "custom-controller request paths after a login, 60,000 bytes, 16 a write", false, false},
+    {"midi-tls-idle", "TLS MIDI connections idle after the handshake and bare connects, good logins timed", false,
+     false, 5, true},
+    {"link-peers", "18 peers to their link bound on Mixer and Mix Mixer, then gone", false, false},
 };
 
 // One route on a fresh unit; false when it could not be set up.
@@ -1065,19 +1409,32 @@ bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
         printf("%-13s ERROR no scratch folder\n", route.mName);
         return false;
     }
+    if (route.mTLS) {
+        // The level and the pair act at the unit's next start: set up on
+        // a first run of the unit over the same data folder.
+        cServer setup(root.path());
+        const QString failed = setup.WaitReady() ? InstallTLS(setup.mPort, root.path()) : "the unit did not start";
+        if (!failed.isEmpty() || !setup.Terminate()) {
+            printf("%-13s ERROR %s\n", route.mName,
+                   failed.isEmpty() ? "the unit did not shut down" : qPrintable(failed));
+            return false;
+        }
+    }
     cServer server(root.path());
     if (!server.WaitReady()) {
         printf("%-13s ERROR the unit did not start\n", route.mName);
         return false;
     }
     cMeasurer b;
-    if (!b.Start(server.mPort, route.mStores)) {
+    if (!b.Start(server.mPort, route.mStores, route.mStoreEvery)) {
         printf("%-13s ERROR the measuring client could not start\n", route.mName);
         return false;
     }
     int startMb = 0;
     int peakMb = 0;
     Memory(server.Pid(), startMb, peakMb);
+    const int startFds = Descriptors(server.Pid());
+    std::atomic<int> peakFds{startFds};
     // The unit's memory, and the data folder's size where the route fills
     // it, followed while the route runs: a load that takes the unit to the
     // cap stops there, so that one route cannot take the machine.
@@ -1093,6 +1450,7 @@ bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
             int now = 0;
             int peak = 0;
             Memory(server.Pid(), now, peak);
+            peakFds.store(std::max(peakFds.load(), Descriptors(server.Pid())));
             if (now >= capMb && !capped.load()) {
                 cappedAfterMs.store(MsSince(loadStart));
                 capped.store(true);
@@ -1131,22 +1489,37 @@ bool RunRoute(const sRoute& route, double seconds, double settle, int capMb)
         LinkEntries(c);
     else if (name == "cert-upload")
         CertificateUpload(c, diskPeak, diskStart);
+    else if (name == "recall-store")
+        Recalls(c, 1);
+    else if (name == "cc-paths")
+        ControllerPaths(c, false);
+    else if (name == "cc-long-paths")
+        ControllerPaths(c, true);
+    else if (name == "midi-tls-idle")
+        MidiTLSIdle(c);
+    else if (name == "link-peers")
+        ManyPeersLinks(c);
     // A has left (its sockets closed on return); the unit drains.
     b.LoadEnded();
     std::this_thread::sleep_until(After(settle));
     int afterMb = 0;
     Memory(server.Pid(), afterMb, peakMb);
+    const int afterFds = Descriptors(server.Pid());
     sampling.store(false);
     sampler.join();
+    peakFds.store(std::max({peakFds.load(), afterFds}));
     b.Stop();
     if (route.mDisk)
         c.mFigure += QString(", +%1 MB after").arg((BytesUnder(server.mData) - diskStart) / (1024 * 1024));
 
-    QString line = QString("%1 %2 MB %3 MB %4 MB  find %5%6 ms (%7)")
+    QString line = QString("%1 %2 MB %3 MB %4 MB %5 %6 %7  find %8%9 ms (%10)")
                        .arg(route.mName, -13)
                        .arg(startMb, 5)
                        .arg(peakMb, 5)
                        .arg(afterMb, 5)
+                       .arg(startFds, 5)
+                       .arg(peakFds.load(), 5)
+                       .arg(afterFds, 5)
                        .arg(b.mFindUnanswered ? ">=" : "  ")
                        .arg(b.mSlowestFind, 6)
                        .arg(b.mFinds);
@@ -1221,11 +1594,11 @@ int main(int argc, char** argv)
         }
         chosen << a;
     }
-    printf("%.1f s of load (at most, up to a unit of %d MB) and %.1f s to settle per route; memory of the unit: "
-           "before, peak, after\n",
+    printf("%.1f s of load (at most, up to a unit of %d MB) and %.1f s to settle per route; memory and open "
+           "descriptors of the unit: before, peak, after\n",
            seconds, int(capMb), settle);
-    printf("%-13s %8s %8s %8s  B's slowest answer (answered)  what the route did\n", "route", "before", "peak",
-           "after");
+    printf("%-13s %8s %8s %8s %5s %5s %5s  B's slowest answer (answered)  what the route did\n", "route", "before",
+           "peak", "after", "fds", "peak", "after");
     fflush(stdout);
     bool allRan = true;
     for (const sRoute& route : ROUTES)

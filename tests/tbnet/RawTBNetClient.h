@@ -153,6 +153,44 @@ public:
         return mReceived;
     }
 
+    // Without blocking: hands every message frame the socket holds to take,
+    // keeping none (a peer that reads hundreds of thousands of answers).
+    // Read through an offset, so that megabytes of small frames cost one
+    // copy, not one per frame.
+    void Drain(const std::function<void(const sFrame&)>& take)
+    {
+        mBuffer += mSocket.readAll();
+        int at = 0;
+        sFrame frame;
+        while (at < mBuffer.size()) {
+            const UBYTE start = UBYTE(mBuffer[at]);
+            const int left = mBuffer.size() - at;
+            if (start == 0xE0) {
+                if (left < 3 || left < 4 + Word(mBuffer, at + 1))
+                    break;
+                if (Word(mBuffer, at + 1) == 4 && UBYTE(mBuffer[at + 3]) == 0x02)
+                    mHelloAckPort = Word(mBuffer, at + 5);
+                at += 4 + Word(mBuffer, at + 1);
+                continue;
+            }
+            if (start != 0xF0) {
+                ++at;
+                continue;
+            }
+            if (left < 11 || left < 12 + Word(mBuffer, at + 9))
+                break;
+            const int length = Word(mBuffer, at + 9);
+            frame.mConnectionId = Word(mBuffer, at + 1);
+            frame.mDestination = Word(mBuffer, at + 3);
+            frame.mSource = Word(mBuffer, at + 5);
+            frame.mMethod = Word(mBuffer, at + 7);
+            frame.mData = mBuffer.mid(at + 11, length);
+            at += 12 + length;
+            take(frame);
+        }
+        mBuffer.remove(0, at);
+    }
+
     // The UDP port the peer's HelloAck named, once it came within the
     // bound; 0 otherwise. Message frames read meanwhile are kept.
     quint16 HelloAckPort(int milliseconds = 60000)

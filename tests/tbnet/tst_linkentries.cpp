@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace ZRM_TOPIC
@@ -65,6 +66,34 @@ constexpr UWORD OUR_SUBSCRIBER = 0x0100;
 constexpr ULONG MIXER_PARAMETERS = 33440;
 constexpr ULONG MIXER_BOUND =
     cNetObject::LINK_ENTRIES_PER_PARAMETER * MIXER_PARAMETERS + cNetObject::LINK_ENTRIES_PER_OBJECT;
+// "Mix Mixer" likewise.
+constexpr ULONG MIX_MIXER_PARAMETERS = 20480;
+
+// Subscriptions of bound different parameter-and-handle pairs to object,
+// parameter i % parameters under handle 0x400 + i / parameters, as frames
+// in one buffer.
+QByteArray BoundOfLinks(UWORD object, ULONG parameters)
+{
+    const ULONG bound = cNetObject::LINK_ENTRIES_PER_PARAMETER * parameters + cNetObject::LINK_ENTRIES_PER_OBJECT;
+    QByteArray frames;
+    frames.reserve(int(bound) * 22);
+    for (ULONG i = 0; i < bound; ++i) {
+        frames += char(0xF0);
+        PutWord(frames, 0);
+        PutWord(frames, object);
+        PutWord(frames, OUR_SUBSCRIBER);
+        PutWord(frames, M_OBJECT_ADD_TO_INFORM_LIST);
+        PutWord(frames, 10);
+        PutWord(frames, 0);
+        PutWord(frames, UWORD(0x400 + i / parameters));
+        PutWord(frames, 0x1000);
+        PutWord(frames, UWORD(PARAMETER_BASE + i % parameters));
+        frames += char(0);
+        frames += char(0);
+        frames += char(0xF7);
+    }
+    return frames;
+}
 } // namespace
 
 class tst_LinkEntries : public QObject
@@ -74,6 +103,7 @@ private slots:
     void peerEntriesStopAtTheBound_data();
     void peerEntriesStopAtTheBound();
     void peerLinkFloodIsBoundedAndGivenBack();
+    void manyPeersEntriesAreGivenBack();
 };
 
 void tst_LinkEntries::peerEntriesStopAtTheBound_data()
@@ -254,6 +284,77 @@ void tst_LinkEntries::peerLinkFloodIsBoundedAndGivenBack()
     // size tells nothing there.
     if (!SANITIZED_BUILD)
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
+    QCOMPARE(server.Terminate(), 0);
+}
+
+// Many peers, each at its bound on "Mixer" and "Mix Mixer" (the two
+// objects with the most parameters), all linking at once, then all gone:
+// every link is taken, and what their entries took is given back.
+void tst_LinkEntries::manyPeersEntriesAreGivenBack()
+{
+    // All it checks beyond the single peer's test is resident memory, which
+    // tells nothing under a sanitizer (its shadow memory grows with every
+    // allocation), where the 3.9 million links would take minutes.
+    if (SANITIZED_BUILD)
+        QSKIP("resident memory is not the unit's under a sanitizer");
+    constexpr int PEERS = 18;
+    constexpr int GIVEN_BACK_MB = 30;
+    // Frames per write of one peer: the peers' writes interleave.
+    constexpr int PER_WRITE = 8000;
+    constexpr int FRAME = 22;
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    const qint64 pid = server.mProcess.processId();
+
+    std::vector<std::unique_ptr<cRawClient>> peers;
+    for (int i = 0; i < PEERS; ++i) {
+        peers.emplace_back(new cRawClient);
+        QVERIFY(peers.back()->Connect(port));
+    }
+    const UWORD mixer = peers[0]->Find("Mixer", OUR_SUBSCRIBER);
+    const UWORD mixMixer = peers[0]->Find("Mix Mixer", OUR_SUBSCRIBER);
+    QVERIFY(mixer != INVALID_HANDLE && mixMixer != INVALID_HANDLE);
+    int start = 0;
+    int peak = 0;
+    ResidentMegabytes(pid, start, peak);
+    QVERIFY(start > 0);
+
+    const QByteArray links = BoundOfLinks(mixer, MIXER_PARAMETERS) + BoundOfLinks(mixMixer, MIX_MIXER_PARAMETERS);
+    const int expected = int(links.size() / FRAME);
+    constexpr UWORD LAST = 0x0300;
+    std::vector<int> accepted(PEERS, 0);
+    std::vector<bool> answered(PEERS, false);
+    const auto drain = [&] {
+        for (int p = 0; p < PEERS; ++p)
+            peers[size_t(p)]->Drain([&, p](const sFrame& f) {
+                accepted[size_t(p)] += f.mMethod == M_OBJECT_ADD_TO_DELETE_LIST ? 1 : 0;
+                if (f.mDestination == LAST && f.mMethod == M_REPLY_OK)
+                    answered[size_t(p)] = true;
+            });
+    };
+    for (int at = 0; at < links.size(); at += PER_WRITE * FRAME) {
+        for (auto& peer : peers)
+            peer->SendRaw(links.mid(at, PER_WRITE * FRAME));
+        drain();
+    }
+    // A find answered after each peer's subscriptions.
+    for (auto& peer : peers)
+        peer->Send(REGISTRY_HANDLE, LAST, M_REG_FIND_OBJECT, QByteArray("Mixer", 6));
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), std::all_of(answered.begin(), answered.end(), [](bool a) { return a; })),
+                             120000);
+    int held = 0;
+    ResidentMegabytes(pid, held, peak);
+    for (int p = 0; p < PEERS; ++p)
+        QCOMPARE(accepted[size_t(p)], expected);
+
+    for (auto& peer : peers)
+        peer->Abort();
+    int now = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((ResidentMegabytes(pid, now, peak), now > 0 && now < start + GIVEN_BACK_MB), 60000);
+    qInfo("%d peers, %d links each: %d MB resident at the start, %d MB with them, peak %d MB, %d MB after they left",
+          PEERS, expected, start, held, peak, now);
     QCOMPARE(server.Terminate(), 0);
 }
 
