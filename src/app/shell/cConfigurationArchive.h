@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QTemporaryDir;
 class cScenesArchiverRestorer;
@@ -71,6 +72,9 @@ public:
     // name ends with it (case-sensitive).
     static QString ConfigFilePath(const QString& localPath);
     static bool IsValidShowVersion(int version) { return version == FORMAT_VERSION; }
+    // What a save that left out presets (scene numbers 0-499) tells the
+    // user; empty for none.
+    static QString LeftOutText(const std::vector<UWORD>& presets);
 
     // Start a save or restore; false (traced) when one is running already,
     // when no unit is connected (reported, busy never on) or the start
@@ -117,7 +121,9 @@ private:
     bool DeleteArchiver();
     void RemoveWorkFolder();
     void RelinkPSUHub(bool waitForFirstMessage);
-    void SaveFailed(const char* why);
+    // why goes to the log; cause, when given, is told to the user after
+    // the failure text.
+    void SaveFailed(const char* why, const QString& cause = QString());
     void RestoreFailed(const QString& text, const char* why);
 
     cConfigurationArchiveHost& mHost;
