@@ -8,7 +8,10 @@
 // from the first step to the last. Every operation works in a fresh private
 // temporary folder that it removes when it ends. A save replaces the
 // target only when the new archive is complete (written beside it and
-// renamed over it); a failed save leaves the old file as it was.
+// renamed over it); a failed save leaves the old file as it was, and is
+// told with its cause where one is known. Presets whose files on the unit
+// are damaged (their downloads refused) are left out of the archive, which
+// is kept; the user is told which.
 //
 // Restore: unpack (safely), check Version.txt, unlink the PSU status hub,
 // send Mixer.cfg; when the zone structure changed wait for the unit's

@@ -24,7 +24,11 @@
 // file, an upload left unfinished) the next header request of that scene
 // from that connection, which checks the upload, is refused too: the
 // header still held can equal the one sent, and answering it would pass
-// the upload off as stored. Later requests, and every other connection,
+// the upload off as stored. When storage refused the file, that refusal
+// carries storage's cause as its text (UTF-8, no NUL, at most
+// REFUSAL_CAUSE_LIMIT bytes) for the sender to tell; uploads storage
+// refuses one after another (a restore into a folder that takes no file)
+// are logged as one row per run, with that cause. Later requests, and every other connection,
 // read the scene as stored, which it still is. A later upload, store,
 // paste or delete (or a removal of records that empties it) of that scene
 // that is kept ends the refusals, as does the end of that connection or a
