@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <QElapsedTimer>
 #include <QtGlobal>
 
@@ -84,4 +86,28 @@ void cUnitHost::Kill()
 {
     mProcess.kill();
     mProcess.waitForFinished();
+}
+
+QSet<int> PresetsNamed(const QString& row)
+{
+    QSet<int> presets;
+    const QRegularExpression from("presets? \\d|the current settings");
+    const int start = row.indexOf(from);
+    if (start < 0)
+        return presets;
+    QString list = row.mid(start).section(':', 0, 0);
+    if (list.contains("the current settings"))
+        presets << 0xFFFF;
+    list.remove(QRegularExpression("^presets? "));
+    const QRegularExpression item("^(\\d+)(?:-(\\d+))?$");
+    for (QString part : list.split(QRegularExpression(",| and "), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = item.match(part.trimmed().section(' ', 0, 0));
+        if (!match.hasMatch())
+            continue;
+        const int first = match.captured(1).toInt();
+        const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
+        for (int n = first; n <= last; ++n)
+            presets << n;
+    }
+    return presets;
 }

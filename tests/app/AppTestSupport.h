@@ -8,6 +8,8 @@
 
 #include <QList>
 #include <QProcess>
+#include <QSet>
+#include <QString>
 #include <QStringList>
 
 #include <initializer_list>
@@ -32,6 +34,11 @@ QList<bool> Pairs(std::initializer_list<int> stereo);
 // A mixer configuration's 64 zone way counts: 0 but for the listed
 // (zone, ways) pairs.
 QList<int> Ways(std::initializer_list<std::pair<int, int>> ways);
+
+// The preset numbers a log row names, from its first "preset" to the
+// colon after the list ("presets 1-8, 12 and 40", "preset 3"); "the
+// current settings" counts as 0xFFFF (0xFFFE + 1).
+QSet<int> PresetsNamed(const QString& row);
 
 // An audio source of the given type and number.
 sAudioSource Source(ULONG type, int number);

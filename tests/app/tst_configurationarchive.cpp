@@ -350,14 +350,18 @@ void tst_ConfigurationArchive::savesTheUnitsConfigurationOffline()
 void tst_ConfigurationArchive::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("scene manager busy") << "archiver";
-    QTest::newRow("Mixer.cfg not written") << "mixer";
-    QTest::newRow("target cannot be written") << "target";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("scene manager busy") << "archiver" << "Unable to save configuration";
+    QTest::newRow("Mixer.cfg not written") << "mixer" << "Unable to save configuration";
+    // A storage failure is told with its cause.
+    QTest::newRow("target cannot be written")
+        << "target" << "Unable to save configuration: the file cannot be written (Not a directory)";
 }
 
 void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
 {
     QFETCH(QString, failure);
+    QFETCH(QString, told);
     sOffline f;
     WAIT_LINKED(f);
     QTemporaryDir out;
@@ -375,7 +379,7 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
     if (f.mArchive.writeConfig(QUrl::fromLocalFile(target)))
         WAIT_IDLE(f);
     QVERIFY(!f.mHost.mBusy);
-    QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to save configuration");
+    QCOMPARE(f.mHost.mMessages, QStringList() << told);
     QCOMPARE(ReadFile(out.filePath("conf.cfg")), old);
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
     QCOMPARE(TempEntries(), before);

@@ -8,12 +8,15 @@
 #include "PageTestSupport.h"
 #include "ReadOnlyMount.h"
 #include "Syscall.h"
+#include "TBNetTrace.h"
+#include "TraceRecorder.h"
 #include "TBNetTestSupport.h"
 #include "cArchiveManager.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
+#include "log/cEventLogItem.h"
 #include "scenes/cSceneManagerBackend.h"
 #include "scenes/cUnitSceneManager.h"
 #include "scenes/cUnitSceneStorageManager.h"
@@ -155,8 +158,51 @@ private:
         return texts;
     }
 
+    // Every preset deleted on the unit, so that only what a test stores
+    // is there.
+    void DeleteEveryPreset()
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS); }();
+        const int before = Replies();
+        {
+            cSyscallPollLocker lock;
+            for (int scene = 0; scene < 500; ++scene)
+                Request(259, Word(scene));
+        }
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 500, WAIT_MS); }();
+    }
+    // The error rows of the manager's Logs lists not among before, once a
+    // notification traced now has reached its own list (the rows come in
+    // order; offline the in-process unit's rows are in that list too, and
+    // the trace recorder sees what its event log gets); the texts.
+    QStringList NewErrorRows(const QSet<QObject*>& before)
+    {
+        const QString marker = QStringLiteral("Scene archive test mark %1").arg(++mMarks);
+        TRACE_NOTIF("%s", qPrintable(marker));
+        const auto has = [&](const QList<QObject*>& list) {
+            for (QObject* entry : list)
+                if (static_cast<cEventLogItem*>(entry)->text().contains(marker))
+                    return true;
+            return false;
+        };
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(has(Manager()->eventLogLocal()), WAIT_MS); }();
+        QStringList rows;
+        for (QObject* entry : Manager()->eventLogLocal() + Manager()->eventLogUnit()) {
+            auto* item = static_cast<cEventLogItem*>(entry);
+            if (!before.contains(entry) && item->error())
+                rows << (item->isUnitEvent() ? "[unit] " : "[manager] ") + item->text();
+        }
+        return rows;
+    }
+    QSet<QObject*> LogEntries() const
+    {
+        const QList<QObject*> all = Manager()->eventLogLocal() + Manager()->eventLogUnit();
+        return QSet<QObject*>(all.begin(), all.end());
+    }
+
     cSystemStartup& mStartup;
     std::unique_ptr<cProbeObject> mClient;
+    int mMarks = 0;
 
 private slots:
     void initTestCase()
@@ -286,6 +332,119 @@ private slots:
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(1)), QString("One"));
     }
 
+    // A preset whose file on the unit is damaged is left out of the save,
+    // which keeps everything else and says which presets it left out and
+    // why; the archive restores (the presets left out are deleted, as any
+    // the archive holds no file for).
+    void saveLeavesOutDamagedPresets_data()
+    {
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("preset 3 cut short")
+            << QList<int>{2} << "Configuration saved without preset 3: its file on the unit is damaged";
+        QTest::newRow("presets 3 and 9")
+            << QList<int>{2, 8} << "Configuration saved without presets 3 and 9: their files on the unit are damaged";
+    }
+    void saveLeavesOutDamagedPresets()
+    {
+        QFETCH(QList<int>, damaged);
+        QFETCH(QString, told);
+        DeleteEveryPreset();
+        for (int scene : damaged)
+            Store(scene);
+        for (int scene : {0, 20, 499})
+            Store(scene);
+        Answered(268, Word(20) + QByteArray("Whole\0", 6));
+        QMap<int, QByteArray> whole;
+        for (int scene : {0, 20, 499})
+            whole[scene] = UnitFile(scene);
+        for (int scene : damaged) {
+            QFile file(cUnitSceneStorageManager::SceneFilePath(UWORD(scene)));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(file.size() / 2));
+        }
+
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("conf")), QStringList() << told);
+        const QString cfg = out.filePath("conf.cfg");
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
+        const QMap<QString, QByteArray> files = SceneFilesOf(cfg);
+        QCOMPARE(files.size(), 501 - damaged.size());
+        QVERIFY(files.contains("CurrentSettings.dat"));
+        for (int n = 1; n <= 500; ++n)
+            QVERIFY2(files.contains(QString("Scene%1.dat").arg(n)) == !damaged.contains(n - 1), qPrintable(QString::number(n)));
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it)
+            QCOMPARE(files.value(QString("Scene%1.dat").arg(it.key() + 1)), it.value());
+        {
+            QTemporaryDir unpacked;
+            QVERIFY(cArchiveManager::Extract(cfg, unpacked.path()));
+            QVERIFY(ReadFile(unpacked.filePath("archive/Mixer.cfg")).startsWith("MixerConfigV1"));
+            QVERIFY(QFile::exists(unpacked.filePath("archive/Version.txt")));
+        }
+
+        // Changed after the save: the restore puts the saved presets back.
+        Answered(268, Word(20) + QByteArray("Changed\0", 8));
+        Answered(259, Word(499));
+        QCOMPARE(Restore(cfg), QStringList());
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it)
+            QCOMPARE(UnitFile(it.key()), it.value());
+        QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(20)), QString("Whole"));
+        for (int scene : damaged)
+            QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))));
+    }
+
+    // A restore into a unit that cannot write its Scenes folder is told in
+    // a few Logs rows, the manager's and the unit's, each naming the
+    // presets not stored and why; the numbers the archive holds no preset
+    // for add nothing, and nothing is written for them once the folder
+    // takes files again.
+    void refusedRestoreIsToldInAFewRows()
+    {
+        DeleteEveryPreset();
+        for (int scene = 0; scene < 8; ++scene)
+            Store(scene);
+        QTemporaryDir out;
+        QCOMPARE(Save(out.filePath("A")), QStringList());
+        const QString scenes = QFileInfo(cUnitSceneStorageManager::SceneFilePath(0)).path();
+        const QSet<QObject*> before = LogEntries();
+        auto recorder = std::make_unique<cTraceRecorder>();
+        QStringList texts;
+        {
+            cReadOnlyMount readOnly(scenes);
+            QVERIFY2(readOnly.Holds(), readOnly.Why());
+            texts = Restore(out.filePath("A.cfg"));
+            // The unit tells a run of refused uploads once it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->ErrorsContaining("not stored") >= 2, WAIT_MS);
+        }
+        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        const QStringList rows = NewErrorRows(before);
+        recorder->Uninstall();
+        const QStringList errors = recorder->Errors();
+        const QString all = "rows:\n" + rows.join('\n') + "\ntraces:\n" + errors.join('\n');
+        QVERIFY2(!errors.isEmpty() && errors.size() <= 3, qPrintable(all));
+        QVERIFY2(!rows.isEmpty() && rows.size() <= 3, qPrintable(all));
+        QSet<int> eight;
+        for (int n = 1; n <= 8; ++n)
+            eight << n;
+        int naming = 0;
+        for (const QString& error : errors) {
+            if (!error.contains("not stored"))
+                continue;
+            ++naming;
+            QVERIFY2(error.contains("cannot write its Scenes folder"), qPrintable(all));
+            QVERIFY2(PresetsNamed(error) == eight, qPrintable(all));
+        }
+        QVERIFY2(naming == 2, qPrintable(all)); // the unit's and the manager's
+        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 8);
+
+        // Writable again: the same restore writes the eight presets and
+        // nothing for the numbers without one.
+        QCOMPARE(Restore(out.filePath("A.cfg")), QStringList());
+        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 8);
+        QCoreApplication::processEvents();
+        recorder.reset();
+    }
+
     // Save, change and delete scenes, restore, save again: the same scene
     // files.
     void roundTripGivesTheSameSceneFiles()
@@ -347,8 +506,8 @@ private slots:
 
     // Another client's upload runs all through the restore: the unit
     // refuses every upload the restore starts and keeps its scenes, and
-    // the restore names as refused exactly the presets whose start the
-    // unit refused, then fails.
+    // the restore names as refused, in one row, exactly the presets whose
+    // start the unit refused, then fails.
     void restoreWhileAnotherClientUploads()
     {
         Store(7);
@@ -391,18 +550,23 @@ private slots:
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(7)), QString("Changed"));
 
         const QRegularExpression refusedStart("upload into preset (\\d+) from handle \\d+ on connection \\d+ refused");
-        const QRegularExpression named("preset (\\d+) refused by the unit");
         QSet<int> refusedByUnit, namedByRestore;
+        int restoreRows = 0;
         for (const cRecordingLogger::sRecord& record : logger.Records()) {
             const QString text = QString::fromStdString(record.mText);
             const QRegularExpressionMatch start = refusedStart.match(text);
             if (start.hasMatch())
                 refusedByUnit << start.captured(1).toInt();
-            const QRegularExpressionMatch preset = named.match(text);
-            if (preset.hasMatch())
-                namedByRestore << preset.captured(1).toInt();
+            if (text.contains("Restore: ") && text.contains("refused by the unit: another upload was running")) {
+                ++restoreRows;
+                namedByRestore += PresetsNamed(text);
+            }
         }
-        QCOMPARE(refusedByUnit.size(), 501);
+        // Every preset the archive holds (no more: a number without one is
+        // deleted, not uploaded) and the current settings.
+        QVERIFY(refusedByUnit.contains(8) && refusedByUnit.contains(0xFFFF));
+        // One row for the run, naming every preset and the current settings.
+        QCOMPARE(restoreRows, 1);
         QCOMPARE(namedByRestore, refusedByUnit);
     }
 

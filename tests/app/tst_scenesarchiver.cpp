@@ -3,6 +3,7 @@
 // waiting at once, files it refuses, what a save writes, one download at a
 // time, the replies that end a run or do not count, and the bounded wait
 // for each answer.
+#include "AppTestSupport.h"
 #include "MirrorTestSupport.h"
 #include "cScene.h"
 #include "cSceneUploaderDownloader.h"
@@ -450,10 +451,19 @@ private slots:
         QVERIFY(!endedEarly);
         QVERIFY(!mArchiver->IsBusy());
         QCOMPARE(mArchiver->HasCompleted(), named.isEmpty());
-        QCOMPARE(mLogger->Count("refused by the unit"), named.size());
-        for (int preset : named)
-            QVERIFY2(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(preset).toStdString()),
-                     qPrintable(QString::number(preset)));
+        // The refused presets in one row: every refusal here is a refused
+        // start, one cause.
+        QSet<int> told;
+        int rows = 0;
+        for (const cRecordingLogger::sRecord& record : mLogger->Records()) {
+            const QString text = QString::fromStdString(record.mText);
+            if (text.contains("Restore: ") && text.contains("refused by the unit")) {
+                ++rows;
+                told += PresetsNamed(text);
+            }
+        }
+        QCOMPARE(rows, named.isEmpty() ? 0 : 1);
+        QCOMPARE(told, QSet<int>(named.begin(), named.end()));
         QCOMPARE(mUnit->Scenes(259).size(), 497);
         for (const auto& file : files)
             QCOMPARE(mUnit->mUploaded.count(file.first), size_t(!refusedStarts.contains(file.first)));
@@ -524,15 +534,34 @@ private slots:
         QCOMPARE(ReadFile(FilePath("Scene2.dat")), StreamOf(cUnitScene()));
     }
 
-    // A refusal or a damaged block ends the save there, incomplete; the
-    // scenes after it are not asked for.
+    // The unit refuses the download of a preset whose file it finds
+    // damaged: that preset gets no file and is listed, and the save goes
+    // on to the end, complete.
+    void saveLeavesOutRefusedPresets()
+    {
+        mUnit->mScenes[0] = MakeScene("Morning", Record("Mixer", "abc"));
+        mUnit->mFail.insert(7);
+        mUnit->mFail.insert(20);
+        Run(false);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(mArchiver->HasCompleted());
+        QVERIFY(mArchiver->LeftOut() == std::vector<UWORD>({7, 20}));
+        QCOMPARE(mUnit->Scenes(261).size(), 501);
+        const QStringList files = Files();
+        QCOMPARE(files.size(), 499);
+        QVERIFY(!files.contains("Scene8.dat") && !files.contains("Scene21.dat"));
+        QCOMPARE(ReadFile(FilePath("Scene1.dat")), StreamOf(*mUnit->mScenes[0]));
+    }
+
+    // A refusal of the current settings or a damaged block ends the save
+    // there, incomplete; the scenes after it are not asked for.
     void saveEndsIncomplete_data()
     {
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<int>("scene");
         QTest::addColumn<int>("files");
         QTest::newRow("busy: current settings refused") << false << 0xFFFE << 0;
-        QTest::newRow("scene 8 refused") << false << 7 << 8;
         QTest::newRow("current settings damaged") << true << 0xFFFE << 0;
         QTest::newRow("scene 3 damaged") << true << 2 << 3;
     }

@@ -10,6 +10,7 @@
 // lie inside the window at its first size and at its smallest.
 #include "scenes/cEmbeddedRecallFormBackend.h"
 #include "scenes/cSceneManagerBackend.h"
+#include "shell/cConfigurationArchive.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "controllers/cIPCPopoutManager.h"
@@ -66,6 +67,8 @@ private slots:
     void mainWindowReplacesTheSplash();
     void connectionPages();
     void dialogsAndPopups();
+    void archiveMessagesFitTheBox_data();
+    void archiveMessagesFitTheBox();
     void pagesWithoutAHost_data();
     void pagesWithoutAHost();
     void runOffline();
@@ -345,6 +348,69 @@ void tst_ShellPages::dialogsAndPopups()
         QMetaObject::invokeMethod(popup, "close");
         QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
     }
+}
+
+void tst_ShellPages::archiveMessagesFitTheBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    // The longest of each kind a save or restore tells: a preset list keeps
+    // at most eight runs and counts the rest.
+    std::vector<UWORD> many;
+    for (UWORD scene = 100; scene < 500; scene += 2)
+        many.push_back(scene);
+    const QStringList texts{cConfigurationArchive::LeftOutText({2}), cConfigurationArchive::LeftOutText({2, 8}),
+                            cConfigurationArchive::LeftOutText(many),
+                            QStringLiteral("Unable to save configuration: the file cannot be written "
+                                           "(No space left on device)"),
+                            QString(cConfigurationArchive::RESTORE_FAILED_TEXT)};
+    const QStringList names{"one preset left out", "two presets left out", "200 presets left out",
+                            "save failed with its cause", "restore failed"};
+    for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
+        for (int i = 0; i < texts.size(); ++i)
+            QTest::addRow("%s %dx%d", qPrintable(names[i]), size.width(), size.height()) << texts[i] << size;
+}
+
+// The main dialog shows each message of a configuration save or restore
+// whole, inside the window, at its first size and at its smallest.
+void tst_ShellPages::archiveMessagesFitTheBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QQuickWindow* window = MainWindow();
+    QVERIFY(window);
+    window->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
+    QObject* popup = FindObject("messageDialog");
+    QVERIFY(popup);
+    emit gStartup->Manager()->showMainDialogSignal(text, false);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 60000);
+    Settle();
+    auto* message = qobject_cast<QQuickItem*>(FindObject("messageText"));
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(), text);
+    const QRectF inWindow(QPointF(popup->property("x").toReal(), popup->property("y").toReal()),
+                          QSizeF(popup->property("width").toReal(), popup->property("height").toReal()));
+    QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).contains(inWindow), qPrintable(QString("box %1,%2 %3x%4")
+                                                                                  .arg(inWindow.x())
+                                                                                  .arg(inWindow.y())
+                                                                                  .arg(inWindow.width())
+                                                                                  .arg(inWindow.height())));
+    // The text's lines lie inside the box: none is cut at its edges.
+    const QRectF drawn = message->mapRectToScene(
+        QRectF(0, 0, message->property("contentWidth").toReal(), message->property("contentHeight").toReal()));
+    const QRectF boxRect(QPointF(popup->property("x").toReal(), popup->property("y").toReal()), inWindow.size());
+    QVERIFY2(boxRect.contains(drawn), qPrintable(QString("text %1,%2 %3x%4")
+                                                   .arg(drawn.x())
+                                                   .arg(drawn.y())
+                                                   .arg(drawn.width())
+                                                   .arg(drawn.height())));
+    QVERIFY(message->property("contentWidth").toReal() <= message->width() + 0.5);
+    Grab(QStringLiteral("ArchiveMessage_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    QMetaObject::invokeMethod(popup, "close");
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), 60000);
+    window->resize(QSize(1024, 768));
+    QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(1024, 768), 60000);
 }
 
 void tst_ShellPages::pagesWithoutAHost_data()

@@ -310,7 +310,9 @@ ApplicationWindow {
         parent: Overlay.overlay
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
-        width: Math.max(300, messageText.implicitWidth + 60)
+        // The text wraps at 700: the box follows its width, not the
+        // unwrapped one, so that a long message stays inside the window.
+        width: Math.max(300, messageText.width + 60)
         height: messageText.implicitHeight + 110
         // Enter or Return answer OK: the message has no other answer.
         focus: true

@@ -1,5 +1,6 @@
 #include "cScenesArchiverRestorer.h"
 
+#include "PresetNumbers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cSceneUploaderDownloader.h"
@@ -87,6 +88,8 @@ QString cScenesArchiverRestorer::SceneFilePath(UWORD scene) const
 
 void cScenesArchiverRestorer::Finish(bool completed)
 {
+    if (mRestore && mBusy.load())
+        TellRestoreRefusals();
     mWaiting = false;
     mCompleted.store(completed);
     mBusy.store(false);
@@ -152,9 +155,15 @@ void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
                 RestoreAnswer(message);
             } else if (message.mMethod == M_REPLY_OK) {
                 DownloadBlock(message);
+            } else if (mCurrentScene < NUMBER_OF_SCENES) {
+                // The unit has told why in its own log; the caller tells
+                // the user which presets the archive holds no file for.
+                TRACE("%s: download of preset %d refused: its file on the unit is damaged; left out", mName,
+                      int(mCurrentScene) + 1);
+                mLeftOut.push_back(mCurrentScene);
+                NextDownload();
             } else {
-                TRACE_ERR("%s: download of preset %d refused; the save ends incomplete", mName,
-                          int(mCurrentScene) + 1);
+                TRACE_ERR("%s: download of the current settings refused; the save ends incomplete", mName);
                 Finish(false);
             }
             return;
@@ -202,6 +211,12 @@ void cScenesArchiverRestorer::DownloadBlock(const cTBNetMessage& message)
         return;
     }
     file.close();
+    NextDownload();
+}
+
+void cScenesArchiverRestorer::NextDownload()
+{
+    mWaiting = false;
     if (mCurrentScene == NUMBER_OF_SCENES - 1) {
         Finish(true);
         return;
@@ -209,24 +224,35 @@ void cScenesArchiverRestorer::DownloadBlock(const cTBNetMessage& message)
     StartDownload(mCurrentScene == CURRENT_SETTINGS_SCENE ? UWORD(0) : UWORD(mCurrentScene + 1));
 }
 
-bool cScenesArchiverRestorer::UploadFile(UWORD scene)
+bool cScenesArchiverRestorer::ReadFile(UWORD scene)
 {
     QFile file(SceneFilePath(scene));
     if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("%s: %s cannot be opened; preset %d not sent", mName, qPrintable(file.fileName()), int(scene) + 1);
+        TRACE("%s: %s cannot be opened; preset %d not sent", mName, qPrintable(file.fileName()), int(scene) + 1);
+        RestoreRefused(scene, QStringLiteral("not sent: the archive's file cannot be opened"));
         return false;
     }
     // A reset first: what a file does not hold must never come from the
     // file read before it.
     mScene.Reset();
     if (!mScene.Read(file) || !file.atEnd()) {
-        TRACE_ERR("%s: %s is not a whole scene file; preset %d not sent", mName, qPrintable(file.fileName()),
-                  int(scene) + 1);
+        TRACE("%s: %s is not a whole scene file; preset %d not sent", mName, qPrintable(file.fileName()),
+              int(scene) + 1);
         mScene.Reset();
+        RestoreRefused(scene, QStringLiteral("not sent: the archive's file is not a whole scene file"));
         return false;
     }
-    mTransfer->SendScene(mUnitConnection, mUnitHandle, scene, mUploadSender->GetHandle());
     return true;
+}
+
+bool cScenesArchiverRestorer::HoldsNoPreset() const
+{
+    return mScene.mData.GetLength() == 0 && mScene.mHeader == cSceneHeader();
+}
+
+void cScenesArchiverRestorer::UploadScene(UWORD scene)
+{
+    mTransfer->SendScene(mUnitConnection, mUnitHandle, scene, mUploadSender->GetHandle());
 }
 
 void cScenesArchiverRestorer::SendRequest(UWORD method, UWORD scene)
@@ -260,12 +286,16 @@ void cScenesArchiverRestorer::SendRestoreScenes()
     while (int(mAwaited.size()) < MAX_SCENES_IN_FLIGHT && mNextRestore <= NUMBER_OF_SCENES) {
         const UWORD scene = mNextRestore < NUMBER_OF_SCENES ? UWORD(mNextRestore) : CURRENT_SETTINGS_SCENE;
         ++mNextRestore;
-        const bool upload = QFile::exists(SceneFilePath(scene));
+        bool upload = QFile::exists(SceneFilePath(scene));
         if (upload) {
-            if (!UploadFile(scene)) {
-                mRestoreCompleted = false;
+            if (!ReadFile(scene))
                 continue;
-            }
+            // A number the archive holds no preset for is deleted, which
+            // writes nothing where the unit holds none either.
+            upload = scene == CURRENT_SETTINGS_SCENE || !HoldsNoPreset();
+        }
+        if (upload) {
+            UploadScene(scene);
             SendRequest(HEADER_METHOD, scene);
         } else if (scene == CURRENT_SETTINGS_SCENE) {
             TRACE_ERR("%s: no %s; the unit's current settings stay", mName, CURRENT_SETTINGS_FILE);
@@ -288,10 +318,16 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
     }
     const sAwaited awaited = mAwaited.front();
     mAwaited.pop_front();
-    if (message.mMethod != M_REPLY_OK || awaited.mStartRefused) {
+    if (awaited.mStartRefused) {
         // A refused start: the header is the one the manager kept, which
         // may well equal the one sent.
-        RestoreRefused(awaited.mScene);
+        RestoreRefused(awaited.mScene, QStringLiteral("refused by the unit: another upload was running"));
+    } else if (message.mMethod != M_REPLY_OK) {
+        // The manager's cause, when it gives one, is the refusal's text.
+        const QString why = QString::fromUtf8(reinterpret_cast<const char*>(message.GetDataBuffer()),
+                                              int(message.GetLength()))
+                                .trimmed();
+        RestoreRefused(awaited.mScene, why.isEmpty() ? QString() : QStringLiteral("not stored: ") + why);
     } else if (awaited.mUpload) {
         cSceneHeader held;
         if (!held.UnpackTBNetMessage(message) || held != awaited.mHeader)
@@ -300,10 +336,27 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
     SendRestoreScenes();
 }
 
-void cScenesArchiverRestorer::RestoreRefused(UWORD scene)
+void cScenesArchiverRestorer::RestoreRefused(UWORD scene, const QString& why)
 {
-    TRACE_ERR("%s: preset %d refused by the unit; the restore is not complete", mName, int(scene) + 1);
+    const QString cause = why.isEmpty() ? QStringLiteral("refused by the unit") : why;
     mRestoreCompleted = false;
+    for (auto& refusal : mRefusals) {
+        if (refusal.first == cause) {
+            refusal.second.push_back(scene);
+            return;
+        }
+    }
+    mRefusals.emplace_back(cause, std::vector<UWORD>{scene});
+}
+
+void cScenesArchiverRestorer::TellRestoreRefusals()
+{
+    // One row per cause; the causes a restore meets are few (storage's,
+    // another upload, a damaged file), whatever the number of presets.
+    for (const auto& refusal : mRefusals)
+        TRACE_ERR("Restore: %s %s", qPrintable(nPresetNumbers::Describe(refusal.second)),
+                  qPrintable(refusal.first));
+    mRefusals.clear();
 }
 
 void cScenesArchiverRestorer::UploadStartRefused(const cTBNetMessage& message)
@@ -322,6 +375,6 @@ void cScenesArchiverRestorer::UploadStartRefused(const cTBNetMessage& message)
         return;
     }
     mAwaited.front().mStartRefused = true;
-    TRACE_ERR("%s: the unit did not take the upload of preset %d: another upload runs", mName,
-              int(mAwaited.front().mScene) + 1);
+    TRACE("%s: the unit did not take the upload of preset %d: another upload runs", mName,
+          int(mAwaited.front().mScene) + 1);
 }

@@ -7,13 +7,20 @@
 // and "Scene1.dat" .. "Scene500.dat" (scene number + 1), every file the
 // stream form of a whole unit scene, written whether the scene holds data
 // or not. Only replies from the found manager count; their blocks are
-// size-checked by the downloader. A FAIL (the manager is busy with another
-// scene action), a block of the wrong size or a file that cannot be written
-// ends the run early, not completed: the caller then keeps no archive.
+// size-checked by the downloader. The manager refuses the download of a
+// preset (0-499) only when its file on the unit is damaged: that preset
+// gets no file (a restore of the archive deletes it) and is listed in
+// LeftOut(), and the run goes on. A FAIL for the current settings (the
+// manager is busy with another scene action), a block of the wrong size or
+// a file that cannot be written ends the run early, not completed: the
+// caller then keeps no archive.
 //
 // Restore: for scenes 0-499 in order, the scene's file is read into the
-// working scene (reset first) and uploaded, or, when there is no file, the
-// scene is deleted on the unit; then the current settings file is uploaded.
+// working scene (reset first) and uploaded, or, when there is no file or
+// the file holds no preset (an empty scene with a blank header, as a save
+// writes for a number the unit has nothing stored for), the scene is
+// deleted on the unit, which for a number the unit holds nothing for
+// either writes nothing; then the current settings file is uploaded.
 // At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
 // scene is up to a third of a megabyte of messages, and all 501 queued at
 // once would sit in the buffers together. A taken upload has no answer of
@@ -46,6 +53,10 @@
 // scene; the restore then reports not completed, as it does when the
 // current settings file is missing. The run ends once every scene sent is
 // answered, or, not completed, when the connection to the manager ends.
+// What was not restored is told when the run ends, one row for each cause
+// with the presets it kept from the unit ("Restore: presets 1-8 not
+// stored: the unit cannot write its Scenes folder (...)"); a refused
+// header request carries the manager's cause as its text, when it has one.
 //
 // Both runs wait for each answer (the manager's look-up, every reply or
 // download block) at most a bound of action ticks, counted afresh at each
@@ -63,6 +74,8 @@
 
 #include <atomic>
 #include <deque>
+#include <utility>
+#include <vector>
 
 class cSceneUploaderDownloader;
 class cScenesArchiverUploadSender;
@@ -101,6 +114,10 @@ public:
     // restore of it would delete every scene whose file is missing.
     bool HasCompleted() const { return mCompleted.load(); }
 
+    // Once a save has ended: the presets (0-499) whose download the unit
+    // refused, in order; they have no file in the folder.
+    std::vector<UWORD> LeftOut() const { return mBusy.load() ? std::vector<UWORD>() : mLeftOut; }
+
     QString Folder() const { return mFolder; }
     bool IsRestore() const { return mRestore; }
 
@@ -120,10 +137,18 @@ private:
     void RestoreAnswer(const cTBNetMessage& message);
     // A refusal of an upload start, come to the upload sender.
     void UploadStartRefused(const cTBNetMessage& message);
-    void RestoreRefused(UWORD scene);
-    // Reads the file of scene into the working scene and uploads it; false
-    // (traced, nothing sent) when the file does not read cleanly.
-    bool UploadFile(UWORD scene);
+    // A scene kept from the unit, and why (empty: the unit refused it
+    // without a cause); told with the others of its cause at the end.
+    void RestoreRefused(UWORD scene, const QString& why = QString());
+    void TellRestoreRefusals();
+    // Reads the file of scene into the working scene; false (counted as
+    // not restored, nothing sent) when the file does not read cleanly.
+    bool ReadFile(UWORD scene);
+    // The working scene is an empty one with a blank header.
+    bool HoldsNoPreset() const;
+    void UploadScene(UWORD scene);
+    // The download after the one just ended, or the save's end.
+    void NextDownload();
     void SendRequest(UWORD method, UWORD scene);
 
     cUnitScene mScene;
@@ -151,6 +176,10 @@ private:
     int mNextRestore = 0;
     std::deque<sAwaited> mAwaited;
     bool mRestoreCompleted = true;
+    // Restore: the scenes not restored, by cause, causes in the order met.
+    std::vector<std::pair<QString, std::vector<UWORD>>> mRefusals;
+    // Save: the presets whose download the unit refused.
+    std::vector<UWORD> mLeftOut;
     cSceneUploaderDownloader* mTransfer;
     // Restore only: the sender of the uploads.
     cScenesArchiverUploadSender* mUploadSender = nullptr;

@@ -1,5 +1,6 @@
 #include "cConfigurationArchive.h"
 
+#include "PresetNumbers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cArchiveManager.h"
@@ -115,15 +116,26 @@ bool cConfigurationArchive::DeleteArchiver()
     return completed;
 }
 
-void cConfigurationArchive::SaveFailed(const char* why)
+void cConfigurationArchive::SaveFailed(const char* why, const QString& cause)
 {
-    TRACE_ERR("Configuration save to %s failed: %s", qPrintable(mConfigFilePath), why);
+    TRACE_ERR("Configuration save to %s failed: %s%s%s", qPrintable(mConfigFilePath), why,
+              cause.isEmpty() ? "" : ": ", qPrintable(cause));
     if (mArchiver)
         DeleteArchiver();
     RemoveWorkFolder();
     mState = STATE_IDLE;
     mHost.SetIsBusy(false);
-    mHost.ShowArchiveMessage(QString(SAVE_FAILED_TEXT));
+    mHost.ShowArchiveMessage(cause.isEmpty() ? QString(SAVE_FAILED_TEXT) : QString(SAVE_FAILED_TEXT) + ": " + cause);
+}
+
+QString cConfigurationArchive::LeftOutText(const std::vector<UWORD>& presets)
+{
+    if (presets.empty())
+        return QString();
+    return QStringLiteral("Configuration saved without %1: %2")
+        .arg(nPresetNumbers::Describe(presets),
+             presets.size() == 1 ? QStringLiteral("its file on the unit is damaged")
+                                 : QStringLiteral("their files on the unit are damaged"));
 }
 
 void cConfigurationArchive::RestoreFailed(const QString& text, const char* why)
@@ -183,6 +195,7 @@ void cConfigurationArchive::writeConfigCheckScenesComplete()
 
 void cConfigurationArchive::writeConfigAfterScenesComplete()
 {
+    const std::vector<UWORD> leftOut = mArchiver ? mArchiver->LeftOut() : std::vector<UWORD>();
     if (!DeleteArchiver()) {
         SaveFailed("the scene archiver ended before it had fetched every scene");
         return;
@@ -206,7 +219,8 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
     // Written beside the target and renamed over it only once complete.
     QSaveFile target(mConfigFilePath);
     if (!target.open(QIODevice::WriteOnly)) {
-        SaveFailed("the configuration file cannot be created");
+        SaveFailed("the configuration file cannot be created",
+                   QStringLiteral("the file cannot be written (%1)").arg(target.errorString()));
         return;
     }
     while (!archive.atEnd()) {
@@ -217,13 +231,26 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
         }
     }
     // commit() does not see a failed flush of the last buffered bytes.
-    if (archive.error() != QFileDevice::NoError || !target.flush() || !target.commit()) {
-        SaveFailed("the configuration file was not written");
+    if (archive.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        SaveFailed("the archive cannot be read back");
+        return;
+    }
+    if (!target.flush() || !target.commit()) {
+        SaveFailed("the configuration file was not written",
+                   QStringLiteral("the file cannot be written (%1)").arg(target.errorString()));
         return;
     }
     RemoveWorkFolder();
     mState = STATE_IDLE;
     mHost.SetIsBusy(false);
+    // Saved, less the presets the unit could not read: the user is told
+    // which, and why, where the save's failures are told.
+    if (!leftOut.empty()) {
+        const QString text = LeftOutText(leftOut);
+        TRACE_ERR("%s (%s)", qPrintable(text), qPrintable(mConfigFilePath));
+        mHost.ShowArchiveMessage(text);
+    }
 }
 
 bool cConfigurationArchive::restoreConfig(const QUrl& location)

@@ -8,7 +8,10 @@
 // from the first step to the last. Every operation works in a fresh private
 // temporary folder that it removes when it ends. A save replaces the
 // target only when the new archive is complete (written beside it and
-// renamed over it); a failed save leaves the old file as it was.
+// renamed over it); a failed save leaves the old file as it was, and is
+// told with its cause where one is known. Presets whose files on the unit
+// are damaged (their downloads refused) are left out of the archive, which
+// is kept; the user is told which.
 //
 // Restore: unpack (safely), check Version.txt, unlink the PSU status hub,
 // send Mixer.cfg; when the zone structure changed wait for the unit's
@@ -25,6 +28,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QTemporaryDir;
 class cScenesArchiverRestorer;
@@ -71,6 +75,9 @@ public:
     // name ends with it (case-sensitive).
     static QString ConfigFilePath(const QString& localPath);
     static bool IsValidShowVersion(int version) { return version == FORMAT_VERSION; }
+    // What a save that left out presets (scene numbers 0-499) tells the
+    // user; empty for none.
+    static QString LeftOutText(const std::vector<UWORD>& presets);
 
     // Start a save or restore; false (traced) when one is running already,
     // when no unit is connected (reported, busy never on) or the start
@@ -117,7 +124,9 @@ private:
     bool DeleteArchiver();
     void RemoveWorkFolder();
     void RelinkPSUHub(bool waitForFirstMessage);
-    void SaveFailed(const char* why);
+    // why goes to the log; cause, when given, is told to the user after
+    // the failure text.
+    void SaveFailed(const char* why, const QString& cause = QString());
     void RestoreFailed(const QString& text, const char* why);
 
     cConfigurationArchiveHost& mHost;

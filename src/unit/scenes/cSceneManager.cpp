@@ -1,5 +1,6 @@
 #include "cSceneManager.h"
 
+#include "PresetNumbers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cScene.h"
@@ -1367,14 +1368,27 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
     if (marks != mUnstoredUploads.end() && marks->second.test(scene)) {
         // The header still held may equal the one uploaded: answering it
         // would pass the upload off as stored.
-        TRACE_ERR("%s: header request of preset %d refused: its last upload was not stored", mName, int(scene) + 1);
-        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        // The upload's refusal is told with its run; the refusal carries
+        // storage's cause, when storage refused it, for the sender to tell.
+        TRACE("%s: header request of preset %d refused: its last upload was not stored", mName, int(scene) + 1);
+        const auto refusals = mStorageRefusals.find(message.mConnectionId);
+        if (refusals != mStorageRefusals.end() && refusals->second.mScenes.test(scene)) {
+            const std::string& why = refusals->second.mWhy;
+            const ULONG length = ULONG(std::min(why.size(), size_t(REFUSAL_CAUSE_LIMIT)));
+            SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL,
+                      reinterpret_cast<const UBYTE*>(why.data()), length);
+        } else {
+            SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        }
         // Told once the upload has ended, to the request that checks it
         // (its sender's, or a sibling object's sent right behind the
         // blocks): the file is whole, and the connection's other objects
         // (a preset list) read its header as every client does.
-        if (!(mUploading && mUploadConnection == message.mConnectionId && mUploadTarget == scene))
+        if (!(mUploading && mUploadConnection == message.mConnectionId && mUploadTarget == scene)) {
             marks->second.reset(scene);
+            if (refusals != mStorageRefusals.end())
+                refusals->second.mScenes.reset(scene);
+        }
         return;
     }
     cSceneHeader header;
@@ -1502,6 +1516,9 @@ void cSceneManager::UploadStart(const cTBNetMessage& message)
     // its scene's header request refused to its sender's connection (a
     // store meanwhile answers it again, until the upload is dropped).
     mUnstoredUploads[message.mConnectionId].set(scene);
+    const auto refusals = mStorageRefusals.find(message.mConnectionId);
+    if (refusals != mStorageRefusals.end())
+        refusals->second.mScenes.reset(scene);
     mUploadTarget = scene;
     mUploadStep = 0;
     mUploadOffset = 0;
@@ -1586,9 +1603,21 @@ void cSceneManager::UploadBlock(const cTBNetMessage& message)
     }
 }
 
+void cSceneManager::TellUnstoredRun()
+{
+    if (mUnstoredRun.mScenes.empty())
+        return;
+    const bool several = mUnstoredRun.mScenes.size() > 1;
+    TRACE_ERR("%s: upload%s into %s not stored: %s", mName, several ? "s" : "",
+              qPrintable(nPresetNumbers::Describe(mUnstoredRun.mScenes)),
+              mUnstoredRun.mWhy.empty() ? "storage refused it" : mUnstoredRun.mWhy.c_str());
+    mUnstoredRun = sUnstoredRun();
+}
+
 void cSceneManager::CompleteUpload()
 {
     const UWORD target = mUploadTarget;
+    const UWORD connection = mUploadConnection;
     mLoopbackTest = false;
     mUploading = false;
     mUploadConnection = INVALID_CONNECTION;
@@ -1604,12 +1633,27 @@ void cSceneManager::CompleteUpload()
         SceneRecall(CURRENT_SETTINGS_SCENE);
     } else if (!SavemUploadScene(target)) {
         // The scene stays as stored, in memory too (a download and a restart
-        // give the stored one), and nothing about it changed.
-        TRACE_ERR("%s: upload into preset %d not stored", mName, int(target) + 1);
+        // give the stored one), and nothing about it changed. A restore
+        // into storage that refuses meets it for every preset: the run is
+        // told once, with storage's cause.
+        const std::string why = mStorage->LastSaveFailure();
+        if (mUnstoredRun.mConnection != connection || mUnstoredRun.mWhy != why)
+            TellUnstoredRun();
+        mUnstoredRun.mConnection = connection;
+        mUnstoredRun.mWhy = why;
+        if (std::find(mUnstoredRun.mScenes.begin(), mUnstoredRun.mScenes.end(), target) == mUnstoredRun.mScenes.end())
+            mUnstoredRun.mScenes.push_back(target);
+        mUnstoredRun.mLastTick = mTicks;
+        sStorageRefusals& refusals = mStorageRefusals[connection];
+        refusals.mScenes.set(target);
+        refusals.mWhy = why;
         return;
     } else if (target == mCurrentSceneNumber) {
         CopyUploadSceneToCurrentScene();
     }
+    // A stored upload ends its connection's run of refused ones.
+    if (mUnstoredRun.mConnection == connection)
+        TellUnstoredRun();
     SceneReplaced(target);
     InformHeaderChanged(target);
 }
@@ -1810,6 +1854,9 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     if (mUploading && connectionId == mUploadConnection)
         AbortUpload("its sender's connection ended");
     mUnstoredUploads.erase(connectionId);
+    mStorageRefusals.erase(connectionId);
+    if (mUnstoredRun.mConnection == connectionId)
+        TellUnstoredRun();
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
 }
 
@@ -1903,6 +1950,8 @@ void cSceneManager::ActionTick()
             ++late;
         }
     }
+    if (!mUnstoredRun.mScenes.empty() && mTicks - mUnstoredRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
+        TellUnstoredRun();
     // An upload whose sender went quiet would refuse every other one.
     if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
         AbortUpload("no block came for 30 s");

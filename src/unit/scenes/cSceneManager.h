@@ -24,7 +24,11 @@
 // file, an upload left unfinished) the next header request of that scene
 // from that connection, which checks the upload, is refused too: the
 // header still held can equal the one sent, and answering it would pass
-// the upload off as stored. Later requests, and every other connection,
+// the upload off as stored. When storage refused the file, that refusal
+// carries storage's cause as its text (UTF-8, no NUL, at most
+// REFUSAL_CAUSE_LIMIT bytes) for the sender to tell; uploads storage
+// refuses one after another (a restore into a folder that takes no file)
+// are logged as one row per run, with that cause. Later requests, and every other connection,
 // read the scene as stored, which it still is. A later upload, store,
 // paste or delete (or a removal of records that empties it) of that scene
 // that is kept ends the refusals, as does the end of that connection or a
@@ -119,6 +123,7 @@
 #include <bitset>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 class cScene;
@@ -191,6 +196,12 @@ public:
     // without this bound, one block just inside the idle bound at a time
     // would hold the upload slot for months.
     static constexpr int UPLOAD_WHOLE_TICKS = 3000;
+    // 1 s in ticks of 20 ms without another upload storage refused ends a
+    // run of them, which is then told in one row. A restore sends its
+    // uploads back to back, each answered in a few ticks.
+    static constexpr ULONG UNSTORED_RUN_QUIET_TICKS = 50;
+    // The longest cause a refused header request carries (bytes of text).
+    static constexpr int REFUSAL_CAUSE_LIMIT = 200;
     // Single adds (256) one connection may have queued and not yet begun.
     // A client adds one object at a time and waits for its answer; a store
     // queues its objects itself and is not counted.
@@ -321,6 +332,7 @@ protected:
     virtual void ResetmScene() = 0;
     virtual void CopymSceneToUndoScene() = 0;
     virtual void CopymSceneToUpdateScene() = 0;
+    // Storage's failure is not traced: the caller tells a run of them.
     virtual bool SavemUploadScene(UWORD scene) = 0;
     virtual bool DoPreRecallWork();
     virtual void ContinuePreRecallWork();
@@ -461,6 +473,27 @@ protected:
     // one bit for every scene number, so that no peer can make it grow
     // beyond 8 KB. An entry goes with its connection.
     std::map<UWORD, std::bitset<0x10000>> mUnstoredUploads;
+    // Per connection, those of them that storage refused, and why (the
+    // last cause storage gave): a refused header request of one of them
+    // carries the cause. Bounded and dropped as above.
+    struct sStorageRefusals {
+        std::bitset<0x10000> mScenes;
+        std::string mWhy;
+    };
+    std::map<UWORD, sStorageRefusals> mStorageRefusals;
+    // The run of uploads storage refused that is not told yet: one
+    // connection's, one cause's. It is told in one row when an upload of
+    // that connection is stored, another connection's or cause's is
+    // refused, the connection ends, or UNSTORED_RUN_QUIET_TICKS pass
+    // without another; at most one entry per scene number.
+    struct sUnstoredRun {
+        UWORD mConnection = INVALID_CONNECTION;
+        std::string mWhy;
+        std::vector<UWORD> mScenes;
+        ULONG mLastTick = 0;
+    };
+    sUnstoredRun mUnstoredRun;
+    void TellUnstoredRun();
     // The answers owed for the edits of the loaded (stored) scene that are
     // not written yet, and whether they changed its header. A save is made
     // at once when MAX_UNSAVED_ANSWERS wait, so that no peer can make the

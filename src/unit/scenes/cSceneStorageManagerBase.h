@@ -4,6 +4,8 @@
 
 #include "TBNetTypes.h"
 
+#include <string>
+
 class cScene;
 class cSceneHeader;
 
@@ -17,8 +19,13 @@ public:
     enum eLoad { LOAD_MISSING = 0, LOAD_READ = 1, LOAD_DAMAGED = 2 };
 
     virtual ~cSceneStorageManagerBase();
-    // True only when the whole scene was written and kept.
-    virtual bool SaveScene(UWORD scene, const cScene& source) = 0;
+    // True only when the whole scene was written and kept. A failure is
+    // traced, unless the caller tells it itself (traceFailure false).
+    virtual bool SaveScene(UWORD scene, const cScene& source, bool traceFailure = true) = 0;
+    // Why the last save that failed did, in words for a log row or a
+    // dialog ("the unit cannot write its Scenes folder (...)"); empty when
+    // not known.
+    virtual std::string LastSaveFailure() const { return std::string(); }
     virtual eLoad LoadScene(UWORD scene, cScene& destination) = 0;
     virtual eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
     // True when no file of the scene is left.

@@ -456,7 +456,7 @@ void cUnitSceneManager::CopymSceneToUpdateScene()
 
 bool cUnitSceneManager::SavemUploadScene(UWORD scene)
 {
-    return mStorage->SaveScene(scene, mUpload);
+    return mStorage->SaveScene(scene, mUpload, false);
 }
 
 void cUnitSceneManager::CopyUploadSceneToCurrentScene()

@@ -26,36 +26,45 @@ QString cUnitSceneStorageManager::SceneFilePath(UWORD scene)
         + QStringLiteral(".dat");
 }
 
-bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source)
+bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure)
+{
+    mLastSaveFailure = why.toStdString();
+    if (traceFailure)
+        TRACE_ERR("%s", qPrintable(trace));
+    return false;
+}
+
+bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool traceFailure)
 {
     if (scene >= NUMBER_OF_USER_SCENES && scene != TRANSFER_TEST_SCENE && scene != COPY_BUFFER_SCENE) {
         // The in-memory scenes are never written, and say nothing.
-        if (scene != UPDATE_BASE_SCENE && scene != UNDO_SCENE && scene != CURRENT_SETTINGS_SCENE)
+        mLastSaveFailure.clear();
+        if (scene != UPDATE_BASE_SCENE && scene != UNDO_SCENE && scene != CURRENT_SETTINGS_SCENE && traceFailure)
             TRACE_ERR("SaveScene called with unhandled scene number: %d", int(scene));
         return false;
     }
     const QString folder = cFileLocations::ScenesDirectory();
-    if (!QDir().mkpath(folder)) {
-        TRACE_ERR("Unable to create path %s", qPrintable(QDir(folder).absolutePath()));
-        return false;
-    }
+    if (!QDir().mkpath(folder))
+        return SaveFailed(QStringLiteral("Unable to create path %1").arg(QDir(folder).absolutePath()),
+                          QStringLiteral("the unit cannot create its Scenes folder"), traceFailure);
     const QString path = SceneFilePath(scene);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        TRACE_ERR("Could not open file %s", qPrintable(path));
-        return false;
-    }
-    if (!source.Write(file)) {
-        // Dropping the save file without commit removes the temporary file.
-        TRACE_ERR("Could not write file %s: %s", qPrintable(path), qPrintable(file.errorString()));
-        return false;
-    }
+    // The new file is made beside the old one: a folder that takes no new
+    // entry refuses it here.
+    if (!file.open(QIODevice::WriteOnly))
+        return SaveFailed(QStringLiteral("Could not open file %1").arg(path),
+                          QString::fromLatin1(QFileInfo(path).isDir() ? "the unit cannot write the preset's file (%1)"
+                                                                      : "the unit cannot write its Scenes folder (%1)")
+                              .arg(file.errorString()),
+                          traceFailure);
+    // Dropping the save file without commit removes the temporary file.
     // QSaveFile's commit renames even when writing out its buffer failed:
     // the flush is what tells a full disk at the last bytes.
-    if (!file.flush() || !file.commit()) {
-        TRACE_ERR("Could not write file %s: %s", qPrintable(path), qPrintable(file.errorString()));
-        return false;
-    }
+    if (!source.Write(file) || !file.flush() || !file.commit())
+        return SaveFailed(QStringLiteral("Could not write file %1: %2").arg(path, file.errorString()),
+                          QStringLiteral("the unit could not write the preset's file (%1)").arg(file.errorString()),
+                          traceFailure);
+    mLastSaveFailure.clear();
     ForgetDamage(scene);
     return true;
 }

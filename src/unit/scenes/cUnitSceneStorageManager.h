@@ -34,7 +34,8 @@ public:
     // The file of a scene: the folder, "Scene ", scene + 1, ".dat".
     static QString SceneFilePath(UWORD scene);
 
-    bool SaveScene(UWORD scene, const cScene& source) override;
+    bool SaveScene(UWORD scene, const cScene& source, bool traceFailure = true) override;
+    std::string LastSaveFailure() const override { return mLastSaveFailure; }
     // An absent file resets the scene (missing). A file that cannot be
     // opened or read whole, with bytes after the scene, resets it too and
     // is damaged (logged once per damage, see ReportDamage).
@@ -72,7 +73,11 @@ private:
     void ReportDamage(UWORD scene, const QString& path, const QString& why);
     void ForgetDamage(UWORD scene);
 
+    // Records why a save failed and traces it unless told not to; false.
+    bool SaveFailed(const QString& trace, const QString& why, bool traceFailure);
+
     std::map<UWORD, QString> mReportedDamage;
+    std::string mLastSaveFailure;
     // User scenes whose damage was logged and not yet taken.
     std::bitset<NUMBER_OF_USER_SCENES> mNewDamage;
 };
