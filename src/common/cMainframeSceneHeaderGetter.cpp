@@ -4,6 +4,8 @@
 #include "TBNetTrace.h"
 #include "cSystemBuilder.h"
 
+#include <algorithm>
+
 cMainframeSceneHeaderGetter::cMainframeSceneHeaderGetter(const char* name, const char* unitPrefix)
     : cSeekObject(name, 1, false, 0)
     , mPath(std::string(unitPrefix ? unitPrefix : "") + "Unit Scene Manager")
@@ -113,7 +115,16 @@ void cMainframeSceneHeaderGetter::SceneHeaderChanged(const cTBNetMessage& report
         return;
     }
     const bool wasEmpty = mChanged.empty();
-    mChanged.push_back(scene);
+    // A repeat for a scene already waiting merges into it: its fetch reads
+    // the newest header anyway. The front is not waiting while its request
+    // is outstanding (once the fill is done and nothing is paused): that
+    // answer may predate this change, so the scene goes to the back once
+    // more. The queue so holds each scene at most once, plus the one in
+    // flight.
+    const bool frontInFlight = !mSeekingManager && !mPaused && IsFillComplete() && !wasEmpty;
+    const auto waiting = mChanged.begin() + (frontInFlight ? 1 : 0);
+    if (std::find(waiting, mChanged.end(), scene) == mChanged.end())
+        mChanged.push_back(scene);
     if (mSeekingManager)
         return;
     if (mPaused) {

@@ -5,7 +5,8 @@
 // then fetches each scene the manager reports changed on its parameter
 // 0x1004, which is linked to this object's 0x1000. One request is
 // outstanding at a time; changes reported during the fill wait in a queue
-// and are served after scene 499.
+// and are served after scene 499. Reports of a scene already waiting merge
+// into its place in the queue; distinct scenes keep their order.
 //
 // Only answers from the found manager (connection and handle) count; an
 // answer that is not a 326-byte header counts as a failed request. A failed

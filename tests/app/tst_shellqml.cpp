@@ -270,6 +270,14 @@ public:
             return {};
         return {QUrl::fromLocalFile(certificate), QUrl::fromLocalFile(key)};
     }
+    // A file of 64 KiB + 1 bytes, more than a certificate or key may be.
+    Q_INVOKABLE QUrl makeOversizedFile(const QString& name)
+    {
+        QFile file(mKeys.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(64 * 1024 + 1))
+            return QUrl();
+        return QUrl::fromLocalFile(file.fileName());
+    }
     // Whether the in-process unit holds exactly these files as its TLS
     // certificate and key.
     Q_INVOKABLE bool installedPairIs(const QUrl& certificate, const QUrl& key) const

@@ -89,7 +89,8 @@ struct sBox {
             replies << SendUploadMessage(m, from);
         return replies;
     }
-    int SendUploadMessage(cTBNetMessage m, cProbeObject* from = nullptr)
+    // The reply's method, or -1; its payload in *payload when given.
+    int SendUploadMessage(cTBNetMessage m, cProbeObject* from = nullptr, QByteArray* payload = nullptr)
     {
         cProbeObject& sender = from ? *from : mProbe;
         sender.mReceived.clear();
@@ -99,8 +100,11 @@ struct sBox {
         m.mMethod = 0x1005;
         PostAndPoll(m);
         for (const cTBNetMessage& r : sender.mReceived)
-            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+            if (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL) {
+                if (payload)
+                    *payload = QByteArray(reinterpret_cast<const char*>(r.GetDataBuffer()), r.GetLength());
                 return r.mMethod;
+            }
         return -1;
     }
 };
@@ -830,18 +834,23 @@ void tst_Identification::oversizedFileRefusedBeforeWriting_data()
 {
     QTest::addColumn<bool>("certificateFirst"); // a good certificate goes before the oversized file
     QTest::addColumn<qint64>("size");
-    QTest::newRow("certificate of 64 KiB + 1") << false << qint64(64 * 1024 + 1);
-    QTest::newRow("key of 64 KiB + 1 after its certificate") << true << qint64(64 * 1024 + 1);
-    QTest::newRow("certificate of 300 MB") << false << qint64(300) * 1024 * 1024;
+    QTest::addColumn<QByteArray>("refusal"); // the text the refusal carries
+    const QByteArray certificate("Certificate refused: the file is larger than 64 KiB, too large for a certificate");
+    const QByteArray key("Key refused: the file is larger than 64 KiB, too large for a key");
+    QTest::newRow("certificate of 64 KiB + 1") << false << qint64(64 * 1024 + 1) << certificate;
+    QTest::newRow("key of 64 KiB + 1 after its certificate") << true << qint64(64 * 1024 + 1) << key;
+    QTest::newRow("certificate of 300 MB") << false << qint64(300) * 1024 * 1024 << certificate;
 }
 
 // A file announced larger than a certificate or key may be is refused at
-// its header: nothing of it reaches the volume, what the upload wrote
-// before goes, and the next upload starts afresh.
+// its header, saying why as the check at installation would: nothing of it
+// reaches the volume, what the upload wrote before goes, and the next
+// upload starts afresh.
 void tst_Identification::oversizedFileRefusedBeforeWriting()
 {
     QFETCH(bool, certificateFirst);
     QFETCH(qint64, size);
+    QFETCH(QByteArray, refusal);
     QTemporaryDir files;
     const QString pem = cFileLocations::TLSCertificateFilePath();
     QVERIFY(QDir().mkpath(QFileInfo(pem).absolutePath()));
@@ -861,7 +870,9 @@ void tst_Identification::oversizedFileRefusedBeforeWriting()
     QVERIFY(transfer);
     cTBNetMessage header;
     QVERIFY(transfer->PackMessage(header));
-    QCOMPARE(box.SendUploadMessage(header), int(M_REPLY_FAIL));
+    QByteArray told;
+    QCOMPARE(box.SendUploadMessage(header, nullptr, &told), int(M_REPLY_FAIL));
+    QCOMPARE(told, refusal + '\0');
     QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
     QVERIFY(results.Take().isEmpty());

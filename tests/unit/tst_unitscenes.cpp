@@ -190,6 +190,8 @@ private slots:
     void headerGetter();
     void headerGetterResumesAfterAFailure_data();
     void headerGetterResumesAfterAFailure();
+    void headerGetterMergesRepeatsWhileWaiting_data();
+    void headerGetterMergesRepeatsWhileWaiting();
     void hostileRequests_data();
     void hostileRequests();
     void unstoredUploadRefusesItsHeader_data();
@@ -1221,6 +1223,92 @@ void tst_UnitScenes::headerGetterResumesAfterAFailure()
     report(bad);
     QCOMPARE(getter->mScenes, QList<UWORD>{bad});
     QCOMPARE(getter->GetSceneHeader(bad)->Name(), QStringLiteral("Scene %1").arg(bad));
+    cSyscallPollLocker lock;
+    getter.reset();
+    manager.reset();
+}
+
+void tst_UnitScenes::headerGetterMergesRepeatsWhileWaiting_data()
+{
+    // The scene whose header is being fetched when the burst comes, the
+    // reports of the burst, and the fetches that follow it.
+    QTest::addColumn<int>("inFlight");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<QList<int>>("fetched");
+    QTest::newRow("repeats of scenes waiting") << 5 << QList<int>{7, 7, 9, 7, 3, 9, 7, 3}
+                                               << QList<int>{5, 7, 9, 3};
+    // The answer in flight may predate the burst: one fetch more, no more.
+    QTest::newRow("repeats of the scene being fetched") << 7 << QList<int>{7, 7, 7, 7} << QList<int>{7, 7};
+}
+
+// A fast renamer reports one scene many times while a fetch is out: each
+// scene waiting is fetched once, with its newest header, and distinct
+// scenes in the order they were first reported.
+void tst_UnitScenes::headerGetterMergesRepeatsWhileWaiting()
+{
+    QFETCH(int, inFlight);
+    QFETCH(QList<int>, reports);
+    QFETCH(QList<int>, fetched);
+    // A scene manager of the test's own that answers the fill at once and,
+    // once holding is set, keeps each later request until released.
+    bool holding = false;
+    QList<UWORD> asked;
+    QList<cTBNetMessage> held;
+    int revision = 0;
+    std::unique_ptr<cProbeObject> manager;
+    std::unique_ptr<cCountingGetter> getter;
+    {
+        cSyscallPollLocker lock;
+        manager.reset(new cProbeObject("Renamer Unit Scene Manager", 8));
+        cProbeObject* fake = manager.get();
+        fake->mOnMessage = [&, fake](const cTBNetMessage& request) {
+            if (request.mMethod != cMainframeSceneHeaderGetter::HEADER_REQUEST_METHOD || request.GetLength() != 2)
+                return;
+            const UWORD scene = request.GetDataBufferUWORD(0);
+            cTBNetMessage answer = Message(request.mSource, fake->GetHandle(), OK,
+                                           Header(QByteArray("Scene ").append(QByteArray::number(scene)).constData()));
+            if (!holding) {
+                gRegistryRouter->PostLocalMessage(answer);
+                return;
+            }
+            asked << scene;
+            held << answer;
+        };
+        getter.reset(new cCountingGetter("Merging Header Getter", "Renamer "));
+    }
+    Settle();
+    QVERIFY(getter->IsFillComplete());
+    // Answers what is held, in turn, each read at the time it goes out:
+    // the newest name of its scene.
+    auto release = [&] {
+        while (!held.isEmpty()) {
+            cTBNetMessage answer = held.takeFirst();
+            const QByteArray name = "Renamed " + QByteArray::number(revision);
+            const QByteArray header = Header(name.constData());
+            answer.SetLength(UWORD(header.size()));
+            memcpy(answer.GetDataBuffer(), header.constData(), size_t(header.size()));
+            PostAndPoll(answer);
+            Settle();
+        }
+    };
+    holding = true;
+    getter->mScenes.clear();
+    PostAndPoll(Message(getter->GetHandle(), manager->GetHandle(), PARAMETER_BASE, Word(inFlight)));
+    QCOMPARE(asked, QList<UWORD>{UWORD(inFlight)});
+    for (int scene : reports) {
+        ++revision;
+        PostAndPoll(Message(getter->GetHandle(), manager->GetHandle(), PARAMETER_BASE, Word(scene)));
+    }
+    QVERIFY(getter->GetQueuedChanges() <= size_t(1 + QSet<int>(reports.begin(), reports.end()).size()));
+    release();
+    QList<UWORD> expected;
+    for (int scene : fetched)
+        expected << UWORD(scene);
+    QCOMPARE(asked, expected);
+    QCOMPARE(getter->mScenes, expected);
+    QCOMPARE(getter->GetQueuedChanges(), size_t(0));
+    for (int scene : reports)
+        QCOMPARE(getter->GetSceneHeader(UWORD(scene))->Name(), QStringLiteral("Renamed %1").arg(revision));
     cSyscallPollLocker lock;
     getter.reset();
     manager.reset();

@@ -359,8 +359,12 @@ int SendFile(QCoreApplication& app, const sOptions& o)
         return failed.loadAcquire() == 1 || sender->mAccepted.loadAcquire() >= expected;
     });
     const bool sent = failed.loadAcquire() == 0 && sender->mAccepted.loadAcquire() >= expected;
+    // The target's word on a refusal, when it gave one.
+    const QString refusal = sender->RefusalText();
     for (const QString& file : paths)
-        Line(sent ? QStringList{"SENT", file} : QStringList{"ERROR", QString("%1 not sent").arg(file)});
+        Line(sent ? QStringList{"SENT", file}
+                  : QStringList{"ERROR", refusal.isEmpty() ? QString("%1 not sent").arg(file)
+                                                           : QString("%1 not sent: %2").arg(file, refusal)});
     {
         cSyscallPollLocker lock;
         sender->Unregister();

@@ -208,7 +208,10 @@ void cSSLMIDIBackend::UploadErrorEncountered(quint32 upload)
 {
     if (!mUploading || upload != mUpload)
         return;
-    EndUpload(QStringLiteral("File transfer error"), true);
+    // A refusal that says why (a file larger than the unit takes) is shown
+    // as the unit's word on the pair would be.
+    const QString refusal = mFileSender ? mFileSender->RefusalText() : QString();
+    EndUpload(refusal.isEmpty() ? QStringLiteral("File transfer error") : refusal, true);
 }
 
 void cSSLMIDIBackend::EndUpload(const QString& status, bool cancelAtUnit)

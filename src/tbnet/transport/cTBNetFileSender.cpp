@@ -1,6 +1,9 @@
 #include <mutex>
 #include "cTBNetFileSender.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cTBNetFileTransfer.h"
@@ -40,6 +43,7 @@ void cTBNetFileSender::SendFiles(const QStringList& paths)
         mCancelled = false;
         mError = false;
         mAllAnswered = false;
+        mRefusalText.clear();
     }
     emit filesRemainingChanged();
 }
@@ -61,6 +65,12 @@ void cTBNetFileSender::CancelSend()
     }
     emit filesRemainingChanged();
     emit fileProgressChanged();
+}
+
+QString cTBNetFileSender::RefusalText()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mRefusalText;
 }
 
 QStringList cTBNetFileSender::FilePathsRemaining()
@@ -236,8 +246,12 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
         return;
     }
     if (message.mMethod == M_REPLY_FAIL) {
+        // Up to the first NUL, never past the payload nor the bound.
+        const char* text = reinterpret_cast<const char*>(message.GetDataBuffer());
+        const size_t length = text ? strnlen(text, std::min<size_t>(message.GetLength(), MAX_REFUSAL_TEXT)) : 0;
         {
             std::lock_guard<std::mutex> locker(mMutex);
+            mRefusalText = QString::fromLatin1(text, int(length));
             mAwaitingAnswer = false;
             mError = true;
             // The target refused this file (or gave up the transfer): nothing

@@ -4,6 +4,8 @@
 // target answered M_REPLY_OK to the last. M_REPLY_FAIL stops the queue,
 // and so does a file that cannot be opened, read or is beyond what a
 // transfer carries (errorEncountered); what is left queued is dropped.
+// A refusal may carry its cause as a NUL-terminated Latin-1 text, which
+// RefusalText answers until the next SendFiles.
 //
 // Threads: the net-object side (FoundObject, EntrypointMessage, ActionTick)
 // runs on the syscall thread; SendFiles, CancelSend, FilePathsRemaining
@@ -38,6 +40,10 @@ public:
     // last message OK: what the target says about them comes after that.
     bool AllAnswered();
     QStringList FilePathsRemaining();
+    // The text the target's last refusal carried (at most
+    // MAX_REFUSAL_TEXT characters), empty when it carried none.
+    QString RefusalText();
+    static constexpr int MAX_REFUSAL_TEXT = 256;
     float fileProgress();
     int filesRemaining();
     void UnregisterAndDeleteLater();
@@ -70,6 +76,7 @@ private:
     UWORD mTargetHandle = INVALID_HANDLE;
     std::mutex mMutex;
     QStringList mPendingPaths;
+    QString mRefusalText;
     bool mStartRequested = false;
     bool mCancelled = false;
     bool mAllAnswered = false;

@@ -12,10 +12,22 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -24,6 +36,32 @@ const char* const HANDSHAKE_TIMER = "handshakeTimerId";
 const QByteArray AUTH_OK("AuthOK");
 const QByteArray NO_SPACE("NoSpace");
 constexpr int PASSWORD_LENGTH = 16;
+// Pending sockets freed before the heap is trimmed: a burst, not the odd
+// failed login.
+constexpr int TRIM_AFTER_PENDING = cTCPMidiServer::PENDING_PER_ADDRESS;
+// Backlog entries refused per accept failure; the rest wait for the next.
+constexpr int BACKLOG_REFUSALS = 256;
+
+int OpenReserveDescriptor()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// The peer's IPv4 address (host order) of an accepted socket; 0 when it
+// cannot be read (all such share one bound).
+quint32 PeerAddress(qintptr descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.ss_family != AF_INET)
+        return 0;
+    return ntohl(reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr.s_addr);
+}
+
+QByteArray AddressText(quint32 address)
+{
+    return QHostAddress(address).toString().toLatin1();
+}
 } // namespace
 
 cTCPMidiServer::cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint16 port, int handshakeTimeoutMs,
@@ -35,6 +73,7 @@ cTCPMidiServer::cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint
     , mMaxPendingSendBytes(maxPendingSendBytes)
     , mThread(thread)
 {
+    mReserveDescriptor = OpenReserveDescriptor();
     if (mUseTLS) {
         if (!QSslSocket::supportsSsl())
             TRACE_DIAG("MIDI Port set to use TLS security but library support not included");
@@ -46,15 +85,29 @@ cTCPMidiServer::cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint
         listen(QHostAddress::AnyIPv4, port);
         TRACE_DIAG("MIDI Listening on TCP %d", int(serverPort()));
     }
+    if (isListening()) {
+        // QTcpServer takes a failed accept for lack of descriptors as a
+        // passing error and polls again at once, for as long as the
+        // descriptors stay short. This server accepts for itself instead.
+        pauseAccepting();
+        mAcceptNotifier = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+        connect(mAcceptNotifier, &QSocketNotifier::activated, this, &cTCPMidiServer::AcceptPending);
+    }
 }
 
 cTCPMidiServer::~cTCPMidiServer()
 {
+    delete mAcceptNotifier;
+    mAcceptNotifier = nullptr;
     close();
     for (cSocketMIDISendReceiver*& connection : mConnections) {
         delete connection;
         connection = nullptr;
     }
+    // Pending sockets are children: they go with the server, after this.
+    mPending.clear();
+    if (mReserveDescriptor >= 0)
+        ::close(mReserveDescriptor);
 }
 
 bool cTCPMidiServer::SetupSSLConfiguration()
@@ -165,7 +218,22 @@ void cTCPMidiServer::IncomingPlainConnection(qintptr socketDescriptor)
 
 void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
 {
+    const quint32 address = PeerAddress(socketDescriptor);
+    const int fromAddress = mPendingPerAddress.value(address);
+    if (fromAddress >= PENDING_PER_ADDRESS || mPendingInAll >= PENDING_IN_ALL) {
+        // Closed before any TLS state is made. One trace per run of
+        // refusals; its count when the run ends.
+        if (mRefusedInRun++ == 0)
+            TRACE_NOTIF("TCP/MIDI connection from %s refused: %d connections of it and %d in all wait for their "
+                        "login, the most allowed",
+                        AddressText(address).constData(), fromAddress, mPendingInAll);
+        ::close(int(socketDescriptor));
+        return;
+    }
     auto* socket = new QSslSocket(this);
+    mPending.insert(socket, address);
+    ++mPendingPerAddress[address];
+    ++mPendingInAll;
     socket->installEventFilter(this);
     const int loginTimer = socket->startTimer(mLoginTimeoutMs, Qt::CoarseTimer);
     socket->setObjectName(QStringLiteral("Socket_%1_%2").arg(socketDescriptor).arg(loginTimer));
@@ -176,7 +244,7 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
     connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), this,
             &cTCPMidiServer::SslSocketErrors);
     connect(socket, &QAbstractSocket::disconnected, this, &cTCPMidiServer::SslSocketDisconnected);
-    connect(socket, &QObject::destroyed, this, &cTCPMidiServer::SslSocketDestroyed);
+    connect(socket, &QObject::destroyed, this, &cTCPMidiServer::SslSocketDestroyed, Qt::DirectConnection);
 
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         TRACE_ERR("Failed set socket descriptor");
@@ -266,6 +334,8 @@ void cTCPMidiServer::SSLHandShake()
         return;
     KillSocketTimers(socket);
     disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
+    // Its login is decided here, whichever way.
+    LeavePending(socket);
 
     QByteArray login = socket->readAll();
     UBYTE userId = 0;
@@ -339,6 +409,103 @@ void cTCPMidiServer::SslSocketDisconnected()
     socket->deleteLater();
 }
 
-void cTCPMidiServer::SslSocketDestroyed()
+void cTCPMidiServer::SslSocketDestroyed(QObject* socket)
 {
+    // Only the pointer is used: the socket is being destroyed.
+    LeavePending(socket);
+}
+
+void cTCPMidiServer::LeavePending(QObject* socket)
+{
+    const auto entry = mPending.find(socket);
+    if (entry == mPending.end())
+        return;
+    const quint32 address = entry.value();
+    mPending.erase(entry);
+    const auto count = mPendingPerAddress.find(address);
+    if (count != mPendingPerAddress.end() && --count.value() <= 0)
+        mPendingPerAddress.erase(count);
+    --mPendingInAll;
+    ++mPendingFreed;
+    if (mPendingInAll > 0)
+        return;
+    if (mRefusedInRun > 1)
+        TRACE_NOTIF("TCP/MIDI: %d connections refused while connections waiting for their login were at the bound",
+                    mRefusedInRun);
+    mRefusedInRun = 0;
+    // A burst's sockets (TLS state, buffers) lie spread over the heap;
+    // glibc keeps the freed pages unless asked. Asked once the burst is
+    // gone: the sockets that left pending by a failed login are deleted
+    // later, so the trim waits a moment.
+    if (mPendingFreed >= TRIM_AFTER_PENDING && !mTrimQueued) {
+        mTrimQueued = true;
+        QTimer::singleShot(ACCEPT_PAUSE_MS, this, &cTCPMidiServer::TrimHeap);
+    }
+}
+
+void cTCPMidiServer::TrimHeap()
+{
+    mTrimQueued = false;
+    mPendingFreed = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// ---------------------------------------------------------------- out of descriptors
+
+void cTCPMidiServer::AcceptPending()
+{
+    const int listener = int(socketDescriptor());
+    for (int accepted = 0; accepted < ACCEPTS_PER_WAKE; ++accepted) {
+        const int descriptor = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            incomingConnection(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            OutOfDescriptors();
+        // EAGAIN: the backlog is empty.
+        return;
+    }
+}
+
+void cTCPMidiServer::OutOfDescriptors()
+{
+    // The listening socket stays readable while accept fails: accepting
+    // pauses for a moment rather than polling again at once, and what
+    // waits in the backlog meanwhile is refused.
+    if (mAcceptFailures++ == 0)
+        TRACE_NOTIF("TCP/MIDI: out of descriptors, accepting paused for %d ms at a time", ACCEPT_PAUSE_MS);
+    RefuseBacklog();
+    mAcceptNotifier->setEnabled(false);
+    QTimer::singleShot(ACCEPT_PAUSE_MS, this, [this] {
+        if (mAcceptNotifier)
+            mAcceptNotifier->setEnabled(true);
+    });
+}
+
+void cTCPMidiServer::RefuseBacklog()
+{
+    if (mReserveDescriptor < 0)
+        mReserveDescriptor = OpenReserveDescriptor();
+    if (mReserveDescriptor < 0)
+        return;
+    ::close(mReserveDescriptor);
+    mReserveDescriptor = -1;
+    // The one descriptor given up takes each waiting connection in turn
+    // and closes it: its client sees the close at once and may try again.
+    const int listener = int(socketDescriptor());
+    int refused = 0;
+    for (; refused < BACKLOG_REFUSALS; ++refused) {
+        const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (accepted < 0)
+            break;
+        ::close(accepted);
+    }
+    mReserveDescriptor = OpenReserveDescriptor();
+    if (refused > 0)
+        TRACE_NOTIF("TCP/MIDI: out of descriptors, %d waiting connections refused", refused);
 }

@@ -17,6 +17,22 @@
 // within the handshake time-out, the login within the login time-out from
 // acceptance.
 //
+// Until its login is decided a TLS connection is pending, and pending
+// connections are bounded: PENDING_PER_ADDRESS from one peer address and
+// PENDING_IN_ALL together. A connection past either bound is closed at
+// accept, before any TLS state is made for it. The 20 slots count only
+// logged-in clients. Plain mode has no pending state: a connection takes a
+// slot at accept or is closed at once.
+//
+// The server accepts for itself (QTcpServer polls again at once after an
+// accept that failed for lack of descriptors, for as long as they stay
+// short). Out of descriptors (EMFILE, ENFILE), the listening socket stays
+// readable: accepting pauses for ACCEPT_PAUSE_MS instead of spinning, and
+// the connections waiting in the kernel's backlog meanwhile are refused
+// through a reserve descriptor, so that none waits behind a backlog that
+// cannot be served and a login made once descriptors are free again goes
+// straight in.
+//
 // Threads: everything here runs on the TCP MIDI server thread. Creating and
 // deleting a connection's manager takes the dispatch lock, but never waits
 // for it while the owner is stopping the thread (it holds that lock while
@@ -24,12 +40,15 @@
 
 #include "TBNetTypes.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTcpServer>
 
+class QSocketNotifier;
 class QSslSocket;
 class cMIDIManager;
 class cSocketMIDISendReceiver;
@@ -42,6 +61,17 @@ class cTCPMidiServer : public QTcpServer
 public:
     static constexpr int NUMBER_OF_CONNECTIONS = 20;
     static constexpr UBYTE MAX_USER_ID = 31;
+    // A client's handshake and login take milliseconds, so even all 20
+    // clients of a site reconnecting at once after a restart hold only a
+    // few pending places at a time; a site puts at most a handful of
+    // control surfaces behind one address (a NAT router included). Each
+    // pending TLS socket holds about 80 KB: the whole bound is a few MB.
+    static constexpr int PENDING_PER_ADDRESS = 16;
+    static constexpr int PENDING_IN_ALL = 64;
+    static constexpr int ACCEPT_PAUSE_MS = 100;
+    // Connections taken per read notification, so that a steady stream of
+    // connects leaves the thread's other sockets their turn.
+    static constexpr int ACCEPTS_PER_WAKE = 64;
 
     cTCPMidiServer(bool useTLS, cUserProfileManager* profiles, quint16 port, int handshakeTimeoutMs,
                    int loginTimeoutMs, qint64 maxPendingSendBytes, cTCPMidiServerThread* thread);
@@ -71,6 +101,9 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
+    // Pending TLS connections now (server thread).
+    int PendingConnections() const { return mPendingInAll; }
+
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
@@ -79,13 +112,39 @@ private Q_SLOTS:
     void NewSslSocketConnection();
     void SslSocketErrors(const QList<QSslError>& errors);
     void SslSocketDisconnected();
-    void SslSocketDestroyed();
+    void SslSocketDestroyed(QObject* socket);
+    // Accepts what waits, on the listening socket's read notification.
+    void AcceptPending();
+    void TrimHeap();
 
 private:
     void IncomingPlainConnection(qintptr socketDescriptor);
     void IncomingTLSConnection(qintptr socketDescriptor);
     void KillSocketTimers(QSslSocket* socket);
     void DropSocket(QSslSocket* socket);
+    // A socket's login is decided or it went: its pending place is freed.
+    void LeavePending(QObject* socket);
+    // Accepts and closes what waits in the backlog while no descriptor is
+    // left, through the reserve one.
+    void RefuseBacklog();
+    // Accept failed for lack of descriptors: refuses the backlog and pauses.
+    void OutOfDescriptors();
+
+    // Pending TLS sockets and their peers' IPv4 addresses; the count per
+    // address. Server thread only.
+    QHash<QObject*, quint32> mPending;
+    QHash<quint32, int> mPendingPerAddress;
+    int mPendingInAll = 0;
+    // Pending sockets gone since the heap was last trimmed.
+    int mPendingFreed = 0;
+    bool mTrimQueued = false;
+    // Refused at the pending bound since the pending set was last empty.
+    int mRefusedInRun = 0;
+    int mAcceptFailures = 0;
+    QSocketNotifier* mAcceptNotifier = nullptr;
+    // Held open to be given up when descriptors run out (/dev/null), -1
+    // while given up.
+    int mReserveDescriptor = -1;
 
     QSslConfiguration mSSLConfiguration;
     cSocketMIDISendReceiver* mConnections[NUMBER_OF_CONNECTIONS] = {};

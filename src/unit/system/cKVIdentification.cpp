@@ -590,12 +590,19 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     // A file's header announces its size (ULONG at 4): one larger than a
     // certificate or key may be is refused before a byte of it is written,
     // and the pair with it. The transfer writes no more than announced.
+    // The refusal carries the text the check at installation would give
+    // (NUL-terminated Latin-1), which the sender shows; a sender that reads
+    // only the method still stops.
     const bool header = !mCertificateTransfer || !mCertificateTransfer->IsHeaderDone();
     if (header && message.HasBytes(0, 8) && qint64(message.GetDataBufferULONG(4)) > cTLSCredentials::MAX_FILE_SIZE) {
         TRACE_ERR("Certificate upload from handle %d on connection %d refused: a file of %lu bytes announced",
                   int(message.mSource), int(message.mConnectionId),
                   static_cast<unsigned long>(message.GetDataBufferULONG(4)));
-        Reply(message, QByteArray(), M_REPLY_FAIL);
+        // The first file of a pair is its certificate, the second its key.
+        const bool key = !mCertificateFileName.isEmpty();
+        const char* text = cTLSCredentials::ResultText(key ? cTLSCredentials::KEY_TOO_LARGE
+                                                           : cTLSCredentials::CERTIFICATE_TOO_LARGE);
+        Reply(message, QByteArray(text, int(std::strlen(text)) + 1), M_REPLY_FAIL);
         EndUpload();
         return;
     }

@@ -239,6 +239,28 @@ Item {
         verify(shellProbe.installedPairIs(pair[0], pair[1]))
     }
 
+    // A certificate or key larger than the unit takes is refused at its
+    // first message, and the page says so as the unit's check would.
+    function test_9d_oversizedFileTold_data() {
+        return [
+            {tag: "certificate", oversized: "certificate",
+             text: "Certificate refused: the file is larger than 64 KiB, too large for a certificate"},
+            {tag: "key", oversized: "key",
+             text: "Key refused: the file is larger than 64 KiB, too large for a key"}
+        ]
+    }
+    function test_9d_oversizedFileTold(data) {
+        var big = shellProbe.makeOversizedFile("oversized-" + data.tag)
+        verify(big.toString() !== "")
+        page.certificateFile = data.oversized === "certificate" ? big : pair[0]
+        page.keyFile = data.oversized === "key" ? big : pair[1]
+        mouseClick(control("uploadButton"))
+        tryCompare(backend(), "uploading", false, 60000)
+        compare(backend().statusText, data.text)
+        compare(control("statusText").text, data.text)
+        verify(shellProbe.installedPairIs(pair[0], pair[1]))
+    }
+
     // A key the page cannot read ends the upload with a transfer error, and
     // the unit drops the certificate it took.
     function test_9c_unreadableKey() {
