@@ -3,11 +3,15 @@ import QtQuick.Controls 2.15
 import "transitions"
 
 // Base of every page pop-up: modal, closed by Escape (not by a click
-// outside) and by the manager's forceCloseAllPopups.
+// outside) and by the manager's forceCloseAllPopups. A dialog that edits the
+// unit's pairing or zones (keepOpenOnStructureChange) stays open when that
+// structure changes under it, so that what the user is choosing is not lost;
+// it follows the change itself.
 Popup {
     id: popup
     modal: true
     closePolicy: Popup.CloseOnEscape
+    property bool keepOpenOnStructureChange: false
     enter: PopupFadeIn {}
     exit: PopupFadeOut {}
 
@@ -28,8 +32,8 @@ Popup {
     Connections {
         target: (typeof systemManager !== "undefined") ? systemManager : null
         ignoreUnknownSignals: true
-        function onForceCloseAllPopups() {
-            if (popup.visible)
+        function onForceCloseAllPopups(structureChange) {
+            if (popup.visible && !(structureChange === true && popup.keepOpenOnStructureChange))
                 popup.close()
         }
     }

@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(QDir(dialog->directory()).absolutePath(),
                  QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
         Save(QStringLiteral("FileDialog_open"), Grab(), dialog);
-        emit mStartup.Manager()->forceCloseAllPopups();
+        emit mStartup.Manager()->forceCloseAllPopups(false);
         QTRY_VERIFY_WITH_TIMEOUT(!VisibleFileDialog(), WAIT_MS);
         QVERIFY(!QGuiApplication::modalWindow());
     }

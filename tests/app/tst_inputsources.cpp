@@ -210,6 +210,52 @@ private slots:
         QCOMPARE(cInputChannelSource::SourceString(Source(ULONG(type), UWORD(number)), true), pair);
     }
 
+    // A pair's label names what each half holds; halves patched as a pair
+    // choice patches them read as one source with both numbers.
+    void pairText_data()
+    {
+        QTest::addColumn<int>("leftType");
+        QTest::addColumn<int>("leftNumber");
+        QTest::addColumn<int>("rightType");
+        QTest::addColumn<int>("rightNumber");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("consecutive local") << 0 << 3 << 0 << 4 << "Local Input 4/5";
+        QTest::newRow("crossed local") << 0 << 3 << 0 << 2 << "Local Input 4/3";
+        QTest::newRow("crossed I/O port") << 7 << 9 << 7 << 0 << "I/O Port Input 10/1";
+        QTest::newRow("local and playback") << 0 << 3 << 4 << 0 << "Local Input 4/Playback 1";
+        QTest::newRow("local and unassigned") << 0 << 3 << 1 << 0 << "Local Input 4/Unassigned";
+        QTest::newRow("one generator") << 5 << 2 << 5 << 2 << "Sig Gen 3";
+        QTest::newRow("two generators") << 5 << 2 << 5 << 3 << "Sig Gen 3/Sig Gen 4";
+        QTest::newRow("unassigned") << 1 << 0 << 1 << 0 << "Unassigned";
+    }
+    // Input 11 chosen on its own, paired with input 12, whose source then
+    // changes on the unit: the pair's label follows.
+    void pairText()
+    {
+        QFETCH(int, leftType);
+        QFETCH(int, leftNumber);
+        QFETCH(int, rightType);
+        QFETCH(int, rightNumber);
+        QFETCH(QString, label);
+        const sAudioSource right = Source(ULONG(rightType), UWORD(rightNumber));
+
+        Choose(10, leftType, leftNumber);
+        Choose(11, NO_SOURCE, 0);
+        Pair(5, true);
+        QSignalSpy text(Backend(10), &cInputChannelBackend::sourceStringChanged);
+        const QString before = Backend(10)->sourceString();
+        QVERIFY(Manager()->ChannelMapperManager()->SetSourceForPatch(cChannelMapperDiscovery::PATCH_INPUT_CHANNEL, 11,
+                                                                     right));
+        QTRY_VERIFY_WITH_TIMEOUT(Src(11)->CurrentSource() == right, WAIT_MS);
+        QCOMPARE(Backend(10)->sourceString(), label);
+        QCOMPARE(Src(10)->sourceString(), label);
+        if (before != label)
+            QVERIFY(text.count() >= 1);
+        Pair(5, false);
+        Unassign(10);
+        Unassign(11);
+    }
+
     // After the connection every input shows what the unit patches to it,
     // and a patch changed on the unit reaches the input.
     void sourcesFollowTheUnitsPatch()

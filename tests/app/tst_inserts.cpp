@@ -301,6 +301,8 @@ private slots:
         QVERIFY(Patches()->SetSourceForPatch(cChannelMapperDiscovery::PATCH_INPUT_INSERT_RETURN_A, 3,
                                              Source(TANDEM_INPUT_SOURCE, 9)));
         QTRY_VERIFY_WITH_TIMEOUT(left.count() > 0 && right.count() > 0, WAIT_MS);
+        // The pair's label names what each half returns.
+        QCOMPARE(Input(2)->insertAReturnLabel(), QStringLiteral("Local Input 3/Tandem Input 10"));
 
         // "Unassigned" clears both returns, then everything of both.
         Input(2)->gridItemChosen(cInputChannelBackend::INSERT_A_RETURN_GRID, 1, 0);

@@ -1119,6 +1119,21 @@ QObject* tst_ShellPages::OpenNamedPopup(const QString& which, QStringList& parts
         parts << "unitTimeContent" << "pagePopupClose";
         return dialog;
     }
+    if (which == QLatin1String("inputStereos") || which == QLatin1String("zones")) {
+        // The pair dialogs, with the last pair of their first row.
+        ShowMainTab(1);
+        FindObject("configureTabBar")->setProperty("currentIndex", 0);
+        const bool zones = which == QLatin1String("zones");
+        QObject* dialog = FindObject(zones ? "zonesConfig" : "inputStereosPopup");
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, zones ? "showZoneConfigPopup" : "open");
+        parts << "okButton" << "cancelButton";
+        if (zones)
+            parts << "zonePair7";
+        else
+            parts << "stereoPair7";
+        return dialog;
+    }
     if (which == QLatin1String("chromatic")) {
         ShowMainTab(1);
         FindObject("configureTabBar")->setProperty("currentIndex", 0);
@@ -1304,7 +1319,7 @@ void tst_ShellPages::popupsInsideTheWindow_data()
     QTest::addColumn<QSize>("size");
     const char* popups[] = {"selectPreset", "copyTo",       "copyFrom",  "limiter",  "pairLimiter",
                             "limiterCopyTo", "library",     "firmware",  "wc8Function", "colourPicker",
-                            "chromatic",    "unitTime",     "xoverGEQ"};
+                            "chromatic",    "unitTime",     "xoverGEQ", "inputStereos", "zones"};
     for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
         for (const char* popup : popups)
             QTest::addRow("%s %dx%d", popup, size.width(), size.height()) << QString::fromLatin1(popup) << size;

@@ -39,6 +39,8 @@
 #include <QUrl>
 #include <QtQuickTest>
 
+#include <functional>
+
 namespace ZRM_TOPIC
 {
 
@@ -292,11 +294,60 @@ public:
                && bytes(cFileLocations::TLSCertificateFilePath()) == certificateBytes
                && bytes(cFileLocations::TLSKeyFilePath()) == keyBytes;
     }
+    // ---- another client of the unit's mixer configuration
+
+    // Writes input pair's flag as another manager's OK does, writes times,
+    // alternating so that the last write is lastValue; the unit informs
+    // every write to its other subscribers.
+    Q_INVOKABLE bool peerWriteInputPair(int pair, bool lastValue, int writes)
+    {
+        return PeerWrite(writes, [&](int i, cTBNetMessage& m, const cMixerConfigurationBase&) {
+            m = cTBNetMessage(1);
+            m.SetDataBufferUBYTE(UBYTE(Alternate(i, writes, lastValue) ? 1 : 0), 0);
+            m.mMethod = UWORD(PARAMETER_BASE + 1 + pair);
+        });
+    }
+    // The same for a zone pair: the whole configuration message with the
+    // unit's zones and ways and that one pair flag changed.
+    Q_INVOKABLE bool peerWriteZonePair(int pair, bool lastValue, int writes)
+    {
+        return PeerWrite(writes, [&](int i, cTBNetMessage& m, const cMixerConfigurationBase& unit) {
+            m = cTBNetMessage(98);
+            m.SetDataBufferUBYTE(unit.GetNumberOfZones(), 0);
+            for (int z = 0; z < 64; ++z)
+                m.SetDataBufferUBYTE(unit.mXOverWays[z], 1 + z);
+            for (int k = 0; k < 32; ++k)
+                m.SetDataBufferUBYTE(UBYTE(unit.mZoneStereoPairs[k] ? 1 : 0), 65 + k);
+            m.SetDataBufferUBYTE(UBYTE(Alternate(i, writes, lastValue) ? 1 : 0), 65 + pair);
+            m.SetDataBufferUBYTE(0, 97);
+            m.mMethod = PARAMETER_BASE;
+        });
+    }
+    // What the in-process unit holds.
+    Q_INVOKABLE bool unitInputPair(int pair) const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit && unit->GetMixerConfiguration()->IsInputStereo(2 * pair);
+    }
+    Q_INVOKABLE bool unitZonePair(int pair) const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* unit = Manager()->UnitCore();
+        return unit && unit->GetMixerConfiguration()->IsZoneStereo(2 * pair);
+    }
+    // The mirror has told the manager every inform it took.
+    Q_INVOKABLE bool mixerConfigurationTold() const
+    {
+        return Manager()->MixerConfiguration() && !Manager()->MixerConfiguration()->IsTellPending();
+    }
+
     // Net objects of the probe go before the registry.
     void Release()
     {
         cSyscallPollLocker lock;
         mSecurityWatcher.reset();
+        mPairPeer.reset();
     }
     // Holds the syscall thread back between two calls from QML.
     Q_INVOKABLE void holdDispatch(bool hold)
@@ -423,11 +474,41 @@ public:
 
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
+    static bool Alternate(int i, int writes, bool last) { return (writes - 1 - i) % 2 == 0 ? last : !last; }
+    // Posts writes messages from the peer object to the unit's "Mixer
+    // Configuration", each made by fill from the unit's structure, under
+    // the dispatch lock, then waits until the unit has taken them all.
+    bool PeerWrite(int writes, const std::function<void(int, cTBNetMessage&, const cMixerConfigurationBase&)>& fill)
+    {
+        {
+            cSyscallPollLocker lock;
+            cKVBox* unit = Manager()->UnitCore();
+            if (!unit || writes < 1)
+                return false;
+            if (!mPairPeer)
+                mPairPeer = std::make_unique<cProbeObject>("Shell Probe Pair Peer");
+            cMixerConfigurationNonVolatile* configuration = unit->GetMixerConfiguration();
+            for (int i = 0; i < writes; ++i) {
+                cTBNetMessage m(0);
+                fill(i, m, *configuration);
+                m.mConnectionId = LOCAL_CONNECTION;
+                m.mDestination = configuration->GetHandle();
+                m.mSource = mPairPeer->GetHandle();
+                gRegistryRouter->PostLocalMessage(m);
+            }
+        }
+        QDeadlineTimer deadline(60000);
+        while (SyscallGetNumberOfMessagesInBuffer() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !deadline.hasExpired();
+    }
+
     cSystemStartup& mStartup;
     QList<QPointer<QObject>> mTracked;
     QTemporaryFile mUploadFile;
     QTemporaryDir mKeys;
     std::unique_ptr<cProbeObject> mSecurityWatcher;
+    std::unique_ptr<cProbeObject> mPairPeer;
     bool mHoldingDispatch = false;
 };
 

@@ -122,20 +122,51 @@ Item {
     }
 
     // ------------------------------------------------------ input stereos
+    // Another client's pairing change leaves the dialog open: pairs the user
+    // has not touched follow the unit, the user's own stay as chosen, a line
+    // says what happened, and OK sends only the user's pairs over the unit's
+    // present pairing.
     TamarindPopup {
         id: inputStereos
         objectName: "inputStereosPopup"
         parent: Overlay.overlay
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
-        width: 600; height: 320
+        width: 600; height: 340
         modal: true
+        keepOpenOnStructureChange: true
         background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
+        // The unit's pairing the dialog last showed.
         property var values: []
-        onOpened: {
-            values = systemManager.inputsStereoConfig()
+        // Pair k: the user's choice, undefined while the user has not touched it.
+        property var chosen: []
+        property bool changedElsewhere: false
+        function showPairs() {
             for (var i = 0; i < pairRepeater.count; ++i)
-                pairRepeater.itemAt(i).ownValue = !!values[i]
+                pairRepeater.itemAt(i).ownValue = chosen[i] !== undefined ? chosen[i] : !!values[i]
+        }
+        function pairingChanged() {
+            var now = systemManager.inputsStereoConfig()
+            for (var i = 0; i < now.length; ++i)
+                if (!!now[i] !== !!values[i])
+                    changedElsewhere = true
+            values = now
+            showPairs()
+        }
+        // Set before the first frame shows, so that no click meets the
+        // previous opening's buttons.
+        onAboutToShow: {
+            values = systemManager.inputsStereoConfig()
+            chosen = []
+            changedElsewhere = false
+            showPairs()
+        }
+        Connections {
+            target: systemManager
+            function onInputStereosChanged() {
+                if (inputStereos.visible)
+                    inputStereos.pairingChanged()
+            }
         }
         Column {
             anchors.centerIn: parent
@@ -147,14 +178,27 @@ Item {
                 Repeater {
                     id: pairRepeater
                     model: 32
-                    TamarindToggleButton { objectName: "stereoPair" + index; width: 60; height: 35; text: (2 * index + 1) + "/" + (2 * index + 2) }
+                    TamarindToggleButton {
+                        objectName: "stereoPair" + index
+                        width: 60; height: 35
+                        text: (2 * index + 1) + "/" + (2 * index + 2)
+                        onToggled: inputStereos.chosen[index] = value
+                    }
                 }
+            }
+            // Its room is kept while empty: nothing moves under the pointer.
+            Text {
+                objectName: "changedElsewhereText"
+                height: 20
+                text: inputStereos.changedElsewhere ? "Another user changed the input pairs; your changes are kept." : ""
+                color: "yellow"; font.pixelSize: 15
             }
             TamarindOKCancel {
                 onOk: {
-                    var pairs = []
-                    for (var i = 0; i < pairRepeater.count; ++i)
-                        pairs.push(pairRepeater.itemAt(i).value)
+                    var pairs = systemManager.inputsStereoConfig()
+                    for (var i = 0; i < pairs.length; ++i)
+                        if (inputStereos.chosen[i] !== undefined)
+                            pairs[i] = inputStereos.chosen[i]
                     systemManager.setInputsStereoConfig(pairs)
                     inputStereos.close()
                 }

@@ -1,18 +1,29 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import TamarindComponents 1.0
+import "qrc:/UtilMethods.js" as UtilMethods
 
 // The unit's zone layout: number of zones, zone stereo pairs and crossover
 // ways per zone, checked against the 64 mix outputs before it may be
 // applied.
+//
+// Another client's change of the layout leaves the pop-up open: what the
+// user has not touched follows the unit, what the user chose stays, a line
+// says what happened, and OK applies the user's choices over the unit's
+// present layout.
 TamarindPopup {
     id: popup
     objectName: "zonesConfig"
     parent: Overlay.overlay
-    x: (parent.width - width) / 2
-    y: (parent.height - height) / 2
-    width: 960; height: 650
+    // No wider than the window's smallest width leaves, the ways' eight
+    // columns still whole; no taller than its contents, so that at the
+    // window's smallest it stays below the page's tab titles.
+    x: UtilMethods.popupOffset(parent ? parent.width : 0, width)
+    y: UtilMethods.popupOffset(parent ? parent.height : 0, height)
+    width: UtilMethods.popupSize(960, parent ? parent.width : 0)
+    height: UtilMethods.popupSize(570, parent ? parent.height : 0)
     modal: true
+    keepOpenOnStructureChange: true
     background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
 
     property var gridSelection: null
@@ -23,6 +34,15 @@ TamarindPopup {
     property var isRight: []
     property int unusedOutputs: 64
     property bool mayApply: true
+    // The user's choices: the number of zones (-1 untouched), pair k's flag
+    // and zone z's ways entry (undefined untouched).
+    property int chosenZones: -1
+    property var chosenPairs: []
+    property var chosenWays: []
+    // The unit's layout the pop-up last showed, and whether it changed since
+    // the opening.
+    property var seen: null
+    property bool changedElsewhere: false
 
     function deriveHalves() {
         var left = [], right = []
@@ -56,10 +76,20 @@ TamarindPopup {
         unusedOutputs = unused
         mayApply = unused >= 0
     }
-    function showZoneConfigPopup() {
-        pairs = systemManager.zonesStereoConfig()
-        numberOfZones = systemManager.numberOfZones
+    // The unit's layout with the user's choices over it.
+    function showLayout() {
+        var unitPairs = systemManager.zonesStereoConfig()
+        var unitZones = systemManager.numberOfZones
         var x = systemManager.zonesXOverConfig()
+        if (seen && (seen.zones !== unitZones || String(seen.pairs) !== String(unitPairs)
+                     || String(seen.ways) !== String(x)))
+            changedElsewhere = true
+        seen = {zones: unitZones, pairs: unitPairs, ways: x}
+        numberOfZones = chosenZones >= 0 ? chosenZones : unitZones
+        var p = []
+        for (var k = 0; k < 32; ++k)
+            p.push(chosenPairs[k] !== undefined ? chosenPairs[k] : !!unitPairs[k])
+        pairs = p
         ways = x
         deriveHalves()
         for (var i = 0; i < pairRepeater.count; ++i)
@@ -67,22 +97,44 @@ TamarindPopup {
         for (var z = 0; z < wayRepeater.count; ++z) {
             var source = isRight[z] ? z - 1 : z
             var n = x[source] || 0
-            wayRepeater.itemAt(z).comboIndex = n === 0 ? 0 : n - 1
+            wayRepeater.itemAt(z).comboIndex = chosenWays[source] !== undefined ? chosenWays[source]
+                                                                                 : (n === 0 ? 0 : n - 1)
         }
         validate()
+    }
+    function showZoneConfigPopup() {
+        chosenZones = -1
+        chosenPairs = []
+        chosenWays = []
+        seen = null
+        changedElsewhere = false
+        showLayout()
         open()
     }
 
+    // Told after every new layout the unit informs.
     Connections {
         target: systemManager
-        function onNumberOfSpareChannelsChanged() { popup.close() }
+        function onNumberOfSpareChannelsChanged() {
+            if (popup.visible)
+                popup.showLayout()
+        }
     }
 
     Column {
         anchors.fill: parent
         anchors.margins: 16
         spacing: 10
-        Text { text: "Zones Configuration"; color: "white"; font.pixelSize: 20 }
+        Row {
+            spacing: 24
+            Text { id: zonesTitle; text: "Zones Configuration"; color: "white"; font.pixelSize: 20 }
+            Text {
+                objectName: "changedElsewhereText"
+                anchors.baseline: zonesTitle.baseline
+                text: popup.changedElsewhere ? "Another user changed the zone configuration; your changes are kept." : ""
+                color: "yellow"; font.pixelSize: 15
+            }
+        }
         Row {
             spacing: 10
             Text { text: "Number of Zones: "; color: "white"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
@@ -93,6 +145,7 @@ TamarindPopup {
                 showPopupIndicator: true
                 text: popup.numberOfZones
                 function gridItemChosen(grid, param1, param2) {
+                    popup.chosenZones = param1
                     popup.numberOfZones = param1
                     popup.validate()
                 }
@@ -109,13 +162,15 @@ TamarindPopup {
         }
         TamarindTabBar {
             id: zoneTabs
+            objectName: "zoneTabs"
             width: 400
             TabButton { text: "Zone Stereo Pairs" }
             TabButton { text: "Speaker Processing" }
         }
         Item {
             width: parent.width
-            height: 400
+            // The ways of 64 single zones: eight rows under their title.
+            height: 320
             Grid {
                 visible: zoneTabs.currentIndex === 0
                 columns: 8
@@ -124,10 +179,14 @@ TamarindPopup {
                     id: pairRepeater
                     model: 32
                     TamarindToggleButton {
+                        objectName: "zonePair" + index
                         width: 60; height: 35
                         visible: 2 * index < popup.numberOfZones
                         text: (2 * index + 1) + "/" + (2 * index + 2)
-                        onToggled: popup.validate()
+                        onToggled: {
+                            popup.chosenPairs[index] = value
+                            popup.validate()
+                        }
                     }
                 }
             }
@@ -146,7 +205,7 @@ TamarindPopup {
                             visible: index < popup.numberOfZones && !popup.isRight[index]
                             spacing: 2
                             Text {
-                                width: 50
+                                width: 44
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: (popup.isLeft[index] ? (index + 1) + "/" + (index + 2) : (index + 1)) + ":"
                                 color: wayCombo.currentIndex !== 0 ? "yellow" : "white"
@@ -158,7 +217,10 @@ TamarindPopup {
                                 width: 50; height: 30
                                 model: ["0", "2", "3", "4"]
                                 currentIndex: 0
-                                onActivated: popup.validate()
+                                onActivated: {
+                                    popup.chosenWays[index] = currentIndex
+                                    popup.validate()
+                                }
                             }
                         }
                     }
@@ -169,7 +231,11 @@ TamarindPopup {
             objectName: "zonesOKCancel"
             okEnabled: popup.mayApply
             onOk: {
-                popup.validate()
+                // Over the unit's layout as it is now: one that another
+                // client's change made too large stays here, in red.
+                popup.showLayout()
+                if (!popup.mayApply)
+                    return
                 systemManager.setZonesConfig(popup.numberOfZones, popup.pairs, popup.ways)
                 popup.close()
             }

@@ -215,9 +215,12 @@ cInputChannelBackend::~cInputChannelBackend()
     delete mCompressorBackend;
     mInsertAHub->UnregisterAndDeleteLater();
     mInsertBHub->UnregisterAndDeleteLater();
-    // A partner that outlives this one must not point at it.
+    // A partner that outlives this one must not point at it, nor its source
+    // at this one's (a pair's label reads the other half's source).
     if (mPartner && mPartner->mPartner == this)
         mPartner->mPartner = nullptr;
+    if (mPartner && mPartner->mInputSource->Partner() == mInputSource)
+        mPartner->mInputSource->SetPartner(nullptr);
 }
 
 QByteArray cInputChannelBackend::UnitPath(const char* format, int number) const
@@ -343,8 +346,11 @@ bool cInputChannelBackend::insertSendAssigned(int insert) const
 
 QString cInputChannelBackend::insertReturnLabel(int insert) const
 {
-    return cInputChannelSource::SourceString(nInsertPatches::ReturnSource(mManager, ReturnPatchType(insert), mIndex),
-                                             mStereoLHS);
+    const sAudioSource own = nInsertPatches::ReturnSource(mManager, ReturnPatchType(insert), mIndex);
+    if (mStereoLHS && mPartner)
+        return cInputChannelSource::PairSourceString(
+            own, nInsertPatches::ReturnSource(mManager, ReturnPatchType(insert), mPartner->mIndex));
+    return cInputChannelSource::SourceString(own, mStereoLHS);
 }
 
 bool cInputChannelBackend::insertReturnAssigned(int insert) const

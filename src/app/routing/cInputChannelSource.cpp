@@ -69,6 +69,19 @@ int TabForSource(const sAudioSource& source)
             return grid.mTab;
     return 0;
 }
+
+// The kinds whose label is the kind's name and the source's number.
+const char* NumberedKind(ULONG type)
+{
+    switch (type) {
+    case LOCAL_INPUT_SOURCE: return "Local Input";
+    case PLAYBACK_SOURCE: return "Playback";
+    case AEC_OUTPUT_SOURCE: return "AEC";
+    case IO_PORT_INPUT_SOURCE: return "I/O Port Input";
+    case TANDEM_INPUT_SOURCE: return "Tandem Input";
+    default: return nullptr;
+    }
+}
 } // namespace
 
 cInputChannelSource::cInputChannelSource(cSystemManager& manager, int channel, QObject* parent)
@@ -129,26 +142,43 @@ bool cInputChannelSource::SourceHasMicPre(const sAudioSource& source) const
 
 QString cInputChannelSource::SourceString(const sAudioSource& source, bool stereo)
 {
-    const char* format = nullptr;
-    switch (source.mSourceType) {
-    case LOCAL_INPUT_SOURCE: format = "Local Input"; break;
-    case NO_SOURCE: return QStringLiteral("Unassigned");
-    case PLAYBACK_SOURCE: format = "Playback"; break;
-    case SIGNAL_GENERATOR_SOURCE:
+    if (source.mSourceType == NO_SOURCE)
+        return QStringLiteral("Unassigned");
+    if (source.mSourceType == SIGNAL_GENERATOR_SOURCE)
         return QStringLiteral("Sig Gen %1").arg(source.mSourceNumber + 1);
-    case AEC_OUTPUT_SOURCE: format = "AEC"; break;
-    case IO_PORT_INPUT_SOURCE: format = "I/O Port Input"; break;
-    case TANDEM_INPUT_SOURCE: format = "Tandem Input"; break;
-    default: return QString();
-    }
+    const char* kind = NumberedKind(source.mSourceType);
+    if (!kind)
+        return QString();
     const int n = source.mSourceNumber;
     if (stereo)
-        return QStringLiteral("%1 %2/%3").arg(QLatin1String(format)).arg(n + 1).arg(n + 2);
-    return QStringLiteral("%1 %2").arg(QLatin1String(format)).arg(n + 1);
+        return QStringLiteral("%1 %2/%3").arg(QLatin1String(kind)).arg(n + 1).arg(n + 2);
+    return QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(n + 1);
+}
+
+QString cInputChannelSource::PairSourceString(const sAudioSource& left, const sAudioSource& right)
+{
+    const char* kind = NumberedKind(left.mSourceType);
+    if (kind && left.mSourceType == right.mSourceType) {
+        // Patched as a pair choice patches: the left's number and the next.
+        if (right.mSourceNumber == left.mSourceNumber + 1)
+            return SourceString(left, true);
+        return QStringLiteral("%1 %2/%3")
+            .arg(QLatin1String(kind))
+            .arg(left.mSourceNumber + 1)
+            .arg(right.mSourceNumber + 1);
+    }
+    const QString leftText = SourceString(left, false);
+    const QString rightText = SourceString(right, false);
+    // Both halves on one unnumbered source (unassigned, one generator).
+    if (leftText == rightText)
+        return leftText;
+    return leftText + QLatin1Char('/') + rightText;
 }
 
 QString cInputChannelSource::sourceString() const
 {
+    if (mStereoLHS && mPartner)
+        return PairSourceString(mSource, mPartner->mSource);
     return SourceString(mSource, mStereoLHS);
 }
 
@@ -220,6 +250,9 @@ void cInputChannelSource::SetSourceShared(const sAudioSource& source)
     if (InputType(mSource) == DIGITAL_INPUT)
         LinkSRCBypass(mSource, false);
     emit sourceStringChanged();
+    // The left of a pair names this half's source too.
+    if (mPartner && mPartner->mStereoLHS)
+        emit mPartner->sourceStringChanged();
     emit micPreActiveChanged();
     emit isAESChanged();
 }

@@ -88,7 +88,14 @@ public:
     // Targets the hub at the current source's preamp, or at nothing.
     void HandleMicPreLinks();
 
+    // stereo: the label of a pair patched as a pair choice patches it, the
+    // right half holding the left's next source of the same kind.
     static QString SourceString(const sAudioSource& source, bool stereo);
+    // The label of a stereo pair from what each half holds: one name with
+    // both numbers for halves of one numbered kind ("Local Input 4/5",
+    // "Local Input 4/3"), the one name where both hold the same source,
+    // else both names ("Local Input 4/Playback 1").
+    static QString PairSourceString(const sAudioSource& left, const sAudioSource& right);
     // The source of that type and number.
     static sAudioSource MakeSource(ULONG type, UWORD number)
     {

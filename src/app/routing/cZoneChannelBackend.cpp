@@ -1046,9 +1046,12 @@ bool cZoneChannelBackend::insertASendAssigned() const
 
 QString cZoneChannelBackend::insertAReturnLabel() const
 {
-    return cInputChannelSource::SourceString(
-        nInsertPatches::ReturnSource(mManager, cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN, mIndex),
-        mStereoLHS);
+    const int patch = cChannelMapperDiscovery::PATCH_ZONE_INSERT_RETURN;
+    const sAudioSource own = nInsertPatches::ReturnSource(mManager, patch, mIndex);
+    if (mStereoLHS && mPartner)
+        return cInputChannelSource::PairSourceString(own,
+                                                     nInsertPatches::ReturnSource(mManager, patch, mPartner->mIndex));
+    return cInputChannelSource::SourceString(own, mStereoLHS);
 }
 
 bool cZoneChannelBackend::insertAReturnAssigned() const

@@ -730,7 +730,7 @@ void cSystemManager::HostDisconnected(UWORD ConnectionId, std::string)
     mDisconnectRequested = false;
     mConnectionState = NOT_CONNECTED;
     if (!mConnectedUnitName.isEmpty()) {
-        emit forceCloseAllPopups();
+        emit forceCloseAllPopups(false);
         showMainDialog(QStringLiteral("Disconnected from %1").arg(mConnectedUnitName), true);
     } else {
         showMainDialog(QStringLiteral("Unit being updated is rebooting"), true);
@@ -750,7 +750,7 @@ void cSystemManager::HostLostComms(UWORD ConnectionId, std::string)
         showMainDialog(QStringLiteral("Lost connection to %1").arg(mConnectedUnitName), true);
     else
         showMainDialog(QStringLiteral("Warning: Lost comms to unit selected for update"), true);
-    emit forceCloseAllPopups();
+    emit forceCloseAllPopups(false);
     ClearModels();
     CleanupAfterConnectionFailed();
 }

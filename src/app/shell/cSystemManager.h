@@ -569,7 +569,11 @@ signals:
     void unitTimeSyncNeededSignal();
     void inputStereosChanged();
     void zoneStereosChanged();
-    void forceCloseAllPopups();
+    // Open pop-ups close. structureChange: the unit's input or zone pairing
+    // or its number of zones changed (another client's, or the unit's answer
+    // to a change from here); the connection stays. The dialogs that edit
+    // that structure stay open through it, keeping the user's choices.
+    void forceCloseAllPopups(bool structureChange);
     // A disconnect's backends and pages are gone (their deferred deletes
     // have run, in the event loop's turn after the disconnect); the freed
     // memory is handed back once the release's last step has run. The QML

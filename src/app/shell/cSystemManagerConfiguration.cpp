@@ -57,11 +57,11 @@ void cSystemManager::ZonesMixConfigChanged(int previousNumberOfZones)
     }
     if (stereoLayoutChanged) {
         emit zoneStereosChanged();
-        emit forceCloseAllPopups();
+        emit forceCloseAllPopups(true);
     }
     if (zones != previousNumberOfZones) {
         emit numberOfZonesChanged();
-        emit forceCloseAllPopups();
+        emit forceCloseAllPopups(true);
     }
     emit numberOfSpareChannelsChanged();
     emit zoneChannelBackendsNoRHSChanged();

@@ -60,6 +60,7 @@ QtObject {
     signal forceViewToLatestNotification()
     signal jumpToZonesConfigSignal()
     signal forceCloseAllPopups()
+    signal inputStereosChanged()
     signal localEventOccurred()
     signal unitEventOccurred()
     signal oldEventsSuppressed()

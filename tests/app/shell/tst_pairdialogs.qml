@@ -1,0 +1,185 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import "qrc:/"
+
+// The pair dialogs of the unit configuration page on the in-process unit,
+// while another client of the unit's "Mixer Configuration" writes a pair
+// flag, once or many times over: the dialog the user has a choice open in
+// stays open, shows the other client's change beside the choice and says
+// so, and its OK applies the user's choice without undoing the other's.
+Item {
+    id: root
+    width: 1024
+    height: 768
+
+    UnitConfigManagement { id: page; anchors.fill: parent }
+
+    TestCase {
+        id: test
+        name: "PairDialogs"
+        when: windowShown
+
+        property int inputTellings: 0
+        property int zoneTellings: 0
+
+        Connections {
+            target: systemManager
+            function onInputStereosChanged() { test.inputTellings += 1 }
+            function onNumberOfSpareChannelsChanged() { test.zoneTellings += 1 }
+        }
+
+        function initTestCase() {
+            systemManager.runOffline()
+            tryCompare(systemManager, "connectedToUnit", true, 60000)
+            tryCompare(systemManager, "isBusy", false, 60000)
+        }
+
+        function cleanupTestCase() {
+            systemManager.disconnectFromUnit()
+            tryCompare(systemManager, "connectedToUnit", false, 60000)
+            compare(shellProbe.qmlWarnings(), 0)
+        }
+
+        function zeros(n, value) {
+            var l = []
+            for (var i = 0; i < n; ++i)
+                l.push(value)
+            return l
+        }
+
+        // Pairs 1/2 and 3/4 of inputs and of zones single on the unit, and
+        // the mirror's telling of it over.
+        function init() {
+            page.Window.window.width = 1024
+            page.Window.window.height = 768
+            shellProbe.peerWriteInputPair(0, false, 1)
+            shellProbe.peerWriteInputPair(1, false, 1)
+            var ways = systemManager.zonesXOverConfig()
+            systemManager.setZonesConfig(systemManager.numberOfZones, zeros(32, false), ways)
+            tryVerify(function() {
+                var inputs = systemManager.inputsStereoConfig()
+                var zones = systemManager.zonesStereoConfig()
+                return !inputs[0] && !inputs[1] && !zones[0] && !zones[1] && !systemManager.isBusy
+                    && shellProbe.mixerConfigurationTold()
+            }, 60000)
+            inputTellings = 0
+            zoneTellings = 0
+        }
+
+        function cleanup() {
+            var popups = [findChild(page, "inputStereosPopup"), findChild(page, "zonesConfig")]
+            for (var i = 0; i < popups.length; ++i) {
+                if (popups[i].visible) {
+                    popups[i].close()
+                    tryCompare(popups[i], "visible", false, 60000)
+                }
+            }
+            compare(shellProbe.qmlWarnings(), 0)
+        }
+
+        function openDialog(buttonName, popupName) {
+            mouseClick(findChild(page, buttonName))
+            var popup = findChild(page, popupName)
+            tryCompare(popup, "opened", true, 60000)
+            return popup
+        }
+
+        // The window at the size, the dialog grabbed as the user sees it.
+        function grabAt(width, height, name) {
+            var window = page.Window.window
+            window.width = width
+            window.height = height
+            tryVerify(function() { return window.contentItem.width === width && window.contentItem.height === height },
+                      60000)
+            verify(shellProbe.grabToFile(window.contentItem, name))
+        }
+
+        function test_inputStereos_data() {
+            return [
+                {tag: "a peer pairs 1/2 once", writes: 1},
+                {tag: "a peer flips 1/2 200 times", writes: 200},
+            ]
+        }
+        function test_inputStereos(data) {
+            var popup = openDialog("inputStereosButton", "inputStereosPopup")
+            var mine = findChild(popup.contentItem, "stereoPair1")
+            var peers = findChild(popup.contentItem, "stereoPair0")
+            var early = findChild(popup.contentItem, "changedElsewhereText")
+            if (early)
+                compare(early.text, "")
+            mouseClick(mine)
+            verify(mine.value)
+            verify(!peers.value)
+
+            verify(shellProbe.peerWriteInputPair(0, true, data.writes))
+            tryVerify(function() { return shellProbe.unitInputPair(0) && shellProbe.mixerConfigurationTold()
+                                   && test.inputTellings > 0 }, 60000)
+            // The telling has been handled: the dialog is still open, with
+            // the peer's pair shown beside the user's choice, and says so.
+            verify(popup.opened)
+            verify(popup.visible)
+            tryVerify(function() { return peers.value }, 60000)
+            verify(mine.value)
+            verify(!shellProbe.unitInputPair(1))
+            var notice = findChild(popup.contentItem, "changedElsewhereText")
+            verify(notice)
+            compare(notice.text, "Another user changed the input pairs; your changes are kept.")
+            if (data.writes > 1) {
+                grabAt(1024, 768, "pairDialogs_inputStereos_1024x768")
+                grabAt(900, 750, "pairDialogs_inputStereos_900x750")
+            }
+
+            mouseClick(findChild(popup.contentItem, "okButton"))
+            tryCompare(popup, "visible", false, 60000)
+            tryVerify(function() { return shellProbe.unitInputPair(1) }, 60000)
+            tryVerify(function() { return systemManager.inputsStereoConfig()[1] }, 60000)
+            // The peer's pair is left as the peer set it.
+            verify(shellProbe.unitInputPair(0))
+        }
+
+        function test_zonesConfiguration_data() {
+            return [
+                {tag: "a peer pairs zones 1/2 once", writes: 1},
+                {tag: "a peer flips zones 1/2 200 times", writes: 200},
+            ]
+        }
+        function test_zonesConfiguration(data) {
+            var popup = openDialog("zonesButton", "zonesConfig")
+            var mine = findChild(popup.contentItem, "zonePair1")
+            var peers = findChild(popup.contentItem, "zonePair0")
+            var early = findChild(popup.contentItem, "changedElsewhereText")
+            if (early)
+                compare(early.text, "")
+            mouseClick(mine)
+            verify(mine.value)
+            verify(!peers.value)
+
+            verify(shellProbe.peerWriteZonePair(0, true, data.writes))
+            tryVerify(function() { return shellProbe.unitZonePair(0) && shellProbe.mixerConfigurationTold()
+                                   && test.zoneTellings > 0 }, 60000)
+            verify(popup.opened)
+            verify(popup.visible)
+            tryVerify(function() { return peers.value }, 60000)
+            verify(mine.value)
+            verify(!shellProbe.unitZonePair(1))
+            var notice = findChild(popup.contentItem, "changedElsewhereText")
+            verify(notice)
+            compare(notice.text, "Another user changed the zone configuration; your changes are kept.")
+            if (data.writes > 1) {
+                grabAt(1024, 768, "pairDialogs_zones_1024x768")
+                grabAt(900, 750, "pairDialogs_zones_900x750")
+                var tabs = findChild(popup.contentItem, "zoneTabs")
+                tabs.currentIndex = 1
+                grabAt(900, 750, "pairDialogs_zoneWays_900x750")
+                tabs.currentIndex = 0
+            }
+
+            mouseClick(findChild(findChild(popup.contentItem, "zonesOKCancel"), "okButton"))
+            tryCompare(popup, "visible", false, 60000)
+            tryVerify(function() { return shellProbe.unitZonePair(1) }, 60000)
+            tryVerify(function() { return systemManager.zonesStereoConfig()[1] && !systemManager.isBusy }, 60000)
+            verify(shellProbe.unitZonePair(0))
+        }
+    }
+}
