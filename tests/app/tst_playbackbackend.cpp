@@ -64,6 +64,7 @@ private slots:
     void uploadNeedsSpace();
     void uploadPlayAndDeleteOnTheUnit();
     void uploadCutOnASlowLink();
+    void unreadableFileIsToldAsSuch();
 };
 
 void tst_PlaybackBackend::trackListAndLabels()
@@ -352,6 +353,22 @@ void tst_PlaybackBackend::uploadCutOnASlowLink()
     QCOMPARE(backend.filesRemaining(), UBYTE(0));
     QCOMPARE(backend.fileProgress(), 0.0f);
     QVERIFY(!backend.uploading());
+}
+
+// A file gone between the file dialog and the upload is told as a file
+// that cannot be read, not as something the unit did.
+void tst_PlaybackBackend::unreadableFileIsToldAsSuch()
+{
+    sFixture f;
+    QTemporaryDir dir;
+    QSignalSpy failed(&f.backend, &cAudioPlaybackBackend::uploadFailed);
+    f.backend.uploadFiles({QUrl::fromLocalFile(dir.filePath("Gone.wav"))});
+    QVERIFY(f.backend.uploading());
+    AudioTick();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), QString("Upload failed: Gone.wav could not be read."));
+    QVERIFY(!f.backend.uploading());
+    QCOMPARE(f.backend.filesRemaining(), UBYTE(0));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_PlaybackBackend)

@@ -392,11 +392,15 @@ void tst_FileTransfer::senderCancelAndFailures_data()
     QTest::addColumn<QString>("event"); // what happens after the first message
     QTest::addColumn<QList<int>>("lengths");
     QTest::addColumn<bool>("error");
-    QTest::newRow("cancel mid-file") << "cancel" << QList<int>{35000, 0} << false;
-    QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true;
-    QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true;
-    QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true;
-    QTest::newRow("file gone before it is sent") << "gone" << QList<int>{} << true;
+    QTest::addColumn<int>("failure"); // what LastFailure tells
+    QTest::newRow("cancel mid-file") << "cancel" << QList<int>{35000, 0} << false
+                                     << int(cTBNetFileSender::NO_FAILURE);
+    QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true << int(cTBNetFileSender::REFUSED);
+    QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true
+                                                   << int(cTBNetFileSender::UNREADABLE);
+    QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true << int(cTBNetFileSender::BEYOND_LIMITS);
+    QTest::newRow("file gone before it is sent") << "gone" << QList<int>{} << true
+                                                 << int(cTBNetFileSender::UNREADABLE);
 }
 
 void tst_FileTransfer::senderCancelAndFailures()
@@ -404,6 +408,7 @@ void tst_FileTransfer::senderCancelAndFailures()
     QFETCH(QString, event);
     QFETCH(QList<int>, lengths);
     QFETCH(bool, error);
+    QFETCH(int, failure);
     sSenderFixture f;
     QSignalSpy errors(f.mSender.get(), &cTBNetFileSender::errorEncountered);
     const QString path = f.Path("data.bin", 100000);
@@ -425,6 +430,10 @@ void tst_FileTransfer::senderCancelAndFailures()
     Tick();
     QCOMPARE(f.Lengths(), lengths);
     QCOMPARE(errors.count(), error ? 1 : 0);
+    QCOMPARE(int(f.mSender->LastFailure().mKind), failure);
+    if (error)
+        QCOMPARE(f.mSender->LastFailure().mPath, path);
+    QVERIFY(!f.mSender->busy());
     QCOMPARE(f.mSender->fileProgress(), 0.0f);
     // A refusal, or a file that cannot be sent, drops the files queued
     // behind it.
