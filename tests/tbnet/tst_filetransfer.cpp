@@ -542,14 +542,19 @@ void tst_FileTransfer::senderLetsAnEndedTargetGo()
     gRegistryRouter->ConnectionTerminated(3, false, 3);
     Poll();
     QCOMPARE(errors.count(), 1);
+    QCOMPARE(sender->LastFailure().mKind, cTBNetFileSender::TARGET_GONE);
+    QVERIFY(sender->LastFailure().mPath.endsWith("data.bin"));
     sender->CancelSend();
     Poll();
     QCOMPARE(sentTo77(), 1L);
     // A later request fails at once rather than waiting for a target that
     // will not be found.
-    sender->SendFiles({WriteFile(QDir(root.path()), "again.bin", RandomBytes(10))});
+    const QString again = WriteFile(QDir(root.path()), "again.bin", RandomBytes(10));
+    sender->SendFiles({again});
     Tick();
     QCOMPARE(errors.count(), 2);
+    QCOMPARE(sender->LastFailure().mKind, cTBNetFileSender::TARGET_GONE);
+    QCOMPARE(sender->LastFailure().mPath, again);
     QCOMPARE(sentTo77(), 1L);
     sender.reset();
     Poll();

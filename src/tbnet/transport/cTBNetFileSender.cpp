@@ -5,6 +5,8 @@
 #include "TBNetTrace.h"
 #include "cTBNetFileTransfer.h"
 
+#include <utility>
+
 cTBNetFileSender::cTBNetFileSender(const char* objectName, const char* targetPath, UWORD method)
     : QObject(nullptr)
     , cSeekObject(objectName, 0, true, 0)
@@ -93,14 +95,14 @@ void cTBNetFileSender::NoteBusyLocked(sPendingSignals& emits)
     }
 }
 
-void cTBNetFileSender::FailLocked(eFailure kind, const QString& path, const QString& cause, sPendingSignals& emits)
+void cTBNetFileSender::FailLocked(eFailure kind, QString path, const QString& cause, sPendingSignals& emits)
 {
     mError = true;
     delete mTransfer;
     mTransfer = nullptr;
     mPendingPaths.clear();
     mFailure.mKind = kind;
-    mFailure.mPath = path;
+    mFailure.mPath = std::move(path);
     mFailure.mCause = cause;
     emits.mRemaining = true;
     emits.mProgress = true;

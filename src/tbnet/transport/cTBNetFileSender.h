@@ -88,8 +88,9 @@ private:
         bool mError = false;
     };
     bool SendNextMessageLocked(sPendingSignals& emits);
-    // Under mMutex: stops the sending, drops what is queued, keeps why.
-    void FailLocked(eFailure kind, const QString& path, const QString& cause, sPendingSignals& emits);
+    // Under mMutex: stops the sending, drops what is queued, keeps why
+    // (path by value: it may be one of the queued paths).
+    void FailLocked(eFailure kind, QString path, const QString& cause, sPendingSignals& emits);
     // Under mMutex: notes a change of busy for the emits.
     void NoteBusyLocked(sPendingSignals& emits);
     void SendToTarget(cTBNetMessage& message);
