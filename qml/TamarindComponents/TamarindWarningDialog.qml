@@ -7,7 +7,9 @@ TamarindPopup {
     property string messageText
 
     width: 200
-    height: 150
+    // Grows with a message longer than its three lines, so the OK button
+    // never covers it.
+    height: Math.max(150, message.height + 90)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
@@ -19,12 +21,13 @@ TamarindPopup {
     }
 
     Text {
+        id: message
         objectName: "message"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 10
-        height: 60
+        height: Math.max(60, implicitHeight)
         text: dialog.messageText
         textFormat: Text.PlainText
         color: "white"

@@ -13,7 +13,10 @@ cFakeAudioServices::cFakeAudioServices(int numberOfZones)
 
 void cFakeAudioServices::SetConnectedUnitPath(char* destination, const char* objectName)
 {
-    snprintf(destination, PATH_SIZE, "%s", objectName);
+    if (mUnitHost.isEmpty())
+        snprintf(destination, PATH_SIZE, "%s", objectName);
+    else
+        snprintf(destination, PATH_SIZE, "%s/%s", mUnitHost.constData(), objectName);
 }
 
 QObject* cFakeAudioServices::InputChannelBackendObject(int index) const

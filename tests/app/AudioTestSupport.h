@@ -43,6 +43,7 @@ public:
     // 64 inputs "In 1".. and 64 zones "Zone 1"..; numberOfZones zones.
     explicit cFakeAudioServices(int numberOfZones = 8);
 
+    // The object's own name, or "host/name" once mUnitHost is set.
     void SetConnectedUnitPath(char* destination, const char* objectName) override;
     void SetIsBusy(bool) override {}
     void CheckUnitTimeAutoSync() override {}
@@ -57,6 +58,7 @@ public:
     void SetZoneStereo(int leftZone);
 
     int mNumberOfZones;
+    QByteArray mUnitHost;
     QVector<cFakeChannelBackend*> mInputs;
     QVector<cFakeChannelBackend*> mZones;
     // zone index -> (owner zone, way)

@@ -6,6 +6,7 @@
 #include "audio/cAudioPlaybackBackend.h"
 #include "audio/cPlaybackManager.h"
 #include "cNonVolatileStorageManager.h"
+#include "cRegistryRouter.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
@@ -62,6 +63,8 @@ private slots:
     void splitMono();
     void uploadNeedsSpace();
     void uploadPlayAndDeleteOnTheUnit();
+    void uploadCutOnASlowLink();
+    void unreadableFileIsToldAsSuch();
 };
 
 void tst_PlaybackBackend::trackListAndLabels()
@@ -263,6 +266,109 @@ void tst_PlaybackBackend::uploadPlayAndDeleteOnTheUnit()
     AudioSettle();
     QVERIFY(backend.trackList()->isEmpty());
     QCOMPARE(backend.labelForUniqueIndex(1), QString("1: <Track deleted>"));
+}
+
+// The backend reaches the unit as "UnitA/Playback Manager" over connection
+// 4, a link scripted here: what either side sends on it arrives at the
+// other (both live in this registry) on the next tick, except the upload's
+// messages, which take 13 s each to go up, as on a narrow uplink: below the
+// unit's least rate, which cuts the upload 31 s after its first message.
+// The cut is told on the next tick, with the unit's cause, rather than
+// when the next message comes up and is refused 8 s later; the answer that
+// refusal brings is not told again.
+void tst_PlaybackBackend::uploadCutOnASlowLink()
+{
+    constexpr UWORD LINK = 4;
+    constexpr int UPLOAD_TICKS = 13 * 50;
+    cRecordingLogger logger;
+    cRegistryScope registry(true);
+    cRecordingNetwork& network = RecordingNetwork();
+    network.mHostNames = {{LINK, "UnitA"}};
+    network.mFindConnectionAnswer = LINK;
+    QTemporaryDir dir;
+    cNonVolatileStorageManager storage(dir.filePath("nv"), 1 << 12, false, true);
+    const QString folder = dir.filePath("AudioFiles");
+    cPlaybackManager unit(storage, folder);
+    cFakeAudioServices manager;
+    manager.mUnitHost = "UnitA";
+    cAudioPlaybackBackend backend(manager);
+
+    size_t carried = 0;
+    std::vector<std::pair<int, cTBNetMessage>> uplink; // due tick, message
+    int tick = 0;
+    const auto pump = [&]() {
+        const std::vector<cTBNetMessage> sent(network.mSentMessages.begin() + long(carried),
+                                              network.mSentMessages.end());
+        carried = network.mSentMessages.size();
+        for (const cTBNetMessage& m : sent) {
+            if (m.mConnectionId != LINK)
+                continue;
+            if (m.mMethod == cAudioPlaybackBackend::M_UPLOAD && m.mDestination == unit.GetHandle())
+                uplink.emplace_back(tick + UPLOAD_TICKS, m);
+            else
+                gRegistryRouter->PostLocalMessage(m);
+        }
+        while (!uplink.empty() && uplink.front().first <= tick) {
+            gRegistryRouter->PostLocalMessage(uplink.front().second);
+            uplink.erase(uplink.begin());
+        }
+        AudioSettle();
+    };
+    for (int i = 0; i < 5; ++i)
+        pump();
+    QVERIFY(backend.IsPlaybackManagerFound());
+    // The unit's free room, as its link would bring it.
+    Deliver(unit, backend, cAudioPlaybackBackend::DISK_USAGE, Bytes({0, 0, 0, 10, 0x10, 0, 0, 0}));
+    AudioSettle();
+
+    QFile file(dir.filePath("Gong.wav"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(10 * 35000, 'g'));
+    file.close();
+    QStringList told;
+    int toldAt = -1;
+    connect(&backend, &cAudioPlaybackBackend::uploadFailed, &backend, [&](const QString& text) {
+        told << text;
+        if (toldAt < 0)
+            toldAt = tick;
+    });
+    backend.uploadFiles({QUrl::fromLocalFile(file.fileName())});
+    int cutAt = -1;
+    bool begun = false;
+    for (tick = 1; tick < 100 * 50 && (cutAt < 0 || tick < cutAt + 20 * 50); ++tick) {
+        AudioTick();
+        pump();
+        begun = begun || unit.IsUploadInProgress();
+        if (begun && cutAt < 0 && !unit.IsUploadInProgress())
+            cutAt = tick;
+    }
+    QVERIFY(cutAt > 0);
+    QVERIFY(logger.Contains("Upload abandoned"));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    QVERIFY2(toldAt >= cutAt && toldAt <= cutAt + 2 * 50,
+             qPrintable(QString("cut at tick %1, told at %2").arg(cutAt).arg(toldAt)));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first(), QString("Upload failed: the unit gave up the upload of Gong.wav. Cause: too slow: 70000 "
+                                   "bytes came in its last 30 s, below the 105000 needed."));
+    QCOMPARE(backend.filesRemaining(), UBYTE(0));
+    QCOMPARE(backend.fileProgress(), 0.0f);
+    QVERIFY(!backend.uploading());
+}
+
+// A file gone between the file dialog and the upload is told as a file
+// that cannot be read, not as something the unit did.
+void tst_PlaybackBackend::unreadableFileIsToldAsSuch()
+{
+    sFixture f;
+    QTemporaryDir dir;
+    QSignalSpy failed(&f.backend, &cAudioPlaybackBackend::uploadFailed);
+    f.backend.uploadFiles({QUrl::fromLocalFile(dir.filePath("Gone.wav"))});
+    QVERIFY(f.backend.uploading());
+    AudioTick();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), QString("Upload failed: Gone.wav could not be read."));
+    QVERIFY(!f.backend.uploading());
+    QCOMPARE(f.backend.filesRemaining(), UBYTE(0));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_PlaybackBackend)

@@ -115,9 +115,11 @@ struct sSenderFixture {
         mSender.reset();
         Poll();
     }
-    void Reply(UWORD method, const cNetObject& from)
+    void Reply(UWORD method, const cNetObject& from, const QByteArray& payload = QByteArray())
     {
-        cTBNetMessage reply;
+        cTBNetMessage reply(UWORD(payload.size()));
+        if (!payload.isEmpty())
+            memcpy(reply.GetDataBuffer(), payload.constData(), size_t(payload.size()));
         reply.mConnectionId = 0;
         reply.mDestination = mSender->GetHandle();
         reply.mSource = from.GetHandle();
@@ -163,6 +165,8 @@ private slots:
     void senderStopsAndWaits();
     void senderCancelAndFailures_data();
     void senderCancelAndFailures();
+    void senderToldWhy_data();
+    void senderToldWhy();
     void senderLetsAnEndedTargetGo();
 };
 
@@ -388,11 +392,15 @@ void tst_FileTransfer::senderCancelAndFailures_data()
     QTest::addColumn<QString>("event"); // what happens after the first message
     QTest::addColumn<QList<int>>("lengths");
     QTest::addColumn<bool>("error");
-    QTest::newRow("cancel mid-file") << "cancel" << QList<int>{35000, 0} << false;
-    QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true;
-    QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true;
-    QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true;
-    QTest::newRow("file gone before it is sent") << "gone" << QList<int>{} << true;
+    QTest::addColumn<int>("failure"); // what LastFailure tells
+    QTest::newRow("cancel mid-file") << "cancel" << QList<int>{35000, 0} << false
+                                     << int(cTBNetFileSender::NO_FAILURE);
+    QTest::newRow("target refuses") << "fail" << QList<int>{35000} << true << int(cTBNetFileSender::REFUSED);
+    QTest::newRow("file shrinks under the sender") << "shrink" << QList<int>{35000, 0} << true
+                                                   << int(cTBNetFileSender::UNREADABLE);
+    QTest::newRow("file beyond the limits") << "huge" << QList<int>{} << true << int(cTBNetFileSender::BEYOND_LIMITS);
+    QTest::newRow("file gone before it is sent") << "gone" << QList<int>{} << true
+                                                 << int(cTBNetFileSender::UNREADABLE);
 }
 
 void tst_FileTransfer::senderCancelAndFailures()
@@ -400,6 +408,7 @@ void tst_FileTransfer::senderCancelAndFailures()
     QFETCH(QString, event);
     QFETCH(QList<int>, lengths);
     QFETCH(bool, error);
+    QFETCH(int, failure);
     sSenderFixture f;
     QSignalSpy errors(f.mSender.get(), &cTBNetFileSender::errorEncountered);
     const QString path = f.Path("data.bin", 100000);
@@ -421,6 +430,10 @@ void tst_FileTransfer::senderCancelAndFailures()
     Tick();
     QCOMPARE(f.Lengths(), lengths);
     QCOMPARE(errors.count(), error ? 1 : 0);
+    QCOMPARE(int(f.mSender->LastFailure().mKind), failure);
+    if (error)
+        QCOMPARE(f.mSender->LastFailure().mPath, path);
+    QVERIFY(!f.mSender->busy());
     QCOMPARE(f.mSender->fileProgress(), 0.0f);
     // A refusal, or a file that cannot be sent, drops the files queued
     // behind it.
@@ -431,6 +444,69 @@ void tst_FileTransfer::senderCancelAndFailures()
     Tick();
     QCOMPARE(f.Lengths().size(), lengths.size() + 1);
     QVERIFY(f.mGate.mReceived.back().GetLength() > 0);
+}
+
+void tst_FileTransfer::senderToldWhy_data()
+{
+    QTest::addColumn<QByteArray>("failure"); // what the target answers the first message
+    QTest::addColumn<bool>("unasked");        // sent unasked, before that answer
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("cause");
+    const QByteArray busy = QByteArray(1, '\0') + "another upload is in progress" + QByteArray(1, '\0');
+    QTest::newRow("refused with a cause") << busy << false << int(cTBNetFileSender::REFUSED)
+                                          << "another upload is in progress";
+    // An older target answers a bare FAIL.
+    QTest::newRow("bare refusal") << QByteArray() << false << int(cTBNetFileSender::REFUSED) << "";
+    QTest::newRow("cause without its NUL") << QByteArray("\0abc", 4) << false << int(cTBNetFileSender::REFUSED)
+                                           << "";
+    // The target gives the transfer up while a message is on its way; that
+    // message's answer (a refusal) follows and belongs to no later one.
+    QTest::newRow("given up") << (QByteArray(1, '\1') + "too slow" + QByteArray(1, '\0')) << true
+                              << int(cTBNetFileSender::GIVEN_UP) << "too slow";
+}
+
+// A target's refusal stops the sender once, and it keeps which file and
+// the target's cause; a new request then goes on as far as its answers.
+void tst_FileTransfer::senderToldWhy()
+{
+    QFETCH(QByteArray, failure);
+    QFETCH(bool, unasked);
+    QFETCH(int, kind);
+    QFETCH(QString, cause);
+    sSenderFixture f;
+    QSignalSpy errors(f.mSender.get(), &cTBNetFileSender::errorEncountered);
+    QSignalSpy busy(f.mSender.get(), &cTBNetFileSender::busyChanged);
+    const QString path = f.Path("data.bin", 100000);
+    f.mSender->SendFiles({path, f.Path("next.bin", 10)});
+    QVERIFY(f.mSender->busy());
+    QCOMPARE(busy.count(), 1);
+    Tick();
+    if (unasked) {
+        f.Reply(M_REPLY_OK, f.mGate);
+        QCOMPARE(f.Lengths().size(), 2);
+    }
+    f.Reply(M_REPLY_FAIL, f.mGate, failure);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(!f.mSender->busy());
+    QCOMPARE(busy.count(), 2);
+    const cTBNetFileSender::sFailure told = f.mSender->LastFailure();
+    QCOMPARE(int(told.mKind), kind);
+    QCOMPARE(told.mPath, path);
+    QCOMPARE(told.mCause, cause);
+    QCOMPARE(f.mSender->filesRemaining(), 0);
+
+    f.mSender->SendFiles({f.Path("again.bin", 5)});
+    QCOMPARE(f.mSender->LastFailure().mKind, cTBNetFileSender::NO_FAILURE);
+    Tick();
+    const int before = f.Lengths().size();
+    if (unasked) // the answer to the message that was on its way
+        f.Reply(M_REPLY_FAIL, f.mGate, QByteArray(1, '\0') + "the file's header is malformed" + QByteArray(1, '\0'));
+    QVERIFY(f.mSender->busy());
+    f.Reply(M_REPLY_OK, f.mGate);
+    QCOMPARE(f.Lengths().size(), before);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(f.mSender->AllAnswered());
+    QVERIFY(!f.mSender->busy());
 }
 
 // A target on another unit whose connection ends: the transfer under way
@@ -466,14 +542,19 @@ void tst_FileTransfer::senderLetsAnEndedTargetGo()
     gRegistryRouter->ConnectionTerminated(3, false, 3);
     Poll();
     QCOMPARE(errors.count(), 1);
+    QCOMPARE(sender->LastFailure().mKind, cTBNetFileSender::TARGET_GONE);
+    QVERIFY(sender->LastFailure().mPath.endsWith("data.bin"));
     sender->CancelSend();
     Poll();
     QCOMPARE(sentTo77(), 1L);
     // A later request fails at once rather than waiting for a target that
     // will not be found.
-    sender->SendFiles({WriteFile(QDir(root.path()), "again.bin", RandomBytes(10))});
+    const QString again = WriteFile(QDir(root.path()), "again.bin", RandomBytes(10));
+    sender->SendFiles({again});
     Tick();
     QCOMPARE(errors.count(), 2);
+    QCOMPARE(sender->LastFailure().mKind, cTBNetFileSender::TARGET_GONE);
+    QCOMPARE(sender->LastFailure().mPath, again);
     QCOMPARE(sentTo77(), 1L);
     sender.reset();
     Poll();

@@ -872,7 +872,7 @@ void tst_Identification::oversizedFileRefusedBeforeWriting()
     QVERIFY(transfer->PackMessage(header));
     QByteArray told;
     QCOMPARE(box.SendUploadMessage(header, nullptr, &told), int(M_REPLY_FAIL));
-    QCOMPARE(told, refusal + '\0');
+    QCOMPARE(told, QByteArray(1, char(cTBNetFileTransfer::FAIL_REFUSED)) + refusal + '\0');
     QVERIFY(!QFileInfo::exists(cKVIdentification::UploadFolder()));
     QVERIFY(box.mBox.GetCertificateFileName().isEmpty());
     QVERIFY(results.Take().isEmpty());

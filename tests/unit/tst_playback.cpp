@@ -52,6 +52,18 @@ QByteArray TrackList(std::initializer_list<std::pair<int, const char*>> tracks)
     return out;
 }
 
+// A refusal's payload as "kind:cause" (kind 0 answers a message, 1 is a
+// transfer given up unasked), or "bare" for none.
+QString Failure(const cTBNetMessage& m)
+{
+    if (m.mMethod != M_REPLY_FAIL)
+        return QStringLiteral("not a failure");
+    if (m.GetLength() == 0)
+        return QStringLiteral("bare");
+    const char* cause = m.GetBoundedString(1);
+    return QString::number(m.GetDataBufferUBYTE(0)) + ':' + (cause ? QString::fromLatin1(cause) : "<unterminated>");
+}
+
 // Every file below folder, relative to it, sorted.
 QStringList FilesBelow(const QString& folder)
 {
@@ -370,7 +382,7 @@ void tst_Playback::competingAndCutUploads()
     intruder.mSource = f.mOther.GetHandle();
     intruder.mMethod = cPlaybackManager::UPLOAD_FILE;
     PostAndPoll(intruder);
-    QCOMPARE(f.mOther.mReceived.back().mMethod, UWORD(M_REPLY_FAIL));
+    QCOMPARE(Failure(f.mOther.mReceived.back()), QString("0:another upload is in progress"));
 
     QVERIFY(first->PackMessage(m));
     QCOMPARE(f.Send(cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_OK});
@@ -394,8 +406,13 @@ void tst_Playback::competingAndCutUploads()
     for (int t = 1; t < cPlaybackManager::TRANSFER_TIMEOUT_TICKS; ++t)
         f.mManager->ActionTick();
     QVERIFY(f.mManager->IsUploadInProgress());
+    f.mApp.mReceived.clear();
     f.mManager->ActionTick();
     QVERIFY(!f.mManager->IsUploadInProgress());
+    Poll();
+    // Its sender is told at once, unasked.
+    QCOMPARE(f.mApp.mReceived.size(), size_t(1));
+    QCOMPARE(Failure(f.mApp.mReceived.back()), QString("1:nothing of it came for 30 s"));
     QVERIFY(QFileInfo::exists(f.mFolder + "/00001 - long"));
     QVERIFY(!QFileInfo::exists(prefix + "silent"));
     PostAndPoll(intruder);
@@ -510,7 +527,9 @@ void tst_Playback::wholeUploadBound()
     // Past both the idle bound and the least rate of the dripping sender,
     // and past the whole of a steady sender's upload.
     const int limit = qMax(90 * TICKS_PER_SECOND, (messages + 30) * ticksPerMessage);
+    size_t sentBefore = 0;
     while (ticks < limit && (sent == 0 || f.mManager->IsUploadInProgress())) {
+        sentBefore = RecordingNetwork().mSentMessages.size();
         if (sent < messages && ticks % ticksPerMessage == 0) {
             QVERIFY(upload->PackMessage(m));
             QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)),
@@ -531,9 +550,17 @@ void tst_Playback::wholeUploadBound()
         QVERIFY2(ticks < 35 * TICKS_PER_SECOND, qPrintable(QString::number(ticks)));
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(f.mLogger.Contains("Upload abandoned"));
+        // A is told on the tick that cut its upload, with the cause.
+        const std::vector<cTBNetMessage>& out = RecordingNetwork().mSentMessages;
+        QCOMPARE(out.size(), sentBefore + 1);
+        QCOMPARE(out.back().mConnectionId, a);
+        QCOMPARE(out.back().mDestination, f.mApp.GetHandle());
+        QCOMPARE(Failure(out.back()),
+                 QString("1:too slow: 70000 bytes came in its last 30 s, below the 105000 needed"));
         // The next message of A is no upload of its own, and B is taken.
         QVERIFY(upload->PackMessage(m));
         QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_FAIL});
+        QVERIFY(Failure(RecordingNetwork().mSentMessages.back()).startsWith("0:the file's header"));
         QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::UPLOAD_FILE, Payload(intruder)),
                  QList<UWORD>{M_REPLY_OK});
         QCOMPARE(QDir(f.mFolder).entryList(QDir::Files).size(), 1);

@@ -360,7 +360,7 @@ int SendFile(QCoreApplication& app, const sOptions& o)
     });
     const bool sent = failed.loadAcquire() == 0 && sender->mAccepted.loadAcquire() >= expected;
     // The target's word on a refusal, when it gave one.
-    const QString refusal = sender->RefusalText();
+    const QString refusal = sender->LastFailure().mCause;
     for (const QString& file : paths)
         Line(sent ? QStringList{"SENT", file}
                   : QStringList{"ERROR", refusal.isEmpty() ? QString("%1 not sent").arg(file)

@@ -12,6 +12,8 @@ Item {
     readonly property var tracks: interfaceObject ? interfaceObject.trackList : null
     readonly property int trackCount: tracks ? tracks.count : 0
     readonly property bool splitMono: interfaceObject ? interfaceObject.splitMono : false
+    // An upload under way: what would disturb it waits until it has ended.
+    readonly property bool uploading: interfaceObject ? interfaceObject.uploading : false
     property bool mono1Chosen: true
 
     implicitWidth: 900
@@ -129,21 +131,21 @@ Item {
                 objectName: "uploadButton"
                 width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Upload Tracks"
-                enabled: page.interfaceObject ? page.interfaceObject.connectedToRemote : false
+                enabled: (page.interfaceObject ? page.interfaceObject.connectedToRemote : false) && !page.uploading
                 onClicked: fileDialog.open()
             }
             TamarindButton {
                 objectName: "deleteButton"
                 width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Delete Track"
-                enabled: trackList.currentIndex >= 0 && page.trackCount > 0
+                enabled: trackList.currentIndex >= 0 && page.trackCount > 0 && !page.uploading
                 onClicked: deleteOneDialog.open()
             }
             TamarindButton {
                 objectName: "deleteAllButton"
                 width: Math.min(140, (left.width - 20) / 3); height: 40
                 text: "Delete All Tracks"
-                enabled: page.trackCount > 0
+                enabled: page.trackCount > 0 && !page.uploading
                 onClicked: deleteAllDialog.open()
             }
         }
@@ -273,6 +275,7 @@ Item {
     }
     TamarindConfirmDialog {
         id: deleteAllDialog
+        objectName: "deleteAllDialog"
         messageText: "Delete all tracks?"
         onOk: if (page.interfaceObject) page.interfaceObject.deleteAllTracks()
     }

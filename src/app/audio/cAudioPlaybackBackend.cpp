@@ -124,8 +124,33 @@ void cAudioPlaybackBackend::UnregisterAndDeleteLater()
 
 void cAudioPlaybackBackend::UploadErrorSlot()
 {
-    emit uploadFailed(QStringLiteral("Upload failed: the unit refused or gave up the track upload (another upload "
-                                     "may be in progress), or the file could not be read."));
+    if (!mFileSender)
+        return;
+    const cTBNetFileSender::sFailure failure = mFileSender->LastFailure();
+    const QString file = QFileInfo(failure.mPath).fileName();
+    QString text;
+    switch (failure.mKind) {
+    case cTBNetFileSender::GIVEN_UP:
+        text = tr("Upload failed: the unit gave up the upload of %1.").arg(file);
+        break;
+    case cTBNetFileSender::UNREADABLE:
+        text = tr("Upload failed: %1 could not be read.").arg(file);
+        break;
+    case cTBNetFileSender::BEYOND_LIMITS:
+        text = tr("Upload failed: %1 is too large to upload.").arg(file);
+        break;
+    case cTBNetFileSender::TARGET_GONE:
+        text = tr("Upload failed: the unit could not be reached for %1.").arg(file);
+        break;
+    case cTBNetFileSender::REFUSED:
+    case cTBNetFileSender::NO_FAILURE:
+        text = tr("Upload failed: the unit refused %1.").arg(file);
+        break;
+    }
+    // A unit of an older version gives no cause.
+    if (!failure.mCause.isEmpty())
+        text += QLatin1Char(' ') + tr("Cause: %1.").arg(failure.mCause);
+    emit uploadFailed(text);
 }
 
 void cAudioPlaybackBackend::ConnectToRemote()
@@ -143,6 +168,7 @@ void cAudioPlaybackBackend::ConnectToRemote()
                     &cAudioPlaybackBackend::filesRemainingChanged);
             connect(mFileSender, &cTBNetFileSender::fileProgressChanged, this,
                     &cAudioPlaybackBackend::fileProgressChanged);
+            connect(mFileSender, &cTBNetFileSender::busyChanged, this, &cAudioPlaybackBackend::uploadingChanged);
             // A refused or abandoned upload stops the sender, which then has
             // nothing left to send: without this the page would wait on.
             connect(mFileSender, &cTBNetFileSender::errorEncountered, this,
@@ -429,6 +455,11 @@ QStringList cAudioPlaybackBackend::trackListStringsWithID() const
 float cAudioPlaybackBackend::fileProgress() const
 {
     return mFileSender ? mFileSender->fileProgress() : 0.0f;
+}
+
+bool cAudioPlaybackBackend::uploading() const
+{
+    return mFileSender && mFileSender->busy();
 }
 
 UBYTE cAudioPlaybackBackend::filesRemaining() const

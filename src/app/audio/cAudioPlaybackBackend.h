@@ -102,6 +102,7 @@ class cAudioPlaybackBackend : public QObject, public cSeekObject
     Q_PROPERTY(QStringList trackListStringsWithID READ trackListStringsWithID NOTIFY trackListStringsChanged)
     Q_PROPERTY(float fileProgress READ fileProgress NOTIFY fileProgressChanged)
     Q_PROPERTY(UBYTE filesRemaining READ filesRemaining NOTIFY filesRemainingChanged)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
     Q_PROPERTY(int kBytesUsed READ kBytesUsed NOTIFY kBytesUsedChanged)
     Q_PROPERTY(int kBytesFree READ kBytesFree NOTIFY kBytesFreeChanged)
     Q_PROPERTY(bool connectedToRemote READ connectedToRemote NOTIFY connectedToRemoteChanged)
@@ -133,6 +134,8 @@ public:
     QStringList trackListStringsWithID() const;
     float fileProgress() const;
     UBYTE filesRemaining() const;
+    // From uploadFiles until the upload has ended, whole or not.
+    bool uploading() const;
     int kBytesUsed() const { return mKBytesUsed; }
     int kBytesFree() const { return mKBytesFree; }
     bool connectedToRemote() const { return mConnectedToRemote; }
@@ -166,14 +169,16 @@ signals:
     void splitMonoChanged();
     void fileProgressChanged();
     void filesRemainingChanged();
+    void uploadingChanged();
     void kBytesUsedChanged();
     void kBytesFreeChanged();
     void connectedToRemoteChanged();
     void currentlyPlayingCountChanged();
     void trackListStringsChanged();
     void notEnoughSpace();
-    // An upload stopped before its end (refused, given up by the unit, or
-    // a file that cannot be read); what was queued behind it is dropped.
+    // An upload stopped before its end (refused or given up by the unit,
+    // with the unit's cause when it gave one, a file that cannot be read,
+    // or the unit gone); what was queued behind it is dropped.
     void uploadFailed(QString text);
 
     void InternalTrackListChangedSignal(sPlaybackTrackList Tracks);

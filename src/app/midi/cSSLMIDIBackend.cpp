@@ -210,7 +210,7 @@ void cSSLMIDIBackend::UploadErrorEncountered(quint32 upload)
         return;
     // A refusal that says why (a file larger than the unit takes) is shown
     // as the unit's word on the pair would be.
-    const QString refusal = mFileSender ? mFileSender->RefusalText() : QString();
+    const QString refusal = mFileSender ? mFileSender->LastFailure().mCause : QString();
     EndUpload(refusal.isEmpty() ? QStringLiteral("File transfer error") : refusal, true);
 }
 

@@ -1,12 +1,11 @@
 #include <mutex>
 #include "cTBNetFileSender.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Syscall.h"
 #include "TBNetTrace.h"
 #include "cTBNetFileTransfer.h"
+
+#include <utility>
 
 cTBNetFileSender::cTBNetFileSender(const char* objectName, const char* targetPath, UWORD method)
     : QObject(nullptr)
@@ -30,12 +29,15 @@ void cTBNetFileSender::Emit(const sPendingSignals& emits)
         emit filesRemainingChanged();
     if (emits.mProgress)
         emit fileProgressChanged();
+    if (emits.mBusy)
+        emit busyChanged();
     if (emits.mError)
         emit errorEncountered();
 }
 
 void cTBNetFileSender::SendFiles(const QStringList& paths)
 {
+    sPendingSignals emits;
     {
         std::lock_guard<std::mutex> locker(mMutex);
         mPendingPaths.append(paths);
@@ -43,13 +45,16 @@ void cTBNetFileSender::SendFiles(const QStringList& paths)
         mCancelled = false;
         mError = false;
         mAllAnswered = false;
-        mRefusalText.clear();
+        mFailure = sFailure();
+        emits.mRemaining = true;
+        NoteBusyLocked(emits);
     }
-    emit filesRemainingChanged();
+    Emit(emits);
 }
 
 void cTBNetFileSender::CancelSend()
 {
+    sPendingSignals emits;
     {
         std::lock_guard<std::mutex> locker(mMutex);
         mPendingPaths.clear();
@@ -62,15 +67,47 @@ void cTBNetFileSender::CancelSend()
             cancel.mMethod = mMethod;
             SendToTarget(cancel);
         }
+        emits.mRemaining = true;
+        emits.mProgress = true;
+        NoteBusyLocked(emits);
     }
-    emit filesRemainingChanged();
-    emit fileProgressChanged();
+    Emit(emits);
 }
 
-QString cTBNetFileSender::RefusalText()
+bool cTBNetFileSender::busy()
 {
     std::lock_guard<std::mutex> locker(mMutex);
-    return mRefusalText;
+    return mBusy;
+}
+
+cTBNetFileSender::sFailure cTBNetFileSender::LastFailure()
+{
+    std::lock_guard<std::mutex> locker(mMutex);
+    return mFailure;
+}
+
+void cTBNetFileSender::NoteBusyLocked(sPendingSignals& emits)
+{
+    const bool busy = !mCancelled && !mError && (mTransfer || mAwaitingAnswer || !mPendingPaths.isEmpty());
+    if (busy != mBusy) {
+        mBusy = busy;
+        emits.mBusy = true;
+    }
+}
+
+void cTBNetFileSender::FailLocked(eFailure kind, QString path, const QString& cause, sPendingSignals& emits)
+{
+    mError = true;
+    delete mTransfer;
+    mTransfer = nullptr;
+    mPendingPaths.clear();
+    mFailure.mKind = kind;
+    mFailure.mPath = std::move(path);
+    mFailure.mCause = cause;
+    emits.mRemaining = true;
+    emits.mProgress = true;
+    emits.mError = true;
+    NoteBusyLocked(emits);
 }
 
 QStringList cTBNetFileSender::FilePathsRemaining()
@@ -107,6 +144,16 @@ void cTBNetFileSender::FoundObject(const char* path, UWORD connectionId, UWORD h
 {
     if (handle == INVALID_HANDLE) {
         TRACE_ERR("File transfer target \"%s\" not found", path ? path : "");
+        // Nothing looks it up again: what waits for it, and what is asked
+        // later, fails rather than wait for good.
+        sPendingSignals emits;
+        {
+            std::lock_guard<std::mutex> locker(mMutex);
+            mTargetGone = true;
+            if (!mCancelled && !mError && !mPendingPaths.isEmpty())
+                FailLocked(TARGET_GONE, mPendingPaths.first(), QString(), emits);
+        }
+        Emit(emits);
         return;
     }
     bool start = false;
@@ -127,6 +174,7 @@ void cTBNetFileSender::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
     bool failed = false;
+    sPendingSignals emits;
     {
         std::lock_guard<std::mutex> locker(mMutex);
         if (!mFound || connectionId != mTargetConnectionId)
@@ -139,17 +187,19 @@ void cTBNetFileSender::ConnectionTerminated(UWORD connectionId, bool lostComms)
         mTargetConnectionId = INVALID_CONNECTION;
         mTargetHandle = INVALID_HANDLE;
         failed = !mCancelled && !mError && (mTransfer || mAwaitingAnswer || !mPendingPaths.isEmpty());
+        // The file it stopped at: the one under way or unanswered, else
+        // the next one queued.
+        const QString path =
+            mTransfer || mAwaitingAnswer || mPendingPaths.isEmpty() ? mCurrentPath : mPendingPaths.first();
         mAwaitingAnswer = false;
-        if (failed) {
-            mError = true;
-            delete mTransfer;
-            mTransfer = nullptr;
-        }
+        mAnswersToDrop = 0;
+        if (failed)
+            FailLocked(TARGET_GONE, path, QString(), emits);
+        NoteBusyLocked(emits);
     }
-    if (failed) {
+    if (failed)
         TRACE_ERR("File transfer ended: connection %d to its target ended", int(connectionId));
-        emit errorEncountered();
-    }
+    Emit(emits);
 }
 
 void cTBNetFileSender::ActionTick()
@@ -161,6 +211,7 @@ void cTBNetFileSender::ActionTick()
             return;
         mStartRequested = false;
         SendNextMessageLocked(emits);
+        NoteBusyLocked(emits);
     }
     Emit(emits);
 }
@@ -172,6 +223,7 @@ bool cTBNetFileSender::SendNextMessage()
     {
         std::lock_guard<std::mutex> locker(mMutex);
         sent = SendNextMessageLocked(emits);
+        NoteBusyLocked(emits);
     }
     Emit(emits);
     return sent;
@@ -188,10 +240,7 @@ void cTBNetFileSender::SendToTarget(cTBNetMessage& message)
 bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
 {
     if (mTargetGone && !mCancelled && !mError && !mPendingPaths.isEmpty()) {
-        mPendingPaths.clear();
-        mError = true;
-        emits.mRemaining = true;
-        emits.mError = true;
+        FailLocked(TARGET_GONE, mPendingPaths.first(), QString(), emits);
         return false;
     }
     if (mCancelled || !mFound || mError)
@@ -199,15 +248,14 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
     if (!mTransfer) {
         if (mPendingPaths.isEmpty())
             return false;
-        mTransfer = cTBNetFileTransfer::Construct(mPendingPaths.first());
+        bool beyondLimits = false;
+        mCurrentPath = mPendingPaths.first();
+        mTransfer = cTBNetFileTransfer::Construct(mCurrentPath, &beyondLimits);
         if (!mTransfer) {
             // Never packed (it cannot be opened, or it is beyond what a
             // transfer carries): drop the queue and stop there, rather
             // than wait for an answer that nothing will bring.
-            mPendingPaths.clear();
-            mError = true;
-            emits.mRemaining = true;
-            emits.mError = true;
+            FailLocked(beyondLimits ? BEYOND_LIMITS : UNREADABLE, mCurrentPath, QString(), emits);
             return false;
         }
         mPendingPaths.removeFirst();
@@ -220,11 +268,7 @@ bool cTBNetFileSender::SendNextMessageLocked(sPendingSignals& emits)
         mTransfer = nullptr;
         mFileMessage.SetLength(0);
         SendToTarget(mFileMessage);
-        mPendingPaths.clear();
-        mError = true;
-        emits.mRemaining = true;
-        emits.mProgress = true;
-        emits.mError = true;
+        FailLocked(UNREADABLE, mCurrentPath, QString(), emits);
         return false;
     }
     SendToTarget(mFileMessage);
@@ -245,33 +289,45 @@ void cTBNetFileSender::EntrypointMessage(cTBNetMessage& message)
         cSeekObject::EntrypointMessage(message);
         return;
     }
-    if (message.mMethod == M_REPLY_FAIL) {
-        // Up to the first NUL, never past the payload nor the bound.
-        const char* text = reinterpret_cast<const char*>(message.GetDataBuffer());
-        const size_t length = text ? strnlen(text, std::min<size_t>(message.GetLength(), MAX_REFUSAL_TEXT)) : 0;
-        {
-            std::lock_guard<std::mutex> locker(mMutex);
-            mRefusalText = QString::fromLatin1(text, int(length));
-            mAwaitingAnswer = false;
-            mError = true;
-            // The target refused this file (or gave up the transfer): nothing
-            // more of it, nor of the files queued behind it, is sent.
-            delete mTransfer;
-            mTransfer = nullptr;
-            mPendingPaths.clear();
-        }
-        TRACE_ERR("Failure during file transfer");
-        emit filesRemainingChanged();
-        emit fileProgressChanged();
-        emit errorEncountered();
-        return;
-    }
     sPendingSignals emits;
+    bool failed = false;
+    QString cause;
     {
         std::lock_guard<std::mutex> locker(mMutex);
-        mAwaitingAnswer = false;
-        if (!SendNextMessageLocked(emits))
-            mAllAnswered = !mCancelled && !mError && !mTransfer && mPendingPaths.isEmpty();
+        if (message.mMethod == M_REPLY_FAIL) {
+            UBYTE kind = cTBNetFileTransfer::FAIL_REFUSED;
+            cTBNetFileTransfer::UnpackFailure(message, kind, cause);
+            if (kind == cTBNetFileTransfer::FAIL_GIVEN_UP) {
+                // Unasked, after the OK of the last message: the answer to
+                // the one in flight is still to come.
+                if (mAwaitingAnswer) {
+                    mAwaitingAnswer = false;
+                    ++mAnswersToDrop;
+                }
+                if (!mCancelled && !mError) {
+                    FailLocked(GIVEN_UP, mCurrentPath, cause, emits);
+                    failed = true;
+                }
+            } else if (mAnswersToDrop > 0) {
+                --mAnswersToDrop;
+            } else {
+                // The target refused this file: nothing more of it, nor of
+                // the files queued behind it, is sent.
+                mAwaitingAnswer = false;
+                FailLocked(REFUSED, mCurrentPath, cause, emits);
+                failed = true;
+            }
+        } else if (mAnswersToDrop > 0) {
+            --mAnswersToDrop;
+        } else {
+            mAwaitingAnswer = false;
+            if (!SendNextMessageLocked(emits))
+                mAllAnswered = !mCancelled && !mError && !mTransfer && mPendingPaths.isEmpty();
+        }
+        NoteBusyLocked(emits);
     }
+    if (failed)
+        TRACE_ERR("Failure during file transfer%s%s", cause.isEmpty() ? "" : ": ",
+                  cause.toLocal8Bit().constData());
     Emit(emits);
 }

@@ -138,6 +138,7 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
     const ULONG length = message.GetLength();
     if (length < 8) {
         TRACE_ERR("File header of %lu bytes refused", static_cast<unsigned long>(length));
+        mRefusalCause = "the file's header is malformed";
         return false;
     }
     const ULONG headerLength = message.GetDataBufferUWORD(0);
@@ -149,17 +150,20 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
         TRACE_ERR("File header refused: header length %lu, %d messages, %lu bytes, message %lu bytes",
                   static_cast<unsigned long>(headerLength), int(messages),
                   static_cast<unsigned long>(size), static_cast<unsigned long>(length));
+        mRefusalCause = "the file's header is malformed";
         return false;
     }
     const char* nameStart = reinterpret_cast<const char*>(message.GetDataBuffer()) + 8;
     const void* nul = memchr(nameStart, 0, headerLength - 8);
     if (!nul) {
         TRACE_ERR("File header refused: name not terminated within the header");
+        mRefusalCause = "the file's header is malformed";
         return false;
     }
     const QString received = QString::fromUtf8(nameStart, int(static_cast<const char*>(nul) - nameStart));
     if (!IsAcceptableFileName(received)) {
         TRACE_ERR("File name \"%s\" refused", received.toUtf8().constData());
+        mRefusalCause = "the file's name is not acceptable";
         return false;
     }
     const QString fileName = prefix + received;
@@ -168,6 +172,7 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
     mFile->setFileName(folder.absoluteFilePath(fileName));
     if (!mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         TRACE_ERR("Could not open file %s", fileName.toUtf8().constData());
+        mRefusalCause = "the file could not be created";
         return false;
     }
     mNumberOfMessages = messages;
@@ -178,6 +183,7 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
                         qint64(count))
                != qint64(count)) {
         TRACE_ERR("Could not write file %s", fileName.toUtf8().constData());
+        mRefusalCause = "the file could not be written";
         AbandonReceivedFile();
         return false;
     }
@@ -194,6 +200,7 @@ bool cTBNetFileTransfer::UnpackBodyMessage(cTBNetMessage& message)
         && mFile->write(reinterpret_cast<const char*>(message.GetDataBuffer()), qint64(count))
                != qint64(count)) {
         TRACE_ERR("Could not write file %s", mFile->fileName().toUtf8().constData());
+        mRefusalCause = "the file could not be written";
         AbandonReceivedFile();
         return false;
     }
@@ -212,8 +219,10 @@ void cTBNetFileTransfer::AbandonReceivedFile()
 bool cTBNetFileTransfer::UnpackMessage(cTBNetMessage& message, const QDir& folder,
                                        const QString& prefix, QString* name)
 {
-    if (mComplete)
+    if (mComplete) {
+        mRefusalCause = "the transfer has ended";
         return false;
+    }
     if (message.GetLength() == 0) {
         if (mHeaderDone) {
             mFile->close();
@@ -240,6 +249,7 @@ bool cTBNetFileTransfer::FinishReceivedFile()
         // Messages shorter than the header's size promised: the file is cut.
         TRACE_ERR("File %s refused: %lu of its bytes never came", fileName.constData(),
                   static_cast<unsigned long>(mBytesRemaining));
+        mRefusalCause = "the file came short of its announced size";
         AbandonReceivedFile();
         return false;
     }
@@ -250,12 +260,37 @@ bool cTBNetFileTransfer::FinishReceivedFile()
     written = written && mFile->error() == QFileDevice::NoError;
     if (!written) {
         TRACE_ERR("Could not write file %s", fileName.constData());
+        mRefusalCause = "the file could not be written";
         mFile->remove();
         mComplete = true;
         return false;
     }
     mComplete = true;
     return true;
+}
+
+void cTBNetFileTransfer::PackFailure(cTBNetMessage& message, UBYTE kind, const char* cause)
+{
+    const size_t length = std::min<size_t>(cause ? strlen(cause) : 0, MAX_CAUSE_LENGTH);
+    message.SetLength(UWORD(length + 2));
+    message.SetDataBufferUBYTE(kind, 0);
+    if (length > 0)
+        memcpy(message.GetDataBuffer() + 1, cause, length);
+    message.SetDataBufferUBYTE(0, int(length + 1));
+}
+
+void cTBNetFileTransfer::UnpackFailure(const cTBNetMessage& message, UBYTE& kind, QString& cause)
+{
+    kind = FAIL_REFUSED;
+    cause.clear();
+    if (!message.HasBytes(0, 2))
+        return;
+    const char* text = message.GetBoundedString(1);
+    if (!text)
+        return;
+    if (message.GetDataBufferUBYTE(0) == FAIL_GIVEN_UP)
+        kind = FAIL_GIVEN_UP;
+    cause = QString::fromLatin1(text, int(std::min<size_t>(strlen(text), MAX_CAUSE_LENGTH)));
 }
 
 float cTBNetFileTransfer::Progress() const

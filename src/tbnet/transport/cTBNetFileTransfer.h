@@ -10,6 +10,14 @@
 // Following messages: the next min(35000, remaining) bytes. A message of
 // length 0 cancels.
 //
+// A receiver's M_REPLY_FAIL may carry why (PackFailure): UBYTE kind, then
+// the cause as 8-bit text with its NUL. Kind FAIL_REFUSED answers the
+// message it follows; FAIL_GIVEN_UP is sent unasked when the receiver gives
+// up a transfer under way on its own, after the OK of the sender's last
+// message, so the answer to a message still in flight comes after it. A
+// sender that reads only the method, and a receiver that sends a bare
+// FAIL (read as FAIL_REFUSED without a cause), work as before.
+//
 // A receiver accepts a name only as one path component inside its folder.
 // A write the volume refuses, or a last message that leaves the file short
 // of its announced size, ends a receiving record and removes its file, so
@@ -29,6 +37,17 @@ public:
     static constexpr ULONG MAX_MESSAGE_LENGTH = 35000;
     static constexpr int MAX_NAME_LENGTH = 1023; // Latin-1 characters
     static constexpr int HEADER_FIXED_LENGTH = 9; // 8 bytes of fields and the name's NUL
+    static constexpr UBYTE FAIL_REFUSED = 0;
+    static constexpr UBYTE FAIL_GIVEN_UP = 1;
+    // Longest cause a failure carries, in bytes without its NUL.
+    static constexpr int MAX_CAUSE_LENGTH = 255;
+
+    // Fills message with a failure's payload (the method is the caller's).
+    static void PackFailure(cTBNetMessage& message, UBYTE kind, const char* cause);
+    // Reads a failure's payload: a bare one, or one whose cause has no NUL,
+    // or of an unknown kind, reads as FAIL_REFUSED (with no cause when none
+    // can be read).
+    static void UnpackFailure(const cTBNetMessage& message, UBYTE& kind, QString& cause);
 
     // A sending record for the file at path, or null: the file cannot be
     // opened ("Could not open file"), or its name or size is beyond what
@@ -52,6 +71,9 @@ public:
     bool UnpackBodyMessage(cTBNetMessage& message);
 
     float Progress() const;
+    // Why the last UnpackMessage returned false, in words for the sender
+    // (FAIL_REFUSED's cause); empty before any refusal.
+    const char* RefusalCause() const { return mRefusalCause; }
     bool IsComplete() const { return mComplete; }
     bool IsHeaderDone() const { return mHeaderDone; }
 
@@ -73,6 +95,7 @@ private:
     UWORD mNumberOfMessages = 0;
     ULONG mBytesRemaining = 0;
     bool mComplete = false;
+    const char* mRefusalCause = "";
 
     cTBNetFileTransfer(const cTBNetFileTransfer&) = delete;
     cTBNetFileTransfer& operator=(const cTBNetFileTransfer&) = delete;

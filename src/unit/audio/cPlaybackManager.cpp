@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -227,9 +228,12 @@ void cPlaybackManager::InformPlaybackState(UBYTE slot)
     InformOtherObjects(mMessage);
 }
 
-void cPlaybackManager::SendReply(const cTBNetMessage& request, bool ok)
+void cPlaybackManager::SendReply(const cTBNetMessage& request, bool ok, const char* cause)
 {
-    mMessage.SetLength(0);
+    if (!ok && cause)
+        cTBNetFileTransfer::PackFailure(mMessage, cTBNetFileTransfer::FAIL_REFUSED, cause);
+    else
+        mMessage.SetLength(0);
     mMessage.mConnectionId = request.mConnectionId;
     mMessage.mDestination = request.mSource;
     mMessage.mSource = mHandle;
@@ -254,6 +258,21 @@ void cPlaybackManager::CancelTransfer()
     mTransferFileName.clear();
 }
 
+void cPlaybackManager::GiveUpTransfer(const char* cause)
+{
+    if (!mTransfer)
+        return;
+    if (IsUploadInProgress() && mTransferConnectionId != INVALID_CONNECTION) {
+        cTBNetFileTransfer::PackFailure(mMessage, cTBNetFileTransfer::FAIL_GIVEN_UP, cause);
+        mMessage.mConnectionId = mTransferConnectionId;
+        mMessage.mDestination = mTransferSource;
+        mMessage.mSource = mHandle;
+        mMessage.mMethod = M_REPLY_FAIL;
+        SyscallSendMessage(mMessage);
+    }
+    CancelTransfer();
+}
+
 bool cPlaybackManager::IsUploadInProgress() const
 {
     return mTransfer && mTransfer->IsHeaderDone() && !mTransfer->IsComplete();
@@ -265,14 +284,14 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
         && (message.mConnectionId != mTransferConnectionId || message.mSource != mTransferSource)) {
         TRACE_ERR("Upload message from connection %d, handle 0x%X refused: another upload is in progress",
                   int(message.mConnectionId), unsigned(message.mSource));
-        SendReply(message, false);
+        SendReply(message, false, "another upload is in progress");
         return;
     }
     if (!mTransfer) {
         if (mNextTrackId > MAX_TRACK_ID) {
             TRACE_ERR("Upload refused: track id %lu is beyond the last one",
                       static_cast<unsigned long>(mNextTrackId));
-            SendReply(message, false);
+            SendReply(message, false, "no track number is left");
             return;
         }
         mTransfer.reset(cTBNetFileTransfer::Construct());
@@ -292,7 +311,7 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
         mTransferIdleTicks = 0;
         mTransferWindowBytes[(mTransferTicks / TICKS_PER_SECOND) % UPLOAD_WINDOW_SECONDS] += message.GetLength();
     }
-    SendReply(message, ok);
+    SendReply(message, ok, ok ? nullptr : mTransfer->RefusalCause());
     if (mTransfer->IsComplete()) {
         CancelTransfer();
         InformTrackList();
@@ -342,7 +361,7 @@ void cPlaybackManager::DeleteTrack(const cTBNetMessage& message)
 void cPlaybackManager::DeleteAllTracks()
 {
     // A transfer into the folder cannot outlive it.
-    CancelTransfer();
+    GiveUpTransfer("every track was deleted");
     // Symbolic links in the folder are removed as links; their targets stay.
     if (!RecursivelyRemoveDirectory(mAudioFolder.absolutePath()))
         TRACE_ERR("Failed to delete some of the Audio directory");
@@ -448,7 +467,9 @@ void cPlaybackManager::ActionTick()
     ++mTransferTicks;
     if (++mTransferIdleTicks >= TRANSFER_TIMEOUT_TICKS) {
         TRACE_ERR("Upload abandoned: its sender has been silent for %d ticks", mTransferIdleTicks);
-        CancelTransfer();
+        char cause[96];
+        snprintf(cause, sizeof cause, "nothing of it came for %d s", mTransferIdleTicks / TICKS_PER_SECOND);
+        GiveUpTransfer(cause);
         return;
     }
     if (mTransferTicks % TICKS_PER_SECOND != 0)
@@ -462,7 +483,11 @@ void cPlaybackManager::ActionTick()
         if (brought < MIN_UPLOAD_WINDOW_BYTES) {
             TRACE_ERR("Upload abandoned: %lld bytes in its last %d s, below %lld", static_cast<long long>(brought),
                       UPLOAD_WINDOW_SECONDS, static_cast<long long>(MIN_UPLOAD_WINDOW_BYTES));
-            CancelTransfer();
+            char cause[128];
+            snprintf(cause, sizeof cause, "too slow: %lld bytes came in its last %d s, below the %lld needed",
+                     static_cast<long long>(brought), UPLOAD_WINDOW_SECONDS,
+                     static_cast<long long>(MIN_UPLOAD_WINDOW_BYTES));
+            GiveUpTransfer(cause);
             return;
         }
     }

@@ -18,7 +18,10 @@
 //   0x1005 error report UWORD track, UBYTE channel (relayed)
 //   0x1006 start track  UBYTE channel, UWORD track (relayed)
 //   0x1007 slot request UBYTE slot, UBYTE requested state
-// Commands: 0x100 one file-transfer message (answered M_REPLY_OK / FAIL),
+// Commands: 0x100 one file-transfer message (answered M_REPLY_OK, or
+// M_REPLY_FAIL with the cause in words; an upload the unit gives up on its
+// own, on its bounds or when every track is deleted, is told to its sender
+// at once by an unasked M_REPLY_FAIL with the cause, see cTBNetFileTransfer),
 // 0x101 UWORD id deletes a track (answered M_REPLY_FAIL only when refused:
 // the id is not listed or its file cannot be removed), 0x102 deletes every
 // track.
@@ -158,7 +161,11 @@ private:
     void InformPlaybackState(UBYTE slot);
     void PackPlaybackState(UBYTE slot);
     void PackDiskUsage();
-    void SendReply(const cTBNetMessage& request, bool ok);
+    // A refusal (ok false) carries cause when one is given.
+    void SendReply(const cTBNetMessage& request, bool ok, const char* cause = nullptr);
+    // Ends the transfer in progress, removing its file, and tells its
+    // sender why.
+    void GiveUpTransfer(const char* cause);
     void PrepareInform(UWORD method);
 
     cTBNetMessage mMessage;

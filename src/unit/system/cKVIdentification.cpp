@@ -591,8 +591,9 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
     // certificate or key may be is refused before a byte of it is written,
     // and the pair with it. The transfer writes no more than announced.
     // The refusal carries the text the check at installation would give
-    // (NUL-terminated Latin-1), which the sender shows; a sender that reads
-    // only the method still stops.
+    // (a file transfer's failure payload: kind, then the text with its NUL),
+    // which the sender shows; a sender that reads only the method still
+    // stops.
     const bool header = !mCertificateTransfer || !mCertificateTransfer->IsHeaderDone();
     if (header && message.HasBytes(0, 8) && qint64(message.GetDataBufferULONG(4)) > cTLSCredentials::MAX_FILE_SIZE) {
         TRACE_ERR("Certificate upload from handle %d on connection %d refused: a file of %lu bytes announced",
@@ -602,7 +603,9 @@ void cKVIdentification::UploadSSLCert(cTBNetMessage& message)
         const bool key = !mCertificateFileName.isEmpty();
         const char* text = cTLSCredentials::ResultText(key ? cTLSCredentials::KEY_TOO_LARGE
                                                            : cTLSCredentials::CERTIFICATE_TOO_LARGE);
-        Reply(message, QByteArray(text, int(std::strlen(text)) + 1), M_REPLY_FAIL);
+        QByteArray refusal(1, char(cTBNetFileTransfer::FAIL_REFUSED));
+        refusal.append(text, int(std::strlen(text)) + 1);
+        Reply(message, refusal, M_REPLY_FAIL);
         EndUpload();
         return;
     }
