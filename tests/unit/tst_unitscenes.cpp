@@ -1350,12 +1350,12 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
     QFETCH(bool, leaves);
     SetInputLevel(0, 0x8003);
     StoreUnfiltered(3);
-    // Three objects of the capture list that never answer, found afresh.
-    const char* const names[] = {"WC6 Manager 01", "WC6 Manager 02", "WC6 Manager 03"};
+    // Three objects that never answer and that no store captures (an add
+    // naming one a store captures is served as on an idle unit).
+    const char* const names[] = {"Silent Object 1", "Silent Object 2", "Silent Object 3"};
     std::vector<std::unique_ptr<cProbeObject>> silent;
     for (const char* name : names) {
-        QVERIFY2(Find(name), name);
-        Find(name)->Unregister();
+        cSyscallPollLocker lock;
         silent.emplace_back(new cProbeObject(name, 1));
     }
     {
@@ -1403,8 +1403,7 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
         QCOMPARE(asked, object != silent.front() ? 0 : 1);
     }
 
-    // B's store leaves out at once each object that owes an answer given
-    // up, and waits once for each of the others.
+    // B's store is served as usual.
     PostFrom(CONNECTION_B, 258, Word(6));
     Settle();
     Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);

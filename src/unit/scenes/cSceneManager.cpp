@@ -334,6 +334,8 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
         // handle that was found.
         if (mState == STATE_WAITING && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mFoundHandle
             && !IsSeeking()) {
+            if (!mActionQueue.empty() && mActionQueue.front().action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
+                mAnsweringObjects.insert(mActionQueue.front().objectName);
             ProcessEvent(method == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED, &message);
             return;
         }
@@ -459,7 +461,8 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
                 fail();
                 return;
             }
-            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0)});
+            // It captures what every recall taken so far sets.
+            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0), mRecallOrder});
             return;
         }
         mStoredRequesterConnection = connection;
@@ -761,12 +764,21 @@ void cSceneManager::CheckActionQueue()
     CheckRecallQueue();
 }
 
+bool cSceneManager::RecallWaitsUpTo(ULONG order) const
+{
+    return std::any_of(mRecallQueue.begin(), mRecallQueue.end(),
+                       [order](const sQueuedRecall& recall) { return recall.mOrder <= order; });
+}
+
 bool cSceneManager::StartWaitingStore(bool start)
 {
     if (mStoringAll || mUpdateRunning)
         return false;
     while (!mWaitingStores.empty()) {
         const sWaitingStore next = mWaitingStores.front();
+        // The recalls asked for before it go first.
+        if (RecallWaitsUpTo(next.mAfterRecall))
+            return false;
         mWaitingStores.pop_front();
         mStoredRequesterConnection = next.mConnection;
         mStoredRequesterHandle = next.mHandle;
@@ -792,7 +804,19 @@ bool cSceneManager::HeadAddOverBudget()
         mAddWaits.erase(waits);
         return false;
     }
-    return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS);
+    return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
+}
+
+bool cSceneManager::IsKnownToAnswer(const char* name)
+{
+    if (!mSceneObjectsListed) {
+        mSceneObjectsListed = true;
+        for (std::string& listed : SceneObjectNames())
+            mAnsweringObjects.insert(std::move(listed));
+        for (const char* kept : KEPT_ON_STORE)
+            mAnsweringObjects.insert(kept);
+    }
+    return mAnsweringObjects.count(name) != 0;
 }
 
 bool cSceneManager::ChargeHeadAddWait()
@@ -807,7 +831,7 @@ bool cSceneManager::ChargeHeadAddWait()
         waits.spent = 0;
     if (waits.spent == 0)
         waits.windowStart = mTicks;
-    return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS);
+    return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
 }
 
 void cSceneManager::CheckRecallQueue()
@@ -1190,23 +1214,28 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 // ---------------------------------------------------------------------------
 // Recall
 
-void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection)
+void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept)
 {
     if (mState != STATE_IDLE) {
-        if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && scene != CURRENT_SETTINGS_SCENE) {
+        const ULONG order = ++mRecallOrder;
+        if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && !kept) {
             // Full: the newest waiting recall is superseded, as it would be
             // the moment it ran. The settings carried across an upload of the
-            // current settings are never dropped.
+            // current settings are never dropped; a recall that a waiting
+            // store follows stays, since the store captures what it sets.
+            const ULONG lastStoreAfter = mWaitingStores.empty() ? 0 : mWaitingStores.back().mAfterRecall;
             for (auto queued = mRecallQueue.rbegin(); queued != mRecallQueue.rend(); ++queued) {
-                if (queued->mScene == CURRENT_SETTINGS_SCENE)
+                if (queued->mKept)
                     continue;
+                if (queued->mOrder <= lastStoreAfter)
+                    break;
                 TRACE("%s: recall of %d replaces the waiting recall of %d: %d recalls wait", mName, int(scene),
                       int(queued->mScene), int(mRecallQueue.size()));
-                *queued = {scene, undo, connection};
+                *queued = {scene, undo, connection, order, false};
                 return;
             }
         }
-        mRecallQueue.push_back({scene, undo, connection});
+        mRecallQueue.push_back({scene, undo, connection, order, kept});
         return;
     }
     StartRecall(scene, undo);
@@ -1601,7 +1630,7 @@ void cSceneManager::CompleteUpload()
         mLastRecalledScene = NO_SCENE;
         InformParameter(P_CURRENT_SCENE, NO_SCENE);
         CopyUploadSceneToCurrentScene();
-        SceneRecall(CURRENT_SETTINGS_SCENE);
+        SceneRecall(CURRENT_SETTINGS_SCENE, false, LOCAL_CONNECTION, true);
     } else if (!SavemUploadScene(target)) {
         // The scene stays as stored, in memory too (a download and a restart
         // give the stored one), and nothing about it changed.

@@ -368,6 +368,7 @@ void cUnitSceneManager::NewMixerConfiguration(bool)
 {
     cSyscallPollLocker lock;
     ClearObjectCache(INVALID_CONNECTION);
+    ForgetSceneObjectNames();
 }
 
 std::string cUnitSceneManager::GetSceneName(UWORD scene) const
