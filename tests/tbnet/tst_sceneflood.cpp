@@ -164,6 +164,10 @@ void tst_SceneFlood::anotherClientsStoresAreServed_data()
     QTest::newRow("40000 recalls in one write, A stays") << "burst" << false << 20000;
     QTest::newRow("40000 recalls in one write, A leaves") << "burst" << true << 20000;
     QTest::newRow("a recall a write, A leaves") << "stream" << true << 20000;
+    // A store waits for the recalls taken before it (at most 16 wait) and
+    // then captures every object: neither waits behind what A's stream
+    // keeps queued, so a few seconds bound it.
+    QTest::newRow("a recall a write, A stays") << "stream" << false << 3000;
     QTest::newRow("program changes on the MIDI port") << "midi" << false << 20000;
     QTest::newRow("adds of one silent object after another") << "silent" << false << 20000;
 }

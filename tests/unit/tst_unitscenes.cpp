@@ -561,11 +561,14 @@ void tst_UnitScenes::refusalsWhileStoring()
     Clear();
     mLogger->Clear();
     Post(258, Word(5));
+    // A level write queued behind the store: the store's request to the
+    // mixer waits behind it, and the store is still running when 257 comes.
+    gRegistryRouter->PostLocalMessage(Message(Find("Mixer")->GetHandle(), mClient->GetHandle(), 0x7000, Word(0x8000)));
     Post(257, Word(5) + QByteArray("Mixer\0", 6));
     Post(256, Word(6) + QByteArray("Mixer\0", 6));
     Subscribe(0x1004);
     Settle();
-    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 1, Event:  3, OldmState: 1"));
+    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 2, Event:  3, OldmState: 2"));
     QCOMPARE(Got(FAIL).size(), 1);
     QCOMPARE(Got(OK).size(), 2);
     // Both scenes report their headers: the add its new scene, the store

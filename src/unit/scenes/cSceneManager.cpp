@@ -2,6 +2,7 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "cRegistryRouter.h"
 #include "cScene.h"
 #include "cSceneStorageManagerBase.h"
 
@@ -334,9 +335,7 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
         // handle that was found.
         if (mState == STATE_WAITING && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mFoundHandle
             && !IsSeeking()) {
-            if (!mActionQueue.empty() && mActionQueue.front().action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
-                mAnsweringObjects.insert(mActionQueue.front().objectName);
-            ProcessEvent(method == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED, &message);
+            TakeAnswer(message, false);
             return;
         }
         // The transfer self-test's download comes back from this object; a
@@ -364,6 +363,13 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
                   int(message.mSource), int(message.mConnectionId));
         return;
     }
+    if (method == M_RECALL_DELIVERED && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle) {
+        if (mAwaitingRecallDelivery && mState == STATE_RECALLING) {
+            mAwaitingRecallDelivery = false;
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+        }
+        return;
+    }
     if (method >= M_ADD_OBJECT && method <= M_FORGET_PREVIOUS) {
         HandleRequest(message);
         return;
@@ -388,11 +394,7 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
         if (RefuseDamagedRecall(scene))
             break;
         mRecallAnnounce = true;
-        if (scene != CURRENT_SETTINGS_SCENE && mState == STATE_IDLE) {
-            ClearStoredRequester();
-            StoreAllObjects(UNDO_SCENE);
-        }
-        SceneRecall(scene, false, message.mConnectionId);
+        StoreUndoAndRecall(scene, message.mConnectionId);
         InformOtherObjects(message);
         break;
     case P_RECALL_NO_UNDO:
@@ -576,6 +578,52 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
 
 void cSceneManager::ProcessEvent(ULONG event, const cTBNetMessage* message)
 {
+    // The outermost call runs the events raised meanwhile, one after the
+    // other: a look-up the cache answers and an object that answers while
+    // its request is delivered continue the machine at once, and a store or
+    // a recall of thousands of objects must not nest a call per object.
+    ++mEventDepth;
+    ProcessOneEvent(event, message);
+    if (mEventDepth == 1) {
+        while (mEventRaised) {
+            mEventRaised = false;
+            ProcessOneEvent(mRaisedEvent, mRaisedReply);
+        }
+    }
+    --mEventDepth;
+}
+
+void cSceneManager::RaiseEvent(ULONG event, const cTBNetMessage* reply)
+{
+    if (mEventDepth == 0) {
+        ProcessEvent(event, reply);
+        return;
+    }
+    if (mEventRaised)
+        TRACE_ERR("%s: event %d raised while event %d waits", mName, int(event), int(mRaisedEvent));
+    mEventRaised = true;
+    mRaisedEvent = event;
+    mRaisedReply = reply;
+}
+
+bool cSceneManager::FindFromCache(const char* name)
+{
+    // Only the unit's own objects are taken from the cache at once; what
+    // the cache says of another connection is checked by the look-up.
+    UWORD connection = INVALID_CONNECTION;
+    UWORD handle = INVALID_HANDLE;
+    if (IsSeeking() || !cSeekObject::TryCacheFind(name, connection, handle) || connection != LOCAL_CONNECTION
+        || handle == INVALID_HANDLE)
+        return false;
+    ++mCachedFinds;
+    mFoundConnection = connection;
+    mFoundHandle = handle;
+    RaiseEvent(EVENT_ACCEPTED, nullptr);
+    return true;
+}
+
+void cSceneManager::ProcessOneEvent(ULONG event, const cTBNetMessage* message)
+{
     if (event >= NUMBER_OF_EVENTS) {
         TRACE_ERR("Unknown Scene Manager Event");
         return;
@@ -695,6 +743,17 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
     }
 }
 
+void cSceneManager::TakeAnswer(const cTBNetMessage& answer, bool raised)
+{
+    if (!mActionQueue.empty() && mActionQueue.front().action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
+        mAnsweringObjects.insert(mActionQueue.front().objectName);
+    const ULONG event = answer.mMethod == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED;
+    if (raised)
+        RaiseEvent(event, &answer);
+    else
+        ProcessEvent(event, &answer);
+}
+
 void cSceneManager::DropHeadAction()
 {
     if (!mActionQueue.empty())
@@ -724,6 +783,8 @@ void cSceneManager::CheckActionQueue()
         mState = STATE_FINDING;
         std::memcpy(mSeekName, head.objectName, sizeof(mSeekName));
         mWaitTicks = 0;
+        if (FindFromCache(mSeekName))
+            return;
         if (SeekObject(mSeekName)) {
             // Only one look-up runs at a time, and the machine starts none
             // outside this state; stay finding until that one answers.
@@ -1069,6 +1130,25 @@ void cSceneManager::SendHeadAction()
         return;
     }
     mWaitTicks = 0;
+    // A status request to another of the unit's objects is delivered at
+    // once when nothing waits for that object (it overtakes nothing asked
+    // of it before), so that a store's thousands of round trips do not each
+    // wait behind what a peer's flood left queued. An object that answers
+    // while it handles the request goes on at once; one that answers later
+    // is waited for as a queued request's answer is.
+    if (head.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE && mFoundHandle != mHandle && gRegistryRouter) {
+        cTBNetMessage& reply = mDirectReplies[mDirectReplySlot];
+        bool replied = false;
+        if (gRegistryRouter->DeliverLocalRequestNow(mActionMessage, reply, replied)) {
+            if (replied) {
+                // The next answer goes to the other buffer: this one is read
+                // until its event has run.
+                mDirectReplySlot ^= 1;
+                TakeAnswer(reply, true);
+            }
+            return;
+        }
+    }
     SyscallSendMessage(mActionMessage);
 }
 
@@ -1241,6 +1321,24 @@ void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool k
     StartRecall(scene, undo);
 }
 
+void cSceneManager::StoreUndoAndRecall(UWORD scene, UWORD connection)
+{
+    if (scene == CURRENT_SETTINGS_SCENE || mState != STATE_IDLE) {
+        SceneRecall(scene, false, connection);
+        return;
+    }
+    // The recall waits behind the undo store, which may end before the
+    // call that starts it returns (its objects answering at once).
+    ClearStoredRequester();
+    StoreAllObjects(UNDO_SCENE, false);
+    if (!mStoringAll) {
+        SceneRecall(scene, false, connection);
+        return;
+    }
+    mRecallQueue.push_back({scene, false, connection, ++mRecallOrder, false});
+    ProcessEvent(EVENT_CONTINUE, nullptr);
+}
+
 void cSceneManager::AnnounceRecall(UWORD scene, bool undo)
 {
     if (undo) {
@@ -1296,6 +1394,20 @@ void cSceneManager::FindRecallRecord()
     const cSceneData& data = mCurrent->mData;
     for (;;) {
         if (mReadPosition >= data.GetLength()) {
+            // The recall ends once every status it sent was delivered: an
+            // object takes its status with the recall filters of the scene
+            // loaded now, which the next store or recall replaces. A message
+            // to itself comes behind them all.
+            if (mState == STATE_RECALLING && gRegistryRouter) {
+                mAwaitingRecallDelivery = true;
+                cTBNetMessage marker(0);
+                marker.mConnectionId = LOCAL_CONNECTION;
+                marker.mDestination = mHandle;
+                marker.mSource = mHandle;
+                marker.mMethod = M_RECALL_DELIVERED;
+                gRegistryRouter->PostLocalMessage(marker);
+                return;
+            }
             ProcessEvent(EVENT_CONTINUE, nullptr);
             return;
         }
@@ -1316,6 +1428,8 @@ void cSceneManager::FindRecallRecord()
         }
         std::strcpy(mSeekName, name);
         mWaitTicks = 0;
+        if (FindFromCache(mSeekName))
+            return;
         if (SeekObject(mSeekName))
             TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
         return;

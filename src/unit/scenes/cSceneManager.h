@@ -246,7 +246,9 @@ public:
         M_SCOPE_AUTOMATIC = 279,
         M_APPLY_UPDATE = 280,
         M_CANCEL_UPDATE = 281,
-        M_FORGET_PREVIOUS = 282
+        M_FORGET_PREVIOUS = 282,
+        // Sent to itself behind a recall's statuses; taken only from itself.
+        M_RECALL_DELIVERED = 0x0FF0
     };
     // Parameters as methods.
     enum eParameter : UWORD {
@@ -289,6 +291,9 @@ public:
     // kept: never replaced in the recall queue (the current settings'
     // recall at the end of their upload).
     void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION, bool kept = false);
+    // A recall with undo: when idle, the settings are first stored into the
+    // undo scene (not for a recall of the current settings).
+    void StoreUndoAndRecall(UWORD scene, UWORD connection = LOCAL_CONNECTION);
 
     // Read-outs for tests and the unit root.
     ULONG GetState() const { return mState; }
@@ -537,6 +542,15 @@ protected:
     cSceneData mScratchData;
 
 private:
+    void ProcessOneEvent(ULONG event, const cTBNetMessage* message);
+    // An event to run once the event under way has run (at once when none
+    // runs); reply, when given, must stay as it is until then.
+    void RaiseEvent(ULONG event, const cTBNetMessage* reply);
+    // The head action's or the recalled record's object is one of the
+    // unit's own and its handle cached: found at once (the event raised).
+    bool FindFromCache(const char* name);
+    // The awaited object's answer to the head action.
+    void TakeAnswer(const cTBNetMessage& answer, bool raised);
     void RunAction(ULONG action, const cTBNetMessage* message);
     void Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message);
     void SendHeadAction();
@@ -601,4 +615,14 @@ private:
     bool StatusFromScene(UWORD scene, const char* name, std::vector<UBYTE>& status);
 
     cTBNetMessage mActionMessage;
+    // The recall walk has sent every status and waits for M_RECALL_DELIVERED.
+    bool mAwaitingRecallDelivery = false;
+    // Events raised while another runs; answers taken while their request
+    // was delivered, in turn (one is read while the next comes).
+    int mEventDepth = 0;
+    bool mEventRaised = false;
+    ULONG mRaisedEvent = 0;
+    const cTBNetMessage* mRaisedReply = nullptr;
+    cTBNetMessage mDirectReplies[2];
+    int mDirectReplySlot = 0;
 };

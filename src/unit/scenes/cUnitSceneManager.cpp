@@ -357,11 +357,7 @@ void cUnitSceneManager::RecallPowerupScene()
     const UWORD scene = *mPowerupScene;
     if (scene == NO_SCENE || RefuseDamagedRecall(scene))
         return;
-    if (mState == STATE_IDLE) {
-        ClearStoredRequester();
-        StoreAllObjects(UNDO_SCENE);
-    }
-    SceneRecall(scene);
+    StoreUndoAndRecall(scene);
 }
 
 void cUnitSceneManager::NewMixerConfiguration(bool)
