@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(empty.mData.GetLength(), ULONG(0));
     }
 
-    // The unit is busy with a store when the archiver asks for the current
+    // The unit is busy with an add when the archiver asks for the current
     // settings: the save fails and the old file stays as it was.
     void busyUnitFailsTheSave()
     {
@@ -281,11 +281,14 @@ private slots:
         QVERIFY(WriteFile(out.filePath("conf.cfg"), old));
         const int before = Replies();
         QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
+        std::unique_ptr<cProbeObject> slow;
         {
-            // The store is queued ahead of the archiver's look-up, so the
-            // download arrives while the store still waits for its objects.
+            // The add is queued ahead of the archiver's look-up, so the
+            // download arrives while the add waits for its object, which
+            // answers only when told.
             cSyscallPollLocker lock;
-            Request(258, Word(3));
+            slow.reset(new cProbeObject("Scene Archive Slow Object", 1));
+            Request(256, Word(3) + QByteArray("Scene Archive Slow Object") + '\0');
             Manager()->writeConfig(QUrl::fromLocalFile(out.filePath("conf")));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
@@ -293,7 +296,18 @@ private slots:
         QCOMPARE(dialogs.at(0).at(0).toString(), QString("Unable to save configuration"));
         QCOMPARE(ReadFile(out.filePath("conf.cfg")), old);
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
+        {
+            cSyscallPollLocker lock;
+            cTBNetMessage refusal(0);
+            refusal.mConnectionId = LOCAL_CONNECTION;
+            refusal.mDestination = UnitScenes()->GetHandle();
+            refusal.mSource = slow->GetHandle();
+            refusal.mMethod = M_REPLY_FAIL;
+            gRegistryRouter->PostLocalMessage(refusal);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 1, WAIT_MS);
+        cSyscallPollLocker lock;
+        slow.reset();
     }
 
     // Damaged scene files in an archive are refused one by one: the unit

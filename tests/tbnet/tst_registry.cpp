@@ -1,6 +1,7 @@
 // The registry: handles and names, finds, FIFO delivery, tick and tock
 // walks and the buffer dump.
 #include "TBNetTestSupport.h"
+#include "Syscall.h"
 #include "cRegistryRouter.h"
 #include "TestMain.h"
 
@@ -55,6 +56,8 @@ private slots:
     void messageForAnEndedObjectNeverReachesTheNextHolder_data();
     void messageForAnEndedObjectNeverReachesTheNextHolder();
     void postsDuringDeliveryKeepFifo();
+    void directRequestOvertakesNothing_data();
+    void directRequestOvertakesNothing();
     void messagesOfAnEndedConnectionAreDropped_data();
     void messagesOfAnEndedConnectionAreDropped();
     void waitingThreadGoesBeforeTheNextMessage();
@@ -328,6 +331,90 @@ void tst_Registry::postsDuringDeliveryKeepFifo()
     post(b);
     Poll();
     QCOMPARE(journal, QStringList({"A:msg", "B:msg", "C:msg"}));
+}
+
+void tst_Registry::directRequestOvertakesNothing_data()
+{
+    // queued: a message for the destination waits when the request comes;
+    // locked: the requester holds the dispatch lock.
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("nothing queued") << false << true;
+    QTest::newRow("a message queued for it") << true << true;
+    QTest::newRow("without the dispatch lock") << false << false;
+}
+
+void tst_Registry::directRequestOvertakesNothing()
+{
+    QFETCH(bool, queued);
+    QFETCH(bool, locked);
+    cRegistryScope scope;
+    QStringList journal;
+    cProbeObject requester("Requester"), object("Object"), other("Other");
+    for (cProbeObject* p : {&requester, &object, &other})
+        p->mJournal = &journal;
+    // The object answers each status request at once, and tells another
+    // object too.
+    object.mOnMessage = [&](const cTBNetMessage& m) {
+        if (m.mMethod != M_ALL_GET_CURRENT_STORE)
+            return;
+        cTBNetMessage answer(1);
+        answer.SetDataBufferUBYTE(7, 0);
+        answer.mConnectionId = LOCAL_CONNECTION;
+        answer.mDestination = m.mSource;
+        answer.mSource = object.GetHandle();
+        answer.mMethod = M_REPLY_OK;
+        gRegistryRouter->PostLocalMessage(answer);
+        cTBNetMessage told(0);
+        told.mConnectionId = LOCAL_CONNECTION;
+        told.mDestination = other.GetHandle();
+        told.mSource = object.GetHandle();
+        told.mMethod = PARAMETER_BASE;
+        gRegistryRouter->PostLocalMessage(told);
+    };
+    if (queued) {
+        cTBNetMessage before(0);
+        before.mConnectionId = LOCAL_CONNECTION;
+        before.mDestination = object.GetHandle();
+        before.mMethod = PARAMETER_BASE;
+        gRegistryRouter->PostLocalMessage(before);
+    }
+    cTBNetMessage request(0);
+    request.mConnectionId = LOCAL_CONNECTION;
+    request.mDestination = object.GetHandle();
+    request.mSource = requester.GetHandle();
+    request.mMethod = M_ALL_GET_CURRENT_STORE;
+    cTBNetMessage reply;
+    bool replied = false;
+    bool delivered = false;
+    if (locked) {
+        cSyscallPollLocker lock;
+        delivered = gRegistryRouter->DeliverLocalRequestNow(request, reply, replied);
+    } else {
+        delivered = gRegistryRouter->DeliverLocalRequestNow(request, reply, replied);
+    }
+    const bool now = !queued && locked;
+    QCOMPARE(delivered, now);
+    QCOMPARE(replied, now);
+    if (now) {
+        QCOMPARE(reply.mMethod, UWORD(M_REPLY_OK));
+        QCOMPARE(reply.GetLength(), UWORD(1));
+        QCOMPARE(int(reply.GetDataBufferUBYTE(0)), 7);
+        QCOMPARE(journal, QStringList({"Object:msg"}));
+    } else {
+        QVERIFY(journal.isEmpty());
+    }
+    Poll();
+    // The answer taken never reaches the requester through the queue; the
+    // object's other message does. A request not delivered was not queued
+    // either: the caller sends it on.
+    if (now)
+        QCOMPARE(journal, QStringList({"Object:msg", "Other:msg"}));
+    else if (queued)
+        QCOMPARE(journal, QStringList({"Object:msg"}));
+    else
+        QVERIFY(journal.isEmpty());
+    QVERIFY(requester.mReceived.empty());
 }
 
 void tst_Registry::messagesOfAnEndedConnectionAreDropped_data()

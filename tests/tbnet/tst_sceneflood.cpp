@@ -2,7 +2,9 @@
 // in one write or one a write, program changes on the plain MIDI port, and
 // adds naming one silent object after another. Another client stores a
 // scene all along, from its own thread beside the load, and each store is
-// answered OK within a bound far below what such a flood held it.
+// answered OK within a bound far below what such a flood held it. Then the
+// order of a store behind recalls, an add after a refused one, and the
+// bound on waiting recalls of the current settings.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -18,6 +20,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 
 namespace ZRM_TOPIC
@@ -27,6 +30,12 @@ namespace {
 
 constexpr UWORD A_REQUESTER = 0x0301;
 constexpr UWORD B_REQUESTER = 0x0302;
+constexpr UWORD B_SUBSCRIBER = 0x0303;
+// An object of the unit that has no scene status: it never answers a
+// status request.
+constexpr const char* SILENT_OBJECT = "Box Identification";
+// A scene's recall filter set on the wire: one byte a flag, 1 for safe.
+constexpr int RECALL_FILTER_BYTES = 26914;
 
 QByteArray Scene(UWORD number)
 {
@@ -38,6 +47,34 @@ QByteArray Scene(UWORD number)
 bool AnswerTo(const sFrame& f, UWORD requester)
 {
     return f.mDestination == requester && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
+}
+
+QByteArray Frame(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
+{
+    QByteArray out;
+    out += char(0xF0);
+    PutWord(out, 0);
+    PutWord(out, destination);
+    PutWord(out, source);
+    PutWord(out, method);
+    PutWord(out, UWORD(data.size()));
+    out += data;
+    out += char(0xF7);
+    return out;
+}
+
+// Sends a request and waits for its answer; the answer's method, 0 when
+// none came.
+UWORD Ask(cRawClient& client, UWORD destination, UWORD source, UWORD method, const QByteArray& data,
+          QByteArray* payload = nullptr)
+{
+    client.Send(destination, source, method, data);
+    sFrame frame;
+    if (!client.Next([source](const sFrame& f) { return AnswerTo(f, source); }, frame, 120000))
+        return 0;
+    if (payload)
+        *payload = frame.mData;
+    return frame.mMethod;
 }
 
 // Client B on its own thread: stores scene 20 again and again, a store at a
@@ -105,6 +142,10 @@ class tst_SceneFlood : public QObject
 private slots:
     void anotherClientsStoresAreServed_data();
     void anotherClientsStoresAreServed();
+    void storeFollowsTheRecallsBeforeIt_data();
+    void storeFollowsTheRecallsBeforeIt();
+    void validAddAfterARefusedOne();
+    void currentSettingsRecallsAreBounded();
 };
 
 void tst_SceneFlood::anotherClientsStoresAreServed_data()
@@ -123,6 +164,10 @@ void tst_SceneFlood::anotherClientsStoresAreServed_data()
     QTest::newRow("40000 recalls in one write, A stays") << "burst" << false << 20000;
     QTest::newRow("40000 recalls in one write, A leaves") << "burst" << true << 20000;
     QTest::newRow("a recall a write, A leaves") << "stream" << true << 20000;
+    // A store waits for the recalls taken before it (at most 16 wait) and
+    // then captures every object: neither waits behind what A's stream
+    // keeps queued, so a few seconds bound it.
+    QTest::newRow("a recall a write, A stays") << "stream" << false << 3000;
     QTest::newRow("program changes on the MIDI port") << "midi" << false << 20000;
     QTest::newRow("adds of one silent object after another") << "silent" << false << 20000;
 }
@@ -214,6 +259,151 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
         QVERIFY(peak > 0);
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
     }
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_SceneFlood::storeFollowsTheRecallsBeforeIt_data()
+{
+    // how: "one write" (recall 1, recall 2 and the store in one write, the
+    // first recall finding the unit idle, so its undo store runs), "three
+    // writes" (each its own), "two connections" (A recalls 1 and 2 while an
+    // add of A's waits on an object that never answers; B stores once the
+    // unit told it of both recalls).
+    QTest::addColumn<QString>("how");
+    QTest::newRow("one write") << "one write";
+    QTest::newRow("three writes") << "three writes";
+    QTest::newRow("two connections") << "two connections";
+}
+
+void tst_SceneFlood::storeFollowsTheRecallsBeforeIt()
+{
+    QFETCH(QString, how);
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    QVERIFY(a.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    const UWORD polarity = a.Find("Output Socket Polarity", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE && polarity != INVALID_HANDLE);
+    // Presets 1 and 2 (scenes 1 and 2) each invert another output; the
+    // settings before the recalls a third.
+    const auto invert = [&](int output) {
+        for (int i = 0; i < 3; ++i)
+            a.Send(polarity, A_REQUESTER, UWORD(0x1000 + i), QByteArray(1, char(i == output ? 1 : 0)));
+    };
+    for (UWORD s = 1; s <= 2; ++s) {
+        invert(s - 1);
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
+        // Nothing of it safe: a recall sets all it holds.
+        a.Send(scenes, A_REQUESTER, 272,
+               Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    }
+    invert(2);
+    const QByteArray recall1 = Frame(scenes, A_REQUESTER, 0x1000, Scene(1));
+    const QByteArray recall2 = Frame(scenes, A_REQUESTER, 0x1000, Scene(2));
+    const QByteArray store3 = Frame(scenes, A_REQUESTER, 258, Scene(3));
+    sFrame frame;
+    if (how == "one write") {
+        a.SendRaw(recall1 + recall2 + store3);
+    } else if (how == "three writes") {
+        a.SendRaw(recall1);
+        a.SendRaw(recall2);
+        a.SendRaw(store3);
+    } else {
+        cRawClient b;
+        QVERIFY(b.Connect(port));
+        QCOMPARE(b.Find("Unit Scene Manager", B_REQUESTER), scenes);
+        b.Subscribe(scenes, 0x1000, B_SUBSCRIBER, 0x1000);
+        // The subscription is in once a later request is answered.
+        QCOMPARE(Ask(b, scenes, B_REQUESTER, 260, Scene(1)), UWORD(M_REPLY_OK));
+        a.Send(scenes, A_REQUESTER, 256, Scene(9) + QByteArray(SILENT_OBJECT) + '\0');
+        a.SendRaw(recall1 + recall2);
+        QList<UWORD> told;
+        while (told.size() < 2) {
+            QVERIFY(b.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER && f.mMethod == 0x1000; },
+                           frame));
+            told.append(frame.mData.size() >= 2 ? Word(frame.mData, 0) : 0xFFFF);
+        }
+        QCOMPARE(told, (QList<UWORD>{1, 2}));
+        QCOMPARE(Ask(b, scenes, B_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
+        // A's add is refused at its bound.
+        QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+    }
+    if (how != "two connections") {
+        QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+    }
+    // Preset 3 holds what preset 2 set.
+    const QByteArray object = QByteArray(1, char(std::strlen("Output Socket Polarity"))) + "Output Socket Polarity";
+    QByteArray stored[4];
+    for (UWORD s = 1; s <= 3; ++s)
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(s) + object, &stored[s]), UWORD(M_REPLY_OK));
+    QVERIFY(stored[1] != stored[2]);
+    QCOMPARE(stored[3], stored[2]);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_SceneFlood::validAddAfterARefusedOne()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    QVERIFY(a.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE);
+    // An add naming an object without a scene status is refused at its
+    // bound; then adds of objects a scene holds are answered as on an idle
+    // unit, twice over (a second one finds the first's wait long past).
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0'), UWORD(M_REPLY_FAIL));
+    for (const char* name : {"Mixer", "Channel Mapper"})
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(5) + QByteArray(name) + '\0'), UWORD(M_REPLY_OK));
+    // The silent object is still refused, at once now.
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0'), UWORD(M_REPLY_FAIL));
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(5) + QByteArray("Mixer") + '\0'), UWORD(M_REPLY_OK));
+    const QByteArray object = QByteArray(1, char(5)) + "Mixer";
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(5) + object), UWORD(M_REPLY_OK));
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_SceneFlood::currentSettingsRecallsAreBounded()
+{
+    constexpr int RECALLS = 1000;
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    cRawClient b;
+    QVERIFY(a.Connect(port) && b.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE);
+    QCOMPARE(b.Find("Unit Scene Manager", B_REQUESTER), scenes);
+    // B hears each recall's end (parameter 4099).
+    b.Subscribe(scenes, 0x1003, B_SUBSCRIBER, 0x1003);
+    QCOMPARE(Ask(b, scenes, B_REQUESTER, 260, Scene(1)), UWORD(M_REPLY_OK));
+    // While an add waits on an object that never answers, A asks for the
+    // current settings by parameter again and again in one write.
+    a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+    a.Send(scenes, A_REQUESTER, 0x1000, Scene(0xFFFE), RECALLS);
+    sFrame frame;
+    QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+    // Every waiting recall has ended, and told its end, before a request
+    // of B's sent after A's add was answered is answered.
+    int ran = 0;
+    b.Send(scenes, B_REQUESTER, 260, Scene(1));
+    QVERIFY(b.Next(
+        [&ran](const sFrame& f) {
+            ran += f.mDestination == B_SUBSCRIBER && f.mMethod == 0x1003 ? 1 : 0;
+            return AnswerTo(f, B_REQUESTER);
+        },
+        frame, 120000));
+    QVERIFY2(ran >= 1 && ran <= 16, qPrintable(QString::number(ran)));
     QCOMPARE(server.Terminate(), 0);
 }
 

@@ -563,11 +563,14 @@ void tst_UnitScenes::refusalsWhileStoring()
     Clear();
     mLogger->Clear();
     Post(258, Word(5));
+    // A level write queued behind the store: the store's request to the
+    // mixer waits behind it, and the store is still running when 257 comes.
+    gRegistryRouter->PostLocalMessage(Message(Find("Mixer")->GetHandle(), mClient->GetHandle(), 0x7000, Word(0x8000)));
     Post(257, Word(5) + QByteArray("Mixer\0", 6));
     Post(256, Word(6) + QByteArray("Mixer\0", 6));
     Subscribe(0x1004);
     Settle();
-    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 1, Event:  3, OldmState: 1"));
+    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 2, Event:  3, OldmState: 2"));
     QCOMPARE(Got(FAIL).size(), 1);
     QCOMPARE(Got(OK).size(), 2);
     // Both scenes report their headers: the add its new scene, the store
@@ -1438,12 +1441,12 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
     QFETCH(bool, leaves);
     SetInputLevel(0, 0x8003);
     StoreUnfiltered(3);
-    // Three objects of the capture list that never answer, found afresh.
-    const char* const names[] = {"WC6 Manager 01", "WC6 Manager 02", "WC6 Manager 03"};
+    // Three objects that never answer and that no store captures (an add
+    // naming one a store captures is served as on an idle unit).
+    const char* const names[] = {"Silent Object 1", "Silent Object 2", "Silent Object 3"};
     std::vector<std::unique_ptr<cProbeObject>> silent;
     for (const char* name : names) {
-        QVERIFY2(Find(name), name);
-        Find(name)->Unregister();
+        cSyscallPollLocker lock;
         silent.emplace_back(new cProbeObject(name, 1));
     }
     {
@@ -1491,8 +1494,7 @@ void tst_UnitScenes::addsOfOneConnectionHoldNobody()
         QCOMPARE(asked, object != silent.front() ? 0 : 1);
     }
 
-    // B's store leaves out at once each object that owes an answer given
-    // up, and waits once for each of the others.
+    // B's store is served as usual.
     PostFrom(CONNECTION_B, 258, Word(6));
     Settle();
     Ticks(2 * cSceneManager::ANSWER_BOUND_TICKS);

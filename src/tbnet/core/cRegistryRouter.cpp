@@ -485,6 +485,16 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
 
 void cRegistryRouter::PostLocalMessage(const cTBNetMessage& message)
 {
+    // The reply a direct request waits for: only its requester's thread,
+    // which holds the dispatch lock, may find it.
+    if (mDispatchLock.HeldByThisThread() && mDirectReply.mActive && !mDirectReply.mTaken
+        && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mDirectReply.mFrom
+        && message.mDestination == mDirectReply.mTo
+        && (message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL)) {
+        *mDirectReply.mReply = message;
+        mDirectReply.mTaken = true;
+        return;
+    }
     // Only the post that finds the buffer empty wakes the waiter: while the
     // count is above 0 the consumer is still inside SyscallPoll, which runs
     // until the count reaches 0, so it takes this message without a wake.
@@ -493,6 +503,29 @@ void cRegistryRouter::PostLocalMessage(const cTBNetMessage& message)
     // it waits, so the wake cannot fall between its check and its wait.
     if (AddMessageToMessageBuffer(message))
         SyscallWakeWaiter();
+}
+
+bool cRegistryRouter::DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessage& reply, bool& replied)
+{
+    replied = false;
+    const UWORD destination = request.mDestination;
+    if (!mDispatchLock.HeldByThisThread() || mDirectReply.mActive || request.mConnectionId != LOCAL_CONNECTION
+        || destination == REGISTRY_HANDLE || destination > MAX_HANDLE || !mObjectTable[destination])
+        return false;
+    {
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        if (mQueuedFor[destination] != 0)
+            return false;
+    }
+    mDirectReply.mActive = true;
+    mDirectReply.mTaken = false;
+    mDirectReply.mFrom = destination;
+    mDirectReply.mTo = request.mSource;
+    mDirectReply.mReply = &reply;
+    mObjectTable[destination]->EntrypointMessage(request);
+    replied = mDirectReply.mTaken;
+    mDirectReply = sDirectReply();
+    return true;
 }
 
 ULONG cRegistryRouter::GetNumberOfMessagesInBuffer()

@@ -139,6 +139,17 @@ public:
     void SyscallPoll();
     void SetSyscallPollCanRun(bool canRun);
     void SendLocalMessage(cTBNetMessage& message);
+    // A request of one local object to another, delivered at once rather
+    // than queued, when nothing is queued for its destination (so it
+    // overtakes nothing sent there before it): the first M_REPLY_OK or
+    // M_REPLY_FAIL the destination posts back to the request's source while
+    // it handles the request is put into reply instead of the queue, and
+    // replied says so. False, with nothing delivered, when something waits
+    // for the destination, it is no local object, the caller does not hold
+    // the dispatch lock, or such a request is already being delivered.
+    // For a requester whose round trips must not wait behind what other
+    // connections have queued.
+    bool DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessage& reply, bool& replied);
 
     void EntrypointMessage(cTBNetMessage& message);
     void FindObject(cTBNetMessage& message);
@@ -263,6 +274,16 @@ private:
     // giving a handle out costs a scan of the buffer only when something
     // still waits for it. Buffer lock.
     std::vector<ULONG> mQueuedFor;
+    // The reply DeliverLocalRequestNow waits for: set and read only by the
+    // holder of the dispatch lock while it delivers the request.
+    struct sDirectReply {
+        bool mActive = false;
+        bool mTaken = false;
+        UWORD mFrom = 0;
+        UWORD mTo = 0;
+        cTBNetMessage* mReply = nullptr;
+    };
+    sDirectReply mDirectReply;
     // Per connection id, the serial of the last connection that ended
     // under it (0: none yet). Changed under both the dispatch lock and the
     // buffer lock, read under either.

@@ -3,6 +3,7 @@
 #include "PresetNumbers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "cRegistryRouter.h"
 #include "cScene.h"
 #include "cSceneStorageManagerBase.h"
 
@@ -335,7 +336,7 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
         // handle that was found.
         if (mState == STATE_WAITING && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mFoundHandle
             && !IsSeeking()) {
-            ProcessEvent(method == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED, &message);
+            TakeAnswer(message, false);
             return;
         }
         // The transfer self-test's download comes back from this object; a
@@ -363,6 +364,13 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
                   int(message.mSource), int(message.mConnectionId));
         return;
     }
+    if (method == M_RECALL_DELIVERED && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle) {
+        if (mAwaitingRecallDelivery && mState == STATE_RECALLING) {
+            mAwaitingRecallDelivery = false;
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+        }
+        return;
+    }
     if (method >= M_ADD_OBJECT && method <= M_FORGET_PREVIOUS) {
         HandleRequest(message);
         return;
@@ -387,11 +395,7 @@ void cSceneManager::HandleParameter(cTBNetMessage& message)
         if (RefuseDamagedRecall(scene))
             break;
         mRecallAnnounce = true;
-        if (scene != CURRENT_SETTINGS_SCENE && mState == STATE_IDLE) {
-            ClearStoredRequester();
-            StoreAllObjects(UNDO_SCENE);
-        }
-        SceneRecall(scene, false, message.mConnectionId);
+        StoreUndoAndRecall(scene, message.mConnectionId);
         InformOtherObjects(message);
         break;
     case P_RECALL_NO_UNDO:
@@ -460,7 +464,8 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
                 fail();
                 return;
             }
-            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0)});
+            // It captures what every recall taken so far sets.
+            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0), mRecallOrder});
             return;
         }
         mStoredRequesterConnection = connection;
@@ -573,6 +578,52 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
 // State machine
 
 void cSceneManager::ProcessEvent(ULONG event, const cTBNetMessage* message)
+{
+    // The outermost call runs the events raised meanwhile, one after the
+    // other: a look-up the cache answers and an object that answers while
+    // its request is delivered continue the machine at once, and a store or
+    // a recall of thousands of objects must not nest a call per object.
+    ++mEventDepth;
+    ProcessOneEvent(event, message);
+    if (mEventDepth == 1) {
+        while (mEventRaised) {
+            mEventRaised = false;
+            ProcessOneEvent(mRaisedEvent, mRaisedReply);
+        }
+    }
+    --mEventDepth;
+}
+
+void cSceneManager::RaiseEvent(ULONG event, const cTBNetMessage* reply)
+{
+    if (mEventDepth == 0) {
+        ProcessEvent(event, reply);
+        return;
+    }
+    if (mEventRaised)
+        TRACE_ERR("%s: event %d raised while event %d waits", mName, int(event), int(mRaisedEvent));
+    mEventRaised = true;
+    mRaisedEvent = event;
+    mRaisedReply = reply;
+}
+
+bool cSceneManager::FindFromCache(const char* name)
+{
+    // Only the unit's own objects are taken from the cache at once; what
+    // the cache says of another connection is checked by the look-up.
+    UWORD connection = INVALID_CONNECTION;
+    UWORD handle = INVALID_HANDLE;
+    if (IsSeeking() || !cSeekObject::TryCacheFind(name, connection, handle) || connection != LOCAL_CONNECTION
+        || handle == INVALID_HANDLE)
+        return false;
+    ++mCachedFinds;
+    mFoundConnection = connection;
+    mFoundHandle = handle;
+    RaiseEvent(EVENT_ACCEPTED, nullptr);
+    return true;
+}
+
+void cSceneManager::ProcessOneEvent(ULONG event, const cTBNetMessage* message)
 {
     if (event >= NUMBER_OF_EVENTS) {
         TRACE_ERR("Unknown Scene Manager Event");
@@ -693,6 +744,17 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
     }
 }
 
+void cSceneManager::TakeAnswer(const cTBNetMessage& answer, bool raised)
+{
+    if (!mActionQueue.empty() && mActionQueue.front().action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
+        mAnsweringObjects.insert(mActionQueue.front().objectName);
+    const ULONG event = answer.mMethod == M_REPLY_OK ? EVENT_ACCEPTED : EVENT_REFUSED;
+    if (raised)
+        RaiseEvent(event, &answer);
+    else
+        ProcessEvent(event, &answer);
+}
+
 void cSceneManager::DropHeadAction()
 {
     if (!mActionQueue.empty())
@@ -722,6 +784,8 @@ void cSceneManager::CheckActionQueue()
         mState = STATE_FINDING;
         std::memcpy(mSeekName, head.objectName, sizeof(mSeekName));
         mWaitTicks = 0;
+        if (FindFromCache(mSeekName))
+            return;
         if (SeekObject(mSeekName)) {
             // Only one look-up runs at a time, and the machine starts none
             // outside this state; stay finding until that one answers.
@@ -762,12 +826,21 @@ void cSceneManager::CheckActionQueue()
     CheckRecallQueue();
 }
 
+bool cSceneManager::RecallWaitsUpTo(ULONG order) const
+{
+    return std::any_of(mRecallQueue.begin(), mRecallQueue.end(),
+                       [order](const sQueuedRecall& recall) { return recall.mOrder <= order; });
+}
+
 bool cSceneManager::StartWaitingStore(bool start)
 {
     if (mStoringAll || mUpdateRunning)
         return false;
     while (!mWaitingStores.empty()) {
         const sWaitingStore next = mWaitingStores.front();
+        // The recalls asked for before it go first.
+        if (RecallWaitsUpTo(next.mAfterRecall))
+            return false;
         mWaitingStores.pop_front();
         mStoredRequesterConnection = next.mConnection;
         mStoredRequesterHandle = next.mHandle;
@@ -793,7 +866,19 @@ bool cSceneManager::HeadAddOverBudget()
         mAddWaits.erase(waits);
         return false;
     }
-    return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS);
+    return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
+}
+
+bool cSceneManager::IsKnownToAnswer(const char* name)
+{
+    if (!mSceneObjectsListed) {
+        mSceneObjectsListed = true;
+        for (std::string& listed : SceneObjectNames())
+            mAnsweringObjects.insert(std::move(listed));
+        for (const char* kept : KEPT_ON_STORE)
+            mAnsweringObjects.insert(kept);
+    }
+    return mAnsweringObjects.count(name) != 0;
 }
 
 bool cSceneManager::ChargeHeadAddWait()
@@ -808,7 +893,7 @@ bool cSceneManager::ChargeHeadAddWait()
         waits.spent = 0;
     if (waits.spent == 0)
         waits.windowStart = mTicks;
-    return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS);
+    return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
 }
 
 void cSceneManager::CheckRecallQueue()
@@ -1046,6 +1131,25 @@ void cSceneManager::SendHeadAction()
         return;
     }
     mWaitTicks = 0;
+    // A status request to another of the unit's objects is delivered at
+    // once when nothing waits for that object (it overtakes nothing asked
+    // of it before), so that a store's thousands of round trips do not each
+    // wait behind what a peer's flood left queued. An object that answers
+    // while it handles the request goes on at once; one that answers later
+    // is waited for as a queued request's answer is.
+    if (head.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE && mFoundHandle != mHandle && gRegistryRouter) {
+        cTBNetMessage& reply = mDirectReplies[mDirectReplySlot];
+        bool replied = false;
+        if (gRegistryRouter->DeliverLocalRequestNow(mActionMessage, reply, replied)) {
+            if (replied) {
+                // The next answer goes to the other buffer: this one is read
+                // until its event has run.
+                mDirectReplySlot ^= 1;
+                TakeAnswer(reply, true);
+            }
+            return;
+        }
+    }
     SyscallSendMessage(mActionMessage);
 }
 
@@ -1191,26 +1295,49 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 // ---------------------------------------------------------------------------
 // Recall
 
-void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection)
+void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept)
 {
     if (mState != STATE_IDLE) {
-        if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && scene != CURRENT_SETTINGS_SCENE) {
+        const ULONG order = ++mRecallOrder;
+        if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && !kept) {
             // Full: the newest waiting recall is superseded, as it would be
             // the moment it ran. The settings carried across an upload of the
-            // current settings are never dropped.
+            // current settings are never dropped; a recall that a waiting
+            // store follows stays, since the store captures what it sets.
+            const ULONG lastStoreAfter = mWaitingStores.empty() ? 0 : mWaitingStores.back().mAfterRecall;
             for (auto queued = mRecallQueue.rbegin(); queued != mRecallQueue.rend(); ++queued) {
-                if (queued->mScene == CURRENT_SETTINGS_SCENE)
+                if (queued->mKept)
                     continue;
+                if (queued->mOrder <= lastStoreAfter)
+                    break;
                 TRACE("%s: recall of %d replaces the waiting recall of %d: %d recalls wait", mName, int(scene),
                       int(queued->mScene), int(mRecallQueue.size()));
-                *queued = {scene, undo, connection};
+                *queued = {scene, undo, connection, order, false};
                 return;
             }
         }
-        mRecallQueue.push_back({scene, undo, connection});
+        mRecallQueue.push_back({scene, undo, connection, order, kept});
         return;
     }
     StartRecall(scene, undo);
+}
+
+void cSceneManager::StoreUndoAndRecall(UWORD scene, UWORD connection)
+{
+    if (scene == CURRENT_SETTINGS_SCENE || mState != STATE_IDLE) {
+        SceneRecall(scene, false, connection);
+        return;
+    }
+    // The recall waits behind the undo store, which may end before the
+    // call that starts it returns (its objects answering at once).
+    ClearStoredRequester();
+    StoreAllObjects(UNDO_SCENE, false);
+    if (!mStoringAll) {
+        SceneRecall(scene, false, connection);
+        return;
+    }
+    mRecallQueue.push_back({scene, false, connection, ++mRecallOrder, false});
+    ProcessEvent(EVENT_CONTINUE, nullptr);
 }
 
 void cSceneManager::AnnounceRecall(UWORD scene, bool undo)
@@ -1268,6 +1395,20 @@ void cSceneManager::FindRecallRecord()
     const cSceneData& data = mCurrent->mData;
     for (;;) {
         if (mReadPosition >= data.GetLength()) {
+            // The recall ends once every status it sent was delivered: an
+            // object takes its status with the recall filters of the scene
+            // loaded now, which the next store or recall replaces. A message
+            // to itself comes behind them all.
+            if (mState == STATE_RECALLING && gRegistryRouter) {
+                mAwaitingRecallDelivery = true;
+                cTBNetMessage marker(0);
+                marker.mConnectionId = LOCAL_CONNECTION;
+                marker.mDestination = mHandle;
+                marker.mSource = mHandle;
+                marker.mMethod = M_RECALL_DELIVERED;
+                gRegistryRouter->PostLocalMessage(marker);
+                return;
+            }
             ProcessEvent(EVENT_CONTINUE, nullptr);
             return;
         }
@@ -1288,6 +1429,8 @@ void cSceneManager::FindRecallRecord()
         }
         std::strcpy(mSeekName, name);
         mWaitTicks = 0;
+        if (FindFromCache(mSeekName))
+            return;
         if (SeekObject(mSeekName))
             TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
         return;
@@ -1630,7 +1773,7 @@ void cSceneManager::CompleteUpload()
         mLastRecalledScene = NO_SCENE;
         InformParameter(P_CURRENT_SCENE, NO_SCENE);
         CopyUploadSceneToCurrentScene();
-        SceneRecall(CURRENT_SETTINGS_SCENE);
+        SceneRecall(CURRENT_SETTINGS_SCENE, false, LOCAL_CONNECTION, true);
     } else if (!SavemUploadScene(target)) {
         // The scene stays as stored, in memory too (a download and a restart
         // give the stored one), and nothing about it changed. A restore

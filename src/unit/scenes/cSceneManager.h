@@ -83,22 +83,34 @@
 // A recall waiting in the recall queue is announced as the current scene
 // (4101) when it starts, not before. At most MAX_QUEUED_RECALLS wait: one
 // that comes while the queue is full replaces the newest waiting one (the
-// last recall asked for is the one whose settings stay). When a connection
-// ends, its waiting recalls go but its newest, which a user who closed a
-// manager after asking for it expects carried out.
+// last recall asked for is the one whose settings stay), a recall of the
+// current settings asked for by parameter too. Only the current settings'
+// recall that ends their upload is never replaced. When a connection ends,
+// its waiting recalls go but its newest, which a user who closed a manager
+// after asking for it expects carried out.
 //
 // A store (258) that comes while the machine works waits for the running
-// store, update, recall or object action to end, ahead of waiting recalls
-// and single adds, so that no run of them refuses another client's store;
-// one store per connection waits at most (another is refused), and one
-// waiting when its connection ends is dropped, as its adds not begun are.
+// store, update, recall or object action to end, and for every recall the
+// unit took before it, so that it captures what they set; it goes ahead of
+// the recalls asked for after it and of waiting single adds, so that no run
+// of them refuses another client's store. A waiting recall that a store
+// waits behind is never replaced: a recall that comes while the queue is
+// full then waits behind the store, so the queue holds at most one recall
+// more per waiting store. One store
+// per connection waits at most (another is refused), and one waiting when
+// its connection ends is dropped, as its adds not begun are.
 //
 // The time one connection's single adds hold the queue waiting on objects
-// is bounded: ANSWER_BOUND_TICKS in any ADD_WAIT_WINDOW_TICKS. Once that is
-// spent, the wait under way ends as a refusal and the connection's further
-// adds are refused at once until the window has passed, whatever objects
-// they name. A late answer from the object whose wait ended gives the
-// budget back: that object is slow, not silent.
+// that are not known to answer is bounded: ANSWER_BOUND_TICKS in any
+// ADD_WAIT_WINDOW_TICKS. Once that is spent, the wait under way ends as a
+// refusal and the connection's further adds naming such objects are refused
+// at once until the window has passed. An object is known to answer when it
+// is one a store captures (or whose records a store keeps), or once it
+// answered a status request: an add naming it is served as on an idle unit
+// whatever the connection added before, since it holds the queue no longer
+// than its answer takes (and one that stops answering owes late answers, so
+// is refused at once after one bound). A late answer from the object whose
+// wait ended gives the budget back: that object is slow, not silent.
 //
 // One upload runs at a time and belongs to its sender (connection and
 // handle of its 263): only that sender's blocks are taken, and its own
@@ -124,6 +136,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class cScene;
@@ -243,7 +256,9 @@ public:
         M_SCOPE_AUTOMATIC = 279,
         M_APPLY_UPDATE = 280,
         M_CANCEL_UPDATE = 281,
-        M_FORGET_PREVIOUS = 282
+        M_FORGET_PREVIOUS = 282,
+        // Sent to itself behind a recall's statuses; taken only from itself.
+        M_RECALL_DELIVERED = 0x0FF0
     };
     // Parameters as methods.
     enum eParameter : UWORD {
@@ -283,7 +298,12 @@ public:
     // undo: the recall of the undo scene, which leaves the last recalled
     // scene as it is.
     // connection: who asked (LOCAL_CONNECTION for the unit's own objects).
-    void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION);
+    // kept: never replaced in the recall queue (the current settings'
+    // recall at the end of their upload).
+    void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION, bool kept = false);
+    // A recall with undo: when idle, the settings are first stored into the
+    // undo scene (not for a recall of the current settings).
+    void StoreUndoAndRecall(UWORD scene, UWORD connection = LOCAL_CONNECTION);
 
     // Read-outs for tests and the unit root.
     ULONG GetState() const { return mState; }
@@ -355,6 +375,12 @@ protected:
     // Called when the upload scene is complete, before it is saved; the
     // derived object copies it where it belongs.
     virtual void CopyUploadSceneToCurrentScene() = 0;
+    // The names of every object a store of the current settings captures
+    // under the present configuration.
+    virtual std::vector<std::string> SceneObjectNames() { return {}; }
+    // The configuration changed: the objects a store captures are listed
+    // again when next needed.
+    void ForgetSceneObjectNames() { mSceneObjectsListed = false; }
 
     // Helpers for the derived object.
     void SendReply(UWORD connectionId, UWORD handle, UWORD method);
@@ -506,16 +532,23 @@ protected:
     std::vector<sAnswer> mUnsavedAnswers;
     bool mUnsavedHeaderChange = false;
     std::deque<sSceneObjectInfo> mActionQueue;
+    // Every recall that waits gets the next order number; a waiting store
+    // notes the number of the last recall taken before it, and starts only
+    // once no waiting recall has that number or a lower one.
     struct sQueuedRecall {
         UWORD mScene;
         bool mUndo;
         UWORD mConnection;
+        ULONG mOrder;
+        bool mKept;
     };
     std::deque<sQueuedRecall> mRecallQueue;
+    ULONG mRecallOrder = 0;
     struct sWaitingStore {
         UWORD mConnection;
         UWORD mHandle;
         UWORD mScene;
+        ULONG mAfterRecall;
     };
     std::deque<sWaitingStore> mWaitingStores;
     // Per connection, the ticks its single adds were waited on in the
@@ -526,6 +559,11 @@ protected:
         ULONG windowStart = 0;
     };
     std::map<UWORD, sAddWaits> mAddWaits;
+    // Names of the objects known to answer a status request; only the
+    // unit's own objects are ever added (listed, or answering under a name
+    // the local registry found), so its size is the unit's.
+    std::unordered_set<std::string> mAnsweringObjects;
+    bool mSceneObjectsListed = false;
     std::vector<UWORD> mUpdateList;
     ULONG mAnnouncedActions = 0;
     ULONG mCachedFinds = 0;
@@ -536,6 +574,15 @@ protected:
     cSceneData mScratchData;
 
 private:
+    void ProcessOneEvent(ULONG event, const cTBNetMessage* message);
+    // An event to run once the event under way has run (at once when none
+    // runs); reply, when given, must stay as it is until then.
+    void RaiseEvent(ULONG event, const cTBNetMessage* reply);
+    // The head action's or the recalled record's object is one of the
+    // unit's own and its handle cached: found at once (the event raised).
+    bool FindFromCache(const char* name);
+    // The awaited object's answer to the head action.
+    void TakeAnswer(const cTBNetMessage& answer, bool raised);
     void RunAction(ULONG action, const cTBNetMessage* message);
     void Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message);
     void SendHeadAction();
@@ -546,15 +593,21 @@ private:
     static bool HoldsOnlyRecordsOf(const cSceneData& data, const char* name);
     void CheckActionQueue();
     void CheckRecallQueue();
-    // Starts the first waiting store when no store or update runs; true when
-    // one started. start as for StoreAllObjects.
+    // Starts the first waiting store when no store or update runs and no
+    // recall taken before it still waits; true when one started. start as
+    // for StoreAllObjects.
     bool StartWaitingStore(bool start);
+    // A waiting recall has order or a lower one.
+    bool RecallWaitsUpTo(ULONG order) const;
     // The head action is a single add whose connection has spent its wait
     // budget of the current window.
     bool HeadAddOverBudget();
     // Counts one tick waited on the head action; true when it is a single
     // add whose connection has now spent its budget.
     bool ChargeHeadAddWait();
+    // name is an object a store captures or keeps, or one that answered a
+    // status request.
+    bool IsKnownToAnswer(const char* name);
     void StartRecall(UWORD scene, bool undo);
     // Tells the clients the scene whose recall starts now.
     void AnnounceRecall(UWORD scene, bool undo);
@@ -594,4 +647,14 @@ private:
     bool StatusFromScene(UWORD scene, const char* name, std::vector<UBYTE>& status);
 
     cTBNetMessage mActionMessage;
+    // The recall walk has sent every status and waits for M_RECALL_DELIVERED.
+    bool mAwaitingRecallDelivery = false;
+    // Events raised while another runs; answers taken while their request
+    // was delivered, in turn (one is read while the next comes).
+    int mEventDepth = 0;
+    bool mEventRaised = false;
+    ULONG mRaisedEvent = 0;
+    const cTBNetMessage* mRaisedReply = nullptr;
+    cTBNetMessage mDirectReplies[2];
+    int mDirectReplySlot = 0;
 };

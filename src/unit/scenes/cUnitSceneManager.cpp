@@ -357,17 +357,14 @@ void cUnitSceneManager::RecallPowerupScene()
     const UWORD scene = *mPowerupScene;
     if (scene == NO_SCENE || RefuseDamagedRecall(scene))
         return;
-    if (mState == STATE_IDLE) {
-        ClearStoredRequester();
-        StoreAllObjects(UNDO_SCENE);
-    }
-    SceneRecall(scene);
+    StoreUndoAndRecall(scene);
 }
 
 void cUnitSceneManager::NewMixerConfiguration(bool)
 {
     cSyscallPollLocker lock;
     ClearObjectCache(INVALID_CONNECTION);
+    ForgetSceneObjectNames();
 }
 
 std::string cUnitSceneManager::GetSceneName(UWORD scene) const

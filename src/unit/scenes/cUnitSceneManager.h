@@ -64,6 +64,7 @@ public:
     std::vector<std::string> ObjectNames(UWORD scene);
 
 protected:
+    std::vector<std::string> SceneObjectNames() override { return ObjectNames(CURRENT_SETTINGS_SCENE); }
     void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) override;
     void SetRecallFilters() override;
     void UpdatemScene(UWORD scene) override;
