@@ -244,6 +244,37 @@ private slots:
         QCOMPARE(Item(1)->onLevelDriver()->networkValue(), 0x7000);
     }
 
+    void anEditBeforeTheLinksAreMadeHoldsAgainstTheirSync()
+    {
+        // A second mirror of the same unit object, edited before its links
+        // are made: the edit goes to nobody, and the links' sync (the
+        // unit's older value) follows it.
+        SyncSends();
+        std::unique_ptr<cSourceSelectorBackend> other;
+        {
+            cSyscallPollLocker lock;
+            char unitPath[cSystemManagerServices::PATH_SIZE] = {};
+            Manager()->SetConnectedUnitPath(unitPath, UNIT_OBJECT);
+            other.reset(new cSourceSelectorBackend(nullptr, *Manager(), ZONE, "Test Source Select Ctlr 06 B", unitPath));
+            mUnitWriter->subscribe(QString::fromLatin1(UNIT_OBJECT), cSourceSelectorBackend::ON_FADE_PARAM);
+        }
+        const UWORD before = mSelector->onFadeTime();
+        const UWORD edit = before == 321 ? 322 : 321;
+        other->setOnFadeTime(edit);
+        const auto unitTime = [this] {
+            const QList<int> values = mUnitWriter->received(cSourceSelectorBackend::ON_FADE_PARAM);
+            return values.isEmpty() ? -1 : values.last();
+        };
+        // The unit takes the edit, and both mirrors show it.
+        QTRY_COMPARE_WITH_TIMEOUT(unitTime(), int(edit), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->onFadeTime(), edit, WAIT_MS);
+        WaitForBuilder();
+        QCOMPARE(other->onFadeTime(), edit);
+        other.reset();
+        mSelector->setOnFadeTime(before);
+        QTRY_COMPARE_WITH_TIMEOUT(unitTime(), int(before), WAIT_MS);
+    }
+
     void currentSourceFromTheUnit()
     {
         if (mSelector->sourcesList()->count() < 2)
