@@ -139,6 +139,10 @@ private slots:
                 mListener->subscribe(QString::fromLatin1(OWN_NAME), p);
         }
         WaitForBuilder();
+        // The mirror holds the unit's values before the tests edit them: a
+        // sync that came after an edit would send the edit again, among
+        // the sends the tests count.
+        QTRY_VERIFY_WITH_TIMEOUT(!mSelector->AwaitsSync(), WAIT_MS);
         Empty();
     }
     void cleanupTestCase()
@@ -268,7 +272,7 @@ private slots:
         // The unit takes the edit, and both mirrors show it.
         QTRY_COMPARE_WITH_TIMEOUT(unitTime(), int(edit), WAIT_MS);
         QTRY_COMPARE_WITH_TIMEOUT(mSelector->onFadeTime(), edit, WAIT_MS);
-        WaitForBuilder();
+        QTRY_VERIFY_WITH_TIMEOUT(!other->AwaitsSync(), WAIT_MS);
         QCOMPARE(other->onFadeTime(), edit);
         other.reset();
         mSelector->setOnFadeTime(before);

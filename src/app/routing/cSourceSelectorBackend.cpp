@@ -94,6 +94,14 @@ void cSourceSelectorBackend::QueueLinks(const char* ownName, const char* unitPat
     }
 }
 
+bool cSourceSelectorBackend::AwaitsSync() const
+{
+    for (UBYTE state : mSyncStates)
+        if (state & SYNC_AWAITED)
+            return true;
+    return false;
+}
+
 bool cSourceSelectorBackend::TakeFromUnit(UWORD param)
 {
     UBYTE& state = mSyncStates[size_t(param - PARAMETER_BASE)];

@@ -99,6 +99,9 @@ public:
 
     QString info() const { return QStringLiteral("<not configured>"); }
     QQmlObjectListModel<cSourceSelectorSourceBackend>* sourcesList() const { return mSources; }
+    // Whether a link's sync has yet to arrive (GUI thread): until then the
+    // mirror does not hold all of the unit's values.
+    bool AwaitsSync() const;
     UWORD onFadeTime() const { return mOnFadeTime; }
     UWORD offFadeTime() const { return mOffFadeTime; }
     int currentSource() const { return mCurrentSource; }
