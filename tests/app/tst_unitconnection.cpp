@@ -474,10 +474,13 @@ private slots:
         QTest::addColumn<int>("every");
         QTest::addColumn<int>("rebuilds");
         // A flood, told in folded runs; and a drip, whose switches are far
-        // enough apart to be told one by one. Both end where they began: the
+        // enough apart to be told one by one. All end where they began: the
         // unit's intermediates are new, the pairing is not.
         QTest::newRow("20000 writes 1 ms apart") << 20000 << 1 << 20000 / 4;
         QTest::newRow("600 writes 100 ms apart") << 600 << 100 << 600;
+        // Between the two: told nearly one by one, each relink racing the
+        // next switch.
+        QTest::newRow("300 writes 20 ms apart") << 300 << 20 << 300;
     }
 
     void fastPeerFlippingAPairIsFolded()
