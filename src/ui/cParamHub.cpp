@@ -7,6 +7,7 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,9 @@ constexpr int DIRTY_WORD_BITS = 64;
 // object takes. Payload: ULONG marker number, ULONG leave generation.
 constexpr UWORD LINKS_SETTLED_MARKER = PARAMETER_BASE - 1;
 std::atomic<ULONG> gLastHubMarker{0};
+// GUI thread: hubs whose ended links wait for a run of structure informs to
+// be told.
+std::vector<cParamHub*> gHubsAwaitingStructure;
 // A payload is at most 65535 bytes; a text keeps one for its zero byte.
 constexpr int MAX_PAYLOAD = 0xFFFF;
 
@@ -48,6 +52,7 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
     , mLayouts(new std::atomic<UBYTE>[numberOfParameters])
     , mSyncBytes(numberOfParameters, SYNC_AT_START)
     , mValueStates(new std::atomic<UBYTE>[numberOfParameters])
+    , mLinkEnded(new std::atomic<UBYTE>[numberOfParameters])
     , mDirtyBits((numberOfParameters + DIRTY_WORD_BITS - 1) / DIRTY_WORD_BITS, 0)
 {
     RegisterHubMetaTypes();
@@ -55,6 +60,7 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
         mKinds[i].store(PARAM_HUB_NONE, std::memory_order_relaxed);
         mLayouts[i].store(LAYOUT_UBYTE, std::memory_order_relaxed);
         mValueStates[i].store(0, std::memory_order_relaxed);
+        mLinkEnded[i].store(0, std::memory_order_relaxed);
     }
     mDirtyList.reserve(64);
 
@@ -78,6 +84,8 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
             &cParamHub::leaveSettledInternalSlot, Qt::QueuedConnection);
     connect(this, &cParamHub::firstMessageReceivedInternalSignal, this,
             &cParamHub::firstMessageReceivedInternalSlot, Qt::QueuedConnection);
+    connect(this, &cParamHub::linksEndedInternalSignal, this, &cParamHub::linksEndedInternalSlot,
+            Qt::QueuedConnection);
 
     mLinkCommand.SetDestinationPath(name ? name : "");
     mLinkCommand.mDataGram = false;
@@ -92,6 +100,10 @@ cParamHub::cParamHub(const char* name, const char* targetPath, UWORD numberOfPar
 cParamHub::~cParamHub()
 {
     Unregister();
+    if (mRelinkWaiting)
+        gHubsAwaitingStructure.erase(
+            std::remove(gHubsAwaitingStructure.begin(), gHubsAwaitingStructure.end(), this),
+            gHubsAwaitingStructure.end());
 }
 
 const char* cParamHub::NameForType(int type)
@@ -159,7 +171,7 @@ void cParamHub::StoreDriver(int index, QObject* driver, eParamHubDriverType type
         QueueLink(index, LINK);
 }
 
-void cParamHub::QueueLink(int index, UBYTE remove)
+void cParamHub::QueueLink(int index, UBYTE remove, bool againAfterEnd)
 {
     if (!gSystemBuilder) {
         TRACE_ERR("Parameter hub %s: no system builder, link of param %d not queued",
@@ -172,18 +184,25 @@ void cParamHub::QueueLink(int index, UBYTE remove)
     mLinkCommand.mDestinationParameter = param;
     mLinkCommand.mSync = mSyncBytes[size_t(index)] != 0;
     mLinkCommand.mRemove = remove != 0;
-    if (mDropFailedLinks) {
-        // Runs on the syscall thread inside the builder; the command is only
-        // read, and the builder drops it afterwards.
-        mLinkCommand.mLinkFailedCallback = [queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
-            // Superseded: the unit's structure changed since it was queued.
-            if (StructureInforms() != queuedUnder)
-                return;
+    if (againAfterEnd) {
+        // The object the link named ended: made again on the one that
+        // replaced it, if the unit has one. None is no fault (the structure
+        // changed under the link), and the links behind it must not wait.
+        mLinkCommand.mLinkFailedCallback = [](sParameterLinkingCommand*) {};
+    } else if (mDropFailedLinks) {
+        // Told on the syscall thread inside the builder, or later from the
+        // telling of the structure run it waited for: it captures nothing.
+        mLinkCommand.mLinkFailedCallback = StructureAwareLinkFailed([](sParameterLinkingCommand* command) {
             TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
                       int(command->mSourceParameter), command->mDestinationPath,
                       int(command->mDestinationParameter));
-        };
+        });
+    } else {
+        mLinkCommand.mLinkFailedCallback = nullptr;
     }
+    // A link made again: an end it had is no longer waited for.
+    if (!mLinkCommand.mRemove)
+        mLinkEnded[index].store(0, std::memory_order_relaxed);
     // Links are made in queue order: the sync of the last one queued is
     // the next value that matters; an unlink leaves none to await.
     const UBYTE state = UBYTE(ValueState(index) & ~SYNC_AWAITED);
@@ -462,8 +481,6 @@ void cParamHub::SetDropFailedLinks(bool drop)
 {
     // The callback is set per queued link (QueueLink).
     mDropFailedLinks = drop;
-    if (!drop)
-        mLinkCommand.mLinkFailedCallback = nullptr;
 }
 
 void cParamHub::RequestSignalOnFirstMessage(UWORD method)
@@ -475,6 +492,12 @@ void cParamHub::RequestSignalOnFirstMessage(UWORD method)
 void cParamHub::UnregisterAndDeleteLater()
 {
     Unregister();
+    if (mRelinkWaiting) {
+        mRelinkWaiting = false;
+        gHubsAwaitingStructure.erase(
+            std::remove(gHubsAwaitingStructure.begin(), gHubsAwaitingStructure.end(), this),
+            gHubsAwaitingStructure.end());
+    }
     for (int i = 0; i < mNumberOfParams; ++i) {
         QObject* driver = mDrivers[size_t(i)];
         if (!driver)
@@ -572,6 +595,51 @@ bool cParamHub::PollLeave()
     mMarkerMessage.mMethod = LINKS_SETTLED_MARKER;
     SyscallSendMessage(mMarkerMessage);
     return true;
+}
+
+void cParamHub::linksEndedInternalSlot()
+{
+    RelinkEnded();
+}
+
+void cParamHub::RelinkEnded()
+{
+    if (!IsRegistered())
+        return;
+    // Within a run of structure changes the object that replaced the ended
+    // one may end too: the links go once the run is told, on the unit's
+    // structure as it is then (and the owner's own rebuild may have made
+    // them by then).
+    if (StructureRunPending()) {
+        if (!mRelinkWaiting) {
+            mRelinkWaiting = true;
+            gHubsAwaitingStructure.push_back(this);
+        }
+        return;
+    }
+    cSyscallPollLocker lock;
+    for (int i = 0; i < mNumberOfParams; ++i) {
+        if (!mLinkEnded[i].exchange(0, std::memory_order_acq_rel))
+            continue;
+        // A parameter still linked somewhere was linked again already; one
+        // kept for a deferred value belongs to the object the hub left.
+        if (!mTargeted || !mDrivers[size_t(i)] || (ValueState(i) & UNLINK_DEFERRED)
+            || (mInformLists && mInformLists[i]))
+            continue;
+        QueueLink(i, LINK, true);
+    }
+}
+
+void cParamHub::StructureRunTold()
+{
+    if (StructureRunPending())
+        return;
+    std::vector<cParamHub*> waiting;
+    waiting.swap(gHubsAwaitingStructure);
+    for (cParamHub* hub : waiting) {
+        hub->mRelinkWaiting = false;
+        hub->RelinkEnded();
+    }
 }
 
 void cParamHub::leaveSettledInternalSlot()
@@ -909,7 +977,26 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
     }
     const int index = int(message.mMethod) - int(PARAMETER_BASE);
     if (index < 0 || index >= int(mNumberOfParams)) {
+        // An object this hub's parameters are linked with has ended: its
+        // entries go (the base), and those links are made again by path.
+        bool ended = false;
+        if (message.mMethod == M_OBJECT_DELETED && mInformLists) {
+            for (int i = 0; i < mNumberOfParams; ++i)
+                for (const sInformEntry* e = mInformLists[i]; e; e = e->mNext)
+                    if (e->mConnectionId == message.mConnectionId && e->mHandle == message.mSource) {
+                        mLinkEnded[i].store(1, std::memory_order_release);
+                        ended = true;
+                        break;
+                    }
+        }
         cNetObject::EntrypointMessage(message);
+        if (ended) {
+            // Handles looked up on that connection may name it still.
+            if (gSystemBuilder)
+                gSystemBuilder->ForgetCachedObjects(message.mConnectionId);
+            emit linksEndedInternalSignal();
+            return;
+        }
         // The outgoing half of a link: a user's value waiting for it can go
         // now. Posted only then, not for each of a page's many links. The
         // GUI thread marks the value under the dispatch lock's order: one
@@ -932,11 +1019,6 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
             && mFirstMessageRequested.exchange(false, std::memory_order_acq_rel))
             emit firstMessageReceivedInternalSignal();
     }
-
-    // Counted here, on the syscall thread, before any answer the unit sent
-    // after this inform (a link's seek finding an object gone) is read.
-    if (mStructureHub.load(std::memory_order_relaxed))
-        NoteStructureInform();
 
     const UBYTE kind = mKinds[index].load(std::memory_order_acquire);
     if (kind == PARAM_HUB_NONE)
@@ -1002,7 +1084,17 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
                                           UBYTEToBool(message.GetDataBufferUBYTE(4)));
         break;
     default:
-        break;
+        return;
+    }
+    // Counted here, on the syscall thread, before any answer the unit sent
+    // after this inform (a link's seek finding an object gone) is read: a
+    // failure that comes now waits for the run this inform is part of to
+    // be told. One count for each inform the mirror takes (the signal
+    // after the value's).
+    if (mStructureHub.load(std::memory_order_relaxed)) {
+        mStructureInformsCounted.fetch_add(1, std::memory_order_acq_rel);
+        NoteStructureInform();
+        emit structureInformSignal();
     }
 }
 

@@ -116,10 +116,17 @@ public:
     // queued behind it (to objects a configuration change removed, say) are
     // still made. Applies to links queued from now on.
     void SetDropFailedLinks(bool drop);
-    // Whether the informs this hub takes change the unit's structure, so
-    // that links queued before them may fail without a fault
-    // (NoteStructureInform).
+    // Whether the informs this hub takes tell the unit's structure: each one
+    // it hands on is counted (NoteStructureInform) and followed by
+    // structureInformSignal, so that its mirror can tell the run it belongs
+    // to (NoteStructureTold). Set before the hub's links are made.
     void SetStructureHub(bool structure) { mStructureHub.store(structure, std::memory_order_relaxed); }
+    // Structure informs this hub has counted so far (any thread).
+    ULONG StructureInformsCounted() const { return mStructureInformsCounted.load(std::memory_order_acquire); }
+    // GUI thread, after each telling of a run of structure informs: hubs
+    // whose target ended during the run link again now (see
+    // linksEndedInternalSignal).
+    static void StructureRunTold();
 
     // One firstMessageReceivedSignal for the next message to that method
     // (0: any hub parameter), however often it is armed before.
@@ -169,6 +176,13 @@ signals:
     void linkMadeInternalSignal(int HubIndex);
     // The links of the object the hub left last are gone: held sends go.
     void leaveSettledInternalSignal();
+    // The object that parameters were linked to ended (it said so, or the
+    // unit answered a link to its handle so): those parameters link again
+    // to their target path, once no run of structure informs is pending,
+    // which finds the object that replaced it.
+    void linksEndedInternalSignal();
+    // A structure hub handed a value on (after its value signal).
+    void structureInformSignal();
     void firstMessageReceivedInternalSignal();
     void firstMessageReceivedSignal();
 
@@ -182,6 +196,7 @@ public slots:
     void actionTickSlot();
     void linkMadeInternalSlot(int HubIndex);
     void leaveSettledInternalSlot();
+    void linksEndedInternalSlot();
     void firstMessageReceivedInternalSlot();
 
 private:
@@ -215,7 +230,9 @@ private:
     // caller's mismatch traces still to do), or null with *refused set.
     QObject* ExistingDriver(UWORD param, eParamHubDriverType type, int* index, bool* refused) const;
     void StoreDriver(int index, QObject* driver, eParamHubDriverType type, UBYTE layout = 0);
-    void QueueLink(int index, UBYTE remove);
+    // againAfterEnd: a link made again because the object it named ended
+    // (dropped quietly when no object replaced it).
+    void QueueLink(int index, UBYTE remove, bool againAfterEnd = false);
     // Whether the value was sent to a subscriber (Range parameters never are).
     bool SendIndex(int index);
     bool SendMultiVal(int index, const QList<int>& value, eMultiValLayout layout);
@@ -262,6 +279,14 @@ private:
     sParameterLinkingCommand mLinkCommand;
     bool mDropFailedLinks = false;
     std::atomic<bool> mStructureHub{false};
+    std::atomic<ULONG> mStructureInformsCounted{0};
+    // Per parameter, set on the syscall thread when the object its link
+    // named ended; taken on the GUI thread, which links it again.
+    std::unique_ptr<std::atomic<UBYTE>[]> mLinkEnded;
+    // GUI thread: ended links wait for a run of structure informs to be
+    // told (the hub is on the waiting list).
+    bool mRelinkWaiting = false;
+    void RelinkEnded();
 
     std::atomic<bool> mDirty{false};
     std::vector<quint64> mDirtyBits;

@@ -58,6 +58,7 @@ public:
         std::snprintf(destination, cConfigurationArchive::PATH_SIZE, "%s", objectName);
     }
     void InputStereoChanged(int, bool) override {}
+    void InputStereoRebuilt(int) override {}
     void ZonesMixConfigChanged(int) override
     {
         mJournal << QString("zones %1").arg(mMixer ? mMixer->NumberOfZones() : 0);

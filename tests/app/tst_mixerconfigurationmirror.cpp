@@ -26,6 +26,7 @@ public:
     {
         mJournal << QString("input %1 %2").arg(pair).arg(stereo ? "S" : "m");
     }
+    void InputStereoRebuilt(int pair) override { mJournal << QString("input %1 rebuilt").arg(pair); }
     void ZonesMixConfigChanged(int previous) override
     {
         ++mConfigurations;
@@ -90,6 +91,8 @@ private slots:
     void mixerCfgNotWrittenOnAFullDisk();
     void aRunOfInformsIsToldOnceWithItsLastValue_data();
     void aRunOfInformsIsToldOnceWithItsLastValue();
+    void aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged_data();
+    void aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged();
 };
 
 void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
@@ -374,7 +377,8 @@ void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue_data(
     // Another peer flips input pair 0, or zone pair 0 of the configuration,
     // 1, 0, 1, ... as fast as it can; the unit informs every write.
     QTest::newRow("input pair, ends stereo") << false << 2001 << QStringList({"input 0 S"});
-    QTest::newRow("input pair, ends where it began") << false << 2000 << QStringList();
+    // Nothing to show, but the unit made the pair's intermediates anew.
+    QTest::newRow("input pair, ends where it began") << false << 2000 << QStringList({"input 0 rebuilt"});
     QTest::newRow("zone pair, ends stereo") << true << 2001 << QStringList({"config 52"});
 }
 
@@ -417,6 +421,47 @@ void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue()
     const bool stereo = writes % 2 == 1;
     QCOMPARE(zonePair ? f.mMirror->IsZoneStereoPair(0) : f.mMirror->IsInputStereoPair(0), stereo);
     QVERIFY(!f.mMirror->IsTellPending());
+}
+
+void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged_data()
+{
+    QTest::addColumn<int>("pairFlag");
+    QTest::addColumn<int>("told");
+    // Input pair 0 is mono: another peer writes it as it is, or pairs it.
+    QTest::newRow("unchanged pair inform") << 0 << 1;
+    QTest::newRow("pair changed") << 1 << 0;
+}
+
+void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged()
+{
+    QFETCH(int, pairFlag);
+    QFETCH(int, told);
+    sFixture f;
+    cProbeObject writer("Pair Writer");
+    Settle();
+    QVERIFY(!f.mMirror->IsInputStereoPair(0));
+    const int before = f.mLogger.Count("failed, dropped");
+
+    // The write goes ahead of the link's look-up: the unit's inform reaches
+    // the receive hub before the look-up's answer, and the failure comes
+    // while the GUI has not told that inform yet.
+    cTBNetMessage write(1);
+    write.SetDataBufferUBYTE(UBYTE(pairFlag), 0);
+    write.mConnectionId = LOCAL_CONNECTION;
+    write.mDestination = f.Unit().GetHandle();
+    write.mSource = writer.GetHandle();
+    write.mMethod = PARAMETER_BASE + 1;
+    gRegistryRouter->PostLocalMessage(write);
+    auto* hub = new cParamHub("Absent Intermediate Hub", "Delay, Input Channel 02 - Intermediate", 1);
+    hub->SetDropFailedLinks(true);
+    QVERIFY(hub->BoolDriverForParam(PARAMETER_BASE, false));
+    Settle();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
+    Settle();
+    QCOMPARE(f.mMirror->IsInputStereoPair(0), pairFlag != 0);
+    QCOMPARE(f.mLogger.Count("failed, dropped") - before, told);
+    hub->UnregisterAndDeleteLater();
+    Settle();
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_MixerConfigurationMirror)

@@ -139,6 +139,10 @@ private slots:
                 mListener->subscribe(QString::fromLatin1(OWN_NAME), p);
         }
         WaitForBuilder();
+        // The mirror holds the unit's values before the tests edit them: a
+        // sync that came after an edit would send the edit again, among
+        // the sends the tests count.
+        QTRY_VERIFY_WITH_TIMEOUT(!mSelector->AwaitsSync(), WAIT_MS);
         Empty();
     }
     void cleanupTestCase()
@@ -242,6 +246,37 @@ private slots:
         QCOMPARE(mListener->receivedPayloads(4098).last(), Bytes({0x70, 0x00}));
         QCOMPARE(mSelector->SourceOnLevel(1), UWORD(0x7000));
         QCOMPARE(Item(1)->onLevelDriver()->networkValue(), 0x7000);
+    }
+
+    void anEditBeforeTheLinksAreMadeHoldsAgainstTheirSync()
+    {
+        // A second mirror of the same unit object, edited before its links
+        // are made: the edit goes to nobody, and the links' sync (the
+        // unit's older value) follows it.
+        SyncSends();
+        std::unique_ptr<cSourceSelectorBackend> other;
+        {
+            cSyscallPollLocker lock;
+            char unitPath[cSystemManagerServices::PATH_SIZE] = {};
+            Manager()->SetConnectedUnitPath(unitPath, UNIT_OBJECT);
+            other.reset(new cSourceSelectorBackend(nullptr, *Manager(), ZONE, "Test Source Select Ctlr 06 B", unitPath));
+            mUnitWriter->subscribe(QString::fromLatin1(UNIT_OBJECT), cSourceSelectorBackend::ON_FADE_PARAM);
+        }
+        const UWORD before = mSelector->onFadeTime();
+        const UWORD edit = before == 321 ? 322 : 321;
+        other->setOnFadeTime(edit);
+        const auto unitTime = [this] {
+            const QList<int> values = mUnitWriter->received(cSourceSelectorBackend::ON_FADE_PARAM);
+            return values.isEmpty() ? -1 : values.last();
+        };
+        // The unit takes the edit, and both mirrors show it.
+        QTRY_COMPARE_WITH_TIMEOUT(unitTime(), int(edit), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->onFadeTime(), edit, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!other->AwaitsSync(), WAIT_MS);
+        QCOMPARE(other->onFadeTime(), edit);
+        other.reset();
+        mSelector->setOnFadeTime(before);
+        QTRY_COMPARE_WITH_TIMEOUT(unitTime(), int(before), WAIT_MS);
     }
 
     void currentSourceFromTheUnit()

@@ -4,6 +4,7 @@
 // the recent units, the disconnection and the loss of the unit; and an
 // address that does not answer.
 #include "AppTestSupport.h"
+#include "PEQTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
@@ -16,6 +17,9 @@
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cSystemBuilder.h"
 #include "cUserProfile.h"
+#include "editors/cPEQBandDriverInterface.h"
+#include "editors/cPEQBandDrivers.h"
+#include "cParamHubDrivers.h"
 #include "log/cEventLogClient.h"
 #include "routing/cInputChannelBackend.h"
 #include "shell/RegisterMetaTypes.h"
@@ -464,8 +468,26 @@ private slots:
     // while both inputs' editors are linked: this manager rebuilds for the
     // run rather than for each write, shows the last value, and logs no
     // failure for links the run superseded.
+    void fastPeerFlippingAPairIsFolded_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<int>("rebuilds");
+        // A flood, told in folded runs; and a drip, whose switches are far
+        // enough apart to be told one by one. All end where they began: the
+        // unit's intermediates are new, the pairing is not.
+        QTest::newRow("20000 writes 1 ms apart") << 20000 << 1 << 20000 / 4;
+        QTest::newRow("600 writes 100 ms apart") << 600 << 100 << 600;
+        // Between the two: told nearly one by one, each relink racing the
+        // next switch.
+        QTest::newRow("300 writes 20 ms apart") << 300 << 20 << 300;
+    }
+
     void fastPeerFlippingAPairIsFolded()
     {
+        QFETCH(int, count);
+        QFETCH(int, every);
+        QFETCH(int, rebuilds);
         QVERIFY(ConnectAs("Op", "op-pass"));
         cInputChannelBackend* left = mManager->inputChannelBackend(0);
         cInputChannelBackend* right = mManager->inputChannelBackend(1);
@@ -479,22 +501,68 @@ private slots:
             return mLogger->Count("failed, dropped") + mLogger->Count("not made: an end is absent");
         };
         const int failures = linkFailures();
-        QSignalSpy rebuilds(mManager.get(), &cSystemManager::inputStereosChanged);
+        QSignalSpy told(mManager.get(), &cSystemManager::inputStereosChanged);
 
         QProcess writer;
         writer.start(ZRM_HOST_PROGRAM, {"set", "127.0.0.1", "Mixer Configuration", "4097", "u8:1", "u8:0", "--count",
-                                        "2001", "--every", "1", "--port", QString::number(mHost->Port()),
-                                        "--seconds", "120"});
-        QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 180000);
+                                        QString::number(count), "--every", QString::number(every), "--port",
+                                        QString::number(mHost->Port()), "--seconds", "240"});
+        QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 300000);
         QCOMPARE(writer.exitCode(), 0);
-        QVERIFY(writer.readAllStandardOutput().contains("WRITTEN\t2001\tu8:1"));
+        const bool stereo = count % 2 == 1;
+        QVERIFY(writer.readAllStandardOutput().contains(
+            QByteArray("WRITTEN\t") + QByteArray::number(count) + (stereo ? "\tu8:1" : "\tu8:0")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(right->IsStereoRHS() && !mManager->MixerConfiguration()->IsTellPending()
+        QTRY_VERIFY_WITH_TIMEOUT(right->IsStereoRHS() == stereo && !mManager->MixerConfiguration()->IsTellPending()
                                      && !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
                                  60000);
-        QVERIFY(left->IsStereoLHS());
-        QVERIFY2(rebuilds.count() <= 2001 / 4, qPrintable(QString("%1 rebuilds").arg(rebuilds.count())));
+        QCOMPARE(left->IsStereoLHS(), stereo);
+        QVERIFY2(told.count() <= rebuilds, qPrintable(QString("%1 rebuilds").arg(told.count())));
         QCOMPARE(linkFailures(), failures);
+
+        // Input 1's PEQ band follows the unit's new intermediate both ways.
+        cPEQBandDriverInterface* peq = left->bandDriverInterface();
+        QVERIFY(peq && peq->BandDrivers(0));
+        cParamHubCCDriver* gain = peq->BandDrivers(0)->GainDriver();
+        QVERIFY(gain);
+        const QString intermediate = QStringLiteral("Parametric EQ, Input Channel 01 - Intermediate");
+        const int fromUnit = gain->valueUWORD() == 0x7800 ? 0x7A00 : 0x7800;
+        QVERIFY(SetOnUnit(mHost->Port(), intermediate, cPEQBandDrivers::GAIN_PARAM,
+                          QStringLiteral("u16:%1").arg(fromUnit)));
+        QTRY_COMPARE_WITH_TIMEOUT(gain->valueUWORD(), fromUnit, 60000);
+        const int fromManager = 0x8400;
+        gain->setValueUWORD(UWORD(fromManager));
+        // A link of its own, made now, reads what the unit's intermediate
+        // holds.
+        std::unique_ptr<cPEQObserver> reader;
+        {
+            cSyscallPollLocker lock;
+            reader = std::make_unique<cPEQObserver>("Unit PEQ Reader");
+        }
+        const auto cleanupReader = qScopeGuard([&reader] {
+            cSyscallPollLocker lock;
+            reader.reset();
+        });
+        const auto unitGain = [&reader] {
+            const QList<int> values = reader->received(cPEQBandDrivers::GAIN_PARAM);
+            return values.isEmpty() ? -1 : values.last();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                 60000);
+        QVERIFY(QueueParameterLink(mManager->ConnectedUnitPath(intermediate.toLatin1().constData()),
+                                   cPEQBandDrivers::GAIN_PARAM, "Unit PEQ Reader", cPEQBandDrivers::GAIN_PARAM, true,
+                                   false, false));
+        QTRY_COMPARE_WITH_TIMEOUT(unitGain(), fromManager, 60000);
+        // The hub holds the entries of its one target and no others: an
+        // inform entry a parameter and a delete entry, none naming an ended
+        // object, far from the bound that would refuse the unit's links.
+        {
+            cSyscallPollLocker lock;
+            const UWORD unit = mManager->DiscoveryObject()->GetIdentificationConnectionId();
+            const ULONG entries = peq->Hub()->GetLinkEntryCount(unit);
+            QVERIFY2(entries <= ULONG(peq->Hub()->NumberOfParams()) + 1,
+                     qPrintable(QString("%1 link entries on connection %2").arg(entries).arg(unit)));
+        }
         left->becameHidden();
         right->becameHidden();
     }

@@ -547,6 +547,13 @@ void cInputChannelBackend::SetStereoRHS(bool stereo)
         mManager.NotifyInputChannelLinkCompleted(*this);
 }
 
+void cInputChannelBackend::IntermediatesRebuilt()
+{
+    // The old links named objects that ended, and went with them.
+    if (mLinksCreated && !mStereoRHS)
+        LinkIntermediates(false);
+}
+
 void cInputChannelBackend::CreateIntermediateLinks()
 {
     mLinksCreated = true;

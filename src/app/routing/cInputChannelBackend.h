@@ -247,6 +247,9 @@ public:
     // Stereo pairing, from the manager's mixer-configuration mirror.
     void SetStereoLHS(bool stereo);
     void SetStereoRHS(bool stereo);
+    // The pair's intermediates were made anew with the same pairing: the
+    // links to them are made again (while the view shows the channel).
+    void IntermediatesRebuilt();
 
     bool AreLinksMade() const { return mLinksCreated; }
     bool IsInitialLinkingComplete() const { return mLinksComplete; }

@@ -14,6 +14,16 @@
 
 #include <cstring>
 
+namespace {
+QByteArray UWORDPayload(UWORD value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value >> 8);
+    bytes[1] = char(value & 0xFF);
+    return bytes;
+}
+} // namespace
+
 cSourceSelectorBackend::cSourceSelectorBackend(QObject* parent, cSystemManager& manager, int zone,
                                                const char* ownName, const char* unitPath)
     : QObject(parent)
@@ -79,8 +89,47 @@ void cSourceSelectorBackend::QueueLinks(const char* ownName, const char* unitPat
     for (UWORD param : params) {
         command.mSourceParameter = param;
         command.mDestinationParameter = param;
+        mSyncStates[size_t(param - PARAMETER_BASE)] = SYNC_AWAITED;
         gSystemBuilder->AddLinkCommandToList(command, true);
     }
+}
+
+bool cSourceSelectorBackend::AwaitsSync() const
+{
+    for (UBYTE state : mSyncStates)
+        if (state & SYNC_AWAITED)
+            return true;
+    return false;
+}
+
+bool cSourceSelectorBackend::TakeFromUnit(UWORD param)
+{
+    UBYTE& state = mSyncStates[size_t(param - PARAMETER_BASE)];
+    if (!(state & SYNC_AWAITED))
+        return true;
+    const bool edited = (state & EDITED_BEFORE_SYNC) != 0;
+    state = 0;
+    if (!edited)
+        return true;
+    Send(param, PayloadOf(param));
+    return false;
+}
+
+QByteArray cSourceSelectorBackend::PayloadOf(UWORD param) const
+{
+    if (param == LIST_PARAM)
+        return ListPayload();
+    if (param >= ON_LEVEL_BASE && param < ON_LEVEL_BASE + PLACES)
+        return UWORDPayload(mPlaces[size_t(param - ON_LEVEL_BASE)].mOnLevel);
+    if (param >= NAME_BASE && param < NAME_BASE + PLACES)
+        return NamePayload(param - NAME_BASE);
+    if (param >= COLOUR_BASE && param < COLOUR_BASE + PLACES)
+        return QByteArray(1, char(mPlaces[size_t(param - COLOUR_BASE)].mColourIndex));
+    if (param == ON_FADE_PARAM)
+        return UWORDPayload(mOnFadeTime);
+    if (param == OFF_FADE_PARAM)
+        return UWORDPayload(mOffFadeTime);
+    return QByteArray(1, char(UBYTE(mCurrentSource)));
 }
 
 cAdaptingCCDriver* cSourceSelectorBackend::onFadeTimeDriver() const
@@ -144,6 +193,9 @@ QByteArray cSourceSelectorBackend::Utf8Cut(const QString& name, int maxBytes)
 
 void cSourceSelectorBackend::SendLocked(UWORD param, const QByteArray& payload)
 {
+    const size_t index = size_t(param - PARAMETER_BASE);
+    if (index < mSyncStates.size() && (mSyncStates[index] & SYNC_AWAITED))
+        mSyncStates[index] |= EDITED_BEFORE_SYNC;
     cTBNetMessage message(UWORD(payload.size()));
     message.mConnectionId = INVALID_CONNECTION;
     message.mDestination = INVALID_HANDLE;
@@ -159,16 +211,6 @@ void cSourceSelectorBackend::Send(UWORD param, const QByteArray& payload)
     cSyscallPollLocker lock;
     SendLocked(param, payload);
 }
-
-namespace {
-QByteArray UWORDPayload(UWORD value)
-{
-    QByteArray bytes(2, '\0');
-    bytes[0] = char(value >> 8);
-    bytes[1] = char(value & 0xFF);
-    return bytes;
-}
-} // namespace
 
 QByteArray cSourceSelectorBackend::ListPayload() const
 {
@@ -278,7 +320,7 @@ void cSourceSelectorBackend::DeleteItemLater(cSourceSelectorSourceBackend* item)
 void cSourceSelectorBackend::sourcesFromNWInternalSlot(const sSourceSelectorSources& Received)
 {
     const QList<int>& Sources = Received.Value();
-    if (!mSources)
+    if (!mSources || !TakeFromUnit(LIST_PARAM))
         return;
     mNumberOfSources = qMin(int(Sources.size() / 2), int(PLACES));
     while (mSources->count() > mNumberOfSources) {
@@ -303,7 +345,7 @@ void cSourceSelectorBackend::sourcesFromNWInternalSlot(const sSourceSelectorSour
 
 void cSourceSelectorBackend::sourceNameFromNWInternalSlot(int Which, QString Name)
 {
-    if (!CheckPlace("name", Which))
+    if (!CheckPlace("name", Which) || !TakeFromUnit(UWORD(NAME_BASE + Which)))
         return;
     mPlaces[size_t(Which)].mName = Name;
     if (mSources && Which < mSources->count())
@@ -312,7 +354,7 @@ void cSourceSelectorBackend::sourceNameFromNWInternalSlot(int Which, QString Nam
 
 void cSourceSelectorBackend::sourceColourIndexFromNWInternalSlot(int Which, int Colour)
 {
-    if (!CheckPlace("colour", Which))
+    if (!CheckPlace("colour", Which) || !TakeFromUnit(UWORD(COLOUR_BASE + Which)))
         return;
     mPlaces[size_t(Which)].mColourIndex = UBYTE(Colour);
     if (mSources && Which < mSources->count())
@@ -321,7 +363,7 @@ void cSourceSelectorBackend::sourceColourIndexFromNWInternalSlot(int Which, int 
 
 void cSourceSelectorBackend::sourceOnLevelFromNWInternalSlot(int Which, int Level)
 {
-    if (!CheckPlace("on-level", Which))
+    if (!CheckPlace("on-level", Which) || !TakeFromUnit(UWORD(ON_LEVEL_BASE + Which)))
         return;
     mPlaces[size_t(Which)].mOnLevel = UWORD(Level);
     if (mSources && Which < mSources->count())
@@ -330,18 +372,24 @@ void cSourceSelectorBackend::sourceOnLevelFromNWInternalSlot(int Which, int Leve
 
 void cSourceSelectorBackend::onFadeTimeFromNWInternalSlot(UWORD Time)
 {
+    if (!TakeFromUnit(ON_FADE_PARAM))
+        return;
     mOnFadeTime = Time;
     emit onFadeTimeChanged();
 }
 
 void cSourceSelectorBackend::offFadeTimeFromNWInternalSlot(UWORD Time)
 {
+    if (!TakeFromUnit(OFF_FADE_PARAM))
+        return;
     mOffFadeTime = Time;
     emit offFadeTimeChanged();
 }
 
 void cSourceSelectorBackend::currentSourceFromNWInternalSlot(UBYTE Which)
 {
+    if (!TakeFromUnit(CURRENT_SOURCE_PARAM))
+        return;
     mCurrentSource = Which;
     emit currentSourceChanged();
 }

@@ -16,6 +16,12 @@
 //   4157, 4158  on-fade and off-fade time (UWORD, steps of 20 ms)
 //   4160        current source (UBYTE)
 //
+// Each link is made with sync: the first value to arrive for a parameter
+// after its link was queued is taken as that sync. The unit sent it when it
+// had not yet had an edit made here since (the edit may even have gone out
+// before the link existed, to nobody): such a sync is not shown, and the
+// edit is sent again, now over the link.
+//
 // Threads: EntrypointMessage runs on the syscall thread under the dispatch
 // lock and only decodes the message and queues the values to the GUI
 // thread; everything else runs on the GUI thread, which alone touches the
@@ -93,6 +99,9 @@ public:
 
     QString info() const { return QStringLiteral("<not configured>"); }
     QQmlObjectListModel<cSourceSelectorSourceBackend>* sourcesList() const { return mSources; }
+    // Whether a link's sync has yet to arrive (GUI thread): until then the
+    // mirror does not hold all of the unit's values.
+    bool AwaitsSync() const;
     UWORD onFadeTime() const { return mOnFadeTime; }
     UWORD offFadeTime() const { return mOffFadeTime; }
     int currentSource() const { return mCurrentSource; }
@@ -199,6 +208,11 @@ private:
     void SendOnFadeTime();
     void SendOffFadeTime();
     void SwapPlaces(int first, int second);
+    // The payload of what this mirror holds for a parameter it sends.
+    QByteArray PayloadOf(UWORD param) const;
+    // A value from the unit for param arrived (GUI thread): false when it
+    // is a sync older than an edit made here, which is then sent again.
+    bool TakeFromUnit(UWORD param);
 
     cSystemManager& mManager;
     int mZone;
@@ -210,4 +224,8 @@ private:
     std::array<sPlace, PLACES> mPlaces;
     cSourceSelectorOnFadeTimeAdapter* mOnFadeTimeDriver = nullptr;
     cSourceSelectorOffFadeTimeAdapter* mOffFadeTimeDriver = nullptr;
+    // Per parameter (index from 4096), GUI thread: the link's sync is
+    // awaited, and an edit was sent while it was.
+    enum eSyncState : UBYTE { SYNC_AWAITED = 1, EDITED_BEFORE_SYNC = 2 };
+    std::array<UBYTE, NUMBER_OF_PARAMETERS> mSyncStates{};
 };

@@ -262,6 +262,7 @@ public:
     const char* ConnectedUnitPath(const char* objectName);
     void SetConnectedUnitPath(char* destination, const char* objectName) override;
     void InputStereoChanged(int pair, bool stereo) override;
+    void InputStereoRebuilt(int pair) override;
     // Spreads a structure the mixer mirror received over the zone and
     // crosspoint backends and the grids.
     void ZonesMixConfigChanged(int previousNumberOfZones) override;

@@ -574,6 +574,14 @@ void cSystemManager::InputStereoChanged(int pair, bool stereo)
     emit inputChannelBackendsNoRHSChanged();
 }
 
+void cSystemManager::InputStereoRebuilt(int pair)
+{
+    if (pair < 0 || pair >= NUMBER_OF_INPUTS / 2 || mInputChannelBackends->count() <= 2 * pair + 1)
+        return;
+    mInputChannelBackends->at(2 * pair)->IntermediatesRebuilt();
+    mInputChannelBackends->at(2 * pair + 1)->IntermediatesRebuilt();
+}
+
 void cSystemManager::CrosspointGroupAssignmentsChanged(int input, int zone)
 {
     const int index = zone * NUMBER_OF_INPUTS + input;

@@ -4,6 +4,7 @@
 #include "TBNetTrace.h"
 #include "cParamHub.h"
 #include "cParamHubDrivers.h"
+#include "cSystemBuilder.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -43,6 +44,9 @@ cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDisco
     if (mReceiveConfiguration)
         connect(mReceiveConfiguration, &cParamHubMultiValDriver::valueChanged, this,
                 &cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZoneXOversChangedSlot);
+    // Queued after the hub's own value slot: the driver holds the value.
+    connect(mReceiveHub, &cParamHub::structureInformSignal, this,
+            &cSystemManagerMixerConfigurationDiscovery::StructureInformTakenSlot, Qt::QueuedConnection);
     mTellTimer.setSingleShot(true);
     connect(&mTellTimer, &QTimer::timeout, this, &cSystemManagerMixerConfigurationDiscovery::TellPending);
 }
@@ -51,8 +55,14 @@ cSystemManagerMixerConfigurationDiscovery::~cSystemManagerMixerConfigurationDisc
 
 void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
 {
-    if (mReceiveHub)
+    if (mReceiveHub) {
         mReceiveHub->UnregisterAndDeleteLater();
+        // Unregistered, it counts no more informs: those it counted that
+        // no telling took in never will be, and no run is pending for them.
+        const ULONG counted = mReceiveHub->StructureInformsCounted();
+        NoteStructureTold(counted - mInformsTold, false);
+        mInformsTold = counted;
+    }
     if (mSendHub)
         mSendHub->UnregisterAndDeleteLater();
     mReceiveHub = nullptr;
@@ -161,6 +171,16 @@ void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZo
     ScheduleTell();
 }
 
+void cSystemManagerMixerConfigurationDiscovery::StructureInformTakenSlot()
+{
+    if (!mReceiveHub)
+        return;
+    // Changed or not, the inform is told with its run: until then, link
+    // failures wait to be judged.
+    ++mInformsTaken;
+    ScheduleTell();
+}
+
 void cSystemManagerMixerConfigurationDiscovery::ScheduleTell()
 {
     // Until the connection's first configuration is in, each inform is told
@@ -195,37 +215,52 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
         return;
     QElapsedTimer duration;
     duration.start();
+    bool changed = false;
     if (mConfigurationInformed) {
         mConfigurationInformed = false;
-        TakeConfiguration();
+        changed = TakeConfiguration();
     }
     const quint32 informed = mInformedPairs;
     mInformedPairs = 0;
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
         if (!(informed & (quint32(1) << k)) || !mReceiveInputPairs[k])
             continue;
-        // A run that ends where it started changes nothing to show.
+        // The flag changed in the run: the unit made the pair's
+        // intermediates anew, each time. A run that ends where it started
+        // changes nothing to show, but the links name objects that ended.
+        changed = true;
         const bool stereo = mReceiveInputPairs[k]->value();
-        if (stereo == mInputPairs[k])
+        if (stereo == mInputPairs[k]) {
+            mListener.InputStereoRebuilt(k);
             continue;
+        }
         mInputPairs[k] = stereo;
         mListener.InputStereoChanged(k, stereo);
+    }
+    // Everything taken so far is told: link failures held for the run are
+    // judged against what it changed, and links whose objects ended in it
+    // are made again.
+    if (mReceiveHub) {
+        NoteStructureTold(mInformsTaken - mInformsTold, changed);
+        mInformsTold = mInformsTaken;
+        cParamHub::StructureRunTold();
     }
     // Informs within twice this telling's time are taken for a run.
     mTellGapMs = qMin<qint64>(2 * duration.elapsed(), MAX_TELL_GAP_MS);
     mSinceTold.start();
 }
 
-void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
+bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
-        return;
+        return false;
     const QList<int> v = mReceiveConfiguration->value();
     if (v.size() < MESSAGE_LENGTH) {
         TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
-        return;
+        return false;
     }
     const int previousNumberOfZones = mNumberOfZones;
+    const bool first = !mConfigurationTaken;
     mNumberOfZones = v.at(0);
     mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
 
@@ -255,6 +290,10 @@ void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
     mConfigurationTaken = true;
     mListener.ZonesMixConfigChanged(previousNumberOfZones);
+    // Informed, the configuration changed at least once in the run (the
+    // driver tells only changes), and with it the zone intermediates, even
+    // when the run ends on the structure it began with.
+    return !first;
 }
 
 void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)

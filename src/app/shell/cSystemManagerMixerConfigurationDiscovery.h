@@ -55,6 +55,10 @@ class cMixerConfigurationListener
 public:
     virtual ~cMixerConfigurationListener() = default;
     virtual void InputStereoChanged(int pair, bool stereo) = 0;
+    // The pair's flag changed and came back within a run: the unit made the
+    // pair's intermediates anew under new handles, and whatever links them
+    // links again.
+    virtual void InputStereoRebuilt(int pair) = 0;
     // A configuration message arrived and the mirror holds it now.
     virtual void ZonesMixConfigChanged(int previousNumberOfZones) = 0;
     // A new zone structure went out from the page: busy until it comes back.
@@ -154,7 +158,10 @@ public slots:
 private:
     void ScheduleTell();
     void TellPending();
-    void TakeConfiguration();
+    // Whether the zone structure changed (the connection's first
+    // configuration is where it starts, not a change).
+    bool TakeConfiguration();
+    void StructureInformTakenSlot();
 
     cMixerConfigurationListener& mListener;
     cParamHub* mReceiveHub = nullptr;
@@ -180,6 +187,10 @@ private:
     // The connection's first configuration was taken in.
     bool mConfigurationTaken = false;
     bool mTellPosted = false;
+    // Structure informs the receive hub handed on (GUI thread), and how
+    // many of them the tellings so far took in.
+    ULONG mInformsTaken = 0;
+    ULONG mInformsTold = 0;
     bool mFolding = true;
     QTimer mTellTimer;
     // Since the end of the last telling, and the gap it asks before the next.

@@ -551,19 +551,24 @@ void cRegistryRouter::Deliver(cTBNetMessage& message)
         object->EntrypointMessage(message);
         return;
     }
-    // A local source accepted a subscription for an object that ended
-    // before the subscription reached it (a link made from handles found
-    // earlier): answered as that object would have answered on its way
-    // out, so the source does not go on informing the free handle, nor
-    // whoever is given it next.
-    if (message.mMethod == M_OBJECT_ADD_TO_DELETE_LIST && message.mConnectionId == LOCAL_CONNECTION
-        && message.mSource != REGISTRY_HANDLE && message.mSource <= MAX_HANDLE) {
+    // A source accepted a subscription for an object that ended before the
+    // subscription reached it (a link made from a handle found earlier, by
+    // this process or by a peer whose look-up crossed the object's end):
+    // answered as that object would have answered on its way out, so the
+    // source does not go on informing the free handle, nor whoever is
+    // given it next. A peer's source hears it over the connection the
+    // request came on; one answer per request, nothing kept.
+    if (message.mMethod == M_OBJECT_ADD_TO_DELETE_LIST && message.mSource != REGISTRY_HANDLE
+        && message.mSource <= MAX_HANDLE) {
         cTBNetMessage ended;
-        ended.mConnectionId = LOCAL_CONNECTION;
+        ended.mConnectionId = message.mConnectionId;
         ended.mDestination = message.mSource;
         ended.mSource = message.mDestination;
         ended.mMethod = M_OBJECT_DELETED;
-        PostLocalMessage(ended);
+        if (message.mConnectionId == LOCAL_CONNECTION)
+            PostLocalMessage(ended);
+        else if (message.mConnectionId != INVALID_CONNECTION)
+            SyscallSendMessage(ended);
     }
 }
 

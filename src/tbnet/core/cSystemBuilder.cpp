@@ -518,6 +518,12 @@ void cSystemBuilder::ClearObjectCache(UWORD connectionId)
         mRemoteHandleCache->ClearObjectCache(connectionId);
 }
 
+void cSystemBuilder::ForgetCachedObjects(UWORD connectionId)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    ClearObjectCache(connectionId);
+}
+
 bool cSystemBuilder::TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle)
 {
     if (strchr(path, '/'))
@@ -601,7 +607,27 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
 }
 
 namespace {
+// Informs of the structure that arrived, and that the mirror has told.
 std::atomic<ULONG> gStructureInforms{0};
+std::atomic<ULONG> gStructureInformsTold{0};
+// Tellings that changed the structure.
+std::atomic<ULONG> gStructureGeneration{0};
+
+struct sHeldLinkFailure {
+    ULONG mQueuedUnder;
+    tLinkFailedCallback mTell;
+    sParameterLinkingCommand mCommand;
+};
+// Failures that came while a run was pending, judged once it is told. The
+// mutex orders a failure's look at the pending state against the telling
+// that ends the run: one comes after the other, so none is left held.
+std::mutex gHeldFailuresMutex;
+std::vector<sHeldLinkFailure> gHeldFailures;
+
+bool Superseded(ULONG queuedUnder)
+{
+    return gStructureGeneration.load(std::memory_order_acquire) != queuedUnder;
+}
 } // namespace
 
 void NoteStructureInform()
@@ -609,19 +635,61 @@ void NoteStructureInform()
     gStructureInforms.fetch_add(1, std::memory_order_acq_rel);
 }
 
-ULONG StructureInforms()
+void NoteStructureTold(ULONG informs, bool changed)
 {
-    return gStructureInforms.load(std::memory_order_acquire);
+    // The generation first: whoever sees the run told sees what it changed.
+    if (changed)
+        gStructureGeneration.fetch_add(1, std::memory_order_acq_rel);
+    gStructureInformsTold.fetch_add(informs, std::memory_order_acq_rel);
+    std::vector<sHeldLinkFailure> judged;
+    {
+        std::lock_guard<std::mutex> guard(gHeldFailuresMutex);
+        if (StructureRunPending())
+            return;
+        judged.swap(gHeldFailures);
+    }
+    for (sHeldLinkFailure& held : judged)
+        if (!Superseded(held.mQueuedUnder))
+            held.mTell(&held.mCommand);
+}
+
+ULONG StructureGeneration()
+{
+    return gStructureGeneration.load(std::memory_order_acquire);
+}
+
+bool StructureRunPending()
+{
+    return gStructureInforms.load(std::memory_order_acquire)
+           != gStructureInformsTold.load(std::memory_order_acquire);
+}
+
+tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell)
+{
+    if (!tell)
+        return tLinkFailedCallback();
+    return [queuedUnder = StructureGeneration(), tell = std::move(tell)](sParameterLinkingCommand* command) {
+        if (!command)
+            return;
+        sHeldLinkFailure failure{queuedUnder, tell, *command};
+        failure.mCommand.mLinkFailedCallback = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(gHeldFailuresMutex);
+            if (StructureRunPending()) {
+                gHeldFailures.push_back(std::move(failure));
+                return;
+            }
+        }
+        if (!Superseded(queuedUnder))
+            tell(&failure.mCommand);
+    };
 }
 
 tLinkFailedCallback LinkFailedOption(bool drop)
 {
     if (!drop)
         return tLinkFailedCallback();
-    return [queuedUnder = StructureInforms()](sParameterLinkingCommand* command) {
-        if (StructureInforms() == queuedUnder)
-            TraceAndDropUnmadeLink(command);
-    };
+    return StructureAwareLinkFailed(&TraceAndDropUnmadeLink);
 }
 
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,

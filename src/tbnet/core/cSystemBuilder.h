@@ -115,6 +115,11 @@ public:
     // False when the head named a terminated unit and was dropped.
     bool CheckParamHeadForTerminatedUnit(UWORD connectionId);
 
+    // Any thread, dispatch lock held: an object on connectionId has ended,
+    // so the handles looked up there may name objects that are gone; the
+    // next link to such a path looks it up again.
+    void ForgetCachedObjects(UWORD connectionId);
+
     bool IsBusy();
     ULONG GetNumberOfQueuedCommands();
     ULONG GetNumberOfRequestedLinks();
@@ -191,15 +196,35 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command);
 
 // The link-failed callback for a driver's links: TraceAndDropUnmadeLink
 // when the driver drops failed links (cAudioDriver::SetDropFailedLinks),
-// none otherwise. A link that fails after a newer structure inform than it
-// was queued under (StructureInforms) was superseded: dropped untraced.
+// none otherwise, judged as StructureAwareLinkFailed says.
 tLinkFailedCallback LinkFailedOption(bool drop);
 
-// Counts the informs of the unit's structure (its pairings and zones) that
-// reached this process: a link queued for an object of the former
-// structure may find it gone, which is no fault. Any thread.
+// The unit's structure (its pairings and zones) as this process's manager
+// knows it. Informs of it arrive on the syscall thread (NoteStructureInform,
+// one per inform its mirror will take, changed or not); the mirror folds
+// them and tells its owner once a run of them is over (NoteStructureTold),
+// and the owner then rebuilds what the structure changed. The structure
+// generation counts the tellings that changed the structure; a run is
+// pending while informs have arrived that are not told yet. Any thread.
 void NoteStructureInform();
-ULONG StructureInforms();
+// GUI thread: the mirror told informs more of them (the run so far);
+// changed: what it told changed the structure. Failures held for the run
+// are judged once nothing is pending.
+void NoteStructureTold(ULONG informs, bool changed);
+ULONG StructureGeneration();
+bool StructureRunPending();
+
+// The callback tell wrapped for a link that may fail because the unit's
+// structure changed since it was queued: a link whose end is absent may be
+// the intermediate of a pairing or zone that a newer structure replaced.
+// Such a failure is dropped untold when a telling that changed the
+// structure came after the link was queued (under StructureGeneration), and
+// told through tell otherwise; a failure that comes while a run is pending
+// is judged once the run is told, so it does not matter whether it arrives
+// before the inform that supersedes it. tell gets a copy of the command
+// without its callback, and may run later on another thread: it must
+// capture nothing that can go away.
+tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell);
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
 // False, traced, when there is no builder or a path does not fit.
