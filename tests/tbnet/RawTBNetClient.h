@@ -153,6 +153,25 @@ public:
         return mReceived;
     }
 
+    // Without blocking: takes what the socket holds and hands each whole
+    // message frame to seen, keeping none (a peer that reads a flood of
+    // answers it does not need to look at again). The frames handed on.
+    int Discard(const std::function<void(const sFrame&)>& seen = {})
+    {
+        mBuffer += mSocket.readAll();
+        int count = 0;
+        sFrame frame;
+        while (Parse(frame)) {
+            ++count;
+            if (seen)
+                seen(frame);
+        }
+        return count;
+    }
+
+    // Waits up to the bound for bytes from the peer; false when none came.
+    bool WaitForBytes(int milliseconds) { return mSocket.bytesAvailable() > 0 || mSocket.waitForReadyRead(milliseconds); }
+
     // The UDP port the peer's HelloAck named, once it came within the
     // bound; 0 otherwise. Message frames read meanwhile are kept.
     quint16 HelloAckPort(int milliseconds = 60000)
