@@ -162,34 +162,25 @@ public:
         mBuffer += mSocket.readAll();
         int at = 0;
         sFrame frame;
-        while (at < mBuffer.size()) {
-            const UBYTE start = UBYTE(mBuffer[at]);
-            const int left = mBuffer.size() - at;
-            if (start == 0xE0) {
-                if (left < 3 || left < 4 + Word(mBuffer, at + 1))
-                    break;
-                if (Word(mBuffer, at + 1) == 4 && UBYTE(mBuffer[at + 3]) == 0x02)
-                    mHelloAckPort = Word(mBuffer, at + 5);
-                at += 4 + Word(mBuffer, at + 1);
-                continue;
-            }
-            if (start != 0xF0) {
-                ++at;
-                continue;
-            }
-            if (left < 11 || left < 12 + Word(mBuffer, at + 9))
-                break;
-            const int length = Word(mBuffer, at + 9);
-            frame.mConnectionId = Word(mBuffer, at + 1);
-            frame.mDestination = Word(mBuffer, at + 3);
-            frame.mSource = Word(mBuffer, at + 5);
-            frame.mMethod = Word(mBuffer, at + 7);
-            frame.mData = mBuffer.mid(at + 11, length);
-            at += 12 + length;
+        while (ParseAt(at, frame))
             take(frame);
-        }
         mBuffer.remove(0, at);
     }
+
+    // As Drain, with seen optional; the number of frames handed on.
+    int Discard(const std::function<void(const sFrame&)>& seen = {})
+    {
+        int count = 0;
+        Drain([&](const sFrame& frame) {
+            ++count;
+            if (seen)
+                seen(frame);
+        });
+        return count;
+    }
+
+    // Waits up to the bound for bytes from the peer; false when none came.
+    bool WaitForBytes(int milliseconds) { return mSocket.bytesAvailable() > 0 || mSocket.waitForReadyRead(milliseconds); }
 
     // The UDP port the peer's HelloAck named, once it came within the
     // bound; 0 otherwise. Message frames read meanwhile are kept.
@@ -236,34 +227,46 @@ public:
 private:
     bool Parse(sFrame& frame)
     {
-        while (!mBuffer.isEmpty()) {
-            const UBYTE start = UBYTE(mBuffer[0]);
+        int at = 0;
+        const bool taken = ParseAt(at, frame);
+        mBuffer.remove(0, at);
+        return taken;
+    }
+
+    // The next message frame from offset at of the buffer, at moved past
+    // it and past the hello frames and stray bytes before it; false, with
+    // at before the incomplete rest, when no whole frame is left.
+    bool ParseAt(int& at, sFrame& frame)
+    {
+        while (at < mBuffer.size()) {
+            const UBYTE start = UBYTE(mBuffer[at]);
+            const int left = mBuffer.size() - at;
             if (start == 0xE0) {
-                if (mBuffer.size() < 3)
+                if (left < 3)
                     return false;
-                const int length = Word(mBuffer, 1);
-                if (mBuffer.size() < 4 + length)
+                const int length = Word(mBuffer, at + 1);
+                if (left < 4 + length)
                     return false;
-                if (length == 4 && UBYTE(mBuffer[3]) == 0x02)
-                    mHelloAckPort = Word(mBuffer, 5);
-                mBuffer.remove(0, 4 + length);
+                if (length == 4 && UBYTE(mBuffer[at + 3]) == 0x02)
+                    mHelloAckPort = Word(mBuffer, at + 5);
+                at += 4 + length;
                 continue;
             }
             if (start != 0xF0) {
-                mBuffer.remove(0, 1);
+                ++at;
                 continue;
             }
-            if (mBuffer.size() < 11)
+            if (left < 11)
                 return false;
-            const int length = Word(mBuffer, 9);
-            if (mBuffer.size() < 12 + length)
+            const int length = Word(mBuffer, at + 9);
+            if (left < 12 + length)
                 return false;
-            frame.mConnectionId = Word(mBuffer, 1);
-            frame.mDestination = Word(mBuffer, 3);
-            frame.mSource = Word(mBuffer, 5);
-            frame.mMethod = Word(mBuffer, 7);
-            frame.mData = mBuffer.mid(11, length);
-            mBuffer.remove(0, 12 + length);
+            frame.mConnectionId = Word(mBuffer, at + 1);
+            frame.mDestination = Word(mBuffer, at + 3);
+            frame.mSource = Word(mBuffer, at + 5);
+            frame.mMethod = Word(mBuffer, at + 7);
+            frame.mData = mBuffer.mid(at + 11, length);
+            at += 12 + length;
             return true;
         }
         return false;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -51,6 +52,13 @@ struct sPeek : cConfigManagerTamarind {
     static std::string Password(cConfigManagerTamarind& server, UWORD id)
     {
         return (server.*(&sPeek::UserPassword))(id);
+    }
+    static QStringList Remembered(const cConfigManagerTamarind& server)
+    {
+        QStringList paths;
+        for (const sParamChangeInformItem& item : server.*(&sPeek::mParamChangeInformList))
+            paths << QString::fromStdString(item.mRequest);
+        return paths;
     }
 };
 
@@ -232,6 +240,14 @@ public:
         cSyscallPollLocker lock;
         probe.mReceived.clear();
     }
+    bool WaitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < WAIT_MS)
+            QTest::qWait(2);
+        return done();
+    }
     bool WaitFor(cProbeObject& probe, size_t count)
     {
         QElapsedTimer timer;
@@ -309,6 +325,8 @@ private slots:
     void logins_data();
     void logins();
     void mappingUpdates();
+    void pathsRememberedByWhetherTheyCanResolve();
+    void aPairFlagChangeTellsEveryRememberedPathOnce();
     void recallReachesTheServerOnce();
     void sceneNames();
 
@@ -405,6 +423,67 @@ void tst_CCAdapter::mappingUpdates()
     f.Configure("Mixer Configuration", 0x1000, Configuration(16, {0}), zones(16, 0));
     QCOMPARE(f.ChangesSince(zone10), QStringList{});
     QCOMPARE(f.ChangesSince(input5), QStringList{});
+}
+
+// What never resolves is answered and forgotten; what does not resolve under
+// this configuration but may under another is remembered, and told once it
+// resolves.
+void tst_CCAdapter::pathsRememberedByWhetherTheyCanResolve()
+{
+    cUnitFixture f;
+    f.Configure("Mixer Configuration", 0x1000, Configuration(8),
+                [](const cMixerConfigurationBase& c) { return c.GetNumberOfZones() == 8; });
+    cProbeObject& runner = f.Runner(0);
+    QVERIFY(f.Login(runner, "Admin", "x"));
+    for (const char* path : {"mute/zone/10", "mute/ip/64", "outputBal/main/zone/3", "nope", "mute/ip/5"})
+        f.Subscribe(runner, path);
+    f.Subscribe(runner, "mute/ip/5");
+    auto remembered = [&] {
+        QStringList paths = f.Locked<QStringList>([&] { return sPeek::Remembered(*f.mAdapter); });
+        paths.sort();
+        return paths;
+    };
+    QCOMPARE(remembered(), (QStringList{"mute/ip/5", "mute/zone/10", "outputBal/main/zone/3"}));
+
+    f.Configure("Mixer Configuration", 0x1000, Configuration(16, {1}),
+                [](const cMixerConfigurationBase& c) { return c.GetNumberOfZones() == 16 && c.IsZoneStereo(2); });
+    QStringList changes = f.ChangesSince(runner);
+    changes.sort();
+    QCOMPARE(changes, (QStringList{"mute/zone/10|0|Mixer:0x718A", "outputBal/main/zone/3|0|Mixer:0x7202"}));
+}
+
+// More paths than one slice: a pairing tells each of them once, the first
+// slice at once and the rest on the server's ticks.
+void tst_CCAdapter::aPairFlagChangeTellsEveryRememberedPathOnce()
+{
+    cUnitFixture f;
+    constexpr int PATHS = int(cConfigManager::PATHS_RESOLVED_PER_SLICE) + 500;
+    cProbeObject& runner = f.Runner(0);
+    QVERIFY(f.Login(runner, "Admin", "x"));
+    for (int n = 0; n < PATHS; ++n)
+        f.Send(runner, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(quint32(n), "mute/ip/5/" + QByteArray::number(n)));
+    QVERIFY(f.WaitFor(runner, size_t(PATHS + 1)));
+    f.Clear(runner);
+    f.Configure("Mixer Configuration", 0x1001 + 2, QByteArray(1, 1),
+                [](const cMixerConfigurationBase& c) { return c.IsInputStereo(4); });
+    f.Tick(2);
+    // Everything told before the answer to a last request has come.
+    f.Send(runner, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(0xBA77, "barrier"));
+    QVERIFY(f.WaitUntil([&] {
+        const std::vector<cTBNetMessage> received = f.Received(runner);
+        return std::any_of(received.begin(), received.end(), [](const cTBNetMessage& m) {
+            return m.mMethod == cConfigManager::M_NAME_PARAM_ANSWER && m.GetDataBufferULONG(0) == 0xBA77;
+        });
+    }));
+    QStringList changes = f.ChangesSince(runner);
+    QCOMPARE(changes.size(), PATHS);
+    changes.removeDuplicates();
+    QCOMPARE(changes.size(), PATHS);
+    QVERIFY(std::all_of(changes.begin(), changes.end(), [](const QString& change) {
+        return change.startsWith("mute/ip/5/") && change.endsWith("|0|Mixer:0x7084");
+    }));
+    f.Tick(2);
+    QCOMPARE(f.ChangesSince(runner), QStringList{});
 }
 
 void tst_CCAdapter::recallReachesTheServerOnce()

@@ -46,7 +46,9 @@ struct sUser {
 };
 
 // Users: 0 Admin/secret, 1 Guest without password, 2 and 3 both Twin/same,
-// 4 Dormant (inactive), 5 Bob/pass.
+// 4 Dormant (inactive), 5 Bob/pass. Paths: never/... resolves under no
+// configuration, later/... not now but maybe under another; moves/...
+// resolves to a parameter mMoved above the others'.
 class cTestServer : public cConfigManager
 {
 public:
@@ -76,14 +78,31 @@ public:
     }
     std::list<sRunnerInformItem> Runners() const { return mRunnerInformList; }
     cReplyWorkerThread* Worker() const { return mReplyWorkerThread; }
+    size_t Remembered(UWORD connection) const
+    {
+        return size_t(std::count_if(mParamChangeInformList.begin(), mParamChangeInformList.end(),
+                                    [connection](const sParamChangeInformItem& item) {
+                                        return item.mConnectionId == connection;
+                                    }));
+    }
+    size_t RememberedInAll() const { return mParamChangeInformList.size(); }
+    void Changed() { MappingsMayHaveChanged(); }
+    UWORD mMoved = 0;
 
 protected:
     void GetNetObjectNameAndParameter(const std::string& request, UWORD& status, tNameParamList& pairs) override
     {
         mResolved.push_back(request);
+        if (request.rfind("never/", 0) == 0 || request.rfind("later/", 0) == 0) {
+            status = 1;
+            pairs = {{"", 0}};
+            return;
+        }
         status = 0;
-        pairs = {{"Mixer", 0x1000}, {"Input Channel 01", 0x1003}};
+        pairs = {{"Mixer", UWORD(0x1000 + (request.rfind("moves/", 0) == 0 ? mMoved : 0))},
+                 {"Input Channel 01", 0x1003}};
     }
+    bool MayResolveLater(const std::string& request) override { return request.rfind("later/", 0) == 0; }
     std::string UserName(UWORD id) override { return mUsers.at(id).mName; }
     std::string UserPassword(UWORD id) override { return mUsers.at(id).mPassword; }
     bool UserHasPassword(UWORD id) override { return mUsers.at(id).mHasPassword; }
@@ -368,6 +387,9 @@ private slots:
     void replyBehindOtherTraffic_data();
     void replyBehindOtherTraffic();
     void repliesToAnEndedConnectionReachNoNewcomer();
+    void rememberedPathsAreBounded_data();
+    void rememberedPathsAreBounded();
+    void mappingChangesAreToldInSlices();
 };
 
 void tst_CCServer::keccakGoldenRow()
@@ -1215,6 +1237,246 @@ void tst_CCServer::repliesToAnEndedConnectionReachNoNewcomer()
         if (IsLastChunk(frame))
             break;
     }
+}
+
+namespace
+{
+// Waits until the client has been handed `count` frames in all, keeping
+// this thread's event loop running; false when none came for the bound (a
+// sanitizer's build answers tens of thousands slowly, but steadily).
+bool Take(cRawClient& client, const std::function<void(const sFrame&)>& seen, int& taken, int count)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    while (taken < count && quiet.elapsed() < WAIT_MS) {
+        const int more = client.Discard(seen);
+        taken += more;
+        if (more > 0)
+            quiet.restart();
+        else if (taken < count)
+            QTest::qWait(2);
+    }
+    return taken >= count;
+}
+
+// The payloads of 259 requests for prefix + n, n from first, padded with
+// "/x..." to length bytes when length is longer.
+QList<QByteArray> Paths(const QByteArray& prefix, int first, int count, int length = 0)
+{
+    QList<QByteArray> payloads;
+    for (int n = first; n < first + count; ++n) {
+        QByteArray path = prefix + QByteArray::number(n);
+        if (length > path.size())
+            path += '/' + QByteArray(length - path.size() - 1, 'x');
+        payloads << PathRequest(quint32(n), path);
+    }
+    return payloads;
+}
+} // namespace
+
+void tst_CCServer::rememberedPathsAreBounded_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("short paths: the count bound") << 0;
+    QTest::newRow("longest paths: the byte bound") << int(cConfigManager::MAX_REMEMBERED_PATH_LENGTH);
+}
+
+// What a logged-in connection has remembered of request paths: what never
+// resolves is answered and not remembered, a repeat replaces its entry,
+// past the bounds a new path is refused, traced once a run and counted
+// when the run ends, and other connections go on as before.
+void tst_CCServer::rememberedPathsAreBounded()
+{
+    QFETCH(int, length);
+    cServerFixture f;
+    constexpr UWORD SOURCE = 0x6100;
+    cRawClient client;
+    UWORD connection = INVALID_CONNECTION;
+    QVERIFY(f.ConnectRaw(client, SOURCE, &connection));
+    const UWORD server = f.mServer->GetHandle();
+    auto remembered = [&](UWORD on) { return int(f.Locked<size_t>([&] { return f.mServer->Remembered(on); })); };
+    // Of the other connections (the fixture's, whose ids the server gives
+    // them on its side).
+    auto rememberedElsewhere = [&] {
+        return int(f.Locked<size_t>([&] { return f.mServer->RememberedInAll() - f.mServer->Remembered(connection); }));
+    };
+    std::vector<sFrame> frames;
+    int taken = 0;
+    const auto keep = [&frames](const sFrame& frame) { frames.push_back(frame); };
+    auto ask = [&](const QByteArray& path) {
+        frames.clear();
+        taken = 0;
+        client.Send(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(1, path));
+        return Take(client, keep, taken, 1) ? frames.back() : sFrame();
+    };
+    auto status = [](const sFrame& frame) {
+        return frame.mMethod == cConfigManager::M_NAME_PARAM_ANSWER && frame.mData.size() >= 8
+                   ? int(Word(frame.mData, 4))
+                   : -1;
+    };
+
+    // Never resolving: answered as before, not remembered. Resolving later,
+    // or now: remembered, a repeat once.
+    QCOMPARE(status(ask("never/1")), 1);
+    QCOMPARE(remembered(connection), 0);
+    QCOMPARE(status(ask("later/1")), 1);
+    QCOMPARE(status(ask("mix/0")), 0);
+    QCOMPARE(status(ask("mix/0")), 0);
+    QCOMPARE(remembered(connection), 2);
+
+    // A path longer than the longest remembered is refused; the run of
+    // refusals ends once they stop for a while.
+    const std::string from = "request paths from connection " + std::to_string(connection);
+    const QByteArray tooLong = "mix/" + QByteArray(int(cConfigManager::MAX_REMEMBERED_PATH_LENGTH) - 3, 'x');
+    QCOMPARE(int(ask(tooLong).mMethod), int(M_REPLY_FAIL));
+    QCOMPARE(int(ask(tooLong).mMethod), int(M_REPLY_FAIL));
+    QCOMPARE(f.mLogger.Count(from + " refused: a path of 513 bytes"), 1);
+    QCOMPARE(status(ask("mix/1")), 0);
+    f.Tick(cConfigManager::PATH_REFUSALS_QUIET_TICKS - 1);
+    QVERIFY(!f.mLogger.Contains(from + ": 2 refused"));
+    f.Tick(1);
+    QCOMPARE(f.mLogger.Count(from + ": 2 refused"), 1);
+    QCOMPARE(remembered(connection), 3);
+
+    // Up to the bound in one write, then 100 more: each of those refused,
+    // the run traced once. The three paths so far hold 17 bytes.
+    const int bound = length == 0 ? int(cConfigManager::MAX_REMEMBERED_PATHS)
+                                  : 3 + int((cConfigManager::MAX_REMEMBERED_PATH_BYTES - 17) / size_t(length));
+    QVERIFY(bound <= int(cConfigManager::MAX_REMEMBERED_PATHS));
+    f.mLogger.Clear();
+    const int room = bound - 3;
+    int answers = 0, refusals = 0;
+    const auto count = [&](const sFrame& frame) {
+        if (frame.mMethod == cConfigManager::M_NAME_PARAM_ANSWER)
+            ++answers;
+        else if (frame.mMethod == M_REPLY_FAIL)
+            ++refusals;
+    };
+    taken = 0;
+    client.SendInTurn(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, Paths("mix/p", 0, room, length), room);
+    QVERIFY(Take(client, count, taken, room));
+    QCOMPARE(answers, room);
+    QCOMPARE(remembered(connection), bound);
+    client.SendInTurn(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, Paths("mix/q", 0, 100, length), 100);
+    QVERIFY(Take(client, count, taken, room + 100));
+    QCOMPARE(refusals, 100);
+    QCOMPARE(remembered(connection), bound);
+    QCOMPARE(f.mLogger.Count(from + " refused"), 1);
+    // A repeat is no new path: answered, the bound as it was.
+    QCOMPARE(status(ask("mix/0")), 0);
+    QCOMPARE(remembered(connection), bound);
+    const QByteArray another = Paths("mix/r", 0, 1, length).front().mid(4).chopped(1);
+    QCOMPARE(int(ask(another).mMethod), int(M_REPLY_FAIL));
+    QCOMPARE(f.mLogger.Count(from + " refused"), 1);
+    f.Tick(cConfigManager::PATH_REFUSALS_QUIET_TICKS);
+    QCOMPARE(f.mLogger.Count(from + ": 101 refused"), 1);
+
+    // Another connection's paths are remembered as ever.
+    QVERIFY(f.Login(*f.mV, f.mB, "Bob", "pass"));
+    f.Clear(*f.mV);
+    f.Send(*f.mV, f.mB, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(2, "mix/0"));
+    QVERIFY(f.WaitFor(*f.mV, 1));
+    QCOMPARE(int(f.Received(*f.mV).back().mMethod), int(cConfigManager::M_NAME_PARAM_ANSWER));
+    QCOMPARE(rememberedElsewhere(), 1);
+
+    // Room made by forgetting takes a new path.
+    client.Send(server, SOURCE, cConfigManager::M_FORGET_NAME_PARAM, QByteArray("mix/1") + '\0');
+    QCOMPARE(status(ask("mix/2")), 0);
+    QCOMPARE(remembered(connection), bound);
+
+    // Its end forgets all it remembered, and ends a run of refusals.
+    QCOMPARE(int(ask(another).mMethod), int(M_REPLY_FAIL));
+    client.Abort();
+    QVERIFY(f.WaitUntil([&] { return remembered(connection) == 0; }));
+    QCOMPARE(rememberedElsewhere(), 1);
+    QCOMPARE(f.mLogger.Count(from + ": 1 refused"), 1);
+}
+
+// After a change of configuration each remembered path is resolved once,
+// a slice at once and the rest a slice a tick, and told when its answer
+// differs from the one last told. A change while a walk is under way goes
+// on from where it stands, under the newest configuration.
+void tst_CCServer::mappingChangesAreToldInSlices()
+{
+    cServerFixture f;
+    constexpr UWORD SOURCE = 0x6200;
+    constexpr int SLICE = int(cConfigManager::PATHS_RESOLVED_PER_SLICE);
+    constexpr int MOVES = 2 * SLICE + 100;
+    constexpr int STAYS = 10;
+    cRawClient client;
+    UWORD connection = INVALID_CONNECTION;
+    QVERIFY(f.ConnectRaw(client, SOURCE, &connection));
+    const UWORD server = f.mServer->GetHandle();
+    int taken = 0;
+    client.SendInTurn(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, Paths("moves/", 0, MOVES), MOVES);
+    client.SendInTurn(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, Paths("stays/", 0, STAYS), STAYS);
+    QVERIFY(Take(client, {}, taken, MOVES + STAYS));
+    QCOMPARE(int(f.Locked<size_t>([&] { return f.mServer->Remembered(connection); })), MOVES + STAYS);
+
+    // What the client is told: path to the parameter of its last change.
+    std::map<QByteArray, int> told;
+    int changes = 0;
+    const auto change = [&](const sFrame& frame) {
+        if (frame.mMethod != cConfigManager::M_NAME_PARAM_CHANGE)
+            return;
+        ++changes;
+        const QByteArray path = frame.mData.left(frame.mData.indexOf('\0'));
+        const int at = path.size() + 1 + 4 + 6; // status, count, "Mixer\0"
+        told[path] = frame.mData.size() >= at + 2 ? Word(frame.mData, at) : -1;
+    };
+    auto resolved = [&] { return int(f.Locked<size_t>([&] { return f.mServer->mResolved.size(); })); };
+    // A barrier on the connection: everything sent before its answer has
+    // been taken.
+    auto settle = [&] {
+        const int before = changes;
+        taken = 0;
+        client.Send(server, SOURCE, cConfigManager::M_REQUEST_NAME_PARAM, PathRequest(9, "never/barrier"));
+        int answers = 0;
+        const auto seen = [&](const sFrame& frame) {
+            change(frame);
+            if (frame.mMethod == cConfigManager::M_NAME_PARAM_ANSWER)
+                ++answers;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (answers == 0 && timer.elapsed() < WAIT_MS) {
+            client.Discard(seen);
+            QTest::qWait(2);
+        }
+        return changes - before;
+    };
+    const int base = resolved();
+
+    {
+        cSyscallPollLocker lock;
+        f.mServer->mMoved = 1;
+        f.mServer->Changed();
+    }
+    QCOMPARE(settle(), SLICE);
+    QCOMPARE(resolved() - base, SLICE + 1); // and the barrier
+    // A second change mid-walk: no slice at once, the walk goes on.
+    {
+        cSyscallPollLocker lock;
+        f.mServer->mMoved = 2;
+        f.mServer->Changed();
+    }
+    QCOMPARE(settle(), 0);
+    f.Tick(1);
+    QCOMPARE(settle(), SLICE);
+    f.Tick(10);
+    settle();
+    // Every path resolved once under the first change's slice and once
+    // under the second change, and every one that moved told its last
+    // mapping; the others told nothing.
+    QCOMPARE(resolved() - base, SLICE + MOVES + STAYS + 4);
+    QCOMPARE(changes, SLICE + MOVES);
+    QCOMPARE(int(told.size()), MOVES);
+    QVERIFY(std::all_of(told.begin(), told.end(), [](const auto& entry) {
+        return entry.first.startsWith("moves/") && entry.second == 0x1002;
+    }));
+    // Nothing more to do on ticks.
+    f.Tick(5);
+    QCOMPARE(resolved() - base, SLICE + MOVES + STAYS + 4);
 }
 
 ZRM_TEST_MAIN(tst_CCServer)

@@ -2,6 +2,7 @@
 
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "cRegistryRouter.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 #include <cstring>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace CustomController
 {
@@ -62,6 +66,13 @@ size_t PairsLength(const cConfigManager::tNameParamList& pairs)
         length += pair.first.size() + 3;
     return length;
 }
+
+// What a remembered path holds on the heap: its set node and, past the
+// string's own buffer, its text.
+size_t PathFootprint(const std::string& request)
+{
+    return sizeof(sParamChangeInformItem) + 4 * sizeof(void*) + (request.size() > 15 ? request.size() + 1 : 0);
+}
 } // namespace
 
 cConfigManager::cConfigManager(const std::string& name, UWORD currentSceneNumber, UWORD numberOfScenes,
@@ -85,6 +96,25 @@ QByteArray cConfigManager::LoginHash(const std::string& text)
 {
     const QByteArray bytes(text.data(), int(text.size()));
     return QCryptographicHash::hash(bytes, QCryptographicHash::Keccak_512).toBase64();
+}
+
+std::uint64_t cConfigManager::AnswerDigest(UWORD status, const tNameParamList& pairs)
+{
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto add = [&digest](unsigned char byte) {
+        digest ^= byte;
+        digest *= 1099511628211ull;
+    };
+    add(UBYTE(status >> 8));
+    add(UBYTE(status));
+    for (const auto& pair : pairs) {
+        for (char c : pair.first)
+            add(static_cast<unsigned char>(c));
+        add(0);
+        add(UBYTE(pair.second >> 8));
+        add(UBYTE(pair.second));
+    }
+    return digest;
 }
 
 void cConfigManager::EntrypointMessage(cTBNetMessage& message)
@@ -341,8 +371,15 @@ void cConfigManager::ReplyToRequestNameParam(cTBNetMessage& message)
         TRACE_ERR("Message length error");
         return;
     }
-    if (authenticated)
-        AddToParameterChangeInformList(message.mConnectionId, message.mSource, request);
+    // A path that resolves under no configuration is answered and not
+    // remembered: it could never be told a change.
+    if (authenticated && (status == 0 || MayResolveLater(request))
+        && !AddToParameterChangeInformList(message.mConnectionId, message.mSource, request,
+                                           AnswerDigest(status, pairs))) {
+        cTBNetMessage refusal = AnswerTo(message, mHandle, M_REPLY_FAIL);
+        SyscallSendMessage(refusal);
+        return;
+    }
     SyscallSendMessage(answer);
 }
 
@@ -357,7 +394,9 @@ void cConfigManager::ForgetNameParam(cTBNetMessage& message)
     item.mConnectionId = message.mConnectionId;
     item.mHandle = message.mSource;
     item.mRequest = path;
-    mParamChangeInformList.erase(item);
+    const auto found = mParamChangeInformList.find(item);
+    if (found != mParamChangeInformList.end())
+        ForgetPath(found);
 }
 
 void cConfigManager::AddSyncClient(cTBNetMessage& message)
@@ -401,6 +440,12 @@ void cConfigManager::SceneHeaderChanged(cTBNetMessage& message)
 
 void cConfigManager::ActionTick()
 {
+    if (mPathsToResolve > 0)
+        ResolveRememberedPaths();
+    for (auto& tally : mPathTallies)
+        if (tally.second.mRefused > 0 && ++tally.second.mQuietTicks >= PATH_REFUSALS_QUIET_TICKS)
+            EndPathRefusals(tally.first);
+    ReturnFreedPathMemory();
     // An upload whose sender went quiet (a copy that failed half way, a
     // client that stopped) or sends a chunk now and then would refuse every
     // other upload as busy for as long as its connection lasts, for ever on
@@ -445,6 +490,7 @@ void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     RemoveSyncClientFromInformList(connectionId);
     RemoveConnectionFromAuthenticationLookup(connectionId);
     RemoveConnectionFromParameterChangeInformList(connectionId);
+    ReturnFreedPathMemory();
     if (connectionId == mUploadConnectionId) {
         mUploadConnectionId = INVALID_CONNECTION;
         DiscardTempFile();
@@ -626,23 +672,156 @@ void cConfigManager::RemoveSyncClientFromInformList(UWORD connectionId)
         [connectionId](const std::pair<UWORD, UWORD>& client) { return client.first == connectionId; });
 }
 
-void cConfigManager::AddToParameterChangeInformList(UWORD connectionId, UWORD handle, const std::string& request)
+bool cConfigManager::AddToParameterChangeInformList(UWORD connectionId, UWORD handle, const std::string& request,
+                                                    std::uint64_t toldDigest)
 {
     sParamChangeInformItem item;
     item.mConnectionId = connectionId;
     item.mHandle = handle;
     item.mRequest = request;
-    mParamChangeInformList.insert(item);
+    const auto found = mParamChangeInformList.find(item);
+    if (found != mParamChangeInformList.end()) {
+        // A repeat was just answered under the configuration in force: that
+        // answer is the one told, and the walk need not resolve it again.
+        if (found->mResolvedGeneration != mGeneration)
+            --mPathsToResolve;
+        found->mResolvedGeneration = mGeneration;
+        found->mToldDigest = toldDigest;
+        return true;
+    }
+    sPathTally& tally = mPathTallies[connectionId];
+    const bool tooLong = request.size() > MAX_REMEMBERED_PATH_LENGTH;
+    if (tooLong || tally.mPaths >= MAX_REMEMBERED_PATHS
+        || tally.mBytes + request.size() > MAX_REMEMBERED_PATH_BYTES) {
+        // Traced once for a run of refusals, and counted when the run ends:
+        // a peer past the bound sends them by the thousand, and one that
+        // makes room now and then would otherwise start a run each time.
+        tally.mQuietTicks = 0;
+        if (tally.mRefused++ == 0) {
+            if (tooLong)
+                TRACE_ERR("Custom controller request paths from connection %d refused: a path of %lu bytes, "
+                          "the longest one remembered is %lu",
+                          int(connectionId), static_cast<unsigned long>(request.size()),
+                          static_cast<unsigned long>(MAX_REMEMBERED_PATH_LENGTH));
+            else
+                TRACE_ERR("Custom controller request paths from connection %d refused: %lu paths of %lu bytes "
+                          "remembered, the most one connection may have is %lu paths of %lu bytes",
+                          int(connectionId), static_cast<unsigned long>(tally.mPaths),
+                          static_cast<unsigned long>(tally.mBytes), static_cast<unsigned long>(MAX_REMEMBERED_PATHS),
+                          static_cast<unsigned long>(MAX_REMEMBERED_PATH_BYTES));
+        }
+        return false;
+    }
+    item.mToldDigest = toldDigest;
+    item.mResolvedGeneration = mGeneration;
+    mParamChangeInformList.insert(std::move(item));
+    ++tally.mPaths;
+    tally.mBytes += request.size();
+    return true;
+}
+
+void cConfigManager::EndPathRefusals(UWORD connectionId)
+{
+    const auto tally = mPathTallies.find(connectionId);
+    if (tally == mPathTallies.end() || tally->second.mRefused == 0)
+        return;
+    TRACE_ERR("Custom controller request paths from connection %d: %llu refused", int(connectionId),
+              tally->second.mRefused);
+    tally->second.mRefused = 0;
+}
+
+std::set<sParamChangeInformItem>::iterator
+cConfigManager::ForgetPath(std::set<sParamChangeInformItem>::iterator item)
+{
+    if (item->mResolvedGeneration != mGeneration)
+        --mPathsToResolve;
+    const auto tally = mPathTallies.find(item->mConnectionId);
+    if (tally != mPathTallies.end()) {
+        --tally->second.mPaths;
+        tally->second.mBytes -= item->mRequest.size();
+    }
+    mFreedPathBytes += PathFootprint(item->mRequest);
+    return mParamChangeInformList.erase(item);
 }
 
 void cConfigManager::RemoveConnectionFromParameterChangeInformList(UWORD connectionId)
 {
-    for (auto it = mParamChangeInformList.begin(); it != mParamChangeInformList.end();) {
-        if (it->mConnectionId == connectionId)
-            it = mParamChangeInformList.erase(it);
-        else
-            ++it;
+    // The set is ordered by connection first: its entries lie together.
+    sParamChangeInformItem first;
+    first.mConnectionId = connectionId;
+    auto it = mParamChangeInformList.lower_bound(first);
+    while (it != mParamChangeInformList.end() && it->mConnectionId == connectionId)
+        it = ForgetPath(it);
+    EndPathRefusals(connectionId);
+    mPathTallies.erase(connectionId);
+}
+
+void cConfigManager::MappingsMayHaveChanged()
+{
+    const bool walking = mPathsToResolve > 0;
+    ++mGeneration;
+    mPathsToResolve = mParamChangeInformList.size();
+    // A walk under way goes on from where it stands, under the newest
+    // configuration, and comes round to the entries it passed.
+    if (!walking)
+        ResolveRememberedPaths();
+}
+
+void cConfigManager::ResolveRememberedPaths()
+{
+    // Bounded work on the dispatch thread: the others' requests are
+    // delivered between slices. Sending never changes the set (messages
+    // to local objects are posted).
+    if (mParamChangeInformList.empty()) {
+        mPathsToResolve = 0;
+        return;
     }
+    size_t resolved = 0;
+    size_t visited = 0;
+    auto it = mParamChangeInformList.lower_bound(mWalkFrom);
+    while (mPathsToResolve > 0 && resolved < PATHS_RESOLVED_PER_SLICE && visited < PATHS_VISITED_PER_SLICE) {
+        if (it == mParamChangeInformList.end())
+            it = mParamChangeInformList.begin(); // not empty: a path waits
+        ++visited;
+        if (it->mResolvedGeneration != mGeneration) {
+            UWORD status = 0;
+            tNameParamList pairs;
+            GetNetObjectNameAndParameter(it->mRequest, status, pairs);
+            it->mResolvedGeneration = mGeneration;
+            --mPathsToResolve;
+            ++resolved;
+            const std::uint64_t digest = AnswerDigest(status, pairs);
+            if (digest != it->mToldDigest) {
+                it->mToldDigest = digest;
+                SendNameParamChangeMessage(*it, status, pairs);
+            }
+        }
+        ++it;
+    }
+    if (it == mParamChangeInformList.end()) {
+        mWalkFrom = sParamChangeInformItem();
+    } else {
+        mWalkFrom.mConnectionId = it->mConnectionId;
+        mWalkFrom.mHandle = it->mHandle;
+        mWalkFrom.mRequest = it->mRequest;
+    }
+}
+
+void cConfigManager::ReturnFreedPathMemory()
+{
+    // Freed paths lie spread over the heap among what stays; glibc keeps
+    // their pages unless asked. Asked once the registry has drained what
+    // came with them.
+    if (mFreedPathBytes < TRIM_AFTER_PATH_BYTES)
+        return;
+    mFreedPathBytes = 0;
+    if (gRegistryRouter) {
+        gRegistryRouter->ReturnFreedMemoryWhenDrained();
+        return;
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void cConfigManager::RemoveConnectionFromAuthenticationLookup(UWORD connectionId)

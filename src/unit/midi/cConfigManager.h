@@ -25,6 +25,17 @@
 // A connection has a bounded number of document requests (256, 257) waiting
 // on the reply worker; past that they are answered M_REPLY_FAIL at once.
 //
+// Request paths (259) of a logged-in sender are remembered, to tell it of
+// mapping changes, when they resolve or may resolve under another mixer
+// configuration (MayResolveLater); a repeat replaces its entry. What one
+// connection has remembered is bounded (MAX_REMEMBERED_*): a new path past
+// the bound is answered M_REPLY_FAIL and not remembered, a run of such
+// refusals traced once when it starts and once with its count when it
+// ends (a second without one, or the connection's end). After a change of
+// configuration the remembered paths are resolved again a slice at a time
+// (MappingsMayHaveChanged), each once, and a path whose answer differs
+// from the one last told is told again (258).
+//
 // Every call runs on the syscall thread.
 
 #include "cNetObject.h"
@@ -34,6 +45,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <set>
@@ -46,6 +59,11 @@ struct sParamChangeInformItem {
     UWORD mConnectionId = 0;
     UWORD mHandle = 0;
     std::string mRequest;
+    // Not part of the order: a digest of the answer last told for the path
+    // (status and pairs, see cConfigManager::AnswerDigest) and the
+    // configuration generation it was resolved under.
+    mutable std::uint64_t mToldDigest = 0;
+    mutable std::uint32_t mResolvedGeneration = 0;
     bool operator<(const sParamChangeInformItem& other) const
     {
         if (mConnectionId != other.mConnectionId)
@@ -90,6 +108,23 @@ public:
     // abandoned.
     static constexpr int UPLOAD_IDLE_TICKS = 3000;
     static constexpr int UPLOAD_WHOLE_TICKS = 30000;
+    // What one connection may have remembered of request paths. The longest
+    // path in which every element counts is paging/n followed by each of the
+    // 64 zones, every number written with five digits: 396 bytes. Every
+    // control the unit has, each named once (strips, all 12288 sends in all
+    // five send families, scenes, paging of one zone from every input) comes
+    // to 48497 paths of 1.2 MB; the bounds leave room above that.
+    static constexpr size_t MAX_REMEMBERED_PATH_LENGTH = 512;
+    static constexpr size_t MAX_REMEMBERED_PATHS = 65536;
+    static constexpr size_t MAX_REMEMBERED_PATH_BYTES = 4 * 1024 * 1024;
+    // Paths resolved again on one tick (about 0.7 us each) after a change
+    // of configuration, and entries looked at in all.
+    static constexpr size_t PATHS_RESOLVED_PER_SLICE = 2048;
+    static constexpr size_t PATHS_VISITED_PER_SLICE = 4 * PATHS_RESOLVED_PER_SLICE;
+    // Ticks without a refused path that end a connection's run of them.
+    static constexpr int PATH_REFUSALS_QUIET_TICKS = 50;
+    // Freed path memory that asks for the heap to be trimmed.
+    static constexpr size_t TRIM_AFTER_PATH_BYTES = 1024 * 1024;
 
     cConfigManager(const std::string& name, UWORD currentSceneNumber, UWORD numberOfScenes,
                    const QString& configFilePath);
@@ -102,6 +137,9 @@ public:
     // The login hash of some text: Base64 (88 characters) of its original
     // Keccak-512 digest (not SHA3-512).
     static QByteArray LoginHash(const std::string& text);
+    // 64-bit FNV-1a of the status and the pairs (each name, a zero, the
+    // parameter big-endian), which stands for an answer once told.
+    static std::uint64_t AnswerDigest(UWORD status, const tNameParamList& pairs);
 
     void SendNameParamChangeMessage(const sParamChangeInformItem& item, UWORD status,
                                     const tNameParamList& pairs);
@@ -117,6 +155,13 @@ protected:
     virtual bool UserIsActive(UWORD userId) = 0;
     virtual int NumberOfUserProfiles() const = 0;
     virtual std::string GetSceneName(UWORD scene) const = 0;
+    // Whether a request path that does not resolve now may resolve under
+    // another configuration, and is remembered so; none does by default.
+    virtual bool MayResolveLater(const std::string&) { return false; }
+    // The configuration under which paths resolve has changed: every
+    // remembered path is resolved again, the first slice at once unless a
+    // walk is already under way, the rest on ticks.
+    void MappingsMayHaveChanged();
 
     void ReplyToGetRunnerConfig(cTBNetMessage& message);
     void ReplyToGetFullConfig(cTBNetMessage& message);
@@ -149,8 +194,16 @@ protected:
     void RemoveRunnerFromInformList(UWORD connectionId);
     void AddSyncClientToInformList(UWORD connectionId, UWORD handle);
     void RemoveSyncClientFromInformList(UWORD connectionId);
-    void AddToParameterChangeInformList(UWORD connectionId, UWORD handle, const std::string& request);
+    // Remembers the path with the digest of the answer it is told now, or
+    // replaces its entry; false (refused, traced per run) past the bounds.
+    bool AddToParameterChangeInformList(UWORD connectionId, UWORD handle, const std::string& request,
+                                        std::uint64_t toldDigest);
     void RemoveConnectionFromParameterChangeInformList(UWORD connectionId);
+    std::set<sParamChangeInformItem>::iterator ForgetPath(std::set<sParamChangeInformItem>::iterator item);
+    // Ends the connection's run of refused paths, if any (traced with its count).
+    void EndPathRefusals(UWORD connectionId);
+    void ResolveRememberedPaths();
+    void ReturnFreedPathMemory();
     void RemoveConnectionFromAuthenticationLookup(UWORD connectionId);
     bool Authenticated(UWORD connectionId, UWORD handle) const;
     void InformRunnersOfConfigUpdate();
@@ -174,6 +227,22 @@ protected:
     int mUploadTicks = 0;
     // Reply requests refused in a row, per connection (see RefuseReply).
     std::map<UWORD, unsigned long long> mRefusedReplies;
+    // What each connection has remembered of request paths, the new paths
+    // refused in its run of refusals and the ticks since the last of them.
+    struct sPathTally {
+        size_t mPaths = 0;
+        size_t mBytes = 0;
+        unsigned long long mRefused = 0;
+        int mQuietTicks = 0;
+    };
+    std::map<UWORD, sPathTally> mPathTallies;
+    // Generation of the configuration paths resolve under; the remembered
+    // paths resolved under an older one, which the walk resolves again,
+    // starting from the entry mWalkFrom (the first entry not below it).
+    std::uint32_t mGeneration = 0;
+    size_t mPathsToResolve = 0;
+    sParamChangeInformItem mWalkFrom;
+    size_t mFreedPathBytes = 0;
     bool mSceneChangePending = false;
     UBYTE mSceneChangeTickCount = 0;
 };

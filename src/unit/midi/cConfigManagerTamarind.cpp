@@ -185,7 +185,8 @@ bool ResolveSourceSelector(const tElements& e, cConfigManager::tNameParamList& p
     return true;
 }
 
-bool ResolveMeter(const tElements& e, cMixerConfiguration& configuration, cConfigManager::tNameParamList& pairs)
+bool ResolveMeter(const tElements& e, cMixerConfiguration& configuration, cConfigManager::tNameParamList& pairs,
+                  bool traced)
 {
     if (e.size() < 4)
         return false;
@@ -208,6 +209,8 @@ bool ResolveMeter(const tElements& e, cMixerConfiguration& configuration, cConfi
     const auto* point =
         std::find_if(begin, end, [&e](const std::pair<const char*, UWORD>& p) { return e[1] == p.first; });
     if (point == end) {
+        if (!traced)
+            return false;
         if (input)
             TRACE_ERR("Invalid Metering Source Point for input channel type %s", e[1].c_str());
         else
@@ -352,8 +355,10 @@ bool ResolvePaging(const tElements& e, cMixerConfiguration& configuration, cConf
     return any;
 }
 
+// traced false: the meter-point errors are not traced (a second look at a
+// path already resolved, and traced, once).
 bool Resolve(const tElements& e, const cSceneNames& sceneNames, cMixerConfiguration& configuration,
-             cConfigManager::tNameParamList& pairs)
+             cConfigManager::tNameParamList& pairs, bool traced)
 {
     const std::string& family = e[0];
     if (family == "mute")
@@ -370,7 +375,7 @@ bool Resolve(const tElements& e, const cSceneNames& sceneNames, cMixerConfigurat
     if (family == "sourcesel")
         return ResolveSourceSelector(e, pairs);
     if (family == "meter")
-        return ResolveMeter(e, configuration, pairs);
+        return ResolveMeter(e, configuration, pairs, traced);
     if (family == "grmeter")
         return ResolveGainReductionMeter(e, configuration, pairs);
     if (family == "scenerecall") {
@@ -411,6 +416,9 @@ cConfigManagerTamarind::cConfigManagerTamarind(cUserProfileManager* userProfiles
     , mUnitSceneManager(sceneManager)
 {
     mMixerConfiguration = configuration;
+    *mWidestConfiguration.mNumberOfZones = UBYTE(cMixerConfigurationBase::NUMBER_OF_MIXES);
+    for (int pair = 0; pair < cMixerConfigurationBase::NUMBER_OF_PAIRS; ++pair)
+        mWidestConfiguration.mZoneStereoPairs[pair] = true;
     mSceneNames = new cSceneNames(sceneManager);
     mSceneNames->ConnectToSceneManager();
     // With sync the scene manager sends its current scene when the first
@@ -484,21 +492,21 @@ void cConfigManagerTamarind::NewZoneConfiguration(cMixerConfigurationBase& confi
 
 void cConfigManagerTamarind::NewInputConfiguration(cMixerConfigurationBase& configuration)
 {
-    cMixerConfiguration old(mMixerConfiguration);
+    // Each remembered path is resolved once under the new configuration and
+    // compared with the answer it was last told, in slices (the server's).
     mMixerConfiguration = configuration;
-    // A copy: sending never changes the set, but the walk must not depend
-    // on that.
-    const std::set<sParamChangeInformItem> subscriptions = mParamChangeInformList;
-    for (const sParamChangeInformItem& item : subscriptions) {
-        UWORD oldStatus = 0;
-        UWORD newStatus = 0;
-        tNameParamList oldPairs;
-        tNameParamList newPairs;
-        GetNetObjectNameAndParameter(item.mRequest, oldStatus, oldPairs, *mSceneNames, old);
-        GetNetObjectNameAndParameter(item.mRequest, newStatus, newPairs, *mSceneNames, mMixerConfiguration);
-        if (oldStatus != newStatus || oldPairs != newPairs)
-            SendNameParamChangeMessage(item, newStatus, newPairs);
-    }
+    MappingsMayHaveChanged();
+}
+
+bool cConfigManagerTamarind::MayResolveLater(const std::string& request)
+{
+    // Zones and pairs decide only whether numbers are in range and whether
+    // outputBal's zone is stereo: a path that fails under the widest
+    // configuration fails under every one.
+    UWORD status = 1;
+    tNameParamList pairs;
+    ResolveUnder(request, status, pairs, *mSceneNames, mWidestConfiguration, false);
+    return status == 0;
 }
 
 void cConfigManagerTamarind::GetNetObjectNameAndParameter(const std::string& request, UWORD& status,
@@ -511,10 +519,17 @@ void cConfigManagerTamarind::GetNetObjectNameAndParameter(const std::string& req
                                                           tNameParamList& pairs, const cSceneNames& sceneNames,
                                                           cMixerConfiguration& configuration)
 {
+    ResolveUnder(request, status, pairs, sceneNames, configuration, true);
+}
+
+void cConfigManagerTamarind::ResolveUnder(const std::string& request, UWORD& status, tNameParamList& pairs,
+                                          const cSceneNames& sceneNames, cMixerConfiguration& configuration,
+                                          bool traced)
+{
     pairs.clear();
     status = 1;
     const tElements elements = Split(request);
-    if (!elements.empty() && Resolve(elements, sceneNames, configuration, pairs)) {
+    if (!elements.empty() && Resolve(elements, sceneNames, configuration, pairs, traced)) {
         status = 0;
         return;
     }

@@ -9,7 +9,9 @@
 // - request paths such as mute/ip/5 or sendlevel/zone/3/ip/5 resolved into
 //   (object name, parameter method) pairs under its own copy of the mixer
 //   configuration, and a fresh answer (258) to every logged-in subscriber
-//   whose mapping changes when zones or stereo pairs change.
+//   whose mapping changes when zones or stereo pairs change. A path that
+//   fails now but resolves under some configuration (mute/zone/10 with 8
+//   zones) is remembered too: it is told when it comes to resolve.
 // It follows the scene manager's recalls (0x1006 asked, 0x1005 recalled)
 // on its parameter 0 and its header changes (0x1004) on parameter 1, and
 // owns "Custom Controller Scene Names".
@@ -44,7 +46,9 @@ public:
     ~cConfigManagerTamarind() override;
 
     // The unit's mixer configuration as it now stands: every logged-in
-    // subscription whose resolution differs under it gets a 258.
+    // subscription whose resolution differs under it from the answer it was
+    // last told gets a 258, the first slice of them at once, the rest on
+    // ticks (cConfigManager::MappingsMayHaveChanged).
     void NewZoneConfiguration(cMixerConfigurationBase& configuration);
     void NewInputConfiguration(cMixerConfigurationBase& configuration);
 
@@ -85,13 +89,20 @@ protected:
     bool UserIsActive(UWORD userId) override;
     int NumberOfUserProfiles() const override { return NUMBER_OF_USER_PROFILES; }
     std::string GetSceneName(UWORD scene) const override;
+    // Resolves under 64 zones, every zone pair stereo.
+    bool MayResolveLater(const std::string& request) override;
 
 private:
+    // traced false: the meter-point errors are not traced.
+    static void ResolveUnder(const std::string& request, UWORD& status, tNameParamList& pairs,
+                             const cSceneNames& sceneNames, cMixerConfiguration& configuration, bool traced);
     void LinkFromSceneManager(UWORD sourceMethod, UWORD destinationMethod, bool sync);
 
     cUserProfileManager* mUserProfileManager;
     cUnitSceneManager* mUnitSceneManager;
     cSceneNames* mSceneNames = nullptr;
     cMixerConfiguration mMixerConfiguration;
+    // The configuration under which the most paths resolve (MayResolveLater).
+    cMixerConfiguration mWidestConfiguration;
 };
 } // namespace CustomController
