@@ -12,7 +12,9 @@
 #include "TBNetTypes.h"
 #include "TestMain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -153,7 +155,10 @@ void tst_SceneFlood::anotherClientsStoresAreServed_data()
     // route: "burst" (recalls in one write), "stream" (a recall a write for
     // the load's time), "midi" (program changes on the MIDI port), "silent"
     // (adds naming eight objects that never answer, all at once, then one
-    // more as each is answered).
+    // more as each is answered, for the load's time after the first answer:
+    // the connection's budget is spent then, so all the others are refused
+    // at once, tens of thousands a second). Once A has left, the unit's
+    // memory is back near where the load found it.
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("leaves");
     // The bound on each of B's stores: far above a store's own time behind
@@ -169,7 +174,8 @@ void tst_SceneFlood::anotherClientsStoresAreServed_data()
     // keeps queued, so a few seconds bound it.
     QTest::newRow("a recall a write, A stays") << "stream" << false << 3000;
     QTest::newRow("program changes on the MIDI port") << "midi" << false << 20000;
-    QTest::newRow("adds of one silent object after another") << "silent" << false << 20000;
+    QTest::newRow("adds of one silent object after another, A stays") << "silent" << false << 20000;
+    QTest::newRow("adds of one silent object after another, A leaves") << "silent" << true << 20000;
 }
 
 void tst_SceneFlood::anotherClientsStoresAreServed()
@@ -178,6 +184,7 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     QFETCH(bool, leaves);
     QFETCH(int, boundMs);
     constexpr int MEMORY_BOUND_MB = 300;
+    constexpr int GIVEN_BACK_MB = 30;
     constexpr qint64 LOAD_MS = 3000;
     QTemporaryDir data;
     sServer server(data.path(), {"--midi-port", "0"});
@@ -206,8 +213,11 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.Stores() > 0, 60000);
 
+    int start = 0;
     int now = 0;
     int peak = 0;
+    ResidentMegabytes(pid, start, peak);
+    QVERIFY(start > 0);
     QElapsedTimer load;
     load.start();
     if (route == "burst") {
@@ -226,20 +236,24 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
         const char* const silent[] = {"Box Identification",      "User Profile Manager", "Front Panel RGB LED",
                                       "Unit PSU Status Monitor", "Update Uploader",      "Date Time Manager",
                                       "Option Card Discovery",   "Metering Sources"};
-        // All named at once, then one more each time one is answered.
-        constexpr int ADDS = 16;
+        // As many as one connection may have queued, at once, then one more
+        // each time one is answered. The refusals run longer than the other
+        // loads: each is small, and a logger that holds a row per refusal
+        // must fall well behind for the test to see it.
+        constexpr qint64 REFUSALS_MS = 10000;
         const int names = int(std::size(silent));
         int sent = 0;
-        for (; sent < names; ++sent)
-            a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent]) + '\0');
-        for (int answered = 0; answered < ADDS; ++answered) {
+        for (; sent < 16; ++sent)
+            a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent % names]) + '\0');
+        QElapsedTimer refusals;
+        while (!refusals.isValid() || refusals.elapsed() < REFUSALS_MS) {
             QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 300000));
             QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
-            if (sent < ADDS) {
-                a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent % names]) + '\0');
-                ++sent;
-            }
+            if (!refusals.isValid())
+                refusals.start();
+            a.Send(scenes, A_REQUESTER, 256, Scene(5) + QByteArray(silent[sent++ % names]) + '\0');
         }
+        qInfo("%d adds sent", sent);
     }
     if (leaves)
         a.Abort();
@@ -258,8 +272,31 @@ void tst_SceneFlood::anotherClientsStoresAreServed()
     if (!SANITIZED_BUILD) {
         QVERIFY(peak > 0);
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
+        if (route == "silent" && leaves) {
+            QTRY_VERIFY_WITH_TIMEOUT((ResidentMegabytes(pid, now, peak), now > 0 && now < start + GIVEN_BACK_MB),
+                                     60000);
+            qInfo("%d MB resident at the start, %d MB after A left", start, now);
+        }
     }
     QCOMPARE(server.Terminate(), 0);
+    if (route == "silent" && leaves) {
+        // The adds refused at once are one row in the unit's log (its main
+        // file and the rotated ones), with their count, told when A's
+        // connection ended.
+        const QDir logs(data.path() + "/PersistentData/Unit/EventLogs");
+        const QStringList files = logs.entryList({"SystemManagerEventLog.log*"}, QDir::Files);
+        QVERIFY(files.contains("SystemManagerEventLog.log"));
+        QList<QByteArray> rows;
+        for (const QString& name : files) {
+            QFile log(logs.filePath(name));
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (line.contains("adds waited their bound"))
+                    rows.append(line);
+        }
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows[0].contains(" requests 256 (the first for "), rows[0].constData());
+    }
 }
 
 void tst_SceneFlood::storeFollowsTheRecallsBeforeIt_data()

@@ -326,7 +326,7 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
             if (late != mLateAnswers.end()) {
                 TRACE_ERR("%s: late reply %d from handle %d dropped", mName, int(method), int(message.mSource));
                 if (late->second.addConnection != INVALID_CONNECTION)
-                    mAddWaits.erase(late->second.addConnection);
+                    ForgetAddWaits(late->second.addConnection);
                 if (--late->second.owed == 0)
                     mLateAnswers.erase(late);
                 return;
@@ -765,8 +765,11 @@ void cSceneManager::CheckActionQueue()
 {
     while (HeadAddOverBudget()) {
         const sSceneObjectInfo& head = mActionQueue.front();
-        TRACE_ERR("%s: request 256 for \"%s\" refused: connection %d's adds waited their bound", mName,
-                  head.objectName, int(head.replyConnection));
+        // Told with the rest of its run (TellAddRefusals).
+        sAddWaits& waits = mAddWaits[head.replyConnection];
+        if (waits.refused++ == 0)
+            waits.firstRefused = head.objectName;
+        waits.lastRefused = mTicks;
         SendReply(head.replyConnection, head.replyHandle, M_REPLY_FAIL);
         mActionQueue.pop_front();
     }
@@ -863,7 +866,7 @@ bool cSceneManager::HeadAddOverBudget()
     if (waits == mAddWaits.end())
         return false;
     if (mTicks - waits->second.windowStart >= ADD_WAIT_WINDOW_TICKS) {
-        mAddWaits.erase(waits);
+        ForgetAddWaits(head.replyConnection);
         return false;
     }
     return waits->second.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
@@ -889,11 +892,36 @@ bool cSceneManager::ChargeHeadAddWait()
     if (head.partOfBatch || head.action != sSceneObjectInfo::ADD_OBJECT_TO_SCENE)
         return false;
     sAddWaits& waits = mAddWaits[head.replyConnection];
-    if (mTicks - waits.windowStart >= ADD_WAIT_WINDOW_TICKS)
+    if (mTicks - waits.windowStart >= ADD_WAIT_WINDOW_TICKS) {
+        TellAddRefusals(head.replyConnection, waits);
         waits.spent = 0;
+    }
     if (waits.spent == 0)
         waits.windowStart = mTicks;
     return ++waits.spent >= ULONG(ANSWER_BOUND_TICKS) && !IsKnownToAnswer(head.objectName);
+}
+
+void cSceneManager::TellAddRefusals(UWORD connection, sAddWaits& waits)
+{
+    if (waits.refused == 0)
+        return;
+    if (waits.refused == 1)
+        TRACE_ERR("%s: request 256 for \"%s\" refused: connection %d's adds waited their bound", mName,
+                  waits.firstRefused.c_str(), int(connection));
+    else
+        TRACE_ERR("%s: %lu requests 256 (the first for \"%s\") refused: connection %d's adds waited their bound",
+                  mName, static_cast<unsigned long>(waits.refused), waits.firstRefused.c_str(), int(connection));
+    waits.refused = 0;
+    waits.firstRefused.clear();
+}
+
+void cSceneManager::ForgetAddWaits(UWORD connection)
+{
+    const auto waits = mAddWaits.find(connection);
+    if (waits == mAddWaits.end())
+        return;
+    TellAddRefusals(connection, waits->second);
+    mAddWaits.erase(waits);
 }
 
 void cSceneManager::CheckRecallQueue()
@@ -1984,7 +2012,7 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     if (dropped)
         TRACE_ERR("%s: %d recalls of connection %d dropped: the connection ended", mName, int(dropped),
                   int(connectionId));
-    mAddWaits.erase(connectionId);
+    ForgetAddWaits(connectionId);
     mUnsavedAnswers.erase(std::remove_if(mUnsavedAnswers.begin(), mUnsavedAnswers.end(),
                                          [connectionId](const sAnswer& answer) {
                                              return answer.mConnection == connectionId;
@@ -2095,6 +2123,10 @@ void cSceneManager::ActionTick()
     }
     if (!mUnstoredRun.mScenes.empty() && mTicks - mUnstoredRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
         TellUnstoredRun();
+    // At most one entry per connection.
+    for (auto& [connection, waits] : mAddWaits)
+        if (waits.refused != 0 && mTicks - waits.lastRefused >= ADD_REFUSAL_RUN_QUIET_TICKS)
+            TellAddRefusals(connection, waits);
     // An upload whose sender went quiet would refuse every other one.
     if (mUploading && ++mUploadIdleTicks >= UPLOAD_IDLE_TICKS)
         AbortUpload("no block came for 30 s");

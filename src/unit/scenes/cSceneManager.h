@@ -110,7 +110,12 @@
 // whatever the connection added before, since it holds the queue no longer
 // than its answer takes (and one that stops answering owes late answers, so
 // is refused at once after one bound). A late answer from the object whose
-// wait ended gives the budget back: that object is slow, not silent.
+// wait ended gives the budget back: that object is slow, not silent. The
+// adds refused at once are told in one row with their count when their run
+// ends: ADD_REFUSAL_RUN_QUIET_TICKS without another, the window passing,
+// the budget given back, or the connection's end. A peer topping up its
+// adds as each is refused would otherwise log tens of thousands of rows a
+// second, each held by the logger until it is written.
 //
 // One upload runs at a time and belongs to its sender (connection and
 // handle of its 263): only that sender's blocks are taken, and its own
@@ -227,6 +232,9 @@ public:
     static constexpr size_t MAX_WAITING_STORES = 32;
     // Ticks (60 s) over which one connection's add waits are summed.
     static constexpr ULONG ADD_WAIT_WINDOW_TICKS = 3000;
+    // 1 s in ticks of 20 ms without another add refused at once ends a
+    // connection's run of them, which is then told in one row.
+    static constexpr ULONG ADD_REFUSAL_RUN_QUIET_TICKS = 50;
 
     // Requests.
     enum eMethod : UWORD {
@@ -552,13 +560,21 @@ protected:
     };
     std::deque<sWaitingStore> mWaitingStores;
     // Per connection, the ticks its single adds were waited on in the
-    // window that started at windowStart. An entry goes with its
-    // connection.
+    // window that started at windowStart, and the run of its adds refused
+    // at once that is not told yet (how many, the first one's object, the
+    // tick of the last). An entry goes with its connection, its run told.
     struct sAddWaits {
         ULONG spent = 0;
         ULONG windowStart = 0;
+        ULONG refused = 0;
+        ULONG lastRefused = 0;
+        std::string firstRefused;
     };
     std::map<UWORD, sAddWaits> mAddWaits;
+    // Tells connection's run of adds refused at once in one row and ends it.
+    void TellAddRefusals(UWORD connection, sAddWaits& waits);
+    // Tells connection's run, then drops its entry: its budget is whole.
+    void ForgetAddWaits(UWORD connection);
     // Names of the objects known to answer a status request; only the
     // unit's own objects are ever added (listed, or answering under a name
     // the local registry found), so its size is the unit's.
