@@ -148,6 +148,12 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
 {
     QFETCH(bool, handshake);
     QFETCH(bool, scarce);
+    // The sanitizers' runtime checks memory through a pipe of its own (the
+    // undefined-behaviour check of a virtual call, for one): with every
+    // descriptor taken, as these rows take them, it finds none and aborts
+    // the child. The plain build runs them.
+    if (scarce && SANITIZED_BUILD)
+        QSKIP("the sanitizer runtime needs descriptors of its own, which this row takes from the unit");
     // Many times the bound; moderate, so that a 2-core machine makes it
     // quickly.
     constexpr int FLOOD = 400;
