@@ -1,10 +1,10 @@
 // The TLS MIDI server of a `zrm-host serve` child, flooded from one address
-// with connections that never log in (TLS handshakes done, or bare TCP
-// connects), with plenty of descriptors and with the child's descriptor
-// limit lowered so that it runs out: what the flood holds is bounded, the
-// unit does not spin, a good login from another address gets in (beside
-// the flood, or once it has gone), and the unit's descriptors and memory
-// come back after it.
+// (or four) with connections that never log in (TLS handshakes done, or
+// bare TCP connects), with plenty of descriptors and with the child's
+// descriptor limit lowered so that it runs out: what the flood holds is
+// bounded, the unit does not spin, a good login gets in beside the flood,
+// from another address or from the flood's own, and once it has gone, and
+// the unit's descriptors and memory come back after it.
 
 #include "ServeChild.h"
 #include "TCPMIDITestSupport.h"
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -74,24 +75,32 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A TLS login as user 0 with no password (the default profile) from
-// 127.0.0.2, so that the flood's bound on 127.0.0.1 is not its own.
+// A TLS login as user 0 with no password (the default profile), by default
+// from 127.0.0.2, so that the flood's bound on 127.0.0.1 is not its own.
+// Held, it stops after its handshake until Send.
 struct sGoodLogin {
     std::unique_ptr<QSslSocket> mSocket;
     QByteArray mReceived;
+    QString mFrom = QStringLiteral("127.0.0.2");
+    bool mHeld = false;
     void Start(quint16 port)
     {
         mReceived.clear();
         mSocket.reset(new QSslSocket());
         mSocket->setPeerVerifyMode(QSslSocket::VerifyNone);
         QSslSocket* socket = mSocket.get();
-        QObject::connect(socket, &QSslSocket::encrypted, [socket] {
-            socket->write(QByteArray(2, '\0'));
-            socket->flush();
+        QObject::connect(socket, &QSslSocket::encrypted, [this] {
+            if (!mHeld)
+                Send();
         });
         QObject::connect(socket, &QIODevice::readyRead, [this, socket] { mReceived += socket->readAll(); });
-        mSocket->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        mSocket->bind(QHostAddress(mFrom), 0);
         mSocket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
+    void Send()
+    {
+        mSocket->write(QByteArray(2, '\0'));
+        mSocket->flush();
     }
     bool In() const { return mReceived.startsWith("AuthOK"); }
     bool Closed() const { return !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState; }
@@ -138,16 +147,33 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded_data()
 {
     QTest::addColumn<bool>("handshake"); // the flood finishes its TLS handshakes, or only connects
     QTest::addColumn<bool>("scarce");    // the child has only a few descriptors to spare
-    QTest::newRow("silent TLS handshakes") << true << false;
-    QTest::newRow("bare TCP connects") << false << false;
-    QTest::newRow("silent TLS handshakes, descriptors run out") << true << true;
-    QTest::newRow("bare TCP connects, descriptors run out") << false << true;
+    QTest::addColumn<int>("addresses");  // the flood comes from 127.0.0.1, and from 127.0.0.3 on
+    QTest::addColumn<QString>("from");   // the good login beside the flood
+    // A client of the flood's address finishes its handshake in the held
+    // flood, more bare connects follow, and it sends its login last.
+    QTest::addColumn<bool>("early");
+    const QString elsewhere("127.0.0.2");
+    const QString flood("127.0.0.1");
+    QTest::newRow("silent TLS handshakes") << true << false << 1 << elsewhere << false;
+    QTest::newRow("bare TCP connects") << false << false << 1 << elsewhere << false;
+    QTest::newRow("silent TLS handshakes, descriptors run out") << true << true << 1 << elsewhere << false;
+    QTest::newRow("bare TCP connects, descriptors run out") << false << true << 1 << elsewhere << false;
+    // The flood's own address: it displaces its own older sockets.
+    QTest::newRow("silent TLS handshakes, login from the flood's address") << true << false << 1 << flood << false;
+    // Bare connects have sent nothing: they displace one another, and
+    // neither a client that is further on nor a new one.
+    QTest::newRow("bare TCP connects, logins from the flood's address") << false << false << 1 << flood << true;
+    // At the bound in all: the addresses holding the most places give way.
+    QTest::newRow("silent TLS handshakes from four addresses") << true << false << 4 << elsewhere << false;
 }
 
 void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
 {
     QFETCH(bool, handshake);
     QFETCH(bool, scarce);
+    QFETCH(int, addresses);
+    QFETCH(QString, from);
+    QFETCH(bool, early);
     // The sanitizers' runtime checks memory through a pipe of its own (the
     // undefined-behaviour check of a virtual call, for one): with every
     // descriptor taken, as these rows take them, it finds none and aborts
@@ -161,8 +187,9 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
     // bound, so that accept runs out.
     constexpr int SPARE = 6;
     // What the child may hold beyond its start for the flood: its bound and
-    // a few of its own (a log file, a socket closing).
-    constexpr int DESCRIPTOR_SLACK = cTCPMidiServer::PENDING_PER_ADDRESS + 8;
+    // a few of its own (a log file, a socket closing, the logged-in).
+    const int DESCRIPTOR_SLACK =
+        std::min(cTCPMidiServer::PENDING_PER_ADDRESS * addresses, cTCPMidiServer::PENDING_IN_ALL) + 8;
     // What the child may keep beyond its start once the flood has gone: the
     // pools' slack, nowhere near the flood's TLS state.
     constexpr int MEMORY_AFTER_MB = 12;
@@ -203,14 +230,17 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     int encrypted = 0;
     for (int i = 0; i < FLOOD; ++i) {
+        const QHostAddress source(i % addresses == 0 ? 0x7F000001u : 0x7F000002u + quint32(i % addresses));
         if (handshake) {
             auto* socket = new QSslSocket();
             socket->setPeerVerifyMode(QSslSocket::VerifyNone);
             QObject::connect(socket, &QSslSocket::encrypted, [&encrypted] { ++encrypted; });
+            socket->bind(source, 0);
             socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
             flood.emplace_back(socket);
         } else {
             auto* socket = new QTcpSocket();
+            socket->bind(source, 0);
             socket->connectToHost(QHostAddress::LocalHost, port);
             flood.emplace_back(socket);
         }
@@ -239,17 +269,44 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
         QVERIFY(settled());
     QVERIFY2(DescriptorsOf(pid) <= baseDescriptors + DESCRIPTOR_SLACK,
              qPrintable(QString("%1 descriptors, %2 at start").arg(DescriptorsOf(pid)).arg(baseDescriptors)));
+    // Into the held flood: the unit's login deadline runs from accept, so
+    // what the client waits through is a short second wave, not the flood.
+    sGoodLogin earlier;
+    if (early) {
+        earlier.mFrom = from;
+        earlier.mHeld = true;
+        earlier.Start(port);
+        QTRY_VERIFY_WITH_TIMEOUT(earlier.mSocket->isEncrypted() || earlier.Closed(), WAIT_MS);
+        QVERIFY(earlier.mSocket->isEncrypted());
+        for (int i = 0; i < 2 * cTCPMidiServer::PENDING_PER_ADDRESS; ++i) {
+            auto* socket = new QTcpSocket();
+            socket->bind(QHostAddress(from), 0);
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            flood.emplace_back(socket);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), WAIT_MS);
+    }
 
     // The flood held: the unit idles, and with descriptors to spare a good
-    // login from elsewhere gets in beside it.
+    // login gets in beside it.
     const qint64 cpuBefore = CpuMsOf(pid);
     QElapsedTimer held;
     held.start();
     qint64 loginMs = -1;
     sGoodLogin beside;
+    beside.mFrom = from;
     if (!scarce) {
         loginMs = beside.LogIn(port, WAIT_MS);
         QVERIFY(loginMs >= 0);
+    }
+    // After the new one, so that that did not find a place freed by this
+    // one's login.
+    if (early) {
+        QVERIFY(!earlier.Closed());
+        earlier.Send();
+        QTRY_VERIFY_WITH_TIMEOUT(earlier.In() || earlier.Closed(), WAIT_MS);
+        QVERIFY(earlier.In());
+        earlier.mSocket->abort();
     }
     while (held.elapsed() < HOLD_MS)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -291,6 +348,17 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
         beside.mSocket->abort();
     after.mSocket->abort();
     QCOMPARE(unit.Terminate(), 0);
+    // With descriptors to spare the flood met the bound, hundreds of times:
+    // told as a run began and with its count as it ended, not once each. A
+    // run ends when nothing is pending; on a slow machine the held sockets
+    // may reach their deadline before connects the kernel retried come in,
+    // and those begin another run.
+    if (!scarce) {
+        const QByteArray traces = unit.Output();
+        const int begun = int(traces.count("wait for their login, the most allowed"));
+        QVERIFY2(begun >= 1 && begun < FLOOD / cTCPMidiServer::PENDING_PER_ADDRESS, qPrintable(QString::number(begun)));
+        QVERIFY(traces.contains("connections waiting for their login closed for newer ones"));
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TCPMIDIFlood)

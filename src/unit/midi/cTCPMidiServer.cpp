@@ -19,12 +19,14 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -221,17 +223,26 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
     const quint32 address = PeerAddress(socketDescriptor);
     const int fromAddress = mPendingPerAddress.value(address);
     if (fromAddress >= PENDING_PER_ADDRESS || mPendingInAll >= PENDING_IN_ALL) {
-        // Closed before any TLS state is made. One trace per run of
-        // refusals; its count when the run ends.
-        if (mRefusedInRun++ == 0)
-            TRACE_NOTIF("TCP/MIDI connection from %s refused: %d connections of it and %d in all wait for their "
-                        "login, the most allowed",
-                        AddressText(address).constData(), fromAddress, mPendingInAll);
-        ::close(int(socketDescriptor));
-        return;
+        // An older pending socket makes room: the bounds hold, and a
+        // client's fresh login is not shut out by idle sockets of its own
+        // address. One trace per run; its count when the run ends.
+        QSslSocket* const displaced = PendingToDisplace(address);
+        if (!displaced) {
+            ::close(int(socketDescriptor));
+            return;
+        }
+        if (mDisplacedInRun++ == 0)
+            TRACE_NOTIF("TCP/MIDI: %d connections from %s and %d in all wait for their login, the most allowed: "
+                        "an older one from %s closed for a new one",
+                        fromAddress, AddressText(address).constData(), mPendingInAll,
+                        AddressText(mPending.value(displaced).mAddress).constData());
+        DropSocket(displaced);
     }
     auto* socket = new QSslSocket(this);
-    mPending.insert(socket, address);
+    sPendingSocket pending;
+    pending.mAddress = address;
+    pending.mOrder = mPendingAccepted++;
+    mPending.insert(socket, pending);
     ++mPendingPerAddress[address];
     ++mPendingInAll;
     socket->installEventFilter(this);
@@ -245,6 +256,8 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
             &cTCPMidiServer::SslSocketErrors);
     connect(socket, &QAbstractSocket::disconnected, this, &cTCPMidiServer::SslSocketDisconnected);
     connect(socket, &QObject::destroyed, this, &cTCPMidiServer::SslSocketDestroyed, Qt::DirectConnection);
+    // In server mode the socket writes only in answer to the client's hello.
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &cTCPMidiServer::SslSocketAnswered);
 
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         TRACE_ERR("Failed set socket descriptor");
@@ -294,6 +307,9 @@ void cTCPMidiServer::KillSocketTimers(QSslSocket* socket)
 
 void cTCPMidiServer::DropSocket(QSslSocket* socket)
 {
+    // Its place is free now, not when it is deleted: a displaced socket
+    // makes room for the connection that displaced it.
+    LeavePending(socket);
     KillSocketTimers(socket);
     disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
     socket->abort();
@@ -334,6 +350,7 @@ void cTCPMidiServer::SSLHandShake()
         return;
     KillSocketTimers(socket);
     disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
+    disconnect(socket, &QSslSocket::encryptedBytesWritten, this, &cTCPMidiServer::SslSocketAnswered);
     // Its login is decided here, whichever way.
     LeavePending(socket);
 
@@ -415,12 +432,47 @@ void cTCPMidiServer::SslSocketDestroyed(QObject* socket)
     LeavePending(socket);
 }
 
+void cTCPMidiServer::SslSocketAnswered()
+{
+    const auto entry = mPending.find(sender());
+    if (entry != mPending.end())
+        entry->mHeard = true;
+}
+
+QSslSocket* cTCPMidiServer::PendingToDisplace(quint32 address) const
+{
+    // At the address's own bound it holds the most places itself; at the
+    // bound in all, a flood's address does.
+    const int own = mPendingPerAddress.value(address);
+    int most = own;
+    for (const int count : mPendingPerAddress)
+        most = std::max(most, count);
+    QObject* oldest = nullptr;
+    sPendingSocket chosen;
+    for (auto entry = mPending.cbegin(); entry != mPending.cend(); ++entry) {
+        const sPendingSocket& pending = entry.value();
+        const bool candidate = own == most ? pending.mAddress == address
+                                           : mPendingPerAddress.value(pending.mAddress) == most;
+        if (!candidate)
+            continue;
+        // Those that have sent nothing first (false before true), then the
+        // oldest.
+        if (!oldest || std::make_pair(pending.mHeard, pending.mOrder) < std::make_pair(chosen.mHeard, chosen.mOrder)) {
+            oldest = entry.key();
+            chosen = pending;
+        }
+    }
+    // Every key is a live QSslSocket made in IncomingTLSConnection: a
+    // socket leaves this set when it is dropped or destroyed.
+    return static_cast<QSslSocket*>(oldest);
+}
+
 void cTCPMidiServer::LeavePending(QObject* socket)
 {
     const auto entry = mPending.find(socket);
     if (entry == mPending.end())
         return;
-    const quint32 address = entry.value();
+    const quint32 address = entry.value().mAddress;
     mPending.erase(entry);
     const auto count = mPendingPerAddress.find(address);
     if (count != mPendingPerAddress.end() && --count.value() <= 0)
@@ -429,10 +481,10 @@ void cTCPMidiServer::LeavePending(QObject* socket)
     ++mPendingFreed;
     if (mPendingInAll > 0)
         return;
-    if (mRefusedInRun > 1)
-        TRACE_NOTIF("TCP/MIDI: %d connections refused while connections waiting for their login were at the bound",
-                    mRefusedInRun);
-    mRefusedInRun = 0;
+    if (mDisplacedInRun > 1)
+        TRACE_NOTIF("TCP/MIDI: %d connections waiting for their login closed for newer ones while at the bound",
+                    mDisplacedInRun);
+    mDisplacedInRun = 0;
     // A burst's sockets (TLS state, buffers) lie spread over the heap;
     // glibc keeps the freed pages unless asked. Asked once the burst is
     // gone: the sockets that left pending by a failed login are deleted

@@ -19,10 +19,16 @@
 //
 // Until its login is decided a TLS connection is pending, and pending
 // connections are bounded: PENDING_PER_ADDRESS from one peer address and
-// PENDING_IN_ALL together. A connection past either bound is closed at
-// accept, before any TLS state is made for it. The 20 slots count only
-// logged-in clients. Plain mode has no pending state: a connection takes a
-// slot at accept or is closed at once.
+// PENDING_IN_ALL together. A new connection at either bound is taken, and
+// an older pending one is closed in its place: at the address's own bound
+// one of that address, at the bound in all one of the address that holds
+// the most places. Of those, the oldest that has sent nothing yet goes
+// first (a real client sends its hello the moment it connects), else the
+// oldest. A flood from one address thus only displaces its own idle
+// sockets, and a real client behind the same address (loopback, a NAT
+// router), whose handshake and login take milliseconds, still gets in.
+// The 20 slots count only logged-in clients. Plain mode has no pending
+// state: a connection takes a slot at accept or is closed at once.
 //
 // The server accepts for itself (QTcpServer polls again at once after an
 // accept that failed for lack of descriptors, for as long as they stay
@@ -113,6 +119,8 @@ private Q_SLOTS:
     void SslSocketErrors(const QList<QSslError>& errors);
     void SslSocketDisconnected();
     void SslSocketDestroyed(QObject* socket);
+    // The server wrote handshake bytes: the client has sent its hello.
+    void SslSocketAnswered();
     // Accepts what waits, on the listening socket's read notification.
     void AcceptPending();
     void TrimHeap();
@@ -121,25 +129,36 @@ private:
     void IncomingPlainConnection(qintptr socketDescriptor);
     void IncomingTLSConnection(qintptr socketDescriptor);
     void KillSocketTimers(QSslSocket* socket);
+    // Closes a pending socket (its login failed or never came, or a newer
+    // connection displaced it); it leaves pending at once, and goes later.
     void DropSocket(QSslSocket* socket);
     // A socket's login is decided or it went: its pending place is freed.
     void LeavePending(QObject* socket);
+    // The pending socket to close for a new connection from the address
+    // (see the bounds above); null when nothing is pending.
+    QSslSocket* PendingToDisplace(quint32 address) const;
     // Accepts and closes what waits in the backlog while no descriptor is
     // left, through the reserve one.
     void RefuseBacklog();
     // Accept failed for lack of descriptors: refuses the backlog and pauses.
     void OutOfDescriptors();
 
-    // Pending TLS sockets and their peers' IPv4 addresses; the count per
-    // address. Server thread only.
-    QHash<QObject*, quint32> mPending;
+    struct sPendingSocket {
+        quint32 mAddress = 0; // the peer's IPv4 address, host order
+        quint64 mOrder = 0;   // accept order, oldest lowest
+        bool mHeard = false;  // the client has sent handshake bytes
+    };
+    // Pending TLS sockets; the count per address. Server thread only.
+    QHash<QObject*, sPendingSocket> mPending;
     QHash<quint32, int> mPendingPerAddress;
     int mPendingInAll = 0;
+    quint64 mPendingAccepted = 0;
     // Pending sockets gone since the heap was last trimmed.
     int mPendingFreed = 0;
     bool mTrimQueued = false;
-    // Refused at the pending bound since the pending set was last empty.
-    int mRefusedInRun = 0;
+    // Closed for a newer connection at the pending bound since the pending
+    // set was last empty.
+    int mDisplacedInRun = 0;
     int mAcceptFailures = 0;
     QSocketNotifier* mAcceptNotifier = nullptr;
     // Held open to be given up when descriptors run out (/dev/null), -1
