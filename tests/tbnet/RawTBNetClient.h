@@ -33,6 +33,21 @@ inline UWORD Word(const QByteArray& in, int at)
     return UWORD(UBYTE(in[at]) << 8 | UBYTE(in[at + 1]));
 }
 
+// One message frame as a peer sends it, on connection 0.
+inline QByteArray MessageFrame(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
+{
+    QByteArray out;
+    out += char(0xF0);
+    PutWord(out, 0);
+    PutWord(out, destination);
+    PutWord(out, source);
+    PutWord(out, method);
+    PutWord(out, UWORD(data.size()));
+    out += data;
+    out += char(0xF7);
+    return out;
+}
+
 class cRawClient
 {
 public:
@@ -64,16 +79,8 @@ public:
     {
         // times copies in one write, as a peer that queues them sends them.
         QByteArray out;
-        for (int i = 0; i < times; ++i) {
-            out += char(0xF0);
-            PutWord(out, 0);
-            PutWord(out, destination);
-            PutWord(out, source);
-            PutWord(out, method);
-            PutWord(out, UWORD(data.size()));
-            out += data;
-            out += char(0xF7);
-        }
+        for (int i = 0; i < times; ++i)
+            out += MessageFrame(destination, source, method, data);
         mSocket.write(out);
         mSocket.waitForBytesWritten(60000);
     }

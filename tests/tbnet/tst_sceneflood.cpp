@@ -51,20 +51,6 @@ bool AnswerTo(const sFrame& f, UWORD requester)
     return f.mDestination == requester && (f.mMethod == M_REPLY_OK || f.mMethod == M_REPLY_FAIL);
 }
 
-QByteArray Frame(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
-{
-    QByteArray out;
-    out += char(0xF0);
-    PutWord(out, 0);
-    PutWord(out, destination);
-    PutWord(out, source);
-    PutWord(out, method);
-    PutWord(out, UWORD(data.size()));
-    out += data;
-    out += char(0xF7);
-    return out;
-}
-
 // Sends a request and waits for its answer; the answer's method, 0 when
 // none came.
 UWORD Ask(cRawClient& client, UWORD destination, UWORD source, UWORD method, const QByteArray& data,
@@ -338,9 +324,9 @@ void tst_SceneFlood::storeFollowsTheRecallsBeforeIt()
                Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
     }
     invert(2);
-    const QByteArray recall1 = Frame(scenes, A_REQUESTER, 0x1000, Scene(1));
-    const QByteArray recall2 = Frame(scenes, A_REQUESTER, 0x1000, Scene(2));
-    const QByteArray store3 = Frame(scenes, A_REQUESTER, 258, Scene(3));
+    const QByteArray recall1 = MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(1));
+    const QByteArray recall2 = MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(2));
+    const QByteArray store3 = MessageFrame(scenes, A_REQUESTER, 258, Scene(3));
     sFrame frame;
     if (how == "one write") {
         a.SendRaw(recall1 + recall2 + store3);
