@@ -254,13 +254,21 @@ private slots:
         // are made: the edit goes to nobody, and the links' sync (the
         // unit's older value) follows it.
         SyncSends();
+        // The unit's side is watched before the second mirror is made: its
+        // links are queued ahead of a watch queued after them, and the edit
+        // it sends again once they are made could reach the unit before
+        // such a watch, unseen.
+        {
+            cSyscallPollLocker lock;
+            mUnitWriter->subscribe(QString::fromLatin1(UNIT_OBJECT), cSourceSelectorBackend::ON_FADE_PARAM);
+        }
+        WaitForBuilder();
         std::unique_ptr<cSourceSelectorBackend> other;
         {
             cSyscallPollLocker lock;
             char unitPath[cSystemManagerServices::PATH_SIZE] = {};
             Manager()->SetConnectedUnitPath(unitPath, UNIT_OBJECT);
             other.reset(new cSourceSelectorBackend(nullptr, *Manager(), ZONE, "Test Source Select Ctlr 06 B", unitPath));
-            mUnitWriter->subscribe(QString::fromLatin1(UNIT_OBJECT), cSourceSelectorBackend::ON_FADE_PARAM);
         }
         const UWORD before = mSelector->onFadeTime();
         const UWORD edit = before == 321 ? 322 : 321;
