@@ -1031,6 +1031,8 @@ void tst_CCServer::aStalledReaderHoldsUpNoOtherReply()
 // A connection whose reader is slow has MAX_WAITING_REPLIES requests
 // waiting behind the document under way; the ones past them are refused at
 // once, before that document is through, and the waiting ones are answered.
+// Refusals with requests taken between them are one run, told once at its
+// start and once with its count when it has been quiet a while.
 void tst_CCServer::requestsPastTheWaitingBoundAreRefusedAtOnce()
 {
     cServerFixture f;
@@ -1039,20 +1041,29 @@ void tst_CCServer::requestsPastTheWaitingBoundAreRefusedAtOnce()
     constexpr UWORD SLOW = 0x6002;
     const auto toSlow = [](const sFrame& frame) { return frame.mDestination == SLOW; };
     cRawClient slow;
-    QVERIFY(f.ConnectRaw(slow, SLOW));
-    slow.ThrottleReads(64 * 1024, 10);
-    slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
+    UWORD connection = 0;
+    QVERIFY(f.ConnectRaw(slow, SLOW, &connection));
     sFrame frame;
-    QVERIFY(slow.Next(toSlow, frame)); // the first document is under way
     const int waiting = int(cReplyWorkerThread::MAX_WAITING_REPLIES);
-    slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray(), waiting + 2);
-    for (int refusals = 0; refusals < 2;) {
+    // The first document under way to a slow reader, the bound's worth
+    // waiting behind it, and two refused.
+    const auto pastTheBound = [&] {
+        slow.ThrottleReads(64 * 1024, 10);
+        slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray());
         QVERIFY(slow.Next(toSlow, frame));
-        if (frame.mMethod == M_REPLY_FAIL)
-            ++refusals;
-        else
-            QVERIFY(!IsLastChunk(frame));
-    }
+        QCOMPARE(int(frame.mMethod), int(M_REPLY_OK));
+        slow.Send(f.mServer->GetHandle(), SLOW, cConfigManager::M_GET_FULL_CONFIG, QByteArray(), waiting + 2);
+        for (int refusals = 0; refusals < 2;) {
+            QVERIFY(slow.Next(toSlow, frame));
+            if (frame.mMethod == M_REPLY_FAIL)
+                ++refusals;
+            else
+                QVERIFY(!IsLastChunk(frame));
+        }
+    };
+    pastTheBound();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(f.mLogger.Contains("refused: 16 replies waiting"));
 
     // The waiting requests read a small file, put in place by a rename: the
@@ -1063,13 +1074,34 @@ void tst_CCServer::requestsPastTheWaitingBoundAreRefusedAtOnce()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(GOOD_CONFIG) == GOOD_CONFIG.size());
     }
     QVERIFY(std::rename(QFile::encodeName(small).constData(), QFile::encodeName(f.mPath).constData()) == 0);
+    const auto roundOfDocuments = [&] {
+        for (int documents = 0; documents < 1 + waiting;) {
+            QVERIFY2(slow.Next(toSlow, frame), qPrintable(QString("%1 documents").arg(documents)));
+            QCOMPARE(int(frame.mMethod), int(M_REPLY_OK));
+            if (IsLastChunk(frame))
+                ++documents;
+        }
+    };
     slow.ThrottleReads(0, 0);
-    for (int documents = 0; documents < 1 + waiting;) {
-        QVERIFY2(slow.Next(toSlow, frame), qPrintable(QString("%1 documents").arg(documents)));
-        QCOMPARE(int(frame.mMethod), int(M_REPLY_OK));
-        if (IsLastChunk(frame))
-            ++documents;
-    }
+    roundOfDocuments();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A second round: taken, then refused past the bound again, with no
+    // quiet time between.
+    f.WriteConfig(LargeConfig());
+    pastTheBound();
+    if (QTest::currentTestFailed())
+        return;
+    const std::string from = "requests from connection " + std::to_string(connection);
+    QCOMPARE(f.mLogger.Count(from + " refused: 16 replies waiting"), 1);
+    QVERIFY(!f.mLogger.Contains(from + ": 2 refused"));
+    f.Tick(cConfigManager::REPLY_REFUSALS_QUIET_TICKS - 1);
+    QVERIFY(!f.mLogger.Contains(from + ": 4 refused"));
+    f.Tick(1);
+    QCOMPARE(f.mLogger.Count(from + ": 4 refused"), 1);
+    slow.ThrottleReads(0, 0);
+    roundOfDocuments();
 }
 
 void tst_CCServer::replyBehindOtherTraffic_data()

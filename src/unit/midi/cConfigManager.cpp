@@ -213,7 +213,6 @@ void cConfigManager::ReplyToGetRunnerConfig(cTBNetMessage& message)
         RefuseReply(answer);
         return;
     }
-    RepliesQueuedAgain(message.mConnectionId);
     AddRunnerToInformList(message.mConnectionId, message.mSource, deviceType, userName);
 }
 
@@ -235,27 +234,30 @@ void cConfigManager::ReplyToGetFullConfig(cTBNetMessage& message)
         RefuseReply(answer);
         return;
     }
-    RepliesQueuedAgain(message.mConnectionId);
 }
 
 void cConfigManager::RefuseReply(cTBNetMessage& answer)
 {
     // Traced once for a run of refusals, and counted when the run ends: a
-    // flood would otherwise write a line for each of its requests.
-    if (mRefusedReplies[answer.mConnectionId]++ == 0)
+    // flood would otherwise write a line for each of its requests. A
+    // flooder's requests are taken again one by one as replies go out, so
+    // a request taken does not end the run; a quiet time does.
+    sReplyRefusals& run = mRefusedReplies[answer.mConnectionId];
+    if (run.mRefused++ == 0)
         TRACE_ERR("Custom controller requests from connection %d refused: %d replies waiting",
                   int(answer.mConnectionId), int(cReplyWorkerThread::MAX_WAITING_REPLIES));
+    run.mQuietTicks = 0;
     answer.mMethod = M_REPLY_FAIL;
     SyscallSendMessage(answer);
 }
 
-void cConfigManager::RepliesQueuedAgain(UWORD connectionId)
+void cConfigManager::EndReplyRefusals(UWORD connectionId)
 {
-    const auto refused = mRefusedReplies.find(connectionId);
-    if (refused == mRefusedReplies.end())
+    const auto run = mRefusedReplies.find(connectionId);
+    if (run == mRefusedReplies.end())
         return;
-    TRACE_ERR("Custom controller requests from connection %d: %llu refused", int(connectionId), refused->second);
-    mRefusedReplies.erase(refused);
+    TRACE_ERR("Custom controller requests from connection %d: %llu refused", int(connectionId), run->second.mRefused);
+    mRefusedReplies.erase(run);
 }
 
 void cConfigManager::StoreConfig(cTBNetMessage& message)
@@ -445,6 +447,13 @@ void cConfigManager::ActionTick()
     for (auto& tally : mPathTallies)
         if (tally.second.mRefused > 0 && ++tally.second.mQuietTicks >= PATH_REFUSALS_QUIET_TICKS)
             EndPathRefusals(tally.first);
+    for (auto run = mRefusedReplies.begin(); run != mRefusedReplies.end();) {
+        const UWORD connectionId = run->first;
+        const bool ended = ++run->second.mQuietTicks >= REPLY_REFUSALS_QUIET_TICKS;
+        ++run;
+        if (ended)
+            EndReplyRefusals(connectionId);
+    }
     ReturnFreedPathMemory();
     // An upload whose sender went quiet (a copy that failed half way, a
     // client that stopped) or sends a chunk now and then would refuse every
@@ -485,7 +494,7 @@ void cConfigManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     // Before the id can be reused: replies and scene notices still owed to
     // the connection would reach whoever connects next.
     mReplyWorkerThread->ForgetConnection(connectionId);
-    RepliesQueuedAgain(connectionId);
+    EndReplyRefusals(connectionId);
     RemoveRunnerFromInformList(connectionId);
     RemoveSyncClientFromInformList(connectionId);
     RemoveConnectionFromAuthenticationLookup(connectionId);

@@ -123,6 +123,9 @@ public:
     static constexpr size_t PATHS_VISITED_PER_SLICE = 4 * PATHS_RESOLVED_PER_SLICE;
     // Ticks without a refused path that end a connection's run of them.
     static constexpr int PATH_REFUSALS_QUIET_TICKS = 50;
+    // Ticks without a refused reply request that end a connection's run of
+    // them.
+    static constexpr int REPLY_REFUSALS_QUIET_TICKS = 50;
     // Freed path memory that asks for the heap to be trimmed.
     static constexpr size_t TRIM_AFTER_PATH_BYTES = 1024 * 1024;
 
@@ -176,8 +179,9 @@ protected:
     // A reply request past what the worker takes from one connection is
     // answered M_REPLY_FAIL at once.
     void RefuseReply(cTBNetMessage& answer);
-    // Ends the connection's run of refusals, if any (traced with its count).
-    void RepliesQueuedAgain(UWORD connectionId);
+    // Tells connection's run of refused reply requests with its count and
+    // ends it.
+    void EndReplyRefusals(UWORD connectionId);
     void SendStatusMessage(eStatusCodes code, const cTBNetMessage& request);
     void SendUploadProgressMessage(const cTBNetMessage& request, UWORD index, UWORD lastIndex);
     bool CreateTempFile();
@@ -225,8 +229,13 @@ protected:
     qint64 mUploadBytes = 0;
     int mUploadIdleTicks = 0;
     int mUploadTicks = 0;
-    // Reply requests refused in a row, per connection (see RefuseReply).
-    std::map<UWORD, unsigned long long> mRefusedReplies;
+    // Per connection, the run of reply requests refused that is not told
+    // yet: how many, and the ticks since the last (see RefuseReply).
+    struct sReplyRefusals {
+        unsigned long long mRefused = 0;
+        int mQuietTicks = 0;
+    };
+    std::map<UWORD, sReplyRefusals> mRefusedReplies;
     // What each connection has remembered of request paths, the new paths
     // refused in its run of refusals and the ticks since the last of them.
     struct sPathTally {
