@@ -32,6 +32,7 @@
 // (the child did not start, an object was not found); figures are printed,
 // never judged.
 
+#include "RawTBNetClient.h"
 #include "TBNetTypes.h"
 #include "audio/cChannelMapper.h"
 #include "cNetObject.h"
@@ -108,12 +109,6 @@ constexpr UBYTE UTILITY_HELLO = 0x01;
 constexpr UBYTE UTILITY_HELLO_ACK = 0x02;
 constexpr UBYTE PROTOCOL_VERSION = 3;
 
-void PutWord(QByteArray& out, UWORD value)
-{
-    out += char(value >> 8);
-    out += char(value & 0xFF);
-}
-
 QByteArray WordBytes(UWORD value)
 {
     QByteArray out;
@@ -124,21 +119,6 @@ QByteArray WordBytes(UWORD value)
 UWORD Word(const char* in)
 {
     return UWORD(UBYTE(in[0]) << 8 | UBYTE(in[1]));
-}
-
-QByteArray Frame(UWORD destination, UWORD source, UWORD method, const QByteArray& data = QByteArray())
-{
-    QByteArray out;
-    out.reserve(12 + data.size());
-    out += char(0xF0);
-    PutWord(out, 0);
-    PutWord(out, destination);
-    PutWord(out, source);
-    PutWord(out, method);
-    PutWord(out, UWORD(data.size()));
-    out += data;
-    out += char(0xF7);
-    return out;
 }
 
 // Hello, protocol 3, naming our datagram port (0: none).
@@ -166,13 +146,6 @@ QByteArray LinkPayload(UWORD handle, UWORD destinationMethod, UWORD sourceMethod
     link += char(sync ? 1 : 0);
     return link;
 }
-
-struct sFrame {
-    UWORD mDestination = 0;
-    UWORD mSource = 0;
-    UWORD mMethod = 0;
-    QByteArray mData;
-};
 
 bool IsAnswerTo(const sFrame& f, UWORD requester)
 {
@@ -359,7 +332,7 @@ public:
 
     UWORD Find(const char* name, UWORD source, tClock::time_point deadline)
     {
-        if (!Write(Frame(REGISTRY_HANDLE, source, M_REG_FIND_OBJECT, QByteArray(name) + '\0'), deadline))
+        if (!Write(MessageFrame(REGISTRY_HANDLE, source, M_REG_FIND_OBJECT, QByteArray(name) + '\0'), deadline))
             return INVALID_HANDLE;
         sFrame reply;
         if (!Next([source](const sFrame& f) { return IsAnswerTo(f, source); }, reply, deadline))
@@ -602,9 +575,9 @@ private:
     {
         mStores = mScenes != INVALID_HANDLE;
         const QByteArray find =
-            Frame(REGISTRY_HANDLE, FINDER, M_REG_FIND_OBJECT, QByteArray("Box Identification") + '\0');
+            MessageFrame(REGISTRY_HANDLE, FINDER, M_REG_FIND_OBJECT, QByteArray("Box Identification") + '\0');
         // Scene 9, apart from the scenes the loads recall or add to.
-        const QByteArray store = Frame(mScenes, STORER, 258, WordBytes(9));
+        const QByteArray store = MessageFrame(mScenes, STORER, 258, WordBytes(9));
         for (int round = 0; !mStop.load() && !mPeer.Ended(); ++round) {
             bool answered = false;
             UWORD method = 0;
@@ -707,8 +680,8 @@ void PairFlag(sContext& c)
     if (configuration == INVALID_HANDLE)
         return;
     const qint64 n = Flood(a, c,
-                           {Frame(configuration, A_HANDLE, 0x1001, QByteArray(1, 1)),
-                            Frame(configuration, A_HANDLE, 0x1001, QByteArray(1, 0))},
+                           {MessageFrame(configuration, A_HANDLE, 0x1001, QByteArray(1, 1)),
+                            MessageFrame(configuration, A_HANDLE, 0x1001, QByteArray(1, 0))},
                            1);
     c.mFigure = Count(n) + " flags written";
 }
@@ -726,7 +699,7 @@ void MapperTables(sContext& c, int copies)
     // The table as held, from the status blob (version, then the tables).
     const int size = cChannelMapper::TableSize(cChannelMapper::INPUT_SOURCES) * 3;
     const int offset = cChannelMapper::TableOffset(cChannelMapper::INPUT_SOURCES);
-    if (!a.Write(Frame(mapper, A_HANDLE, M_ALL_GET_CURRENT_STORE), After(60)))
+    if (!a.Write(MessageFrame(mapper, A_HANDLE, M_ALL_GET_CURRENT_STORE), After(60)))
         return;
     sFrame reply;
     if (!a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, After(60))
@@ -741,8 +714,8 @@ void MapperTables(sContext& c, int copies)
     if (reversed == table) // symmetric: rotated by one entry instead
         reversed = table.mid(3) + table.left(3);
     // Each table differs from the one before it, within a write too.
-    const QByteArray there = Frame(mapper, A_HANDLE, 0x1000, reversed);
-    const QByteArray back = Frame(mapper, A_HANDLE, 0x1000, table);
+    const QByteArray there = MessageFrame(mapper, A_HANDLE, 0x1000, reversed);
+    const QByteArray back = MessageFrame(mapper, A_HANDLE, 0x1000, table);
     const qint64 n = copies > 1 ? Flood(a, c, {there + back}, copies / 2) * 2 : Flood(a, c, {there, back}, 1);
     c.mFigure = Count(n) + " tables written";
 }
@@ -761,7 +734,7 @@ UWORD LogInToController(cPeer& a, sContext& c)
     const QByteArray login =
         cConfigManager::LoginHash("Admin") + '\0' + cConfigManager::LoginHash(std::string()) + '\0';
     sFrame reply;
-    if (!a.Write(Frame(server, A_HANDLE, cConfigManager::M_AUTHENTICATE, login), After(60))
+    if (!a.Write(MessageFrame(server, A_HANDLE, cConfigManager::M_AUTHENTICATE, login), After(60))
         || !a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, After(60))
         || reply.mMethod != M_REPLY_OK) {
         c.mError = "login refused";
@@ -783,7 +756,7 @@ void ControllerRequests(sContext& c)
         if (f.mDestination == A_HANDLE)
             ++replies;
     };
-    const qint64 n = Flood(a, c, {Frame(server, A_HANDLE, cConfigManager::M_GET_FULL_CONFIG)}, 2000);
+    const qint64 n = Flood(a, c, {MessageFrame(server, A_HANDLE, cConfigManager::M_GET_FULL_CONFIG)}, 2000);
     c.mFigure = Count(n) + " requests sent, " + Count(replies) + " answers read";
 }
 
@@ -823,7 +796,7 @@ void ControllerPaths(sContext& c, bool longPaths)
                 payload += "mute/ip/" + QByteArray::number(id);
             }
             payload += '\0';
-            write += Frame(server, A_HANDLE, cConfigManager::M_REQUEST_NAME_PARAM, payload);
+            write += MessageFrame(server, A_HANDLE, cConfigManager::M_REQUEST_NAME_PARAM, payload);
         }
         if (!a.Write(write, c.mEnd, c.mCapped))
             break;
@@ -861,11 +834,11 @@ void Datagrams(sContext& c, bool links)
         frames = 0;
         while (datagram.size() + 14 <= DATAGRAM) {
             if (links) {
-                datagram += Frame(mixer, handle, M_OBJECT_ADD_TO_DELETE_LIST);
+                datagram += MessageFrame(mixer, handle, M_OBJECT_ADD_TO_DELETE_LIST);
                 handle = UWORD(handle == 0xEFFF ? 0x0100 : handle + 1);
             } else {
                 const UWORD level = UWORD(&datagram == &datagrams[0] ? 0x8000 : 0x8000 - 10 * 256);
-                datagram += Frame(mixer, A_HANDLE, UWORD(0x7240 + frames % 32), WordBytes(level));
+                datagram += MessageFrame(mixer, A_HANDLE, UWORD(0x7240 + frames % 32), WordBytes(level));
             }
             ++frames;
         }
@@ -902,7 +875,7 @@ void WithoutHello(sContext& c)
         }
         if (i % 2 == 1)
             silent.back()->Write(
-                Frame(REGISTRY_HANDLE, A_HANDLE, M_REG_FIND_OBJECT, QByteArray("Mixer") + '\0').left(7), After(60));
+                MessageFrame(REGISTRY_HANDLE, A_HANDLE, M_REG_FIND_OBJECT, QByteArray("Mixer") + '\0').left(7), After(60));
     }
     const auto start = tClock::now();
     int tried = 0;
@@ -933,7 +906,7 @@ bool StoreScenes(cPeer& a, sContext& c, UWORD scenes)
 {
     for (UWORD scene : {UWORD(1), UWORD(2)}) {
         sFrame reply;
-        if (!a.Write(Frame(scenes, A_HANDLE, 258, WordBytes(scene)), After(60))
+        if (!a.Write(MessageFrame(scenes, A_HANDLE, 258, WordBytes(scene)), After(60))
             || !a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, After(60))
             || reply.mMethod != M_REPLY_OK) {
             c.mError = "scenes 1 and 2 not stored";
@@ -954,10 +927,10 @@ void Recalls(sContext& c, int copies)
     if (scenes == INVALID_HANDLE || !StoreScenes(a, c, scenes))
         return;
     const QByteArray pair =
-        Frame(scenes, A_HANDLE, 0x1000, WordBytes(1)) + Frame(scenes, A_HANDLE, 0x1000, WordBytes(2));
+        MessageFrame(scenes, A_HANDLE, 0x1000, WordBytes(1)) + MessageFrame(scenes, A_HANDLE, 0x1000, WordBytes(2));
     const qint64 n = copies > 1 ? Flood(a, c, {pair}, copies / 2) * 2
-                                : Flood(a, c, {Frame(scenes, A_HANDLE, 0x1000, WordBytes(1)),
-                                               Frame(scenes, A_HANDLE, 0x1000, WordBytes(2))},
+                                : Flood(a, c, {MessageFrame(scenes, A_HANDLE, 0x1000, WordBytes(1)),
+                                               MessageFrame(scenes, A_HANDLE, 0x1000, WordBytes(2))},
                                         1);
     c.mFigure = Count(n) + " recalls sent";
 }
@@ -1019,7 +992,7 @@ void SilentAdds(sContext& c)
     constexpr int OBJECTS = int(sizeof SILENT_OBJECTS / sizeof SILENT_OBJECTS[0]);
     int next = 0;
     const auto add = [&]() {
-        return Frame(scenes, A_HANDLE, 256, WordBytes(1) + QByteArray(SILENT_OBJECTS[next++ % OBJECTS]) + '\0');
+        return MessageFrame(scenes, A_HANDLE, 256, WordBytes(1) + QByteArray(SILENT_OBJECTS[next++ % OBJECTS]) + '\0');
     };
     qint64 answered = 0;
     qint64 refused = 0;
@@ -1068,9 +1041,9 @@ void LinkEntries(sContext& c)
     while (c.Loading()) {
         QByteArray write;
         for (int i = 0; i < PER_WRITE / 2; ++i) {
-            write += Frame(mixer, handle, M_OBJECT_ADD_TO_INFORM_LIST,
+            write += MessageFrame(mixer, handle, M_OBJECT_ADD_TO_INFORM_LIST,
                            LinkPayload(handle, method, PARAMETER_BASE, false));
-            write += Frame(mixer, handle, M_OBJECT_ADD_TO_DELETE_LIST);
+            write += MessageFrame(mixer, handle, M_OBJECT_ADD_TO_DELETE_LIST);
             if (++handle == 0xF000) {
                 handle = 0x0100;
                 ++method;
@@ -1117,9 +1090,9 @@ void CertificateUpload(sContext& c, std::atomic<qint64>& diskPeak, qint64 diskSt
             refused += f.mMethod == M_REPLY_FAIL ? 1 : 0;
         }
     };
-    if (!a.Write(Frame(identification, A_HANDLE, UPLOAD, header), c.mEnd, c.mCapped))
+    if (!a.Write(MessageFrame(identification, A_HANDLE, UPLOAD, header), c.mEnd, c.mCapped))
         return;
-    const QByteArray body = Frame(identification, A_HANDLE, UPLOAD, QByteArray(MESSAGE, 'A')).repeated(30);
+    const QByteArray body = MessageFrame(identification, A_HANDLE, UPLOAD, QByteArray(MESSAGE, 'A')).repeated(30);
     qint64 sent = 1;
     while (c.Loading() && sent + 30 < messages && a.Write(body, c.mEnd, c.mCapped))
         sent += 30;
@@ -1181,14 +1154,14 @@ QString InstallTLS(quint16 port, const QString& folder)
         while (transfer->PackMessage(m)) {
             const QByteArray data(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
             sFrame reply;
-            if (!a.Write(Frame(identification, A_HANDLE, UPLOAD_SSL_CERT, data), deadline)
+            if (!a.Write(MessageFrame(identification, A_HANDLE, UPLOAD_SSL_CERT, data), deadline)
                 || !a.Next([](const sFrame& f) { return IsAnswerTo(f, A_HANDLE); }, reply, deadline)
                 || reply.mMethod != M_REPLY_OK)
                 return "the key pair upload was refused";
         }
     }
     // A write has no answer: the find after it comes once it is done.
-    if (!a.Write(Frame(identification, A_HANDLE, TCP_MIDI_SECURITY, QByteArray(1, 1)), deadline)
+    if (!a.Write(MessageFrame(identification, A_HANDLE, TCP_MIDI_SECURITY, QByteArray(1, 1)), deadline)
         || a.Find("Box Identification", A_HANDLE, deadline) == INVALID_HANDLE)
         return "security level 1 not set";
     return QString();
@@ -1308,7 +1281,7 @@ QByteArray LinksToTheBound(UWORD object, ULONG parameters)
     QByteArray frames;
     frames.reserve(int(bound * 22));
     for (ULONG i = 0; i < bound; ++i)
-        frames += Frame(object, A_HANDLE, M_OBJECT_ADD_TO_INFORM_LIST,
+        frames += MessageFrame(object, A_HANDLE, M_OBJECT_ADD_TO_INFORM_LIST,
                         LinkPayload(UWORD(0x400 + i / parameters), 0x1000, UWORD(PARAMETER_BASE + i % parameters),
                                     false));
     return frames;

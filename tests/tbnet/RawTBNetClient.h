@@ -34,9 +34,10 @@ inline UWORD Word(const QByteArray& in, int at)
 }
 
 // One message frame as a peer sends it, on connection 0.
-inline QByteArray MessageFrame(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
+inline QByteArray MessageFrame(UWORD destination, UWORD source, UWORD method, const QByteArray& data = QByteArray())
 {
     QByteArray out;
+    out.reserve(12 + data.size());
     out += char(0xF0);
     PutWord(out, 0);
     PutWord(out, destination);
@@ -90,15 +91,7 @@ public:
     {
         QByteArray out;
         for (int i = 0; i < times && !payloads.isEmpty(); ++i) {
-            const QByteArray& data = payloads[i % payloads.size()];
-            out += char(0xF0);
-            PutWord(out, 0);
-            PutWord(out, destination);
-            PutWord(out, source);
-            PutWord(out, method);
-            PutWord(out, UWORD(data.size()));
-            out += data;
-            out += char(0xF7);
+            out += MessageFrame(destination, source, method, payloads[i % payloads.size()]);
         }
         mSocket.write(out);
         mSocket.waitForBytesWritten(60000);

@@ -69,29 +69,28 @@ constexpr ULONG MIXER_BOUND =
 // "Mix Mixer" likewise.
 constexpr ULONG MIX_MIXER_PARAMETERS = 20480;
 
-// Subscriptions of bound different parameter-and-handle pairs to object,
-// parameter i % parameters under handle 0x400 + i / parameters, as frames
-// in one buffer.
+// Subscription i of all different parameter-and-handle pairs to object:
+// parameter i % parameters under handle 0x400 + i / parameters.
+QByteArray SubscriptionFrame(UWORD object, ULONG i, ULONG parameters)
+{
+    QByteArray link;
+    PutWord(link, 0);
+    PutWord(link, UWORD(0x400 + i / parameters));
+    PutWord(link, 0x1000);
+    PutWord(link, UWORD(PARAMETER_BASE + i % parameters));
+    link += char(0);
+    link += char(0);
+    return MessageFrame(object, OUR_SUBSCRIBER, M_OBJECT_ADD_TO_INFORM_LIST, link);
+}
+
+// Subscriptions 0 to the bound of object, as frames in one buffer.
 QByteArray BoundOfLinks(UWORD object, ULONG parameters)
 {
     const ULONG bound = cNetObject::LINK_ENTRIES_PER_PARAMETER * parameters + cNetObject::LINK_ENTRIES_PER_OBJECT;
     QByteArray frames;
     frames.reserve(int(bound) * 22);
-    for (ULONG i = 0; i < bound; ++i) {
-        frames += char(0xF0);
-        PutWord(frames, 0);
-        PutWord(frames, object);
-        PutWord(frames, OUR_SUBSCRIBER);
-        PutWord(frames, M_OBJECT_ADD_TO_INFORM_LIST);
-        PutWord(frames, 10);
-        PutWord(frames, 0);
-        PutWord(frames, UWORD(0x400 + i / parameters));
-        PutWord(frames, 0x1000);
-        PutWord(frames, UWORD(PARAMETER_BASE + i % parameters));
-        frames += char(0);
-        frames += char(0);
-        frames += char(0xF7);
-    }
+    for (ULONG i = 0; i < bound; ++i)
+        frames += SubscriptionFrame(object, i, parameters);
     return frames;
 }
 } // namespace
@@ -219,23 +218,8 @@ void tst_LinkEntries::peerLinkFloodIsBoundedAndGivenBack()
     };
     for (int sent = 0; sent < LINKS; sent += PER_WRITE) {
         QByteArray frames;
-        for (int i = sent; i < sent + PER_WRITE; ++i) {
-            QByteArray link;
-            PutWord(link, 0);
-            PutWord(link, UWORD(0x400 + i / MIXER_PARAMETERS));
-            PutWord(link, 0x1000);
-            PutWord(link, UWORD(PARAMETER_BASE + i % MIXER_PARAMETERS));
-            link += char(0);
-            link += char(0);
-            frames += char(0xF0);
-            PutWord(frames, 0);
-            PutWord(frames, mixer);
-            PutWord(frames, OUR_SUBSCRIBER);
-            PutWord(frames, M_OBJECT_ADD_TO_INFORM_LIST);
-            PutWord(frames, UWORD(link.size()));
-            frames += link;
-            frames += char(0xF7);
-        }
+        for (int i = sent; i < sent + PER_WRITE; ++i)
+            frames += SubscriptionFrame(mixer, ULONG(i), MIXER_PARAMETERS);
         peer.SendRaw(frames);
         countAccepted();
         int now = 0;
@@ -244,16 +228,7 @@ void tst_LinkEntries::peerLinkFloodIsBoundedAndGivenBack()
     // A find answered after every subscription before it; read without
     // Next(), which would pass over the method 8 frames.
     constexpr UWORD LAST = 0x0300;
-    QByteArray find;
-    find += char(0xF0);
-    PutWord(find, 0);
-    PutWord(find, REGISTRY_HANDLE);
-    PutWord(find, LAST);
-    PutWord(find, M_REG_FIND_OBJECT);
-    PutWord(find, 6);
-    find += QByteArray("Mixer", 6);
-    find += char(0xF7);
-    peer.SendRaw(find);
+    peer.SendRaw(MessageFrame(REGISTRY_HANDLE, LAST, M_REG_FIND_OBJECT, QByteArray("Mixer", 6)));
     const auto answered = [&] {
         countAccepted();
         const std::vector<sFrame>& frames = peer.Received();

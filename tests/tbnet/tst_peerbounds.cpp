@@ -43,20 +43,6 @@ QByteArray KeepAlive()
     return QByteArray("\xE0\x00\x01\x03\xE7", 5);
 }
 
-QByteArray Frame(UWORD destination, UWORD source, UWORD method, const QByteArray& data)
-{
-    QByteArray out;
-    out += char(0xF0);
-    PutWord(out, 0);
-    PutWord(out, destination);
-    PutWord(out, source);
-    PutWord(out, method);
-    PutWord(out, UWORD(data.size()));
-    out += data;
-    out += char(0xF7);
-    return out;
-}
-
 // Manager B: connects with a UDP side of its own and keeps it alive, then
 // finds one object after another on a thread of its own until stopped,
 // beside whatever the test's thread does, noting the slowest answer.
@@ -209,7 +195,7 @@ void tst_PeerBounds::datagramFloodLeavesTheUnitSmallAndOthersServed()
                 break;
             datagrams.emplace_back();
         }
-        datagrams.back() += Frame(mixer, sourcesVary ? UWORD(source) : OUR_SETTER, method, data);
+        datagrams.back() += MessageFrame(mixer, sourcesVary ? UWORD(source) : OUR_SETTER, method, data);
     }
     const QHostAddress unit(QHostAddress::LocalHost);
     QElapsedTimer load;
@@ -264,7 +250,7 @@ void tst_PeerBounds::socketsWithoutHelloGiveTheirIdsBack_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("half a frame") << Frame(1, OUR_SUBSCRIBER, M_REG_FIND_OBJECT, "Box Identification").left(12);
+    QTest::newRow("half a frame") << MessageFrame(1, OUR_SUBSCRIBER, M_REG_FIND_OBJECT, "Box Identification").left(12);
 }
 
 // B is connected; 19 sockets that send nothing more than `sent` take the
