@@ -174,12 +174,15 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
     QFETCH(int, addresses);
     QFETCH(QString, from);
     QFETCH(bool, early);
-    // The sanitizers' runtime checks memory through a pipe of its own (the
-    // undefined-behaviour check of a virtual call, for one): with every
-    // descriptor taken, as these rows take them, it finds none and aborts
-    // the child. The plain build runs them.
+    // The undefined-behaviour sanitizer reads a virtual object's vtable
+    // through a pipe of its own when it first checks that object's type:
+    // with every descriptor taken, as these rows take them, it opens none
+    // and reports a valid object as of the wrong type, wherever the unit
+    // runs then (the notifier that pauses accepting, the power-supply
+    // monitor's driver, ...). Only these two rows take them all; the plain
+    // build runs them.
     if (scarce && SANITIZED_BUILD)
-        QSKIP("the sanitizer runtime needs descriptors of its own, which this row takes from the unit");
+        QSKIP("out of descriptors, the sanitizer's type check cannot open its pipe and reports false faults");
     // Many times the bound; moderate, so that a 2-core machine makes it
     // quickly.
     constexpr int FLOOD = 400;
