@@ -698,11 +698,11 @@ void tst_TCPMIDI::twentyLoginsFromOneAddressAtOnce()
 
 void tst_TCPMIDI::loginLongAfterTheHandshakeIsAnswered()
 {
-    // The server's own bounds a tenth as long: a login 30 s after the
-    // handshake, typed by hand, comes after 3 s here.
+    // The server's login bound a tenth as long: a login 30 s after the
+    // handshake, typed by hand, comes after 3 s here. The handshake keeps
+    // its own bound, which a loaded machine must not reach.
     constexpr int SCALE = 10;
-    StartServer(true, cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS / SCALE,
-                cTCPMidiServerThread::LOGIN_TIMEOUT_MS / SCALE);
+    StartServer(true, cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS, cTCPMidiServerThread::LOGIN_TIMEOUT_MS / SCALE);
     sMIDIClient& client = NewClient();
     client.ConnectTLS(mPort);
     QVERIFY(PumpUntil([&] { return client.mEncrypted || client.Closed(); }));
