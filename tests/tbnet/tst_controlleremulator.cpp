@@ -1,6 +1,7 @@
 // zrm-host emulate-controller: the stand-in for a wall controller or GPIO
 // interface, driven over loopback by a raw TBNet peer: its identity answers,
-// firmware acknowledgements, the operator's presses and the hostile replies.
+// firmware acknowledgements, the operator's presses, the hostile replies and
+// the address its datagrams leave from.
 
 #include "RawTBNetClient.h"
 #include "TBNetTypes.h"
@@ -8,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace ZRM_TOPIC
@@ -18,10 +20,10 @@ namespace {
 constexpr UWORD US = 0x0100;
 
 struct sEmulator {
-    explicit sEmulator(const QStringList& options)
+    explicit sEmulator(const QStringList& options, const QString& listen = QStringLiteral("127.0.0.1"))
     {
         mProcess.start(ZRM_HOST_PROGRAM,
-                       QStringList{"emulate-controller", "--listen", "127.0.0.1", "--port", "0"} + options);
+                       QStringList{"emulate-controller", "--listen", listen, "--port", "0"} + options);
     }
     ~sEmulator()
     {
@@ -84,6 +86,7 @@ private slots:
     void firmwareBlockRefused();
     void hostileReplies_data();
     void hostileReplies();
+    void keepAlivesLeaveFromTheListenAddress();
 };
 
 void tst_ControllerEmulator::identity()
@@ -181,6 +184,33 @@ void tst_ControllerEmulator::hostileReplies()
         QVERIFY(reply.mSource != identity);
     else
         QCOMPARE(reply.mData.size(), length);
+}
+
+void tst_ControllerEmulator::keepAlivesLeaveFromTheListenAddress()
+{
+    // A loopback alias: the way back to a peer on 127.0.0.1 would take
+    // 127.0.0.1 as its source, and the peer takes datagrams only from the
+    // address it connected to.
+    const QHostAddress listen("127.0.0.2");
+    const QHostAddress peer("127.0.0.1");
+    sEmulator emulator({"--type", "1"}, listen.toString());
+    QVERIFY(emulator.Port() != 0);
+    QUdpSocket udp;
+    QVERIFY(udp.bind(peer, 0));
+    cRawClient client;
+    QVERIFY(client.Connect(emulator.Port(), listen, peer, udp.localPort()));
+    const quint16 remote = client.HelloAckPort();
+    QVERIFY(remote != 0);
+    // The keep-alives come every second from the connection's UDP side.
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(udp.hasPendingDatagrams(), 60000);
+        QHostAddress from;
+        quint16 fromPort = 0;
+        QByteArray datagram(int(udp.pendingDatagramSize()), '\0');
+        QVERIFY(udp.readDatagram(datagram.data(), datagram.size(), &from, &fromPort) >= 0);
+        QCOMPARE(from.toString(), listen.toString());
+        QCOMPARE(fromPort, remote);
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerEmulator)

@@ -1,7 +1,7 @@
 // The TCP MIDI server on loopback around the unit's real MIDI map: relaying
 // between plain clients, the 20 slots and their reuse, the bounded receive
 // queue, the cap on what a client that stops reading is owed, and the TLS
-// login with its time-outs.
+// login with its time-outs and its bound on connections of one address.
 #include "TCPMIDITestSupport.h"
 #include "cEncryption.h"
 #include "cFileLocations.h"
@@ -89,6 +89,9 @@ private slots:
     void silentClientDroppedAfterTheLoginTimeOut();
     void stalledHandshakeDelaysNobody();
     void pairThatDoesNotMatchIsNotServed();
+    void loginFromTheAddressOfAHeldFlood();
+    void twentyLoginsFromOneAddressAtOnce();
+    void loginLongAfterTheHandshakeIsAnswered();
 
 private:
     void StartServer(bool tls, int handshakeMs = cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS,
@@ -104,6 +107,18 @@ private:
     bool ConnectOne(bool tls, int slot);
     // Connects over TLS and sends login in one write.
     sMIDIClient& LoginTLS(const QByteArray& login);
+    // Logs one client in while this thread holds the dispatch lock: the
+    // server thread then waits for the lock to make the client's manager,
+    // and takes what connects meanwhile in one wake once it is let go. The
+    // lock stays held by the locker given.
+    bool FreezeServer(std::unique_ptr<cSyscallPollLocker>& lock);
+    // A TLS client that stops after its handshake; marks when its first
+    // bytes (the hello) have been handed to the kernel.
+    sMIDIClient& SilentTLS();
+    bool HellosSent() const
+    {
+        return std::all_of(mHellos.begin(), mHellos.end(), [](char sent) { return sent != 0; });
+    }
     static QByteArray Login(int id, const QByteArray& password)
     {
         return QByteArray(1, char(id)) + password + QByteArray(1, '\0');
@@ -117,6 +132,8 @@ private:
     quint16 mPort = 0;
     int mBaseSubscribers = 0;
     std::vector<std::unique_ptr<sMIDIClient>> mClients;
+    // Per silent TLS client: its hello has been sent.
+    std::vector<char> mHellos;
 };
 
 void tst_TCPMIDI::initTestCase()
@@ -171,6 +188,7 @@ void tst_TCPMIDI::cleanupTestCase()
 void tst_TCPMIDI::cleanup()
 {
     mClients.clear();
+    mHellos.clear();
     StopServer();
     mLogger->Clear();
 }
@@ -230,6 +248,27 @@ sMIDIClient& tst_TCPMIDI::LoginTLS(const QByteArray& login)
     const bool encrypted = PumpUntil([&] { return client.mEncrypted || client.Closed(); });
     if (encrypted && client.mEncrypted)
         client.Write(login);
+    return client;
+}
+
+bool tst_TCPMIDI::FreezeServer(std::unique_ptr<cSyscallPollLocker>& lock)
+{
+    lock.reset(new cSyscallPollLocker());
+    // AuthOK is flushed just before the server makes the manager, with no
+    // return to its event loop between.
+    sMIDIClient& freezer = LoginTLS(MIDIBytes({0x00, 0x00}));
+    return PumpUntil([&] { return freezer.mReceived == "AuthOK" || freezer.Closed(); }) &&
+           freezer.mReceived == "AuthOK";
+}
+
+sMIDIClient& tst_TCPMIDI::SilentTLS()
+{
+    const size_t index = mHellos.size();
+    mHellos.push_back(0);
+    sMIDIClient& client = NewClient();
+    client.ConnectTLS(mPort);
+    QObject::connect(static_cast<QSslSocket*>(client.mSocket.get()), &QSslSocket::encryptedBytesWritten,
+                     [this, index] { mHellos[index] = 1; });
     return client;
 }
 
@@ -585,6 +624,96 @@ void tst_TCPMIDI::pairThatDoesNotMatchIsNotServed()
     server.start();
     QCOMPARE(server.WaitForListening(60000), quint16(0));
     QVERIFY(mLogger->Contains("TLS certificate and key not usable: Key refused: it does not belong to the certificate"));
+}
+
+// ---------------------------------------------------------------- pending bound
+
+void tst_TCPMIDI::loginFromTheAddressOfAHeldFlood()
+{
+    // Every client here is on 127.0.0.1: a site behind one NAT router, or a
+    // flood from the client's own address.
+    const int BOUND = cTCPMidiServer::PENDING_PER_ADDRESS;
+    StartServer(true);
+    // The flood holds every pending place with handshakes that then say
+    // nothing.
+    for (int i = 0; i < BOUND; ++i)
+        SilentTLS();
+    QVERIFY(PumpUntil([&] {
+        return std::all_of(mClients.begin(), mClients.end(), [](const auto& c) { return c->mEncrypted; });
+    }));
+    // One more login stops the server thread; the client and a second wave
+    // of the flood (one for each silent place but one left) connect and send
+    // their hellos meanwhile, the client first, and the server takes them
+    // all in one wake.
+    std::unique_ptr<cSyscallPollLocker> frozen;
+    QVERIFY(FreezeServer(frozen));
+    sMIDIClient& client = SilentTLS();
+    QVERIFY(PumpUntil([&] { return HellosSent(); }));
+    for (int i = 0; i < BOUND - 1; ++i)
+        SilentTLS();
+    QVERIFY(PumpUntil([&] { return HellosSent(); }));
+    frozen.reset();
+    // The wave displaces the flood's idle handshakes, not the client whose
+    // hello has arrived: it logs in at the first attempt.
+    QVERIFY(PumpUntil([&] { return client.mEncrypted || client.Closed(); }));
+    QVERIFY2(client.mEncrypted, "cut in its handshake");
+    client.Write(MIDIBytes({0x00, 0x00}));
+    QVERIFY(PumpUntil([&] { return client.mReceived.size() >= 6 || client.Closed(); }));
+    QCOMPARE(client.mReceived, QByteArray("AuthOK"));
+    QVERIFY(client.Connected());
+}
+
+void tst_TCPMIDI::twentyLoginsFromOneAddressAtOnce()
+{
+    // A site's clients after a restart of the unit: all connect together
+    // from one address, and the server accepts them in one wake.
+    const int N = cTCPMidiServer::NUMBER_OF_CONNECTIONS;
+    StartServer(true);
+    std::unique_ptr<cSyscallPollLocker> frozen;
+    QVERIFY(FreezeServer(frozen));
+    sMIDIClient* freezer = mClients.back().get();
+    for (int i = 0; i < N; ++i)
+        SilentTLS();
+    QVERIFY(PumpUntil([&] { return HellosSent(); }));
+    frozen.reset();
+    // The freezing client leaves its slot to the twenty.
+    freezer->mSocket->abort();
+    QVERIFY(PumpUntil([] { return !LiveManager(0); }));
+    auto site = [&](const std::function<bool(const sMIDIClient&)>& each) {
+        return std::all_of(mClients.begin() + 1, mClients.end(), [&](const auto& c) { return each(*c); });
+    };
+    QVERIFY(PumpUntil([&] { return site([](const sMIDIClient& c) { return c.mEncrypted || c.Closed(); }); }));
+    int cut = 0;
+    for (size_t i = 1; i < mClients.size(); ++i)
+        cut += mClients[i]->mEncrypted ? 0 : 1;
+    QCOMPARE(cut, 0);
+    for (size_t i = 1; i < mClients.size(); ++i)
+        mClients[i]->Write(MIDIBytes({0x00, 0x00}));
+    QVERIFY(PumpUntil([&] { return site([](const sMIDIClient& c) { return c.mReceived.size() >= 6 || c.Closed(); }); }));
+    for (size_t i = 1; i < mClients.size(); ++i)
+        QCOMPARE(mClients[i]->mReceived, QByteArray("AuthOK"));
+    QVERIFY(PumpUntil([&] { return MapSubscribers() == mBaseSubscribers + N; }));
+    QVERIFY(site([](const sMIDIClient& c) { return c.Connected(); }));
+}
+
+void tst_TCPMIDI::loginLongAfterTheHandshakeIsAnswered()
+{
+    // The server's login bound a tenth as long: a login 30 s after the
+    // handshake, typed by hand, comes after 3 s here. The handshake keeps
+    // its own bound, which a loaded machine must not reach.
+    constexpr int SCALE = 10;
+    StartServer(true, cTCPMidiServerThread::HANDSHAKE_TIMEOUT_MS, cTCPMidiServerThread::LOGIN_TIMEOUT_MS / SCALE);
+    sMIDIClient& client = NewClient();
+    client.ConnectTLS(mPort);
+    QVERIFY(PumpUntil([&] { return client.mEncrypted || client.Closed(); }));
+    QVERIFY(client.mEncrypted);
+    QElapsedTimer sinceHandshake;
+    sinceHandshake.start();
+    QVERIFY(PumpUntil([&] { return sinceHandshake.elapsed() >= 30000 / SCALE || client.Closed(); }));
+    QVERIFY2(client.Connected(), "closed before its login");
+    client.Write(MIDIBytes({0x00, 0x00}));
+    QVERIFY(PumpUntil([&] { return client.mReceived.size() >= 6 || client.Closed(); }));
+    QCOMPARE(client.mReceived, QByteArray("AuthOK"));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_TCPMIDI)

@@ -272,8 +272,8 @@ void tst_TCPMIDIFlood::connectionsThatNeverLogInAreBounded()
         QVERIFY(settled());
     QVERIFY2(DescriptorsOf(pid) <= baseDescriptors + DESCRIPTOR_SLACK,
              qPrintable(QString("%1 descriptors, %2 at start").arg(DescriptorsOf(pid)).arg(baseDescriptors)));
-    // Into the held flood: the unit's login deadline runs from accept, so
-    // what the client waits through is a short second wave, not the flood.
+    // Into the held flood: a client whose handshake is done and whose login
+    // is still to come waits through a short second wave of bare connects.
     sGoodLogin earlier;
     if (early) {
         earlier.mFrom = from;

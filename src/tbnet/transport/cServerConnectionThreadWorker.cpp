@@ -83,7 +83,17 @@ void cServerConnectionThreadWorker::RemoteUDPPortReceived(ushort UDPPort)
     const quint16 port = mUDPBasePort == 0 ? 0 : quint16(mUDPBasePort + mConnectionId);
     if (mHelloTimer)
         mHelloTimer->stop();
-    auto* udp = new cUDPConnection(mConnectionId, mSocket->peerAddress(), port);
+    // The datagrams leave from the address the peer connected to (the
+    // listening socket may be bound to any), which is where it takes them
+    // from. A mapped IPv6 form is bound as the IPv4 address it stands for.
+    QHostAddress local = mSocket->localAddress();
+    bool isIPv4 = false;
+    const quint32 local4 = local.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        local = QHostAddress(local4);
+    else if (local.isNull())
+        local = QHostAddress(QHostAddress::AnyIPv4);
+    auto* udp = new cUDPConnection(mConnectionId, mSocket->peerAddress(), port, local);
     InitUDPConnection(udp);
     udp->SetRemotePortNumber(UDPPort, GetRegisterForLostComms());
     if (cTCPConnection* tcp = TCP())

@@ -6,13 +6,13 @@
 #include "cRegistryRouter.h"
 
 cUDPConnection::cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress,
-                               quint16 localPort)
+                               quint16 localPort, const QHostAddress& localAddress)
     : mRemoteAddress(remoteAddress)
 {
     mConnectionId = connectionId;
-    if (!mSocket.bind(QHostAddress(QHostAddress::AnyIPv4), localPort)) {
+    if (!mSocket.bind(localAddress, localPort)) {
         TRACE_DIAG("UDP Bind on %d Failed. Trying to use ephemeral port", int(localPort));
-        if (!mSocket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        if (!mSocket.bind(localAddress, 0))
             TRACE_ERR("UDP Bind Failed.");
     }
     connect(&mSocket, &QUdpSocket::readyRead, this, &cUDPConnection::ReadPendingDatagrams);

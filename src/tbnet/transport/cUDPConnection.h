@@ -16,9 +16,13 @@ class cUDPConnection : public cConnectionBaseQt
 {
     Q_OBJECT
 public:
-    // Binds localPort (0: any free port); when that port is taken, any free
-    // port, with a trace. GetLocalPortNumber names the port really bound.
-    cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress, quint16 localPort);
+    // Binds localPort (0: any free port) on localAddress; when that port is
+    // taken, any free port, with a trace. GetLocalPortNumber names the port
+    // really bound. A peer takes datagrams only from the address it holds
+    // the TCP connection with: a server side binds that address, so that on
+    // a host of several addresses they do not leave from another one.
+    cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress, quint16 localPort,
+                   const QHostAddress& localAddress = QHostAddress(QHostAddress::AnyIPv4));
     ~cUDPConnection() override;
 
     // Dropped silently until the remote port is known and after closing.

@@ -23,7 +23,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -63,6 +65,43 @@ quint32 PeerAddress(qintptr descriptor)
 QByteArray AddressText(quint32 address)
 {
     return QHostAddress(address).toString().toLatin1();
+}
+
+// What has arrived from a pending socket's peer, as the kernel counts it:
+// whether any byte has (read by the socket or still waiting), and the ms
+// since the last did, or since the connection was made when none has.
+// Displacement order: nothing arrived first, then the longest idle.
+struct sArrival {
+    bool mAny = false;
+    quint32 mIdleMs = 0;
+    bool operator<(const sArrival& other) const // true: goes before other
+    {
+        if (mAny != other.mAny)
+            return !mAny;
+        return mIdleMs > other.mIdleMs;
+    }
+    bool operator==(const sArrival& other) const { return mAny == other.mAny && mIdleMs == other.mIdleMs; }
+};
+
+sArrival ArrivalOf(qintptr descriptor)
+{
+    sArrival arrival;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        // Unreadable: gone or going, it goes first.
+        arrival.mIdleMs = UINT32_MAX;
+        return arrival;
+    }
+    // A kernel older than the byte count fills less of the record: then
+    // only bytes still waiting to be read count.
+    int waiting = 0;
+    if (length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        arrival.mAny = info.tcpi_bytes_received > 0;
+    else
+        arrival.mAny = ::ioctl(int(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
+    arrival.mIdleMs = info.tcpi_last_data_recv;
+    return arrival;
 }
 } // namespace
 
@@ -246,9 +285,12 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
     ++mPendingPerAddress[address];
     ++mPendingInAll;
     socket->installEventFilter(this);
-    const int loginTimer = socket->startTimer(mLoginTimeoutMs, Qt::CoarseTimer);
-    socket->setObjectName(QStringLiteral("Socket_%1_%2").arg(socketDescriptor).arg(loginTimer));
-    socket->setProperty(LOGIN_TIMER, loginTimer);
+    // The handshake runs on this thread's event loop; a client that stalls
+    // it is closed by its own timer and holds up nobody else. The login's
+    // timer starts when the handshake is done.
+    const int handshakeTimer = socket->startTimer(mHandshakeTimeoutMs, Qt::CoarseTimer);
+    socket->setObjectName(QStringLiteral("Socket_%1_%2").arg(socketDescriptor).arg(handshakeTimer));
+    socket->setProperty(HANDSHAKE_TIMER, handshakeTimer);
 
     connect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
     connect(socket, &QSslSocket::encrypted, this, &cTCPMidiServer::NewSslSocketConnection);
@@ -256,8 +298,6 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
             &cTCPMidiServer::SslSocketErrors);
     connect(socket, &QAbstractSocket::disconnected, this, &cTCPMidiServer::SslSocketDisconnected);
     connect(socket, &QObject::destroyed, this, &cTCPMidiServer::SslSocketDestroyed, Qt::DirectConnection);
-    // In server mode the socket writes only in answer to the client's hello.
-    connect(socket, &QSslSocket::encryptedBytesWritten, this, &cTCPMidiServer::SslSocketAnswered);
 
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         TRACE_ERR("Failed set socket descriptor");
@@ -265,9 +305,6 @@ void cTCPMidiServer::IncomingTLSConnection(qintptr socketDescriptor)
         return;
     }
     socket->setSslConfiguration(mSSLConfiguration);
-    // The handshake runs on this thread's event loop; a client that stalls
-    // it is closed by its own timer and holds up nobody else.
-    socket->setProperty(HANDSHAKE_TIMER, socket->startTimer(mHandshakeTimeoutMs, Qt::CoarseTimer));
     socket->startServerEncryption();
 }
 
@@ -287,7 +324,8 @@ bool cTCPMidiServer::eventFilter(QObject* object, QEvent* event)
             DropSocket(socket);
         return true;
     }
-    if (id == socket->property(LOGIN_TIMER).toInt()) {
+    const QVariant login = socket->property(LOGIN_TIMER);
+    if (login.isValid() && id == login.toInt()) {
         DropSocket(socket);
         return true;
     }
@@ -350,7 +388,6 @@ void cTCPMidiServer::SSLHandShake()
         return;
     KillSocketTimers(socket);
     disconnect(socket, &QIODevice::readyRead, this, &cTCPMidiServer::SSLHandShake);
-    disconnect(socket, &QSslSocket::encryptedBytesWritten, this, &cTCPMidiServer::SslSocketAnswered);
     // Its login is decided here, whichever way.
     LeavePending(socket);
 
@@ -401,15 +438,17 @@ void cTCPMidiServer::SSLHandShake()
 
 void cTCPMidiServer::NewSslSocketConnection()
 {
-    // Encrypted: the handshake time-out no longer applies; the login
-    // time-out (from acceptance) still runs.
+    // Encrypted: the handshake time-out no longer applies; the login's
+    // runs from now.
     auto* socket = qobject_cast<QSslSocket*>(sender());
-    if (!socket)
+    if (!socket || !mPending.contains(socket))
         return;
     const QVariant handshake = socket->property(HANDSHAKE_TIMER);
     if (handshake.isValid())
         socket->killTimer(handshake.toInt());
     socket->setProperty(HANDSHAKE_TIMER, QVariant());
+    if (!socket->property(LOGIN_TIMER).isValid())
+        socket->setProperty(LOGIN_TIMER, socket->startTimer(mLoginTimeoutMs, Qt::CoarseTimer));
 }
 
 void cTCPMidiServer::SslSocketErrors(const QList<QSslError>&)
@@ -432,13 +471,6 @@ void cTCPMidiServer::SslSocketDestroyed(QObject* socket)
     LeavePending(socket);
 }
 
-void cTCPMidiServer::SslSocketAnswered()
-{
-    const auto entry = mPending.find(sender());
-    if (entry != mPending.end())
-        entry->mHeard = true;
-}
-
 QSslSocket* cTCPMidiServer::PendingToDisplace(quint32 address) const
 {
     // At the address's own bound it holds the most places itself; at the
@@ -447,24 +479,27 @@ QSslSocket* cTCPMidiServer::PendingToDisplace(quint32 address) const
     int most = own;
     for (const int count : mPendingPerAddress)
         most = std::max(most, count);
-    QObject* oldest = nullptr;
-    sPendingSocket chosen;
+    QObject* chosen = nullptr;
+    sArrival chosenArrival;
+    quint64 chosenOrder = 0;
     for (auto entry = mPending.cbegin(); entry != mPending.cend(); ++entry) {
         const sPendingSocket& pending = entry.value();
         const bool candidate = own == most ? pending.mAddress == address
                                            : mPendingPerAddress.value(pending.mAddress) == most;
         if (!candidate)
             continue;
-        // Those that have sent nothing first (false before true), then the
-        // oldest.
-        if (!oldest || std::make_pair(pending.mHeard, pending.mOrder) < std::make_pair(chosen.mHeard, chosen.mOrder)) {
-            oldest = entry.key();
-            chosen = pending;
+        // Asked now, not when the socket last ran: those accepted in this
+        // wake have not been read yet.
+        const sArrival arrival = ArrivalOf(static_cast<const QSslSocket*>(entry.key())->socketDescriptor());
+        if (!chosen || arrival < chosenArrival || (arrival == chosenArrival && pending.mOrder < chosenOrder)) {
+            chosen = entry.key();
+            chosenArrival = arrival;
+            chosenOrder = pending.mOrder;
         }
     }
     // Every key is a live QSslSocket made in IncomingTLSConnection: a
     // socket leaves this set when it is dropped or destroyed.
-    return static_cast<QSslSocket*>(oldest);
+    return static_cast<QSslSocket*>(chosen);
 }
 
 void cTCPMidiServer::LeavePending(QObject* socket)

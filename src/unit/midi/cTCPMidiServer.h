@@ -14,21 +14,27 @@
 //
 // Time-outs run per socket on this (the server's) thread, so a client that
 // stalls its handshake holds up nobody else: the handshake must finish
-// within the handshake time-out, the login within the login time-out from
-// acceptance.
+// within the handshake time-out from acceptance, and the login then follows
+// within the login time-out from the handshake's end (a login typed by hand
+// takes its time; the handshake is the client's own machinery).
 //
 // Until its login is decided a TLS connection is pending, and pending
 // connections are bounded: PENDING_PER_ADDRESS from one peer address and
 // PENDING_IN_ALL together. A new connection at either bound is taken, and
 // an older pending one is closed in its place: at the address's own bound
 // one of that address, at the bound in all one of the address that holds
-// the most places. Of those, the oldest that has sent nothing yet goes
-// first (a real client sends its hello the moment it connects), else the
-// oldest. A flood from one address thus only displaces its own idle
-// sockets, and a real client behind the same address (loopback, a NAT
-// router), whose handshake and login take milliseconds, still gets in.
-// The 20 slots count only logged-in clients. Plain mode has no pending
-// state: a connection takes a slot at accept or is closed at once.
+// the most places. What a socket has sent is judged by what has arrived
+// from it in the kernel (read or not: connections accepted in one wake are
+// not read before the next), never by what this server has answered. Of
+// the candidates, one from which nothing has arrived goes first, the one
+// idle longest since accept; else the one idle longest since the last bytes
+// arrived from it (a handshake done and then silent goes before one under
+// way); on a tie the oldest. A flood from one address thus only displaces
+// its own idle sockets, and a real client behind the same address (a NAT
+// router), whose hello comes at once and whose handshake and login keep
+// bytes arriving, still gets in. The 20 slots count only logged-in clients.
+// Plain mode has no pending state: a connection takes a slot at accept or
+// is closed at once.
 //
 // The server accepts for itself (QTcpServer polls again at once after an
 // accept that failed for lack of descriptors, for as long as they stay
@@ -67,12 +73,12 @@ class cTCPMidiServer : public QTcpServer
 public:
     static constexpr int NUMBER_OF_CONNECTIONS = 20;
     static constexpr UBYTE MAX_USER_ID = 31;
-    // A client's handshake and login take milliseconds, so even all 20
-    // clients of a site reconnecting at once after a restart hold only a
-    // few pending places at a time; a site puts at most a handful of
-    // control surfaces behind one address (a NAT router included). Each
-    // pending TLS socket holds about 80 KB: the whole bound is a few MB.
-    static constexpr int PENDING_PER_ADDRESS = 16;
+    // All 20 clients of a site behind one address (a NAT router) may
+    // reconnect at once after a restart, and are accepted in one wake
+    // before any is read: the bound of one address takes them all, with a
+    // few to spare for those that retry. Each pending TLS socket holds
+    // about 80 KB: the whole bound is a few MB.
+    static constexpr int PENDING_PER_ADDRESS = NUMBER_OF_CONNECTIONS + 4;
     static constexpr int PENDING_IN_ALL = 64;
     static constexpr int ACCEPT_PAUSE_MS = 100;
     // Connections taken per read notification, so that a steady stream of
@@ -119,8 +125,6 @@ private Q_SLOTS:
     void SslSocketErrors(const QList<QSslError>& errors);
     void SslSocketDisconnected();
     void SslSocketDestroyed(QObject* socket);
-    // The server wrote handshake bytes: the client has sent its hello.
-    void SslSocketAnswered();
     // Accepts what waits, on the listening socket's read notification.
     void AcceptPending();
     void TrimHeap();
@@ -146,7 +150,6 @@ private:
     struct sPendingSocket {
         quint32 mAddress = 0; // the peer's IPv4 address, host order
         quint64 mOrder = 0;   // accept order, oldest lowest
-        bool mHeard = false;  // the client has sent handshake bytes
     };
     // Pending TLS sockets; the count per address. Server thread only.
     QHash<QObject*, sPendingSocket> mPending;

@@ -34,11 +34,13 @@ class cTCPMidiServerThread : public QThread
 public:
     static constexpr quint16 PLAIN_PORT = 51325;
     static constexpr quint16 TLS_PORT = 51327;
-    // Both from acceptance. A client on the LAN finishes its handshake and
-    // sends its login within milliseconds; these leave a slow link ample
-    // time while keeping short what a silent connection holds.
+    // The handshake from acceptance: a client's own machinery finishes it
+    // within milliseconds on the LAN, and this leaves a slow link ample time
+    // while keeping short what a stalled connection holds. The login from
+    // the handshake's end: it may be typed by hand. Silent connections are
+    // bounded in number meanwhile (cTCPMidiServer).
     static constexpr int HANDSHAKE_TIMEOUT_MS = 10000;
-    static constexpr int LOGIN_TIMEOUT_MS = 10000;
+    static constexpr int LOGIN_TIMEOUT_MS = 90000;
     // A few MB: seconds of a full MIDI stream from every other connection,
     // far more than a reading client ever falls behind.
     static constexpr qint64 MAX_PENDING_SEND_BYTES = 4 * 1024 * 1024;
