@@ -21,6 +21,9 @@ Item {
     readonly property string plainDark: "#3c3c3c"
     readonly property string stripBoxBorder: "#6c6c6c"
     readonly property string muteRed: "#b80000"
+    // A choice the user made and has not yet applied: dark text reads on
+    // it and it reads on the dark ground (11:1 either way).
+    readonly property string pendingAmber: "#ffb000"
     // The lit microphone pad: dark text reads on it (5.6:1).
     readonly property string padGreen: "#009a00"
     readonly property string selectedTextBackground: "#466e6e"

@@ -426,6 +426,43 @@ Item {
         border.width: 1
     }
 
+    // Columns past the right edge, or rows past the bottom, are told by a
+    // fade with an arrow along that edge: the grid goes on when panned.
+    readonly property bool moreToRight: columnLeft(numberOfColumns) > gridArea.width + 0.5
+    readonly property bool moreBelow: rowTop(numberOfRows) > gridArea.height + 0.5
+    component EdgeMark: Rectangle {
+        property bool across: false
+        gradient: Gradient {
+            orientation: across ? Gradient.Vertical : Gradient.Horizontal
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 0.6; color: "#c0000000" }
+            GradientStop { position: 1; color: "#f0000000" }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: parent.across ? "\u25BC" : "\u25B6"
+            color: TamarindEnums.plainBright
+            font.pixelSize: 16
+        }
+    }
+    EdgeMark {
+        objectName: "moreToRightMark"
+        visible: gridControl.moreToRight
+        x: gridControl.width - width - 1
+        y: gridControl._titleHeight + 1
+        width: 26
+        height: gridControl.height - y - 1
+    }
+    EdgeMark {
+        objectName: "moreBelowMark"
+        across: true
+        visible: gridControl.moreBelow
+        x: gridControl._titleWidth + 1
+        y: gridControl.height - height - 1
+        width: gridControl.width - x - 1
+        height: 26
+    }
+
     // Corner between the strips: resets the origin.
     Rectangle {
         id: corner

@@ -296,6 +296,10 @@ Item {
             columnX: page.columnX
             columnWidths: page.columnWidths
             onExitRequested: page.leaveSelected()
+            onColumnClicked: {
+                page.selectedTab = column
+                page.monitorSelected()
+            }
             onOpenLibraryRequested: page.openLibraryRequested(whichInput, whichZone, whichXOver, libraryTypeA, libraryTypeB)
         }
     }

@@ -22,6 +22,8 @@ Item {
     property alias gridSelection: ownSelection
 
     signal exitRequested()
+    // A click on another cell of the strip: that column's editor is asked for.
+    signal columnClicked(int column)
     signal openLibraryRequested(int whichInput, int whichZone, int whichXOver, int libraryTypeA, int libraryTypeB)
 
     // The copy and reset modes of the processing editors.
@@ -101,6 +103,20 @@ Item {
         columnX: form.columnX
         columnWidths: form.columnWidths
         selectedColumn: form.selectedTab
+    }
+    // The strip only draws; its cells are picked here, as in the list.
+    MouseArea {
+        objectName: "selectedStripMouse"
+        anchors.fill: selectedStrip
+        onClicked: {
+            for (var i = 0; i < form.columnX.length && i < form.columnWidths.length; ++i) {
+                if (mouse.x >= form.columnX[i] && mouse.x < form.columnX[i] + form.columnWidths[i]) {
+                    if (i !== form.selectedTab)
+                        form.columnClicked(i)
+                    return
+                }
+            }
+        }
     }
 
     Loader {

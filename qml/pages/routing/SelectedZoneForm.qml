@@ -35,6 +35,8 @@ Item {
     readonly property alias editor: editorLoader.item
     readonly property alias toolset: toolColumn
     signal exitToList()
+    // A click on another cell of the strip: that column's editor is asked for.
+    signal tabClicked(int tab)
 
     readonly property var manager: (typeof systemManager !== "undefined" && systemManager) ? systemManager : null
     readonly property var zone: selectedZoneChannel
@@ -131,6 +133,20 @@ Item {
         stripChannel: form.zone
         itemXArray: form.itemXArray
         hoveredTab: form.tabIndex
+    }
+    // The strip only draws; its cells are picked here, as in the list.
+    MouseArea {
+        objectName: "selectedZoneStripMouse"
+        anchors.fill: strip
+        onClicked: {
+            for (var i = 0; i < strip.columnCount; ++i) {
+                if (mouse.x >= form.itemXArray[i] && mouse.x < form.itemXArray[i] + strip.itemWidthArray[i]) {
+                    if (i !== form.tabIndex)
+                        form.tabClicked(i)
+                    return
+                }
+            }
+        }
     }
 
     Item {

@@ -299,6 +299,7 @@ Item {
         tabIndex: page.selectedTab
         gridSelection: page.gridSelection
         onExitToList: page.backToList()
+        onTabClicked: page.selectTab(tab)
     }
 
     // Back, up, down and the scroll bar.

@@ -123,16 +123,17 @@ Item {
 
     // ------------------------------------------------------ input stereos
     // Another client's pairing change leaves the dialog open: pairs the user
-    // has not touched follow the unit, the user's own stay as chosen, a line
-    // says what happened, and OK sends only the user's pairs over the unit's
-    // present pairing.
+    // has not touched follow the unit, the user's own stay as chosen (drawn
+    // apart from the unit's while they differ from it), a line says what
+    // happened, and OK sends only the user's pairs over the unit's present
+    // pairing.
     TamarindPopup {
         id: inputStereos
         objectName: "inputStereosPopup"
         parent: Overlay.overlay
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
-        width: 600; height: 340
+        width: 600; height: 360
         modal: true
         keepOpenOnStructureChange: true
         background: Rectangle { color: TamarindEnums.background; border.color: TamarindEnums.tintMid; radius: 3 }
@@ -142,8 +143,11 @@ Item {
         property var chosen: []
         property bool changedElsewhere: false
         function showPairs() {
-            for (var i = 0; i < pairRepeater.count; ++i)
-                pairRepeater.itemAt(i).ownValue = chosen[i] !== undefined ? chosen[i] : !!values[i]
+            for (var i = 0; i < pairRepeater.count; ++i) {
+                var button = pairRepeater.itemAt(i)
+                button.ownValue = chosen[i] !== undefined ? chosen[i] : !!values[i]
+                button.pending = chosen[i] !== undefined && chosen[i] !== !!values[i]
+            }
         }
         function pairingChanged() {
             var now = systemManager.inputsStereoConfig()
@@ -168,27 +172,35 @@ Item {
                     inputStereos.pairingChanged()
             }
         }
+        // Every row has a fixed size, so that nothing moves under the
+        // pointer when the line below the grid fills: a positioner gives no
+        // room to an item of no width, as an empty text without one is.
         Column {
             anchors.centerIn: parent
+            width: pairGrid.width
             spacing: 12
             Text { text: "Set Stereo Pairs for Inputs"; color: "white"; font.pixelSize: 18 }
             Grid {
+                id: pairGrid
                 columns: 8
                 spacing: 6
                 Repeater {
                     id: pairRepeater
                     model: 32
-                    TamarindToggleButton {
+                    PairChoiceButton {
                         objectName: "stereoPair" + index
-                        width: 60; height: 35
                         text: (2 * index + 1) + "/" + (2 * index + 2)
-                        onToggled: inputStereos.chosen[index] = value
+                        onToggled: {
+                            inputStereos.chosen[index] = value
+                            inputStereos.showPairs()
+                        }
                     }
                 }
             }
-            // Its room is kept while empty: nothing moves under the pointer.
+            PairLegend { height: 18 }
             Text {
                 objectName: "changedElsewhereText"
+                width: parent.width
                 height: 20
                 text: inputStereos.changedElsewhere ? "Another user changed the input pairs; your changes are kept." : ""
                 color: "yellow"; font.pixelSize: 15

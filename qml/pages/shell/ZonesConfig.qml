@@ -8,9 +8,11 @@ import "qrc:/UtilMethods.js" as UtilMethods
 // applied.
 //
 // Another client's change of the layout leaves the pop-up open: what the
-// user has not touched follows the unit, what the user chose stays, a line
-// says what happened, and OK applies the user's choices over the unit's
-// present layout.
+// user has not touched follows the unit, what the user chose stays (drawn
+// apart from the unit's layout while it differs from it), a line says what
+// happened, and OK applies the user's choices over the unit's present
+// layout. A ways choice on a zone that is now a pair's right half cannot
+// apply (a pair takes its left zone's ways): a line says so.
 TamarindPopup {
     id: popup
     objectName: "zonesConfig"
@@ -43,6 +45,21 @@ TamarindPopup {
     // the opening.
     property var seen: null
     property bool changedElsewhere: false
+    // Zones whose ways the user chose and that are now right halves.
+    property var droppedWays: []
+    readonly property string droppedWaysText: {
+        var n = droppedWays.length
+        if (n === 0)
+            return ""
+        if (n === 1) {
+            var z = droppedWays[0]
+            return "Your crossover choice for zone " + (z + 1) + " no longer applies: zones " + z + "/" + (z + 1)
+                   + " are now a pair."
+        }
+        var names = droppedWays.map(function(zone) { return String(zone + 1) })
+        return "Your crossover choices for zones " + names.slice(0, n - 1).join(", ") + " and " + names[n - 1]
+               + " no longer apply: each is now the right half of a pair."
+    }
 
     function deriveHalves() {
         var left = [], right = []
@@ -67,6 +84,12 @@ TamarindPopup {
             w.push(combo === 0 ? 0 : combo + 1)
         }
         ways = w
+        var dropped = []
+        for (z = 0; z < 64; ++z)
+            if (isRight[z] && chosenWays[z] !== undefined)
+                dropped.push(z)
+        droppedWays = dropped
+        markPending()
         var unused = 64 - numberOfZones
         for (z = 0; z < 64; ++z) {
             var counted = isRight[z] ? z - 1 < numberOfZones : z < numberOfZones
@@ -75,6 +98,17 @@ TamarindPopup {
         }
         unusedOutputs = unused
         mayApply = unused >= 0
+    }
+    // The user's choices that differ from the unit's layout are drawn apart.
+    function markPending() {
+        var unitPairs = seen ? seen.pairs : []
+        var unitWays = seen ? seen.ways : []
+        for (var k = 0; k < pairRepeater.count; ++k)
+            pairRepeater.itemAt(k).pending = chosenPairs[k] !== undefined && chosenPairs[k] !== !!unitPairs[k]
+        for (var z = 0; z < wayRepeater.count; ++z) {
+            var n = unitWays[z] || 0
+            wayRepeater.itemAt(z).pending = chosenWays[z] !== undefined && chosenWays[z] !== (n === 0 ? 0 : n - 1)
+        }
     }
     // The unit's layout with the user's choices over it.
     function showLayout() {
@@ -125,19 +159,26 @@ TamarindPopup {
         anchors.fill: parent
         anchors.margins: 16
         spacing: 10
+        // The lines that fill on another user's change sit beside fixed
+        // rows, in room kept for them: nothing moves under the pointer.
         Row {
             spacing: 24
             Text { id: zonesTitle; text: "Zones Configuration"; color: "white"; font.pixelSize: 20 }
             Text {
                 objectName: "changedElsewhereText"
                 anchors.baseline: zonesTitle.baseline
-                text: popup.changedElsewhere ? "Another user changed the zone configuration; your changes are kept." : ""
+                text: !popup.changedElsewhere ? ""
+                      : popup.droppedWays.length > 0
+                        ? "Another user changed the zone configuration; your other changes are kept."
+                        : "Another user changed the zone configuration; your changes are kept."
                 color: "yellow"; font.pixelSize: 15
             }
         }
         Row {
+            id: zonesRow
             spacing: 10
-            Text { text: "Number of Zones: "; color: "white"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+            height: 36
+            Text { id: zonesLabel; text: "Number of Zones: "; color: "white"; font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
             TamarindButton {
                 id: zonesButton
                 objectName: "numberOfZonesButton"
@@ -153,12 +194,37 @@ TamarindPopup {
                                popup.gridSelection.openSelection(systemManager.createGenericNumberedGridSelection(
                                    zonesButton, "Select number of zones", 0, 12, 64, 8, popup.numberOfZones, true))
             }
+            // Two lines at most, beside the button's height; its width is
+            // fixed, as a positioner skips an item of no width.
+            Text {
+                objectName: "droppedChoicesText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, popup.availableWidth - 32 - zonesLabel.width - zonesButton.width - 3 * zonesRow.spacing - 14)
+                leftPadding: 14
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                text: popup.droppedWaysText
+                color: "yellow"; font.pixelSize: 14
+            }
         }
-        Text {
-            objectName: "unusedText"
-            text: "Unused processing outputs available:  " + popup.unusedOutputs
-            color: popup.unusedOutputs < 0 ? "red" : "white"
-            font.pixelSize: 16
+        Item {
+            width: parent.width
+            height: unusedText.height
+            Text {
+                id: unusedText
+                objectName: "unusedText"
+                text: "Unused processing outputs available:  " + popup.unusedOutputs
+                color: popup.unusedOutputs < 0 ? "red" : "white"
+                font.pixelSize: 16
+            }
+            PairLegend {
+                waysLook: zoneTabs.currentIndex === 1
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
         TamarindTabBar {
             id: zoneTabs
@@ -178,9 +244,8 @@ TamarindPopup {
                 Repeater {
                     id: pairRepeater
                     model: 32
-                    TamarindToggleButton {
+                    PairChoiceButton {
                         objectName: "zonePair" + index
-                        width: 60; height: 35
                         visible: 2 * index < popup.numberOfZones
                         text: (2 * index + 1) + "/" + (2 * index + 2)
                         onToggled: {
@@ -202,6 +267,7 @@ TamarindPopup {
                         model: 64
                         Row {
                             property alias comboIndex: wayCombo.currentIndex
+                            property bool pending: false
                             visible: index < popup.numberOfZones && !popup.isRight[index]
                             spacing: 2
                             Text {
@@ -217,6 +283,18 @@ TamarindPopup {
                                 width: 50; height: 30
                                 model: ["0", "2", "3", "4"]
                                 currentIndex: 0
+                                // The user's choice, unlike the unit's, in
+                                // the pending pairs' amber.
+                                Rectangle {
+                                    objectName: "pendingMark"
+                                    visible: wayCombo.parent.pending
+                                    anchors.fill: parent
+                                    anchors.margins: -2
+                                    color: "transparent"
+                                    radius: 2
+                                    border.color: TamarindEnums.pendingAmber
+                                    border.width: 2
+                                }
                                 onActivated: {
                                     popup.chosenWays[index] = currentIndex
                                     popup.validate()

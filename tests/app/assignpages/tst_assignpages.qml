@@ -185,6 +185,43 @@ Item {
             tryVerify(function() { return !backend.valueAt(0, 1) }, 60000)
         }
 
+        // A grid cut at its right or bottom edge shows that it goes on
+        // there; panned to its end, or zoomed out to the whole, it does not.
+        function test_2c_cutGridShowsItGoesOn_data() {
+            return [
+                {tag: "32 control groups", groupMode: true, choice: "inputsChoice", right: true},
+                {tag: "8 zones", groupMode: false, choice: "inputZoneChoice", right: false},
+            ]
+        }
+        function test_2c_cutGridShowsItGoesOn(data) {
+            var grid = findChild(assigns, "assignGridControl")
+            var right = findChild(grid, "moreToRightMark")
+            var below = findChild(grid, "moreBelowMark")
+            assigns.groupMode = data.groupMode
+            show(assigns)
+            click(findChild(assigns, data.choice))
+            grid.resetOrigin()
+            grid.gridScale = 1
+            waitForRendering(root)
+            compare(right.visible, data.right)
+            verify(below.visible)
+            // The marks lie along the grid's edges, inside it.
+            var corner = grid.mapToItem(root, grid.width, grid.height)
+            var mark = right.mapToItem(root, right.width, 0)
+            compare(mark.x, corner.x - 1)
+            mark = below.mapToItem(root, 0, below.height)
+            compare(mark.y, corner.y - 1)
+
+            grid.unscaledOffsetX = grid.maxOffsetX()
+            grid.unscaledOffsetY = grid.maxOffsetY()
+            tryVerify(function() { return !right.visible && !below.visible }, 60000)
+            grid.resetOrigin()
+            tryVerify(function() { return right.visible === data.right && below.visible }, 60000)
+            grid.gridScale = grid.minZoom
+            tryVerify(function() { return !right.visible && !below.visible }, 60000)
+            grid.gridScale = 1
+        }
+
         function test_3_groupStrips() {
             show(groupsForm)
             var strips = findChild(groupsForm, "groupStrips")

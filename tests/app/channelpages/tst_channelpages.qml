@@ -293,6 +293,27 @@ Item {
             configureZones(zones, [], {})
         }
 
+        // In a zone's view a click on another cell of its strip opens that
+        // column's editor; a click on the current one keeps it.
+        function test_2b_selectedZoneStripCellsOpenTheirEditors_data() {
+            return [
+                {tag: "PEQ to compressor", from: 5, to: 7, editor: "zoneCompressorForm"},
+                {tag: "compressor to GEQ", from: 7, to: 6, editor: "zoneGeqForm"},
+                {tag: "PEQ, its own cell", from: 5, to: 5, editor: "zonePeqForm"},
+            ]
+        }
+        function test_2b_selectedZoneStripCellsOpenTheirEditors(data) {
+            showZone(1, data.from)
+            var strip = findChild(zonesPage, "selectedZoneStrip")
+            click(findChild(strip, "zoneBox" + data.to))
+            compare(zonesPage.selectedChannel, systemManager.zoneChannelBackend(1))
+            compare(zonesPage.selectedTab, data.to)
+            var loader = findChild(zonesPage, "zoneEditorLoader")
+            tryVerify(function() { return loader.item && findChild(loader.item, data.editor) !== null
+                                   || loader.item && loader.item.objectName === data.editor }, 60000)
+            zonesPage.backToList()
+        }
+
         function test_3_zoneOutputs() {
             var page = showZone(0, 12)
             tryVerify(function() { return page.outputs.length === 1 }, 60000)

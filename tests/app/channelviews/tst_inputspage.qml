@@ -159,6 +159,29 @@ Item {
             compare(page.selectedChannel, null)
         }
 
+        // In a channel's view a click on another cell of its strip opens
+        // that column's editor; a click on the current one keeps it.
+        function test_01b_selectedStripCellsOpenTheirEditors_data() {
+            return [
+                {tag: "PEQ to gate", from: 4, to: 2, editor: "gateEditor"},
+                {tag: "gate to level", from: 2, to: 9, editor: "levelEditor"},
+                {tag: "delay, its own cell", from: 7, to: 7, editor: "delayEditor"},
+            ]
+        }
+        function test_01b_selectedStripCellsOpenTheirEditors(data) {
+            select(3, data.from)
+            var strip = findChild(page.selectedForm, "selectedStrip")
+            tryVerify(function() { return strip.visible && strip.channel === backend(3) }, 60000)
+            click(findChild(strip, cellNames[data.to]))
+            compare(page.selectedChannel, backend(3))
+            compare(page.selectedTab, data.to)
+            var loader = page.selectedForm.editorLoader
+            tryVerify(function() { return loader.item && (loader.item.objectName === data.editor
+                                                          || editor(data.editor) !== null) }, 60000)
+            compare(channelSupport.monitorPoint()[0], page.columns[data.to].point)
+            leave()
+        }
+
         function test_02_levelFader() {
             select(3, 9)
             var fader = findChild(editor("levelEditor"), "levelFader")

@@ -95,6 +95,15 @@ Item {
             verify(shellProbe.grabToFile(window.contentItem, name))
         }
 
+        function at(item) { var p = item.mapToItem(null, 0, 0); return [p.x, p.y] }
+        // The user's pending pair is told apart from the pairs the unit holds
+        // (another user's included): its own look, and a mark.
+        function verifyPending(button, pending) {
+            compare(button.pending, pending)
+            compare(findChild(button, "pendingMark").visible, pending)
+            compare(String(button.mainColour), pending ? "#ffb000" : "#5ad2d2")
+        }
+
         function test_inputStereos_data() {
             return [
                 {tag: "a peer pairs 1/2 once", writes: 1},
@@ -111,6 +120,10 @@ Item {
             mouseClick(mine)
             verify(mine.value)
             verify(!peers.value)
+            verifyPending(mine, true)
+            verifyPending(peers, false)
+            var gridBefore = at(peers)
+            var okBefore = at(findChild(popup.contentItem, "okButton"))
 
             verify(shellProbe.peerWriteInputPair(0, true, data.writes))
             tryVerify(function() { return shellProbe.unitInputPair(0) && shellProbe.mixerConfigurationTold()
@@ -125,6 +138,13 @@ Item {
             var notice = findChild(popup.contentItem, "changedElsewhereText")
             verify(notice)
             compare(notice.text, "Another user changed the input pairs; your changes are kept.")
+            verifyPending(mine, true)
+            verifyPending(peers, false)
+            // The line's room was kept: nothing moved under the pointer
+            // (positioners lay out before the next frame).
+            waitForRendering(popup.contentItem)
+            compare(at(peers), gridBefore)
+            compare(at(findChild(popup.contentItem, "okButton")), okBefore)
             if (data.writes > 1) {
                 grabAt(1024, 768, "pairDialogs_inputStereos_1024x768")
                 grabAt(900, 750, "pairDialogs_inputStereos_900x750")
@@ -154,6 +174,11 @@ Item {
             mouseClick(mine)
             verify(mine.value)
             verify(!peers.value)
+            verifyPending(mine, true)
+            verifyPending(peers, false)
+            var okCancel = findChild(popup.contentItem, "zonesOKCancel")
+            var gridBefore = at(peers)
+            var okBefore = at(findChild(okCancel, "okButton"))
 
             verify(shellProbe.peerWriteZonePair(0, true, data.writes))
             tryVerify(function() { return shellProbe.unitZonePair(0) && shellProbe.mixerConfigurationTold()
@@ -166,6 +191,11 @@ Item {
             var notice = findChild(popup.contentItem, "changedElsewhereText")
             verify(notice)
             compare(notice.text, "Another user changed the zone configuration; your changes are kept.")
+            verifyPending(mine, true)
+            verifyPending(peers, false)
+            waitForRendering(popup.contentItem)
+            compare(at(peers), gridBefore)
+            compare(at(findChild(okCancel, "okButton")), okBefore)
             if (data.writes > 1) {
                 grabAt(1024, 768, "pairDialogs_zones_1024x768")
                 grabAt(900, 750, "pairDialogs_zones_900x750")
@@ -180,6 +210,46 @@ Item {
             tryVerify(function() { return shellProbe.unitZonePair(1) }, 60000)
             tryVerify(function() { return systemManager.zonesStereoConfig()[1] && !systemManager.isBusy }, 60000)
             verify(shellProbe.unitZonePair(0))
+        }
+
+        // A crossover choice on zone 2 that another user's pairing of 1/2
+        // makes a right half cannot apply (a pair takes its left zone's
+        // ways): the dialog says so, and no longer says all is kept.
+        function test_zonesDroppedWaysSaid() {
+            verify(systemManager.numberOfZones >= 4)
+            var popup = openDialog("zonesButton", "zonesConfig")
+            findChild(popup.contentItem, "zoneTabs").currentIndex = 1
+            var combo = findChild(popup.contentItem, "wayCombo1")
+            tryVerify(function() { return combo.visible }, 60000)
+            // The ways grid lays out on the next frame.
+            waitForRendering(popup.contentItem)
+            mouseClick(combo)
+            tryVerify(function() { return combo.comboPopup && combo.comboPopup.opened }, 60000)
+            mouseClick(findChild(combo.comboPopup.contentItem, "comboCell1"))
+            tryVerify(function() { return !combo.comboPopup.visible }, 60000)
+            compare(combo.currentIndex, 1)
+            verify(combo.parent.pending)
+            verify(findChild(combo, "pendingMark").visible)
+            grabAt(1024, 768, "pairDialogs_zoneWaysPending_1024x768")
+            var dropped = findChild(popup.contentItem, "droppedChoicesText")
+            compare(dropped.text, "")
+            var okCancel = findChild(popup.contentItem, "zonesOKCancel")
+            var okBefore = at(findChild(okCancel, "okButton"))
+            var waysBefore = at(findChild(popup.contentItem, "wayCombo0"))
+
+            verify(shellProbe.peerWriteZonePair(0, true, 1))
+            tryVerify(function() { return shellProbe.unitZonePair(0) && shellProbe.mixerConfigurationTold()
+                                   && test.zoneTellings > 0 }, 60000)
+            tryCompare(dropped, "text", "Your crossover choice for zone 2 no longer applies: zones 1/2 are now a pair.",
+                       60000)
+            compare(findChild(popup.contentItem, "changedElsewhereText").text,
+                    "Another user changed the zone configuration; your other changes are kept.")
+            verify(!combo.visible)
+            waitForRendering(popup.contentItem)
+            compare(at(findChild(okCancel, "okButton")), okBefore)
+            compare(at(findChild(popup.contentItem, "wayCombo0")), waysBefore)
+            grabAt(1024, 768, "pairDialogs_zoneWaysDropped_1024x768")
+            grabAt(900, 750, "pairDialogs_zoneWaysDropped_900x750")
         }
     }
 }
