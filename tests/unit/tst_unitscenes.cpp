@@ -1666,16 +1666,20 @@ void tst_UnitScenes::waitingRequestsKeepTheirOrderAndARefusalSaysWhy()
     // A's store into preset 8 waits; its second store is over the bound and
     // told why; its delete of preset 8 waits behind the store; B's header
     // request of preset 8 too, and B's of another preset is answered now.
+    // Each waiting one is answered once the work before it has run.
     PostFrom(CONNECTION_A, 258, Word(7));
     PostFrom(CONNECTION_A, 258, Word(9));
     PostFrom(CONNECTION_A, 259, Word(7));
     PostFrom(CONNECTION_B, 260, Word(7));
     PostFrom(CONNECTION_B, 260, Word(8));
+    // C's manual update scope waits too (it is answered only when refused).
+    PostFrom(CONNECTION_C, 278, QByteArray(1, 1));
     Settle();
     QCOMPARE(sentTo(CONNECTION_A),
              QList<QByteArray>{"FAIL:the unit is adding an object to preset 6; this connection's store already waits"});
     QCOMPARE(sentTo(CONNECTION_B).size(), 1);
-    QCOMPARE(Manager()->GetWaitingRequests(), size_t(3));
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(4));
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_NONE));
     // The add, then the store (which asks the object too), then the rest.
     answer();
     answer();
@@ -1688,6 +1692,8 @@ void tst_UnitScenes::waitingRequestsKeepTheirOrderAndARefusalSaysWhy()
     QCOMPARE(b.size(), 2);
     QVERIFY(b[1].startsWith("OK:"));
     QCOMPARE(int(b[1][3 + 323]), 0);
+    QVERIFY(sentTo(CONNECTION_C).isEmpty());
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_MANUAL));
 }
 
 void tst_UnitScenes::hostileRequests_data()
