@@ -100,11 +100,11 @@
 // joins the action queue as ever): they wait in one list, in the order the
 // unit took them, each carried out once the machine is idle and the
 // recalls taken before it have run, and answered by its result. A request
-// on a preset (259-272, and 263's start) that waiting or running work will
-// write (a waiting request naming it, the running store into it, an add
-// into it queued) waits behind that work too, so that nothing asked after
-// a store is undone by it; an upload start into such a preset is refused,
-// since its blocks cannot wait with it. A waiting recall that a waiting
+// on a preset (259-272) that waiting or running work will write (a waiting
+// request naming it, the running store into it, an add into it queued)
+// waits behind that work too, so that nothing asked after a store is
+// undone by it; an upload start (263) into such a preset is refused with
+// its cause instead, since its blocks cannot wait with it. A waiting recall that a waiting
 // request follows is never replaced: a recall that comes while the queue
 // is full then waits behind the request, so the queue holds at most one
 // recall more per waiting request. One store and one current settings'
