@@ -1,6 +1,6 @@
 // Scenes in configuration archives through the manager object on the
 // application's own start-up, offline against the in-process unit core:
-// what a save puts in the archive, a save refused by a busy unit, damaged
+// what a save puts in the archive, a save beside a busy unit, damaged
 // scene files in a restored archive, uploads the unit cannot store (and the
 // preset list that reads their files afterwards), and the
 // round trip that gives the same scene files back.
@@ -272,31 +272,52 @@ private slots:
         QCOMPARE(empty.mData.GetLength(), ULONG(0));
     }
 
-    // The unit is busy with an add when the archiver asks for the current
-    // settings: the save fails and the old file stays as it was.
-    void busyUnitFailsTheSave()
+    // The unit is busy when the archiver asks for the current settings:
+    // with an add waiting for an object that answers only when told, or
+    // with a run of recalls asked for just before. The download waits its
+    // turn and the save goes through; the old file is replaced.
+    void busyUnitSaves_data()
     {
+        QTest::addColumn<bool>("recalls");
+        QTest::newRow("an add waiting for its object") << false;
+        QTest::newRow("a run of recalls") << true;
+    }
+    void busyUnitSaves()
+    {
+        QFETCH(bool, recalls);
+        if (recalls) {
+            Store(1);
+            Store(2);
+        }
         QTemporaryDir out;
         const QByteArray old("yesterday's configuration");
         QVERIFY(WriteFile(out.filePath("conf.cfg"), old));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS); }();
         const int before = Replies();
         QSignalSpy dialogs(Manager(), &cSystemManager::showMainDialogSignal);
         std::unique_ptr<cProbeObject> slow;
         {
-            // The add is queued ahead of the archiver's look-up, so the
-            // download arrives while the add waits for its object, which
-            // answers only when told.
+            // Queued ahead of the archiver's look-up, so the download
+            // arrives while the unit works.
             cSyscallPollLocker lock;
-            slow.reset(new cProbeObject("Scene Archive Slow Object", 1));
-            Request(256, Word(3) + QByteArray("Scene Archive Slow Object") + '\0');
+            if (recalls) {
+                for (int i = 0; i < 6; ++i)
+                    Request(0x1000, Word(1 + i % 2));
+            } else {
+                slow.reset(new cProbeObject("Scene Archive Slow Object", 1));
+                Request(256, Word(3) + QByteArray("Scene Archive Slow Object") + '\0');
+            }
             Manager()->writeConfig(QUrl::fromLocalFile(out.filePath("conf")));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
-        QCOMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.at(0).at(0).toString(), QString("Unable to save configuration"));
-        QCOMPARE(ReadFile(out.filePath("conf.cfg")), old);
-        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
-        {
+        if (!recalls) {
+            // The download waits behind the add until the object answers.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                [&] {
+                    cSyscallPollLocker lock;
+                    return UnitScenes()->GetWaitingRequests();
+                }(),
+                size_t(1), WAIT_MS);
+            QVERIFY(Manager()->isBusy());
             cSyscallPollLocker lock;
             cTBNetMessage refusal(0);
             refusal.mConnectionId = LOCAL_CONNECTION;
@@ -305,7 +326,17 @@ private slots:
             refusal.mMethod = M_REPLY_FAIL;
             gRegistryRouter->PostLocalMessage(refusal);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 1, WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!Manager()->isBusy(), WAIT_MS);
+        QCOMPARE(dialogs.count(), 0);
+        const QMap<QString, QByteArray> files = SceneFilesOf(out.filePath("conf.cfg"));
+        QCOMPARE(files.size(), 501);
+        if (recalls) {
+            // The recalls all ran before the settings were read.
+            cSyscallPollLocker lock;
+            QCOMPARE(UnitScenes()->GetCurrentScene(), UWORD(2));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(Replies(), before + 1, WAIT_MS);
+        }
         cSyscallPollLocker lock;
         slow.reset();
     }

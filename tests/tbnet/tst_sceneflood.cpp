@@ -4,7 +4,10 @@
 // scene all along, from its own thread beside the load, and each store is
 // answered OK within a bound far below what such a flood held it. Then the
 // order of a store behind recalls, an add after a refused one, and the
-// bound on waiting recalls of the current settings.
+// bound on waiting recalls of the current settings. Then what comes right
+// behind a recall in one write (an add, a remove, the current settings'
+// download, each also behind a store that waits), and requests on a
+// preset that a waiting store will write.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -134,7 +137,101 @@ private slots:
     void storeFollowsTheRecallsBeforeIt();
     void validAddAfterARefusedOne();
     void currentSettingsRecallsAreBounded();
+    void requestsBehindARecallWaitTheirTurn_data();
+    void requestsBehindARecallWaitTheirTurn();
+    void requestOnAPresetFollowsTheStoreBeforeIt_data();
+    void requestOnAPresetFollowsTheStoreBeforeIt();
 };
+
+namespace {
+
+constexpr const char* POLARITY = "Output Socket Polarity";
+
+// A served unit whose presets 1 and 2 (scenes 1 and 2) each invert
+// another output, nothing of them safe; the settings now invert a third.
+struct sPresetUnit {
+    QTemporaryDir mData;
+    sServer mServer{mData.path()};
+    cRawClient mClient;
+    UWORD mScenes = INVALID_HANDLE;
+    bool Start()
+    {
+        if (mServer.Port() == 0 || !mClient.Connect(mServer.Port()))
+            return false;
+        mScenes = mClient.Find("Unit Scene Manager", A_REQUESTER);
+        const UWORD polarity = mClient.Find(POLARITY, A_REQUESTER);
+        if (mScenes == INVALID_HANDLE || polarity == INVALID_HANDLE)
+            return false;
+        const auto invert = [&](int output) {
+            for (int i = 0; i < 3; ++i)
+                mClient.Send(polarity, A_REQUESTER, UWORD(0x1000 + i), QByteArray(1, char(i == output ? 1 : 0)));
+        };
+        for (UWORD s = 1; s <= 2; ++s) {
+            invert(s - 1);
+            if (Ask(mClient, mScenes, A_REQUESTER, 258, Scene(s)) != M_REPLY_OK)
+                return false;
+            mClient.Send(mScenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+        }
+        invert(2);
+        return true;
+    }
+    QByteArray Frame(UWORD method, const QByteArray& data) const
+    {
+        return MessageFrame(mScenes, A_REQUESTER, method, data);
+    }
+    // The status of name in scene, or a null array when it holds none.
+    QByteArray Status(UWORD scene, const char* name)
+    {
+        QByteArray status;
+        const QByteArray object = QByteArray(1, char(std::strlen(name))) + name;
+        if (Ask(mClient, mScenes, A_REQUESTER, 262, Scene(scene) + object, &status) != M_REPLY_OK)
+            return QByteArray();
+        return status.isNull() ? QByteArray("") : status;
+    }
+    // Answers to A's requester, in order, until count came.
+    QList<UWORD> Answers(int count)
+    {
+        QList<UWORD> methods;
+        sFrame frame;
+        while (methods.size() < count
+               && mClient.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000))
+            methods << frame.mMethod;
+        return methods;
+    }
+    // A scene download's answer: its data, or false on a refusal or a
+    // download cut short.
+    bool Downloaded(QByteArray& data)
+    {
+        sFrame frame;
+        const auto next = [&] {
+            return mClient.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000)
+                && frame.mMethod == M_REPLY_OK;
+        };
+        // Header, recall filters, length, then the data's slices.
+        if (!next() || !next() || !next() || frame.mData.size() != 4)
+            return false;
+        const int length = int(Word(frame.mData, 0)) << 16 | Word(frame.mData, 2);
+        data.clear();
+        while (data.size() < length) {
+            if (!next())
+                return false;
+            data += frame.mData;
+        }
+        return data.size() == length;
+    }
+    // A header's flags: locked, holds data.
+    bool Header(UWORD scene, bool& locked, bool& hasData)
+    {
+        QByteArray header;
+        if (Ask(mClient, mScenes, A_REQUESTER, 260, Scene(scene), &header) != M_REPLY_OK || header.size() < 326)
+            return false;
+        locked = header[322] != 0;
+        hasData = header[323] != 0;
+        return true;
+    }
+};
+
+} // namespace
 
 void tst_SceneFlood::anotherClientsStoresAreServed_data()
 {
@@ -428,6 +525,95 @@ void tst_SceneFlood::currentSettingsRecallsAreBounded()
         frame, 120000));
     QVERIFY2(ran >= 1 && ran <= 16, qPrintable(QString::number(ran)));
     QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_SceneFlood::requestsBehindARecallWaitTheirTurn_data()
+{
+    // In one write behind a recall of preset 1 (whose undo store finds the
+    // unit idle, so the recall runs when the rest comes), or behind that
+    // recall and a store into preset 5 that waits for it: an add of the
+    // polarity object to preset 6, its removal from preset 5, or the
+    // current settings' download. Each waits for what was asked before it
+    // and is answered by its result: what it captures is what preset 1 set.
+    QTest::addColumn<bool>("behindAStore");
+    QTest::addColumn<int>("method");
+    QTest::newRow("add behind a recall") << false << 256;
+    QTest::newRow("remove behind a recall") << false << 257;
+    QTest::newRow("current settings behind a recall") << false << 261;
+    QTest::newRow("add behind a waiting store") << true << 256;
+    QTest::newRow("remove behind a waiting store") << true << 257;
+    QTest::newRow("current settings behind a waiting store") << true << 261;
+}
+
+void tst_SceneFlood::requestsBehindARecallWaitTheirTurn()
+{
+    QFETCH(bool, behindAStore);
+    QFETCH(int, method);
+    sPresetUnit unit;
+    QVERIFY(unit.Start());
+    // Preset 5 holds the settings before, polarity included.
+    QCOMPARE(Ask(unit.mClient, unit.mScenes, A_REQUESTER, 258, Scene(5)), UWORD(M_REPLY_OK));
+    const QByteArray recalled = unit.Status(1, POLARITY);
+    QVERIFY(!recalled.isNull() && recalled != unit.Status(5, POLARITY));
+    const QByteArray name = QByteArray(POLARITY) + '\0';
+    QByteArray write = unit.Frame(0x1000, Scene(1));
+    if (behindAStore)
+        write += unit.Frame(258, Scene(5));
+    if (method == 256)
+        write += unit.Frame(256, Scene(6) + name);
+    else if (method == 257)
+        write += unit.Frame(257, Scene(5) + name);
+    else
+        write += unit.Frame(261, Scene(0xFFFE));
+    unit.mClient.SendRaw(write);
+    if (behindAStore)
+        QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
+    if (method == 261) {
+        QByteArray settings;
+        QVERIFY(unit.Downloaded(settings));
+        QVERIFY(settings.contains(name + recalled));
+    } else {
+        QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
+    }
+    if (method == 256)
+        QCOMPARE(unit.Status(6, POLARITY), recalled);
+    if (method == 257) {
+        QVERIFY(unit.Status(5, POLARITY).isNull());
+        QVERIFY(!unit.Status(5, "Mixer").isNull());
+    }
+    if (behindAStore && method != 257)
+        QCOMPARE(unit.Status(5, POLARITY), recalled);
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+void tst_SceneFlood::requestOnAPresetFollowsTheStoreBeforeIt_data()
+{
+    // In one write: recall preset 1, store into preset 5 (which waits for
+    // the recall), then delete or lock preset 5. The store is answered OK,
+    // and then the later request is carried out on what it stored.
+    QTest::addColumn<int>("method");
+    QTest::newRow("delete") << 259;
+    QTest::newRow("lock") << 270;
+}
+
+void tst_SceneFlood::requestOnAPresetFollowsTheStoreBeforeIt()
+{
+    QFETCH(int, method);
+    sPresetUnit unit;
+    QVERIFY(unit.Start());
+    QByteArray write = unit.Frame(0x1000, Scene(1)) + unit.Frame(258, Scene(5));
+    write += method == 259 ? unit.Frame(259, Scene(5)) : unit.Frame(270, Scene(5) + QByteArray(1, 1));
+    unit.mClient.SendRaw(write);
+    // A lock is answered only when refused.
+    QCOMPARE(unit.Answers(method == 259 ? 2 : 1), (method == 259 ? QList<UWORD>{M_REPLY_OK, M_REPLY_OK}
+                                                                 : QList<UWORD>{M_REPLY_OK}));
+    bool locked = false;
+    bool hasData = false;
+    QVERIFY(unit.Header(5, locked, hasData));
+    QCOMPARE(locked, method == 270);
+    QCOMPARE(hasData, method == 270);
+    QCOMPARE(unit.Status(5, POLARITY).isNull(), method == 259);
+    QCOMPARE(unit.mServer.Terminate(), 0);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneFlood)

@@ -170,7 +170,7 @@ private slots:
     void storeAndRecallHonourSafes();
     void quickRecallsRunInOrderAfterTheUndoStore();
     void emptySceneRecallTouchesNothing();
-    void refusalsWhileStoring();
+    void requestsWhileStoringWaitTheirTurn();
     void lockedSceneRefusesEdits();
     void storeKeepsRecordsAheadAndNamesTheScene();
     void undoRestoresTheSceneBeforeTheRecall();
@@ -223,6 +223,7 @@ private slots:
     void waitingRecallsAreBounded();
     void addsNamingOneSilentObjectAfterAnother_data();
     void addsNamingOneSilentObjectAfterAnother();
+    void waitingRequestsKeepTheirOrderAndARefusalSaysWhy();
 
 private:
     void Build();
@@ -555,10 +556,10 @@ void tst_UnitScenes::emptySceneRecallTouchesNothing()
     QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
 }
 
-void tst_UnitScenes::refusalsWhileStoring()
+void tst_UnitScenes::requestsWhileStoringWaitTheirTurn()
 {
-    // 257 during a store is refused; 256 waits its turn; the store still
-    // succeeds.
+    // 257 during a store waits for it; 256 joins the queue behind it; each
+    // is answered by its result, in order.
     Send(258, Word(5));
     Clear();
     mLogger->Clear();
@@ -570,14 +571,19 @@ void tst_UnitScenes::refusalsWhileStoring()
     Post(256, Word(6) + QByteArray("Mixer\0", 6));
     Subscribe(0x1004);
     Settle();
-    QVERIFY(mLogger->Contains("cSceneManager Error - Cannot do this operation, mState: 2, Event:  3, OldmState: 2"));
-    QCOMPARE(Got(FAIL).size(), 1);
-    QCOMPARE(Got(OK).size(), 2);
+    QVERIFY(!mLogger->Contains("Cannot do this operation"));
+    QVERIFY(Got(FAIL).isEmpty());
+    QCOMPARE(Got(OK).size(), 3);
     // Both scenes report their headers: the add its new scene, the store
     // its own scene although the add loaded another meanwhile.
     QVERIFY(Words(0x1004).contains(5));
     QVERIFY(Words(0x1004).contains(6));
-    QVERIFY(StoredData(5).indexOf(QByteArray("Mixer\0", 6)) >= 0);
+    // The removal came after the store and took the mixer out of what it
+    // stored.
+    cUnitScene five;
+    cUnitSceneStorageManager().LoadScene(5, five);
+    QCOMPARE(cSceneManager::FindRecord(five.mData, "Mixer"), -1L);
+    QVERIFY(cSceneManager::FindRecord(five.mData, "Channel Mapper") >= 0);
     QVERIFY(StoredData(6).startsWith(Word(0)) == false);
     QCOMPARE(StoredData(6).mid(2, 6), QByteArray("Mixer\0", 6));
 
@@ -834,13 +840,16 @@ void tst_UnitScenes::downloadsAndFilterWrites()
     QCOMPARE(Got(OK)[1], QByteArray(FILTERS, 1));
     QCOMPARE(Got(OK)[2], Long(0));
 
-    // The current settings are refused while busy.
+    // The current settings wait for a store under way: its answer, then
+    // theirs (header, filters, length and data).
     Clear();
     Post(258, Word(30));
     Post(261, Word(0xFFFE));
     Settle();
-    QCOMPARE(Got(FAIL).size(), 1);
-    QCOMPARE(Got(OK).size(), 1);
+    QVERIFY(Got(FAIL).isEmpty());
+    QVERIFY(Got(OK).size() > 4);
+    QVERIFY(Got(OK)[0].isEmpty());
+    QCOMPARE(Got(OK)[1].size(), 326);
 
     QByteArray some(FILTERS, 0);
     some[300] = 1;
@@ -962,8 +971,9 @@ void tst_UnitScenes::configurationChangeWaitsForAStore()
     cSceneManagerIntermediate* intermediate =
         dynamic_cast<cSceneManagerIntermediate*>(Find("Unit Scene Manager Intermediate"));
     QVERIFY(intermediate);
-    QVERIFY(intermediate->IsWaitingToRetry());
-    QCOMPARE(int(mBox->GetMixerConfiguration()->GetNumberOfZones()), 8);
+    // The download waited for the store rather than being refused.
+    QVERIFY(!intermediate->IsWaitingToRetry());
+    QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(40)));
     for (int tick = 0; tick < 30; ++tick)
         PostAndPoll(Message(REGISTRY_HANDLE, 0, M_REG_TICK, QByteArray()));
     Settle();
@@ -1631,6 +1641,59 @@ void tst_UnitScenes::addsNamingOneSilentObjectAfterAnother()
     QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
     Ticks(cSceneManager::ANSWER_BOUND_TICKS);
     QVERIFY(Manager()->IsIdle());
+}
+
+void tst_UnitScenes::waitingRequestsKeepTheirOrderAndARefusalSaysWhy()
+{
+    // An object on the capture list that answers only when told to holds
+    // the machine with the client's add into preset 6.
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    const auto answer = [&] {
+        gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent.GetHandle(), OK, QByteArray("s")));
+        Settle();
+    };
+    const auto sentTo = [](UWORD connection) {
+        QList<QByteArray> answers;
+        for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+            if (m.mConnectionId == connection && m.mDestination == REMOTE_HANDLE)
+                answers << (m.mMethod == OK ? "OK:" : "FAIL:") + Payload(m);
+        return answers;
+    };
+    RecordingNetwork().Reset();
+    Send(256, Word(5) + QByteArray("WC6 Manager 01\0", 15));
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_WAITING));
+    // A's store into preset 8 waits; its second store is over the bound and
+    // told why; its delete of preset 8 waits behind the store; B's header
+    // request of preset 8 too, and B's of another preset is answered now.
+    // Each waiting one is answered once the work before it has run.
+    PostFrom(CONNECTION_A, 258, Word(7));
+    PostFrom(CONNECTION_A, 258, Word(9));
+    PostFrom(CONNECTION_A, 259, Word(7));
+    PostFrom(CONNECTION_B, 260, Word(7));
+    PostFrom(CONNECTION_B, 260, Word(8));
+    // C's manual update scope waits too (it is answered only when refused).
+    PostFrom(CONNECTION_C, 278, QByteArray(1, 1));
+    Settle();
+    QCOMPARE(sentTo(CONNECTION_A),
+             QList<QByteArray>{"FAIL:the unit is adding an object to preset 6; this connection's store already waits"});
+    QCOMPARE(sentTo(CONNECTION_B).size(), 1);
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(4));
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_NONE));
+    // The add, then the store (which asks the object too), then the rest.
+    answer();
+    answer();
+    QCOMPARE(Manager()->GetState(), ULONG(cSceneManager::STATE_IDLE));
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(0));
+    QCOMPARE(sentTo(CONNECTION_A).mid(1), (QList<QByteArray>{"OK:", "OK:"}));
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(7)));
+    // B read preset 8 once the delete had run: no data.
+    const QList<QByteArray> b = sentTo(CONNECTION_B);
+    QCOMPARE(b.size(), 2);
+    QVERIFY(b[1].startsWith("OK:"));
+    QCOMPARE(int(b[1][3 + 323]), 0);
+    QVERIFY(sentTo(CONNECTION_C).isEmpty());
+    QCOMPARE(Manager()->GetUpdateScope(), UBYTE(cSceneManager::SCOPE_MANUAL));
 }
 
 void tst_UnitScenes::hostileRequests_data()

@@ -19,6 +19,7 @@ enum eFsmAction : ULONG {
     A1 = 1,  // refuse
     A2 = 2,  // send the head action to the found object
     A3 = 3,  // queue an add (256)
+    A4 = 4,  // wait its turn (256, 257)
     A5 = 5,  // remove objects from scenes (257)
     A6 = 6,  // recall finished
     A7 = 7,  // pre-recall work
@@ -42,13 +43,16 @@ ULONG ReadULONG(const UBYTE* p)
 
 // States: 0 idle, 1 finding the head action's object, 2 waiting for its
 // answer, 3 recall starting, 4 recall running. Events: 0 refused, 1
-// accepted, 2 request 256, 3 request 257, 4 recall, 5 continue.
+// accepted, 2 request 256, 3 request 257, 4 recall, 5 continue. An add
+// joins the action queue behind a running action; during a recall it
+// waits its turn, as a removal does during any work (HandleRequest puts
+// them on the waiting list before they reach the table).
 const ULONG cSceneManager::FSM[NUMBER_OF_STATES][NUMBER_OF_EVENTS][2] = {
     {{0, A1}, {0, A1}, {0, A3}, {0, A5}, {3, A7}, {0, A12}},
-    {{0, A10}, {2, A2}, {1, A3}, {1, A1}, {1, A1}, {1, A0}},
-    {{0, A13}, {0, A14}, {2, A3}, {2, A1}, {2, A1}, {2, A0}},
-    {{3, A1}, {3, A9}, {3, A1}, {3, A1}, {3, A1}, {4, A8}},
-    {{4, A11}, {4, A9}, {4, A1}, {4, A1}, {4, A1}, {0, A6}},
+    {{0, A10}, {2, A2}, {1, A3}, {1, A4}, {1, A1}, {1, A0}},
+    {{0, A13}, {0, A14}, {2, A3}, {2, A4}, {2, A1}, {2, A0}},
+    {{3, A1}, {3, A9}, {3, A4}, {3, A4}, {3, A1}, {4, A8}},
+    {{4, A11}, {4, A9}, {4, A4}, {4, A4}, {4, A1}, {0, A6}},
 };
 
 cSceneManager::cSceneManager(const char* name, cSceneStorageManagerBase* storage, cScene* current,
@@ -427,6 +431,10 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
             fail();
     };
 
+    // An add is checked first: one that can never be taken is refused at
+    // once rather than after a wait.
+    if (method != M_ADD_OBJECT && WaitsItsTurn(message))
+        return;
     switch (method) {
     case M_ADD_OBJECT: {
         const char* name = message.HasBytes(0, 3) ? message.GetBoundedString(2) : nullptr;
@@ -442,6 +450,8 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
             fail();
             return;
         }
+        if (WaitsItsTurn(message))
+            return;
         ProcessEvent(EVENT_ADD_OBJECT, &message);
         return;
     }
@@ -451,23 +461,6 @@ void cSceneManager::HandleRequest(cTBNetMessage& message)
     case M_STORE:
         if (!message.HasBytes(0, 2))
             return shortRequest(true);
-        if (mState != STATE_IDLE) {
-            // Waits its turn: refusing it would leave another client's
-            // store refused for as long as a run of recalls or adds lasts.
-            const bool ownWaiting = std::any_of(mWaitingStores.begin(), mWaitingStores.end(),
-                                                [connection](const sWaitingStore& store) {
-                                                    return store.mConnection == connection;
-                                                });
-            if (ownWaiting || mWaitingStores.size() >= MAX_WAITING_STORES) {
-                TRACE_ERR("%s: store of preset %d refused: connection %d's store already waits", mName,
-                          int(message.GetDataBufferUWORD(0)) + 1, int(connection));
-                fail();
-                return;
-            }
-            // It captures what every recall taken so far sets.
-            mWaitingStores.push_back({connection, sender, message.GetDataBufferUWORD(0), mRecallOrder});
-            return;
-        }
         mStoredRequesterConnection = connection;
         mStoredRequesterHandle = sender;
         StoreAllObjects(message.GetDataBufferUWORD(0));
@@ -662,6 +655,10 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
         if (message)
             QueueAddObject(*message);
         return;
+    case A4:
+        if (message)
+            PutWaiting(*message);
+        return;
     case A5:
         if (message) {
             const bool done = RemoveObjectsFromScenes(*message);
@@ -837,22 +834,256 @@ bool cSceneManager::RecallWaitsUpTo(ULONG order) const
 
 bool cSceneManager::StartWaitingStore(bool start)
 {
-    if (mStoringAll || mUpdateRunning)
-        return false;
-    while (!mWaitingStores.empty()) {
-        const sWaitingStore next = mWaitingStores.front();
-        // The recalls asked for before it go first.
-        if (RecallWaitsUpTo(next.mAfterRecall))
-            return false;
-        mWaitingStores.pop_front();
-        mStoredRequesterConnection = next.mConnection;
-        mStoredRequesterHandle = next.mHandle;
-        StoreAllObjects(next.mScene, start);
-        // A locked scene is refused at once: the next one waiting goes.
-        if (mStoringAll)
+    while (!mWaitingRequests.empty()) {
+        // The recalls taken before it go first.
+        if (RecallWaitsUpTo(mWaitingRequests.front().mAfterRecall))
+            break;
+        const UWORD method = mWaitingRequests.front().mMessage.mMethod;
+        if (!start) {
+            // Between two actions: a store or an add queues its objects
+            // behind what is queued, which is all asked for before it;
+            // anything else waits for the queue to empty.
+            const bool store = method == M_STORE && !mStoringAll && !mUpdateRunning;
+            const bool add = method == M_ADD_OBJECT && !(mStoringAll && mBatchScene == CURRENT_SETTINGS_SCENE);
+            if (!store && !add)
+                return false;
+            const sWaitingRequest next = mWaitingRequests.front();
+            mWaitingRequests.pop_front();
+            if (add) {
+                QueueAddObject(next.mMessage, false);
+                continue;
+            }
+            mStoredRequesterConnection = next.mMessage.mConnectionId;
+            mStoredRequesterHandle = next.mMessage.mSource;
+            StoreAllObjects(next.mMessage.GetDataBufferUWORD(0), false);
+            // A locked scene is refused at once: the next one waiting goes.
+            if (mStoringAll)
+                return true;
+            continue;
+        }
+        if (MachineWorks())
+            return true;
+        // Carried out as it would have been on an idle unit; what it starts
+        // may end at once and call back here for the next one.
+        sWaitingRequest next = mWaitingRequests.front();
+        mWaitingRequests.pop_front();
+        mTakingWaiting = true;
+        EntrypointMessage(next.mMessage);
+        mTakingWaiting = false;
+    }
+    return start && MachineWorks();
+}
+
+std::vector<UWORD> cSceneManager::ScenesNamed(const cTBNetMessage& message)
+{
+    std::vector<UWORD> scenes;
+    const auto add = [&scenes](UWORD scene) {
+        if (scene < NUMBER_OF_USER_SCENES)
+            scenes.push_back(scene);
+    };
+    switch (message.mMethod) {
+    case M_REMOVE_OBJECTS: {
+        int offset = 0;
+        while (message.HasBytes(offset, 3)) {
+            const char* name = message.GetBoundedString(offset + 2);
+            if (!name)
+                break;
+            add(message.GetDataBufferUWORD(offset));
+            offset += 2 + int(std::strlen(name)) + 1;
+        }
+        break;
+    }
+    case M_APPLY_UPDATE:
+        if (message.HasBytes(0, 2)) {
+            const int count = std::min(int(message.GetDataBufferUWORD(0)), (int(message.GetLength()) - 2) / 2);
+            for (int i = 0; i < count; ++i)
+                add(message.GetDataBufferUWORD(2 + 2 * i));
+        }
+        break;
+    case M_ADD_OBJECT:
+    case M_STORE:
+    case M_DELETE:
+    case M_GET_HEADER:
+    case M_DOWNLOAD_SCENE:
+    case M_DOWNLOAD_OBJECT:
+    case M_UPLOAD_START:
+    case M_COPY:
+    case M_PASTE:
+    case M_REMOVE_EMBEDDED_RECALL:
+    case M_SET_NAME:
+    case M_SET_DESCRIPTION:
+    case M_SET_LOCKED:
+    case M_GET_RECALL_FILTERS:
+    case M_SET_RECALL_FILTERS:
+        if (message.HasBytes(0, 2))
+            add(message.GetDataBufferUWORD(0));
+        break;
+    default:
+        break;
+    }
+    return scenes;
+}
+
+bool cSceneManager::PresetWorkPending(UWORD scene) const
+{
+    if (mStoringAll && mBatchScene == scene)
+        return true;
+    for (const sWaitingRequest& waiting : mWaitingRequests) {
+        const std::vector<UWORD> named = ScenesNamed(waiting.mMessage);
+        if (std::find(named.begin(), named.end(), scene) != named.end())
             return true;
     }
-    return false;
+    return std::any_of(mActionQueue.begin(), mActionQueue.end(),
+                       [scene](const sSceneObjectInfo& action) { return action.sceneNumber == scene; });
+}
+
+bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
+{
+    // Its own requests (the transfer self-test's) are part of the work
+    // that asked for them.
+    if (mTakingWaiting || (message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle))
+        return false;
+    const UWORD method = message.mMethod;
+    const bool behind = !mWaitingRequests.empty();
+    bool wait = false;
+    switch (method) {
+    case M_ADD_OBJECT:
+        // Behind a running action it joins the action queue; it captures
+        // what a recall sets only once that recall (and every one taken
+        // before it, run once the queue empties) has run, and a capture of
+        // the current settings would lose them to the scene it loads.
+        wait = behind || mState == STATE_RECALL_STARTING || mState == STATE_RECALLING || !mRecallQueue.empty()
+            || (mStoringAll && mBatchScene == CURRENT_SETTINGS_SCENE);
+        break;
+    case M_REMOVE_OBJECTS:
+    case M_STORE:
+    case M_SCOPE_MANUAL:
+    case M_SCOPE_AUTOMATIC:
+    case M_APPLY_UPDATE:
+    case M_CANCEL_UPDATE:
+        wait = behind || MachineWorks() || !mActionQueue.empty();
+        break;
+    case M_DOWNLOAD_SCENE:
+        if (message.HasBytes(0, 2) && message.GetDataBufferUWORD(0) == CURRENT_SETTINGS_SCENE) {
+            wait = behind || MachineWorks() || !mActionQueue.empty();
+            break;
+        }
+        [[fallthrough]];
+    default:
+        // A request on a preset goes after the work asked for before it
+        // that writes that preset.
+        for (UWORD scene : ScenesNamed(message))
+            if (PresetWorkPending(scene)) {
+                wait = true;
+                break;
+            }
+        break;
+    }
+    if (!wait)
+        return false;
+    if (method == M_UPLOAD_START) {
+        // Its blocks come unasked behind it and cannot wait with it.
+        const UWORD scene = message.GetDataBufferUWORD(0);
+        TRACE_ERR("%s: upload into preset %d refused: work on it asked for before waits", mName, int(scene) + 1);
+        char why[96];
+        std::snprintf(why, sizeof(why), "preset %d: a store, update or edit of it asked for before waits",
+                      int(scene) + 1);
+        RefuseWithCause(message, why);
+        return true;
+    }
+    PutWaiting(message);
+    return true;
+}
+
+void cSceneManager::PutWaiting(const cTBNetMessage& message)
+{
+    const UWORD connection = message.mConnectionId;
+    const UWORD method = message.mMethod;
+    const bool capture = method == M_STORE
+        || (method == M_DOWNLOAD_SCENE && message.HasBytes(0, 2)
+            && message.GetDataBufferUWORD(0) == CURRENT_SETTINGS_SCENE);
+    size_t same = 0;
+    size_t stores = 0;
+    for (const sWaitingRequest& waiting : mWaitingRequests) {
+        const cTBNetMessage& other = waiting.mMessage;
+        stores += other.mMethod == M_STORE ? 1 : 0;
+        if (other.mConnectionId != connection)
+            continue;
+        const bool otherCapture = other.mMethod == M_STORE
+            || (other.mMethod == M_DOWNLOAD_SCENE && other.HasBytes(0, 2)
+                && other.GetDataBufferUWORD(0) == CURRENT_SETTINGS_SCENE);
+        if (capture ? other.mMethod == method && otherCapture
+                    : method == M_ADD_OBJECT ? other.mMethod == M_ADD_OBJECT
+                                              : other.mMethod != M_ADD_OBJECT && !otherCapture)
+            ++same;
+    }
+    const char* over = nullptr;
+    if (capture && same >= 1)
+        over = method == M_STORE ? "this connection's store already waits"
+                                 : "this connection's download of the current settings already waits";
+    else if (method == M_STORE && stores >= MAX_WAITING_STORES)
+        over = "too many stores wait";
+    else if (method == M_ADD_OBJECT) {
+        same += size_t(std::count_if(mActionQueue.begin(), mActionQueue.end(), [connection](const sSceneObjectInfo& a) {
+            return !a.partOfBatch && a.action == sSceneObjectInfo::ADD_OBJECT_TO_SCENE && a.replyConnection == connection;
+        }));
+        if (same >= MAX_QUEUED_ADDS)
+            over = "this connection's adds already wait";
+    } else if (!capture && same >= MAX_WAITING_PER_CONNECTION) {
+        over = "too many requests of this connection wait";
+    }
+    if (!over && mWaitingRequests.size() >= MAX_WAITING_REQUESTS)
+        over = "too many requests wait";
+    if (over) {
+        const std::string why = BusyCause() + "; " + over;
+        TRACE_ERR("%s: request %d of connection %d refused: %s", mName, int(method), int(connection), why.c_str());
+        // An embedded recall removal is never answered.
+        if (method != M_REMOVE_EMBEDDED_RECALL)
+            RefuseWithCause(message, why);
+        return;
+    }
+    // It captures, or goes after, what every recall taken so far sets.
+    mWaitingRequests.push_back({message, mRecallOrder});
+}
+
+std::string cSceneManager::BusyCause() const
+{
+    char why[96];
+    const auto scene = [&why](const char* doing, UWORD number) {
+        if (number < NUMBER_OF_USER_SCENES)
+            std::snprintf(why, sizeof(why), "the unit is %s preset %d", doing, int(number) + 1);
+        else if (number == CURRENT_SETTINGS_SCENE)
+            std::snprintf(why, sizeof(why), "the unit is %s its current settings", doing);
+        else if (number == UNDO_SCENE)
+            std::snprintf(why, sizeof(why), "the unit is %s the settings before its last recall", doing);
+        else
+            std::snprintf(why, sizeof(why), "the unit is busy with its presets");
+        return std::string(why);
+    };
+    if (mState == STATE_RECALL_STARTING || mState == STATE_RECALLING)
+        return scene("recalling", mCurrentSceneNumber);
+    if (mStoringAll && mBatchScene == UNDO_SCENE && !mRecallQueue.empty())
+        return scene("recalling", mRecallQueue.front().mScene);
+    if (mStoringAll && mBatchScene == CURRENT_SETTINGS_SCENE)
+        return "the unit is reading its current settings";
+    if (mStoringAll && mBatchScene == UPDATE_BASE_SCENE)
+        return "the unit is starting a preset update";
+    if (mStoringAll)
+        return scene("storing", mBatchScene);
+    if (mUpdateRunning)
+        return "the unit is updating presets";
+    if (!mRecallQueue.empty())
+        return scene("recalling", mRecallQueue.front().mScene);
+    if (!mActionQueue.empty())
+        return scene("adding an object to", mActionQueue.front().sceneNumber);
+    return "the unit is busy with its presets";
+}
+
+void cSceneManager::RefuseWithCause(const cTBNetMessage& message, const std::string& why)
+{
+    const ULONG length = ULONG(std::min(why.size(), size_t(REFUSAL_CAUSE_LIMIT)));
+    SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL, reinterpret_cast<const UBYTE*>(why.data()),
+              length);
 }
 
 bool cSceneManager::HeadAddOverBudget()
@@ -945,7 +1176,7 @@ void cSceneManager::CheckRecallQueue()
         CheckActionQueue();
 }
 
-void cSceneManager::QueueAddObject(const cTBNetMessage& message)
+void cSceneManager::QueueAddObject(const cTBNetMessage& message, bool start)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
     const char* name = message.GetBoundedString(2);
@@ -972,7 +1203,7 @@ void cSceneManager::QueueAddObject(const cTBNetMessage& message)
     std::strncpy(info.objectName, name, MAX_OBJECT_NAME_LENGTH);
     info.action = sSceneObjectInfo::ADD_OBJECT_TO_SCENE;
     mActionQueue.push_back(info);
-    if (mState == STATE_IDLE)
+    if (start && mState == STATE_IDLE)
         ProcessEvent(EVENT_CONTINUE, nullptr);
 }
 
@@ -1332,7 +1563,7 @@ void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool k
             // the moment it ran. The settings carried across an upload of the
             // current settings are never dropped; a recall that a waiting
             // store follows stays, since the store captures what it sets.
-            const ULONG lastStoreAfter = mWaitingStores.empty() ? 0 : mWaitingStores.back().mAfterRecall;
+            const ULONG lastStoreAfter = mWaitingRequests.empty() ? 0 : mWaitingRequests.back().mAfterRecall;
             for (auto queued = mRecallQueue.rbegin(); queued != mRecallQueue.rend(); ++queued) {
                 if (queued->mKept)
                     continue;
@@ -1407,7 +1638,8 @@ void cSceneManager::StartRecall(UWORD scene, bool undo)
                 CheckActionQueue();
             return;
         }
-        if (StartWaitingStore(true))
+        // What went may have run the rest of the queue already.
+        if (StartWaitingStore(true) || mRecallQueue.empty())
             return;
         scene = mRecallQueue.front().mScene;
         undo = mRecallQueue.front().mUndo;
@@ -1861,8 +2093,9 @@ void cSceneManager::QueueForEveryObject(ULONG action, UWORD scene, UWORD replyCo
 void cSceneManager::SetUpdateScope(const cTBNetMessage& message, bool automatic)
 {
     if (mState != STATE_IDLE) {
-        TRACE_ERR("SetAutoSceneUpdateScope in Non Idle State");
-        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        // Not met: a scope waits its turn while the machine works.
+        TRACE_ERR("%s: update scope refused: %s", mName, BusyCause().c_str());
+        RefuseWithCause(message, BusyCause());
         return;
     }
     const bool on = message.GetDataBufferUBYTE(0) != 0;
@@ -1893,8 +2126,9 @@ void cSceneManager::ApplySceneUpdate(const cTBNetMessage& message)
         return;
     }
     if (mState != STATE_IDLE) {
-        TRACE_ERR("ApplySceneUpdate when not Idle");
-        SendReply(connection, sender, M_REPLY_FAIL);
+        // Not met: an apply waits its turn while the machine works.
+        TRACE_ERR("%s: update refused: %s", mName, BusyCause().c_str());
+        RefuseWithCause(message, BusyCause());
         return;
     }
     if (mUpdateScope != SCOPE_MANUAL && mUpdateScope != SCOPE_AUTOMATIC) {
@@ -1985,14 +2219,18 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
             action.replyConnection = INVALID_CONNECTION;
     if (mStoredRequesterConnection == connectionId)
         mStoredRequesterConnection = INVALID_CONNECTION;
-    // Its store waiting goes as its adds not begun do: kept, stores of
+    // What it has waiting goes as its adds not begun do: kept, requests of
     // connections that come and go would fill the waiting list and hold
-    // every other client's store.
-    mWaitingStores.erase(std::remove_if(mWaitingStores.begin(), mWaitingStores.end(),
-                                        [connectionId](const sWaitingStore& store) {
-                                            return store.mConnection == connectionId;
-                                        }),
-                         mWaitingStores.end());
+    // every other client's.
+    const size_t waitingBefore = mWaitingRequests.size();
+    mWaitingRequests.erase(std::remove_if(mWaitingRequests.begin(), mWaitingRequests.end(),
+                                          [connectionId](const sWaitingRequest& waiting) {
+                                              return waiting.mMessage.mConnectionId == connectionId;
+                                          }),
+                           mWaitingRequests.end());
+    if (mWaitingRequests.size() != waitingBefore)
+        TRACE("%s: %d waiting requests of connection %d dropped: the connection ended", mName,
+              int(waitingBefore - mWaitingRequests.size()), int(connectionId));
     // Of its waiting recalls only the newest is carried out: the one a user
     // asked for last before the manager closed, not a run of them.
     bool newestKept = false;

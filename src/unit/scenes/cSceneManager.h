@@ -93,12 +93,28 @@
 // store, update, recall or object action to end, and for every recall the
 // unit took before it, so that it captures what they set; it goes ahead of
 // the recalls asked for after it and of waiting single adds, so that no run
-// of them refuses another client's store. A waiting recall that a store
-// waits behind is never replaced: a recall that comes while the queue is
-// full then waits behind the store, so the queue holds at most one recall
-// more per waiting store. One store
-// per connection waits at most (another is refused), and one waiting when
-// its connection ends is dropped, as its adds not begun are.
+// of them refuses another client's store. So do a removal (257), the
+// current settings' download (261 of 0xFFFE), the update scope, apply and
+// cancel (278-281), and an add (256) that comes while a recall runs or the
+// current settings are captured (an add behind a store or another add
+// joins the action queue as ever): they wait in one list, in the order the
+// unit took them, each carried out once the machine is idle and the
+// recalls taken before it have run, and answered by its result. A request
+// on a preset (259-272) that waiting or running work will write (a waiting
+// request naming it, the running store into it, an add into it queued)
+// waits behind that work too, so that nothing asked after a store is
+// undone by it; an upload start (263) into such a preset is refused with
+// its cause instead, since its blocks cannot wait with it. A waiting recall that a waiting
+// request follows is never replaced: a recall that comes while the queue
+// is full then waits behind the request, so the queue holds at most one
+// recall more per waiting request. One store and one current settings'
+// download per connection wait at most, its adds count against
+// MAX_QUEUED_ADDS, and MAX_WAITING_PER_CONNECTION other requests of it
+// wait; MAX_WAITING_REQUESTS wait in all. A request over a bound is
+// refused with M_REPLY_FAIL whose payload says why as text (UTF-8, no
+// NUL), as a refused header request does ("the unit is recalling preset
+// 2; ..."): a peer that reads the method only sees a plain refusal. What
+// waits when its connection ends is dropped, as its adds not begun are.
 //
 // The time one connection's single adds hold the queue waiting on objects
 // that are not known to answer is bounded: ANSWER_BOUND_TICKS in any
@@ -230,6 +246,14 @@ public:
     static constexpr size_t MAX_QUEUED_RECALLS = 16;
     // Stores that may wait behind the running work (one per connection).
     static constexpr size_t MAX_WAITING_STORES = 32;
+    // Requests of one connection other than stores, current settings'
+    // downloads and adds that may wait behind the running work. A manager
+    // asks a handful at a time (a removal, a preset's header or name, a
+    // scene-update step) and waits for their answers.
+    static constexpr size_t MAX_WAITING_PER_CONNECTION = 32;
+    // Requests that may wait in all: each is a copy of its message (at most
+    // 64 KB, most a few bytes).
+    static constexpr size_t MAX_WAITING_REQUESTS = 256;
     // Ticks (60 s) over which one connection's add waits are summed.
     static constexpr ULONG ADD_WAIT_WINDOW_TICKS = 3000;
     // 1 s in ticks of 20 ms without another add refused at once ends a
@@ -322,7 +346,8 @@ public:
     UBYTE GetUploadStep() const { return mUploadStep; }
     size_t GetQueuedActions() const { return mActionQueue.size(); }
     size_t GetQueuedRecalls() const { return mRecallQueue.size(); }
-    size_t GetWaitingStores() const { return mWaitingStores.size(); }
+    // Requests waiting for the machine or for the work on their preset.
+    size_t GetWaitingRequests() const { return mWaitingRequests.size(); }
     UBYTE GetUpdateMode() const { return mUpdateMode; }
     UBYTE GetUpdateScope() const { return mUpdateScope; }
     bool IsUpdateRunning() const { return mUpdateRunning; }
@@ -391,6 +416,20 @@ protected:
     void ForgetSceneObjectNames() { mSceneObjectsListed = false; }
 
     // Helpers for the derived object.
+    // What the machine works on, in words ("the unit is recalling preset
+    // 2"), for a refusal's cause.
+    std::string BusyCause() const;
+    // Answers a refusal whose payload is why (text).
+    void RefuseWithCause(const cTBNetMessage& message, const std::string& why);
+    // The machine runs a recall, a store, an update or an action.
+    bool MachineWorks() const
+    {
+        return mState != STATE_IDLE || mStoringAll || mUpdateRunning;
+    }
+    // Called first for every request. True when message must wait its
+    // turn: then it was put on the waiting list, or refused with its cause
+    // over a bound.
+    bool WaitsItsTurn(const cTBNetMessage& message);
     void SendReply(UWORD connectionId, UWORD handle, UWORD method);
     void SendReply(UWORD connectionId, UWORD handle, UWORD method, const UBYTE* payload, ULONG length);
     void InformParameter(UWORD method, UWORD value);
@@ -552,13 +591,15 @@ protected:
     };
     std::deque<sQueuedRecall> mRecallQueue;
     ULONG mRecallOrder = 0;
-    struct sWaitingStore {
-        UWORD mConnection;
-        UWORD mHandle;
-        UWORD mScene;
+    // A request that waits its turn: a copy of its message, and the order
+    // number of the last recall taken before it.
+    struct sWaitingRequest {
+        cTBNetMessage mMessage;
         ULONG mAfterRecall;
     };
-    std::deque<sWaitingStore> mWaitingStores;
+    std::deque<sWaitingRequest> mWaitingRequests;
+    // A waiting request is being carried out: it does not wait again.
+    bool mTakingWaiting = false;
     // Per connection, the ticks its single adds were waited on in the
     // window that started at windowStart, and the run of its adds refused
     // at once that is not told yet (how many, the first one's object, the
@@ -602,17 +643,30 @@ private:
     void RunAction(ULONG action, const cTBNetMessage* message);
     void Refuse(ULONG event, ULONG oldState, const cTBNetMessage* message);
     void SendHeadAction();
-    void QueueAddObject(const cTBNetMessage& message);
+    // start: set the machine going when it is idle.
+    void QueueAddObject(const cTBNetMessage& message, bool start = true);
     // False when a removal was refused (its scene's file stays).
     bool RemoveObjectsFromScenes(const cTBNetMessage& message);
     // True when data is one or more whole records, all of name.
     static bool HoldsOnlyRecordsOf(const cSceneData& data, const char* name);
     void CheckActionQueue();
     void CheckRecallQueue();
-    // Starts the first waiting store when no store or update runs and no
-    // recall taken before it still waits; true when one started. start as
-    // for StoreAllObjects.
+    // Carries out the waiting requests in turn while no recall taken before
+    // the first still waits. start: the machine is idle and is set going by
+    // what needs it; true then when the machine works afterwards (what was
+    // carried out, or a recall it let run). Without start the call comes
+    // between two actions of the queue, which goes on by itself: only a
+    // store (when no store or update runs) or an add goes then, their
+    // objects queued behind what is queued; true when a store started.
     bool StartWaitingStore(bool start);
+    // The user scenes (0-499) message names, for the order of requests on
+    // a preset.
+    static std::vector<UWORD> ScenesNamed(const cTBNetMessage& message);
+    // Work waiting or running will write scene.
+    bool PresetWorkPending(UWORD scene) const;
+    // Puts message on the waiting list, or refuses it with its cause when
+    // a bound is reached.
+    void PutWaiting(const cTBNetMessage& message);
     // A waiting recall has order or a lower one.
     bool RecallWaitsUpTo(ULONG order) const;
     // The head action is a single add whose connection has spent its wait

@@ -97,6 +97,12 @@ void cSceneManagerIntermediate::EntrypointMessage(cTBNetMessage& message)
         mRestorePending = true;
         return;
     }
+    if (message.mConnectionId == mManagerConnection && message.mSource == mManagerHandle && !mCollecting
+        && !mRestoreSent) {
+        // The download that waited past the give-up: nothing waits for it.
+        TRACE("%s: reply %d to a download given up dropped", mName, int(method));
+        return;
+    }
     if (message.mConnectionId != mManagerConnection || message.mSource != mManagerHandle || !mCollecting
         || mRetryPending) {
         TRACE_ERR("%s: reply %d from handle %d on connection %d ignored", mName, int(method), int(message.mSource),
@@ -138,7 +144,9 @@ void cSceneManagerIntermediate::ActionTick()
             SendRestore();
         }
     }
-    if (!mCollecting || !mRefused)
+    // Counted from the request: a download waiting behind a store or a
+    // run of recalls holds the change no longer than one refused again.
+    if (!mCollecting)
         return;
     ++mTicksSinceRefusal;
     if (mTicksSinceRefusal >= GIVE_UP_TICKS) {

@@ -5,10 +5,12 @@
 // once they are in, the unit root lets the change go on. After the change
 // it uploads them back, which recalls them at once.
 //
-// A manager busy with other work refuses the download: the intermediate
-// asks again every RETRY_TICKS ticks while the manager is idle, for at most
-// GIVE_UP_TICKS ticks; then it logs the failure and the root drops the
-// pending change, so nothing is half-applied.
+// A manager busy with other work lets the download wait its turn, and may
+// refuse it (too much waits): the intermediate then asks again every
+// RETRY_TICKS ticks while the manager is idle. Either way it waits at most
+// GIVE_UP_TICKS ticks from its request; then it logs the failure and the
+// root drops the pending change, so nothing is half-applied (the answer of
+// a download still waiting then is dropped).
 //
 // The manager refuses the upload back while another sender's upload runs
 // (M_REPLY_FAIL to its start): the held settings are sent again every
@@ -65,7 +67,7 @@ private:
     UWORD mManagerHandle = INVALID_HANDLE;
     bool mCollecting = false;
     bool mRetryPending = false;
-    // Set at the first refusal of a download; the give-up time counts from it.
+    // Set at the first refusal of a download.
     bool mRefused = false;
     ULONG mCarriesStarted = 0;
     int mTicksSinceRefusal = 0;

@@ -223,10 +223,13 @@ void cUnitSceneManager::EntrypointMessage(cTBNetMessage& message)
         InformOtherObjects(message);
         return;
     case M_GET_RECALL_FILTERS:
-        RecallFilterRead(message);
+        // Read and written in turn with the other requests on its preset.
+        if (!WaitsItsTurn(message))
+            RecallFilterRead(message);
         return;
     case M_SET_RECALL_FILTERS:
-        RecallFilterWrite(message);
+        if (!WaitsItsTurn(message))
+            RecallFilterWrite(message);
         return;
     case M_CONTINUE_RECALL:
         ContinueRecallRequest();
@@ -516,8 +519,10 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
         return;
     }
     if (scene == CURRENT_SETTINGS_SCENE) {
-        if (mState != STATE_IDLE) {
-            SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        if (MachineWorks()) {
+            // Not met: the download waits its turn while the machine works.
+            TRACE_ERR("%s: download of the current settings refused: %s", mName, BusyCause().c_str());
+            RefuseWithCause(message, BusyCause());
             return;
         }
         mStoredRequesterConnection = message.mConnectionId;
