@@ -314,17 +314,16 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     mSinceTold.start();
 }
 
-bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
+void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
-        return false;
+        return;
     const QList<int> v = mReceiveConfiguration->value();
     if (v.size() < MESSAGE_LENGTH) {
         TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
-        return false;
+        return;
     }
     const int previousNumberOfZones = mNumberOfZones;
-    const bool first = !mConfigurationTaken;
     mNumberOfZones = v.at(0);
     mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
 
@@ -354,7 +353,6 @@ bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
     mConfigurationTaken = true;
     mListener.ZonesMixConfigChanged(previousNumberOfZones);
-    return !first;
 }
 
 void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)

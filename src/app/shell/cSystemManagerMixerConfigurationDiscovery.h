@@ -158,9 +158,8 @@ public slots:
 private:
     void ScheduleTell();
     void TellPending();
-    // Whether the zone structure changed (the connection's first
-    // configuration is where it starts, not a change).
-    bool TakeConfiguration();
+    // Takes the configuration the receive hub holds and tells the owner.
+    void TakeConfiguration();
     void StructureInformTakenSlot(int index);
 
     cMixerConfigurationListener& mListener;
