@@ -1094,7 +1094,7 @@ void cParamHub::EntrypointMessage(cTBNetMessage& message)
     if (mStructureHub.load(std::memory_order_relaxed)) {
         mStructureInformsCounted.fetch_add(1, std::memory_order_acq_rel);
         NoteStructureInform();
-        emit structureInformSignal();
+        emit structureInformSignal(index);
     }
 }
 

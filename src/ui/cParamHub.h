@@ -119,7 +119,7 @@ public:
     // Whether the informs this hub takes tell the unit's structure: each one
     // it hands on is counted (NoteStructureInform) and followed by
     // structureInformSignal, so that its mirror can tell the run it belongs
-    // to (NoteStructureTold). Set before the hub's links are made.
+    // to (NoteStructureReplaced, NoteStructureTold). Set before the hub's links are made.
     void SetStructureHub(bool structure) { mStructureHub.store(structure, std::memory_order_relaxed); }
     // Structure informs this hub has counted so far (any thread).
     ULONG StructureInformsCounted() const { return mStructureInformsCounted.load(std::memory_order_acquire); }
@@ -181,8 +181,9 @@ signals:
     // to their target path, once no run of structure informs is pending,
     // which finds the object that replaced it.
     void linksEndedInternalSignal();
-    // A structure hub handed a value on (after its value signal).
-    void structureInformSignal();
+    // A structure hub handed a value of that parameter on (after its value
+    // signal).
+    void structureInformSignal(int HubIndex);
     void firstMessageReceivedInternalSignal();
     void firstMessageReceivedSignal();
 

@@ -13,10 +13,15 @@
 #include <QFile>
 #include <QtTest>
 
+#include <functional>
+
 namespace ZRM_TOPIC
 {
 
 namespace {
+// When a test's link to an object the unit lacks is queued.
+enum eQueued { QUEUED_WITH_WRITE, QUEUED_BY_REBUILD, QUEUED_AT_CONNECT };
+
 // Behaves as the manager object does with the mirror's calls: busy from a
 // page's new structure until the unit's answer has been spread.
 class cMixerHost : public cMixerConfigurationListener
@@ -25,6 +30,8 @@ public:
     void InputStereoChanged(int pair, bool stereo) override
     {
         mJournal << QString("input %1 %2").arg(pair).arg(stereo ? "S" : "m");
+        if (mRebuild)
+            mRebuild(pair, stereo);
     }
     void InputStereoRebuilt(int pair) override { mJournal << QString("input %1 rebuilt").arg(pair); }
     void ZonesMixConfigChanged(int previous) override
@@ -42,6 +49,8 @@ public:
         mBusy = true;
         mJournal << "busy";
     }
+    // What the owner's rebuild of a pair does (links for its new objects).
+    std::function<void(int, bool)> mRebuild;
     QStringList mJournal;
     int mConfigurations = 0;
     bool mPending = false;
@@ -61,17 +70,22 @@ struct sFixture {
     cMixerHost mHost;
     cSystemManagerMixerConfigurationDiscovery* mMirror = nullptr;
 
-    sFixture()
+    // connect false: the mirror is made later (Connect).
+    explicit sFixture(bool connect = true)
     {
-        mMirror = new cSystemManagerMixerConfigurationDiscovery(mHost, "Mixer Configuration");
-        Settle();
-        Tick();
+        if (connect) {
+            Connect();
+            Settle();
+            Tick();
+        }
     }
     ~sFixture()
     {
-        mMirror->UnregisterAndDeleteLater();
+        if (mMirror)
+            mMirror->UnregisterAndDeleteLater();
         Settle();
     }
+    void Connect() { mMirror = new cSystemManagerMixerConfigurationDiscovery(mHost, "Mixer Configuration"); }
     cMixerConfigurationNonVolatile& Unit() { return *mUnit.mMixerConfiguration; }
 };
 } // namespace
@@ -426,25 +440,45 @@ void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue()
 void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged_data()
 {
     QTest::addColumn<int>("pairFlag");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("queued");
     QTest::addColumn<int>("told");
-    // Input pair 0 is mono: another peer writes it as it is, or pairs it.
-    QTest::newRow("unchanged pair inform") << 0 << 1;
-    QTest::newRow("pair changed") << 1 << 0;
+    // Input pair 0 (inputs 1 and 2) is mono: another peer writes it as it
+    // is, or pairs it, while a link to an object the unit lacks is queued
+    // (the link's look-up goes behind the write), or the owner's rebuild
+    // for the new pair queues it, or the manager connects to a unit whose
+    // pair 0 is stereo as it queues it. Only a link whose own end the
+    // change replaced fails untold.
+    const QString input2 = "Delay, Input Channel 02 - Intermediate";
+    QTest::newRow("unchanged pair inform") << 0 << input2 << int(QUEUED_WITH_WRITE) << 1;
+    QTest::newRow("pair changed") << 1 << input2 << int(QUEUED_WITH_WRITE) << 0;
+    QTest::newRow("pair changed, another pair's intermediate")
+        << 1 << "Delay, Input Channel 03 - Intermediate" << int(QUEUED_WITH_WRITE) << 1;
+    QTest::newRow("pair changed, an absent expander's object")
+        << 1 << "Expander 1 Input 01 Gain" << int(QUEUED_WITH_WRITE) << 1;
+    QTest::newRow("pair changed, an absent option card's object")
+        << 1 << "Option Card B Output 01 Level" << int(QUEUED_WITH_WRITE) << 1;
+    QTest::newRow("the rebuild's own link") << 1 << input2 << int(QUEUED_BY_REBUILD) << 1;
+    QTest::newRow("connecting to a stereo pair") << 1 << input2 << int(QUEUED_AT_CONNECT) << 1;
 }
 
 void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged()
 {
     QFETCH(int, pairFlag);
+    QFETCH(QString, path);
+    QFETCH(int, queued);
     QFETCH(int, told);
-    sFixture f;
+    sFixture f(queued != QUEUED_AT_CONNECT);
     cProbeObject writer("Pair Writer");
     Settle();
-    QVERIFY(!f.mMirror->IsInputStereoPair(0));
+    cParamHub* hub = nullptr;
+    const auto queueLink = [&hub, &path] {
+        hub = new cParamHub("Absent Object Hub", path.toLatin1().constData(), 1);
+        hub->SetDropFailedLinks(true);
+        QVERIFY(hub->BoolDriverForParam(PARAMETER_BASE, false));
+    };
     const int before = f.mLogger.Count("failed, dropped");
 
-    // The write goes ahead of the link's look-up: the unit's inform reaches
-    // the receive hub before the look-up's answer, and the failure comes
-    // while the GUI has not told that inform yet.
     cTBNetMessage write(1);
     write.SetDataBufferUBYTE(UBYTE(pairFlag), 0);
     write.mConnectionId = LOCAL_CONNECTION;
@@ -452,13 +486,30 @@ void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructu
     write.mSource = writer.GetHandle();
     write.mMethod = PARAMETER_BASE + 1;
     gRegistryRouter->PostLocalMessage(write);
-    auto* hub = new cParamHub("Absent Intermediate Hub", "Delay, Input Channel 02 - Intermediate", 1);
-    hub->SetDropFailedLinks(true);
-    QVERIFY(hub->BoolDriverForParam(PARAMETER_BASE, false));
+    if (queued == QUEUED_WITH_WRITE) {
+        QVERIFY(!f.mMirror->IsInputStereoPair(0));
+        // The write goes ahead of the link's look-up: the unit's inform
+        // reaches the receive hub before the look-up's answer, and the
+        // failure comes while the GUI has not told that inform yet.
+        queueLink();
+    } else if (queued == QUEUED_BY_REBUILD) {
+        f.mHost.mRebuild = [&hub, &queueLink](int pair, bool stereo) {
+            if (pair == 0 && stereo && !hub)
+                queueLink();
+        };
+    } else {
+        // The unit's pair is stereo before the manager comes; the first
+        // values and the look-up's answer come in the same settling.
+        Settle();
+        f.Connect();
+        queueLink();
+    }
     Settle();
+    Tick();
     QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     Settle();
     QCOMPARE(f.mMirror->IsInputStereoPair(0), pairFlag != 0);
+    QVERIFY(hub);
     QCOMPARE(f.mLogger.Count("failed, dropped") - before, told);
     hub->UnregisterAndDeleteLater();
     Settle();

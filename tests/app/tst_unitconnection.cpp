@@ -17,11 +17,17 @@
 #include "cQtSignalSlotSwitchDriver.h"
 #include "cSystemBuilder.h"
 #include "cUserProfile.h"
+#include "cQtSignalSlotContinuousControllerDriver.h"
+#include "editors/cCompressorBackend.h"
+#include "editors/cGateBackend.h"
+#include "editors/cLimiterBackend.h"
 #include "editors/cPEQBandDriverInterface.h"
 #include "editors/cPEQBandDrivers.h"
+#include "cParamHub.h"
 #include "cParamHubDrivers.h"
 #include "log/cEventLogClient.h"
 #include "routing/cInputChannelBackend.h"
+#include "routing/cZoneChannelBackend.h"
 #include "shell/RegisterMetaTypes.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemManagerMixerConfigurationDiscovery.h"
@@ -38,6 +44,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -565,6 +572,159 @@ private slots:
         }
         left->becameHidden();
         right->becameHidden();
+    }
+
+    // Another manager runs input pair 1/2's flag through a burst of
+    // switches, then zone pair 1/2's: afterwards every processing block of
+    // input 1 and zone 1 that this manager shows follows the unit's new
+    // intermediates both ways, and no link failure of this manager's was
+    // told for the objects the runs replaced.
+    void pairRunsLeaveEveryBlockLinkedBothWays()
+    {
+        QVERIFY(ConnectAs("Op", "op-pass"));
+        cInputChannelBackend* input = mManager->inputChannelBackend(0);
+        cZoneChannelBackend* zone = mManager->zoneChannelBackend(0);
+        QVERIFY(input && zone && zone->limiterBackend());
+        input->becameVisible(false);
+        zone->becameVisible(false);
+        const auto settled = [] {
+            return !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        const int failures = mLogger->Count("failed, dropped");
+
+        // An odd number of writes each, so that both pairs end stereo (the
+        // stereo image exists only for a stereo input pair). whileRunning
+        // runs once the run's first switch has reached this manager.
+        QSignalSpy told(mManager.get(), &cSystemManager::inputStereosChanged);
+        const auto run = [this, &told](const QStringList& values, const std::function<void()>& whileRunning) {
+            told.clear();
+            QProcess writer;
+            writer.start(ZRM_HOST_PROGRAM, QStringList{"set", "127.0.0.1", "Mixer Configuration"} << values
+                                               << QStringList{"--count", "201", "--every", "5", "--port",
+                                                              QString::number(mHost->Port()), "--seconds", "120"});
+            if (whileRunning) {
+                QTRY_VERIFY_WITH_TIMEOUT(told.count() > 0 || writer.state() == QProcess::NotRunning, 60000);
+                whileRunning();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 180000);
+            QCOMPARE(writer.exitCode(), 0);
+            QVERIFY(writer.readAllStandardOutput().contains("WRITTEN\t201\t" + values.at(1).toLatin1()));
+        };
+        // A link to an object the unit lacks (an expander that is not
+        // there), queued while the run goes on: the run replaces nothing it
+        // names, so its failure is told, once.
+        const char* absent = "Expander 1 Input 01 Gain";
+        cParamHub* absentHub = nullptr;
+        const auto cleanupAbsent = qScopeGuard([&absentHub] {
+            cSyscallPollLocker lock;
+            if (absentHub)
+                absentHub->UnregisterAndDeleteLater();
+        });
+        run({"4097", "u8:1", "u8:0"}, [this, &absentHub, absent] {
+            cSyscallPollLocker lock;
+            absentHub = new cParamHub("Absent Expander Hub", mManager->ConnectedUnitPath(absent), 1);
+            absentHub->SetDropFailedLinks(true);
+            absentHub->BoolDriverForParam(PARAMETER_BASE, false);
+        });
+        // The unit's default configuration (52 zones, no crossover ways),
+        // zone pair 1/2 stereo or mono.
+        const auto configuration = [](bool stereo) {
+            QByteArray bytes(98, '\0');
+            bytes[0] = char(52);
+            bytes[65] = char(stereo ? 1 : 0);
+            return "hex:" + QString::fromLatin1(bytes.toHex());
+        };
+        run({"4096", configuration(true), configuration(false)}, nullptr);
+        cInputChannelBackend* right = mManager->inputChannelBackend(1);
+        QVERIFY(right);
+        QTRY_VERIFY_WITH_TIMEOUT(input->IsStereoLHS() && right->IsStereoRHS()
+                                     && mManager->MixerConfiguration()->IsZoneStereoPair(0)
+                                     && !mManager->MixerConfiguration()->IsTellPending() && settled(),
+                                 60000);
+        QCOMPARE(mLogger->Count(absent), 1);
+        QCOMPARE(mLogger->Count("failed, dropped"), failures + 1);
+
+        struct sRow {
+            const char* mName;
+            const char* mObject;
+            UWORD mParam;
+            QObject* mDriver;
+            // The driver's property that holds the parameter's wire value.
+            const char* mProperty;
+            bool mByte;
+            int mLow;
+            int mHigh;
+        };
+        cPEQBandDriverInterface* inputPEQ = input->bandDriverInterface();
+        cPEQBandDriverInterface* zonePEQ = zone->bandDriverInterface();
+        QVERIFY(inputPEQ && inputPEQ->BandDrivers(0) && zonePEQ && zonePEQ->BandDrivers(0));
+        const sRow rows[] = {
+            {"input 1 PEQ band 1 gain", "Parametric EQ, Input Channel 01 - Intermediate", cPEQBandDrivers::GAIN_PARAM,
+             inputPEQ->BandDrivers(0)->GainDriver(), "networkValue", false, 0x7800, 0x8400},
+            {"input 1 gate threshold", "Gate Input Channel 01 - Intermediate", 0x1001,
+             input->gateBackend()->thresholdDriver(), "networkValue", false, 0x4000, 0x7000},
+            {"input 1 compressor threshold", "Compressor Input Channel 01 - Intermediate", 0x1000,
+             input->compressorBackend()->thresholdDriver(), "networkValue", false, 0x5800, 0x8000},
+            {"input 1 delay", "Delay, Input Channel 01 - Intermediate", 0x1000, input->delayValueDriver(),
+             "networkValue", false, 480, 960},
+            {"input 1 stereo image width", "Stereo Image Input Channel 01 - Intermediate", 0x1001,
+             input->stereoImageWidthDriver(), "networkValue", false, 40, 70},
+            {"input 1 insert 1 bypass", "Insert 1, Input Channel 01 - Intermediate", 0x1001,
+             input->insertABypassDriver(), "value", true, 0, 1},
+            {"zone 1 PEQ band 1 gain", "Parametric EQ, Zone Channel 01 - Intermediate", cPEQBandDrivers::GAIN_PARAM,
+             zonePEQ->BandDrivers(0)->GainDriver(), "networkValue", false, 0x7800, 0x8400},
+            {"zone 1 compressor threshold", "Compressor, Zone Channel 01 - Intermediate", 0x1000,
+             zone->compressorBackend()->thresholdDriver(), "networkValue", false, 0x5800, 0x8000},
+            {"zone 1 limiter threshold", "Limiter, ZoneChannel 01 - Intermediate", 0x1000,
+             zone->limiterBackend()->thresholdDriver(), "networkValue", false, 0x7000, 0x8800},
+        };
+
+        std::unique_ptr<cPEQObserver> reader;
+        {
+            cSyscallPollLocker lock;
+            reader = std::make_unique<cPEQObserver>("Unit Block Reader");
+        }
+        const auto cleanupReader = qScopeGuard([&reader] {
+            cSyscallPollLocker lock;
+            reader.reset();
+        });
+        UWORD readerParam = PARAMETER_BASE;
+        for (const sRow& row : rows) {
+            QVERIFY2(row.mDriver, row.mName);
+            const auto shown = [&row] { return row.mDriver->property(row.mProperty).toInt(); };
+            // Written on the unit, shown here.
+            const int fromUnit = shown() == row.mLow ? row.mHigh : row.mLow;
+            QVERIFY2(SetOnUnit(mHost->Port(), row.mObject, row.mParam,
+                               QStringLiteral("%1:%2").arg(row.mByte ? "u8" : "u16").arg(fromUnit)),
+                     row.mName);
+            QTRY_VERIFY2_WITH_TIMEOUT(shown() == fromUnit,
+                                      qPrintable(QString("%1: shows %2, the unit holds %3")
+                                                     .arg(row.mName).arg(shown()).arg(fromUnit)),
+                                      60000);
+            // Written here, held by the unit: a link of its own, made after
+            // the write, reads the unit's intermediate.
+            const int fromManager = fromUnit == row.mLow ? row.mHigh : row.mLow;
+            if (row.mByte)
+                row.mDriver->setProperty(row.mProperty, fromManager != 0);
+            else
+                row.mDriver->setProperty(row.mProperty, fromManager);
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+            const UWORD param = readerParam++;
+            QVERIFY(QueueParameterLink(mManager->ConnectedUnitPath(row.mObject), row.mParam, "Unit Block Reader",
+                                       param, true, false, false));
+            const auto held = [&reader, &row, param] {
+                const QList<int> values = row.mByte ? reader->receivedUBYTE(param) : reader->received(param);
+                return values.isEmpty() ? -1 : values.last();
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(held() == fromManager,
+                                      qPrintable(QString("%1: the unit holds %2, written here %3")
+                                                     .arg(row.mName).arg(held()).arg(fromManager)),
+                                      60000);
+        }
+        QCOMPARE(mLogger->Count("failed, dropped"), failures + 1);
+        input->becameHidden();
+        zone->becameHidden();
     }
 
     void unitGoesAway()

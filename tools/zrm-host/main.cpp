@@ -18,8 +18,9 @@
 //       Writes PARAMETER (a number, 0x for hex) of OBJECT on HOST as another
 //       manager of the unit would: the VALUEs in turn, N writes in all
 //       (default one each), MS milliseconds apart (default 0). A VALUE is
-//       u8:N, u16:N (one or two bytes, high byte first) or text:STRING (the
-//       string and its NUL). No reply comes for a write: after the last one
+//       u8:N, u16:N (one or two bytes, high byte first), text:STRING (the
+//       string and its NUL) or hex:HH... (up to 256 bytes, two hex digits
+//       each). No reply comes for a write: after the last one
 //       the object is looked up again, whose answer comes back over the same
 //       connection after the unit took the writes. WRITTEN <writes> <last
 //       VALUE> then.
@@ -161,7 +162,7 @@ int Usage()
           "       zrm-host identify NAME|IPv4 [--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host send-file HOST OBJECT METHOD FILE... [--port P] [--discovery-port P] "
           "[--seconds S]\n"
-          "       zrm-host set HOST OBJECT PARAMETER u8:N|u16:N|text:STRING... [--count N] [--every MS] "
+          "       zrm-host set HOST OBJECT PARAMETER u8:N|u16:N|text:STRING|hex:HH... [--count N] [--every MS] "
           "[--port P] [--discovery-port P] [--seconds S]\n"
           "       zrm-host serve [--port P] [--listen ADDR] [--data DIR] [--midi-port M]\n",
           stderr);
@@ -391,6 +392,15 @@ bool ParameterPayload(const QString& value, QByteArray& payload)
     } else if (colon > 0 && kind == "text" && text.size() < 256) {
         payload = text.toLatin1();
         payload += '\0';
+    } else if (colon > 0 && kind == "hex" && !text.isEmpty() && text.size() % 2 == 0 && text.size() <= 512) {
+        // Bytes as written, two hex digits each: a multi-byte value such
+        // as a whole configuration message.
+        for (int i = 0; i < text.size(); i += 2) {
+            const uint byte = text.mid(i, 2).toUInt(&ok, 16);
+            if (!ok)
+                return false;
+            payload += char(byte);
+        }
     } else {
         return false;
     }

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace {
 constexpr UWORD CONFIGURATION_PARAM = PARAMETER_BASE;
 constexpr UWORD FIRST_INPUT_PAIR_PARAM = PARAMETER_BASE + 1;
@@ -16,6 +18,43 @@ constexpr int WAYS_OFFSET = 1;
 constexpr int ZONE_PAIRS_OFFSET = 65;
 constexpr int APPLY_FLAG_OFFSET = 97;
 constexpr const char* FIRST_LINE = "MixerConfigV1";
+
+// The parts of the unit's structure a telling replaces: input pair k's
+// intermediates are part k; the zone structure (the zones' mix channels,
+// their blocks and intermediates, the crossover ways' and the spare mixes)
+// is one part, as a folded run may have changed any zone.
+constexpr int ZONES_PART = cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_PAIRS;
+
+tStructureParts PartsOfUnitPath(const char* path)
+{
+    if (!path)
+        return 0;
+    // A connected unit's objects are named "<unit>/<object>".
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    const size_t length = std::strlen(name);
+    static constexpr char INTERMEDIATE[] = " - Intermediate";
+    static constexpr size_t INTERMEDIATE_LENGTH = sizeof INTERMEDIATE - 1;
+    const bool intermediate =
+        length >= INTERMEDIATE_LENGTH && std::strcmp(name + length - INTERMEDIATE_LENGTH, INTERMEDIATE) == 0;
+    if (intermediate) {
+        // An input's intermediates go with its pair; the input channel and
+        // its blocks stay.
+        static constexpr char INPUT[] = "Input Channel ";
+        if (const char* input = std::strstr(name, INPUT)) {
+            const char* digits = input + sizeof INPUT - 1;
+            if (digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' && digits[1] <= '9') {
+                const int number = (digits[0] - '0') * 10 + (digits[1] - '0');
+                if (number >= 1 && number <= 2 * cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_PAIRS)
+                    return tStructureParts(1) << ((number - 1) / 2);
+            }
+            return 0;
+        }
+    }
+    if (std::strstr(name, "Zone") || std::strstr(name, "XOver") || std::strstr(name, "Unused Mix"))
+        return tStructureParts(1) << ZONES_PART;
+    return 0;
+}
 } // namespace
 
 cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDiscovery(
@@ -23,6 +62,8 @@ cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDisco
     : QObject(nullptr)
     , mListener(listener)
 {
+    // Link failures are judged by what their ends belong to.
+    SetStructurePartsOfPath(&PartsOfUnitPath);
     mReceiveHub = new cParamHub("SM MixerConfig Hub", unitPath, HUB_PARAMETERS);
     // Each inform here may end intermediates that links were queued for.
     mReceiveHub->SetStructureHub(true);
@@ -60,7 +101,7 @@ void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
         // Unregistered, it counts no more informs: those it counted that
         // no telling took in never will be, and no run is pending for them.
         const ULONG counted = mReceiveHub->StructureInformsCounted();
-        NoteStructureTold(counted - mInformsTold, false);
+        NoteStructureTold(counted - mInformsTold);
         mInformsTold = counted;
     }
     if (mSendHub)
@@ -70,6 +111,7 @@ void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
     // Nothing is told of a connection that has ended.
     mTellTimer.stop();
     mInformedPairs = 0;
+    mFirstAnswerPairs = 0;
     mConfigurationInformed = false;
     mReceiveConfiguration = nullptr;
     mSendConfiguration = nullptr;
@@ -161,7 +203,13 @@ void cSystemManagerMixerConfigurationDiscovery::InputStereoPairChangedSlot(int p
 {
     if (pair < 0 || pair >= NUMBER_OF_PAIRS)
         return;
-    mInformedPairs |= quint32(1) << pair;
+    // The pair's first value on this connection (its link's sync) is where
+    // it starts, not a change: the unit rebuilt nothing for it.
+    const quint32 bit = quint32(1) << pair;
+    if (mAnsweredPairs & bit)
+        mInformedPairs |= bit;
+    else
+        mFirstAnswerPairs |= bit;
     ScheduleTell();
 }
 
@@ -171,10 +219,15 @@ void cSystemManagerMixerConfigurationDiscovery::NumberOfZonesAndZoneStereosAndZo
     ScheduleTell();
 }
 
-void cSystemManagerMixerConfigurationDiscovery::StructureInformTakenSlot()
+void cSystemManagerMixerConfigurationDiscovery::StructureInformTakenSlot(int index)
 {
     if (!mReceiveHub)
         return;
+    // Each parameter's first inform is its link's sync; any value signal of
+    // it came just before this.
+    const int pair = index - int(FIRST_INPUT_PAIR_PARAM - PARAMETER_BASE);
+    if (pair >= 0 && pair < NUMBER_OF_PAIRS)
+        mAnsweredPairs |= quint32(1) << pair;
     // Changed or not, the inform is told with its run: until then, link
     // failures wait to be judged.
     ++mInformsTaken;
@@ -215,33 +268,44 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
         return;
     QElapsedTimer duration;
     duration.start();
-    bool changed = false;
-    if (mConfigurationInformed) {
-        mConfigurationInformed = false;
-        changed = TakeConfiguration();
-    }
     const quint32 informed = mInformedPairs;
+    const quint32 firstAnswers = mFirstAnswerPairs & ~informed;
     mInformedPairs = 0;
+    mFirstAnswerPairs = 0;
+    const bool configuration = mConfigurationInformed;
+    mConfigurationInformed = false;
+    // What the run replaced is noted before the owner rebuilds: the links
+    // the rebuild queues are made for the structure told now, and only a
+    // later telling supersedes them. A pair informed in the run changed at
+    // least once, and with it the unit made the pair's intermediates anew,
+    // even when the run ends where it started; so did a configuration
+    // inform after the connection's first (the driver tells only changes).
+    tStructureParts replaced = informed;
+    if (configuration && mConfigurationTaken)
+        replaced |= tStructureParts(1) << ZONES_PART;
+    NoteStructureReplaced(replaced);
+    if (configuration)
+        TakeConfiguration();
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
-        if (!(informed & (quint32(1) << k)) || !mReceiveInputPairs[k])
+        const quint32 bit = quint32(1) << k;
+        if (!((informed | firstAnswers) & bit) || !mReceiveInputPairs[k])
             continue;
-        // The flag changed in the run: the unit made the pair's
-        // intermediates anew, each time. A run that ends where it started
-        // changes nothing to show, but the links name objects that ended.
-        changed = true;
         const bool stereo = mReceiveInputPairs[k]->value();
         if (stereo == mInputPairs[k]) {
-            mListener.InputStereoRebuilt(k);
+            // A run that ends where it started changes nothing to show,
+            // but the links name objects that ended.
+            if (informed & bit)
+                mListener.InputStereoRebuilt(k);
             continue;
         }
         mInputPairs[k] = stereo;
         mListener.InputStereoChanged(k, stereo);
     }
     // Everything taken so far is told: link failures held for the run are
-    // judged against what it changed, and links whose objects ended in it
+    // judged against what it replaced, and links whose objects ended in it
     // are made again.
     if (mReceiveHub) {
-        NoteStructureTold(mInformsTaken - mInformsTold, changed);
+        NoteStructureTold(mInformsTaken - mInformsTold);
         mInformsTold = mInformsTaken;
         cParamHub::StructureRunTold();
     }
@@ -250,17 +314,16 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     mSinceTold.start();
 }
 
-bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
+void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
 {
     if (!mReceiveConfiguration)
-        return false;
+        return;
     const QList<int> v = mReceiveConfiguration->value();
     if (v.size() < MESSAGE_LENGTH) {
         TRACE_ERR("Mixer configuration of %d values ignored, %d needed", int(v.size()), MESSAGE_LENGTH);
-        return false;
+        return;
     }
     const int previousNumberOfZones = mNumberOfZones;
-    const bool first = !mConfigurationTaken;
     mNumberOfZones = v.at(0);
     mZoneWays = v.mid(WAYS_OFFSET, NUMBER_OF_MIXES);
 
@@ -290,10 +353,6 @@ bool cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()
         mZonePairs[k] = UBYTEToBool(UBYTE(v.at(ZONE_PAIRS_OFFSET + k)));
     mConfigurationTaken = true;
     mListener.ZonesMixConfigChanged(previousNumberOfZones);
-    // Informed, the configuration changed at least once in the run (the
-    // driver tells only changes), and with it the zone intermediates, even
-    // when the run ends on the structure it began with.
-    return !first;
 }
 
 void cSystemManagerMixerConfigurationDiscovery::SetInputsStereoConfig(const QList<bool>& stereo)

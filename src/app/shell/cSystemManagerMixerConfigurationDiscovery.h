@@ -158,10 +158,9 @@ public slots:
 private:
     void ScheduleTell();
     void TellPending();
-    // Whether the zone structure changed (the connection's first
-    // configuration is where it starts, not a change).
-    bool TakeConfiguration();
-    void StructureInformTakenSlot();
+    // Takes the configuration the receive hub holds and tells the owner.
+    void TakeConfiguration();
+    void StructureInformTakenSlot(int index);
 
     cMixerConfigurationListener& mListener;
     cParamHub* mReceiveHub = nullptr;
@@ -183,6 +182,10 @@ private:
     bool mInputPairs[NUMBER_OF_PAIRS] = {};
     // Bit k: pair k's flag was informed since the last telling.
     quint32 mInformedPairs = 0;
+    // Bit k: pair k's first value on this connection came since the last
+    // telling (it replaced nothing), and pair k's first inform was taken.
+    quint32 mFirstAnswerPairs = 0;
+    quint32 mAnsweredPairs = 0;
     bool mConfigurationInformed = false;
     // The connection's first configuration was taken in.
     bool mConfigurationTaken = false;

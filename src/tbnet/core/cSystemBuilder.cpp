@@ -607,11 +607,15 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
 }
 
 namespace {
+constexpr int STRUCTURE_PARTS = 64;
 // Informs of the structure that arrived, and that the mirror has told.
 std::atomic<ULONG> gStructureInforms{0};
 std::atomic<ULONG> gStructureInformsTold{0};
-// Tellings that changed the structure.
+// Tellings that replaced a part, and per part the last one that replaced
+// it (0: none yet).
 std::atomic<ULONG> gStructureGeneration{0};
+std::atomic<ULONG> gPartReplacedAt[STRUCTURE_PARTS];
+std::atomic<tStructurePartsOfPath> gPartsOfPath{nullptr};
 
 struct sHeldLinkFailure {
     ULONG mQueuedUnder;
@@ -624,22 +628,52 @@ struct sHeldLinkFailure {
 std::mutex gHeldFailuresMutex;
 std::vector<sHeldLinkFailure> gHeldFailures;
 
-bool Superseded(ULONG queuedUnder)
+tStructureParts PartsOfPath(const char* path)
 {
-    return gStructureGeneration.load(std::memory_order_acquire) != queuedUnder;
+    const tStructurePartsOfPath partsOfPath = gPartsOfPath.load(std::memory_order_acquire);
+    return partsOfPath ? partsOfPath(path) : ~tStructureParts(0);
+}
+
+// Whether a telling after queuedUnder replaced a part that one of the
+// link's ends belongs to.
+bool Superseded(ULONG queuedUnder, const sParameterLinkingCommand& command)
+{
+    if (gStructureGeneration.load(std::memory_order_acquire) == queuedUnder)
+        return false;
+    const tStructureParts parts = PartsOfPath(command.mSourcePath) | PartsOfPath(command.mDestinationPath);
+    for (int part = 0; part < STRUCTURE_PARTS; ++part)
+        if ((parts & (tStructureParts(1) << part))
+            && gPartReplacedAt[part].load(std::memory_order_acquire) > queuedUnder)
+            return true;
+    return false;
 }
 } // namespace
+
+void SetStructurePartsOfPath(tStructurePartsOfPath partsOfPath)
+{
+    gPartsOfPath.store(partsOfPath, std::memory_order_release);
+}
 
 void NoteStructureInform()
 {
     gStructureInforms.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void NoteStructureTold(ULONG informs, bool changed)
+void NoteStructureReplaced(tStructureParts replaced)
 {
-    // The generation first: whoever sees the run told sees what it changed.
-    if (changed)
-        gStructureGeneration.fetch_add(1, std::memory_order_acq_rel);
+    if (!replaced)
+        return;
+    // The parts first: whoever is queued under the new generation sees them
+    // replaced before it, never after.
+    const ULONG generation = gStructureGeneration.load(std::memory_order_acquire) + 1;
+    for (int part = 0; part < STRUCTURE_PARTS; ++part)
+        if (replaced & (tStructureParts(1) << part))
+            gPartReplacedAt[part].store(generation, std::memory_order_release);
+    gStructureGeneration.store(generation, std::memory_order_release);
+}
+
+void NoteStructureTold(ULONG informs)
+{
     gStructureInformsTold.fetch_add(informs, std::memory_order_acq_rel);
     std::vector<sHeldLinkFailure> judged;
     {
@@ -649,7 +683,7 @@ void NoteStructureTold(ULONG informs, bool changed)
         judged.swap(gHeldFailures);
     }
     for (sHeldLinkFailure& held : judged)
-        if (!Superseded(held.mQueuedUnder))
+        if (!Superseded(held.mQueuedUnder, held.mCommand))
             held.mTell(&held.mCommand);
 }
 
@@ -680,7 +714,7 @@ tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell)
                 return;
             }
         }
-        if (!Superseded(queuedUnder))
+        if (!Superseded(queuedUnder, failure.mCommand))
             tell(&failure.mCommand);
     };
 }

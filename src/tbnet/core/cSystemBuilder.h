@@ -32,6 +32,7 @@
 #include "cSeekObject.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -202,28 +203,40 @@ tLinkFailedCallback LinkFailedOption(bool drop);
 // The unit's structure (its pairings and zones) as this process's manager
 // knows it. Informs of it arrive on the syscall thread (NoteStructureInform,
 // one per inform its mirror will take, changed or not); the mirror folds
-// them and tells its owner once a run of them is over (NoteStructureTold),
-// and the owner then rebuilds what the structure changed. The structure
-// generation counts the tellings that changed the structure; a run is
-// pending while informs have arrived that are not told yet. Any thread.
+// them and tells its owner once a run of them is over, and the owner then
+// rebuilds what the structure changed. A telling names the parts of the
+// structure it replaced (NoteStructureReplaced, before the owner rebuilds,
+// so that the rebuild's own links are queued under the structure they are
+// made for), then counts the informs it took in (NoteStructureTold). A run
+// is pending while informs have arrived that are not told yet. Any thread.
+//
+// Parts, as bits: the owner of the mirror says which parts an object path
+// belongs to (SetStructurePartsOfPath); a path that belongs to none (an
+// expander's or option card's object, say) is never replaced by a structure
+// change. Until a mapping is set, every path belongs to every part.
+using tStructureParts = uint64_t;
+using tStructurePartsOfPath = tStructureParts (*)(const char* path);
+void SetStructurePartsOfPath(tStructurePartsOfPath partsOfPath);
 void NoteStructureInform();
-// GUI thread: the mirror told informs more of them (the run so far);
-// changed: what it told changed the structure. Failures held for the run
-// are judged once nothing is pending.
-void NoteStructureTold(ULONG informs, bool changed);
+// GUI thread: the telling under way replaced these parts (none: nothing).
+void NoteStructureReplaced(tStructureParts replaced);
+// GUI thread: the mirror told informs more of them (the run so far).
+// Failures held for the run are judged once nothing is pending.
+void NoteStructureTold(ULONG informs);
+// Tellings so far that replaced a part: what a link is queued under.
 ULONG StructureGeneration();
 bool StructureRunPending();
 
 // The callback tell wrapped for a link that may fail because the unit's
 // structure changed since it was queued: a link whose end is absent may be
 // the intermediate of a pairing or zone that a newer structure replaced.
-// Such a failure is dropped untold when a telling that changed the
-// structure came after the link was queued (under StructureGeneration), and
-// told through tell otherwise; a failure that comes while a run is pending
-// is judged once the run is told, so it does not matter whether it arrives
-// before the inform that supersedes it. tell gets a copy of the command
-// without its callback, and may run later on another thread: it must
-// capture nothing that can go away.
+// Such a failure is dropped untold when a telling that replaced a part one
+// of the link's own ends belongs to came after the link was queued (under
+// StructureGeneration), and told through tell otherwise; a failure that
+// comes while a run is pending is judged once the run is told, so it does
+// not matter whether it arrives before the inform that supersedes it. tell
+// gets a copy of the command without its callback, and may run later on
+// another thread: it must capture nothing that can go away.
 tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell);
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
