@@ -352,7 +352,12 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("told");
-    QTest::newRow("scene manager busy") << "archiver" << "Unable to save configuration";
+    // The unit refuses its current settings while it recalls or stores:
+    // the dialog says so.
+    QTest::newRow("scene manager busy")
+        << "archiver"
+        << "Unable to save configuration: the unit did not send its current settings (it refuses them while it "
+           "recalls or stores a preset); try again";
     QTest::newRow("Mixer.cfg not written") << "mixer" << "Unable to save configuration";
     // A storage failure is told with its cause.
     QTest::newRow("target cannot be written")

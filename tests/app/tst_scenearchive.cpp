@@ -194,6 +194,21 @@ private:
         }
         return rows;
     }
+    // The rows of the Logs lists not among before holding text, none of
+    // them an error row.
+    int NewRows(const QSet<QObject*>& before, const QString& text)
+    {
+        int rows = 0;
+        for (QObject* entry : Manager()->eventLogLocal() + Manager()->eventLogUnit()) {
+            auto* item = static_cast<cEventLogItem*>(entry);
+            if (before.contains(entry) || !item->text().contains(text))
+                continue;
+            ++rows;
+            if (item->error())
+                return -1;
+        }
+        return rows;
+    }
     QSet<QObject*> LogEntries() const
     {
         const QList<QObject*> all = Manager()->eventLogLocal() + Manager()->eventLogUnit();
@@ -369,7 +384,9 @@ private slots:
         QVERIFY(QFile::remove(folder + "/Scene1.dat"));
         QVERIFY(cArchiveManager::ArchiveDirectory(folder, work.filePath("B.tar"), cArchiveManager::COMPRESSION_GZIP));
 
-        QCOMPARE(Restore(work.filePath("B.tar.gz")), QStringList() << "Unable to restore configuration");
+        QCOMPARE(Restore(work.filePath("B.tar.gz")),
+                 QStringList() << "Unable to restore configuration: presets 2-4 not sent: the archive's file is not a "
+                                  "whole scene file");
         QVERIFY(UnitFile(0).isEmpty()); // no file in the archive: deleted
         QCOMPARE(UnitFile(1), one);     // never Scene1.dat's contents
         QCOMPARE(UnitFile(2), two);
@@ -379,21 +396,27 @@ private slots:
 
     // A preset whose file on the unit is damaged is left out of the save,
     // which keeps everything else and says which presets it left out and
-    // why; the archive restores (the presets left out are deleted, as any
-    // the archive holds no file for).
+    // why, in the dialog and a plain Logs row (the save worked: no error
+    // row, no red mark). The user then stores the preset again; a restore
+    // of the archive puts the saved presets back and keeps that one as it
+    // is on the unit, saying so in one plain row.
     void saveLeavesOutDamagedPresets_data()
     {
         QTest::addColumn<QList<int>>("damaged");
         QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("kept");
         QTest::newRow("preset 3 cut short")
-            << QList<int>{2} << "Configuration saved without preset 3: its file on the unit is damaged";
+            << QList<int>{2} << "Configuration saved without preset 3: its file on the unit is damaged"
+            << "Restore: preset 3 left as it is on the unit";
         QTest::newRow("presets 3 and 9")
-            << QList<int>{2, 8} << "Configuration saved without presets 3 and 9: their files on the unit are damaged";
+            << QList<int>{2, 8} << "Configuration saved without presets 3 and 9: their files on the unit are damaged"
+            << "Restore: presets 3 and 9 left as they are on the unit";
     }
     void saveLeavesOutDamagedPresets()
     {
         QFETCH(QList<int>, damaged);
         QFETCH(QString, told);
+        QFETCH(QString, kept);
         DeleteEveryPreset();
         for (int scene : damaged)
             Store(scene);
@@ -408,9 +431,19 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(file.size() / 2));
         }
+        // The unit tells each damage once, when it first reads the file:
+        // a real failure, told before the save starts.
+        for (int scene : damaged)
+            Answered(260, Word(scene));
+        NewErrorRows(LogEntries());
 
         QTemporaryDir out;
+        QSet<QObject*> before = LogEntries();
+        QSignalSpy redMarks(Manager(), &cSystemManager::errorOccurred);
         QCOMPARE(Save(out.filePath("conf")), QStringList() << told);
+        QCOMPARE(NewErrorRows(before), QStringList());
+        QCOMPARE(redMarks.count(), 0);
+        QCOMPARE(NewRows(before, told), 1);
         const QString cfg = out.filePath("conf.cfg");
         QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
         const QMap<QString, QByteArray> files = SceneFilesOf(cfg);
@@ -428,64 +461,101 @@ private slots:
         }
 
         // Changed after the save: the restore puts the saved presets back.
+        // The damaged presets are stored whole again, and stay so.
         Answered(268, Word(20) + QByteArray("Changed\0", 8));
         Answered(259, Word(499));
+        QMap<int, QByteArray> mended;
+        for (int scene : damaged) {
+            Store(scene);
+            mended[scene] = UnitFile(scene);
+            QVERIFY(!mended[scene].isEmpty());
+        }
+        before = LogEntries();
         QCOMPARE(Restore(cfg), QStringList());
         for (auto it = whole.cbegin(); it != whole.cend(); ++it)
             QCOMPARE(UnitFile(it.key()), it.value());
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(20)), QString("Whole"));
-        for (int scene : damaged)
-            QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))));
+        for (auto it = mended.cbegin(); it != mended.cend(); ++it)
+            QCOMPARE(UnitFile(it.key()), it.value());
+        QCOMPARE(NewErrorRows(before), QStringList());
+        QCOMPARE(NewRows(before, kept), 1);
     }
 
-    // A restore into a unit that cannot write its Scenes folder is told in
-    // a few Logs rows, the manager's and the unit's, each naming the
-    // presets not stored and why; the numbers the archive holds no preset
-    // for add nothing, and nothing is written for them once the folder
-    // takes files again.
+    // A restore into a unit whose Scenes folder and preset files take no
+    // write is told in a few Logs rows whatever the number of presets, the
+    // manager's and the unit's, each naming its presets in runs and why
+    // (the cause without any one file's name); the dialog gives the causes
+    // too. Twelve presets the archive holds are not stored, two it holds
+    // none of are not deleted; the numbers without a preset add nothing,
+    // and nothing is written for them once the folder takes files again.
     void refusedRestoreIsToldInAFewRows()
     {
         DeleteEveryPreset();
-        for (int scene = 0; scene < 8; ++scene)
+        for (int scene = 0; scene < 12; ++scene)
             Store(scene);
         QTemporaryDir out;
         QCOMPARE(Save(out.filePath("A")), QStringList());
+        Store(12);
+        Store(13);
         const QString scenes = QFileInfo(cUnitSceneStorageManager::SceneFilePath(0)).path();
         const QSet<QObject*> before = LogEntries();
         auto recorder = std::make_unique<cTraceRecorder>();
         QStringList texts;
         {
-            cReadOnlyMount readOnly(scenes);
-            QVERIFY2(readOnly.Holds(), readOnly.Why());
+            // The folder first: it binds its files writable, and each
+            // preset's file is then held read-only over that.
+            cReadOnlyMount folder(scenes);
+            QVERIFY2(folder.Holds(), folder.Why());
+            std::vector<std::unique_ptr<cReadOnlyMount>> files;
+            for (int scene = 0; scene < 12; ++scene) {
+                files.emplace_back(new cReadOnlyMount(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))));
+                QVERIFY2(files.back()->Holds(), files.back()->Why());
+            }
             texts = Restore(out.filePath("A.cfg"));
-            // The unit tells a run of refused uploads once it has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(recorder->ErrorsContaining("not stored") >= 2, WAIT_MS);
+            // The unit tells a run of refusals once it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->ErrorsContaining("not stored") >= 2
+                                         && recorder->ErrorsContaining("not deleted") >= 2,
+                                     WAIT_MS);
+            while (!files.empty())
+                files.pop_back();
         }
-        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
         const QStringList rows = NewErrorRows(before);
         recorder->Uninstall();
         const QStringList errors = recorder->Errors();
-        const QString all = "rows:\n" + rows.join('\n') + "\ntraces:\n" + errors.join('\n');
-        QVERIFY2(!errors.isEmpty() && errors.size() <= 3, qPrintable(all));
-        QVERIFY2(!rows.isEmpty() && rows.size() <= 3, qPrintable(all));
-        QSet<int> eight;
-        for (int n = 1; n <= 8; ++n)
-            eight << n;
-        int naming = 0;
+        const QString all = "dialog:\n" + texts.join('\n') + "\nrows:\n" + rows.join('\n') + "\ntraces:\n"
+            + errors.join('\n');
+        QVERIFY2(!errors.isEmpty() && errors.size() <= 5, qPrintable(all));
+        QVERIFY2(!rows.isEmpty() && rows.size() <= 5, qPrintable(all));
+        QSet<int> twelve;
+        for (int n = 1; n <= 12; ++n)
+            twelve << n;
+        int notStored = 0, notDeleted = 0;
         for (const QString& error : errors) {
-            if (!error.contains("not stored"))
-                continue;
-            ++naming;
-            QVERIFY2(error.contains("cannot write its Scenes folder"), qPrintable(all));
-            QVERIFY2(PresetsNamed(error) == eight, qPrintable(all));
+            QVERIFY2(!error.contains(scenes), qPrintable(all));
+            if (error.contains("not stored")) {
+                ++notStored;
+                QVERIFY2(error.contains("cannot write its Scenes folder"), qPrintable(all));
+                QVERIFY2(PresetsNamed(error) == twelve, qPrintable(all));
+            } else if (error.contains("not deleted")) {
+                ++notDeleted;
+                QVERIFY2(error.contains("presets 13 and 14 not deleted: the unit cannot delete the preset's file"),
+                         qPrintable(all));
+            }
         }
-        QVERIFY2(naming == 2, qPrintable(all)); // the unit's and the manager's
-        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 8);
+        // The unit's and the manager's.
+        QVERIFY2(notStored == 2 && notDeleted == 2, qPrintable(all));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: presets 1-12 not stored: the unit cannot "
+                                        "write its Scenes folder")
+                     && texts.at(0).contains("; presets 13 and 14 not deleted: the unit cannot delete the preset's "
+                                             "file"),
+                 qPrintable(all));
+        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 14);
 
-        // Writable again: the same restore writes the eight presets and
-        // nothing for the numbers without one.
+        // Writable again: the same restore writes the twelve presets,
+        // deletes the two and writes nothing for the numbers without one.
         QCOMPARE(Restore(out.filePath("A.cfg")), QStringList());
-        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 8);
+        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 12);
         QCoreApplication::processEvents();
         recorder.reset();
     }
@@ -546,7 +616,10 @@ private slots:
         QVERIFY(QDir().mkpath(blocked));
         const QStringList texts = Restore(out.filePath("A.cfg"));
         QVERIFY(QDir().rmdir(blocked));
-        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: preset 6 not stored: the unit cannot write "
+                                        "the preset's file"),
+                 qPrintable(texts.at(0)));
     }
 
     // Another client's upload runs all through the restore: the unit
@@ -590,7 +663,11 @@ private slots:
         QStringList texts;
         for (const QList<QVariant>& d : dialogs)
             texts << d.at(0).toString();
-        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        // The dialog names the cause (the presets are those the run named).
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: ")
+                     && texts.at(0).endsWith("refused by the unit: another upload was running"),
+                 qPrintable(texts.at(0)));
         QCOMPARE(UnitFile(7), seven);
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(7)), QString("Changed"));
 
@@ -632,7 +709,10 @@ private slots:
             QVERIFY2(readOnly.Holds(), readOnly.Why());
             texts = Restore(out.filePath("A.cfg"));
         }
-        QCOMPARE(texts, QStringList() << "Unable to restore configuration");
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: ")
+                     && texts.at(0).contains("not stored: the unit cannot write its Scenes folder"),
+                 qPrintable(texts.at(0)));
         QCOMPARE(UnitFile(7), seven);
         // Renamed by another client: every list fetches the header again.
         Answered(268, Word(7) + QByteArray("Renamed\0", 8));

@@ -135,7 +135,10 @@ public:
         }
         --mInFlight;
         if (mFail.count(scene)) {
-            reply.SetLength(0);
+            // The unit's cause, when the script gives one, as its text.
+            const QByteArray cause = mFailCause.count(scene) ? mFailCause.at(scene) : QByteArray();
+            reply.SetLength(UWORD(cause.size()));
+            std::memcpy(reply.GetDataBuffer(), cause.constData(), size_t(cause.size()));
             SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
             return true;
         }
@@ -191,6 +194,7 @@ public:
 
     std::map<UWORD, std::unique_ptr<cUnitScene>> mScenes;
     std::set<UWORD> mFail;
+    std::map<UWORD, QByteArray> mFailCause;
     std::set<UWORD> mDamaged;
     // Uploads taken and then dropped, as the unit drops one it cannot store.
     std::set<UWORD> mDrop;
@@ -319,6 +323,82 @@ private slots:
         QVERIFY(mLogger->Contains("is not a whole scene file"));
     }
 
+    // A preset the archive's record of left-out presets names and holds no
+    // file for is neither uploaded nor deleted, and told in one plain row;
+    // an archive without the record deletes it as before, and one that
+    // holds the preset's file uploads it. Lines that name no preset 1-500
+    // are skipped.
+    void restoreKeepsWhatTheSaveLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no record") << QByteArray() << false << QString();
+        QTest::newRow("preset 3 recorded")
+            << QByteArray("3\tits file on the unit was damaged\n") << false
+            << "Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it (its file "
+               "on the unit was damaged)";
+        QTest::newRow("recorded, yet held") << QByteArray("3\tdamaged\n") << true << QString();
+        QTest::newRow("lines naming no preset")
+            << QByteArray("0\tnone\n501\tnone\nthree\n\n3\n") << false
+            << "Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it (the save "
+               "left it out)";
+    }
+    void restoreKeepsWhatTheSaveLeftOut()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, held);
+        QFETCH(QString, told);
+        const QByteArray third = StreamOf(*MakeScene("Third", Record("Mixer", "ccc")));
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
+        if (held)
+            QVERIFY(WriteFile(FilePath("Scene3.dat"), third));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        if (!record.isNull())
+            QVERIFY(WriteFile(FilePath("LeftOut.txt"), record));
+        Run(true);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(mArchiver->HasCompleted());
+        const bool kept = !told.isEmpty();
+        QCOMPARE(mUnit->Scenes(259).contains(2), !kept && !held);
+        QCOMPARE(mUnit->Scenes(263).contains(2), held);
+        QCOMPARE(mUnit->Scenes(259).size(), 499 - (kept || held ? 1 : 0));
+        if (held)
+            QCOMPARE(mUnit->mUploaded[2], third);
+        int rows = 0;
+        for (const cRecordingLogger::sRecord& r : mLogger->Records()) {
+            if (QString::fromStdString(r.mText).contains("left as")) {
+                ++rows;
+                QCOMPARE(r.mLevel, 1); // a notification, not an error
+                QVERIFY2(QString::fromStdString(r.mText).contains(told), r.mText.c_str());
+            }
+        }
+        QCOMPARE(rows, kept ? 1 : 0);
+    }
+
+    // Refusals are gathered by the unit's cause, paths of preset files
+    // taken out; the dialog's text names at most three causes and counts
+    // the rest.
+    void restoreCausesAreGathered()
+    {
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        for (UWORD scene = 0; scene < 6; ++scene) {
+            mUnit->mFail.insert(scene);
+            mUnit->mFailCause[scene] = scene < 2 ? QByteArray("the file /data/Scenes/Scene ") + QByteArray::number(scene + 1)
+                                                       + ".dat is busy"
+                                                 : "cause " + QByteArray::number(scene);
+        }
+        Run(true);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QCOMPARE(mArchiver->FailureCause(),
+                 QString("presets 1 and 2 not deleted: the file is busy; preset 3 not deleted: cause 2; preset 4 not "
+                         "deleted: cause 3; and 2 other causes (see Logs)"));
+        QCOMPARE(mLogger->Count("Restore: "), 5);
+    }
+
     // Without the current settings every scene is still sent, but the
     // restore is not complete.
     void restoreWithoutCurrentSettingsIsIncomplete()
@@ -400,8 +480,12 @@ private slots:
         QVERIFY(!mArchiver->HasCompleted());
         QCOMPARE(mUnit->Scenes(259).size(), 499);
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
-        QCOMPARE(mLogger->Count("refused by the unit"), 1);
-        QVERIFY(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(scene + 1).toStdString()));
+        // A refused delete is told as one, with a cause even when the unit
+        // gives none.
+        const QString told = failure == "delete refused" ? "not deleted: the unit refused it" : "refused by the unit";
+        QCOMPARE(mLogger->Count(told.toStdString()), 1);
+        QVERIFY(mLogger->Contains(QStringLiteral("preset %1 %2").arg(scene + 1).arg(told).toStdString()));
+        QVERIFY(mArchiver->FailureCause().contains(told));
     }
 
     // The unit refuses an upload start while another sender's upload runs,
@@ -555,28 +639,44 @@ private slots:
     }
 
     // A refusal of the current settings or a damaged block ends the save
-    // there, incomplete; the scenes after it are not asked for.
+    // there, incomplete; the scenes after it are not asked for. Why is
+    // given for the dialog: the unit's cause when it gives one (without
+    // control characters), else the archiver's own.
     void saveEndsIncomplete_data()
     {
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<int>("scene");
         QTest::addColumn<int>("files");
-        QTest::newRow("busy: current settings refused") << false << 0xFFFE << 0;
-        QTest::newRow("current settings damaged") << true << 0xFFFE << 0;
-        QTest::newRow("scene 3 damaged") << true << 2 << 3;
+        QTest::addColumn<QByteArray>("cause");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("busy: current settings refused")
+            << false << 0xFFFE << 0 << QByteArray()
+            << "the unit did not send its current settings (it refuses them while it recalls or stores a preset); "
+               "try again";
+        QTest::newRow("busy, with the unit's cause")
+            << false << 0xFFFE << 0 << QByteArray("the unit is recalling preset 4\r\n\x1b[31m")
+            << "the unit did not send its current settings: the unit is recalling preset 4 [31m";
+        QTest::newRow("current settings damaged") << true << 0xFFFE << 0 << QByteArray()
+                                                  << "the current settings arrived damaged";
+        QTest::newRow("scene 3 damaged") << true << 2 << 3 << QByteArray() << "preset 3 arrived damaged";
     }
     void saveEndsIncomplete()
     {
         QFETCH(bool, damaged);
         QFETCH(int, scene);
         QFETCH(int, files);
+        QFETCH(QByteArray, cause);
+        QFETCH(QString, told);
         (damaged ? mUnit->mDamaged : mUnit->mFail).insert(UWORD(scene));
+        if (!cause.isEmpty())
+            mUnit->mFailCause[UWORD(scene)] = cause;
         Run(false);
         mUnit->AnswerAll();
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());
         QCOMPARE(Files().size(), files);
         QCOMPARE(mUnit->Scenes(261).last(), UWORD(scene));
+        QCOMPARE(mArchiver->FailureCause(), told);
     }
 
     // Replies from anyone but the found manager do not count.

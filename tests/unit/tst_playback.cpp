@@ -557,10 +557,19 @@ void tst_Playback::wholeUploadBound()
         QCOMPARE(out.back().mDestination, f.mApp.GetHandle());
         QCOMPARE(Failure(out.back()),
                  QString("1:too slow: 70000 bytes came in its last 30 s, below the 105000 needed"));
-        // The next message of A is no upload of its own, and B is taken.
+        // The next message of A is the rest of the upload given up: refused
+        // in words, and no new failure in the log. B is taken.
         QVERIFY(upload->PackMessage(m));
+        const auto errors = [&] {
+            int n = 0;
+            for (const cRecordingLogger::sRecord& record : f.mLogger.Records())
+                n += record.mLevel == 2;
+            return n;
+        };
+        const int before = errors();
         QCOMPARE(f.SendFrom(f.mApp, a, cPlaybackManager::UPLOAD_FILE, Payload(m)), QList<UWORD>{M_REPLY_FAIL});
-        QVERIFY(Failure(RecordingNetwork().mSentMessages.back()).startsWith("0:the file's header"));
+        QCOMPARE(Failure(RecordingNetwork().mSentMessages.back()), QString("0:the upload was given up"));
+        QCOMPARE(errors(), before);
         QCOMPARE(f.SendFrom(f.mOther, b, cPlaybackManager::UPLOAD_FILE, Payload(intruder)),
                  QList<UWORD>{M_REPLY_OK});
         QCOMPARE(QDir(f.mFolder).entryList(QDir::Files).size(), 1);

@@ -29,6 +29,8 @@ Rectangle {
         }
         function onForceViewToLatestError() { indicator.visible = false }
         function onForceViewToLatestNotification() { indicator.visible = false }
+        // Clear Logs hides every entry the mark points at.
+        function onOldEventsSuppressed() { indicator.visible = false }
     }
 
     Row {

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <string>
@@ -86,10 +88,47 @@ QString cScenesArchiverRestorer::SceneFilePath(UWORD scene) const
     return mFolder + QDir::separator() + SceneFileName(scene);
 }
 
-void cScenesArchiverRestorer::Finish(bool completed)
+QString cScenesArchiverRestorer::WithoutFilePaths(QString cause)
 {
-    if (mRestore && mBusy.load())
+    // A path in a cause names one preset's file ("Existing file
+    // /.../Scenes/Scene 3.dat is not writable"): without it, the presets
+    // refused for one reason share one row.
+    static const QRegularExpression path(QStringLiteral("\\s*/[^()]*\\.dat(?=[\\s),;:]|$)"));
+    cause.replace(path, QString());
+    return cause.simplified();
+}
+
+QString cScenesArchiverRestorer::CauseOf(const cTBNetMessage& message)
+{
+    const char* data = reinterpret_cast<const char*>(message.GetDataBuffer());
+    int length = int(message.GetLength());
+    for (int i = 0; i < length; ++i) {
+        if (data[i] == '\0') {
+            length = i;
+            break;
+        }
+    }
+    QString text = QString::fromUtf8(data, length);
+    // A peer's text is shown and logged: no control characters, which
+    // could forge rows.
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    return WithoutFilePaths(text).left(CAUSE_LIMIT);
+}
+
+void cScenesArchiverRestorer::Finish(bool completed, const QString& why)
+{
+    if (!mBusy.load())
+        return;
+    if (mRestore) {
+        TellKept();
         TellRestoreRefusals();
+    }
+    if (completed)
+        mFailure.clear();
+    else if (!why.isEmpty())
+        mFailure = mFailure.isEmpty() ? why : mFailure + QStringLiteral("; ") + why;
     mWaiting = false;
     mCompleted.store(completed);
     mBusy.store(false);
@@ -103,7 +142,7 @@ void cScenesArchiverRestorer::FoundObject(const char* path, UWORD connectionId, 
         // Nothing could ever answer: the run ends here rather than keeping
         // the caller waiting.
         TRACE_ERR("%s: scene manager \"%s\" not found", mName, path);
-        Finish(false);
+        Finish(false, QStringLiteral("the unit's scene manager was not found"));
         return;
     }
     mUnitConnection = connectionId;
@@ -122,7 +161,7 @@ void cScenesArchiverRestorer::ConnectionTerminated(UWORD connectionId, bool lost
     if (mBusy.load() && mFound && connectionId == mUnitConnection) {
         TRACE_ERR("%s: connection %d to the scene manager ended; the run ends incomplete", mName,
                   int(connectionId));
-        Finish(false);
+        Finish(false, QStringLiteral("the connection to the unit ended"));
     }
 }
 
@@ -142,7 +181,15 @@ void cScenesArchiverRestorer::ActionTick()
     else
         TRACE_ERR("%s: preset %d not answered in time; the save ends incomplete", mName, int(mCurrentScene) + 1);
     // An answer that still comes finds the run ended and is not counted.
-    Finish(false);
+    if (!mFound)
+        Finish(false, QStringLiteral("the unit's scene manager was not found in time"));
+    else if (mRestore)
+        Finish(false, QStringLiteral("the unit did not answer in time for %1")
+                          .arg(nPresetNumbers::Describe({mAwaited.empty() ? mCurrentScene : mAwaited.front().mScene})));
+    else if (mCurrentScene == CURRENT_SETTINGS_SCENE)
+        Finish(false, QStringLiteral("the unit did not send its current settings in time"));
+    else
+        Finish(false, QStringLiteral("the unit did not send preset %1 in time").arg(int(mCurrentScene) + 1));
 }
 
 void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
@@ -163,8 +210,16 @@ void cScenesArchiverRestorer::EntrypointMessage(cTBNetMessage& message)
                 mLeftOut.push_back(mCurrentScene);
                 NextDownload();
             } else {
-                TRACE_ERR("%s: download of the current settings refused; the save ends incomplete", mName);
-                Finish(false);
+                // The manager refuses it while it recalls or stores a
+                // preset; its cause, when it gives one, is passed on.
+                const QString cause = CauseOf(message);
+                // The caller tells the failure with this cause.
+                TRACE("%s: download of the current settings refused%s%s; the save ends incomplete", mName,
+                          cause.isEmpty() ? "" : ": ", qPrintable(cause));
+                Finish(false, cause.isEmpty()
+                                  ? QStringLiteral("the unit did not send its current settings (it refuses them "
+                                                   "while it recalls or stores a preset); try again")
+                                  : QStringLiteral("the unit did not send its current settings: ") + cause);
             }
             return;
         }
@@ -198,7 +253,9 @@ void cScenesArchiverRestorer::DownloadBlock(const cTBNetMessage& message)
     const bool complete = mTransfer->SceneGotInfo(message);
     if (mTransfer->IsAbandoned()) {
         TRACE_ERR("%s: preset %d arrived damaged; the save ends incomplete", mName, int(mCurrentScene) + 1);
-        Finish(false);
+        Finish(false, mCurrentScene == CURRENT_SETTINGS_SCENE
+                          ? QStringLiteral("the current settings arrived damaged")
+                          : QStringLiteral("preset %1 arrived damaged").arg(int(mCurrentScene) + 1));
         return;
     }
     if (!complete)
@@ -207,7 +264,7 @@ void cScenesArchiverRestorer::DownloadBlock(const cTBNetMessage& message)
     QFile file(SceneFilePath(mCurrentScene));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !mScene.Write(file) || !file.flush()) {
         TRACE_ERR("%s: %s not written; the save ends incomplete", mName, qPrintable(file.fileName()));
-        Finish(false);
+        Finish(false, QStringLiteral("the work folder cannot be written (%1)").arg(file.errorString()));
         return;
     }
     file.close();
@@ -271,9 +328,10 @@ void cScenesArchiverRestorer::Restore()
     if (mUploadSender->GetHandle() == INVALID_HANDLE) {
         // Refused starts would have nowhere to go but the archiver itself.
         TRACE_ERR("%s: no upload sender registered; the restore ends incomplete", mName);
-        Finish(false);
+        Finish(false, QStringLiteral("no scene upload could be started"));
         return;
     }
+    ReadLeftOut();
     mNextRestore = 0;
     mAwaited.clear();
     mRestoreCompleted = true;
@@ -287,6 +345,17 @@ void cScenesArchiverRestorer::SendRestoreScenes()
         const UWORD scene = mNextRestore < NUMBER_OF_SCENES ? UWORD(mNextRestore) : CURRENT_SETTINGS_SCENE;
         ++mNextRestore;
         bool upload = QFile::exists(SceneFilePath(scene));
+        if (!upload && scene < NUMBER_OF_SCENES && !mLeftOutCause.empty() && !mLeftOutCause[scene].isEmpty()) {
+            // The save left this preset out and said so: the unit's own
+            // is not the archive's to delete.
+            const QString& why = mLeftOutCause[scene];
+            auto kept = std::find_if(mKept.begin(), mKept.end(), [&](const auto& k) { return k.first == why; });
+            if (kept == mKept.end())
+                mKept.emplace_back(why, std::vector<UWORD>{scene});
+            else
+                kept->second.push_back(scene);
+            continue;
+        }
         if (upload) {
             if (!ReadFile(scene))
                 continue;
@@ -298,8 +367,8 @@ void cScenesArchiverRestorer::SendRestoreScenes()
             UploadScene(scene);
             SendRequest(HEADER_METHOD, scene);
         } else if (scene == CURRENT_SETTINGS_SCENE) {
-            TRACE_ERR("%s: no %s; the unit's current settings stay", mName, CURRENT_SETTINGS_FILE);
-            mRestoreCompleted = false;
+            TRACE("%s: no %s; the unit's current settings stay", mName, CURRENT_SETTINGS_FILE);
+            RestoreRefused(scene, QStringLiteral("not sent: the configuration file holds none"));
             continue;
         } else {
             SendRequest(DELETE_METHOD, scene);
@@ -324,10 +393,12 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
         RestoreRefused(awaited.mScene, QStringLiteral("refused by the unit: another upload was running"));
     } else if (message.mMethod != M_REPLY_OK) {
         // The manager's cause, when it gives one, is the refusal's text.
-        const QString why = QString::fromUtf8(reinterpret_cast<const char*>(message.GetDataBuffer()),
-                                              int(message.GetLength()))
-                                .trimmed();
-        RestoreRefused(awaited.mScene, why.isEmpty() ? QString() : QStringLiteral("not stored: ") + why);
+        const QString why = CauseOf(message);
+        if (awaited.mUpload)
+            RestoreRefused(awaited.mScene, why.isEmpty() ? QString() : QStringLiteral("not stored: ") + why);
+        else
+            RestoreRefused(awaited.mScene, QStringLiteral("not deleted: ")
+                                               + (why.isEmpty() ? QStringLiteral("the unit refused it") : why));
     } else if (awaited.mUpload) {
         cSceneHeader held;
         if (!held.UnpackTBNetMessage(message) || held != awaited.mHeader)
@@ -353,10 +424,61 @@ void cScenesArchiverRestorer::TellRestoreRefusals()
 {
     // One row per cause; the causes a restore meets are few (storage's,
     // another upload, a damaged file), whatever the number of presets.
-    for (const auto& refusal : mRefusals)
-        TRACE_ERR("Restore: %s %s", qPrintable(nPresetNumbers::Describe(refusal.second)),
-                  qPrintable(refusal.first));
+    QStringList causes;
+    for (const auto& refusal : mRefusals) {
+        const QString row = nPresetNumbers::Describe(refusal.second) + QLatin1Char(' ') + refusal.first;
+        TRACE_ERR("Restore: %s", qPrintable(row));
+        causes << row;
+    }
+    // The dialog stays a few lines, whatever a unit answers: the rest of
+    // the causes are in the Logs rows.
+    if (causes.size() > MAX_CAUSES_TOLD)
+        mFailure = QStringList(causes.mid(0, MAX_CAUSES_TOLD)).join(QStringLiteral("; "))
+            + QStringLiteral("; and %1 other causes (see Logs)").arg(causes.size() - MAX_CAUSES_TOLD);
+    else if (!causes.isEmpty())
+        mFailure = causes.join(QStringLiteral("; "));
     mRefusals.clear();
+}
+
+void cScenesArchiverRestorer::TellKept()
+{
+    // Not a failure: the archive holds no such preset, and said so.
+    for (const auto& kept : mKept)
+        TRACE_NOTIF("Restore: %s left as %s on the unit: the configuration file holds %s (%s)",
+                    qPrintable(nPresetNumbers::Describe(kept.second)), kept.second.size() == 1 ? "it is" : "they are",
+                    kept.second.size() == 1 ? "no copy of it" : "no copy of them", qPrintable(kept.first));
+    mKept.clear();
+}
+
+void cScenesArchiverRestorer::ReadLeftOut()
+{
+    mLeftOutCause.clear();
+    QFile file(mFolder + QDir::separator() + QLatin1String(LEFT_OUT_FILE));
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        TRACE_ERR("%s: %s cannot be read; presets without a file are deleted", mName, LEFT_OUT_FILE);
+        return;
+    }
+    mLeftOutCause.resize(NUMBER_OF_SCENES);
+    const QByteArray bytes = file.read(LEFT_OUT_FILE_LIMIT);
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const int tab = line.indexOf('\t');
+        bool ok = false;
+        const int preset = (tab < 0 ? line : line.left(tab)).trimmed().toInt(&ok, 10);
+        if (!ok || preset < 1 || preset > NUMBER_OF_SCENES) {
+            TRACE_ERR("%s: a line of %s names no preset 1-%d; skipped", mName, LEFT_OUT_FILE, int(NUMBER_OF_SCENES));
+            continue;
+        }
+        QString why = tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1));
+        for (QChar& c : why)
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                c = QLatin1Char(' ');
+        why = why.simplified().left(CAUSE_LIMIT);
+        mLeftOutCause[size_t(preset - 1)] = why.isEmpty() ? QStringLiteral("the save left it out") : why;
+    }
 }
 
 void cScenesArchiverRestorer::UploadStartRefused(const cTBNetMessage& message)

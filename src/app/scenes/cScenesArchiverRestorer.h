@@ -9,18 +9,24 @@
 // or not. Only replies from the found manager count; their blocks are
 // size-checked by the downloader. The manager refuses the download of a
 // preset (0-499) only when its file on the unit is damaged: that preset
-// gets no file (a restore of the archive deletes it) and is listed in
-// LeftOut(), and the run goes on. A FAIL for the current settings (the
-// manager is busy with another scene action), a block of the wrong size or
-// a file that cannot be written ends the run early, not completed: the
-// caller then keeps no archive.
+// gets no file and is listed in LeftOut(), and the run goes on; the caller
+// records the presets left out in the archive (LEFT_OUT_FILE), so that a
+// restore keeps them as they are on the unit. A FAIL for the current
+// settings (the manager is busy with another scene action), a block of the
+// wrong size or a file that cannot be written ends the run early, not
+// completed: the caller then keeps no archive, and tells FailureCause().
 //
 // Restore: for scenes 0-499 in order, the scene's file is read into the
 // working scene (reset first) and uploaded, or, when there is no file or
 // the file holds no preset (an empty scene with a blank header, as a save
 // writes for a number the unit has nothing stored for), the scene is
 // deleted on the unit, which for a number the unit holds nothing for
-// either writes nothing; then the current settings file is uploaded.
+// either writes nothing; then the current settings file is uploaded. A
+// preset that has no file and that the archive's LEFT_OUT_FILE lists is
+// neither uploaded nor deleted: the unit keeps it, and the run ends with
+// one row naming those presets, and why the save left them out. An
+// archive without that file (made before it was written) deletes every
+// number it holds no file for.
 // At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
 // scene is up to a third of a megabyte of messages, and all 501 queued at
 // once would sit in the buffers together. A taken upload has no answer of
@@ -56,7 +62,10 @@
 // What was not restored is told when the run ends, one row for each cause
 // with the presets it kept from the unit ("Restore: presets 1-8 not
 // stored: the unit cannot write its Scenes folder (...)"); a refused
-// header request carries the manager's cause as its text, when it has one.
+// header request or delete carries the manager's cause as its text, when
+// it has one. Paths of preset files are taken out of a cause, so that the
+// presets of one cause share a row; FailureCause() gives the rows' causes
+// for the main dialog.
 //
 // Both runs wait for each answer (the manager's look-up, every reply or
 // download block) at most a bound of action ticks, counted afresh at each
@@ -92,6 +101,15 @@ public:
     static constexpr UWORD HEADER_METHOD = 260;
     static constexpr int MAX_SCENES_IN_FLIGHT = 4;
     static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
+    // The presets a save left out: one line per preset, its number counted
+    // from 1, a tab and why (UTF-8), for instance "3\tits file on the unit
+    // was damaged". Read back up to LEFT_OUT_FILE_LIMIT bytes; a line that
+    // does not name a preset 1-500 is traced and skipped.
+    static constexpr const char* LEFT_OUT_FILE = "LeftOut.txt";
+    static constexpr qint64 LEFT_OUT_FILE_LIMIT = 64 * 1024;
+    static constexpr int CAUSE_LIMIT = 200;
+    // Causes a restore's FailureCause gives; the rest are counted.
+    static constexpr int MAX_CAUSES_TOLD = 3;
     // 30 s in ticks of 20 ms: a whole scene over a slow link and its write
     // on the unit take far less; skipped ticks (a full message buffer) do
     // not count.
@@ -117,6 +135,16 @@ public:
     // Once a save has ended: the presets (0-499) whose download the unit
     // refused, in order; they have no file in the folder.
     std::vector<UWORD> LeftOut() const { return mBusy.load() ? std::vector<UWORD>() : mLeftOut; }
+    // Once a run has ended not completed: why, in words for the main
+    // dialog (a restore's: each cause with the presets it kept from the
+    // unit); empty before, and when it completed.
+    QString FailureCause() const { return mBusy.load() ? QString() : mFailure; }
+
+    // The text of a refusal's payload as a cause: UTF-8 up to its first
+    // NUL, control characters dropped, cut to CAUSE_LIMIT characters,
+    // with the paths of preset files taken out.
+    static QString CauseOf(const cTBNetMessage& message);
+    static QString WithoutFilePaths(QString cause);
 
     QString Folder() const { return mFolder; }
     bool IsRestore() const { return mRestore; }
@@ -128,7 +156,9 @@ public:
 private:
     void StartDownload(UWORD scene);
     void DownloadBlock(const cTBNetMessage& message);
-    void Finish(bool completed);
+    void Finish(bool completed, const QString& why = QString());
+    // Reads LEFT_OUT_FILE of the folder, when there is one.
+    void ReadLeftOut();
     void Save();
     void Restore();
     // Sends scenes while fewer than MAX_SCENES_IN_FLIGHT are unanswered;
@@ -141,6 +171,7 @@ private:
     // without a cause); told with the others of its cause at the end.
     void RestoreRefused(UWORD scene, const QString& why = QString());
     void TellRestoreRefusals();
+    void TellKept();
     // Reads the file of scene into the working scene; false (counted as
     // not restored, nothing sent) when the file does not read cleanly.
     bool ReadFile(UWORD scene);
@@ -180,6 +211,11 @@ private:
     std::vector<std::pair<QString, std::vector<UWORD>>> mRefusals;
     // Save: the presets whose download the unit refused.
     std::vector<UWORD> mLeftOut;
+    // Restore: the presets the archive says its save left out, with why,
+    // and those of them kept on the unit, by cause.
+    std::vector<QString> mLeftOutCause;
+    std::vector<std::pair<QString, std::vector<UWORD>>> mKept;
+    QString mFailure;
     cSceneUploaderDownloader* mTransfer;
     // Restore only: the sender of the uploads.
     cScenesArchiverUploadSender* mUploadSender = nullptr;

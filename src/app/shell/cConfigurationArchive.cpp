@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -138,9 +139,22 @@ QString cConfigurationArchive::LeftOutText(const std::vector<UWORD>& presets)
                                  : QStringLiteral("their files on the unit are damaged"));
 }
 
+bool cConfigurationArchive::WriteLeftOut(const std::vector<UWORD>& presets)
+{
+    QFile file(ArchiveFolder() + QDir::separator() + cScenesArchiverRestorer::LEFT_OUT_FILE);
+    QByteArray text;
+    for (UWORD preset : presets)
+        text += QByteArray::number(int(preset) + 1) + "\t" + LEFT_OUT_CAUSE + "\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
 void cConfigurationArchive::RestoreFailed(const QString& text, const char* why)
 {
-    TRACE_ERR("Configuration restore failed: %s", why);
+    if (why)
+        TRACE_ERR("Configuration restore failed: %s", why);
     if (mArchiver)
         DeleteArchiver();
     RemoveWorkFolder();
@@ -196,8 +210,15 @@ void cConfigurationArchive::writeConfigCheckScenesComplete()
 void cConfigurationArchive::writeConfigAfterScenesComplete()
 {
     const std::vector<UWORD> leftOut = mArchiver ? mArchiver->LeftOut() : std::vector<UWORD>();
+    const QString archiverCause = mArchiver ? mArchiver->FailureCause() : QString();
     if (!DeleteArchiver()) {
-        SaveFailed("the scene archiver ended before it had fetched every scene");
+        SaveFailed("the scene archiver ended before it had fetched every scene", archiverCause);
+        return;
+    }
+    // A restore of the archive keeps these presets as they are on the
+    // unit rather than deleting them for want of a file.
+    if (!leftOut.empty() && !WriteLeftOut(leftOut)) {
+        SaveFailed("LeftOut.txt not written");
         return;
     }
     cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
@@ -245,10 +266,11 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
     mState = STATE_IDLE;
     mHost.SetIsBusy(false);
     // Saved, less the presets the unit could not read: the user is told
-    // which, and why, where the save's failures are told.
+    // which, and why, where the save's failures are told; it is no
+    // failure, so the Logs row is a notification.
     if (!leftOut.empty()) {
         const QString text = LeftOutText(leftOut);
-        TRACE_ERR("%s (%s)", qPrintable(text), qPrintable(mConfigFilePath));
+        TRACE_NOTIF("%s (%s)", qPrintable(text), qPrintable(QFileInfo(mConfigFilePath).fileName()));
         mHost.ShowArchiveMessage(text);
     }
 }
@@ -326,13 +348,17 @@ void cConfigurationArchive::restoreConfigCheckScenesComplete()
 
 void cConfigurationArchive::restoreConfigAfterScenesComplete()
 {
+    const QString cause = mArchiver ? mArchiver->FailureCause() : QString();
     const bool completed = DeleteArchiver();
     RemoveWorkFolder();
     if (!completed) {
         // The unit keeps what the archiver did send; the PSU link comes back
-        // so the connection works as before.
+        // so the connection works as before. The dialog names the causes
+        // that the Logs rows give with their presets.
         RelinkPSUHub(false);
-        RestoreFailed(QString(RESTORE_FAILED_TEXT), "the scene archiver ended before every scene was sent");
+        // The archiver's rows told each cause already.
+        RestoreFailed(cause.isEmpty() ? QString(RESTORE_FAILED_TEXT) : QString(RESTORE_FAILED_TEXT) + ": " + cause,
+                      cause.isEmpty() ? "the scene archiver ended before every scene was sent" : nullptr);
         return;
     }
     RelinkPSUHub(true);

@@ -11,7 +11,10 @@
 // renamed over it); a failed save leaves the old file as it was, and is
 // told with its cause where one is known. Presets whose files on the unit
 // are damaged (their downloads refused) are left out of the archive, which
-// is kept; the user is told which.
+// is kept and records them (LeftOut.txt); the user is told which, in the
+// main dialog and a Logs notification, and a restore of the archive keeps
+// them as they are on the unit. A failed save or restore names its cause
+// in the main dialog where one is known.
 //
 // Restore: unpack (safely), check Version.txt, unlink the PSU status hub,
 // send Mixer.cfg; when the zone structure changed wait for the unit's
@@ -65,6 +68,8 @@ public:
     static constexpr const char* APPLICATION_VERSION = "V1.03 - Rev. 62957";
     static constexpr const char* SAVE_FAILED_TEXT = "Unable to save configuration";
     static constexpr const char* RESTORE_FAILED_TEXT = "Unable to restore configuration";
+    // Why a save leaves a preset out, as the archive records it.
+    static constexpr const char* LEFT_OUT_CAUSE = "its file on the unit was damaged when the configuration was saved";
     static constexpr const char* INCOMPATIBLE_TEXT =
         "Unable to restore configuration - Incompatible version";
 
@@ -127,7 +132,11 @@ private:
     // why goes to the log; cause, when given, is told to the user after
     // the failure text.
     void SaveFailed(const char* why, const QString& cause = QString());
+    // why goes to the log, unless null (told already).
     void RestoreFailed(const QString& text, const char* why);
+    // The presets left out of the archive being made, with why; false when
+    // the file was not written whole.
+    bool WriteLeftOut(const std::vector<UWORD>& presets);
 
     cConfigurationArchiveHost& mHost;
     eState mState = STATE_IDLE;

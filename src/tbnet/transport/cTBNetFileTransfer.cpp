@@ -132,6 +132,21 @@ bool cTBNetFileTransfer::IsAcceptableFileName(const QString& name)
            && !name.contains('\\');
 }
 
+bool cTBNetFileTransfer::IsHeaderMessage(const cTBNetMessage& message)
+{
+    const ULONG length = message.GetLength();
+    if (length < 8)
+        return false;
+    const ULONG headerLength = message.GetDataBufferUWORD(0);
+    const UWORD messages = message.GetDataBufferUWORD(2);
+    const ULONG size = message.GetDataBufferULONG(4);
+    if (headerLength < ULONG(HEADER_FIXED_LENGTH) || headerLength > length || messages == 0
+        || messages != MessagesFor(quint64(headerLength) + size)
+        || quint64(headerLength) + size > MAX_TRANSFER_BYTES)
+        return false;
+    return memchr(message.GetDataBuffer() + 8, 0, headerLength - 8) != nullptr;
+}
+
 bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir& folder,
                                              const QString& prefix, QString* name)
 {
@@ -147,7 +162,8 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
     if (headerLength < ULONG(HEADER_FIXED_LENGTH) || headerLength > length || messages == 0
         || messages != MessagesFor(quint64(headerLength) + size)
         || quint64(headerLength) + size > MAX_TRANSFER_BYTES) {
-        TRACE_ERR("File header refused: header length %lu, %d messages, %lu bytes, message %lu bytes",
+        TRACE_ERR("File upload refused: its header is malformed (header length %lu, %d messages, %lu bytes, "
+                  "in a message of %lu bytes)",
                   static_cast<unsigned long>(headerLength), int(messages),
                   static_cast<unsigned long>(size), static_cast<unsigned long>(length));
         mRefusalCause = "the file's header is malformed";
@@ -156,7 +172,7 @@ bool cTBNetFileTransfer::UnpackHeaderMessage(cTBNetMessage& message, const QDir&
     const char* nameStart = reinterpret_cast<const char*>(message.GetDataBuffer()) + 8;
     const void* nul = memchr(nameStart, 0, headerLength - 8);
     if (!nul) {
-        TRACE_ERR("File header refused: name not terminated within the header");
+        TRACE_ERR("File upload refused: its header is malformed (the name does not end within it)");
         mRefusalCause = "the file's header is malformed";
         return false;
     }

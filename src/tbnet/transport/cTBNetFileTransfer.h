@@ -69,6 +69,11 @@ public:
     bool UnpackHeaderMessage(cTBNetMessage& message, const QDir& folder, const QString& prefix,
                              QString* name);
     bool UnpackBodyMessage(cTBNetMessage& message);
+    // Whether message reads as a transfer's first message (its fields agree
+    // with each other and its name ends within the header), without a
+    // trace: a receiver tells the rest of a transfer it gave up from a new
+    // transfer by it.
+    static bool IsHeaderMessage(const cTBNetMessage& message);
 
     float Progress() const;
     // Why the last UnpackMessage returned false, in words for the sender

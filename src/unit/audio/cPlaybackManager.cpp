@@ -263,6 +263,10 @@ void cPlaybackManager::GiveUpTransfer(const char* cause)
     if (!mTransfer)
         return;
     if (IsUploadInProgress() && mTransferConnectionId != INVALID_CONNECTION) {
+        // The message its sender still has in flight, and any after it
+        // until it starts anew, are the rest of this upload.
+        mGivenUpConnectionId = mTransferConnectionId;
+        mGivenUpSource = mTransferSource;
         cTBNetFileTransfer::PackFailure(mMessage, cTBNetFileTransfer::FAIL_GIVEN_UP, cause);
         mMessage.mConnectionId = mTransferConnectionId;
         mMessage.mDestination = mTransferSource;
@@ -286,6 +290,18 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
                   int(message.mConnectionId), unsigned(message.mSource));
         SendReply(message, false, "another upload is in progress");
         return;
+    }
+    if (!mTransfer && message.mConnectionId == mGivenUpConnectionId && message.mSource == mGivenUpSource) {
+        if (!cTBNetFileTransfer::IsHeaderMessage(message)) {
+            // Its sender was told when the upload was given up: no new
+            // failure, and no header to complain about.
+            TRACE("Upload message from connection %d dropped: the rest of an upload given up",
+                  int(message.mConnectionId));
+            SendReply(message, false, "the upload was given up");
+            return;
+        }
+        mGivenUpConnectionId = INVALID_CONNECTION;
+        mGivenUpSource = INVALID_HANDLE;
     }
     if (!mTransfer) {
         if (mNextTrackId > MAX_TRACK_ID) {
@@ -322,6 +338,10 @@ void cPlaybackManager::Upload(cTBNetMessage& message)
 
 void cPlaybackManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
 {
+    if (connectionId == mGivenUpConnectionId) {
+        mGivenUpConnectionId = INVALID_CONNECTION;
+        mGivenUpSource = INVALID_HANDLE;
+    }
     if (IsUploadInProgress() && connectionId == mTransferConnectionId) {
         TRACE_ERR("Upload abandoned: its sender's connection %d ended", int(connectionId));
         CancelTransfer();

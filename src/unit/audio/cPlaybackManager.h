@@ -181,6 +181,10 @@ private:
     // UPLOAD_WINDOW_SECONDS bring less than MIN_UPLOAD_WINDOW_BYTES.
     UWORD mTransferConnectionId = INVALID_CONNECTION;
     UWORD mTransferSource = INVALID_HANDLE;
+    // The sender of the last upload given up, until it starts a new one or
+    // its connection ends.
+    UWORD mGivenUpConnectionId = INVALID_CONNECTION;
+    UWORD mGivenUpSource = INVALID_HANDLE;
     int mTransferIdleTicks = 0;
     // Ticks since the transfer's header was taken; the message bytes taken
     // (header included) in each of the last UPLOAD_WINDOW_SECONDS seconds,

@@ -1845,15 +1845,33 @@ void cSceneManager::DeleteSceneRequest(const cTBNetMessage& message)
     const UWORD scene = message.GetDataBufferUWORD(0);
     cSceneHeader header;
     ReadHeader(scene, header);
+    // A refusal carries its cause for the sender to tell.
+    const auto refuse = [&](const std::string& why) {
+        const ULONG length = ULONG(std::min(why.size(), size_t(REFUSAL_CAUSE_LIMIT)));
+        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL, reinterpret_cast<const UBYTE*>(why.data()),
+                  length);
+    };
     if (header.mLocked) {
-        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        refuse("the preset is locked");
         return;
     }
-    if (!mStorage->DeleteScene(scene)) {
+    if (!mStorage->DeleteScene(scene, false)) {
         // The scene is still stored: neither it nor its copy in memory goes.
-        SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
+        // A run of them (a restore into a folder that keeps its files) is
+        // logged in one row.
+        const std::string why = mStorage->LastDeleteFailure();
+        if (mUndeletedRun.mConnection != message.mConnectionId || mUndeletedRun.mWhy != why)
+            TellUndeletedRun();
+        mUndeletedRun.mConnection = message.mConnectionId;
+        mUndeletedRun.mWhy = why;
+        if (std::find(mUndeletedRun.mScenes.begin(), mUndeletedRun.mScenes.end(), scene) == mUndeletedRun.mScenes.end())
+            mUndeletedRun.mScenes.push_back(scene);
+        mUndeletedRun.mLastTick = mTicks;
+        refuse(why.empty() ? std::string("the unit cannot delete the preset's file") : why);
         return;
     }
+    if (mUndeletedRun.mConnection == message.mConnectionId)
+        TellUndeletedRun();
     SendReply(message.mConnectionId, message.mSource, M_REPLY_OK);
     if (scene == mCurrentSceneNumber) {
         SettleUnsavedEdits(false);
@@ -2015,6 +2033,15 @@ void cSceneManager::TellUnstoredRun()
               qPrintable(nPresetNumbers::Describe(mUnstoredRun.mScenes)),
               mUnstoredRun.mWhy.empty() ? "storage refused it" : mUnstoredRun.mWhy.c_str());
     mUnstoredRun = sUnstoredRun();
+}
+
+void cSceneManager::TellUndeletedRun()
+{
+    if (mUndeletedRun.mScenes.empty())
+        return;
+    TRACE_ERR("%s: %s not deleted: %s", mName, qPrintable(nPresetNumbers::Describe(mUndeletedRun.mScenes)),
+              mUndeletedRun.mWhy.empty() ? "storage refused it" : mUndeletedRun.mWhy.c_str());
+    mUndeletedRun = sUnstoredRun();
 }
 
 void cSceneManager::CompleteUpload()
@@ -2266,6 +2293,8 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     mStorageRefusals.erase(connectionId);
     if (mUnstoredRun.mConnection == connectionId)
         TellUnstoredRun();
+    if (mUndeletedRun.mConnection == connectionId)
+        TellUndeletedRun();
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
 }
 
@@ -2361,6 +2390,8 @@ void cSceneManager::ActionTick()
     }
     if (!mUnstoredRun.mScenes.empty() && mTicks - mUnstoredRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
         TellUnstoredRun();
+    if (!mUndeletedRun.mScenes.empty() && mTicks - mUndeletedRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
+        TellUndeletedRun();
     // At most one entry per connection.
     for (auto& [connection, waits] : mAddWaits)
         if (waits.refused != 0 && mTicks - waits.lastRefused >= ADD_REFUSAL_RUN_QUIET_TICKS)

@@ -567,6 +567,10 @@ protected:
     };
     sUnstoredRun mUnstoredRun;
     void TellUnstoredRun();
+    // The same for deletes (259) storage refused; a delete that is kept
+    // ends its connection's run.
+    sUnstoredRun mUndeletedRun;
+    void TellUndeletedRun();
     // The answers owed for the edits of the loaded (stored) scene that are
     // not written yet, and whether they changed its header. A save is made
     // at once when MAX_UNSAVED_ANSWERS wait, so that no peer can make the

@@ -28,8 +28,12 @@ public:
     virtual std::string LastSaveFailure() const { return std::string(); }
     virtual eLoad LoadScene(UWORD scene, cScene& destination) = 0;
     virtual eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;
-    // True when no file of the scene is left.
-    virtual bool DeleteScene(UWORD scene) = 0;
+    // True when no file of the scene is left. A failure is traced, unless
+    // the caller tells it itself (traceFailure false).
+    virtual bool DeleteScene(UWORD scene, bool traceFailure = true) = 0;
+    // Why the last delete that failed did, in words as LastSaveFailure's;
+    // empty when not known.
+    virtual std::string LastDeleteFailure() const { return std::string(); }
     // A user scene whose file a load has found damaged since the last call
     // (each damage once, until the file is written, removed or read whole):
     // true with scene set, false when there is none.

@@ -510,7 +510,9 @@ void cUnitSceneManager::SceneDownload(const cTBNetMessage& message)
         if (scene == mCurrentSceneNumber)
             SaveModifiedScene(false);
         if (!LoadScratch(scene)) {
-            TRACE_ERR("%s: download of preset %d refused: its file is damaged", mName, int(scene) + 1);
+            // Storage has told the damage itself, once; the sender tells
+            // what it goes without (a save leaves the preset out).
+            TRACE("%s: download of preset %d refused: its file is damaged", mName, int(scene) + 1);
             SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
             return;
         }

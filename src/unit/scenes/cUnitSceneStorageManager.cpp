@@ -12,6 +12,19 @@
 
 cSceneStorageManagerBase::~cSceneStorageManagerBase() = default;
 
+namespace {
+// A file error's text without the file's path ("Existing file /.../Scene
+// 3.dat is not writable" becomes "Existing file is not writable"): the
+// cause of one refusal for many presets reads the same for each, so their
+// rows gather.
+QString WithoutPath(QString error, const QString& path)
+{
+    error.remove(path);
+    error.remove(QDir::toNativeSeparators(path));
+    return error.simplified();
+}
+} // namespace
+
 cUnitSceneStorageManager::cUnitSceneStorageManager()
 {
     QDir().mkpath(cFileLocations::ScenesDirectory());
@@ -55,14 +68,15 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool
         return SaveFailed(QStringLiteral("Could not open file %1").arg(path),
                           QString::fromLatin1(QFileInfo(path).isDir() ? "the unit cannot write the preset's file (%1)"
                                                                       : "the unit cannot write its Scenes folder (%1)")
-                              .arg(file.errorString()),
+                              .arg(WithoutPath(file.errorString(), path)),
                           traceFailure);
     // Dropping the save file without commit removes the temporary file.
     // QSaveFile's commit renames even when writing out its buffer failed:
     // the flush is what tells a full disk at the last bytes.
     if (!source.Write(file) || !file.flush() || !file.commit())
         return SaveFailed(QStringLiteral("Could not write file %1: %2").arg(path, file.errorString()),
-                          QStringLiteral("the unit could not write the preset's file (%1)").arg(file.errorString()),
+                          QStringLiteral("the unit could not write the preset's file (%1)")
+                              .arg(WithoutPath(file.errorString(), path)),
                           traceFailure);
     mLastSaveFailure.clear();
     ForgetDamage(scene);
@@ -223,13 +237,18 @@ bool cUnitSceneStorageManager::LoadSceneHeader(UWORD, QIODevice& device, cSceneH
     return true;
 }
 
-bool cUnitSceneStorageManager::DeleteScene(UWORD scene)
+bool cUnitSceneStorageManager::DeleteScene(UWORD scene, bool traceFailure)
 {
     QFile file(SceneFilePath(scene));
     if (file.exists() && !file.remove()) {
-        TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
+        mLastDeleteFailure = QStringLiteral("the unit cannot delete the preset's file (%1)")
+                                 .arg(WithoutPath(file.errorString(), file.fileName()))
+                                 .toStdString();
+        if (traceFailure)
+            TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
         return false;
     }
+    mLastDeleteFailure.clear();
     ForgetDamage(scene);
     return true;
 }

@@ -45,8 +45,10 @@ public:
     // after its header is damaged as well. Missing and damaged reset the
     // header.
     eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) override;
-    // A missing file is no error; false (traced) when the file stays.
-    bool DeleteScene(UWORD scene) override;
+    // A missing file is no error; false (traced unless told not to) when
+    // the file stays.
+    bool DeleteScene(UWORD scene, bool traceFailure = true) override;
+    std::string LastDeleteFailure() const override { return mLastDeleteFailure; }
     bool TakeNewDamage(UWORD& scene) override;
 
     // The scene stream of an open device, to its end: false, with the scene
@@ -78,6 +80,7 @@ private:
 
     std::map<UWORD, QString> mReportedDamage;
     std::string mLastSaveFailure;
+    std::string mLastDeleteFailure;
     // User scenes whose damage was logged and not yet taken.
     std::bitset<NUMBER_OF_USER_SCENES> mNewDamage;
 };

@@ -24,6 +24,7 @@ Item {
     }
 
     LogsTab { id: tab; width: 900; height: 400 }
+    LogoBar { id: statusBar; width: 900; y: 400 }
 
     TestCase {
         name: "LogsTab"
@@ -142,6 +143,30 @@ Item {
             compare(log.highlightIndex, -1)
             compare(row.height, 18)
             compare(row.y, log.oldestEntryY - 18 * at)
+        }
+
+        // The status bar's mark goes with the entries Clear Logs hides,
+        // the red one as the plain one.
+        function test_clearLogsClearsTheMark_data() {
+            return [{tag: "error", error: true}, {tag: "notification", error: false}]
+        }
+        function test_clearLogsClearsTheMark(data) {
+            var mark = findChild(statusBar, "eventIndicator")
+            verify(!mark.visible)
+            if (data.error)
+                systemManager.errorOccurred(3, "Manager error")
+            else
+                systemManager.notificationOccurred()
+            verify(mark.visible)
+            compare(statusBar.indicatorIsError, data.error)
+            findChild(tab, "clearLogsButton").clicked()
+            var confirm = findChild(tab, "clearConfirm")
+            tryCompare(confirm, "opened", true, 60000)
+            confirm.ok()
+            verify(!mark.visible)
+            confirm.close()
+            tryCompare(confirm, "opened", false, 60000)
+            systemManager.calls = []
         }
 
         function test_offlineJumpShowsTheManagersLog() {
