@@ -668,9 +668,11 @@ void cRegistryRouter::SyscallPoll()
         if (released)
             --mReleasedAhead;
         if (!released && mHolding && serial != 0 && q.mDestination != REGISTRY_HANDLE && q.mDestination != mHolder
-            && !IsFromEndedConnection(connectionId, serial)) {
-            // Taken after the holder's work: it waits aside, still counted
-            // for its connection and its destination.
+            && q.mMethod != M_REPLY_OK && q.mMethod != M_REPLY_FAIL && !IsFromEndedConnection(connectionId, serial)) {
+            // Asked after the holder's work was taken: it waits aside, still
+            // counted for its connection and its destination. An answer to
+            // what this unit asked a peer asks nothing, and the work may be
+            // waiting for it.
             mHeldMessages.push_back({q, mHoldTicket});
             mMessageBuffer.pop_front();
             mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);

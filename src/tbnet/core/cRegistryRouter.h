@@ -155,7 +155,7 @@ public:
     // a message that came on a connection and reaches the front of the
     // queue is set aside, tagged with the latest ticket, unless it is
     // addressed to holder (which orders what it is asked itself) or to the
-    // registry. ReleasePeerMessages(doneUpTo) puts those tagged doneUpTo or
+    // registry, or answers a request (M_REPLY_OK, M_REPLY_FAIL). ReleasePeerMessages(doneUpTo) puts those tagged doneUpTo or
     // lower back ahead of everything queued, in the order they came, never
     // to be set aside again; end releases them all and ends the hold. A
     // message set aside still counts in its connection's backlog (so its
