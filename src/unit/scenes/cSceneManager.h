@@ -91,7 +91,7 @@
 //
 // What peers ask after a recall is carried out after it: from the moment
 // a recall is taken (at once or to wait) until it has set its objects, the
-// registry sets aside every message that comes on a connection for another
+// registry sets aside every request that comes on a connection for another
 // object (HoldPeerMessages), and lets each go, ahead of what is queued and
 // in the order it came, once every recall taken before it has set its
 // objects; before a store or the next recall starts, so that the store
