@@ -1,5 +1,5 @@
-// The registry: handles and names, finds, FIFO delivery, tick and tock
-// walks and the buffer dump.
+// The registry: handles and names, finds, FIFO delivery, peer messages
+// held for a holder's work, tick and tock walks and the buffer dump.
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
 #include "cRegistryRouter.h"
@@ -60,6 +60,8 @@ private slots:
     void directRequestOvertakesNothing();
     void messagesOfAnEndedConnectionAreDropped_data();
     void messagesOfAnEndedConnectionAreDropped();
+    void peerMessagesWaitForTheHoldersWork_data();
+    void peerMessagesWaitForTheHoldersWork();
     void waitingThreadGoesBeforeTheNextMessage();
     void poolGivesBackItsGrowthOnceDrained();
     void tickThenPostsThenTock();
@@ -461,6 +463,100 @@ void tst_Registry::messagesOfAnEndedConnectionAreDropped()
     for (const cTBNetMessage& m : probe.mReceived)
         tags << m.GetDataBufferUWORD(0);
     QCOMPARE(tags, QList<int>({1, 3, 4, 6}));
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
+    QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
+    QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
+}
+
+void tst_Registry::peerMessagesWaitForTheHoldersWork_data()
+{
+    // ended: the connection ends while its messages are set aside.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("kept in place") << 2 << false;
+    QTest::newRow("kept in a pool message") << 300 << false;
+    QTest::newRow("kept in place, connection ends") << 2 << true;
+    QTest::newRow("kept in a pool message, connection ends") << 300 << true;
+}
+
+// While a holder's work is pending, what a peer asks of another object
+// waits aside, counted in its connection's backlog; it goes ahead of what
+// was queued after it once the work it waits for is done, and with its
+// connection's end. The holder's own requests, answers and local messages
+// are not held.
+void tst_Registry::peerMessagesWaitForTheHoldersWork()
+{
+    QFETCH(int, length);
+    QFETCH(bool, ended);
+    cRegistryScope scope;
+    cProbeObject holder("Holder"), object("Object");
+    constexpr unsigned long long SERIAL = 10;
+    auto post = [&](cProbeObject& to, UWORD tag, bool peer, UWORD method = PARAMETER_BASE) {
+        cTBNetMessage m{UWORD(length)};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = peer ? 3 : LOCAL_CONNECTION;
+        m.mDestination = to.GetHandle();
+        m.mSource = 0x21;
+        m.mMethod = method;
+        if (peer)
+            gRegistryRouter->PostConnectionMessage(m, SERIAL);
+        else
+            gRegistryRouter->PostLocalMessage(m);
+    };
+    auto hold = [&](ULONG ticket) {
+        cSyscallPollLocker lock;
+        gRegistryRouter->HoldPeerMessages(holder.GetHandle(), ticket);
+    };
+    auto release = [&](ULONG doneUpTo, bool end) {
+        cSyscallPollLocker lock;
+        gRegistryRouter->ReleasePeerMessages(doneUpTo, end);
+    };
+    auto tags = [](const cProbeObject& p) {
+        QList<int> out;
+        for (const cTBNetMessage& m : p.mReceived)
+            out << m.GetDataBufferUWORD(0);
+        return out;
+    };
+    hold(1);
+    post(object, 1, true);
+    post(holder, 2, true);
+    post(object, 3, true, M_REPLY_OK);
+    post(object, 4, false);
+    Poll();
+    hold(2);
+    post(object, 5, true);
+    Poll();
+    QCOMPARE(tags(holder), QList<int>({2}));
+    QCOMPARE(tags(object), QList<int>({3, 4}));
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    QCOMPARE(gRegistryRouter->GetConnectionBacklog(3), ULONG(2));
+    if (ended) {
+        {
+            cSyscallPollLocker lock;
+            gRegistryRouter->ConnectionTerminated(3, false, SERIAL);
+        }
+        // Gone at once, not only once the hold ends.
+        QCOMPARE(gRegistryRouter->GetConnectionBacklog(3), ULONG(0));
+        QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
+        const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
+        QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
+        release(2, true);
+        Poll();
+        QCOMPARE(tags(object), QList<int>({3, 4}));
+    } else {
+        // The first is let go while the second still waits; a message
+        // queued after it comes behind it, and it is not set aside again.
+        release(1, false);
+        post(object, 6, false);
+        Poll();
+        QCOMPARE(tags(object), QList<int>({3, 4, 1, 6}));
+        release(2, true);
+        post(object, 7, true);
+        Poll();
+        QCOMPARE(tags(object), QList<int>({3, 4, 1, 6, 5, 7}));
+    }
+    QCOMPARE(gRegistryRouter->GetConnectionBacklog(3), ULONG(0));
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
     const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
     QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());

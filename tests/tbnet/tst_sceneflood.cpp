@@ -7,7 +7,8 @@
 // bound on waiting recalls of the current settings. Then what comes right
 // behind a recall in one write (an add, a remove, the current settings'
 // download, each also behind a store that waits), and requests on a
-// preset that a waiting store will write.
+// preset that a waiting store will write; and what is asked right
+// behind a recall (a level write, a store, an undo) following it.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -135,6 +136,8 @@ private slots:
     void anotherClientsStoresAreServed();
     void storeFollowsTheRecallsBeforeIt_data();
     void storeFollowsTheRecallsBeforeIt();
+    void requestsAfterARecallFollowIt_data();
+    void requestsAfterARecallFollowIt();
     void validAddAfterARefusedOne();
     void currentSettingsRecallsAreBounded();
     void requestsBehindARecallWaitTheirTurn_data();
@@ -463,6 +466,121 @@ void tst_SceneFlood::storeFollowsTheRecallsBeforeIt()
         QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(s) + object, &stored[s]), UWORD(M_REPLY_OK));
     QVERIFY(stored[1] != stored[2]);
     QCOMPARE(stored[3], stored[2]);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+namespace {
+
+// Input 1's level on the Mixer (a GAIN word) and where its raw GAIN lies in
+// the Mixer's scene status.
+constexpr UWORD INPUT_1_LEVEL = 0x7000;
+constexpr int INPUT_1_LEVEL_IN_STATUS = 43393;
+
+QByteArray Level(double dB)
+{
+    QByteArray payload;
+    PutWord(payload, UWORD(UWORD(SWORD(dB * 256)) + 0x8000));
+    return payload;
+}
+
+// Input 1's level now, as a new sync link is told it (the link is taken
+// after everything the client sent before it).
+double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
+{
+    client.Subscribe(mixer, INPUT_1_LEVEL, subscriber, INPUT_1_LEVEL);
+    sFrame frame;
+    const auto told = [subscriber](const sFrame& f) {
+        return f.mDestination == subscriber && f.mMethod == INPUT_1_LEVEL;
+    };
+    if (!client.Next(told, frame, 120000)
+        || frame.mData.size() < 2)
+        return 999;
+    return SWORD(UWORD(Word(frame.mData, 0) - 0x8000)) / 256.0;
+}
+
+} // namespace
+
+void tst_SceneFlood::requestsAfterARecallFollowIt_data()
+{
+    // how: "recall, write" (a recall and a level write in one write: the
+    // write is kept), "recall, write, store" (a store behind both holds the
+    // write), "two recalls, write" (the second recall waits, and the write
+    // behind it is kept), "two recalls, undo" (two recalls with undo in one write, then
+    // undo: the settings the first one left, as with recalls a second
+    // apart). want: input 1's level afterwards.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<double>("want");
+    QTest::newRow("recall, write") << "recall, write" << -30.0;
+    QTest::newRow("recall, write, store") << "recall, write, store" << -30.0;
+    QTest::newRow("two recalls, write") << "two recalls, write" << -30.0;
+    QTest::newRow("two recalls, undo") << "two recalls, undo" << -20.0;
+}
+
+void tst_SceneFlood::requestsAfterARecallFollowIt()
+{
+    QFETCH(QString, how);
+    QFETCH(double, want);
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    QVERIFY(a.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE);
+    // Scene 1 holds -10 dB, scene 2 -20 dB, nothing of either safe; the
+    // level before the recalls is 0 dB.
+    for (UWORD s = 1; s <= 2; ++s) {
+        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
+        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    }
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0310), 0.0);
+    // Each recall's end (4099) names the scene loaded.
+    a.Subscribe(scenes, 0x1003, B_SUBSCRIBER, 0x1003);
+    sFrame frame;
+    QVERIFY(a.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
+    const auto recalled = [&](UWORD scene) {
+        return a.Next(
+            [scene](const sFrame& f) {
+                return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == scene;
+            },
+            frame, 120000);
+    };
+    const QByteArray write = MessageFrame(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-30));
+    if (how == "two recalls, undo") {
+        a.SendRaw(MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(2))
+                  + MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(1)));
+        QVERIFY(recalled(1));
+        QCOMPARE(LevelNow(a, mixer, 0x0311), -10.0);
+        // Undo tells no end of its own: a store behind it is answered once
+        // it has ended.
+        a.Send(scenes, A_REQUESTER, 273, QByteArray());
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(4)), UWORD(M_REPLY_OK));
+    } else {
+        QByteArray frames = MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(1)) + write;
+        if (how == "two recalls, write")
+            frames.prepend(MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(2)));
+        if (how == "recall, write, store")
+            frames += MessageFrame(scenes, A_REQUESTER, 258, Scene(3));
+        a.SendRaw(frames);
+        // The store is answered once the recall has ended, and may be before
+        // the end is told.
+        if (how != "recall, write, store") {
+            QVERIFY(recalled(1));
+        } else {
+            QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+            QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+            QByteArray status;
+            QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(3) + QByteArray(1, char(5)) + "Mixer", &status),
+                     UWORD(M_REPLY_OK));
+            QVERIFY(status.size() >= INPUT_1_LEVEL_IN_STATUS + 2);
+            QCOMPARE(SWORD(Word(status, INPUT_1_LEVEL_IN_STATUS)) / 256.0, want);
+        }
+    }
+    QCOMPARE(LevelNow(a, mixer, 0x0312), want);
     QCOMPARE(server.Terminate(), 0);
 }
 

@@ -539,9 +539,10 @@ void tst_UnitScenes::quickRecallsRunInOrderAfterTheUndoStore()
     QVERIFY(mLogger->Contains("Preset Recall: 2"));
     QVERIFY(mLogger->Contains("Preset Recall: 4"));
     QCOMPARE(InputLevel(0), 0x8003);
-    // The undo store ran first: it holds the level from before the recalls.
+    // Each recall stores its undo point as it starts, waiting or not: undo
+    // goes back to what the one before the last left.
     Send(273);
-    QCOMPARE(InputLevel(0), 0x7000);
+    QCOMPARE(InputLevel(0), 0x8002);
 }
 
 void tst_UnitScenes::emptySceneRecallTouchesNothing()

@@ -36,6 +36,10 @@ cRegistryRouter::~cRegistryRouter()
             if (q.mLength > INLINE_PAYLOAD)
                 mMessagePool->ReturnTBNetMessage(q.mPooled);
         mMessageBuffer.clear();
+        for (sHeldMessage& held : mHeldMessages)
+            if (held.mMessage.mLength > INLINE_PAYLOAD)
+                mMessagePool->ReturnTBNetMessage(held.mMessage.mPooled);
+        mHeldMessages.clear();
         mNumberOfMessagesInBuffer.store(0, std::memory_order_relaxed);
     }
     delete mMessagePool;
@@ -298,20 +302,35 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
         return IsFromEndedConnection(q.mConnectionId, q.Serial());
     };
     ULONG fromConnection = 0;
+    const auto forget = [&](const sQueuedMessage& q) {
+        if (q.mLength > INLINE_PAYLOAD)
+            mMessagePool->ReturnTBNetMessage(q.mPooled);
+        if (q.mDestination <= MAX_HANDLE)
+            --mQueuedFor[q.mDestination];
+        if (q.Serial() != 0)
+            ++fromConnection;
+    };
+    size_t released = 0;
     for (auto it = first; it != mMessageBuffer.end(); ++it) {
         if (!isEnded(*it))
             continue;
-        if (it->mLength > INLINE_PAYLOAD)
-            mMessagePool->ReturnTBNetMessage(it->mPooled);
-        if (it->mDestination <= MAX_HANDLE)
-            --mQueuedFor[it->mDestination];
-        if (it->Serial() != 0)
-            ++fromConnection;
+        forget(*it);
+        if (size_t(it - first) < mReleasedAhead)
+            ++released;
     }
+    mReleasedAhead -= released;
     const auto kept = std::remove_if(first, mMessageBuffer.end(), isEnded);
     const size_t dropped = size_t(mMessageBuffer.end() - kept);
     mMessageBuffer.erase(kept, mMessageBuffer.end());
     mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
+    // What it sent that waits set aside goes too; it was counted out of
+    // the buffer when it was set aside.
+    const auto heldEnded = [&](const sHeldMessage& held) { return isEnded(held.mMessage); };
+    for (const sHeldMessage& held : mHeldMessages)
+        if (heldEnded(held))
+            forget(held.mMessage);
+    mHeldMessages.erase(std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldEnded),
+                        mHeldMessages.end());
     // The ended connection's reader is going: nobody is woken. A reader
     // that holds the id next asks again for itself.
     if (fromConnection > 0 && ReleaseConnectionBacklog(connectionId, fromConnection))
@@ -336,21 +355,35 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
             ++first;
         }
         auto forHandle = [handle](const sQueuedMessage& q) { return q.mDestination == handle; };
+        const auto forget = [&](const sQueuedMessage& q) {
+            if (q.mLength > INLINE_PAYLOAD)
+                mMessagePool->ReturnTBNetMessage(q.mPooled);
+            // A connection's message leaves its backlog as a delivered
+            // one does; a reader stopped on the bound reads on.
+            if (q.Serial() != 0 && ReleaseConnectionBacklog(q.mConnectionId))
+                resume.push_back(q.mConnectionId);
+        };
+        size_t released = 0;
         for (auto it = first; it != mMessageBuffer.end(); ++it) {
             if (!forHandle(*it))
                 continue;
-            if (it->mLength > INLINE_PAYLOAD)
-                mMessagePool->ReturnTBNetMessage(it->mPooled);
-            // A connection's message leaves its backlog as a delivered
-            // one does; a reader stopped on the bound reads on.
-            if (it->Serial() != 0 && ReleaseConnectionBacklog(it->mConnectionId))
-                resume.push_back(it->mConnectionId);
+            forget(*it);
+            if (size_t(it - first) < mReleasedAhead)
+                ++released;
         }
+        mReleasedAhead -= released;
         const auto kept = std::remove_if(first, mMessageBuffer.end(), forHandle);
         dropped = size_t(mMessageBuffer.end() - kept);
         mMessageBuffer.erase(kept, mMessageBuffer.end());
-        mQueuedFor[handle] -= ULONG(dropped);
         mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
+        const auto heldFor = [&](const sHeldMessage& held) { return forHandle(held.mMessage); };
+        for (const sHeldMessage& held : mHeldMessages)
+            if (heldFor(held))
+                forget(held.mMessage);
+        const auto heldKept = std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldFor);
+        dropped += size_t(mHeldMessages.end() - heldKept);
+        mHeldMessages.erase(heldKept, mHeldMessages.end());
+        mQueuedFor[handle] -= ULONG(dropped);
     }
     // Woken through the connection table, after the buffer lock (the
     // caller's dispatch lock comes before the table's mutex).
@@ -528,6 +561,45 @@ bool cRegistryRouter::DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessa
     return true;
 }
 
+void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    mHolding = true;
+    mHolder = holder;
+    mHoldTicket = std::max(mHoldTicket, ticket);
+}
+
+void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
+{
+    bool wake = false;
+    {
+        std::lock_guard<cSpinLock> guard(mBufferLock);
+        if (end)
+            mHolding = false;
+        size_t count = 0;
+        while (count < mHeldMessages.size() && (end || mHeldMessages[count].mTicket <= doneUpTo))
+            ++count;
+        if (count == 0)
+            return;
+        // Behind the front in hand (a delivery may release them) and behind
+        // those released before: all of them came before anything queued
+        // now.
+        std::vector<sQueuedMessage> released;
+        released.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            released.push_back(mHeldMessages[i].mMessage);
+        mHeldMessages.erase(mHeldMessages.begin(), mHeldMessages.begin() + ptrdiff_t(count));
+        const size_t at = (mFrontInHand && !mMessageBuffer.empty() ? 1 : 0) + mReleasedAhead;
+        mMessageBuffer.insert(mMessageBuffer.begin() + ptrdiff_t(at), released.begin(), released.end());
+        mReleasedAhead += count;
+        if (mMessageBuffer.size() > mBufferHighWater)
+            mBufferHighWater = mMessageBuffer.size();
+        wake = mNumberOfMessagesInBuffer.fetch_add(ULONG(count), std::memory_order_relaxed) == 0;
+    }
+    if (wake)
+        SyscallWakeWaiter();
+}
+
 ULONG cRegistryRouter::GetNumberOfMessagesInBuffer()
 {
     return mNumberOfMessagesInBuffer.load(std::memory_order_relaxed);
@@ -592,6 +664,20 @@ void cRegistryRouter::SyscallPoll()
         const sQueuedMessage& q = mMessageBuffer.front();
         const unsigned long long serial = q.Serial();
         const UWORD connectionId = q.mConnectionId;
+        const bool released = mReleasedAhead > 0;
+        if (released)
+            --mReleasedAhead;
+        if (!released && mHolding && serial != 0 && q.mDestination != REGISTRY_HANDLE && q.mDestination != mHolder
+            && q.mMethod != M_REPLY_OK && q.mMethod != M_REPLY_FAIL && !IsFromEndedConnection(connectionId, serial)) {
+            // Asked after the holder's work was taken: it waits aside, still
+            // counted for its connection and its destination. An answer to
+            // what this unit asked a peer asks nothing, and the work may be
+            // waiting for it.
+            mHeldMessages.push_back({q, mHoldTicket});
+            mMessageBuffer.pop_front();
+            mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
+            continue;
+        }
         cTBNetMessage* message = nullptr;
         if (q.mLength > INLINE_PAYLOAD) {
             message = q.mPooled;

@@ -150,6 +150,20 @@ public:
     // For a requester whose round trips must not wait behind what other
     // connections have queued.
     bool DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessage& reply, bool& replied);
+    // What peers ask after a long piece of local work was taken, set aside
+    // until that work has set what it sets. Once HoldPeerMessages is called,
+    // a message that came on a connection and reaches the front of the
+    // queue is set aside, tagged with the latest ticket, unless it is
+    // addressed to holder (which orders what it is asked itself) or to the
+    // registry, or answers a request (M_REPLY_OK, M_REPLY_FAIL). ReleasePeerMessages(doneUpTo) puts those tagged doneUpTo or
+    // lower back ahead of everything queued, in the order they came, never
+    // to be set aside again; end releases them all and ends the hold. A
+    // message set aside still counts in its connection's backlog (so its
+    // reader stops at the bound as before) and for its destination (so
+    // DeliverLocalRequestNow does not overtake it), and is dropped with its
+    // connection's end. Tickets only grow. Under the dispatch lock.
+    void HoldPeerMessages(UWORD holder, ULONG ticket);
+    void ReleasePeerMessages(ULONG doneUpTo, bool end);
 
     void EntrypointMessage(cTBNetMessage& message);
     void FindObject(cTBNetMessage& message);
@@ -263,6 +277,19 @@ private:
     };
     static_assert(sizeof(sQueuedMessage) == 32, "a queued message fills half a cache line");
     std::deque<sQueuedMessage> mMessageBuffer;
+    // The peer messages set aside (HoldPeerMessages), in the order they
+    // came, each with the ticket it waits for; and how many released ones
+    // lie at the front of mMessageBuffer (behind the front in hand), which
+    // are delivered and not set aside again. Buffer lock.
+    struct sHeldMessage {
+        sQueuedMessage mMessage;
+        ULONG mTicket;
+    };
+    std::deque<sHeldMessage> mHeldMessages;
+    size_t mReleasedAhead = 0;
+    bool mHolding = false;
+    UWORD mHolder = 0;
+    ULONG mHoldTicket = 0;
     // Set while SyscallPoll holds the front (waiting for the dispatch lock
     // or delivering it): it leaves the queue only there. Buffer lock.
     bool mFrontInHand = false;

@@ -66,6 +66,9 @@ cSceneManager::cSceneManager(const char* name, cSceneStorageManagerBase* storage
 
 cSceneManager::~cSceneManager()
 {
+    // Nothing it holds waits for a recall any more.
+    if (gRegistryRouter && mRecallOrder != 0)
+        gRegistryRouter->ReleasePeerMessages(mRecallOrder, true);
     Unregister();
 }
 
@@ -834,6 +837,7 @@ bool cSceneManager::RecallWaitsUpTo(ULONG order) const
 
 bool cSceneManager::StartWaitingStore(bool start)
 {
+    LetHeldMessagesGo();
     while (!mWaitingRequests.empty()) {
         // The recalls taken before it go first.
         if (RecallWaitsUpTo(mWaitingRequests.front().mAfterRecall))
@@ -1162,9 +1166,7 @@ void cSceneManager::CheckRecallQueue()
     if (StartWaitingStore(true))
         return;
     if (!mRecallQueue.empty()) {
-        const sQueuedRecall next = mRecallQueue.front();
-        mRecallQueue.pop_front();
-        StartRecall(next.mScene, next.mUndo);
+        StartQueuedRecall();
         return;
     }
     if (mRecallAnnounce) {
@@ -1554,10 +1556,10 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 // ---------------------------------------------------------------------------
 // Recall
 
-void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept)
+void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept, bool storeUndo)
 {
+    const ULONG order = TakeRecallTicket();
     if (mState != STATE_IDLE) {
-        const ULONG order = ++mRecallOrder;
         if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && !kept) {
             // Full: the newest waiting recall is superseded, as it would be
             // the moment it ran. The settings carried across an upload of the
@@ -1571,32 +1573,94 @@ void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool k
                     break;
                 TRACE("%s: recall of %d replaces the waiting recall of %d: %d recalls wait", mName, int(scene),
                       int(queued->mScene), int(mRecallQueue.size()));
-                *queued = {scene, undo, connection, order, false};
+                // The undo point the one replaced would have stored is the
+                // one this recall would store when it starts.
+                *queued = {scene, undo, connection, order, false, storeUndo || queued->mStoreUndo};
                 return;
             }
         }
-        mRecallQueue.push_back({scene, undo, connection, order, kept});
+        mRecallQueue.push_back({scene, undo, connection, order, kept, storeUndo});
         return;
     }
+    if (storeUndo) {
+        // The recall waits behind the undo store, which may end before the
+        // call that starts it returns (its objects answering at once).
+        ClearStoredRequester();
+        StoreAllObjects(UNDO_SCENE, false);
+        if (mStoringAll) {
+            mRecallQueue.push_back({scene, undo, connection, order, kept, false});
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+            return;
+        }
+    }
+    mRunningRecall = order;
     StartRecall(scene, undo);
+}
+
+ULONG cSceneManager::TakeRecallTicket()
+{
+    const ULONG order = ++mRecallOrder;
+    if (gRegistryRouter)
+        gRegistryRouter->HoldPeerMessages(mHandle, order);
+    return order;
+}
+
+void cSceneManager::LetHeldMessagesGo()
+{
+    if (!gRegistryRouter || mRecallOrder == 0)
+        return;
+    // The first recall taken that has not set its objects yet: the one
+    // starting or running, or the first waiting (the queue keeps the order
+    // they were taken in, a replaced one's place taken by its replacement).
+    ULONG pending = 0;
+    if (mState == STATE_RECALL_STARTING || mState == STATE_RECALLING)
+        pending = mRunningRecall;
+    for (const sQueuedRecall& queued : mRecallQueue)
+        if (pending == 0 || queued.mOrder < pending)
+            pending = queued.mOrder;
+    if (pending == 0)
+        gRegistryRouter->ReleasePeerMessages(mRecallOrder, true);
+    else
+        gRegistryRouter->ReleasePeerMessages(pending - 1, false);
+}
+
+void cSceneManager::StartQueuedRecall()
+{
+    const sQueuedRecall next = mRecallQueue.front();
+    mRecallQueue.pop_front();
+    // A recall behind it that stores the undo point again replaces this
+    // one's before anything reads it (unless an undo waits between them):
+    // a run of waiting recalls stores it once, for the last of them.
+    bool replacedLater = false;
+    for (const sQueuedRecall& later : mRecallQueue) {
+        if (later.mUndo)
+            break;
+        if (later.mStoreUndo) {
+            replacedLater = true;
+            break;
+        }
+    }
+    if (next.mStoreUndo && next.mScene != CURRENT_SETTINGS_SCENE && !replacedLater) {
+        // Its undo point is what the recalls before it left, stored now as
+        // a recall that finds the machine idle stores it; the recall waits
+        // behind that store, still holding what was asked after it.
+        ClearStoredRequester();
+        StoreAllObjects(UNDO_SCENE, false);
+        if (mStoringAll) {
+            sQueuedRecall recall = next;
+            recall.mStoreUndo = false;
+            mRecallQueue.push_front(recall);
+            ProcessEvent(EVENT_CONTINUE, nullptr);
+            return;
+        }
+    }
+    mRunningRecall = next.mOrder;
+    StartRecall(next.mScene, next.mUndo);
 }
 
 void cSceneManager::StoreUndoAndRecall(UWORD scene, UWORD connection)
 {
-    if (scene == CURRENT_SETTINGS_SCENE || mState != STATE_IDLE) {
-        SceneRecall(scene, false, connection);
-        return;
-    }
-    // The recall waits behind the undo store, which may end before the
-    // call that starts it returns (its objects answering at once).
-    ClearStoredRequester();
-    StoreAllObjects(UNDO_SCENE, false);
-    if (!mStoringAll) {
-        SceneRecall(scene, false, connection);
-        return;
-    }
-    mRecallQueue.push_back({scene, false, connection, ++mRecallOrder, false});
-    ProcessEvent(EVENT_CONTINUE, nullptr);
+    SceneRecall(scene, false, connection, false, scene != CURRENT_SETTINGS_SCENE);
 }
 
 void cSceneManager::AnnounceRecall(UWORD scene, bool undo)
@@ -1641,8 +1705,13 @@ void cSceneManager::StartRecall(UWORD scene, bool undo)
         // What went may have run the rest of the queue already.
         if (StartWaitingStore(true) || mRecallQueue.empty())
             return;
+        if (mRecallQueue.front().mStoreUndo) {
+            StartQueuedRecall();
+            return;
+        }
         scene = mRecallQueue.front().mScene;
         undo = mRecallQueue.front().mUndo;
+        mRunningRecall = mRecallQueue.front().mOrder;
         mRecallQueue.pop_front();
     }
     SetRecallFilters();
@@ -2274,9 +2343,11 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
         queued = mRecallQueue.erase(queued);
         ++dropped;
     }
-    if (dropped)
+    if (dropped) {
         TRACE_ERR("%s: %d recalls of connection %d dropped: the connection ended", mName, int(dropped),
                   int(connectionId));
+        LetHeldMessagesGo();
+    }
     ForgetAddWaits(connectionId);
     mUnsavedAnswers.erase(std::remove_if(mUnsavedAnswers.begin(), mUnsavedAnswers.end(),
                                          [connectionId](const sAnswer& answer) {
@@ -2403,6 +2474,9 @@ void cSceneManager::ActionTick()
         AbortUpload("not complete 60 s after its start");
     const ULONG count = ULONG(mActionQueue.size());
     CheckAnswerBound();
+    // Every way a recall ends lets go what waited for it; this catches one
+    // that ended without a store or recall starting after it.
+    LetHeldMessagesGo();
     bool announce = false;
     if (mAnnouncedActions == 0) {
         announce = count != 0;

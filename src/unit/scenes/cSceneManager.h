@@ -89,6 +89,15 @@
 // its waiting recalls go but its newest, which a user who closed a manager
 // after asking for it expects carried out.
 //
+// What peers ask after a recall is carried out after it: from the moment
+// a recall is taken (at once or to wait) until it has set its objects, the
+// registry sets aside every request that comes on a connection for another
+// object (HoldPeerMessages), and lets each go, ahead of what is queued and
+// in the order it came, once every recall taken before it has set its
+// objects; before a store or the next recall starts, so that the store
+// captures it and the next recall's settings come after it. Requests to
+// this object are not held: it orders stores and recalls itself.
+//
 // A store (258) that comes while the machine works waits for the running
 // store, update, recall or object action to end, and for every recall the
 // unit took before it, so that it captures what they set; it goes ahead of
@@ -332,9 +341,11 @@ public:
     // connection: who asked (LOCAL_CONNECTION for the unit's own objects).
     // kept: never replaced in the recall queue (the current settings'
     // recall at the end of their upload).
-    void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION, bool kept = false);
-    // A recall with undo: when idle, the settings are first stored into the
-    // undo scene (not for a recall of the current settings).
+    void SceneRecall(UWORD scene, bool undo = false, UWORD connection = LOCAL_CONNECTION, bool kept = false,
+                     bool storeUndo = false);
+    // A recall with undo: the settings are first stored into the undo
+    // scene when the recall starts, at once or after waiting its turn (not
+    // for a recall of the current settings).
     void StoreUndoAndRecall(UWORD scene, UWORD connection = LOCAL_CONNECTION);
 
     // Read-outs for tests and the unit root.
@@ -583,18 +594,23 @@ protected:
     std::vector<sAnswer> mUnsavedAnswers;
     bool mUnsavedHeaderChange = false;
     std::deque<sSceneObjectInfo> mActionQueue;
-    // Every recall that waits gets the next order number; a waiting store
-    // notes the number of the last recall taken before it, and starts only
-    // once no waiting recall has that number or a lower one.
+    // Every recall, waiting or not, takes the next order number when it is
+    // taken; a waiting store notes the number of the last recall taken
+    // before it, and starts only once no waiting recall has that number or
+    // a lower one. mStoreUndo: the undo scene is stored just before the
+    // recall starts, as for a recall that finds the machine idle.
     struct sQueuedRecall {
         UWORD mScene;
         bool mUndo;
         UWORD mConnection;
         ULONG mOrder;
         bool mKept;
+        bool mStoreUndo;
     };
     std::deque<sQueuedRecall> mRecallQueue;
     ULONG mRecallOrder = 0;
+    // The number of the recall starting or running now.
+    ULONG mRunningRecall = 0;
     // A request that waits its turn: a copy of its message, and the order
     // number of the last recall taken before it.
     struct sWaitingRequest {
@@ -683,6 +699,15 @@ private:
     // status request.
     bool IsKnownToAnswer(const char* name);
     void StartRecall(UWORD scene, bool undo);
+    // Starts the first waiting recall, its undo store first when it asked
+    // for one.
+    void StartQueuedRecall();
+    // The next recall number; what peers ask from now on waits for it.
+    ULONG TakeRecallTicket();
+    // Lets go what peers asked after the recalls that have set their
+    // objects by now: before a store or a recall starts, so that a store
+    // captures it and a later recall comes after it.
+    void LetHeldMessagesGo();
     // Tells the clients the scene whose recall starts now.
     void AnnounceRecall(UWORD scene, bool undo);
     void AddReplyToScene(const cTBNetMessage& reply);
