@@ -228,8 +228,8 @@ struct sPresetUnit {
         QByteArray header;
         if (Ask(mClient, mScenes, A_REQUESTER, 260, Scene(scene), &header) != M_REPLY_OK || header.size() < 326)
             return false;
-        locked = header[322] != 0;
-        hasData = header[323] != 0;
+        locked = header.at(322) != 0;
+        hasData = header.at(323) != 0;
         return true;
     }
 };
