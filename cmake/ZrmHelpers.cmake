@@ -435,6 +435,20 @@ function(zrm_slow_unwind_tests)
         "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0:malloc_context_size=${ZRM_SLOW_UNWIND_FRAMES}")
 endfunction()
 
+# zrm_minimal_fonts_tests()
+#   Every test of the calling folder registered so far sees only the fonts
+#   of a fresh minimal Debian 12 machine after scripts/setup.sh, whatever
+#   this machine holds: the Liberation faces, with the generic sans-serif
+#   family resolving to Liberation Mono (tests/fonts/fonts.conf). A layout
+#   check of a page then measures the application's own font, and fails
+#   where a text is left to the generic family. The folders whose tests
+#   show the application's QML call it after their last test.
+function(zrm_minimal_fonts_tests)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "FONTCONFIG_FILE=set:${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf")
+endfunction()
+
 # zrm_tsan_tests(<test names...>)
 #   Marks threaded tests (by CTest name) to run again under ThreadSanitizer
 #   in CI; .ci/run builds only their programs.

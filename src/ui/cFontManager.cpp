@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 cFontManager* cFontManager::mInstance = nullptr;
@@ -46,6 +47,18 @@ cFontManager::cFontManager(float scale)
         scaled.setPointSize(ScaledPointSize(mFonts[i].pointSize(), scale));
         mScaledFonts[i].mFont = scaled;
     }
+}
+
+QFont cFontManager::ApplicationFont()
+{
+    QFont font(nPalette::DEFAULT_FONT_FAMILY, APPLICATION_POINTS);
+    font.setCapitalization(QFont::MixedCase);
+    return font;
+}
+
+void cFontManager::SetApplicationFont()
+{
+    QGuiApplication::setFont(ApplicationFont());
 }
 
 void cFontManager::Init(float scale)

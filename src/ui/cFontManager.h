@@ -42,6 +42,18 @@ public:
     // single precision, at least 4.
     static int ScaledPointSize(int points, float scale);
 
+    // The application's default font, which every text and control takes
+    // unless it names a family or size of its own: the interface family at
+    // APPLICATION_POINTS, mixed case.
+    static constexpr int APPLICATION_POINTS = 17;
+    static QFont ApplicationFont();
+    // Makes ApplicationFont the application's default font (GUI thread).
+    // The start-up calls it before the application object exists, and so
+    // does every test that shows the application's QML, so that what a
+    // test measures is the face a user sees, not the machine's generic
+    // family. Items made before the call keep the font they were made with.
+    static void SetApplicationFont();
+
     QFont mFonts[NUMBER_OF_FONTS];
     sScaledFont mScaledFonts[NUMBER_OF_FONTS];
     // Each pairs the scaled 12-point normal font (entry 13) with a colour.

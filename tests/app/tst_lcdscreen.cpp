@@ -6,6 +6,7 @@
 // whole.
 #include "TBNetTestSupport.h"
 #include "WarningRecorder.h"
+#include "cFontManager.h"
 #include "controllers/cLCDScreenDriverBase.h"
 #include "controllers/cLCDScreenNetObject.h"
 #include "controllers/cQtSignalSlotLCDScreenDriver.h"
@@ -185,6 +186,9 @@ private:
 
 void tst_LCDScreen::initTestCase()
 {
+    // The application's font, as the start-up sets it, before any page is
+    // made.
+    cFontManager::SetApplicationFont();
     mWarnings.Install();
 }
 

@@ -22,6 +22,7 @@
 #include "cQtSignalSlotMeterDriver.h"
 #include "expansion/cLariatStatusBackend.h"
 #include "cQMLFactoryImageProvider.h"
+#include "cFontManager.h"
 #include "cTestingModulesFontManager.h"
 #include "UnitTestSupport.h"
 #include "WarningRecorder.h"
@@ -556,6 +557,11 @@ private:
 class cPagesTestSetup : public QObject
 {
     Q_OBJECT
+public:
+    // The application's font, as the start-up sets it before the
+    // application object exists.
+    cPagesTestSetup() { cFontManager::SetApplicationFont(); }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) { mSupport.Prepare(engine); }
     void cleanupTestCase() { mSupport.Shutdown(); }

@@ -1,6 +1,7 @@
 // Runs the QML tests of the project components, the control kit and the
 // selection pop-up (the tst_*.qml files of the components folder).
 #include "QmlComponentTestSupport.h"
+#include "cFontManager.h"
 #include "TestMain.h"
 
 #include <QObject>
@@ -13,6 +14,11 @@ namespace ZRM_TOPIC
 class cComponentsTestSetup : public QObject
 {
     Q_OBJECT
+
+public:
+    // The application's font, as the start-up sets it before the
+    // application object exists.
+    cComponentsTestSetup() { cFontManager::SetApplicationFont(); }
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) { mSupport.Prepare(engine); }

@@ -1,6 +1,7 @@
 // Runs the QML tests in the scripts folder with the QML support types and
 // the script resources registered.
 #include "QmlSupportTypes.h"
+#include "cFontManager.h"
 #include "TestMain.h"
 
 #include <QObject>
@@ -12,6 +13,11 @@ namespace ZRM_TOPIC
 class cScriptsTestSetup : public QObject
 {
     Q_OBJECT
+
+public:
+    // The application's font, as the start-up sets it before the
+    // application object exists.
+    cScriptsTestSetup() { cFontManager::SetApplicationFont(); }
 
 public slots:
     void applicationAvailable() { RegisterQmlSupportTypes(); }

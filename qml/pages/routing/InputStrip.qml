@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import TBQml 2.0
 import TamarindComponents 1.0
 import TamarindEnums 1.0
@@ -150,14 +151,22 @@ Item {
             Column {
                 anchors.fill: parent
                 anchors.margins: 1
+                // A pair whose halves are of two kinds names both
+                // ("Local Input 5/Playback 1"): such a label comes smaller,
+                // down to 8 px, rather than cut; one longer still is cut and
+                // reads whole in a tool tip while the cell is hovered.
                 Text {
                     objectName: "sourceText"
                     width: parent.width
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 11
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
                     elide: Text.ElideRight
                     text: strip.channel ? strip.channel.sourceString : ""
+                    ToolTip.visible: truncated && strip.hoveredColumn === 1
+                    ToolTip.text: text
                 }
                 Row {
                     visible: !!(strip.channel && strip.channel.micPreActive)

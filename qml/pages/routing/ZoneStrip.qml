@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import TBQml 2.0
 import Tamarind 1.0
 import TamarindComponents 1.0
@@ -391,22 +392,35 @@ Item {
     }
     Component {
         id: outputsCell
+        // One line per output: "Local Output 10" and longer labels come
+        // smaller, down to 6 px, rather than break or lose their number;
+        // one longer still is cut, and the cell's labels read whole in a
+        // tool tip while it is hovered.
         Column {
+            id: outputs
             clip: true
+            readonly property bool cut: {
+                for (var i = 0; i < outputLabels.count; ++i) {
+                    var label = outputLabels.itemAt(i)
+                    if (label && label.truncated)
+                        return true
+                }
+                return false
+            }
+            ToolTip.visible: cut && strip.hoveredTab === strip.columnCount - 1
+            ToolTip.text: strip.zone ? strip.zone.stripOutputs.join("\n") : ""
             Repeater {
+                id: outputLabels
                 model: (strip.zone ? strip.zone.stripOutputs : [])
-                // "Local Output 10" and longer labels break before the
-                // number instead of losing it: two lines of a pair's two
-                // outputs still fit the cell.
                 Text {
                     objectName: "outputLabel"
                     width: parent.width
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 8
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
                     text: modelData
                 }
             }

@@ -85,9 +85,7 @@ void cSystemStartup::PrepareApplication()
 #endif
     SetToolkitSwitches();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    mFont = QFont(QString::fromLatin1(FONT_FAMILY), FONT_POINT_SIZE);
-    mFont.setCapitalization(QFont::MixedCase);
-    QGuiApplication::setFont(mFont);
+    cFontManager::SetApplicationFont();
 }
 
 namespace

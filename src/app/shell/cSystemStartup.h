@@ -15,7 +15,6 @@
 // is flushed and every thread joined before the process ends.
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
@@ -32,8 +31,6 @@ class cSystemStartup
 {
 public:
     static constexpr const char* MAIN_QML = "qrc:/main.qml";
-    static constexpr const char* FONT_FAMILY = "Arial";
-    static constexpr int FONT_POINT_SIZE = 17;
     // Blocks of this size and more are mapped on their own.
     static constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
     // Qt's switch that keeps the FreeType font engine from caching glyphs
@@ -107,7 +104,6 @@ public:
 
 private:
     QElapsedTimer mTimer;
-    QFont mFont;
     cEventLoggerController* mLogger = nullptr;
     cSyscallThread* mSyscallThread = nullptr;
     cActionTickDriver* mTickDriver = nullptr;

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import "qrc:/"
 import "qrc:/qml"
@@ -249,6 +250,119 @@ Item {
             var bar = find(page, data.scrollBar)
             var listRight = list.mapToItem(channels, list.width, 0).x
             verify(listRight <= bar.mapToItem(channels, 0, 0).x, "list ends at " + listRight + " under the scroll bar")
+        }
+
+        // Labels of the "Channels" lists at the window's minimum width: the
+        // Inputs strip's source of a pair whose halves are of two kinds, and
+        // the Zones strip's outputs of a pair and of a zone patched to long
+        // names. Each reads whole on one line in its cell, or, where it must
+        // be cut, in the tool tip shown while the cell is hovered.
+        function test_labelsReadWhole_data() {
+            return [
+                { tag: "input pair of two kinds", tab: 0, left: [0, 4], right: [4, 0],
+                  labels: ["Local Input 5/Playback 1"] },
+                { tag: "input pair of two long kinds", tab: 0, left: [7, 126], right: [8, 127],
+                  labels: ["I/O Port Input 127/Tandem Input 128"] },
+                { tag: "zone pair 9/10", tab: 1, pair: true, labels: ["Local Output 9", "Local Output 10"] },
+                // Tandem Output 128 and I/O Port Output 128 in place of Local Output 11.
+                { tag: "zone output of long kinds", tab: 1, patches: [4, 10, 6, 127, 7, 127],
+                  labels: ["Tandem Output 128..."] },
+            ]
+        }
+        function namedUnder(item, name, found) {
+            if (item.objectName === name)
+                found.push(item)
+            for (var i = 0; i < item.children.length; ++i)
+                namedUnder(item.children[i], name, found)
+            return found
+        }
+        function zonesPaired(pair) {
+            var pairs = systemManager.zonesStereoConfig()
+            pairs[4] = pair
+            shellProbe.markSettingsCarry()
+            systemManager.setZonesConfig(systemManager.numberOfZones, pairs, systemManager.zonesXOverConfig())
+            tryVerify(function() { return systemManager.zonesStereoConfig()[4] === pair && !systemManager.isBusy }, 60000)
+            tryVerify(function() { return shellProbe.settingsCarried() }, 60000)
+        }
+        function inputsPaired(pair) {
+            var pairs = systemManager.inputsStereoConfig()
+            pairs[2] = pair
+            systemManager.setInputsStereoConfig(pairs)
+            tryVerify(function() { return systemManager.inputChannelBackendsNoRHS[4].isStereoLHS === pair }, 60000)
+        }
+        // What a test changed on the unit, undone after it whether it passed
+        // or not, and the page's width again.
+        property var restore: null
+        function cleanup() {
+            root.width = 1024
+            var undo = restore
+            restore = null
+            if (undo)
+                undo()
+        }
+        function test_labelsReadWhole(data) {
+            root.width = root.minimumWindowWidth
+            var backend = null
+            if (data.left) {
+                restore = function() {
+                    inputsPaired(false)
+                    systemManager.inputChannelBackendsNoRHS[4].gridItemChosen(0, 0, 4)
+                    systemManager.inputChannelBackendsNoRHS[5].gridItemChosen(0, 0, 5)
+                }
+                inputsPaired(true)
+                backend = systemManager.inputChannelBackendsNoRHS[4]
+                backend.gridItemChosen(0, data.left[0], data.left[1])
+                backend.stereoRHSBackend.gridItemChosen(0, data.right[0], data.right[1])
+                tryCompare(backend, "sourceString", data.labels[0], 60000)
+            } else if (data.pair) {
+                restore = function() { zonesPaired(false) }
+                zonesPaired(true)
+            } else {
+                backend = systemManager.zoneChannelBackendsNoRHS[10]
+                restore = function() {
+                    backend.gridItemsChanged(3, data.patches, [true, false, false])
+                    tryVerify(function() { return backend.stripOutputs[0] === "Local Output 11" }, 60000)
+                }
+                backend.gridItemsChanged(3, data.patches, [false, true, true])
+                tryVerify(function() { return backend.stripOutputs[0] === data.labels[0] }, 60000)
+            }
+            showChannels(data.tab)
+            // The strip of the pair or zone, once it shows the labels (the
+            // lists make their strips again as the channels change).
+            var name = data.tab === 0 ? "inputStrip4" : data.pair ? "zoneStrip8" : "zoneStrip10"
+            var labels = []
+            tryVerify(function() {
+                var strip = findChild(channels, name)
+                labels = strip ? namedUnder(strip, data.tab === 0 ? "sourceText" : "outputLabel", []) : []
+                return labels.map(function(l) { return l.text }).join("|") === data.labels.join("|")
+            }, 60000)
+            waitForRendering(channels)
+            var cell = labels[0].parent
+            for (var i = 0; i < labels.length; ++i) {
+                var label = labels[i]
+                verify(label.lineCount === 1, label.text + " on " + label.lineCount + " lines")
+                var bottom = label.mapToItem(cell, 0, label.height).y
+                verify(bottom <= cell.height, label.text + " ends at " + bottom + " in a " + cell.height + "-px cell")
+                if (!label.truncated)
+                    continue
+                // Cut: hovered, the cell's tool tip shows it whole inside the window.
+                var owner = data.tab === 0 ? label : cell
+                var p = label.mapToItem(channels, label.width / 2, label.height / 2)
+                // The first move only enters the list; the list follows the next.
+                mouseMove(channels, p.x - 1, p.y)
+                mouseMove(channels, p.x, p.y)
+                tryCompare(owner.ToolTip, "visible", true, 60000)
+                var tip = owner.ToolTip.toolTip
+                tryCompare(tip, "opened", true, 60000)
+                verify(tip.text.split("\n").indexOf(label.text) >= 0, tip.text)
+                var text = tip.contentItem
+                var at = text.mapToItem(null, 0, 0)
+                verify(!text.truncated && text.lineCount === tip.text.split("\n").length, "tool tip cut: " + tip.text)
+                verify(at.x >= 0 && at.y >= 0 && at.x + text.width <= root.width && at.y + text.height <= root.height,
+                       "tool tip at " + at.x + "," + at.y + " " + text.width + "x" + text.height)
+                mouseMove(channels, 1, 1)
+                tryCompare(owner.ToolTip, "visible", false, 60000)
+            }
         }
 
         // The labels of a tab bar: a tab button's content within its room,
