@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -50,6 +51,8 @@ private slots:
     void eventLogArchive();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed_data();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed();
+    void zonePairRunLeavesNoErrorAndTheUnitSmall_data();
+    void zonePairRunLeavesNoErrorAndTheUnitSmall();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -543,6 +546,70 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
     }
     QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall_data()
+{
+    // Byte 97 of the configuration: adopted at once (as a restore sends
+    // it, every write rebuilding the whole mix side), or a change of pair
+    // flags alone (merged per pair).
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("adopted at once") << true;
+    QTest::newRow("pair flags alone") << false;
+}
+
+// Another client switches zone pair 1 (zones 1 and 2) 201 times, a few
+// milliseconds apart, ending paired. Each switch ends the intermediates the
+// one before made, often before their links were worked: those links are
+// superseded, not failures, so the unit logs no error for them, makes none
+// of them to the intermediates that took their names, and gives back what
+// the run took.
+void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall()
+{
+    constexpr int WRITES = 201;
+    // Far above what the unit holds after such a run, far below what it
+    // kept when every superseded link was made again.
+    constexpr int GROWTH_BOUND_MB = 12;
+    QFETCH(bool, atOnce);
+    QByteArray mono(98, 0);
+    mono[0] = 52;
+    mono[97] = atOnce ? 1 : 0;
+    QByteArray stereo = mono;
+    stereo[65] = 1;
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    const qint64 pid = server.mProcess.processId();
+    cRawClient writer;
+    QVERIFY(writer.Connect(port));
+    const UWORD configuration = writer.Find("Mixer Configuration", OUR_SETTER);
+    QVERIFY(configuration != INVALID_HANDLE);
+    int before = 0;
+    int peak = 0;
+    ResidentMegabytes(pid, before, peak);
+    for (int written = 0; written < WRITES; ++written) {
+        writer.Send(configuration, OUR_SETTER, 0x1000, written % 2 == 0 ? stereo : mono);
+        // A client's pace: each switch lands while the last one's links
+        // are worked.
+        QThread::msleep(3);
+    }
+    // Answered once the unit has taken every write.
+    QCOMPARE(writer.Find("Mixer Configuration", OUR_SETTER), configuration);
+    const auto errors = [&server] {
+        const QByteArray output = server.Output();
+        return output.count("not made: an end is absent") + output.count("Can't find");
+    };
+    int now = 0;
+    if (!SANITIZED_BUILD) {
+        // The links are worked and the heap given back within the bound.
+        QTRY_VERIFY_WITH_TIMEOUT((ResidentMegabytes(pid, now, peak), now > 0 && now < before + GROWTH_BOUND_MB),
+                                 60000);
+        qInfo("%d MB resident before, %d MB after, peak %d MB", before, now, peak);
+    }
+    QCOMPARE(errors(), 0);
+    QCOMPARE(server.Terminate(), 0);
+    QCOMPARE(errors(), 0);
 }
 
 void tst_ZrmHostServe::sceneUploadsOfTwoClients_data()
