@@ -46,7 +46,7 @@ public:
     static void PackFailure(cTBNetMessage& message, UBYTE kind, const char* cause);
     // Reads a failure's payload: a bare one, or one whose cause has no NUL,
     // or of an unknown kind, reads as FAIL_REFUSED (with no cause when none
-    // can be read).
+    // can be read). Control characters of the cause read as spaces.
     static void UnpackFailure(const cTBNetMessage& message, UBYTE& kind, QString& cause);
 
     // A sending record for the file at path, or null: the file cannot be
