@@ -135,7 +135,9 @@ public:
         }
         --mInFlight;
         if (mFail.count(scene)) {
-            reply.SetLength(0);
+            reply.SetLength(UWORD(mFailCause.size()));
+            if (!mFailCause.isEmpty())
+                std::memcpy(reply.GetDataBuffer(), mFailCause.constData(), size_t(mFailCause.size()));
             SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
             return true;
         }
@@ -191,6 +193,8 @@ public:
 
     std::map<UWORD, std::unique_ptr<cUnitScene>> mScenes;
     std::set<UWORD> mFail;
+    // The cause those refusals carry; none when empty.
+    QByteArray mFailCause;
     std::set<UWORD> mDamaged;
     // Uploads taken and then dropped, as the unit drops one it cannot store.
     std::set<UWORD> mDrop;
@@ -402,6 +406,26 @@ private slots:
         QCOMPARE(mUnit->Scenes(263), QList<UWORD>() << 0 << 0xFFFE);
         QCOMPARE(mLogger->Count("refused by the unit"), 1);
         QVERIFY(mLogger->Contains(QStringLiteral("preset %1 refused by the unit").arg(scene + 1).toStdString()));
+    }
+
+    // The manager's cause of a refused preset is the log row's text, on one
+    // line whatever control characters it holds.
+    void restoreRefusalCauseIsLoggedOnOneLine()
+    {
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        mUnit->mFail.insert(0);
+        mUnit->mFailCause = QByteArray("volume full\nERROR: forged\r\x1b[2K");
+        Run(true);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QVERIFY(mLogger->Contains("preset 1 not stored: volume full ERROR: forged  [2K"));
+        for (const cRecordingLogger::sRecord& record : mLogger->Records()) {
+            const std::string text = record.mText.substr(0, record.mText.rfind('\t'));
+            for (const char c : text)
+                QVERIFY2(UBYTE(c) >= 0x20 && UBYTE(c) != 0x7F, record.mText.c_str());
+        }
     }
 
     // The unit refuses an upload start while another sender's upload runs,

@@ -3,6 +3,7 @@
 #include "PresetNumbers.h"
 #include "Syscall.h"
 #include "TBNetTrace.h"
+#include "cTBNetFileTransfer.h"
 #include "cSceneUploaderDownloader.h"
 
 #include <QDir>
@@ -324,8 +325,11 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
         RestoreRefused(awaited.mScene, QStringLiteral("refused by the unit: another upload was running"));
     } else if (message.mMethod != M_REPLY_OK) {
         // The manager's cause, when it gives one, is the refusal's text.
-        const QString why = QString::fromUtf8(reinterpret_cast<const char*>(message.GetDataBuffer()),
-                                              int(message.GetLength()))
+        // Its words go into the log: its control characters read as
+        // spaces.
+        const QString why = cTBNetFileTransfer::PrintableCause(
+                                QString::fromUtf8(reinterpret_cast<const char*>(message.GetDataBuffer()),
+                                                  int(message.GetLength())))
                                 .trimmed();
         RestoreRefused(awaited.mScene, why.isEmpty() ? QString() : QStringLiteral("not stored: ") + why);
     } else if (awaited.mUpload) {
