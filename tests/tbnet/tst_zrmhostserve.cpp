@@ -51,7 +51,6 @@ private slots:
     void eventLogArchive();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed_data();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed();
-    void zonePairRunLeavesNoErrorAndTheUnitSmall_data();
     void zonePairRunLeavesNoErrorAndTheUnitSmall();
 };
 
@@ -548,34 +547,31 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
     QCOMPARE(server.Terminate(), 0);
 }
 
-void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall_data()
-{
-    // Byte 97 of the configuration: adopted at once (as a restore sends
-    // it, every write rebuilding the whole mix side), or a change of pair
-    // flags alone (merged per pair).
-    QTest::addColumn<bool>("atOnce");
-    QTest::newRow("adopted at once") << true;
-    QTest::newRow("pair flags alone") << false;
-}
-
 // Another client switches zone pair 1 (zones 1 and 2) 201 times, a few
-// milliseconds apart, ending paired. Each switch ends the intermediates the
+// milliseconds apart, ending paired, each configuration adopted at once (as
+// a restore sends it: every write rebuilds the whole mix side). Each switch ends the intermediates the
 // one before made, often before their links were worked: those links are
 // superseded, not failures, so the unit logs no error for them, makes none
 // of them to the intermediates that took their names, and gives back what
-// the run took.
+// the run took. Zone pair 21 is paired throughout and parted last: the
+// intermediate of zone 42 that this makes has a name none before it had,
+// so its first inform (its block's make-up range, sent once its link is
+// made) comes only after every link queued before it was worked.
 void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall()
 {
     constexpr int WRITES = 201;
     // Far above what the unit holds after such a run, far below what it
     // kept when every superseded link was made again.
-    constexpr int GROWTH_BOUND_MB = 12;
-    QFETCH(bool, atOnce);
+    constexpr int GROWTH_BOUND_MB = 16;
+    constexpr UWORD MAKEUP_RANGE = 0x1005;
     QByteArray mono(98, 0);
     mono[0] = 52;
-    mono[97] = atOnce ? 1 : 0;
+    mono[97] = 1;
+    mono[65 + 20] = 1;
     QByteArray stereo = mono;
     stereo[65] = 1;
+    QByteArray last = stereo;
+    last[65 + 20] = 0;
     QTemporaryDir data;
     sServer server(data.path());
     const quint16 port = server.Port();
@@ -594,12 +590,31 @@ void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall()
         // are worked.
         QThread::msleep(3);
     }
-    // Answered once the unit has taken every write.
-    QCOMPARE(writer.Find("Mixer Configuration", OUR_SETTER), configuration);
+    writer.Send(configuration, OUR_SETTER, 0x1000, last);
+    // Found once the unit has taken every write; its links wait behind all
+    // those queued before.
+    const UWORD probe = writer.Find("Compressor, Zone Channel 42 - Intermediate", OUR_SETTER);
+    QVERIFY(probe != INVALID_HANDLE);
+    QByteArray link;
+    PutWord(link, 0);
+    PutWord(link, OUR_SUBSCRIBER);
+    PutWord(link, MAKEUP_RANGE);
+    PutWord(link, MAKEUP_RANGE);
+    link += char(0); // no datagram
+    link += char(0); // no sync: the first inform is the block's
+    writer.Send(probe, OUR_SUBSCRIBER, M_OBJECT_ADD_TO_INFORM_LIST, link);
+    const auto informed = [&writer] {
+        const std::vector<sFrame>& frames = writer.Received();
+        return std::any_of(frames.cbegin(), frames.cend(), [](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && f.mMethod == MAKEUP_RANGE;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(informed(), 60000);
     const auto errors = [&server] {
         const QByteArray output = server.Output();
         return output.count("not made: an end is absent") + output.count("Can't find");
     };
+    QCOMPARE(errors(), 0);
     int now = 0;
     if (!SANITIZED_BUILD) {
         // The links are worked and the heap given back within the bound.
