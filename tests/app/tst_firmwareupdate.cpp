@@ -360,7 +360,7 @@ private slots:
     }
 
     // Another application's upload runs on the unit: ours ends at once
-    // with the text of a refused upload, and the cancel that follows it
+    // with the unit's cause of the refusal, and the cancel that follows it
     // leaves the other upload going.
     void refusedWhileAnotherUploadRuns()
     {
@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(sendNext(), int(M_REPLY_OK));
 
         mBackend->uploadFirmware("127.0.0.1", Package("p.tar.xz", GoodPackage()), "letmein");
-        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), QString("Unable to update (File upload error)"),
+        QTRY_COMPARE_WITH_TIMEOUT(mBackend->updateStatus(), QString("Unable to update (Error: Another connection's update is in progress)"),
                                   NETWORK_TIMEOUT_MS);
         QVERIFY(mBackend->updateFailed());
         QVERIFY(!mBackend->readyToUpdate());

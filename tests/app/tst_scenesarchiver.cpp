@@ -488,6 +488,26 @@ private slots:
         QVERIFY(mArchiver->FailureCause().contains(told));
     }
 
+    // The manager's cause of a refused preset is the log row's text, on one
+    // line whatever control characters it holds.
+    void restoreRefusalCauseIsLoggedOnOneLine()
+    {
+        QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
+        QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
+        mUnit->mFail.insert(0);
+        mUnit->mFailCause[0] = QByteArray("volume full\nERROR: forged\r\x1b[2K");
+        Run(true);
+        mUnit->AnswerAll();
+        QVERIFY(!mArchiver->IsBusy());
+        QVERIFY(!mArchiver->HasCompleted());
+        QVERIFY(mLogger->Contains("preset 1 not stored: volume full ERROR: forged  [2K"));
+        for (const cRecordingLogger::sRecord& record : mLogger->Records()) {
+            const std::string text = record.mText.substr(0, record.mText.rfind('\t'));
+            for (const char c : text)
+                QVERIFY2(UBYTE(c) >= 0x20 && UBYTE(c) != 0x7F, record.mText.c_str());
+        }
+    }
+
     // The unit refuses an upload start while another sender's upload runs,
     // with a bare FAIL ahead of the header answer of that scene: the
     // restore still takes each answer for the request it answers, reports

@@ -463,6 +463,11 @@ void tst_FileTransfer::senderToldWhy_data()
     // message's answer (a refusal) follows and belongs to no later one.
     QTest::newRow("given up") << (QByteArray(1, '\1') + "too slow" + QByteArray(1, '\0')) << true
                               << int(cTBNetFileSender::GIVEN_UP) << "too slow";
+    // A peer's cause that would start lines of its own in the trace and the
+    // log: each control character reads as a space.
+    QTest::newRow("cause with control characters")
+        << (QByteArray(1, '\0') + "full\nERROR: forged\r\x1b[2K\x7f\x85!" + QByteArray(1, '\0')) << false
+        << int(cTBNetFileSender::REFUSED) << "full ERROR: forged  [2K  !";
 }
 
 // A target's refusal stops the sender once, and it keeps which file and
@@ -474,6 +479,7 @@ void tst_FileTransfer::senderToldWhy()
     QFETCH(int, kind);
     QFETCH(QString, cause);
     sSenderFixture f;
+    cRecordingLogger logger;
     QSignalSpy errors(f.mSender.get(), &cTBNetFileSender::errorEncountered);
     QSignalSpy busy(f.mSender.get(), &cTBNetFileSender::busyChanged);
     const QString path = f.Path("data.bin", 100000);
@@ -494,6 +500,15 @@ void tst_FileTransfer::senderToldWhy()
     QCOMPARE(told.mPath, path);
     QCOMPARE(told.mCause, cause);
     QCOMPARE(f.mSender->filesRemaining(), 0);
+    // Traced as told, on one line (the trace's own tab before the place it
+    // was traced from aside).
+    if (!cause.isEmpty())
+        QVERIFY(logger.Contains(cause.toStdString()));
+    for (const cRecordingLogger::sRecord& record : logger.Records()) {
+        const std::string text = record.mText.substr(0, record.mText.rfind('\t'));
+        for (const char c : text)
+            QVERIFY2(UBYTE(c) >= 0x20 && UBYTE(c) != 0x7F, record.mText.c_str());
+    }
 
     f.mSender->SendFiles({f.Path("again.bin", 5)});
     QCOMPARE(f.mSender->LastFailure().mKind, cTBNetFileSender::NO_FAILURE);

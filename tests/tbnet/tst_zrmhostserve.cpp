@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -50,6 +51,7 @@ private slots:
     void eventLogArchive();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed_data();
     void pairFlagWriterLeavesTheUnitSmallAndOthersServed();
+    void zonePairRunLeavesNoErrorAndTheUnitSmall();
 };
 
 void tst_ZrmHostServe::identifiedByTheTool()
@@ -543,6 +545,86 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
         QVERIFY2(peak < MEMORY_BOUND_MB, qPrintable(QString::number(peak)));
     }
     QCOMPARE(server.Terminate(), 0);
+}
+
+// Another client switches zone pair 1 (zones 1 and 2) 201 times, a few
+// milliseconds apart, ending paired, each configuration adopted at once (as
+// a restore sends it: every write rebuilds the whole mix side). Each switch ends the intermediates the
+// one before made, often before their links were worked: those links are
+// superseded, not failures, so the unit logs no error for them, makes none
+// of them to the intermediates that took their names, and gives back what
+// the run took. Zone pair 21 is paired throughout and parted last: the
+// intermediate of zone 42 that this makes has a name none before it had,
+// so its first inform (its block's make-up range, sent once its link is
+// made) comes only after every link queued before it was worked.
+void tst_ZrmHostServe::zonePairRunLeavesNoErrorAndTheUnitSmall()
+{
+    constexpr int WRITES = 201;
+    // Far above what the unit holds after such a run, far below what it
+    // kept when every superseded link was made again.
+    constexpr int GROWTH_BOUND_MB = 16;
+    constexpr UWORD MAKEUP_RANGE = 0x1005;
+    QByteArray mono(98, 0);
+    mono[0] = 52;
+    mono[97] = 1;
+    mono[65 + 20] = 1;
+    QByteArray stereo = mono;
+    stereo[65] = 1;
+    QByteArray last = stereo;
+    last[65 + 20] = 0;
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    const qint64 pid = server.mProcess.processId();
+    cRawClient writer;
+    QVERIFY(writer.Connect(port));
+    const UWORD configuration = writer.Find("Mixer Configuration", OUR_SETTER);
+    QVERIFY(configuration != INVALID_HANDLE);
+    int before = 0;
+    int peak = 0;
+    ResidentMegabytes(pid, before, peak);
+    for (int written = 0; written < WRITES; ++written) {
+        writer.Send(configuration, OUR_SETTER, 0x1000, written % 2 == 0 ? stereo : mono);
+        // A client's pace: each switch lands while the last one's links
+        // are worked.
+        QThread::msleep(3);
+    }
+    writer.Send(configuration, OUR_SETTER, 0x1000, last);
+    // Found once the unit has taken every write; its links wait behind all
+    // those queued before.
+    const UWORD probe = writer.Find("Compressor, Zone Channel 42 - Intermediate", OUR_SETTER);
+    QVERIFY(probe != INVALID_HANDLE);
+    QByteArray link;
+    PutWord(link, 0);
+    PutWord(link, OUR_SUBSCRIBER);
+    PutWord(link, MAKEUP_RANGE);
+    PutWord(link, MAKEUP_RANGE);
+    link += char(0); // no datagram
+    link += char(0); // no sync: the first inform is the block's
+    writer.Send(probe, OUR_SUBSCRIBER, M_OBJECT_ADD_TO_INFORM_LIST, link);
+    const auto informed = [&writer] {
+        const std::vector<sFrame>& frames = writer.Received();
+        return std::any_of(frames.cbegin(), frames.cend(), [](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && f.mMethod == MAKEUP_RANGE;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(informed(), 60000);
+    const auto errors = [&server] {
+        const QByteArray output = server.Output();
+        return output.count("not made: an end is absent") + output.count("Can't find");
+    };
+    QCOMPARE(errors(), 0);
+    int now = 0;
+    if (!SANITIZED_BUILD) {
+        // The links are worked and the heap given back within the bound.
+        QTRY_VERIFY_WITH_TIMEOUT((ResidentMegabytes(pid, now, peak), now > 0 && now < before + GROWTH_BOUND_MB),
+                                 60000);
+        qInfo("%d MB resident before, %d MB after, peak %d MB", before, now, peak);
+    }
+    QCOMPARE(errors(), 0);
+    QCOMPARE(server.Terminate(), 0);
+    QCOMPARE(errors(), 0);
 }
 
 void tst_ZrmHostServe::sceneUploadsOfTwoClients_data()

@@ -96,10 +96,17 @@ struct sUploader {
         const std::vector<cTBNetMessage>& answers =
             connection == OWN_CONNECTION ? mSender.mReceived : RecordingNetwork().mSentMessages;
         for (const cTBNetMessage& r : answers)
-            if (r.mDestination == mSender.GetHandle() && (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL))
+            if (r.mDestination == mSender.GetHandle() && (r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)) {
+                UBYTE kind = 0;
+                mLastCause.clear();
+                if (r.mMethod == M_REPLY_FAIL)
+                    cTBNetFileTransfer::UnpackFailure(r, kind, mLastCause);
                 return r.mMethod;
+            }
         return -1;
     }
+    // The cause the last refusal carried, empty for a bare one.
+    QString mLastCause;
     void Check(ULONG value, UWORD connection = OWN_CONNECTION)
     {
         Send(cUpdateUploader::M_ADMIN_CHECK, Ulong(value), connection);
@@ -473,6 +480,8 @@ private slots:
         }
 
         QCOMPARE(u.Upload(other, nullptr, OTHER_CONNECTION), QList<int>{M_REPLY_FAIL});
+        // The refused sender is told why.
+        QCOMPARE(u.mLastCause, QString::fromLatin1(cUpdateUploader::IN_USE_TEXT));
         u.Send(cUpdateUploader::M_CANCEL, QByteArray(), OTHER_CONNECTION);
         u.Check(ADMIN_VALUE + 1, OTHER_CONNECTION);
         QCOMPARE(u.Reports(), QStringList());
@@ -654,6 +663,10 @@ private slots:
         PostAndPoll(foreign);
         QCOMPARE(intruder.mReceived.size(), size_t(1));
         QCOMPARE(int(intruder.mReceived.front().mMethod), int(M_REPLY_FAIL));
+        UBYTE kind = 0;
+        QString cause;
+        cTBNetFileTransfer::UnpackFailure(intruder.mReceived.front(), kind, cause);
+        QCOMPARE(cause, QString::fromLatin1(cUpdateUploader::IN_USE_TEXT));
         // The upload itself goes on.
         QCOMPARE(u.Send(m, cUpdateUploader::M_UPLOAD), int(M_REPLY_OK));
     }

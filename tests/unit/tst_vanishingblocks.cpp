@@ -1,8 +1,10 @@
-// Links of the processing intermediates to blocks that a configuration
-// change has already removed: each such link is traced and dropped, the
-// system builder's queue drains, and links queued behind them are made.
-// First each intermediate kind alone against absent blocks, then the whole
-// unit through configuration changes that follow each other unsettled.
+// Links of the processing intermediates to blocks that are absent: each
+// such link is traced and dropped, the system builder's queue drains, and
+// links queued behind them are made. First each intermediate kind alone
+// against absent blocks, then the whole unit through configuration changes
+// that follow each other unsettled, where the links of an intermediate that
+// the next change ended are dropped without a word and leave no link of
+// theirs on its successor.
 
 #include "BuilderIdle.h"
 #include "Syscall.h"
@@ -10,6 +12,7 @@
 #include "UnitTestSupport.h"
 #include "cFileLocations.h"
 #include "cKVBox.h"
+#include "audio/cMixerConfigurationNonVolatile.h"
 #include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
 #include "processing/cCompressorIntermediate.h"
@@ -145,6 +148,20 @@ bool Linked(cProbeObject& from, cProbeObject& to)
 cNetObject* Find(const char* name)
 {
     return gRegistryRouter->FindObjectByName(name);
+}
+
+// Settle, and give the mixer configuration the ticks that run a pair's
+// rebuild held back behind the links of its last one.
+void SettleRebuilds()
+{
+    for (int i = 0; i < 100; ++i) {
+        Settle();
+        auto* configuration = dynamic_cast<cMixerConfigurationNonVolatile*>(Find("Mixer Configuration"));
+        if (!configuration || !configuration->IsStereoRebuildWaiting())
+            return;
+        cSyscallPollLocker lock;
+        configuration->ActionTick();
+    }
 }
 
 // A configuration message the unit acts on as it is delivered.
@@ -302,39 +319,33 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree_data()
 {
     QTest::addColumn<tConfigurationSteps>("settled");
     QTest::addColumn<tConfigurationSteps>("quick");
-    // Whether the second step's rebuild runs while the first one's links
-    // are still queued. An input pair's rebuild waits for them instead (the
-    // flags written meanwhile merge), so nothing is left to drop.
-    QTest::addColumn<bool>("overlaps");
     // Each quick step removes blocks or intermediates the step before it
-    // created.
+    // created, all but the input pair's while the links of the step before
+    // are still queued (an input pair's rebuild waits for them, the flags
+    // written meanwhile merged).
     QTest::newRow("crossover ways changed twice")
         << tConfigurationSteps{}
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}})},
                                {0x1000, Configuration(8, {{4, 3}})},
-                               {0x1000, Configuration(8, {{4, 4}})}}
-        << true;
+                               {0x1000, Configuration(8, {{4, 4}})}};
     QTest::newRow("zones grown then shrunk")
         << tConfigurationSteps{}
-        << tConfigurationSteps{{0x1000, Configuration(12, {})}, {0x1000, Configuration(4, {})}} << true;
+        << tConfigurationSteps{{0x1000, Configuration(12, {})}, {0x1000, Configuration(4, {})}};
     QTest::newRow("zone pair parted then paired again")
         << tConfigurationSteps{{0x1000, Configuration(8, {}, {2})}}
-        << tConfigurationSteps{{0x1000, Configuration(8, {})}, {0x1000, Configuration(8, {}, {2})}} << true;
+        << tConfigurationSteps{{0x1000, Configuration(8, {})}, {0x1000, Configuration(8, {}, {2})}};
     QTest::newRow("crossover zone pair parted then paired again")
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}}
         << tConfigurationSteps{{0x1000, Configuration(8, {{4, 2}, {5, 2}})},
-                               {0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}}
-        << true;
+                               {0x1000, Configuration(8, {{4, 2}, {5, 2}}, {2})}};
     QTest::newRow("input pair stereo then mono")
-        << tConfigurationSteps{} << tConfigurationSteps{{0x1001, QByteArray(1, 1)}, {0x1001, QByteArray(1, 0)}}
-        << false;
+        << tConfigurationSteps{} << tConfigurationSteps{{0x1001, QByteArray(1, 1)}, {0x1001, QByteArray(1, 0)}};
 }
 
 void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
 {
     QFETCH(tConfigurationSteps, settled);
     QFETCH(tConfigurationSteps, quick);
-    QFETCH(bool, overlaps);
     sSettledUnit unit;
     QVERIFY(unit.mData.isValid());
     QVERIFY(SystemBuilderIdle());
@@ -349,7 +360,24 @@ void tst_VanishingBlocks::quickConfigurationChangesLeaveTheBuilderFree()
         PostConfiguration(step.mMethod, step.mPayload);
     Settle();
     QVERIFY2(SystemBuilderIdle(), qPrintable(QString::number(gSystemBuilder->GetNumberOfQueuedCommands()) + " still queued"));
-    QCOMPARE(logger.Contains(DROPPED), overlaps);
+    // What the later step ended was superseded, not absent.
+    QVERIFY2(!logger.Contains(DROPPED), qPrintable(QString::number(logger.Count(DROPPED)) + " dropped"));
+    // And no link of an ended intermediate was made to the one that took
+    // its name: the last step made again, settled, leaves the same links.
+    SettleRebuilds();
+    const std::map<QByteArray, size_t> quickly = LinkEntries();
+    PostConfiguration(quick.last().mMethod, quick.last().mPayload);
+    SettleRebuilds();
+    QVERIFY(SystemBuilderIdle());
+    const std::map<QByteArray, size_t> settledAgain = LinkEntries();
+    for (const auto& [name, entries] : quickly) {
+        const auto again = settledAgain.find(name);
+        const size_t has = again == settledAgain.end() ? 0 : again->second;
+        QVERIFY2(entries == has, qPrintable(QString("%1: %2 link entries after the quick steps, %3 made again settled")
+                                                .arg(QString::fromLatin1(name))
+                                                .arg(entries)
+                                                .arg(has)));
+    }
 
     // A link queued afterwards is made.
     cProbeObject from("Probe From", 2);

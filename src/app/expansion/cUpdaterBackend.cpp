@@ -208,9 +208,13 @@ void cUpdaterBackend::ReadyToStartUpload()
     connect(mFileSender, &cTBNetFileSender::fileProgressChanged, this, &cUpdaterBackend::fileProgressChanged);
     // A refused chunk or a package that cannot be read stops the sender;
     // without this the dialog would wait for a report that never comes.
+    // A refusal that says why (another connection's update in progress) is
+    // shown as the unit's error report would be.
     connect(mFileSender, &cTBNetFileSender::errorEncountered, this, [this]() {
-        if (!mFinishedUpload)
-            CannotBeginSlot(QStringLiteral("File upload error"));
+        if (mFinishedUpload)
+            return;
+        const QString cause = mFileSender ? mFileSender->LastFailure().mCause : QString();
+        CannotBeginSlot(cause.isEmpty() ? QStringLiteral("File upload error") : cause);
     });
     mFileSender->SendFiles(QStringList{mFirmwareFile});
 }

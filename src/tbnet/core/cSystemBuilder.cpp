@@ -117,6 +117,7 @@ void cSystemBuilder::AddLinkCommandToList(const sParameterLinkingCommand& comman
     sCommandNode* node = new sCommandNode;
     node->mCommand = command;
     node->mCommand.mBidirect = bidirect;
+    node->mSerial = mRequested;
     const bool wasEmpty = mHead == nullptr;
     if (mTail)
         mTail->mNext = node;
@@ -166,6 +167,16 @@ void cSystemBuilder::ProcessEvent(eSystemBuilderEvent event, UWORD connectionId,
                 handle = INVALID_HANDLE;
                 continue;
             }
+            if (DropSupersededHead()) {
+                if (!mHead) {
+                    ExitBusy();
+                    return;
+                }
+                event = EVENT_WORK_HEAD;
+                connectionId = INVALID_CONNECTION;
+                handle = INVALID_HANDLE;
+                continue;
+            }
             SeekObject(transition.mAction == 2 ? mHead->mCommand.mSourcePath
                                                : mHead->mCommand.mDestinationPath);
             return;
@@ -177,17 +188,24 @@ void cSystemBuilder::ProcessEvent(eSystemBuilderEvent event, UWORD connectionId,
                 ExitBusy();
                 return;
             }
-            if (mHead->mCommand.mRemove)
-                RemoveLink();
-            else
-                MakeLink();
-            sCommandNode* done = mHead;
-            mHead = done->mNext;
-            if (!mHead)
-                mTail = nullptr;
-            delete done;
-            mReported = false;
-            mRetryPending = false;
+            // Both ends found, but one may have ended since (a look-up's
+            // answer can be older than the end) and another of its name
+            // been made: that one links itself.
+            if (!DropSupersededHead()) {
+                if (mHead->mCommand.mRemove)
+                    RemoveLink();
+                else
+                    MakeLink();
+                sCommandNode* done = mHead;
+                mHead = done->mNext;
+                if (!mHead) {
+                    mTail = nullptr;
+                    QueueEmptied();
+                }
+                delete done;
+                mReported = false;
+                mRetryPending = false;
+            }
             if (!mHead) {
                 ExitBusy();
                 return;
@@ -266,8 +284,10 @@ void cSystemBuilder::DropHead(bool callCallback)
     if (!head)
         return;
     mHead = head->mNext;
-    if (!mHead)
+    if (!mHead) {
         mTail = nullptr;
+        QueueEmptied();
+    }
     --mQueued;
     ++mMade;
     mReported = false;
@@ -284,6 +304,14 @@ void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD 
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     if (!mHead) {
         TRACE_ERR("ACTION_ERROR");
+        return;
+    }
+    if (DropSupersededHead()) {
+        // The end that is absent was ended after the command was queued.
+        if (mHead)
+            ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
+        else
+            ExitBusy();
         return;
     }
     if (mHead->mCommand.mRemove && mState == STATE_SEEKING_SOURCE && !strchr(path, '/')) {
@@ -428,6 +456,7 @@ void cSystemBuilder::AbortAllLinksAndExitbusy()
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     DeleteQueue();
+    QueueEmptied();
     mState = STATE_IDLE;
     mSourceConnectionId = INVALID_CONNECTION;
     mSourceHandle = INVALID_HANDLE;
@@ -449,6 +478,37 @@ void cSystemBuilder::ReportCurrentLinkAsAnError()
     TRACE_ERR("SourceParam: %d,  DestParam: %d,  Remove: %s,  Sync: %s,  Bidirect: %s,  DataGram: %s,",
               int(c.mSourceParameter), int(c.mDestinationParameter), TrueFalse(c.mRemove),
               TrueFalse(c.mSync), TrueFalse(c.mBidirect), TrueFalse(c.mDataGram));
+}
+
+void cSystemBuilder::SupersedeLinksOf(const char* name)
+{
+    if (!name || !name[0])
+        return;
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    // Nothing queued, nothing to supersede: an end outside a burst costs a
+    // look at the head only.
+    if (!mHead)
+        return;
+    mEndedLinkOwners[name] = mRequested;
+}
+
+bool cSystemBuilder::DropSupersededHead()
+{
+    if (!mHead || !mHead->mCommand.mQueuedByAnEnd || mEndedLinkOwners.empty())
+        return false;
+    const auto endedAfter = [this](const char* path) {
+        const auto ended = mEndedLinkOwners.find(path);
+        return ended != mEndedLinkOwners.end() && ended->second >= mHead->mSerial;
+    };
+    if (!endedAfter(mHead->mCommand.mSourcePath) && !endedAfter(mHead->mCommand.mDestinationPath))
+        return false;
+    DropHead(false);
+    return true;
+}
+
+void cSystemBuilder::QueueEmptied()
+{
+    mEndedLinkOwners.clear();
 }
 
 sParameterLinkingCommand cSystemBuilder::GetHead()

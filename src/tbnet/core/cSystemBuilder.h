@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sParameterLinkingCommand;
@@ -52,6 +54,11 @@ struct sParameterLinkingCommand {
     bool mSync = false;
     bool mRemove = false;
     bool mBidirect = false;
+    // Queued by one of its ends for itself (an intermediate's links to its
+    // blocks): once an object it names ends (cSystemBuilder::
+    // SupersedeLinksOf), the command is dropped without a word. A
+    // same-named object made again queues links of its own.
+    bool mQueuedByAnEnd = false;
     tLinkFailedCallback mLinkFailedCallback;
 
     // Copy path in; a path that does not fit is traced, the field left
@@ -90,6 +97,13 @@ public:
     // queued.
     void AddLinkCommandToList(const sParameterLinkingCommand& command, bool bidirect);
     void AbortAllLinksAndExitbusy();
+    // Any thread, dispatch lock held: the object named name ends, so the
+    // commands queued so far with mQueuedByAnEnd that name it are
+    // superseded. Each is dropped quietly as it reaches the head, or when
+    // the look-up under way for it answers, so it is never made to the
+    // object that replaces it nor told as a failure. Commands leave in
+    // queue order as before.
+    void SupersedeLinksOf(const char* name);
     void ReportCurrentLinkAsAnError();
     // A copy of the head command (a default one when the queue is empty).
     sParameterLinkingCommand GetHead();
@@ -140,6 +154,9 @@ public:
 private:
     struct sCommandNode {
         sParameterLinkingCommand mCommand;
+        // mRequested once it was queued: commands queued before an end
+        // have a serial no higher than the one the end noted.
+        ULONG mSerial = 0;
         sCommandNode* mNext = nullptr;
     };
 
@@ -150,6 +167,12 @@ private:
     // Takes the head off the queue (its callback called first when asked)
     // and counts it made; state back to idle. Does not start the next one.
     void DropHead(bool callCallback);
+    // List mutex held: whether the head was queued by an end that has
+    // ended since; if so it is dropped quietly (DropHead) and true returned.
+    bool DropSupersededHead();
+    // List mutex held: the queue emptied, so no end noted can supersede a
+    // command any more.
+    void QueueEmptied();
     void DeleteQueue();
 
     std::recursive_mutex mListMutex;
@@ -185,6 +208,10 @@ private:
     UWORD mRetryConnectionId = INVALID_CONNECTION;
     UWORD mRetryHandle = INVALID_HANDLE;
     std::chrono::steady_clock::time_point mLastReminder;
+    // Per object named by commands with mQueuedByAnEnd, mRequested when it
+    // ended; emptied with the queue, so it holds at most the names ended
+    // while one burst is worked.
+    std::unordered_map<std::string, ULONG> mEndedLinkOwners;
     std::chrono::milliseconds mReminderInterval{10000};
 };
 

@@ -306,7 +306,17 @@ void cTBNetFileTransfer::UnpackFailure(const cTBNetMessage& message, UBYTE& kind
         return;
     if (message.GetDataBufferUBYTE(0) == FAIL_GIVEN_UP)
         kind = FAIL_GIVEN_UP;
-    cause = QString::fromLatin1(text, int(std::min<size_t>(strlen(text), MAX_CAUSE_LENGTH)));
+    cause = PrintableCause(QString::fromLatin1(text, int(std::min<size_t>(strlen(text), MAX_CAUSE_LENGTH))));
+}
+
+QString cTBNetFileTransfer::PrintableCause(QString text)
+{
+    // The peer's words go into traces and log rows: a line feed, a carriage
+    // return or an escape would let it forge lines of its own there.
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = QLatin1Char(' ');
+    return text;
 }
 
 float cTBNetFileTransfer::Progress() const

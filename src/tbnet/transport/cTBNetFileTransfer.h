@@ -46,8 +46,11 @@ public:
     static void PackFailure(cTBNetMessage& message, UBYTE kind, const char* cause);
     // Reads a failure's payload: a bare one, or one whose cause has no NUL,
     // or of an unknown kind, reads as FAIL_REFUSED (with no cause when none
-    // can be read).
+    // can be read). Control characters of the cause read as spaces.
     static void UnpackFailure(const cTBNetMessage& message, UBYTE& kind, QString& cause);
+    // A cause a peer gave, as traced and shown: each control character (C0,
+    // DEL, C1) a space.
+    static QString PrintableCause(QString text);
 
     // A sending record for the file at path, or null: the file cannot be
     // opened ("Could not open file"), or its name or size is beyond what

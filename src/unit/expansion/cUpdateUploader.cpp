@@ -113,7 +113,9 @@ void cUpdateUploader::UploadChunk(cTBNetMessage& message)
         // Two uploads would interleave into one file, or the second would
         // clear the first one's package before its report or confirmation.
         TRACE_ERR("Firmware upload chunk from another sender refused while an upload is held");
-        SendReply(message, false);
+        // The refused sender is told why (a file transfer's failure
+        // payload); a sender that reads only the method still stops.
+        SendReply(message, false, IN_USE_TEXT);
         return;
     }
     mUploadIdleTicks = 0;
@@ -138,7 +140,7 @@ void cUpdateUploader::UploadChunk(cTBNetMessage& message)
     QString name;
     const bool accepted = mFileTransfer->UnpackMessage(message, QDir(UploadFolder()), QString(), &name);
     if (!accepted) {
-        SendReply(message, false);
+        SendReply(message, false, mFileTransfer->RefusalCause());
         // The sender stops at a refusal; a later upload starts afresh.
         AbandonTransfer();
         return;
@@ -423,9 +425,12 @@ void cUpdateUploader::UpdateNewObject(UWORD connectionId, UWORD handle, UWORD de
     SyscallSendMessage(mMessage);
 }
 
-void cUpdateUploader::SendReply(const cTBNetMessage& message, bool accepted)
+void cUpdateUploader::SendReply(const cTBNetMessage& message, bool accepted, const char* cause)
 {
-    mSystemMessage.SetLength(0);
+    if (!accepted && cause && cause[0])
+        cTBNetFileTransfer::PackFailure(mSystemMessage, cTBNetFileTransfer::FAIL_REFUSED, cause);
+    else
+        mSystemMessage.SetLength(0);
     mSystemMessage.mConnectionId = message.mConnectionId;
     mSystemMessage.mDestination = message.mSource;
     mSystemMessage.mSource = mHandle;

@@ -108,7 +108,9 @@ private:
     void CancelUpdate(const cTBNetMessage& message);
     void ClearFirmwareFiles();
     void AbandonTransfer();
-    void SendReply(const cTBNetMessage& message, bool accepted);
+    // A refusal with a cause carries it as a file transfer's failure
+    // payload (kind FAIL_REFUSED, the text with its NUL).
+    void SendReply(const cTBNetMessage& message, bool accepted, const char* cause = nullptr);
     // Informs the subscribers of the parameter on one connection only.
     void InformText(UWORD method, const QByteArray& payload, UWORD connectionId);
     void InformError(const char* text, UWORD connectionId);

@@ -73,6 +73,7 @@ cCompressorIntermediate::cCompressorIntermediate(const char* name, const char* c
 
 cCompressorIntermediate::~cCompressorIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
     delete[] mGains;
     delete[] mFrequencies;

@@ -19,6 +19,7 @@ cDelayIntermediate::cDelayIntermediate(const char* name, const char* sourceName,
 
 cDelayIntermediate::~cDelayIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

@@ -402,6 +402,7 @@ cGateIntermediate::cGateIntermediate(const char* name, const char* gateName, con
 
 cGateIntermediate::~cGateIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

@@ -31,6 +31,7 @@ cGraphicEqIntermediate::cGraphicEqIntermediate(const char* name, const char* uni
 
 cGraphicEqIntermediate::~cGraphicEqIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

@@ -22,6 +22,7 @@ cInsertIntermediate::cInsertIntermediate(const char* name, const char* sourceNam
 
 cInsertIntermediate::~cInsertIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

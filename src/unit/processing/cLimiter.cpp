@@ -297,6 +297,7 @@ cLimiterIntermediate::cLimiterIntermediate(const char* name, const char* limiter
 
 cLimiterIntermediate::~cLimiterIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

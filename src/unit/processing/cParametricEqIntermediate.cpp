@@ -74,6 +74,7 @@ cParametricEqIntermediate::cParametricEqIntermediate(const char* name, UBYTE ban
 
 cParametricEqIntermediate::~cParametricEqIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
     delete[] mGains;
     delete[] mFrequencies;

@@ -39,6 +39,7 @@ cSideChainPEQIntermediate::cSideChainPEQIntermediate(const char* name, UBYTE ban
 
 cSideChainPEQIntermediate::~cSideChainPEQIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
     delete[] mGains;
     delete[] mFrequencies;

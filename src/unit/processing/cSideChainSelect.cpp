@@ -231,6 +231,7 @@ cSideChainSelectIntermediate::cSideChainSelectIntermediate(const char* name, con
 
 cSideChainSelectIntermediate::~cSideChainSelectIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

@@ -28,6 +28,7 @@ cStereoImageIntermediate::cStereoImageIntermediate(const char* name, UBYTE evenC
 
 cStereoImageIntermediate::~cStereoImageIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 

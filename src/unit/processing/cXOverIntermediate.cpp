@@ -66,6 +66,7 @@ cXOverIntermediate::cXOverIntermediate(const char* name, UBYTE zone, UBYTE ways,
 
 cXOverIntermediate::~cXOverIntermediate()
 {
+    EndBlockLinks(GetName());
     Unregister();
 }
 
