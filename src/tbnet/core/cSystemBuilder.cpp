@@ -788,7 +788,7 @@ tLinkFailedCallback LinkFailedOption(bool drop)
 
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
                         UWORD destinationParameter, bool sync, bool remove, bool bidirect,
-                        const tLinkFailedCallback& linkFailed)
+                        const tLinkFailedCallback& linkFailed, bool queuedByAnEnd)
 {
     if (!sourcePath || !destinationPath)
         return false;
@@ -804,6 +804,7 @@ bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const cha
     command.mDestinationParameter = destinationParameter;
     command.mSync = sync;
     command.mRemove = remove;
+    command.mQueuedByAnEnd = queuedByAnEnd;
     command.mLinkFailedCallback = linkFailed;
     gSystemBuilder->AddLinkCommandToList(command, bidirect);
     return true;

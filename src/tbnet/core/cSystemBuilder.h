@@ -268,6 +268,8 @@ tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell);
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.
 // False, traced, when there is no builder or a path does not fit.
+// queuedByAnEnd: the command's mQueuedByAnEnd.
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
                         UWORD destinationParameter, bool sync, bool remove, bool bidirect,
-                        const tLinkFailedCallback& linkFailed = tLinkFailedCallback());
+                        const tLinkFailedCallback& linkFailed = tLinkFailedCallback(),
+                        bool queuedByAnEnd = false);
