@@ -1,5 +1,6 @@
 #include "BlockLinks.h"
 
+#include "Syscall.h"
 #include "cSystemBuilder.h"
 
 bool QueueBlockLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,
