@@ -500,7 +500,7 @@ private slots:
         mUnit->AnswerAll();
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());
-        QVERIFY(mLogger->Contains("preset 1 not stored: volume full ERROR: forged  [2K"));
+        QVERIFY(mLogger->Contains("preset 1 not stored: volume full ERROR: forged [2K"));
         for (const cRecordingLogger::sRecord& record : mLogger->Records()) {
             const std::string text = record.mText.substr(0, record.mText.rfind('\t'));
             for (const char c : text)
