@@ -191,7 +191,11 @@ public:
     }
     // A configuration change commits once the scene manager has given the
     // current settings back: waits until the unit's configuration reads as
-    // asked, then until everything it sent on is delivered.
+    // asked and the scene machine has recalled them, then until everything
+    // it sent on is delivered. A probe on a connection is a peer: what it
+    // asks while that recall runs waits for the recall's settings and is
+    // answered ahead of the informs that follow from them, so a barrier
+    // asked earlier would not stand behind those informs.
     void Configure(const char* what, UWORD method, const QByteArray& payload,
                    const std::function<bool(const cMixerConfigurationBase&)>& committed)
     {
@@ -201,7 +205,13 @@ public:
         // only once the last has been delivered. Ticks sent faster, or piled
         // up while the unit is busy and then delivered at once, would run
         // out the side's give-up count in a fraction of its time.
-        const auto done = [&] { return Locked<bool>([&] { return committed(*mBox->GetMixerConfiguration()); }); };
+        const auto done = [&] {
+            return Locked<bool>([&] {
+                const cUnitSceneManager* scenes = mBox->GetUnitSceneManager();
+                return committed(*mBox->GetMixerConfiguration())
+                       && (!scenes || (scenes->IsIdle() && scenes->GetQueuedRecalls() == 0));
+            });
+        };
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < WAIT_MS) {
