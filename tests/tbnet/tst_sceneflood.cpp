@@ -7,8 +7,9 @@
 // bound on waiting recalls of the current settings. Then what comes right
 // behind a recall in one write (an add, a remove, the current settings'
 // download, each also behind a store that waits), and requests on a
-// preset that a waiting store will write; and what is asked right
-// behind a recall (a level write, a store, an undo) following it.
+// preset that a waiting store will write, or that a recall taken before
+// reads; and what is asked right behind a recall (a level write, a store,
+// an undo) following it.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -144,6 +145,8 @@ private slots:
     void requestsBehindARecallWaitTheirTurn();
     void requestOnAPresetFollowsTheStoreBeforeIt_data();
     void requestOnAPresetFollowsTheStoreBeforeIt();
+    void changeOfAPresetFollowsItsRecall_data();
+    void changeOfAPresetFollowsItsRecall();
 };
 
 namespace {
@@ -731,6 +734,74 @@ void tst_SceneFlood::requestOnAPresetFollowsTheStoreBeforeIt()
     QCOMPARE(locked, method == 270);
     QCOMPARE(hasData, method == 270);
     QCOMPARE(unit.Status(5, POLARITY).isNull(), method == 259);
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+void tst_SceneFlood::changeOfAPresetFollowsItsRecall_data()
+{
+    // In one write: a recall of preset 5 (running, or waiting behind a
+    // recall of preset 2), then a delete of preset 5 or a paste of preset
+    // 1 into it. The recall sets all preset 5 held, the Mixer (far into
+    // the walk) included, and then the later request is carried out. An
+    // upload into preset 5, whose blocks cannot wait, is refused with its
+    // cause instead, and preset 5 stays as stored.
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<int>("method");
+    QTest::newRow("recall 5, delete 5") << false << 259;
+    QTest::newRow("recall 5, paste into 5") << false << 266;
+    QTest::newRow("recall 2, recall 5, delete 5") << true << 259;
+    QTest::newRow("recall 5, upload into 5") << false << 263;
+}
+
+void tst_SceneFlood::changeOfAPresetFollowsItsRecall()
+{
+    QFETCH(bool, waiting);
+    QFETCH(int, method);
+    sPresetUnit unit;
+    QVERIFY(unit.Start());
+    cRawClient& a = unit.mClient;
+    const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+    QVERIFY(mixer != INVALID_HANDLE);
+    // Preset 5 holds -20 dB on input 1, nothing of it safe; the level
+    // before the recall is 0 dB.
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-20));
+    QCOMPARE(Ask(a, unit.mScenes, A_REQUESTER, 258, Scene(5)), UWORD(M_REPLY_OK));
+    a.Send(unit.mScenes, A_REQUESTER, 272, Scene(5) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0310), 0.0);
+    const QByteArray pasted = unit.Status(1, POLARITY);
+    const QByteArray stored = unit.Status(5, POLARITY);
+    QVERIFY(!pasted.isNull() && pasted != stored);
+    // A copy is answered only when refused.
+    if (method == 266)
+        a.Send(unit.mScenes, A_REQUESTER, 265, Scene(1));
+    QByteArray write = unit.Frame(0x1000, Scene(5)) + unit.Frame(method, Scene(5));
+    if (waiting)
+        write.prepend(unit.Frame(0x1000, Scene(2)));
+    a.SendRaw(write);
+    // A paste and an upload start are answered only when refused: a
+    // header request behind the upload start tells which came.
+    if (method == 259)
+        QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
+    if (method == 263) {
+        a.Send(unit.mScenes, A_REQUESTER, 260, Scene(1));
+        sFrame frame;
+        QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
+        QVERIFY2(frame.mData.contains("a recall of it"), frame.mData.constData());
+        QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
+    }
+    QCOMPARE(LevelNow(a, mixer, 0x0311), -20.0);
+    if (method == 263) {
+        QCOMPARE(unit.Status(5, POLARITY), stored);
+    } else if (method == 259) {
+        bool locked = true;
+        bool hasData = true;
+        QVERIFY(unit.Header(5, locked, hasData));
+        QVERIFY(!hasData);
+    } else {
+        QCOMPARE(unit.Status(5, POLARITY), pasted);
+    }
     QCOMPARE(unit.mServer.Terminate(), 0);
 }
 

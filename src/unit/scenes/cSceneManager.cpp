@@ -941,6 +941,20 @@ bool cSceneManager::PresetWorkPending(UWORD scene) const
                        [scene](const sSceneObjectInfo& action) { return action.sceneNumber == scene; });
 }
 
+bool cSceneManager::ChangesPresetData(UWORD method)
+{
+    return method == M_DELETE || method == M_UPLOAD_START || method == M_PASTE || method == M_REMOVE_EMBEDDED_RECALL
+        || method == M_SET_RECALL_FILTERS;
+}
+
+bool cSceneManager::RecallOfPending(UWORD scene) const
+{
+    if ((mState == STATE_RECALL_STARTING || mState == STATE_RECALLING) && mCurrentSceneNumber == scene)
+        return true;
+    return std::any_of(mRecallQueue.begin(), mRecallQueue.end(),
+                       [scene](const sQueuedRecall& recall) { return recall.mScene == scene; });
+}
+
 bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
 {
     // Its own requests (the transfer self-test's) are part of the work
@@ -950,6 +964,8 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
     const UWORD method = message.mMethod;
     const bool behind = !mWaitingRequests.empty();
     bool wait = false;
+    // It waits for a recall of its preset.
+    bool recalled = false;
     switch (method) {
     case M_ADD_OBJECT:
         // Behind a running action it joins the action queue; it captures
@@ -975,12 +991,20 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
         [[fallthrough]];
     default:
         // A request on a preset goes after the work asked for before it
-        // that writes that preset.
-        for (UWORD scene : ScenesNamed(message))
+        // that writes that preset; one that replaces or edits its data goes
+        // after a recall of it asked for before too, since the recall walks
+        // the data loaded and sets objects with its recall filters.
+        for (UWORD scene : ScenesNamed(message)) {
             if (PresetWorkPending(scene)) {
                 wait = true;
                 break;
             }
+            if (ChangesPresetData(method) && RecallOfPending(scene)) {
+                wait = true;
+                recalled = true;
+                break;
+            }
+        }
         break;
     }
     if (!wait)
@@ -988,10 +1012,11 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
     if (method == M_UPLOAD_START) {
         // Its blocks come unasked behind it and cannot wait with it.
         const UWORD scene = message.GetDataBufferUWORD(0);
-        TRACE_ERR("%s: upload into preset %d refused: work on it asked for before waits", mName, int(scene) + 1);
+        const char* before = recalled ? "a recall of it" : "a store, update or edit of it";
+        TRACE_ERR("%s: upload into preset %d refused: %s asked for before waits or runs", mName, int(scene) + 1,
+                  before);
         char why[96];
-        std::snprintf(why, sizeof(why), "preset %d: a store, update or edit of it asked for before waits",
-                      int(scene) + 1);
+        std::snprintf(why, sizeof(why), "preset %d: %s asked for before waits or runs", int(scene) + 1, before);
         RefuseWithCause(message, why);
         return true;
     }

@@ -112,8 +112,12 @@
 // on a preset (259-272) that waiting or running work will write (a waiting
 // request naming it, the running store into it, an add into it queued)
 // waits behind that work too, so that nothing asked after a store is
-// undone by it; an upload start (263) into such a preset is refused with
-// its cause instead, since its blocks cannot wait with it. A waiting recall that a waiting
+// undone by it. A request that replaces or edits a preset's data (a
+// delete, a paste into it, an embedded recall's removal, a recall filter
+// write) waits likewise behind a recall of that preset taken before it,
+// starting, running or waiting, so that the recall sets all it held. An
+// upload start (263) into such a preset is refused with its cause
+// instead, since its blocks cannot wait with it. A waiting recall that a waiting
 // request follows is never replaced: a recall that comes while the queue
 // is full then waits behind the request, so the queue holds at most one
 // recall more per waiting request. One store and one current settings'
@@ -684,6 +688,12 @@ private:
     static std::vector<UWORD> ScenesNamed(const cTBNetMessage& message);
     // Work waiting or running will write scene.
     bool PresetWorkPending(UWORD scene) const;
+    // A request of method replaces or edits the data a recall of its
+    // scene walks (a delete, an upload, a paste, an embedded recall's
+    // removal, a recall filter write).
+    static bool ChangesPresetData(UWORD method);
+    // A recall of scene is starting, running or waiting.
+    bool RecallOfPending(UWORD scene) const;
     // Puts message on the waiting list, or refuses it with its cause when
     // a bound is reached.
     void PutWaiting(const cTBNetMessage& message);
