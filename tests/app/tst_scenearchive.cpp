@@ -623,12 +623,17 @@ private slots:
     }
 
     // Another client's upload runs all through the restore: the unit
-    // refuses every upload the restore starts and keeps its scenes, and
-    // the restore names as refused, in one row, exactly the presets whose
-    // start the unit refused, then fails.
+    // refuses every upload the restore starts, drops their blocks and
+    // keeps its scenes. Both sides tell it in a row each, whatever the
+    // number of presets: the unit's names in runs the presets whose start
+    // it refused, with the upload that runs, and the restore's names
+    // exactly those presets (each refusal matched to its own scene); then
+    // the restore fails.
     void restoreWhileAnotherClientUploads()
     {
-        Store(7);
+        DeleteEveryPreset();
+        for (int scene = 0; scene < 12; ++scene)
+            Store(scene);
         Answered(268, Word(7) + QByteArray("Seven\0", 6));
         QTemporaryDir out;
         QCOMPARE(Save(out.filePath("A")), QStringList());
@@ -660,6 +665,8 @@ private slots:
         }
         Answered(260, Word(450));
         QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS);
+        // The unit tells its run of refused starts once it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(logger.Contains(": an upload "), WAIT_MS);
         QStringList texts;
         for (const QList<QVariant>& d : dialogs)
             texts << d.at(0).toString();
@@ -671,24 +678,33 @@ private slots:
         QCOMPARE(UnitFile(7), seven);
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(7)), QString("Changed"));
 
-        const QRegularExpression refusedStart("upload into preset (\\d+) from handle \\d+ on connection \\d+ refused");
         QSet<int> refusedByUnit, namedByRestore;
-        int restoreRows = 0;
+        QStringList errors;
+        int unitRows = 0, restoreRows = 0;
         for (const cRecordingLogger::sRecord& record : logger.Records()) {
             const QString text = QString::fromStdString(record.mText);
-            const QRegularExpressionMatch start = refusedStart.match(text);
-            if (start.hasMatch())
-                refusedByUnit << start.captured(1).toInt();
+            // The client's own starts, each replacing its upload.
+            if (record.mLevel != 2 || text.contains("upload into preset 451 abandoned"))
+                continue;
+            errors << text;
+            if (text.contains(" refused") && text.contains(": an upload from handle")) {
+                ++unitRows;
+                refusedByUnit += PresetsNamed(text);
+            }
             if (text.contains("Restore: ") && text.contains("refused by the unit: another upload was running")) {
                 ++restoreRows;
                 namedByRestore += PresetsNamed(text);
             }
         }
+        const QString all = errors.join('\n');
+        QVERIFY2(errors.size() <= 3, qPrintable(all));
+        QVERIFY2(unitRows == 1 && restoreRows == 1, qPrintable(all));
         // Every preset the archive holds (no more: a number without one is
         // deleted, not uploaded) and the current settings.
-        QVERIFY(refusedByUnit.contains(8) && refusedByUnit.contains(0xFFFF));
-        // One row for the run, naming every preset and the current settings.
-        QCOMPARE(restoreRows, 1);
+        QSet<int> held{0xFFFF};
+        for (int n = 1; n <= 12; ++n)
+            held << n;
+        QCOMPARE(refusedByUnit, held);
         QCOMPARE(namedByRestore, refusedByUnit);
     }
 

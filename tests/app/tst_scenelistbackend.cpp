@@ -131,9 +131,19 @@ public:
                 SyscallSendMessage(changed);
             }
             return true;
-        default:
-            Reply(request, Refuses(request.mMethod, scene) ? M_REPLY_FAIL : M_REPLY_OK, cTBNetMessage());
+        default: {
+            if (!Refuses(request.mMethod, scene)) {
+                Reply(request, M_REPLY_OK, cTBNetMessage());
+                return true;
+            }
+            // A refusal carries its cause as its text where the unit gives one.
+            const QByteArray cause = mRefusalCause.value(request.mMethod);
+            cTBNetMessage reply(UWORD(cause.size()));
+            if (!cause.isEmpty())
+                std::memcpy(reply.GetDataBuffer(), cause.constData(), size_t(cause.size()));
+            Reply(request, M_REPLY_FAIL, reply);
             return true;
+        }
         }
     }
     bool Refuses(UWORD method, int scene) const
@@ -173,6 +183,9 @@ public:
     std::set<UWORD> mRefused;
     // When not empty, only these scenes' requests are refused.
     std::set<int> mRefusedScenes;
+    // The text a refusal of a method carries, as the unit sends a delete's
+    // cause ("the preset is locked", storage's).
+    QMap<UWORD, QByteArray> mRefusalCause;
     // Where a lock taken reports the header change, as the unit's link does.
     UWORD mInform = INVALID_HANDLE;
     // Requests (method, scene) left unanswered until AnswerLate.
@@ -443,29 +456,37 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<bool>("lockedBefore");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<QByteArray>("cause"); // the refusal's text
         QTest::addColumn<QString>("text");
-        QTest::newRow("store refused") << 258 << false << true << "Preset 15 was not stored";
-        QTest::newRow("delete refused") << 259 << false << true << "Preset 15 was not deleted";
-        QTest::newRow("rename refused") << 268 << false << true << "Preset 15 was not renamed";
-        QTest::newRow("description refused") << 269 << false << true
+        QTest::newRow("store refused") << 258 << false << true << QByteArray() << "Preset 15 was not stored";
+        QTest::newRow("delete of a locked preset refused")
+            << 259 << false << true << QByteArray("the preset is locked")
+            << "Preset 15 was not deleted: the preset is locked";
+        QTest::newRow("delete refused by storage")
+            << 259 << false << true << QByteArray("the unit cannot delete the preset's file (Permission denied)")
+            << "Preset 15 was not deleted: the unit cannot delete the preset's file (Permission denied)";
+        QTest::newRow("rename refused") << 268 << false << true << QByteArray() << "Preset 15 was not renamed";
+        QTest::newRow("description refused") << 269 << false << true << QByteArray()
                                              << "The description of preset 15 was not changed";
-        QTest::newRow("lock refused") << 270 << false << true << "Preset 15 was not locked";
-        QTest::newRow("unlock refused") << 270 << true << true << "Preset 15 was not unlocked";
-        QTest::newRow("store taken") << 258 << false << false << QString();
-        QTest::newRow("rename taken") << 268 << false << false << QString();
-        QTest::newRow("lock taken") << 270 << false << false << QString();
+        QTest::newRow("lock refused") << 270 << false << true << QByteArray() << "Preset 15 was not locked";
+        QTest::newRow("unlock refused") << 270 << true << true << QByteArray() << "Preset 15 was not unlocked";
+        QTest::newRow("store taken") << 258 << false << false << QByteArray() << QString();
+        QTest::newRow("rename taken") << 268 << false << false << QByteArray() << QString();
+        QTest::newRow("lock taken") << 270 << false << false << QByteArray() << QString();
     }
     void refusedRequestIsShownAndTold()
     {
         QFETCH(int, method);
         QFETCH(bool, lockedBefore);
         QFETCH(bool, refused);
+        QFETCH(QByteArray, cause);
         QFETCH(QString, text);
         mUnit->mHeaders[14].SetDescription("Stored words");
         mUnit->mHeaders[14].mLocked = lockedBefore;
         Connect();
         mUnit->mInform = mBackend->GetHandle();
         mUnit->mRefused.insert(UWORD(method));
+        mUnit->mRefusalCause[UWORD(method)] = cause;
         if (refused)
             mUnit->mRefusedScenes = {14};
         else

@@ -4,6 +4,7 @@
 #include "TBNetTrace.h"
 #include "cGridSelectionTabsBackend.h"
 #include "cRecallScopeEditors.h"
+#include "cScenesArchiverRestorer.h"
 #include "cSystemBuilder.h"
 #include "routing/cGroupBackend.h"
 #include "routing/cInputChannelBackend.h"
@@ -216,15 +217,17 @@ public:
                           int(message.mSource), int(message.mConnectionId));
                 return;
             }
+            const bool ok = message.mMethod == M_REPLY_OK;
+            const QString cause = ok ? QString() : cScenesArchiverRestorer::CauseOf(message);
             switch (mKind) {
-            case LOCKS: mBackend.LockRefused(); break;
-            case STORES: mBackend.StoreAnswered(message.mMethod == M_REPLY_OK); break;
+            case LOCKS: mBackend.LockRefused(cause); break;
+            case STORES: mBackend.StoreAnswered(ok, cause); break;
             case FILTERS:
                 // Sent to no scene the answer names: no row shows it.
                 TRACE_ERR("%s: a recall filter was %s", GetName(),
                           message.mMethod == M_REPLY_OK ? "answered OK, which none awaits" : "refused");
                 break;
-            default: mBackend.DirectRequestAnswered(message.mMethod == M_REPLY_OK); break;
+            default: mBackend.DirectRequestAnswered(ok, cause); break;
             }
             return;
         }
@@ -977,7 +980,7 @@ void cSceneManagerBackend::SendStore(UWORD scene)
     mStoreRequests->Send(message, mObjects[SCENE_MANAGER].mConnection, mObjects[SCENE_MANAGER].mHandle, M_STORE);
 }
 
-void cSceneManagerBackend::DirectRequestAnswered(bool ok)
+void cSceneManagerBackend::DirectRequestAnswered(bool ok, const QString& cause)
 {
     std::lock_guard<std::mutex> locker(mRequestMutex);
     if (mAnswersAwaited.empty()) {
@@ -987,10 +990,10 @@ void cSceneManagerBackend::DirectRequestAnswered(bool ok)
     const sDirectRequest request = mAnswersAwaited.front();
     mAnswersAwaited.pop_front();
     if (!ok)
-        DirectRequestRefused(request);
+        DirectRequestRefused(request, false, cause);
 }
 
-void cSceneManagerBackend::StoreAnswered(bool ok)
+void cSceneManagerBackend::StoreAnswered(bool ok, const QString& cause)
 {
     sDirectRequest next;
     {
@@ -1002,7 +1005,7 @@ void cSceneManagerBackend::StoreAnswered(bool ok)
         const sDirectRequest request = mStoresAwaited.front();
         mStoresAwaited.pop_front();
         if (!ok)
-            DirectRequestRefused(request);
+            DirectRequestRefused(request, false, cause);
         if (mStoresAwaited.empty())
             return;
         next = mStoresAwaited.front();
@@ -1081,7 +1084,7 @@ void cSceneManagerBackend::SetAsideHeaderSender()
     mMachineRequests.reset(new cRequestSender(FETCHES_NAMES[first ? 1 : 0], *this, cRequestSender::MACHINE));
 }
 
-void cSceneManagerBackend::LockRefused()
+void cSceneManagerBackend::LockRefused(const QString& cause)
 {
     std::lock_guard<std::mutex> locker(mRequestMutex);
     if (mLocksAwaited.empty()) {
@@ -1090,14 +1093,15 @@ void cSceneManagerBackend::LockRefused()
     }
     const sDirectRequest request = mLocksAwaited.front();
     mLocksAwaited.pop_front();
-    DirectRequestRefused(request);
+    DirectRequestRefused(request, false, cause);
 }
 
-void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request, bool unanswered)
+void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request, bool unanswered,
+                                                const QString& cause)
 {
     const int preset = int(request.mScene) + 1;
-    TRACE_ERR("%s: request %d for preset %d %s", GetName(), int(request.mMethod), preset,
-              unanswered ? "unanswered" : "refused");
+    TRACE_ERR("%s: request %d for preset %d %s%s%s", GetName(), int(request.mMethod), preset,
+              unanswered ? "unanswered" : "refused", cause.isEmpty() ? "" : ": ", qPrintable(cause));
     QString text;
     switch (request.mMethod) {
     case M_STORE:
@@ -1121,7 +1125,12 @@ void cSceneManagerBackend::DirectRequestRefused(const sDirectRequest& request, b
         mEditsAwaited.reset(scene);
         UpdateActiveRequest();
     }
-    mManager.ShowMainDialogLater(text.arg(preset));
+    // The unit's cause is already the user's words (and free of control
+    // characters and file paths).
+    text = text.arg(preset);
+    if (!cause.isEmpty())
+        text += QStringLiteral(": ") + cause;
+    mManager.ShowMainDialogLater(text);
 }
 
 

@@ -382,15 +382,19 @@ private:
         bool mLocked = false;
     };
     // Syscall thread, dispatch lock held: the unit answered the oldest
-    // direct request, or refused the oldest lock waiting.
-    void DirectRequestAnswered(bool ok);
-    void StoreAnswered(bool ok);
+    // direct request, or refused the oldest lock waiting; cause: the text
+    // a refusal carries (a delete's: "the preset is locked", storage's),
+    // empty when it carries none.
+    void DirectRequestAnswered(bool ok, const QString& cause);
+    void StoreAnswered(bool ok, const QString& cause);
     // Dispatch lock held: sends the store at the head of the queue.
     void SendStore(UWORD scene);
-    void LockRefused();
-    // Request mutex held: shows the unit's header again and tells the user.
+    void LockRefused(const QString& cause);
+    // Request mutex held: shows the unit's header again and tells the user,
+    // with the unit's cause when it gave one.
     // unanswered: a store given up past the answer bound.
-    void DirectRequestRefused(const sDirectRequest& request, bool unanswered = false);
+    void DirectRequestRefused(const sDirectRequest& request, bool unanswered = false,
+                              const QString& cause = QString());
     void DropCombinedEditor();
     void PendingFilterFetch(int scene);
     bool ManagerAnswered() const { return mObjects[SCENE_MANAGER].mFound; }

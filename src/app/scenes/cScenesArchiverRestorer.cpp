@@ -496,7 +496,6 @@ void cScenesArchiverRestorer::UploadStartRefused(const cTBNetMessage& message)
         TRACE_ERR("%s: refusal of an upload start with no upload awaiting one ignored", mName);
         return;
     }
+    // Told with the other presets of its cause when the run ends.
     mAwaited.front().mStartRefused = true;
-    TRACE("%s: the unit did not take the upload of preset %d: another upload runs", mName,
-          int(mAwaited.front().mScene) + 1);
 }

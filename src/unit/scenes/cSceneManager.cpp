@@ -2014,14 +2014,26 @@ void cSceneManager::UploadStart(const cTBNetMessage& message)
 {
     const UWORD scene = message.GetDataBufferUWORD(0);
     if (mUploading && !IsUploadSender(message)) {
-        // Taking it would cut the running upload off, or mix the two.
-        TRACE_ERR("%s: upload into preset %d from handle %d on connection %d refused: an upload into preset %d "
-                  "from handle %d on connection %d runs",
-                  mName, int(scene) + 1, int(message.mSource), int(message.mConnectionId), int(mUploadTarget) + 1,
-                  int(mUploadSource), int(mUploadConnection));
+        // Taking it would cut the running upload off, or mix the two. A
+        // sender refused so refuses its next starts too (a restore sends
+        // one per preset): told with them, in one row.
+        sRefusedStartRun& run = mRefusedStartRun;
+        if (run.mConnection != message.mConnectionId || run.mSource != message.mSource
+            || run.mRunningConnection != mUploadConnection || run.mRunningSource != mUploadSource)
+            TellRefusedStartRun();
+        run.mConnection = message.mConnectionId;
+        run.mSource = message.mSource;
+        run.mRunningConnection = mUploadConnection;
+        run.mRunningSource = mUploadSource;
+        if (std::find(run.mScenes.begin(), run.mScenes.end(), scene) == run.mScenes.end())
+            run.mScenes.push_back(scene);
+        run.mLastTick = mTicks;
         SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         return;
     }
+    // Its own start taken ends the sender's run of refused ones.
+    if (mRefusedStartRun.mConnection == message.mConnectionId && mRefusedStartRun.mSource == message.mSource)
+        TellRefusedStartRun();
     if (mUploading) {
         TRACE_ERR("%s: upload into preset %d abandoned at step %d: upload into preset %d started", mName,
                   int(mUploadTarget) + 1, int(mUploadStep), int(scene) + 1);
@@ -2061,6 +2073,8 @@ void cSceneManager::AbortUpload(const char* reason)
 
 void cSceneManager::UploadBlock(const cTBNetMessage& message)
 {
+    if ((!mUploading || !IsUploadSender(message)) && CountRefusedBlock(message))
+        return;
     if (!mUploading) {
         TRACE_ERR("%s: upload block of %d bytes without an upload", mName, int(message.GetLength()));
         return;
@@ -2127,6 +2141,31 @@ void cSceneManager::TellUnstoredRun()
               qPrintable(nPresetNumbers::Describe(mUnstoredRun.mScenes)),
               mUnstoredRun.mWhy.empty() ? "storage refused it" : mUnstoredRun.mWhy.c_str());
     mUnstoredRun = sUnstoredRun();
+}
+
+bool cSceneManager::CountRefusedBlock(const cTBNetMessage& message)
+{
+    sRefusedStartRun& run = mRefusedStartRun;
+    if (run.mScenes.empty() || run.mConnection != message.mConnectionId || run.mSource != message.mSource)
+        return false;
+    ++run.mBlocks;
+    run.mLastTick = mTicks;
+    return true;
+}
+
+void cSceneManager::TellRefusedStartRun()
+{
+    sRefusedStartRun& run = mRefusedStartRun;
+    if (run.mScenes.empty())
+        return;
+    const bool several = run.mScenes.size() > 1;
+    const std::string blocks = run.mBlocks == 0 ? std::string()
+        : " (" + std::to_string(run.mBlocks) + (run.mBlocks == 1 ? " block" : " blocks") + " dropped)";
+    TRACE_ERR("%s: upload%s into %s from handle %d on connection %d refused%s: an upload from handle %d on "
+              "connection %d runs",
+              mName, several ? "s" : "", qPrintable(nPresetNumbers::Describe(run.mScenes)), int(run.mSource),
+              int(run.mConnection), blocks.c_str(), int(run.mRunningSource), int(run.mRunningConnection));
+    run = sRefusedStartRun();
 }
 
 void cSceneManager::TellUndeletedRun()
@@ -2391,6 +2430,8 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
         TellUnstoredRun();
     if (mUndeletedRun.mConnection == connectionId)
         TellUndeletedRun();
+    if (mRefusedStartRun.mConnection == connectionId)
+        TellRefusedStartRun();
     cSeekObject::ConnectionTerminated(connectionId, lostComms);
 }
 
@@ -2488,6 +2529,8 @@ void cSceneManager::ActionTick()
         TellUnstoredRun();
     if (!mUndeletedRun.mScenes.empty() && mTicks - mUndeletedRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
         TellUndeletedRun();
+    if (!mRefusedStartRun.mScenes.empty() && mTicks - mRefusedStartRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
+        TellRefusedStartRun();
     // At most one entry per connection.
     for (auto& [connection, waits] : mAddWaits)
         if (waits.refused != 0 && mTicks - waits.lastRefused >= ADD_REFUSAL_RUN_QUIET_TICKS)

@@ -586,6 +586,28 @@ protected:
     // ends its connection's run.
     sUnstoredRun mUndeletedRun;
     void TellUndeletedRun();
+    // The run of upload starts refused to one sender (connection and
+    // handle) while one other sender's upload runs, not told yet, and the
+    // blocks of that sender dropped meanwhile (a refused upload's blocks
+    // come all the same). A restore beside another client's upload meets
+    // it for every preset: the run is told in one row when another
+    // sender's start or another running upload's refusal comes, when that
+    // sender's start is taken, its connection ends, or
+    // UNSTORED_RUN_QUIET_TICKS pass without another; at most one entry per
+    // scene number.
+    struct sRefusedStartRun {
+        UWORD mConnection = INVALID_CONNECTION;
+        UWORD mSource = INVALID_HANDLE;
+        UWORD mRunningConnection = INVALID_CONNECTION;
+        UWORD mRunningSource = INVALID_HANDLE;
+        std::vector<UWORD> mScenes;
+        ULONG mBlocks = 0;
+        ULONG mLastTick = 0;
+    };
+    sRefusedStartRun mRefusedStartRun;
+    void TellRefusedStartRun();
+    // A block from the sender of the refused run: counted in it.
+    bool CountRefusedBlock(const cTBNetMessage& message);
     // The answers owed for the edits of the loaded (stored) scene that are
     // not written yet, and whether they changed its header. A save is made
     // at once when MAX_UNSAVED_ANSWERS wait, so that no peer can make the
