@@ -138,7 +138,8 @@ public:
             // The unit's cause, when the script gives one, as its text.
             const QByteArray cause = mFailCause.count(scene) ? mFailCause.at(scene) : QByteArray();
             reply.SetLength(UWORD(cause.size()));
-            std::memcpy(reply.GetDataBuffer(), cause.constData(), size_t(cause.size()));
+            if (!cause.isEmpty())
+                std::memcpy(reply.GetDataBuffer(), cause.constData(), size_t(cause.size()));
             SendReplyTo(request, reply, mHandle, M_REPLY_FAIL);
             return true;
         }
