@@ -266,15 +266,27 @@ public:
             QTest::qWait(2);
         return Received(probe).size() >= count;
     }
-    // Method of the answer to a request, after everything sent to the
-    // runner before it.
+    // Method of the answer to a request, once everything the unit sent the
+    // runner before it has arrived: the answer comes behind it on the
+    // connection. What the unit tells unasked (a path's change, a new
+    // configuration or scene) may still be on its way when the request
+    // leaves, so only an answer counts.
     int Ask(cProbeObject& probe, UWORD method, const QByteArray& payload)
     {
         const size_t before = Received(probe).size();
         Send(probe, method, payload);
-        if (!WaitFor(probe, before + 1))
+        const auto answer = [&]() -> int {
+            const std::vector<cTBNetMessage> received = Received(probe);
+            for (size_t i = before; i < received.size(); ++i) {
+                const UWORD m = received[i].mMethod;
+                if (m != cConfigManager::M_NAME_PARAM_CHANGE && m != cConfigManager::M_CONFIG_UPDATED
+                    && m != cConfigManager::M_SCENE_CHANGED)
+                    return m;
+            }
             return -1;
-        return Received(probe).back().mMethod;
+        };
+        WaitUntil([&] { return answer() >= 0; });
+        return answer();
     }
     // What reached the runner apart from the barrier's own answer.
     QStringList ChangesSince(cProbeObject& probe)
