@@ -16,18 +16,22 @@
 #include "cTBNetTCPServer.h"
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
+#include "controllers/cTestDottedIPAddress.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace ZRM_TOPIC
 {
@@ -153,6 +157,7 @@ private slots:
     void releaseLeavesOthersLinks_data();
     void releaseLeavesOthersLinks();
     void sharedLinkClosedByTheLastSlot();
+    void reachabilityTestMadeOnItsOwnersThread();
 
 private:
     void Tick(int count);
@@ -576,6 +581,43 @@ void tst_ControllerDevices::sharedLinkClosedByTheLastSlot()
             deviceEnds << end;
     QCOMPARE(deviceEnds.size(), 1);
     QVERIFY(!deviceEnds.first().at(2).toBool()); // closed here, not by the device
+}
+
+// The reachability test is made on its owner's thread (the syscall thread
+// in the unit) and runs its socket on the main thread; the owner polls it
+// and hands it to deleteLater. Qt's event queue hands the start over under
+// a lock the race checker does not see, and the main thread may take a
+// queued call without first reading the wake-up that came with it, as it
+// does here: nothing the checker sees leads from the tester's making to
+// the main thread, and what the constructor set has to reach the main
+// thread's slots by an edge of the tester's own.
+void tst_ControllerDevices::reachabilityTestMadeOnItsOwnersThread()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    enum { RUNNING, REACHED, NOT_REACHED, UNFINISHED };
+    // Relaxed: no edge between the threads.
+    std::atomic<bool> made{false};
+    std::atomic<int> outcome{RUNNING};
+    std::thread owner([port, &made, &outcome] {
+        auto* tester = new cTestDottedIPAddress("127.0.0.1", port);
+        made.store(true, std::memory_order_relaxed);
+        QElapsedTimer timer;
+        timer.start();
+        while (!tester->IsFinished() && timer.elapsed() < WAIT_MS)
+            QThread::msleep(5);
+        const int seen = !tester->IsFinished() ? UNFINISHED : tester->IsReached() ? REACHED : NOT_REACHED;
+        tester->deleteLater();
+        outcome.store(seen, std::memory_order_release);
+    });
+    while (!made.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.load(std::memory_order_acquire) != RUNNING, WAIT_MS + 10000);
+    owner.join();
+    QCOMPARE(outcome.load(), int(REACHED));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ControllerDevices)

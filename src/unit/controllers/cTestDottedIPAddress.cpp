@@ -8,24 +8,36 @@
 #include <QTimer>
 
 cTestDottedIPAddress::cTestDottedIPAddress(const QString& address, quint16 port)
-    : mSocket(new QTcpSocket(this))
-    , mAddress(address.left(15))
+    : mAddress(address.left(15))
     , mPort(port)
 {
-    connect(mSocket, &QTcpSocket::connected, this, &cTestDottedIPAddress::TcpPingConnected);
-    connect(mSocket, &QTcpSocket::disconnected, this, &cTestDottedIPAddress::TcpPingDisconnected);
-    connect(this, &cTestDottedIPAddress::StartSignal, this, &cTestDottedIPAddress::Start, Qt::QueuedConnection);
     if (QCoreApplication* application = QCoreApplication::instance())
         moveToThread(application->thread());
-    emit StartSignal();
+    // Made before the release below, as the main thread reads it after the
+    // acquire in customEvent.
+    QEvent* start = new QEvent(START_EVENT);
+    mMade.store(true, std::memory_order_release);
+    QCoreApplication::postEvent(this, start);
 }
 
-cTestDottedIPAddress::~cTestDottedIPAddress() = default;
+cTestDottedIPAddress::~cTestDottedIPAddress()
+{
+    (void)mMade.load(std::memory_order_acquire);
+}
+
+void cTestDottedIPAddress::customEvent(QEvent* event)
+{
+    (void)mMade.load(std::memory_order_acquire);
+    if (event->type() == START_EVENT)
+        Start();
+}
 
 void cTestDottedIPAddress::Start()
 {
-    if (!mSocket)
-        return;
+    // Made here, on the thread that runs it, as are its connections.
+    mSocket = new QTcpSocket(this);
+    connect(mSocket, &QTcpSocket::connected, this, &cTestDottedIPAddress::TcpPingConnected);
+    connect(mSocket, &QTcpSocket::disconnected, this, &cTestDottedIPAddress::TcpPingDisconnected);
     mSocket->connectToHost(mAddress, mPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     // Precise: a coarse timer may fire up to 5 % early.
     QTimer::singleShot(TIMEOUT_MS, Qt::PreciseTimer, this, &cTestDottedIPAddress::AbortTcpPing);
