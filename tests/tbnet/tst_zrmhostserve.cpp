@@ -518,18 +518,20 @@ void tst_ZrmHostServe::pairFlagWriterLeavesTheUnitSmallAndOthersServed()
         ResidentMegabytes(pid, now, peak);
         qInfo("%d written: %d MB resident, peak %d MB, slowest find %lld ms", written + 1, now, peak, slowestFind);
     }
-    // The last flag written (0, after WRITES in turn from 1) is what a new
-    // subscriber reads, once the unit has taken every write: the writer's
-    // own find is answered after them.
+    // The last flag written (0, after WRITES in turn from 1) comes in
+    // force once the unit has taken every write (the writer's own find is
+    // answered after them) and the rebuild it merged into has run: a new
+    // subscriber reads the flag in force, and is told that one if it was
+    // still waiting.
     QCOMPARE(writer.Find("Mixer Configuration", OUR_SETTER), configuration);
     cRawClient reader;
     QVERIFY(reader.Connect(port));
     QVERIFY(reader.Find("Mixer Configuration", OUR_SUBSCRIBER) == configuration);
     reader.Subscribe(configuration, PAIR_FLAG, OUR_SUBSCRIBER, 0x1000);
     sFrame frame;
-    QVERIFY(reader.Next([](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000; },
-                        frame));
-    QCOMPARE(frame.mData.toHex(), mono.toHex());
+    QVERIFY(reader.Next(
+        [&mono](const sFrame& f) { return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000 && f.mData == mono; },
+        frame));
     // The unit goes on answering, and what it took for the burst it gives
     // back (the heap trimmed once its queue drained).
     find.start();

@@ -97,12 +97,14 @@ struct sFixture {
         tick.mMethod = M_REG_TICK;
         PostAndPoll(tick);
     }
+    // The last inform of the configuration (the subscriber may also be
+    // the far end of a rebuild's link).
     QByteArray LastInformed() const
     {
-        if (mSubscriber.mReceived.empty())
-            return QByteArray();
-        const cTBNetMessage& m = mSubscriber.mReceived.back();
-        return QByteArray(reinterpret_cast<const char*>(m.GetDataBuffer()), m.GetLength());
+        for (auto m = mSubscriber.mReceived.rbegin(); m != mSubscriber.mReceived.rend(); ++m)
+            if (m->mSource == mConfiguration.GetHandle())
+                return QByteArray(reinterpret_cast<const char*>(m->GetDataBuffer()), m->GetLength());
+        return QByteArray();
     }
 };
 
@@ -309,8 +311,9 @@ void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued_data()
 
 // A peer writing a pair's flag over and over: one rebuild at a time, the
 // writes that come while its links are queued merged into the next, the
-// last written flag informed, read and finally in force; another pair's
-// flag is rebuilt at once.
+// last written flag finally in force. Subscribers are told the flag in
+// force, and a new one reads it: a merged write is told only when its
+// rebuild has run. Another pair's flag is rebuilt at once.
 void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued()
 {
     QFETCH(bool, zone);
@@ -343,18 +346,19 @@ void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued()
     f.Tick();
     QCOMPARE(f.mRelay.mLog, QStringList{kind + " 3 1"});
     QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(1));
-    // Every write informed; the last is what subscribers hold and what a
-    // new one reads.
+    // Only the writes of the flag in force are told while the others wait
+    // for their rebuild; that flag is what subscribers hold and what a new
+    // one reads.
     const char last = writes.back();
-    QCOMPARE(int(f.mSubscriber.mReceived.size()), 1 + writes.size());
-    QCOMPARE(f.LastInformed(), payload(last));
+    QCOMPARE(int(f.mSubscriber.mReceived.size()), 1 + int(writes.count('\1')));
+    QCOMPARE(f.LastInformed(), payload(1));
     cProbeObject reader("reader");
     const UWORD method = zone ? 0x1000 : UWORD(0x1001 + 3);
     PostAndPoll(MakeLinkMessage(M_OBJECT_ADD_TO_INFORM_LIST, f.mConfiguration.GetHandle(), 0, reader.GetHandle(),
                                 0x1000, method, 0, 1));
     QVERIFY(!reader.mReceived.empty());
     const cTBNetMessage& read = reader.mReceived.back();
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.GetDataBuffer()), read.GetLength()), payload(last));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.GetDataBuffer()), read.GetLength()), payload(1));
     // Another pair's flag is rebuilt at once: only a pair's own queued
     // links hold its next rebuild back.
     if (zone)
@@ -362,6 +366,7 @@ void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued()
     else
         f.Send(QByteArray(1, 1), 0x1001 + 4);
     QCOMPARE(f.mRelay.mLog, (QStringList{kind + " 3 1", kind + " 4 1"}));
+    QCOMPARE(f.LastInformed(), zone ? payload(1, last == 1) : payload(1));
 
     // The link is made: the next tick rebuilds what waits, once.
     cProbeObject linked("pair 3 object");
@@ -375,6 +380,8 @@ void tst_MixerConfiguration::pairWritesMergeWhileLinksQueued()
     if (rebuiltAgain)
         expected << kind + " 3 0";
     QCOMPARE(f.mRelay.mLog, expected);
+    // Told with the rebuild that put it in force.
+    QCOMPARE(f.LastInformed(), zone ? payload(last, true) : payload(last));
     const bool* inForce = zone ? f.mConfiguration.mZoneStereoPairs : f.mConfiguration.mInputStereoPairs;
     QCOMPARE(inForce[3], last == 1);
     QVERIFY(inForce[4]);

@@ -251,6 +251,7 @@ private slots:
     void quickConfigurationChangesLeaveTheBuilderFree_data();
     void quickConfigurationChangesLeaveTheBuilderFree();
     void stereoSwitchesLeaveNoLinksBehind();
+    void aPairingIsToldWithItsObjects();
 };
 
 void tst_VanishingBlocks::initTestCase()
@@ -422,6 +423,42 @@ void tst_VanishingBlocks::stereoSwitchesLeaveNoLinksBehind()
                                                 .arg(entries)));
     }
 
+}
+
+// A peer flips input pair 1/2 four times in one delivery: the flips after
+// the first wait for its rebuild's links. Whoever is told a pairing finds
+// its objects at once, as a manager seeks them as soon as it is told: the
+// pair's stereo image intermediate when stereo, input 2's own gate
+// intermediate when mono.
+void tst_VanishingBlocks::aPairingIsToldWithItsObjects()
+{
+    sSettledUnit unit;
+    QVERIFY(unit.mData.isValid());
+    cProbeObject subscriber("Pair Subscriber", 1);
+    QStringList told;
+    subscriber.mOnMessage = [&told](const cTBNetMessage& m) {
+        if (m.mMethod != PARAMETER_BASE || !m.HasBytes(0, 1))
+            return;
+        const bool image = Find("Stereo Image Input Channel 01 - Intermediate") != nullptr;
+        const bool rightGate = Find("Gate Input Channel 02 - Intermediate") != nullptr;
+        told << QString("%1: image %2, right gate %3")
+                    .arg(m.GetDataBufferUBYTE(0) ? "stereo" : "mono")
+                    .arg(image ? "made" : "absent")
+                    .arg(rightGate ? "made" : "absent");
+    };
+    QVERIFY(QueueParameterLink("Mixer Configuration", 0x1001, "Pair Subscriber", PARAMETER_BASE, true, false,
+                               false));
+    Settle();
+    QCOMPARE(told, QStringList{"mono: image absent, right gate made"});
+    told.clear();
+    for (char flag : {1, 0, 1, 0})
+        PostConfiguration(0x1001, QByteArray(1, flag));
+    SettleRebuilds();
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.last(), QStringLiteral("mono: image absent, right gate made"));
+    for (const QString& line : told)
+        QVERIFY2(line == "stereo: image made, right gate absent" || line == "mono: image absent, right gate made",
+                 qPrintable(told.join('\n')));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_VanishingBlocks)

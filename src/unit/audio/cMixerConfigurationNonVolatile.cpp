@@ -73,10 +73,13 @@ void cMixerConfigurationNonVolatile::EntrypointMessage(cTBNetMessage& message)
         const UBYTE pair = UBYTE(method - FIRST_INPUT_PAIR_METHOD);
         mWrittenInputStereoPairs[pair] = UBYTEToBool(message.GetDataBufferUBYTE(0));
         if (mWrittenInputStereoPairs[pair] != mInputStereoPairs[pair]) {
-            if (RebuildLinksQueued(pair))
+            if (RebuildLinksQueued(pair)) {
+                // Told when its rebuild runs: a subscriber told the flag
+                // before would seek the objects of a pairing not yet made.
                 RequestTick();
-            else
-                ApplyInputStereoPair(pair);
+                return;
+            }
+            ApplyInputStereoPair(pair);
         }
         InformOtherObjects(message);
         return;
@@ -136,8 +139,12 @@ void cMixerConfigurationNonVolatile::SetNumberOfZonesZoneStereoPairsAndXOverWays
         else
             ApplyZoneStereoPair(UBYTE(p));
     }
-    if (waiting)
+    if (waiting) {
+        // Told when the merged pairs' rebuilds run, with the flags then in
+        // force, as an input pair's flag is.
         RequestTick();
+        return;
+    }
     InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
 }
 
@@ -165,12 +172,10 @@ void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
     mMessage.SetDataBufferUBYTE(*mNumberOfZones, 0);
     for (int z = 0; z < NUMBER_OF_MIXES; ++z)
         mMessage.SetDataBufferUBYTE(mXOverWays[z], WAYS_OFFSET + z);
-    // The zone pair flags last written, whether or not their rebuild has
-    // run; those in force while a change of zones or ways waits for the
-    // root.
-    const bool* zonePairs = IsStructuralChangePending() ? mZoneStereoPairs : mPendingZoneStereoPairs;
+    // The zone pair flags in force: one written since is told when its
+    // rebuild runs.
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(zonePairs[p]), ZONE_PAIRS_OFFSET + p);
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mZoneStereoPairs[p]), ZONE_PAIRS_OFFSET + p);
     mMessage.SetDataBufferUBYTE(BoolToUBYTE(flag), STORED_FLAG_OFFSET);
 }
 
@@ -247,14 +252,28 @@ bool cMixerConfigurationNonVolatile::IsStereoRebuildWaiting() const
 void cMixerConfigurationNonVolatile::ActionTick()
 {
     // Each waiting pair whose links are worked, once, to the flag last
-    // written.
+    // written; told to every subscriber now that it is in force.
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(p))
+        if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(p)) {
             ApplyInputStereoPair(UBYTE(p));
-    if (!IsStructuralChangePending())
+            mMessage.SetLength(1);
+            mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[p]), 0);
+            mMessage.mConnectionId = INVALID_CONNECTION;
+            mMessage.mDestination = INVALID_HANDLE;
+            mMessage.mSource = mHandle;
+            mMessage.mMethod = UWORD(FIRST_INPUT_PAIR_METHOD + p);
+            InformOtherObjects(mMessage);
+        }
+    if (!IsStructuralChangePending()) {
+        bool applied = false;
         for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
-            if (mPendingZoneStereoPairs[p] != mZoneStereoPairs[p] && !RebuildLinksQueued(NUMBER_OF_PAIRS + p))
+            if (mPendingZoneStereoPairs[p] != mZoneStereoPairs[p] && !RebuildLinksQueued(NUMBER_OF_PAIRS + p)) {
                 ApplyZoneStereoPair(UBYTE(p));
+                applied = true;
+            }
+        if (applied)
+            InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(false);
+    }
     if (!IsStereoRebuildWaiting())
         IdleUntilTickRequested();
 }
@@ -267,8 +286,8 @@ void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD h
     } else if (sourceMethod >= FIRST_INPUT_PAIR_METHOD
                && sourceMethod < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
         mMessage.SetLength(1);
-        // The flag last written, whether or not its rebuild has run.
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mWrittenInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
+        // The flag in force: one written since is told when its rebuild runs.
+        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
     } else {
         cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
         return;

@@ -11,19 +11,22 @@
 // zone pair flags alone is applied at once. Messages that do not fit the 64
 // mixes are refused whole.
 //
-// An input pair flag written is informed at once and is what a new
-// subscriber reads, but the rebuild it asks of the root (intermediates made
-// again and their links queued in the system builder) runs only once the
-// links of that pair's previous rebuild have left the builder's queue.
-// Flags written meanwhile are merged: when the tick finds the builder past
-// them, the pair, if its last written flag differs from the one in force, is
-// rebuilt once, to that last flag. So a peer writing a pair's flag without
-// pause costs the unit one rebuild of it at a time, not a queue of them,
-// while writes to other pairs (a configuration restored pair by pair) are
-// rebuilt at once as before. The stored flag is the one in force. Zone pair
-// flags changed alone by message 4096 are merged the same way, per pair:
-// the message informed (and read by a new subscriber) carries the zone pair
-// flags last written.
+// An input pair flag written asks the root for a rebuild (intermediates
+// made again and their links queued in the system builder), which runs
+// only once the links of that pair's previous rebuild have left the
+// builder's queue. Flags written meanwhile are merged: when the tick finds
+// the builder past them, the pair, if its last written flag differs from
+// the one in force, is rebuilt once, to that last flag. So a peer writing a
+// pair's flag without pause costs the unit one rebuild of it at a time, not
+// a queue of them, while writes to other pairs (a configuration restored
+// pair by pair) are rebuilt at once as before. Subscribers are told the
+// flag in force, and a new one reads it: a write rebuilt at once is
+// informed to the others at once, a merged one to all when its rebuild
+// runs, so that nobody told a pairing seeks objects the unit has not made
+// yet. The stored flag is the one in force. Zone pair flags changed alone
+// by message 4096 are merged the same way, per pair: the message informed
+// (and read by a new subscriber) carries the zone pair flags in force, and
+// a message with a merged pair is informed when the pair's rebuild runs.
 //
 // Storage claims, in order: begin sentinel 0x1F11 (2), zones (1), input
 // pair flags (32), zone pair flags (32), ways (64), end sentinel 0x77AE (2).
