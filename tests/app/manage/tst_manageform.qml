@@ -308,7 +308,10 @@ Item {
             compare(sceneSupport.dialogs().slice(told), [data.told])
             verify(!findChild(delegate, "tickIcon").visible)
             verify(!findChild(delegate, "recalledIcon").visible)
-            compare(name.text, "")
+            // The row may have shown the damage before the refused name was
+            // sent (a header fetched after the file was cut): the name goes
+            // when the header fetched after the refusal comes back.
+            tryCompare(name, "text", "", 60000)
             compare(name.placeholderText, "(damaged)")
             compare(scenes.lastSceneNumberRecalled, recalled)
 
