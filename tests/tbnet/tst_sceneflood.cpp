@@ -744,13 +744,17 @@ void tst_SceneFlood::changeOfAPresetFollowsItsRecall_data()
     // 1 into it. The recall sets all preset 5 held, the Mixer (far into
     // the walk) included, and then the later request is carried out. An
     // upload into preset 5, whose blocks cannot wait, is refused with its
-    // cause instead, and preset 5 stays as stored.
+    // cause instead, and preset 5 stays as stored. The upload goes behind a
+    // recall of preset 2 as well, which keeps the recall of 5 from ending
+    // before the unit reads the upload start (a running recall alone once
+    // had, on a loaded machine, and the upload was then rightly taken);
+    // unit.unitscenes checks the refusal with delivery in hand.
     QTest::addColumn<bool>("waiting");
     QTest::addColumn<int>("method");
     QTest::newRow("recall 5, delete 5") << false << 259;
     QTest::newRow("recall 5, paste into 5") << false << 266;
     QTest::newRow("recall 2, recall 5, delete 5") << true << 259;
-    QTest::newRow("recall 5, upload into 5") << false << 263;
+    QTest::newRow("recall 2, recall 5, upload into 5") << true << 263;
 }
 
 void tst_SceneFlood::changeOfAPresetFollowsItsRecall()

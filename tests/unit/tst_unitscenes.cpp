@@ -224,6 +224,8 @@ private slots:
     void addsNamingOneSilentObjectAfterAnother_data();
     void addsNamingOneSilentObjectAfterAnother();
     void waitingRequestsKeepTheirOrderAndARefusalSaysWhy();
+    void uploadIntoAPresetBeingRecalledIsRefused_data();
+    void uploadIntoAPresetBeingRecalledIsRefused();
 
 private:
     void Build();
@@ -2559,6 +2561,38 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
     for (int i = 0; i < 10 && Manager()->GetState() != cSceneManager::STATE_IDLE; ++i)
         Settle();
     QCOMPARE(delay(1)->GetDelay(), UWORD(base + 100));
+}
+
+void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsRefused_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("its recall runs") << false;
+    QTest::newRow("its recall waits behind another") << true;
+}
+
+// An upload start into a preset whose recall was asked for before it is
+// refused at once, with its cause: the upload's blocks come unasked behind
+// it and cannot wait with it. The preset stays as stored.
+void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsRefused()
+{
+    QFETCH(bool, waiting);
+    StoreUnfiltered(1);
+    StoreUnfiltered(4);
+    const QByteArray stored = StoredData(4);
+    RecordingNetwork().Reset();
+    if (waiting)
+        PostFrom(CONNECTION_A, 0x1000, Word(1));
+    PostFrom(CONNECTION_A, 0x1000, Word(4));
+    PostFrom(CONNECTION_A, 263, Word(4));
+    Settle();
+    QList<QByteArray> refusals;
+    for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+        if (m.mConnectionId == CONNECTION_A && m.mDestination == REMOTE_HANDLE && m.mMethod == FAIL)
+            refusals << Payload(m);
+    QCOMPARE(refusals, QList<QByteArray>{"preset 5: a recall of it asked for before waits or runs"});
+    Ticks(200);
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(StoredData(4), stored);
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)
