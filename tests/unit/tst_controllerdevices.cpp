@@ -586,11 +586,11 @@ void tst_ControllerDevices::sharedLinkClosedByTheLastSlot()
 // The reachability test is made on its owner's thread (the syscall thread
 // in the unit) and runs its socket on the main thread; the owner polls it
 // and hands it to deleteLater. Qt's event queue hands the start over under
-// a lock the race checker does not see, and the main thread may take a
-// queued call without first reading the wake-up that came with it, as it
-// does here: nothing the checker sees leads from the tester's making to
+// a lock the race checker does not see, and the main thread may take what
+// was posted to it without first reading the wake-up that came with it, as
+// it does here: nothing the checker sees leads from the tester's making to
 // the main thread, and what the constructor set has to reach the main
-// thread's slots by an edge of the tester's own.
+// thread by an edge of the tester's own.
 void tst_ControllerDevices::reachabilityTestMadeOnItsOwnersThread()
 {
     QTcpServer server;
@@ -613,7 +613,9 @@ void tst_ControllerDevices::reachabilityTestMadeOnItsOwnersThread()
     });
     while (!made.load(std::memory_order_relaxed))
         std::this_thread::yield();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // What was posted to the main thread, the tester's start included,
+    // taken without the event loop.
+    QCoreApplication::sendPostedEvents();
     QTRY_VERIFY_WITH_TIMEOUT(outcome.load(std::memory_order_acquire) != RUNNING, WAIT_MS + 10000);
     owner.join();
     QCOMPARE(outcome.load(), int(REACHED));
