@@ -179,6 +179,13 @@ void cMixerConfigurationNonVolatile::BuildConfigurationMessage(bool flag)
     mMessage.SetDataBufferUBYTE(BoolToUBYTE(flag), STORED_FLAG_OFFSET);
 }
 
+void cMixerConfigurationNonVolatile::BuildInputPairMessage(UBYTE pair)
+{
+    // The flag in force: one written since is told when its rebuild runs.
+    mMessage.SetLength(1);
+    mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[pair]), 0);
+}
+
 void cMixerConfigurationNonVolatile::InformOfNewNumberOfZonesZoneStereoPairsAndXOverWays(bool flag)
 {
     BuildConfigurationMessage(flag);
@@ -256,8 +263,7 @@ void cMixerConfigurationNonVolatile::ActionTick()
     for (int p = 0; p < NUMBER_OF_PAIRS; ++p)
         if (mWrittenInputStereoPairs[p] != mInputStereoPairs[p] && !RebuildLinksQueued(p)) {
             ApplyInputStereoPair(UBYTE(p));
-            mMessage.SetLength(1);
-            mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[p]), 0);
+            BuildInputPairMessage(UBYTE(p));
             mMessage.mConnectionId = INVALID_CONNECTION;
             mMessage.mDestination = INVALID_HANDLE;
             mMessage.mSource = mHandle;
@@ -285,9 +291,7 @@ void cMixerConfigurationNonVolatile::UpdateNewObject(UWORD connectionId, UWORD h
         BuildConfigurationMessage(false);
     } else if (sourceMethod >= FIRST_INPUT_PAIR_METHOD
                && sourceMethod < FIRST_INPUT_PAIR_METHOD + NUMBER_OF_PAIRS) {
-        mMessage.SetLength(1);
-        // The flag in force: one written since is told when its rebuild runs.
-        mMessage.SetDataBufferUBYTE(BoolToUBYTE(mInputStereoPairs[sourceMethod - FIRST_INPUT_PAIR_METHOD]), 0);
+        BuildInputPairMessage(UBYTE(sourceMethod - FIRST_INPUT_PAIR_METHOD));
     } else {
         cNetObject::UpdateNewObject(connectionId, handle, destinationMethod, sourceMethod);
         return;

@@ -96,6 +96,8 @@ public:
 private:
     void SetNumberOfZonesZoneStereoPairsAndXOverWays(const cTBNetMessage& message);
     void BuildConfigurationMessage(bool flag);
+    // The one-byte message of an input pair's flag in force.
+    void BuildInputPairMessage(UBYTE pair);
     // The pair's flag in force := the written one, then the root rebuilds.
     void ApplyInputStereoPair(UBYTE pair);
     void ApplyZoneStereoPair(UBYTE pair);
