@@ -226,6 +226,7 @@ private slots:
     void waitingRequestsKeepTheirOrderAndARefusalSaysWhy();
     void uploadIntoAPresetBeingRecalledIsStoredAfterIt_data();
     void uploadIntoAPresetBeingRecalledIsStoredAfterIt();
+    void uploadsKeptAsideAreBoundedPerConnection();
     void recallCompleteNamesTheRecalledPreset_data();
     void recallCompleteNamesTheRecalledPreset();
 
@@ -2678,6 +2679,52 @@ void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsStoredAfterIt()
     Send(0x1002, Word(4));
     QCOMPARE(InputLevel(1), 0x7000);
     QCOMPARE(InputLevel(0), 0x7400);
+}
+
+// A's recalls of presets 1-9 wait behind a store; B uploads into each and
+// asks for its header. Eight uploads are kept aside, and stored once their
+// recalls have run; the ninth is not stored, and its header request says
+// why at once.
+void tst_UnitScenes::uploadsKeptAsideAreBoundedPerConnection()
+{
+    constexpr int KEPT = int(cSceneManager::MAX_STAGED_UPLOADS_PER_CONNECTION);
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    Send(258, Word(20));
+    QVERIFY(!Manager()->IsIdle());
+    RecordingNetwork().Reset();
+    for (int p = 0; p <= KEPT; ++p)
+        PostFrom(CONNECTION_A, 0x1002, Word(p));
+    const QByteArray data = Record("Nothing Here", "x");
+    for (int p = 0; p <= KEPT; ++p) {
+        PostFrom(CONNECTION_B, 263, Word(p));
+        for (const QByteArray& block : UploadBlocks(Header("Restored"), data))
+            PostFrom(CONNECTION_B, 264, block);
+        PostFrom(CONNECTION_B, 260, Word(p));
+    }
+    Settle();
+    const auto sentTo = [](UWORD connection) {
+        QList<QByteArray> answers;
+        for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+            if (m.mConnectionId == connection && m.mDestination == REMOTE_HANDLE)
+                answers << (m.mMethod == OK ? "OK:" + Payload(m).left(8) : "FAIL:" + Payload(m));
+        return answers;
+    };
+    QCOMPARE(sentTo(CONNECTION_B), QList<QByteArray>{"FAIL:the unit is storing preset 21; too many uploads of this "
+                                                     "connection wait"});
+    for (int i = 0; i < 4 && !Manager()->IsIdle(); ++i) {
+        gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent.GetHandle(), OK, QByteArray("s")));
+        Settle();
+    }
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(0));
+    QList<QByteArray> expected{sentTo(CONNECTION_B).value(0)};
+    for (int p = 0; p < KEPT; ++p)
+        expected << "OK:Restored";
+    QCOMPARE(sentTo(CONNECTION_B), expected);
+    for (int p = 0; p < KEPT; ++p)
+        QCOMPARE(StoredData(UWORD(p)), data);
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(KEPT)));
 }
 
 void tst_UnitScenes::recallCompleteNamesTheRecalledPreset_data()

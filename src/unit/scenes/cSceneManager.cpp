@@ -2194,6 +2194,7 @@ void cSceneManager::CompleteUpload()
         InformParameter(P_CURRENT_SCENE, NO_SCENE);
         CopyUploadSceneToCurrentScene();
         SceneRecall(CURRENT_SETTINGS_SCENE, false, LOCAL_CONNECTION, true);
+        UploadTaken(target, connection);
         return;
     }
     if (target < NUMBER_OF_USER_SCENES && (RecallOfPending(target) || PresetWorkPending(target))) {
@@ -2276,6 +2277,11 @@ void cSceneManager::StoreUpload(UWORD target, UWORD connection, ULONG staged)
     } else if (target == mCurrentSceneNumber) {
         CopyUploadSceneToCurrentScene();
     }
+    UploadTaken(target, connection);
+}
+
+void cSceneManager::UploadTaken(UWORD target, UWORD connection)
+{
     // A stored upload ends its connection's run of refused ones.
     if (mUnstoredRun.mConnection == connection)
         TellUnstoredRun();

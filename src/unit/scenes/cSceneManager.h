@@ -803,6 +803,9 @@ private:
     // and tells the clients, or tells its sender's connection storage's
     // refusal.
     void StoreUpload(UWORD target, UWORD connection, ULONG staged);
+    // An upload from connection into target is stored (the current
+    // settings: handed to their recall): its header is answered again.
+    void UploadTaken(UWORD target, UWORD connection);
     void TransferTest();
 
     void SetUpdateScope(const cTBNetMessage& message, bool automatic);
