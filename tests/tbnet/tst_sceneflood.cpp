@@ -204,14 +204,17 @@ struct sPresetUnit {
             methods << frame.mMethod;
         return methods;
     }
-    // A scene download's answer: its data, or false on a refusal or a
-    // download cut short.
-    bool Downloaded(QByteArray& data)
+    // A scene download's answer: its data (and every block, when blocks
+    // is given), or false on a refusal or a download cut short.
+    bool Downloaded(QByteArray& data, QList<QByteArray>* blocks = nullptr)
     {
         sFrame frame;
         const auto next = [&] {
-            return mClient.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000)
+            const bool ok = mClient.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000)
                 && frame.mMethod == M_REPLY_OK;
+            if (ok && blocks)
+                *blocks << frame.mData;
+            return ok;
         };
         // Header, recall filters, length, then the data's slices.
         if (!next() || !next() || !next() || frame.mData.size() != 4)
@@ -741,14 +744,12 @@ void tst_SceneFlood::changeOfAPresetFollowsItsRecall_data()
 {
     // In one write: a recall of preset 5 (running, or waiting behind a
     // recall of preset 2), then a delete of preset 5 or a paste of preset
-    // 1 into it. The recall sets all preset 5 held, the Mixer (far into
-    // the walk) included, and then the later request is carried out. An
-    // upload into preset 5, whose blocks cannot wait, is refused with its
-    // cause instead, and preset 5 stays as stored. The upload goes behind a
-    // recall of preset 2 as well, which keeps the recall of 5 from ending
-    // before the unit reads the upload start (a running recall alone once
-    // had, on a loaded machine, and the upload was then rightly taken);
-    // unit.unitscenes checks the refusal with delivery in hand.
+    // 1 into it, or an upload of preset 1 into it. The recall sets all
+    // preset 5 held, the Mixer (far into the walk) included, and then the
+    // later request is carried out; the upload is taken and stored once
+    // the recall has run. The upload goes behind a recall of preset 2 as
+    // well, which keeps the recall of 5 from ending before the upload is
+    // complete; unit.unitscenes checks the upload with delivery in hand.
     QTest::addColumn<bool>("waiting");
     QTest::addColumn<int>("method");
     QTest::newRow("recall 5, delete 5") << false << 259;
@@ -779,25 +780,36 @@ void tst_SceneFlood::changeOfAPresetFollowsItsRecall()
     // A copy is answered only when refused.
     if (method == 266)
         a.Send(unit.mScenes, A_REQUESTER, 265, Scene(1));
+    QList<QByteArray> blocks;
+    if (method == 263) {
+        QByteArray data;
+        a.Send(unit.mScenes, A_REQUESTER, 261, Scene(1));
+        QVERIFY(unit.Downloaded(data, &blocks));
+    }
     QByteArray write = unit.Frame(0x1000, Scene(5)) + unit.Frame(method, Scene(5));
+    for (const QByteArray& block : blocks)
+        write += unit.Frame(264, block);
     if (waiting)
         write.prepend(unit.Frame(0x1000, Scene(2)));
     a.SendRaw(write);
-    // A paste and an upload start are answered only when refused: a
-    // header request behind the upload start tells which came.
+    // A paste and an upload are answered only when refused: the header
+    // request behind the upload is answered once it is stored, with the
+    // header sent.
     if (method == 259)
         QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
     if (method == 263) {
-        a.Send(unit.mScenes, A_REQUESTER, 260, Scene(1));
-        sFrame frame;
-        QVERIFY(a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
-        QCOMPARE(frame.mMethod, UWORD(M_REPLY_FAIL));
-        QVERIFY2(frame.mData.contains("a recall of it"), frame.mData.constData());
-        QCOMPARE(unit.Answers(1), QList<UWORD>{M_REPLY_OK});
+        QByteArray header;
+        QCOMPARE(Ask(a, unit.mScenes, A_REQUESTER, 260, Scene(5), &header), UWORD(M_REPLY_OK));
+        QCOMPARE(header, blocks.value(0));
     }
     QCOMPARE(LevelNow(a, mixer, 0x0311), -20.0);
     if (method == 263) {
-        QCOMPARE(unit.Status(5, POLARITY), stored);
+        QByteArray data;
+        QList<QByteArray> stored5;
+        a.Send(unit.mScenes, A_REQUESTER, 261, Scene(5));
+        QVERIFY(unit.Downloaded(data, &stored5));
+        QCOMPARE(stored5, blocks);
+        QCOMPARE(unit.Status(5, POLARITY), pasted);
     } else if (method == 259) {
         bool locked = true;
         bool hasData = true;

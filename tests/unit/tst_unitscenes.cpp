@@ -224,8 +224,11 @@ private slots:
     void addsNamingOneSilentObjectAfterAnother_data();
     void addsNamingOneSilentObjectAfterAnother();
     void waitingRequestsKeepTheirOrderAndARefusalSaysWhy();
-    void uploadIntoAPresetBeingRecalledIsRefused_data();
-    void uploadIntoAPresetBeingRecalledIsRefused();
+    void uploadIntoAPresetBeingRecalledIsStoredAfterIt_data();
+    void uploadIntoAPresetBeingRecalledIsStoredAfterIt();
+    void uploadsKeptAsideAreBoundedPerConnection();
+    void recallCompleteNamesTheRecalledPreset_data();
+    void recallCompleteNamesTheRecalledPreset();
 
 private:
     void Build();
@@ -2563,36 +2566,198 @@ void tst_UnitScenes::configurationChangeWaitsForAnotherUpload()
     QCOMPARE(delay(1)->GetDelay(), UWORD(base + 100));
 }
 
-void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsRefused_data()
+namespace
 {
-    QTest::addColumn<bool>("waiting");
-    QTest::newRow("its recall runs") << false;
-    QTest::newRow("its recall waits behind another") << true;
+// What the recall of preset 5 runs behind while an upload into it comes.
+enum eRecallHold { RUNS, BEHIND_A_RECALL, BEHIND_A_STORE };
+} // namespace
+
+void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsStoredAfterIt_data()
+{
+    QTest::addColumn<int>("hold");
+    QTest::addColumn<bool>("leaves"); // the uploader's connection ends before the recall runs
+    QTest::newRow("its recall runs") << int(RUNS) << false;
+    QTest::newRow("its recall waits behind another") << int(BEHIND_A_RECALL) << false;
+    QTest::newRow("its recall waits behind a store") << int(BEHIND_A_STORE) << false;
+    QTest::newRow("its recall waits, the uploader leaves") << int(BEHIND_A_STORE) << true;
 }
 
-// An upload start into a preset whose recall was asked for before it is
-// refused at once, with its cause: the upload's blocks come unasked behind
-// it and cannot wait with it. The preset stays as stored.
-void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsRefused()
+// B's upload into preset 5 comes behind A's recall of it, as a restore's
+// beside a show controller does: it is taken and stored once the recall
+// has run, byte for byte, and the recall sets what preset 5 held before
+// (input 2's level, which the upload's recall filters keep safe, read by
+// the Mixer as it takes the recall's status). B's header request behind
+// the blocks is answered with the header it sent. An upload whose sender
+// has gone before the recall ran is dropped.
+void tst_UnitScenes::uploadIntoAPresetBeingRecalledIsStoredAfterIt()
 {
-    QFETCH(bool, waiting);
-    StoreUnfiltered(1);
-    StoreUnfiltered(4);
-    const QByteArray stored = StoredData(4);
+    QFETCH(int, hold);
+    QFETCH(bool, leaves);
+    // An object on the capture list that answers only when told to holds
+    // a store, and the recall behind it.
+    std::unique_ptr<cProbeObject> silent;
+    if (hold == BEHIND_A_STORE) {
+        Find("WC6 Manager 01")->Unregister();
+        silent.reset(new cProbeObject("WC6 Manager 01", 1));
+    }
+    const auto answered = [&] {
+        for (int i = 0; i < 4 && silent && !Manager()->IsIdle(); ++i) {
+            gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent->GetHandle(), OK, QByteArray("s")));
+            Settle();
+        }
+    };
+    const auto store = [&](UWORD scene, const QByteArray& filters) {
+        Send(258, Word(scene));
+        answered();
+        Send(272, Word(scene) + filters);
+    };
+    // Preset 5 holds 0x8000 on input 2; preset 7, the upload's source,
+    // holds 0x7400 with input 2's level safe; preset 2 holds 0x7800.
+    SetInputLevel(1, 0x7800);
+    store(1, QByteArray(FILTERS, 0));
+    SetInputLevel(1, 0x8000);
+    store(4, QByteArray(FILTERS, 0));
+    QByteArray filters(FILTERS, 0);
+    filters[210] = 1;
+    SetInputLevel(0, 0x7400);
+    SetInputLevel(1, 0x7400);
+    store(6, filters);
+    const QByteArray data = StoredData(6);
+    Clear();
+    Send(260, Word(6));
+    QCOMPARE(Got(OK).size(), 1);
+    const QByteArray header = Got(OK)[0];
+    const QByteArray uploaded = FileBytes(cUnitSceneStorageManager::SceneFilePath(6));
+    const QByteArray before = FileBytes(cUnitSceneStorageManager::SceneFilePath(4));
+    QVERIFY(!uploaded.isEmpty() && !before.isEmpty() && uploaded != before);
+    SetInputLevel(1, 0x7000);
+
+    if (hold == BEHIND_A_STORE) {
+        Send(258, Word(9));
+        QVERIFY(!Manager()->IsIdle());
+    }
     RecordingNetwork().Reset();
-    if (waiting)
+    if (hold == BEHIND_A_RECALL)
         PostFrom(CONNECTION_A, 0x1000, Word(1));
     PostFrom(CONNECTION_A, 0x1000, Word(4));
-    PostFrom(CONNECTION_A, 263, Word(4));
+    PostFrom(CONNECTION_B, 263, Word(4));
+    QList<QByteArray> blocks = UploadBlocks(header, data);
+    blocks[1] = filters;
+    for (const QByteArray& block : blocks)
+        PostFrom(CONNECTION_B, 264, block);
+    PostFrom(CONNECTION_B, 260, Word(4));
     Settle();
-    QList<QByteArray> refusals;
-    for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
-        if (m.mConnectionId == CONNECTION_A && m.mDestination == REMOTE_HANDLE && m.mMethod == FAIL)
-            refusals << Payload(m);
-    QCOMPARE(refusals, QList<QByteArray>{"preset 5: a recall of it asked for before waits or runs"});
-    Ticks(200);
+    if (hold == BEHIND_A_STORE) {
+        // The upload has come whole; nothing is stored or answered yet.
+        QCOMPARE(FileBytes(cUnitSceneStorageManager::SceneFilePath(4)), before);
+        QVERIFY(AnswersTo(CONNECTION_B).isEmpty());
+        if (leaves) {
+            cSyscallPollLocker lock;
+            gRegistryRouter->ConnectionTerminated(CONNECTION_B, false, CONNECTION_B);
+        }
+        // The store, then the recall's undo store.
+        answered();
+    }
     QVERIFY(Manager()->IsIdle());
-    QCOMPARE(StoredData(4), stored);
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(0));
+    QCOMPARE(InputLevel(1), 0x8000);
+    if (leaves) {
+        QCOMPARE(FileBytes(cUnitSceneStorageManager::SceneFilePath(4)), before);
+        QVERIFY(AnswersTo(CONNECTION_B).isEmpty());
+        return;
+    }
+    QList<QByteArray> answers;
+    for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+        if (m.mConnectionId == CONNECTION_B && m.mDestination == REMOTE_HANDLE)
+            answers << (m.mMethod == OK ? "OK:" : "FAIL:") + Payload(m);
+    QCOMPARE(answers, QList<QByteArray>{"OK:" + header});
+    QCOMPARE(FileBytes(cUnitSceneStorageManager::SceneFilePath(4)), uploaded);
+    // The scene loaded took it too: a recall of preset 5 now sets the
+    // upload's level, input 2 kept.
+    SetInputLevel(1, 0x7000);
+    SetInputLevel(0, 0x7000);
+    Send(0x1002, Word(4));
+    QCOMPARE(InputLevel(1), 0x7000);
+    QCOMPARE(InputLevel(0), 0x7400);
+}
+
+// A's recalls of presets 1-9 wait behind a store; B uploads into each and
+// asks for its header. Eight uploads are kept aside, and stored once their
+// recalls have run; the ninth is not stored, and its header request says
+// why at once.
+void tst_UnitScenes::uploadsKeptAsideAreBoundedPerConnection()
+{
+    constexpr int KEPT = int(cSceneManager::MAX_STAGED_UPLOADS_PER_CONNECTION);
+    Find("WC6 Manager 01")->Unregister();
+    cProbeObject silent("WC6 Manager 01", 1);
+    Send(258, Word(20));
+    QVERIFY(!Manager()->IsIdle());
+    RecordingNetwork().Reset();
+    for (int p = 0; p <= KEPT; ++p)
+        PostFrom(CONNECTION_A, 0x1002, Word(p));
+    const QByteArray data = Record("Nothing Here", "x");
+    for (int p = 0; p <= KEPT; ++p) {
+        PostFrom(CONNECTION_B, 263, Word(p));
+        for (const QByteArray& block : UploadBlocks(Header("Restored"), data))
+            PostFrom(CONNECTION_B, 264, block);
+        PostFrom(CONNECTION_B, 260, Word(p));
+    }
+    Settle();
+    const auto sentTo = [](UWORD connection) {
+        QList<QByteArray> answers;
+        for (const cTBNetMessage& m : RecordingNetwork().mSentMessages)
+            if (m.mConnectionId == connection && m.mDestination == REMOTE_HANDLE)
+                answers << (m.mMethod == OK ? "OK:" + Payload(m).left(8) : "FAIL:" + Payload(m));
+        return answers;
+    };
+    QCOMPARE(sentTo(CONNECTION_B), QList<QByteArray>{"FAIL:the unit is storing preset 21; too many uploads of this "
+                                                     "connection wait"});
+    for (int i = 0; i < 4 && !Manager()->IsIdle(); ++i) {
+        gRegistryRouter->PostLocalMessage(Message(ManagerHandle(), silent.GetHandle(), OK, QByteArray("s")));
+        Settle();
+    }
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(Manager()->GetWaitingRequests(), size_t(0));
+    QList<QByteArray> expected{sentTo(CONNECTION_B).value(0)};
+    for (int p = 0; p < KEPT; ++p)
+        expected << "OK:Restored";
+    QCOMPARE(sentTo(CONNECTION_B), expected);
+    for (int p = 0; p < KEPT; ++p)
+        QCOMPARE(StoredData(UWORD(p)), data);
+    QVERIFY(!QFile::exists(cUnitSceneStorageManager::SceneFilePath(KEPT)));
+}
+
+void tst_UnitScenes::recallCompleteNamesTheRecalledPreset_data()
+{
+    QTest::addColumn<bool>("behind"); // the recall waits behind a recall of preset 2
+    QTest::newRow("store behind a running recall") << false;
+    QTest::newRow("store behind two recalls") << true;
+}
+
+// A store into preset 4 that waits behind the recall of preset 1 loads
+// its own scene before the recall is told complete: 4099 still names
+// preset 1, the one the recall set.
+void tst_UnitScenes::recallCompleteNamesTheRecalledPreset()
+{
+    QFETCH(bool, behind);
+    Subscribe(0x1003);
+    SetInputLevel(0, 0x7800);
+    StoreUnfiltered(1);
+    SetInputLevel(0, 0x8000);
+    StoreUnfiltered(0);
+    SetInputLevel(0, 0x7000);
+    Clear();
+    RecordingNetwork().Reset();
+    if (behind)
+        Post(0x1000, Word(1));
+    Post(0x1000, Word(0));
+    PostFrom(CONNECTION_A, 258, Word(3));
+    Settle();
+    QVERIFY(Manager()->IsIdle());
+    QCOMPARE(AnswersTo(CONNECTION_A), QList<UWORD>{OK});
+    QCOMPARE(InputLevel(0), 0x8000);
+    QCOMPARE(StoredData(3), StoredData(0));
+    QCOMPARE(Words(0x1003), QList<UWORD>{0});
 }
 
 ZRM_TEST_MAIN(tst_UnitScenes)

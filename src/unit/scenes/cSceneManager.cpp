@@ -669,6 +669,7 @@ void cSceneManager::RunAction(ULONG action, const cTBNetMessage* message)
         }
         return;
     case A6:
+        mCompletedRecall = mCurrentSceneNumber;
         CheckRecallQueue();
         return;
     case A7:
@@ -871,6 +872,10 @@ bool cSceneManager::StartWaitingStore(bool start)
         // may end at once and call back here for the next one.
         sWaitingRequest next = mWaitingRequests.front();
         mWaitingRequests.pop_front();
+        if (next.mStaged != 0) {
+            StoreUpload(next.mMessage.GetDataBufferUWORD(0), next.mMessage.mConnectionId, next.mStaged);
+            continue;
+        }
         mTakingWaiting = true;
         EntrypointMessage(next.mMessage);
         mTakingWaiting = false;
@@ -943,7 +948,7 @@ bool cSceneManager::PresetWorkPending(UWORD scene) const
 
 bool cSceneManager::ChangesPresetData(UWORD method)
 {
-    return method == M_DELETE || method == M_UPLOAD_START || method == M_PASTE || method == M_REMOVE_EMBEDDED_RECALL
+    return method == M_DELETE || method == M_PASTE || method == M_REMOVE_EMBEDDED_RECALL
         || method == M_SET_RECALL_FILTERS;
 }
 
@@ -962,10 +967,13 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
     if (mTakingWaiting || (message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle))
         return false;
     const UWORD method = message.mMethod;
+    // An upload start is taken at once: its blocks fill the upload scene
+    // only, and the whole upload waits its turn when it is complete
+    // (CompleteUpload).
+    if (method == M_UPLOAD_START)
+        return false;
     const bool behind = !mWaitingRequests.empty();
     bool wait = false;
-    // It waits for a recall of its preset.
-    bool recalled = false;
     switch (method) {
     case M_ADD_OBJECT:
         // Behind a running action it joins the action queue; it captures
@@ -1001,7 +1009,6 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
             }
             if (ChangesPresetData(method) && RecallOfPending(scene)) {
                 wait = true;
-                recalled = true;
                 break;
             }
         }
@@ -1009,17 +1016,6 @@ bool cSceneManager::WaitsItsTurn(const cTBNetMessage& message)
     }
     if (!wait)
         return false;
-    if (method == M_UPLOAD_START) {
-        // Its blocks come unasked behind it and cannot wait with it.
-        const UWORD scene = message.GetDataBufferUWORD(0);
-        const char* before = recalled ? "a recall of it" : "a store, update or edit of it";
-        TRACE_ERR("%s: upload into preset %d refused: %s asked for before waits or runs", mName, int(scene) + 1,
-                  before);
-        char why[96];
-        std::snprintf(why, sizeof(why), "preset %d: %s asked for before waits or runs", int(scene) + 1, before);
-        RefuseWithCause(message, why);
-        return true;
-    }
     PutWaiting(message);
     return true;
 }
@@ -1195,8 +1191,10 @@ void cSceneManager::CheckRecallQueue()
         return;
     }
     if (mRecallAnnounce) {
+        // A store that waited behind the recall has loaded its own scene
+        // since.
         mRecallAnnounce = false;
-        InformParameter(P_RECALL_COMPLETE, mCurrentSceneNumber);
+        InformParameter(P_RECALL_COMPLETE, mCompletedRecall);
     }
     // Actions queued while a recall ran (a cancelled update) start now.
     if (!mActionQueue.empty())
@@ -1718,7 +1716,8 @@ void cSceneManager::StartRecall(UWORD scene, bool undo)
         UpdatemScene(scene);
         if (mCurrent->mData.GetLength() != 0)
             break;
-        InformParameter(P_RECALL_COMPLETE, mCurrentSceneNumber);
+        mCompletedRecall = mCurrentSceneNumber;
+        InformParameter(P_RECALL_COMPLETE, mCompletedRecall);
         if (mRecallQueue.empty()) {
             mRecallAnnounce = false;
             if (StartWaitingStore(true))
@@ -2181,6 +2180,7 @@ void cSceneManager::CompleteUpload()
 {
     const UWORD target = mUploadTarget;
     const UWORD connection = mUploadConnection;
+    const UWORD source = mUploadSource;
     mLoopbackTest = false;
     mUploading = false;
     mUploadConnection = INVALID_CONNECTION;
@@ -2194,7 +2194,65 @@ void cSceneManager::CompleteUpload()
         InformParameter(P_CURRENT_SCENE, NO_SCENE);
         CopyUploadSceneToCurrentScene();
         SceneRecall(CURRENT_SETTINGS_SCENE, false, LOCAL_CONNECTION, true);
-    } else if (!SavemUploadScene(target)) {
+        UploadTaken(target, connection);
+        return;
+    }
+    if (target < NUMBER_OF_USER_SCENES && (RecallOfPending(target) || PresetWorkPending(target))) {
+        // A recall taken before reads the scene as it is (the running one
+        // walks the loaded copy, whose recall filters its objects read as
+        // they take their statuses), and work asked for before writes it:
+        // the upload is kept aside and stored once they have run.
+        StageUpload(target, connection, source);
+        return;
+    }
+    StoreUpload(target, connection, 0);
+}
+
+void cSceneManager::StageUpload(UWORD target, UWORD connection, UWORD source)
+{
+    size_t own = 0;
+    size_t all = 0;
+    for (const sWaitingRequest& waiting : mWaitingRequests) {
+        if (waiting.mStaged == 0)
+            continue;
+        ++all;
+        own += waiting.mMessage.mConnectionId == connection ? 1 : 0;
+    }
+    if (own >= MAX_STAGED_UPLOADS_PER_CONNECTION || all >= MAX_STAGED_UPLOADS) {
+        // Not stored, as one storage refused: its sender's header request
+        // tells why.
+        const std::string why = BusyCause() + "; "
+            + (own >= MAX_STAGED_UPLOADS_PER_CONNECTION ? "too many uploads of this connection wait"
+                                                         : "too many uploads wait");
+        TRACE_ERR("%s: upload into preset %d not stored: %s", mName, int(target) + 1, why.c_str());
+        sStorageRefusals& refusals = mStorageRefusals[connection];
+        refusals.mScenes.set(target);
+        refusals.mWhy = why;
+        return;
+    }
+    // Its id is never 0, which marks a request.
+    if (++mStageIds == 0)
+        ++mStageIds;
+    StageUploadScene(mStageIds);
+    // The copy of its start names the scene and the sender, for the order
+    // of the requests on it and for its connection's end.
+    cTBNetMessage start(2);
+    start.SetDataBufferUWORD(target, 0);
+    start.mConnectionId = connection;
+    start.mDestination = mHandle;
+    start.mSource = source;
+    start.mMethod = M_UPLOAD_START;
+    sWaitingRequest staged{start, mRecallOrder};
+    staged.mStaged = mStageIds;
+    mWaitingRequests.push_back(staged);
+}
+
+void cSceneManager::StoreUpload(UWORD target, UWORD connection, ULONG staged)
+{
+    const bool saved = staged != 0 ? SaveStagedScene(staged, target) : SavemUploadScene(target);
+    if (!saved) {
+        if (staged != 0)
+            DropStagedScene(staged);
         // The scene stays as stored, in memory too (a download and a restart
         // give the stored one), and nothing about it changed. A restore
         // into storage that refuses meets it for every preset: the run is
@@ -2211,9 +2269,19 @@ void cSceneManager::CompleteUpload()
         refusals.mScenes.set(target);
         refusals.mWhy = why;
         return;
+    }
+    if (staged != 0) {
+        if (target == mCurrentSceneNumber)
+            CopyStagedSceneToCurrentScene(staged);
+        DropStagedScene(staged);
     } else if (target == mCurrentSceneNumber) {
         CopyUploadSceneToCurrentScene();
     }
+    UploadTaken(target, connection);
+}
+
+void cSceneManager::UploadTaken(UWORD target, UWORD connection)
+{
     // A stored upload ends its connection's run of refused ones.
     if (mUnstoredRun.mConnection == connection)
         TellUnstoredRun();
@@ -2382,6 +2450,13 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
     // What it has waiting goes as its adds not begun do: kept, requests of
     // connections that come and go would fill the waiting list and hold
     // every other client's.
+    // Its uploads waiting to be stored go too, as one left unfinished does.
+    for (const sWaitingRequest& waiting : mWaitingRequests)
+        if (waiting.mStaged != 0 && waiting.mMessage.mConnectionId == connectionId) {
+            TRACE_ERR("%s: upload into preset %d dropped before it was stored: its sender's connection ended", mName,
+                      int(waiting.mMessage.GetDataBufferUWORD(0)) + 1);
+            DropStagedScene(waiting.mStaged);
+        }
     const size_t waitingBefore = mWaitingRequests.size();
     mWaitingRequests.erase(std::remove_if(mWaitingRequests.begin(), mWaitingRequests.end(),
                                           [connectionId](const sWaitingRequest& waiting) {

@@ -116,9 +116,17 @@
 // delete, a paste into it, an embedded recall's removal, a recall filter
 // write) waits likewise behind a recall of that preset taken before it,
 // starting, running or waiting, so that the recall sets all it held. An
-// upload start (263) into such a preset is refused with its cause
-// instead, since its blocks cannot wait with it. A waiting recall that a waiting
-// request follows is never replaced: a recall that comes while the queue
+// upload (263, 264) is taken whatever waits: its blocks fill the upload
+// scene only. Once it is complete, when a recall of its preset taken
+// before is starting, running or waiting, or other work asked for before
+// will write that preset, the whole upload is kept aside on the waiting
+// list (a copy of it, at most MAX_STAGED_UPLOADS_PER_CONNECTION per
+// connection and MAX_STAGED_UPLOADS in all; one over them is not stored,
+// and its sender's header request says why) and stored in its turn, once
+// that work has run; what is asked on the preset after it waits behind
+// it, its sender's header request too. An upload kept aside is dropped
+// when its sender's connection ends, as one left unfinished is. A waiting
+// recall that a waiting request follows is never replaced: a recall that comes while the queue
 // is full then waits behind the request, so the queue holds at most one
 // recall more per waiting request. One store and one current settings'
 // download per connection wait at most, its adds count against
@@ -267,6 +275,12 @@ public:
     // Requests that may wait in all: each is a copy of its message (at most
     // 64 KB, most a few bytes).
     static constexpr size_t MAX_WAITING_REQUESTS = 256;
+    // Complete uploads kept aside while the work on their preset asked for
+    // before them runs (a recall of it, a store into it), per connection and
+    // in all: each holds a copy of a whole scene (about 427 KB). A restore
+    // has four presets in flight at most.
+    static constexpr size_t MAX_STAGED_UPLOADS_PER_CONNECTION = 8;
+    static constexpr size_t MAX_STAGED_UPLOADS = 16;
     // Ticks (60 s) over which one connection's add waits are summed.
     static constexpr ULONG ADD_WAIT_WINDOW_TICKS = 3000;
     // 1 s in ticks of 20 ms without another add refused at once ends a
@@ -423,6 +437,13 @@ protected:
     // Called when the upload scene is complete, before it is saved; the
     // derived object copies it where it belongs.
     virtual void CopyUploadSceneToCurrentScene() = 0;
+    // A complete upload kept aside until its turn: a copy of the upload
+    // scene under id, written into scene (storage's failure not traced),
+    // taken by the loaded scene, and dropped.
+    virtual void StageUploadScene(ULONG id) = 0;
+    virtual bool SaveStagedScene(ULONG id, UWORD scene) = 0;
+    virtual void CopyStagedSceneToCurrentScene(ULONG id) = 0;
+    virtual void DropStagedScene(ULONG id) = 0;
     // The names of every object a store of the current settings captures
     // under the present configuration.
     virtual std::vector<std::string> SceneObjectNames() { return {}; }
@@ -517,6 +538,11 @@ protected:
     std::bitset<0x10000> mBatchFailed;
     bool mUpdateRunning = false;
     bool mRecallAnnounce = false;
+    // The scene the last recall that ended had loaded, for its recall
+    // complete (4099): a store waiting behind it loads another scene first.
+    UWORD mCompletedRecall = NO_SCENE;
+    // The id of the last upload kept aside.
+    ULONG mStageIds = 0;
     ULONG mCurrentSettingsRecalls = 0;
     ULONG mRecallsStarted = 0;
     bool mPreRecallPending = false;
@@ -639,9 +665,12 @@ protected:
     ULONG mRunningRecall = 0;
     // A request that waits its turn: a copy of its message, and the order
     // number of the last recall taken before it.
+    // mStaged: not a request but a complete upload kept aside (the id of
+    // its copy), stored in its turn; mMessage is then a copy of its start.
     struct sWaitingRequest {
         cTBNetMessage mMessage;
         ULONG mAfterRecall;
+        ULONG mStaged = 0;
     };
     std::deque<sWaitingRequest> mWaitingRequests;
     // A waiting request is being carried out: it does not wait again.
@@ -711,8 +740,8 @@ private:
     // Work waiting or running will write scene.
     bool PresetWorkPending(UWORD scene) const;
     // A request of method replaces or edits the data a recall of its
-    // scene walks (a delete, an upload, a paste, an embedded recall's
-    // removal, a recall filter write).
+    // scene walks (a delete, a paste, an embedded recall's removal, a
+    // recall filter write).
     static bool ChangesPresetData(UWORD method);
     // A recall of scene is starting, running or waiting.
     bool RecallOfPending(UWORD scene) const;
@@ -767,6 +796,16 @@ private:
     void UploadBlock(const cTBNetMessage& message);
     void AbortUpload(const char* reason);
     void CompleteUpload();
+    // Keeps the complete upload aside on the waiting list, or leaves it
+    // not stored, with its cause, over a bound.
+    void StageUpload(UWORD target, UWORD connection, UWORD source);
+    // Writes the upload scene (staged 0) or the one kept aside into target
+    // and tells the clients, or tells its sender's connection storage's
+    // refusal.
+    void StoreUpload(UWORD target, UWORD connection, ULONG staged);
+    // An upload from connection into target is stored (the current
+    // settings: handed to their recall): its header is answered again.
+    void UploadTaken(UWORD target, UWORD connection);
     void TransferTest();
 
     void SetUpdateScope(const cTBNetMessage& message, bool automatic);

@@ -472,6 +472,35 @@ void cUnitSceneManager::CopyUploadSceneToCurrentScene()
     mCurrentDamaged = false;
 }
 
+void cUnitSceneManager::StageUploadScene(ULONG id)
+{
+    std::unique_ptr<cUnitScene>& staged = mStagedUploads[id];
+    staged.reset(new cUnitScene());
+    CopySceneContents(*staged, mUpload);
+}
+
+bool cUnitSceneManager::SaveStagedScene(ULONG id, UWORD scene)
+{
+    const auto staged = mStagedUploads.find(id);
+    return staged != mStagedUploads.end() && mStorage->SaveScene(scene, *staged->second, false);
+}
+
+void cUnitSceneManager::CopyStagedSceneToCurrentScene(ULONG id)
+{
+    const auto staged = mStagedUploads.find(id);
+    if (staged == mStagedUploads.end())
+        return;
+    SettleUnsavedEdits(false);
+    CopySceneContents(mScene, *staged->second);
+    mModified = false;
+    mCurrentDamaged = false;
+}
+
+void cUnitSceneManager::DropStagedScene(ULONG id)
+{
+    mStagedUploads.erase(id);
+}
+
 void cUnitSceneManager::ExtractSceneRecallFilters(const cTBNetMessage& message)
 {
     int offset = 0;

@@ -20,6 +20,8 @@
 #include "cSceneManager.h"
 #include "cScene.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 class cKVBox;
@@ -87,6 +89,10 @@ protected:
     void StoreUpdateSceneBase() override;
     void LogRecallScene(UWORD scene) override;
     void CopyUploadSceneToCurrentScene() override;
+    void StageUploadScene(ULONG id) override;
+    bool SaveStagedScene(ULONG id, UWORD scene) override;
+    void CopyStagedSceneToCurrentScene(ULONG id) override;
+    void DropStagedScene(ULONG id) override;
 
 private:
     template <typename F> void ForEachObject(UWORD scene, F&& visit);
@@ -116,6 +122,9 @@ private:
     cUnitScene mScratch2;
     // An upload of the current settings waits here until its recall loads it.
     bool mUploadedCurrentSettings = false;
+    // Complete uploads kept aside until their turn, by id; the base bounds
+    // their number.
+    std::map<ULONG, std::unique_ptr<cUnitScene>> mStagedUploads;
     UWORD* mSentinelBeginning;
     UWORD* mPowerupScene;
     UWORD* mSentinelEnd;
