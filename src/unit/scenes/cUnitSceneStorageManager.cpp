@@ -51,15 +51,16 @@ QString cUnitSceneStorageManager::SceneFilePath(UWORD scene)
         + QStringLiteral(".dat");
 }
 
-bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure)
+bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure,
+                                          const QString& systemError)
 {
     mLastSaveFailure = why.toStdString();
     // The caller that tells the failure itself tells why in words; the
     // system's own text stays on the console.
     if (traceFailure)
         TRACE_ERR("%s", qPrintable(trace));
-    else
-        TRACE("%s", qPrintable(trace));
+    if (!traceFailure || !systemError.isEmpty())
+        TRACE("%s%s%s", qPrintable(trace), systemError.isEmpty() ? "" : ": ", qPrintable(systemError));
     return false;
 }
 
@@ -91,8 +92,8 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool
             why = "the unit's storage is full";
         else if (existing.exists() && !existing.isWritable())
             why = "the unit cannot replace the preset's file (it is read-only)";
-        return SaveFailed(QStringLiteral("Could not open file %1: %2").arg(path, file.errorString()),
-                          QString::fromLatin1(why), traceFailure);
+        return SaveFailed(QStringLiteral("Could not open file %1").arg(path), QString::fromLatin1(why),
+                          traceFailure, file.errorString());
     }
     // Dropping the save file without commit removes the temporary file.
     // QSaveFile's commit renames even when writing out its buffer failed:
