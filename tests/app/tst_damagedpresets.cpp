@@ -55,9 +55,10 @@ const sDamaged DAMAGED[] = {
     {41, UNKNOWN_VERSION, "its scene version 7 is unknown"},
 };
 
-QString FileName(int scene)
+// The start of a damaged preset's row: the preset as the user counts it.
+QString DamagedRow(int scene)
 {
-    return QFileInfo(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))).fileName();
+    return QStringLiteral("Preset %1's file on the unit is damaged: ").arg(scene + 1);
 }
 } // namespace
 
@@ -160,8 +161,9 @@ private slots:
     }
 
     // Each connect fetches every header (the list, the controllers' getter),
-    // and each damaged file then gives one line that names it and says what
-    // is wrong with it, however often it is read; at each connect again.
+    // and each damaged file then gives one line that names its preset
+    // (never the file's path) and says what is wrong with it, however often
+    // it is read; at each connect again.
     void oneLinePerDamagedFilePerConnect()
     {
         Disconnect();
@@ -177,12 +179,15 @@ private slots:
             const QStringList errors = recorder->Errors();
             const QByteArray all = ("connect " + QString::number(connect) + ":\n" + errors.join('\n')).toUtf8();
             for (const sDamaged& damaged : DAMAGED) {
-                const QString line = FileName(damaged.scene) + " is damaged: ";
+                const QString line = DamagedRow(damaged.scene);
                 QVERIFY2(recorder->ErrorsContaining(line) == 1, all.constData());
                 for (const QString& error : errors)
                     if (error.contains(line))
                         QVERIFY2(error.contains(damaged.why), all.constData());
             }
+            for (const QString& error : errors)
+                QVERIFY2(!error.contains(cFileLocations::ScenesDirectory()) && !error.contains(".dat"),
+                         all.constData());
             QVERIFY2(errors.size() == int(std::size(DAMAGED)), all.constData());
             Disconnect();
             // Deleted later than uninstalled: another thread may still be

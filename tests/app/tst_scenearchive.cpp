@@ -130,6 +130,20 @@ private:
         return UnitScenes()->IsIdle();
     }
     void Store(int scene) { Answered(258, Word(scene)); }
+    // A whole scene named "Client" uploaded by the test's client into
+    // scene, and its header asked for, which the unit answers once it
+    // has taken the upload.
+    void UploadFromClient(int scene)
+    {
+        {
+            cSyscallPollLocker lock;
+            cUnitScene client;
+            client.mHeader.SetName("Client");
+            cSceneUploaderDownloader(client).SendScene(LOCAL_CONNECTION, UnitScenes()->GetHandle(), UWORD(scene),
+                                                       mClient->GetHandle());
+        }
+        Answered(260, Word(scene));
+    }
     QByteArray UnitFile(int scene) const { return ReadFile(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))); }
     // Saves to path and waits for the end; the main dialog's messages.
     QStringList Save(const QString& path)
@@ -481,25 +495,76 @@ private slots:
         QCOMPARE(NewRows(before, kept), 1);
     }
 
+    // An archive that left preset 3 out and whose record of what it left
+    // out cannot be read whole (a folder in its place; a record past its
+    // bound, naming the preset only past it) still holds a file for every
+    // other number: the restore keeps preset 3 as it is on the unit and
+    // says so in one plain row; nothing failed.
+    void unreadableLeftOutRecordKeepsThePresets_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder in its place") << true;
+        QTest::newRow("past its bound") << false;
+    }
+    void unreadableLeftOutRecordKeepsThePresets()
+    {
+        QFETCH(bool, folder);
+        DeleteEveryPreset();
+        Store(0);
+        Store(2);
+        Answered(268, Word(2) + QByteArray("Three\0", 6));
+        const QByteArray one = UnitFile(0);
+        QTemporaryDir work;
+        QCOMPARE(Save(work.filePath("A")), QStringList());
+        QVERIFY(cArchiveManager::Extract(work.filePath("A.cfg"), work.filePath("unpacked")));
+        const QString archive = work.filePath("unpacked/archive");
+        QVERIFY(QFile::remove(archive + "/Scene3.dat"));
+        const QByteArray line = "3\tits file on the unit was damaged\n";
+        if (folder) {
+            QVERIFY(QDir().mkpath(archive + "/LeftOut.txt"));
+            QVERIFY(WriteFile(archive + "/LeftOut.txt/lines", line));
+        } else {
+            QVERIFY(WriteFile(archive + "/LeftOut.txt", QByteArray(70 * 1024, '\n') + line));
+        }
+        QVERIFY(cArchiveManager::ArchiveDirectory(archive, work.filePath("B.tar"), cArchiveManager::COMPRESSION_GZIP));
+
+        Answered(268, Word(2) + QByteArray("Changed\0", 8));
+        Answered(268, Word(0) + QByteArray("Changed\0", 8));
+        const QByteArray three = UnitFile(2);
+        const QSet<QObject*> before = LogEntries();
+        QCOMPARE(Restore(work.filePath("B.tar.gz")), QStringList());
+        QCOMPARE(UnitFile(2), three);
+        QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(2)), QString("Changed"));
+        QCOMPARE(UnitFile(0), one);
+        QCOMPARE(NewErrorRows(before), QStringList());
+        QCOMPARE(NewRows(before, "Restore: preset 3 left as it is on the unit: the configuration file holds no copy "
+                                 "of it (its list of the presets its save left out cannot be read)"),
+                 1);
+    }
+
     // A restore into a unit whose Scenes folder and preset files take no
-    // write is told in a few Logs rows whatever the number of presets, the
-    // manager's and the unit's, each naming its presets in runs and why
-    // (the cause without any one file's name); the dialog gives the causes
-    // too. Twelve presets the archive holds are not stored, two it holds
-    // none of are not deleted; the numbers without a preset add nothing,
-    // and nothing is written for them once the folder takes files again.
-    void refusedRestoreIsToldInAFewRows()
+    // write is told once, in the restoring manager's Logs: one row per
+    // cause, naming its presets in runs whatever order they came in, in
+    // the user's words (no file's path, no system error's text); the
+    // dialog gives the same causes. The unit passes each cause on with the
+    // refusal and logs none of them itself. Ten presets the archive holds
+    // have a read-only file on the unit, two have none (the folder takes
+    // no new file), two it holds none of are not deleted; the numbers
+    // without a preset add nothing, and nothing is written for them once
+    // the folder takes files again.
+    void refusedRestoreIsToldOncePerCause()
     {
         DeleteEveryPreset();
         for (int scene = 0; scene < 12; ++scene)
             Store(scene);
         QTemporaryDir out;
         QCOMPARE(Save(out.filePath("A")), QStringList());
+        Answered(259, Word(3));
+        Answered(259, Word(11));
         Store(12);
         Store(13);
         const QString scenes = QFileInfo(cUnitSceneStorageManager::SceneFilePath(0)).path();
         const QSet<QObject*> before = LogEntries();
-        auto recorder = std::make_unique<cTraceRecorder>();
         QStringList texts;
         {
             // The folder first: it binds its files writable, and each
@@ -508,56 +573,36 @@ private slots:
             QVERIFY2(folder.Holds(), folder.Why());
             std::vector<std::unique_ptr<cReadOnlyMount>> files;
             for (int scene = 0; scene < 12; ++scene) {
+                if (scene == 3 || scene == 11)
+                    continue;
                 files.emplace_back(new cReadOnlyMount(cUnitSceneStorageManager::SceneFilePath(UWORD(scene))));
                 QVERIFY2(files.back()->Holds(), files.back()->Why());
             }
             texts = Restore(out.filePath("A.cfg"));
-            // The unit tells a run of refusals once it has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(recorder->ErrorsContaining("not stored") >= 2
-                                         && recorder->ErrorsContaining("not deleted") >= 2,
-                                     WAIT_MS);
             while (!files.empty())
                 files.pop_back();
         }
+        // An upload stored on the restore's connection ends the unit's run
+        // of refusals, which it tells then.
+        UploadFromClient(99);
         const QStringList rows = NewErrorRows(before);
-        recorder->Uninstall();
-        const QStringList errors = recorder->Errors();
-        const QString all = "dialog:\n" + texts.join('\n') + "\nrows:\n" + rows.join('\n') + "\ntraces:\n"
-            + errors.join('\n');
-        QVERIFY2(!errors.isEmpty() && errors.size() <= 5, qPrintable(all));
-        QVERIFY2(!rows.isEmpty() && rows.size() <= 5, qPrintable(all));
-        QSet<int> twelve;
-        for (int n = 1; n <= 12; ++n)
-            twelve << n;
-        int notStored = 0, notDeleted = 0;
-        for (const QString& error : errors) {
-            QVERIFY2(!error.contains(scenes), qPrintable(all));
-            if (error.contains("not stored")) {
-                ++notStored;
-                QVERIFY2(error.contains("cannot write its Scenes folder"), qPrintable(all));
-                QVERIFY2(PresetsNamed(error) == twelve, qPrintable(all));
-            } else if (error.contains("not deleted")) {
-                ++notDeleted;
-                QVERIFY2(error.contains("presets 13 and 14 not deleted: the unit cannot delete the preset's file"),
-                         qPrintable(all));
-            }
-        }
-        // The unit's and the manager's.
-        QVERIFY2(notStored == 2 && notDeleted == 2, qPrintable(all));
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: presets 1-12 not stored: the unit cannot "
-                                        "write its Scenes folder")
-                     && texts.at(0).contains("; presets 13 and 14 not deleted: the unit cannot delete the preset's "
-                                             "file"),
-                 qPrintable(all));
-        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 14);
+        const QString all = "dialog:\n" + texts.join('\n') + "\nrows:\n" + rows.join('\n');
+        const QStringList causes{
+            "presets 1-3 and 5-11 not stored: the unit cannot replace the preset's file (it is read-only)",
+            "presets 4 and 12 not stored: the unit cannot write its Scenes folder",
+            "presets 13 and 14 not deleted: the unit cannot delete the preset's file"};
+        QVERIFY2(rows.size() == causes.size(), qPrintable(all));
+        for (int i = 0; i < causes.size(); ++i)
+            QVERIFY2(rows.at(i).startsWith("[manager] ") && rows.at(i).contains("Restore: " + causes.at(i)),
+                     qPrintable(all));
+        QCOMPARE(texts, QStringList() << "Unable to restore configuration: " + causes.join("; "));
+        QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 13);
 
         // Writable again: the same restore writes the twelve presets,
-        // deletes the two and writes nothing for the numbers without one.
+        // deletes the two and the client's, and writes nothing for the
+        // numbers without one.
         QCOMPARE(Restore(out.filePath("A.cfg")), QStringList());
         QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 12);
-        QCoreApplication::processEvents();
-        recorder.reset();
     }
 
     // Save, change and delete scenes, restore, save again: the same scene
@@ -654,16 +699,9 @@ private slots:
             Request(263, Word(450));
         }
         QVERIFY(!Manager()->isBusy());
-        {
-            // The client's upload goes in whole, which frees the unit's
-            // upload again.
-            cSyscallPollLocker lock;
-            cUnitScene client;
-            client.mHeader.SetName("Client");
-            cSceneUploaderDownloader(client).SendScene(LOCAL_CONNECTION, UnitScenes()->GetHandle(), 450,
-                                                       mClient->GetHandle());
-        }
-        Answered(260, Word(450));
+        // The client's upload goes in whole, which frees the unit's upload
+        // again.
+        UploadFromClient(450);
         QTRY_VERIFY_WITH_TIMEOUT(UnitIdle(), WAIT_MS);
         // The unit tells its run of refused starts once it has ended.
         QTRY_VERIFY_WITH_TIMEOUT(logger.Contains(": an upload "), WAIT_MS);

@@ -242,7 +242,7 @@ void tst_SceneStorage::headerOfAnotherVersion()
     header.SetName("Leftover");
     QCOMPARE(mStorage->LoadSceneHeader(3, header), cSceneStorageManagerBase::LOAD_DAMAGED);
     QVERIFY(header == cSceneHeader());
-    QCOMPARE(logger.Count("Scene 4.dat is damaged: its scene version 0 is unknown"), 1);
+    QCOMPARE(logger.Count("Preset 4's file on the unit is damaged: its scene version 0 is unknown"), 1);
     QCOMPARE(int(logger.Records().size()), 1);
 
     // An empty file is no scene either.
@@ -359,7 +359,7 @@ void tst_SceneStorage::damagedFilesReadAsNoScene()
 
     // One log line, naming the file and what is wrong with it, however
     // often the same damage is read; again once the file was whole between.
-    const std::string line = "Scene 5.dat is damaged: " + why.toStdString();
+    const std::string line = "Preset 5's file on the unit is damaged: " + why.toStdString();
     QCOMPARE(logger.Count(line), 1);
     QCOMPARE(int(logger.Records().size()), 1);
     QCOMPARE(mStorage->LoadScene(4, loaded), cSceneStorageManagerBase::LOAD_DAMAGED);

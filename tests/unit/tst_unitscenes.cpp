@@ -196,6 +196,8 @@ private slots:
     void hostileRequests();
     void unstoredUploadRefusesItsHeader_data();
     void unstoredUploadRefusesItsHeader();
+    void refusedUploadsAreToldOncePerCause_data();
+    void refusedUploadsAreToldOncePerCause();
     void refusedDeleteKeepsTheScene();
     void unstoredRequestChangesNothing_data();
     void unstoredRequestChangesNothing();
@@ -1891,6 +1893,60 @@ void tst_UnitScenes::unstoredUploadRefusesItsHeader()
                             int(Manager()->CurrentScene().mData.GetLength())),
                  kept);
     }
+}
+
+void tst_UnitScenes::refusedUploadsAreToldOncePerCause_data()
+{
+    QTest::addColumn<bool>("asked"); // each upload's header asked for right behind its blocks, as a restore does
+    QTest::newRow("headers asked") << true;
+    QTest::newRow("no header asked") << false;
+}
+
+// A restore into storage that refuses meets two causes in turn: the Scenes
+// folder takes no new file, and a folder stands where the files of presets
+// 4 and 8 go. The run is told one row per cause, naming its presets in
+// runs whatever order they came in, once an upload is stored; where each
+// refused header request carried the cause to the sender, the sender tells
+// it and the unit's rows are the console's.
+void tst_UnitScenes::refusedUploadsAreToldOncePerCause()
+{
+    QFETCH(bool, asked);
+    const QList<UWORD> blocked{3, 7};
+    for (UWORD scene : blocked)
+        QVERIFY(QDir().mkpath(cUnitSceneStorageManager::SceneFilePath(scene)));
+    Clear();
+    mLogger->Clear();
+    WithReadOnlyScenes([&] {
+        for (UWORD scene = 0; scene < 8; ++scene) {
+            Upload(scene, Header("Restored"), Record("Mixer", "restored"));
+            if (asked)
+                Send(260, Word(scene));
+        }
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray folderCause = "the unit cannot write its Scenes folder";
+    const QByteArray fileCause = "the unit cannot write the preset's file (a folder has its name)";
+    if (asked) {
+        QList<QByteArray> causes;
+        for (UWORD scene = 0; scene < 8; ++scene)
+            causes << (blocked.contains(scene) ? fileCause : folderCause);
+        QCOMPARE(Got(FAIL), causes);
+    }
+    for (UWORD scene : blocked)
+        QVERIFY(QDir().rmdir(cUnitSceneStorageManager::SceneFilePath(scene)));
+    Upload(20, Header("Stored"), Record("Mixer", "stored"));
+    QCOMPARE(StoredData(20), Record("Mixer", "stored"));
+
+    QStringList errors;
+    for (const cRecordingLogger::sRecord& record : mLogger->Records())
+        if (record.mLevel == 2)
+            errors << QString::fromStdString(record.mText).section('\t', 0, 0);
+    const QStringList told = asked
+        ? QStringList()
+        : QStringList{"ERROR: Unit Scene Manager: uploads into presets 1-3 and 5-7 not stored: " + folderCause,
+                      "ERROR: Unit Scene Manager: uploads into presets 4 and 8 not stored: " + fileCause};
+    QCOMPARE(errors, told);
 }
 
 void tst_UnitScenes::refusedDeleteKeepsTheScene()

@@ -456,12 +456,22 @@ void cScenesArchiverRestorer::ReadLeftOut()
     QFile file(mFolder + QDir::separator() + QLatin1String(LEFT_OUT_FILE));
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("%s: %s cannot be read; presets without a file are deleted", mName, LEFT_OUT_FILE);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(LEFT_OUT_FILE_LIMIT + 1);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() > LEFT_OUT_FILE_LIMIT) {
+        // Only a save that left presets out writes the record, and it
+        // writes a file for every other number: each number without one
+        // is one it left out, and the unit keeps it. The record's lines
+        // only said why.
+        TRACE("%s: %s cannot be read whole (%s); every preset without a file is kept", mName, LEFT_OUT_FILE,
+              qPrintable(file.isOpen() && file.error() == QFileDevice::NoError ? QStringLiteral("over its bound")
+                                                                               : file.errorString()));
+        mLeftOutCause.assign(NUMBER_OF_SCENES, QStringLiteral("its list of the presets its save left out cannot be "
+                                                              "read"));
         return;
     }
     mLeftOutCause.resize(NUMBER_OF_SCENES);
-    const QByteArray bytes = file.read(LEFT_OUT_FILE_LIMIT);
     for (const QByteArray& line : bytes.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;

@@ -26,7 +26,9 @@
 // neither uploaded nor deleted: the unit keeps it, and the run ends with
 // one row naming those presets, and why the save left them out. An
 // archive without that file (made before it was written) deletes every
-// number it holds no file for.
+// number it holds no file for. One whose LEFT_OUT_FILE cannot be read
+// whole keeps every such number on the unit: a save that writes the
+// record writes a file for every number but those it left out.
 // At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
 // scene is up to a third of a megabyte of messages, and all 501 queued at
 // once would sit in the buffers together. A taken upload has no answer of
@@ -61,7 +63,7 @@
 // answered, or, not completed, when the connection to the manager ends.
 // What was not restored is told when the run ends, one row for each cause
 // with the presets it kept from the unit ("Restore: presets 1-8 not
-// stored: the unit cannot write its Scenes folder (...)"); a refused
+// stored: the unit cannot write its Scenes folder"); a refused
 // header request or delete carries the manager's cause as its text, when
 // it has one. Paths of preset files are taken out of a cause, so that the
 // presets of one cause share a row; FailureCause() gives the rows' causes
@@ -103,8 +105,8 @@ public:
     static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
     // The presets a save left out: one line per preset, its number counted
     // from 1, a tab and why (UTF-8), for instance "3\tits file on the unit
-    // was damaged". Read back up to LEFT_OUT_FILE_LIMIT bytes; a line that
-    // does not name a preset 1-500 is traced and skipped.
+    // was damaged". Read back whole, up to LEFT_OUT_FILE_LIMIT bytes; a line
+    // that does not name a preset 1-500 is traced and skipped.
     static constexpr const char* LEFT_OUT_FILE = "LeftOut.txt";
     static constexpr qint64 LEFT_OUT_FILE_LIMIT = 64 * 1024;
     static constexpr int CAUSE_LIMIT = 200;

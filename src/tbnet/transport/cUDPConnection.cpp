@@ -5,6 +5,18 @@
 #include "cNetworkConnection.h"
 #include "cRegistryRouter.h"
 
+namespace {
+// Datagrams carry what the next one replaces (meter levels, streamed
+// values), and the network may drop any of them: nothing a user needs is
+// lost, so the count is the console's, never a Logs row.
+void TraceDroppedFrames(UWORD connectionId, ULONG frames)
+{
+    TRACE("Connection %d: %lu datagram frames (meter levels and other streamed values, each replaced by the next) "
+          "dropped while its messages waited for delivery",
+          int(connectionId), static_cast<unsigned long>(frames));
+}
+} // namespace
+
 cUDPConnection::cUDPConnection(UWORD connectionId, const QHostAddress& remoteAddress,
                                quint16 localPort, const QHostAddress& localAddress)
     : mRemoteAddress(remoteAddress)
@@ -57,8 +69,7 @@ void cUDPConnection::UDPDisconnect(bool lostComms)
     if (mSocket.isOpen())
         mSocket.close();
     if (mFramesDropped > mFramesDroppedTraced)
-        TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
-                   int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
+        TraceDroppedFrames(mConnectionId, mFramesDropped - mFramesDroppedTraced);
 }
 
 void cUDPConnection::ReadPendingDatagrams()
@@ -108,8 +119,7 @@ void cUDPConnection::TBNetMessageReceived(cTBNetMessage& message)
         ++mFramesDropped;
         if (!mSinceDropTrace.isValid() || mSinceDropTrace.elapsed() >= DROP_TRACE_INTERVAL_MS) {
             mSinceDropTrace.start();
-            TRACE_DIAG("Connection %d: %lu datagram frames dropped while its messages waited for delivery",
-                       int(mConnectionId), static_cast<unsigned long>(mFramesDropped - mFramesDroppedTraced));
+            TraceDroppedFrames(mConnectionId, mFramesDropped - mFramesDroppedTraced);
             mFramesDroppedTraced = mFramesDropped;
         }
         return;

@@ -58,7 +58,7 @@ private:
     QByteArray mDatagram;
     ULONG mFramesDropped = 0;
     // Drops are traced at most once per DROP_TRACE_INTERVAL_MS, so that a
-    // flood cannot fill the unit's log instead: the count then covers
+    // flood cannot fill the console instead: the count then covers
     // every frame dropped since the last trace.
     static constexpr qint64 DROP_TRACE_INTERVAL_MS = 10000;
     QElapsedTimer mSinceDropTrace;

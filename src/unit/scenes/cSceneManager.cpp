@@ -1873,6 +1873,9 @@ void cSceneManager::HeaderDownload(const cTBNetMessage& message)
             const ULONG length = ULONG(std::min(why.size(), size_t(REFUSAL_CAUSE_LIMIT)));
             SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL,
                       reinterpret_cast<const UBYTE*>(why.data()), length);
+            const auto run = mUnstoredRuns.find(message.mConnectionId);
+            if (!why.empty() && run != mUnstoredRuns.end() && run->second.mListed.test(scene))
+                run->second.mPassedOn.set(scene);
         } else {
             SendReply(message.mConnectionId, message.mSource, M_REPLY_FAIL);
         }
@@ -2131,15 +2134,24 @@ void cSceneManager::UploadBlock(const cTBNetMessage& message)
     }
 }
 
-void cSceneManager::TellUnstoredRun()
+void cSceneManager::TellUnstoredRun(UWORD connection)
 {
-    if (mUnstoredRun.mScenes.empty())
+    const auto run = mUnstoredRuns.find(connection);
+    if (run == mUnstoredRuns.end())
         return;
-    const bool several = mUnstoredRun.mScenes.size() > 1;
-    TRACE_ERR("%s: upload%s into %s not stored: %s", mName, several ? "s" : "",
-              qPrintable(nPresetNumbers::Describe(mUnstoredRun.mScenes)),
-              mUnstoredRun.mWhy.empty() ? "storage refused it" : mUnstoredRun.mWhy.c_str());
-    mUnstoredRun = sUnstoredRun();
+    for (const auto& [why, scenes] : run->second.mCauses) {
+        std::vector<UWORD> told, passedOn;
+        for (UWORD scene : scenes)
+            (run->second.mPassedOn.test(scene) ? passedOn : told).push_back(scene);
+        const char* cause = why.empty() ? "storage refused it" : why.c_str();
+        if (!told.empty())
+            TRACE_ERR("%s: upload%s into %s not stored: %s", mName, told.size() > 1 ? "s" : "",
+                      qPrintable(nPresetNumbers::Describe(told)), cause);
+        if (!passedOn.empty())
+            TRACE("%s: upload%s into %s not stored: %s (told to the sender with its header request)", mName,
+                  passedOn.size() > 1 ? "s" : "", qPrintable(nPresetNumbers::Describe(passedOn)), cause);
+    }
+    mUnstoredRuns.erase(run);
 }
 
 bool cSceneManager::CountRefusedBlock(const cTBNetMessage& message)
@@ -2171,9 +2183,10 @@ void cSceneManager::TellUndeletedRun()
 {
     if (mUndeletedRun.mScenes.empty())
         return;
-    TRACE_ERR("%s: %s not deleted: %s", mName, qPrintable(nPresetNumbers::Describe(mUndeletedRun.mScenes)),
-              mUndeletedRun.mWhy.empty() ? "storage refused it" : mUndeletedRun.mWhy.c_str());
-    mUndeletedRun = sUnstoredRun();
+    // Each refusal carried this cause to its sender, who tells it.
+    TRACE("%s: %s not deleted: %s", mName, qPrintable(nPresetNumbers::Describe(mUndeletedRun.mScenes)),
+          mUndeletedRun.mWhy.empty() ? "storage refused it" : mUndeletedRun.mWhy.c_str());
+    mUndeletedRun = sUndeletedRun();
 }
 
 void cSceneManager::CompleteUpload()
@@ -2258,13 +2271,22 @@ void cSceneManager::StoreUpload(UWORD target, UWORD connection, ULONG staged)
         // into storage that refuses meets it for every preset: the run is
         // told once, with storage's cause.
         const std::string why = mStorage->LastSaveFailure();
-        if (mUnstoredRun.mConnection != connection || mUnstoredRun.mWhy != why)
-            TellUnstoredRun();
-        mUnstoredRun.mConnection = connection;
-        mUnstoredRun.mWhy = why;
-        if (std::find(mUnstoredRun.mScenes.begin(), mUnstoredRun.mScenes.end(), target) == mUnstoredRun.mScenes.end())
-            mUnstoredRun.mScenes.push_back(target);
-        mUnstoredRun.mLastTick = mTicks;
+        sUnstoredRun& run = mUnstoredRuns[connection];
+        if (run.mListed.test(target)) {
+            // Refused again: told once, with its latest cause.
+            for (auto& cause : run.mCauses)
+                cause.second.erase(std::remove(cause.second.begin(), cause.second.end(), target),
+                                   cause.second.end());
+        }
+        auto cause = std::find_if(run.mCauses.begin(), run.mCauses.end(),
+                                  [&](const auto& c) { return c.first == why; });
+        if (cause == run.mCauses.end())
+            run.mCauses.emplace_back(why, std::vector<UWORD>{target});
+        else
+            cause->second.push_back(target);
+        run.mListed.set(target);
+        run.mPassedOn.reset(target);
+        run.mLastTick = mTicks;
         sStorageRefusals& refusals = mStorageRefusals[connection];
         refusals.mScenes.set(target);
         refusals.mWhy = why;
@@ -2283,8 +2305,7 @@ void cSceneManager::StoreUpload(UWORD target, UWORD connection, ULONG staged)
 void cSceneManager::UploadTaken(UWORD target, UWORD connection)
 {
     // A stored upload ends its connection's run of refused ones.
-    if (mUnstoredRun.mConnection == connection)
-        TellUnstoredRun();
+    TellUnstoredRun(connection);
     SceneReplaced(target);
     InformHeaderChanged(target);
 }
@@ -2501,8 +2522,7 @@ void cSceneManager::ConnectionTerminated(UWORD connectionId, bool lostComms)
         AbortUpload("its sender's connection ended");
     mUnstoredUploads.erase(connectionId);
     mStorageRefusals.erase(connectionId);
-    if (mUnstoredRun.mConnection == connectionId)
-        TellUnstoredRun();
+    TellUnstoredRun(connectionId);
     if (mUndeletedRun.mConnection == connectionId)
         TellUndeletedRun();
     if (mRefusedStartRun.mConnection == connectionId)
@@ -2600,8 +2620,13 @@ void cSceneManager::ActionTick()
             ++late;
         }
     }
-    if (!mUnstoredRun.mScenes.empty() && mTicks - mUnstoredRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
-        TellUnstoredRun();
+    for (auto run = mUnstoredRuns.begin(); run != mUnstoredRuns.end();) {
+        const UWORD connection = run->first;
+        const bool quiet = mTicks - run->second.mLastTick >= UNSTORED_RUN_QUIET_TICKS;
+        ++run;
+        if (quiet)
+            TellUnstoredRun(connection);
+    }
     if (!mUndeletedRun.mScenes.empty() && mTicks - mUndeletedRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)
         TellUndeletedRun();
     if (!mRefusedStartRun.mScenes.empty() && mTicks - mRefusedStartRun.mLastTick >= UNSTORED_RUN_QUIET_TICKS)

@@ -28,8 +28,9 @@
 // carries storage's cause as its text (UTF-8, no NUL, at most
 // REFUSAL_CAUSE_LIMIT bytes) for the sender to tell; uploads storage
 // refuses one after another (a restore into a folder that takes no file)
-// are logged as one row per run, with that cause. Later requests, and every other connection,
-// read the scene as stored, which it still is. A later upload, store,
+// are told as one row per cause for each run, logged only for the scenes
+// whose cause did not reach the sender so. Later requests, and every
+// other connection, read the scene as stored, which it still is. A later upload, store,
 // paste or delete (or a removal of records that empties it) of that scene
 // that is kept ends the refusals, as does the end of that connection or a
 // restart (they are kept in memory only).
@@ -179,6 +180,7 @@
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class cScene;
@@ -595,22 +597,35 @@ protected:
         std::string mWhy;
     };
     std::map<UWORD, sStorageRefusals> mStorageRefusals;
-    // The run of uploads storage refused that is not told yet: one
-    // connection's, one cause's. It is told in one row when an upload of
-    // that connection is stored, another connection's or cause's is
-    // refused, the connection ends, or UNSTORED_RUN_QUIET_TICKS pass
-    // without another; at most one entry per scene number.
+    // Per connection, the run of uploads storage refused that is not told
+    // yet, gathered by cause in the order the causes came, whatever order
+    // the scenes came in. A run is told, one row per cause, when an upload
+    // of that connection is stored, the connection ends, or
+    // UNSTORED_RUN_QUIET_TICKS pass without another; at most one entry per
+    // scene number. The scenes whose refused header request carried the
+    // cause to the connection (a restore asks for each header right behind
+    // its blocks) are the sender's to tell: their row goes to the console
+    // only, so that the user reads the failure once, in the restoring
+    // manager's words; the rest are logged.
     struct sUnstoredRun {
+        std::vector<std::pair<std::string, std::vector<UWORD>>> mCauses;
+        std::bitset<0x10000> mListed;
+        std::bitset<0x10000> mPassedOn;
+        ULONG mLastTick = 0;
+    };
+    std::map<UWORD, sUnstoredRun> mUnstoredRuns;
+    void TellUnstoredRun(UWORD connection);
+    // The run of deletes (259) storage refused that is not told yet: one
+    // connection's, one cause's; told as the uploads' runs are, and when
+    // another connection's or cause's is refused. A refused delete carries
+    // its cause to its sender, who tells it: the row goes to the console.
+    struct sUndeletedRun {
         UWORD mConnection = INVALID_CONNECTION;
         std::string mWhy;
         std::vector<UWORD> mScenes;
         ULONG mLastTick = 0;
     };
-    sUnstoredRun mUnstoredRun;
-    void TellUnstoredRun();
-    // The same for deletes (259) storage refused; a delete that is kept
-    // ends its connection's run.
-    sUnstoredRun mUndeletedRun;
+    sUndeletedRun mUndeletedRun;
     void TellUndeletedRun();
     // The run of upload starts refused to one sender (connection and
     // handle) while one other sender's upload runs, not told yet, and the

@@ -23,8 +23,8 @@ public:
     // traced, unless the caller tells it itself (traceFailure false).
     virtual bool SaveScene(UWORD scene, const cScene& source, bool traceFailure = true) = 0;
     // Why the last save that failed did, in words for a log row or a
-    // dialog ("the unit cannot write its Scenes folder (...)"); empty when
-    // not known.
+    // dialog ("the unit cannot write its Scenes folder"), never a path or
+    // the system's own text; empty when not known.
     virtual std::string LastSaveFailure() const { return std::string(); }
     virtual eLoad LoadScene(UWORD scene, cScene& destination) = 0;
     virtual eLoad LoadSceneHeader(UWORD scene, cSceneHeader& header) = 0;

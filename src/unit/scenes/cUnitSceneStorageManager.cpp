@@ -10,18 +10,30 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 cSceneStorageManagerBase::~cSceneStorageManagerBase() = default;
 
 namespace {
-// A file error's text without the file's path ("Existing file /.../Scene
-// 3.dat is not writable" becomes "Existing file is not writable"): the
-// cause of one refusal for many presets reads the same for each, so their
-// rows gather.
-QString WithoutPath(QString error, const QString& path)
+// Whether a file error is the volume's being full: Qt's file errors carry
+// the system's text of errno, not errno itself.
+bool IsFull(const QFileDevice& file)
 {
-    error.remove(path);
-    error.remove(QDir::toNativeSeparators(path));
-    return error.simplified();
+    const QString error = file.errorString();
+    return error == qt_error_string(ENOSPC) || error == qt_error_string(EDQUOT);
+}
+
+// The name a log row gives a stored scene: the preset as the user counts
+// it, never its file's path.
+QString SceneName(UWORD scene)
+{
+    if (scene < cUnitSceneStorageManager::NUMBER_OF_USER_SCENES)
+        return QStringLiteral("Preset %1").arg(int(scene) + 1);
+    if (scene == cUnitSceneStorageManager::COPY_BUFFER_SCENE)
+        return QStringLiteral("The copied preset");
+    if (scene == cUnitSceneStorageManager::TRANSFER_TEST_SCENE)
+        return QStringLiteral("The transfer self-test's preset");
+    return QStringLiteral("Scene %1").arg(ULONG(scene) + 1);
 }
 } // namespace
 
@@ -39,11 +51,16 @@ QString cUnitSceneStorageManager::SceneFilePath(UWORD scene)
         + QStringLiteral(".dat");
 }
 
-bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure)
+bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure,
+                                          const QString& systemError)
 {
     mLastSaveFailure = why.toStdString();
+    // The caller that tells the failure itself tells why in words; the
+    // system's own text stays on the console.
     if (traceFailure)
         TRACE_ERR("%s", qPrintable(trace));
+    if (!traceFailure || !systemError.isEmpty())
+        TRACE("%s%s%s", qPrintable(trace), systemError.isEmpty() ? "" : ": ", qPrintable(systemError));
     return false;
 }
 
@@ -63,20 +80,28 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool
     const QString path = SceneFilePath(scene);
     QSaveFile file(path);
     // The new file is made beside the old one: a folder that takes no new
-    // entry refuses it here.
-    if (!file.open(QIODevice::WriteOnly))
-        return SaveFailed(QStringLiteral("Could not open file %1").arg(path),
-                          QString::fromLatin1(QFileInfo(path).isDir() ? "the unit cannot write the preset's file (%1)"
-                                                                      : "the unit cannot write its Scenes folder (%1)")
-                              .arg(WithoutPath(file.errorString(), path)),
-                          traceFailure);
+    // entry refuses it here. The causes are the user's words, alike for
+    // every preset they refuse so that their rows gather; the system's
+    // text is traced.
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QFileInfo existing(path);
+        const char* why = "the unit cannot write its Scenes folder";
+        if (existing.isDir())
+            why = "the unit cannot write the preset's file (a folder has its name)";
+        else if (IsFull(file))
+            why = "the unit's storage is full";
+        else if (existing.exists() && !existing.isWritable())
+            why = "the unit cannot replace the preset's file (it is read-only)";
+        return SaveFailed(QStringLiteral("Could not open file %1").arg(path), QString::fromLatin1(why),
+                          traceFailure, file.errorString());
+    }
     // Dropping the save file without commit removes the temporary file.
     // QSaveFile's commit renames even when writing out its buffer failed:
     // the flush is what tells a full disk at the last bytes.
     if (!source.Write(file) || !file.flush() || !file.commit())
         return SaveFailed(QStringLiteral("Could not write file %1: %2").arg(path, file.errorString()),
-                          QStringLiteral("the unit could not write the preset's file (%1)")
-                              .arg(WithoutPath(file.errorString(), path)),
+                          QString::fromLatin1(IsFull(file) ? "the unit's storage is full"
+                                                           : "the unit could not write the preset's file"),
                           traceFailure);
     mLastSaveFailure.clear();
     ForgetDamage(scene);
@@ -140,7 +165,8 @@ cSceneStorageManagerBase::eLoad cUnitSceneStorageManager::LoadSceneHeader(UWORD 
 bool cUnitSceneStorageManager::CheckFile(QFile& file, QString& why)
 {
     if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
+        TRACE("%s cannot be opened: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
+        why = QStringLiteral("it cannot be opened");
         return false;
     }
     static_assert(DATA_LENGTH_OFFSET
@@ -189,13 +215,13 @@ void cUnitSceneStorageManager::ReportDamage(UWORD scene, const QString& path, co
     // Every client that connects fetches every header, and a refused recall
     // or edit reads the file again: the event log gets one line for each
     // damage found, the console every time.
+    // The row names the preset; its file's path is the console's.
     const auto found = mReportedDamage.find(scene);
-    if (found != mReportedDamage.end() && found->second == why) {
-        TRACE("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+    TRACE("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+    if (found != mReportedDamage.end() && found->second == why)
         return;
-    }
     mReportedDamage[scene] = why;
-    TRACE_ERR("Scene file %s is damaged: %s", qPrintable(path), qPrintable(why));
+    TRACE_ERR("%s's file on the unit is damaged: %s", qPrintable(SceneName(scene)), qPrintable(why));
     if (scene < NUMBER_OF_USER_SCENES)
         mNewDamage.set(scene);
 }
@@ -241,11 +267,11 @@ bool cUnitSceneStorageManager::DeleteScene(UWORD scene, bool traceFailure)
 {
     QFile file(SceneFilePath(scene));
     if (file.exists() && !file.remove()) {
-        mLastDeleteFailure = QStringLiteral("the unit cannot delete the preset's file (%1)")
-                                 .arg(WithoutPath(file.errorString(), file.fileName()))
-                                 .toStdString();
+        // In words the user reads; the system's text is the console's.
+        mLastDeleteFailure = "the unit cannot delete the preset's file";
         if (traceFailure)
             TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
+        TRACE("%s not deleted: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
         return false;
     }
     mLastDeleteFailure.clear();

@@ -76,7 +76,9 @@ private:
     void ForgetDamage(UWORD scene);
 
     // Records why a save failed and traces it unless told not to; false.
-    bool SaveFailed(const QString& trace, const QString& why, bool traceFailure);
+    // The system's text of the failure, when given, goes to the console.
+    bool SaveFailed(const QString& trace, const QString& why, bool traceFailure,
+                    const QString& systemError = QString());
 
     std::map<UWORD, QString> mReportedDamage;
     std::string mLastSaveFailure;
