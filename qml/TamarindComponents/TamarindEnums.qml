@@ -19,6 +19,10 @@ Item {
     readonly property string plainBright: "#ffffff"
     readonly property string plainMid: "#cccccc"
     readonly property string plainDark: "#3c3c3c"
+    // Text of what is there but not in use (an unlit choice, an inactive
+    // account): dimmed, still reading on the dark ground (6.2:1), and no
+    // failure's red.
+    readonly property string dimText: "#8c8c8c"
     readonly property string stripBoxBorder: "#6c6c6c"
     readonly property string muteRed: "#b80000"
     // A choice the user made and has not yet applied: dark text reads on

@@ -94,7 +94,7 @@ bool cPageSupport::settingsCarried() const
            || !SettingsCarryPending(*mCarryStartup->Manager(), mCarryMark);
 }
 
-QImage cPageSupport::Grab(QQuickItem* item)
+QImage GrabItem(QQuickItem* item)
 {
     if (!item)
         return QImage();
@@ -102,11 +102,16 @@ QImage cPageSupport::Grab(QQuickItem* item)
     if (!grab)
         return QImage();
     bool ready = false;
-    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
-    QDeadlineTimer deadline(60000);
+    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, grab.data(), [&ready] { ready = true; });
+    QDeadlineTimer deadline(WAIT_MS);
     while (!ready && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return ready ? grab->image() : QImage();
+}
+
+QImage cPageSupport::Grab(QQuickItem* item)
+{
+    return GrabItem(item);
 }
 
 bool cPageSupport::grabToFile(QQuickItem* item, const QString& name)

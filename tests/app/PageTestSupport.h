@@ -54,6 +54,9 @@ void ConnectOffline(cSystemManager& manager, const std::function<bool()>& built,
                     const std::function<void()>& onBuilt);
 // Ends the connection and waits until it has ended.
 void DisconnectOffline(cSystemManager& manager);
+// What item shows, as the renderer draws it (the event loop runs
+// meanwhile, for 60 s at most); null when no image came.
+QImage GrabItem(QQuickItem* item);
 
 // The base of a page test's support object: the count of QML warnings
 // since start-up (the tests check it stays 0), whether the system builder

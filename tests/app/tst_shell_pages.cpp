@@ -15,6 +15,7 @@
 #include "shell/cSystemStartup.h"
 #include "controllers/cIPCPopoutManager.h"
 #include "PEQTestSupport.h"
+#include "PageTestSupport.h"
 #include "PageWalk.h"
 #include "Syscall.h"
 #include "WarningRecorder.h"
@@ -97,6 +98,12 @@ private slots:
     // tab with that channel's view on the column asked for.
     void jumpsSelectTheStrip_data();
     void jumpsSelectTheStrip();
+    // The framed cells of the Inputs list draw their frames whole, in the
+    // main window at its first size and at its smallest and in a New
+    // Window: each cell's content lies inside its frame, and the PEQ
+    // graph's cell shows the frame's top and bottom rows.
+    void stripFramesWhole_data();
+    void stripFramesWhole();
     void leaveOffline();
     void cleanupTestCase();
 
@@ -114,7 +121,8 @@ private:
     // Loads a page into the window with the live manager and grabs it.
     void LoadAndGrab(const QString& page, const QString& grabName, const QStringList& popups = QStringList());
     QObject* FindObject(const char* name) const;
-    void Grab(const QString& page);
+    // Grabs the main window, or window, as page.png.
+    void Grab(const QString& page, QQuickWindow* window = nullptr);
     // Opens the selected slot's simulator from the slot editor, checks the
     // window's title, grabs it and closes it again.
     void OpenAndGrabSimulator(const QString& title, const QString& grabName);
@@ -200,9 +208,10 @@ void tst_ShellPages::Settle(int ms)
     QCoreApplication::processEvents();
 }
 
-void tst_ShellPages::Grab(const QString& page)
+void tst_ShellPages::Grab(const QString& page, QQuickWindow* window)
 {
-    QQuickWindow* window = MainWindow();
+    if (!window)
+        window = MainWindow();
     QVERIFY(window);
     Settle(100);
     // The scene as the renderer draws it, pop-ups included (they lie in
@@ -1642,6 +1651,83 @@ void tst_ShellPages::jumpsSelectTheStrip()
     QTRY_VERIFY_WITH_TIMEOUT(!gStartup->Manager()->isBusy(), 60000);
     QMetaObject::invokeMethod(list, "leaveSelected");
     nPageWalk::ShowStatus(window);
+}
+
+void tst_ShellPages::stripFramesWhole_data()
+{
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QSize>("size");
+    for (bool newWindow : {false, true})
+        for (const QSize& size : {QSize(1024, 768), QSize(900, 750)})
+            QTest::addRow("%s %dx%d", newWindow ? "New Window" : "main window", size.width(), size.height())
+                << newWindow << size;
+}
+
+void tst_ShellPages::stripFramesWhole()
+{
+    QFETCH(bool, newWindow);
+    QFETCH(QSize, size);
+    QVERIFY2(gStartup->Manager()->connectedToUnit(), "not connected: runOffline's offline start did not connect");
+    QQuickWindow* main = nPageWalk::MainWindow();
+    QVERIFY(main);
+    QQuickWindow* window = main;
+    // A New Window closes again whatever the row found; the main window
+    // takes its first size again.
+    const auto restore = qScopeGuard([main] {
+        if (auto* child = main->property("childWindow").value<QQuickWindow*>())
+            child->close();
+        main->resize(1024, 768);
+        nPageWalk::ShowStatus(main);
+    });
+    if (newWindow) {
+        QQuickItem* button = Find("newWindowButton");
+        QVERIFY(button && button->isVisible());
+        QMetaObject::invokeMethod(button, "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT((window = main->property("childWindow").value<QQuickWindow*>()) != nullptr, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 60000);
+    } else {
+        nPageWalk::ShowInputsList(main);
+    }
+    window->resize(size);
+    QTRY_COMPARE_WITH_TIMEOUT(window->contentItem()->size(), QSizeF(size), 60000);
+    QQuickItem* strip = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((strip = FindShownItem(window->contentItem(), QStringLiteral("inputStrip0"))) != nullptr
+                                 && strip->property("channel").value<QObject*>(),
+                             60000);
+    QQuickItem* peqCell = FindShownItem(strip, QStringLiteral("peqCell"));
+    QVERIFY(peqCell);
+    QTRY_VERIFY_WITH_TIMEOUT(FindShownItem(peqCell, QStringLiteral("peqOverview")), 60000);
+    Settle(100);
+    // Each framed cell's content area lies inside its frame.
+    int cells = 0;
+    for (QQuickItem* cell : strip->childItems()) {
+        QQuickItem* content = cell->findChild<QQuickItem*>(QStringLiteral("stripBoxContent"));
+        if (!content || !cell->isVisible())
+            continue;
+        ++cells;
+        const qreal border = cell->property("border").value<QObject*>()->property("width").toReal();
+        const QRectF inside = SceneRect(cell).adjusted(border, border, -border, -border);
+        QVERIFY2(Holds(inside, SceneRect(content)), qPrintable(cell->objectName() + " " + Describe(SceneRect(content))
+                                                               + " over its frame, inside " + Describe(inside)));
+    }
+    QCOMPARE(cells, 11);
+    // The PEQ cell as drawn: its frame's colour at the middle of its top and
+    // bottom rows, where the graph would cover it.
+    const QImage image = GrabItem(peqCell);
+    QVERIFY(!image.isNull());
+    const QColor frame(peqCell->property("border").value<QObject*>()->property("color").value<QColor>());
+    const int middle = image.width() * 2 / 5;
+    for (int y : {0, image.height() - 1}) {
+        const QColor drawn = image.pixelColor(middle, y);
+        QVERIFY2(qAbs(drawn.red() - frame.red()) < 40 && qAbs(drawn.green() - frame.green()) < 40
+                     && qAbs(drawn.blue() - frame.blue()) < 40,
+                 qPrintable(QStringLiteral("row %1: %2 in place of the frame's %3").arg(y).arg(drawn.name(), frame.name())));
+    }
+    Grab(QStringLiteral("frames_%1_%2x%3")
+             .arg(newWindow ? QStringLiteral("newWindow") : QStringLiteral("main"))
+             .arg(size.width())
+             .arg(size.height()),
+         window);
 }
 
 void tst_ShellPages::leaveOffline()

@@ -21,12 +21,15 @@ Rectangle {
     border.color: TamarindEnums.stripBoxBorder
     border.width: 2
 
+    // Inside the frame: a box no taller than its content height (the input
+    // strips') gives the content what its frame leaves, so that an opaque
+    // graph does not cover the frame's top and bottom.
     Item {
         id: content
         objectName: "stripBoxContent"
         x: box.boxSideMargins
         anchors.verticalCenter: parent.verticalCenter
-        height: box.boxHeight
+        height: Math.min(box.boxHeight, box.height - 2 * box.border.width)
         width: box.width - 2 * box.boxSideMargins - (box.meterDriver ? 2 * box.meterWidth + 4 : 0)
     }
 

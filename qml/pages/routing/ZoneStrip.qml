@@ -395,10 +395,20 @@ Item {
         // One line per output: "Local Output 10" and longer labels come
         // smaller, down to 6 px, rather than break or lose their number;
         // one longer still is cut, and the cell's labels read whole in a
-        // tool tip while it is hovered.
+        // tool tip while it is hovered. A pair's labels come at one size,
+        // the largest at which each fits.
         Column {
             id: outputs
             clip: true
+            readonly property int labelPixelSize: {
+                var size = 8
+                for (var i = 0; i < outputLabels.count; ++i) {
+                    var label = outputLabels.itemAt(i)
+                    if (label)
+                        size = Math.min(size, label.fittedPixelSize)
+                }
+                return size
+            }
             readonly property bool cut: {
                 for (var i = 0; i < outputLabels.count; ++i) {
                     var label = outputLabels.itemAt(i)
@@ -414,14 +424,28 @@ Item {
                 model: (strip.zone ? strip.zone.stripOutputs : [])
                 Text {
                     objectName: "outputLabel"
+                    // The size at which this label alone fits, measured
+                    // by an undrawn copy at the largest size.
+                    readonly property int fittedPixelSize: fit.fontInfo.pixelSize
                     width: parent.width
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     color: "white"
-                    font.pixelSize: 8
+                    font.pixelSize: outputs.labelPixelSize
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 6
                     text: modelData
+                    Text {
+                        id: fit
+                        visible: false
+                        width: parent.width
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        font.pixelSize: 8
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 6
+                        text: modelData
+                    }
                 }
             }
         }

@@ -99,15 +99,21 @@ TamarindPopup {
         unusedOutputs = unused
         mayApply = unused >= 0
     }
-    // The user's choices that differ from the unit's layout are drawn apart.
+    // The user's choices that differ from the unit's layout are drawn apart:
+    // on the ways grid, a zone's ways so chosen, and the zones of a pair so
+    // made or undone (one cell, or two, until OK applies it).
     function markPending() {
         var unitPairs = seen ? seen.pairs : []
         var unitWays = seen ? seen.ways : []
-        for (var k = 0; k < pairRepeater.count; ++k)
-            pairRepeater.itemAt(k).pending = chosenPairs[k] !== undefined && chosenPairs[k] !== !!unitPairs[k]
+        var pairPending = []
+        for (var k = 0; k < 32; ++k)
+            pairPending.push(chosenPairs[k] !== undefined && chosenPairs[k] !== !!unitPairs[k])
+        for (k = 0; k < pairRepeater.count; ++k)
+            pairRepeater.itemAt(k).pending = pairPending[k]
         for (var z = 0; z < wayRepeater.count; ++z) {
             var n = unitWays[z] || 0
-            wayRepeater.itemAt(z).pending = chosenWays[z] !== undefined && chosenWays[z] !== (n === 0 ? 0 : n - 1)
+            wayRepeater.itemAt(z).pending = pairPending[Math.floor(z / 2)]
+                || (chosenWays[z] !== undefined && chosenWays[z] !== (n === 0 ? 0 : n - 1))
         }
     }
     // The unit's layout with the user's choices over it.

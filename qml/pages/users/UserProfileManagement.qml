@@ -52,10 +52,11 @@ Item {
                 text: model.userName + (model.isActive ? "" : " (inactive)")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                // An inactive profile reads red on the list's black, but red
-                // does not read on the selection bar: there it is white, its
-                // "(inactive)" still telling it apart.
-                color: model.isActive || index === list.currentIndex ? TamarindEnums.plainBright : "red"
+                // An inactive profile is dimmed on the list's black (red is
+                // a failure's); the dimmed grey does not read on the
+                // selection bar: there it is white, its "(inactive)" still
+                // telling it apart.
+                color: model.isActive || index === list.currentIndex ? TamarindEnums.plainBright : TamarindEnums.dimText
                 font.pixelSize: 15
             }
             MouseArea { anchors.fill: parent; onClicked: page.selected = index }

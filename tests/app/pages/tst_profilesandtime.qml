@@ -169,7 +169,9 @@ Item {
         }
 
         // Each row's name reads on what is under it (contrast 4.5 or more):
-        // the list's black, or the selection bar.
+        // the list's black, or the selection bar. An inactive row is set
+        // apart from the active ones off the bar, dimmed, never in the red
+        // that tells a failure.
         function test_profileRowsRead_data() {
             return [
                 { tag: "active", row: 0, selected: 1 },
@@ -188,6 +190,14 @@ Item {
             verify(ratio >= 4.5, text.color + " on " + fill + ": " + ratio.toFixed(2))
             if (d.row === 2)
                 verify(String(text.text).indexOf("(inactive)") > 0)
+            var c = text.color
+            verify(!(c.r > 0.5 && c.g < 0.5 * c.r && c.b < 0.5 * c.r), "row " + d.row + " in red: " + c)
+            if (d.row === 2 && d.row !== d.selected) {
+                var active = findChild(profilePage, "profileRow0")
+                verify(!Qt.colorEqual(c, active.color), "inactive row drawn as an active one: " + c)
+                verify(TamarindEnums.relativeLuminance(c) < TamarindEnums.relativeLuminance(active.color),
+                       c + " not dimmer than " + active.color)
+            }
             profilePage.selected = 0
         }
 

@@ -256,7 +256,8 @@ Item {
         // Inputs strip's source of a pair whose halves are of two kinds, and
         // the Zones strip's outputs of a pair and of a zone patched to long
         // names. Each reads whole on one line in its cell, or, where it must
-        // be cut, in the tool tip shown while the cell is hovered.
+        // be cut, in the tool tip shown while the cell is hovered; a pair's
+        // two come at one size.
         function test_labelsReadWhole_data() {
             return [
                 { tag: "input pair of two kinds", tab: 0, left: [0, 4], right: [4, 0],
@@ -341,6 +342,9 @@ Item {
             for (var i = 0; i < labels.length; ++i) {
                 var label = labels[i]
                 verify(label.lineCount === 1, label.text + " on " + label.lineCount + " lines")
+                // A pair's labels are drawn alike.
+                compare(label.fontInfo.pixelSize, labels[0].fontInfo.pixelSize,
+                        label.text + " beside " + labels[0].text)
                 var bottom = label.mapToItem(cell, 0, label.height).y
                 verify(bottom <= cell.height, label.text + " ends at " + bottom + " in a " + cell.height + "-px cell")
                 if (!label.truncated)

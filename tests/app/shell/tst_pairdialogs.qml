@@ -68,6 +68,7 @@ Item {
         }
 
         function cleanup() {
+            findChild(findChild(page, "zonesConfig").contentItem, "zoneTabs").currentIndex = 0
             var popups = [findChild(page, "inputStereosPopup"), findChild(page, "zonesConfig")]
             for (var i = 0; i < popups.length; ++i) {
                 if (popups[i].visible) {
@@ -250,6 +251,128 @@ Item {
             compare(at(findChild(popup.contentItem, "wayCombo0")), waysBefore)
             grabAt(1024, 768, "pairDialogs_zoneWaysDropped_1024x768")
             grabAt(900, 750, "pairDialogs_zoneWaysDropped_900x750")
+        }
+
+        // Pair 1/2 of the dialog's kind paired on the unit, and its telling
+        // handled.
+        function unitPairsFirst(zones) {
+            if (zones)
+                verify(shellProbe.peerWriteZonePair(0, true, 1))
+            else
+                verify(shellProbe.peerWriteInputPair(0, true, 1))
+            tryVerify(function() {
+                var pairs = zones ? systemManager.zonesStereoConfig() : systemManager.inputsStereoConfig()
+                return pairs[0] && !systemManager.isBusy && shellProbe.mixerConfigurationTold()
+            }, 60000)
+        }
+        // The legend's swatches as shown, each with its fill, its outline
+        // (none: undefined) and whether it bears the pending dot.
+        function swatchesOf(legend) {
+            var found = []
+            for (var i = 0; i < legend.children.length; ++i) {
+                var c = legend.children[i]
+                if (!c.visible || c.border === undefined || c.width !== 26)
+                    continue
+                found.push({ fill: c.color, outline: c.border.width > 0 ? c.border.color : undefined,
+                             dot: c.children.length > 0 && c.children[0].visible })
+            }
+            return found
+        }
+        // A pair button's look has its swatch in the legend: the same fill,
+        // outlined in the button's frame colour where the button is unlit,
+        // and the dot where the button has its pending mark.
+        function verifyInLegend(legend, button, what) {
+            var lit = button.value
+            var dot = findChild(button, "pendingMark").visible
+            var swatches = swatchesOf(legend)
+            for (var i = 0; i < swatches.length; ++i) {
+                var w = swatches[i]
+                if (Qt.colorEqual(w.fill, button.normalRectColour) && w.dot === dot
+                        && (lit ? w.outline === undefined
+                                : w.outline !== undefined && Qt.colorEqual(w.outline, button.borderRectColour)))
+                    return
+            }
+            fail("no legend entry for " + what + " (" + (lit ? "lit " : "outlined ") + button.normalRectColour + "/"
+                 + button.borderRectColour + (dot ? ", marked" : "") + ") among " + JSON.stringify(swatches))
+        }
+
+        function test_legendTellsEveryLook_data() {
+            return [
+                {tag: "input stereos", zones: false},
+                {tag: "zones configuration", zones: true},
+            ]
+        }
+        // Every look a pair button takes beside the plain one is in the
+        // dialog's legend: paired on the unit, the user's pending pair and
+        // the user's pending unpair.
+        function test_legendTellsEveryLook(data) {
+            unitPairsFirst(data.zones)
+            var popup = data.zones ? openDialog("zonesButton", "zonesConfig")
+                                   : openDialog("inputStereosButton", "inputStereosPopup")
+            var prefix = data.zones ? "zonePair" : "stereoPair"
+            var legend = findChild(popup.contentItem, "pendingLegendText").parent
+            var first = findChild(popup.contentItem, prefix + "0")
+            var second = findChild(popup.contentItem, prefix + "1")
+            tryVerify(function() { return first.value }, 60000)
+            verifyPending(first, false)
+            verifyInLegend(legend, first, "a pair on the unit")
+            mouseClick(first)
+            mouseClick(second)
+            verify(!first.value)
+            verify(second.value)
+            verifyPending(first, true)
+            verifyPending(second, true)
+            verifyInLegend(legend, second, "a pending pair")
+            verifyInLegend(legend, first, "a pending unpair")
+            waitForRendering(popup.contentItem)
+            grabAt(1024, 768, "pairDialogs_legend_" + (data.zones ? "zones" : "inputs") + "_1024x768")
+            grabAt(900, 750, "pairDialogs_legend_" + (data.zones ? "zones" : "inputs") + "_900x750")
+            // Whole inside the dialog at the window's smallest.
+            var r = legend.mapToItem(popup.contentItem, 0, 0, legend.width, legend.height)
+            verify(r.x >= 0 && r.x + r.width <= popup.contentItem.width,
+                   "legend at " + r.x + ".." + (r.x + r.width) + " in " + popup.contentItem.width)
+        }
+
+        function test_zoneWaysMarkPendingPairs_data() {
+            return [
+                {tag: "pair 3/4 made", unitPaired: false, click: 1, cells: [2], hidden: [3]},
+                {tag: "pair 1/2 undone", unitPaired: true, click: 0, cells: [0, 1], hidden: []},
+            ]
+        }
+        // On the ways grid a pair made or undone in the dialog shows as it
+        // will be (one cell for a pair, two for single zones), marked as
+        // the user's change until OK applies it.
+        function test_zoneWaysMarkPendingPairs(data) {
+            if (data.unitPaired)
+                unitPairsFirst(true)
+            var popup = openDialog("zonesButton", "zonesConfig")
+            mouseClick(findChild(popup.contentItem, "zonePair" + data.click))
+            var tabs = findChild(popup.contentItem, "zoneTabs")
+            tabs.currentIndex = 1
+            waitForRendering(popup.contentItem)
+            for (var i = 0; i < data.cells.length; ++i) {
+                var combo = findChild(popup.contentItem, "wayCombo" + data.cells[i])
+                verify(combo.visible, "zone " + (data.cells[i] + 1) + "'s cell")
+                verify(findChild(combo, "pendingMark").visible, "zone " + (data.cells[i] + 1) + "'s cell not pending")
+            }
+            for (i = 0; i < data.hidden.length; ++i)
+                verify(!findChild(popup.contentItem, "wayCombo" + data.hidden[i]).visible)
+            // The zones left alone are not marked.
+            verify(!findChild(findChild(popup.contentItem, "wayCombo4"), "pendingMark").visible)
+            grabAt(1024, 768, "pairDialogs_waysPendingPair_" + data.click + "_1024x768")
+            tabs.currentIndex = 0
+            mouseClick(findChild(findChild(popup.contentItem, "zonesOKCancel"), "okButton"))
+            tryCompare(popup, "visible", false, 60000)
+            tryVerify(function() {
+                return systemManager.zonesStereoConfig()[data.click] === !data.unitPaired && !systemManager.isBusy
+            }, 60000)
+            // Applied, the cells are the unit's, unmarked.
+            popup = openDialog("zonesButton", "zonesConfig")
+            tabs.currentIndex = 1
+            waitForRendering(popup.contentItem)
+            for (i = 0; i < data.cells.length; ++i)
+                verify(!findChild(findChild(popup.contentItem, "wayCombo" + data.cells[i]), "pendingMark").visible)
+            tabs.currentIndex = 0
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import TamarindComponents 1.0
 import "qrc:/"
 
 // The user-profile page on the in-process unit's profiles, logged in as the
@@ -67,7 +68,7 @@ Item {
             var row = findChild(page, "profileRow1")
             var active = page.profiles.get(1).isActive
             compare(row.text, page.profiles.get(1).userName + (active ? "" : " (inactive)"))
-            verify(Qt.colorEqual(row.color, active ? "white" : "red"))
+            verify(Qt.colorEqual(row.color, active ? "white" : TamarindEnums.dimText), row.color)
             mouseClick(row)
             compare(page.selected, 1)
             verify(button("changeUserNameButton").visible)
@@ -159,10 +160,10 @@ Item {
             compare(page.profileIsActive, active)
             compare(row.text, page.profileName + (active ? "" : " (inactive)"))
             // On the selection bar the row is white either way; away from
-            // it an inactive row is red.
+            // it an inactive row is dimmed (red tells a failure).
             verify(Qt.colorEqual(row.color, "white"))
             page.selected = 0
-            verify(Qt.colorEqual(row.color, active ? "white" : "red"))
+            verify(Qt.colorEqual(row.color, active ? "white" : TamarindEnums.dimText), row.color)
             page.selected = 1
             compare(button("activeButton").text, active ? "Deactivate user" : "Activate user")
             tryVerify(function() { return shellProbe.unitProfile(1).active === active }, 60000)
