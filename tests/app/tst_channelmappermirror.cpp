@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
 
 namespace ZRM_TOPIC
@@ -148,6 +149,7 @@ private slots:
     void aTableToldBeforeAWriteNeverComesBack_data();
     void aTableToldBeforeAWriteNeverComesBack();
     void aChangeBeforeTheLinksGoesOnceSynced();
+    void anUnansweredWriteIsGivenUpAtItsBound();
 };
 
 void tst_ChannelMapperMirror::followsTheRoutersTables()
@@ -469,6 +471,38 @@ void tst_ChannelMapperMirror::aChangeBeforeTheLinksGoesOnceSynced()
     // The rest follows the unit's sync.
     QVERIFY(manager->GetSourceForPatch(4, 2) == Source(ZONE_SOURCE, 2));
     QCOMPARE(manager->GetPendingEntries(), 0);
+    manager->UnregisterAndDeleteLater();
+    Settle();
+}
+
+void tst_ChannelMapperMirror::anUnansweredWriteIsGivenUpAtItsBound()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope(true);
+    cPatchHost host;
+    // A unit that tells tables but answers no status request.
+    cProbeObject unit("Channel Mapper", 9);
+    auto* manager = new cChannelMapperManager(host, "Channel Mapper");
+    Settle();
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {}));
+    unit.mReceived.clear();
+    QVERIFY(manager->SetSourceForPatch(4, 0, Source(MIXER_OUTPUT_SOURCE, 1)));
+    Settle();
+    QCOMPARE(int(std::count_if(unit.mReceived.begin(), unit.mReceived.end(),
+                               [](const cTBNetMessage& m) { return m.mMethod == M_ALL_GET_CURRENT_STORE; })),
+             1);
+    // Until the bound the user's entry stands; after it the unit's next
+    // table sets it.
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {{0, Source(ZONE_SOURCE, 5)}}));
+    for (int t = 1; t < cChannelMapperDiscovery::REPLY_BOUND_TICKS; ++t)
+        Tick();
+    QVERIFY(manager->GetSourceForPatch(4, 0) == Source(MIXER_OUTPUT_SOURCE, 1));
+    QVERIFY(!logger.Contains("did not answer"));
+    Tick();
+    QCOMPARE(manager->GetPendingEntries(), 0);
+    QVERIFY(logger.Contains("Channel Mapper did not answer 1 status requests"));
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {{0, Source(ZONE_SOURCE, 5)}}));
+    QVERIFY(manager->GetSourceForPatch(4, 0) == Source(ZONE_SOURCE, 5));
     manager->UnregisterAndDeleteLater();
     Settle();
 }
