@@ -9,9 +9,11 @@
 #include "shell/cSourceLabels.h"
 #include "TestMain.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
 
 namespace ZRM_TOPIC
@@ -56,7 +58,7 @@ QByteArray Table(int entries, std::initializer_list<std::pair<int, sAudioSource>
     return bytes;
 }
 
-void SendTo(cNetObject& from, UWORD handle, UWORD method, const QByteArray& payload)
+cTBNetMessage MessageTo(cNetObject& from, UWORD handle, UWORD method, const QByteArray& payload)
 {
     cTBNetMessage m(UWORD(payload.size()));
     for (int i = 0; i < payload.size(); ++i)
@@ -65,7 +67,12 @@ void SendTo(cNetObject& from, UWORD handle, UWORD method, const QByteArray& payl
     m.mDestination = handle;
     m.mSource = from.GetHandle();
     m.mMethod = method;
-    PostAndPoll(m);
+    return m;
+}
+
+void SendTo(cNetObject& from, UWORD handle, UWORD method, const QByteArray& payload)
+{
+    PostAndPoll(MessageTo(from, handle, method, payload));
     Settle();
 }
 
@@ -139,6 +146,10 @@ private slots:
     void usageTexts();
     void refreshesTheZoneOfAZoneOrWaySource();
     void linksToAMissingEndAreDropped();
+    void aTableToldBeforeAWriteNeverComesBack_data();
+    void aTableToldBeforeAWriteNeverComesBack();
+    void aChangeBeforeTheLinksGoesOnceSynced();
+    void anUnansweredWriteIsGivenUpAtItsBound();
 };
 
 void tst_ChannelMapperMirror::followsTheRoutersTables()
@@ -372,6 +383,128 @@ void tst_ChannelMapperMirror::linksToAMissingEndAreDropped()
     Settle();
     QVERIFY(!gSystemBuilder->IsBusy());
     QCOMPARE(logger.Count("Patch table link"), 18);
+}
+
+// Steps, one a word: "4=2.3" the user patches entry 4 to source type 2,
+// number 3 (delivered at once); "told" the unit tells the table as it
+// stands now, reaching the mirror only after the user's next change (a
+// table another client wrote, forwarded by the router, told before the
+// change's write arrived). Then every entry of the unit's table.
+void tst_ChannelMapperMirror::aTableToldBeforeAWriteNeverComesBack_data()
+{
+    QTest::addColumn<int>("patchType");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected");
+    // A pair's insert return set, then unassigned half by half.
+    QTest::newRow("told before the first change") << 1 << "4=2.2 5=2.3 told 4=1.0 5=1.0" << "4=1.0 5=1.0";
+    QTest::newRow("told between two changes") << 1 << "4=2.2 told 5=2.3 6=2.4" << "4=2.2 5=2.3 6=2.4";
+    QTest::newRow("told twice") << 3 << "4=9.1 told 5=9.2 told 6=9.3 4=1.0" << "4=1.0 5=9.2 6=9.3";
+    QTest::newRow("input channels") << 0 << "7=2.5 told 8=2.6 told 7=2.7" << "7=2.7 8=2.6";
+}
+
+void tst_ChannelMapperMirror::aTableToldBeforeAWriteNeverComesBack()
+{
+    QFETCH(int, patchType);
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    sFixture f;
+    const int entries = cChannelMapperDiscovery::TableSize(patchType);
+    const int table = patchType == 6 ? 7 : patchType == 7 ? 6 : patchType;
+    const auto parse = [](const QString& word, int& index, sAudioSource& source) {
+        const QStringList parts = word.split(QRegularExpression("[=.]"));
+        index = parts.at(0).toInt();
+        source = Source(parts.at(1).toInt(), parts.at(2).toInt());
+    };
+    QMap<int, sAudioSource> chosen;
+    QSignalSpy spy(f.mManager, &cChannelMapperManager::SourceChangedSignal);
+    for (const QString& word : steps.split(' ')) {
+        if (word == "told") {
+            // Posted, not delivered: the router takes it before the write
+            // the next change makes.
+            QByteArray told;
+            for (int i = 0; i < entries; ++i) {
+                UBYTE wire[3];
+                f.Router().GetTableEntry(table, i).ToWire(wire);
+                told.append(reinterpret_cast<const char*>(wire), 3);
+            }
+            gRegistryRouter->PostLocalMessage(MessageTo(f.mOther, f.Router().GetHandle(),
+                                                        cChannelMapperDiscovery::ParameterForPatchType(patchType), told));
+            continue;
+        }
+        int index = 0;
+        sAudioSource source;
+        parse(word, index, source);
+        spy.clear();
+        QVERIFY(f.mManager->SetSourceForPatch(patchType, UWORD(index), source));
+        chosen[index] = source;
+        Settle();
+        // What reached the unit carries every choice made so far, and the
+        // mirror shows them with no step back.
+        for (auto c = chosen.cbegin(); c != chosen.cend(); ++c) {
+            QVERIFY2(f.Router().GetTableEntry(table, c.key()) == c.value(),
+                     qPrintable(QString("entry %1 after %2").arg(c.key()).arg(word)));
+            QVERIFY(f.mManager->GetSourceForPatch(patchType, UWORD(c.key())) == c.value());
+        }
+        QCOMPARE(spy.count(), 1);
+    }
+    QCOMPARE(f.mManager->GetPendingEntries(), 0);
+    for (const QString& word : expected.split(' ')) {
+        int index = 0;
+        sAudioSource source;
+        parse(word, index, source);
+        QVERIFY(f.Router().GetTableEntry(table, index) == source);
+    }
+}
+
+void tst_ChannelMapperMirror::aChangeBeforeTheLinksGoesOnceSynced()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope(true);
+    sUnitObjects unit;
+    cPatchHost host;
+    auto* manager = new cChannelMapperManager(host, "Channel Mapper");
+    // The links are queued, not made: this write reaches nobody.
+    QVERIFY(manager->SetSourceForPatch(4, 3, Source(MIXER_OUTPUT_SOURCE, 9)));
+    Settle();
+    QVERIFY(unit.Router()->GetTableEntry(cChannelMapper::LOCAL_OUTPUTS, 3) == Source(MIXER_OUTPUT_SOURCE, 9));
+    QVERIFY(manager->GetSourceForPatch(4, 3) == Source(MIXER_OUTPUT_SOURCE, 9));
+    // The rest follows the unit's sync.
+    QVERIFY(manager->GetSourceForPatch(4, 2) == Source(ZONE_SOURCE, 2));
+    QCOMPARE(manager->GetPendingEntries(), 0);
+    manager->UnregisterAndDeleteLater();
+    Settle();
+}
+
+void tst_ChannelMapperMirror::anUnansweredWriteIsGivenUpAtItsBound()
+{
+    cRecordingLogger logger;
+    cRegistryScope scope(true);
+    cPatchHost host;
+    // A unit that tells tables but answers no status request.
+    cProbeObject unit("Channel Mapper", 9);
+    auto* manager = new cChannelMapperManager(host, "Channel Mapper");
+    Settle();
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {}));
+    unit.mReceived.clear();
+    QVERIFY(manager->SetSourceForPatch(4, 0, Source(MIXER_OUTPUT_SOURCE, 1)));
+    Settle();
+    QCOMPARE(int(std::count_if(unit.mReceived.begin(), unit.mReceived.end(),
+                               [](const cTBNetMessage& m) { return m.mMethod == M_ALL_GET_CURRENT_STORE; })),
+             1);
+    // Until the bound the user's entry stands; after it the unit's next
+    // table sets it.
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {{0, Source(ZONE_SOURCE, 5)}}));
+    for (int t = 1; t < cChannelMapperDiscovery::REPLY_BOUND_TICKS; ++t)
+        Tick();
+    QVERIFY(manager->GetSourceForPatch(4, 0) == Source(MIXER_OUTPUT_SOURCE, 1));
+    QVERIFY(!logger.Contains("did not answer"));
+    Tick();
+    QCOMPARE(manager->GetPendingEntries(), 0);
+    QVERIFY(logger.Contains("Channel Mapper did not answer 1 status requests"));
+    SendTo(unit, manager->GetHandle(), PARAMETER_BASE + 4, Table(12, {{0, Source(ZONE_SOURCE, 5)}}));
+    QVERIFY(manager->GetSourceForPatch(4, 0) == Source(ZONE_SOURCE, 5));
+    manager->UnregisterAndDeleteLater();
+    Settle();
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_ChannelMapperMirror)

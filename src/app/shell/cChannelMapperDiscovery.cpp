@@ -48,7 +48,7 @@ int cChannelMapperDiscovery::PatchTypeForParameter(UWORD parameter)
 }
 
 cChannelMapperDiscovery::cChannelMapperDiscovery(const char* name, const char* unitPath)
-    : cNetObject(name, NUMBER_OF_PARAMETERS, false, false)
+    : cNetObject(name, NUMBER_OF_PARAMETERS, true, false)
 {
     if (!gSystemBuilder) {
         TRACE_ERR("No system builder to link %s to the channel mapper", name ? name : "");
@@ -81,13 +81,89 @@ cChannelMapperDiscovery::~cChannelMapperDiscovery()
 
 void cChannelMapperDiscovery::EntrypointMessage(cTBNetMessage& message)
 {
+    if ((message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL)
+        && message.mSource == mUnitHandle && message.mConnectionId == mUnitConnection
+        && mRequestsAnswered < mRequestsSent) {
+        StatusAnswered(message);
+        return;
+    }
     const int patchType = PatchTypeForParameter(message.mMethod);
     if (patchType < 0) {
         cNetObject::EntrypointMessage(message);
         return;
     }
+    // Only the router tells this object its tables: the first one (a link's
+    // sync) says where the router is.
+    if (mUnitHandle == INVALID_HANDLE) {
+        mUnitConnection = message.mConnectionId;
+        mUnitHandle = message.mSource;
+    }
     NewPatch(patchType, message);
     InformOtherObjects(message);
+}
+
+void cChannelMapperDiscovery::ActionTick()
+{
+    if (mRequestsAnswered >= mRequestsSent) {
+        IdleUntilTickRequested();
+        return;
+    }
+    if (++mTicksAwaited < REPLY_BOUND_TICKS)
+        return;
+    // The router did not answer: the entries go back to its next table.
+    TRACE_ERR("Channel Mapper did not answer %d status requests: the patch entries changed here follow its next tables",
+              int(mRequestsSent - mRequestsAnswered));
+    mRequestsAnswered = mRequestsSent;
+    mTicksAwaited = 0;
+    for (auto& marks : mPending)
+        for (ULONG& mark : marks)
+            if (mark != AWAITING_SYNC)
+                mark = 0;
+}
+
+void cChannelMapperDiscovery::StatusAnswered(const cTBNetMessage& message)
+{
+    // Answers come in the order asked: this one shows every write marked
+    // up to its number as taken. It is the unit's state after them, later
+    // than every table that came before it, so it sets every entry but
+    // those of the writes made since.
+    const ULONG answered = ++mRequestsAnswered;
+    mTicksAwaited = 0;
+    int length = 1;
+    for (const sPatchTypeInfo& info : PATCH_TYPES)
+        length += info.mEntries * sAudioSource::WIRE_SIZE;
+    const bool readable = message.mMethod == M_REPLY_OK && message.HasBytes(0, length)
+                          && message.GetDataBuffer()[0] == 1;
+    if (!readable)
+        TRACE_ERR("Channel Mapper status answer of %d bytes unread: the patch entries changed here follow its next tables",
+                  int(message.GetLength()));
+    cSyscallPollLocker lock;
+    // The status holds the tables in the order of their parameters.
+    int offset = 1;
+    for (UWORD parameter = PARAMETER_BASE; parameter < PARAMETER_BASE + NUMBER_OF_PARAMETERS; ++parameter) {
+        const int patchType = PatchTypeForParameter(parameter);
+        const int entries = TableSize(patchType);
+        const UBYTE* bytes = readable ? message.GetDataBuffer() + offset : nullptr;
+        for (int i = 0; i < entries; ++i) {
+            ULONG& mark = mPending[std::size_t(patchType)][std::size_t(i)];
+            if (mark > answered)
+                continue;
+            mark = 0;
+            if (bytes)
+                TakeUnitEntry(patchType, i, sAudioSource::FromWire(bytes + i * sAudioSource::WIRE_SIZE));
+        }
+        offset += entries * sAudioSource::WIRE_SIZE;
+    }
+}
+
+void cChannelMapperDiscovery::TakeUnitEntry(int patchType, int index, const sAudioSource& source)
+{
+    sAudioSource& stored = Table(patchType)[index];
+    if (source == stored)
+        return;
+    const sAudioSource previous = stored;
+    stored = source;
+    SourceChanged(patchType, UWORD(index), source, previous);
 }
 
 void cChannelMapperDiscovery::NewPatch(int patchType, const cTBNetMessage& message)
@@ -101,16 +177,56 @@ void cChannelMapperDiscovery::NewPatch(int patchType, const cTBNetMessage& messa
         return;
     }
     cSyscallPollLocker lock;
-    sAudioSource* table = Table(patchType);
+    mSynced[std::size_t(patchType)] = true;
+    // An entry the user changed keeps the user's value: this table may
+    // have been told before the unit took the write.
+    bool unsent = false;
     const UBYTE* bytes = message.GetDataBuffer();
     for (int i = 0; i < entries; ++i) {
-        const sAudioSource source = sAudioSource::FromWire(bytes + i * sAudioSource::WIRE_SIZE);
-        if (source == table[i])
-            continue;
-        const sAudioSource previous = table[i];
-        table[i] = source;
-        SourceChanged(patchType, UWORD(i), source, previous);
+        const ULONG mark = mPending[std::size_t(patchType)][std::size_t(i)];
+        unsent = unsent || mark == AWAITING_SYNC;
+        if (mark == 0)
+            TakeUnitEntry(patchType, i, sAudioSource::FromWire(bytes + i * sAudioSource::WIRE_SIZE));
     }
+    if (unsent)
+        SendMarked(patchType);
+}
+
+void cChannelMapperDiscovery::SendUserChange(int patchType, std::initializer_list<UWORD> changed)
+{
+    const int entries = TableSize(patchType);
+    if (entries == 0)
+        return;
+    cSyscallPollLocker lock;
+    for (UWORD index : changed)
+        if (int(index) < entries)
+            mPending[std::size_t(patchType)][index] = AWAITING_SYNC;
+    SendMarked(patchType);
+}
+
+void cChannelMapperDiscovery::SendMarked(int patchType)
+{
+    SendNewPatch(ParameterForPatchType(patchType), Table(patchType), UWORD(TableSize(patchType)));
+    // Until the table's link has been synced the write reached nobody; it
+    // goes again once the sync has come.
+    if (!mSynced[std::size_t(patchType)] || mUnitHandle == INVALID_HANDLE)
+        return;
+    const ULONG request = ++mRequestsSent;
+    for (ULONG& mark : mPending[std::size_t(patchType)])
+        if (mark == AWAITING_SYNC)
+            mark = request;
+    SendSystemMessage(mUnitConnection, mUnitHandle, M_ALL_GET_CURRENT_STORE);
+    RequestTick();
+}
+
+int cChannelMapperDiscovery::GetPendingEntries() const
+{
+    cSyscallPollLocker lock;
+    int count = 0;
+    for (const auto& marks : mPending)
+        for (ULONG mark : marks)
+            count += mark != 0 ? 1 : 0;
+    return count;
 }
 
 sAudioSource cChannelMapperDiscovery::GetSourceForPatch(int patchType, UWORD index) const

@@ -9,12 +9,30 @@
 // GetSourceForPatch, and the patch manager writes them from the GUI
 // thread, both under the dispatch lock, so no reader meets a table half
 // written. SourceChanged runs on whichever thread changed the table.
+//
+// Entries the user changed here stay the user's until the unit is known to
+// have taken the write: the unit never tells a writer its own write, and a
+// table it told before that write reached it (another client's write, a
+// recall, a pair's fix-up, a link's sync) may still be on its way. So each
+// write made over a link already synced is followed by a status request to
+// the router (answered, in order, with every table as the unit holds them
+// after the write), and until that answer the entries the write changed
+// keep the user's value whatever tables arrive; the next whole-table write
+// is thus built from the user's latest values and the unit's for the rest.
+// The answer, the unit's state after the write, then sets every entry but
+// those of later writes (a change another peer made after the write
+// included). A write made before its table's link was synced went to
+// nobody: the sync is not taken for its entries and the table goes again,
+// now over the link. An answer that does not come within
+// REPLY_BOUND_TICKS gives the entries back to the unit's next table, with
+// a trace.
 
 #include "cNetObject.h"
 #include "sAudioSource.h"
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 class cChannelMapperDiscovery : public cNetObject
 {
@@ -47,7 +65,12 @@ public:
     cChannelMapperDiscovery(const char* name, const char* unitPath);
     ~cChannelMapperDiscovery() override;
 
+    // Action ticks (20 ms each, fewer under load) a status answer is
+    // awaited before the entries it stands for are given up.
+    static constexpr int REPLY_BOUND_TICKS = 1500;
+
     void EntrypointMessage(cTBNetMessage& message) override;
+    void ActionTick() override;
 
     // Unassigned (type 1, number 0), traced, for an index outside the
     // type's table or an unknown type. Any thread; takes the dispatch lock.
@@ -55,6 +78,13 @@ public:
     // Sends the first count entries of table to every subscriber of
     // parameter (the unit's router among them). Takes the dispatch lock.
     void SendNewPatch(UWORD parameter, const sAudioSource* table, UWORD count);
+    // Sends the whole table of a valid patch type after the user set the
+    // entries in changed (already stored in the table), which then keep
+    // the user's value until the unit has taken the write (see above).
+    // Caller holds the dispatch lock.
+    void SendUserChange(int patchType, std::initializer_list<UWORD> changed);
+    // Entries of the user's writes not yet known to be taken by the unit.
+    int GetPendingEntries() const;
 
     // Applies one table message of a patch type: reports each entry that
     // differs through SourceChanged, in index order. A message shorter than
@@ -71,6 +101,28 @@ protected:
     sAudioSource* Table(int patchType) { return mTables[std::size_t(patchType)].data(); }
 
 private:
+    // A pending entry's mark: the number of the status request whose
+    // answer shows the unit took the write, or AWAITING_SYNC for a write
+    // made before its table's link was synced; 0 for an entry the unit's
+    // tables set.
+    static constexpr ULONG AWAITING_SYNC = 0xFFFFFFFF;
+
+    // Sends the table of patchType as it stands; asks a status request for
+    // its marked entries once the table's link is synced. Dispatch lock.
+    void SendMarked(int patchType);
+    // The router's answer to a status request (syscall thread).
+    void StatusAnswered(const cTBNetMessage& message);
+    // Sets one entry as the unit holds it, reporting a change.
+    void TakeUnitEntry(int patchType, int index, const sAudioSource& source);
+
     std::array<std::array<sAudioSource, MAX_TABLE_SIZE>, NUMBER_OF_PATCH_TYPES> mTables;
+    std::array<std::array<ULONG, MAX_TABLE_SIZE>, NUMBER_OF_PATCH_TYPES> mPending{};
+    std::array<bool, NUMBER_OF_PATCH_TYPES> mSynced{};
+    // The router, as its tables arrive here: where status requests go.
+    UWORD mUnitConnection = INVALID_CONNECTION;
+    UWORD mUnitHandle = INVALID_HANDLE;
+    ULONG mRequestsSent = 0;
+    ULONG mRequestsAnswered = 0;
+    int mTicksAwaited = 0;
     cTBNetMessage mSendMessage;
 };

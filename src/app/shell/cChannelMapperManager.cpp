@@ -113,7 +113,10 @@ bool cChannelMapperManager::SetSourceForPatch(int patchType, UWORD index, const 
         rightPrevious = table[index + 1];
         table[index + 1] = right;
     }
-    SendNewPatch(ParameterForPatchType(patchType), table, UWORD(entries));
+    if (pair)
+        SendUserChange(patchType, {index, UWORD(index + 1)});
+    else
+        SendUserChange(patchType, {index});
     SourceChanged(patchType, index, source, previous);
     if (pair)
         SourceChanged(patchType, UWORD(index + 1), right, rightPrevious);
