@@ -210,7 +210,7 @@ int main(int argc, char** argv)
                     return manager->sceneManager() && manager->sceneManager()->sceneHasData(0)
                            && manager->sceneManager()->sceneHasData(1);
                 }, 60000);
-                Settle(2000);
+                Settle(1000);
                 benchmark::RunSpecifiedBenchmarks();
             }
         }
