@@ -67,19 +67,37 @@ void cEventLogView::NotifyLater(bool unit, bool local)
 {
     mUnitChangePending = mUnitChangePending || unit;
     mLocalChangePending = mLocalChangePending || local;
-    if (!mNotifyTimer.isActive())
+    if (!mBatching)
+        NotifyNow();
+    else if (!mNotifyTimer.isActive())
         mNotifyTimer.start();
 }
 
 void cEventLogView::NotifyNow()
 {
-    if (mUnitChangePending)
-        emit eventLogUnitChanged();
-    if (mLocalChangePending)
-        emit eventLogLocalChanged();
-    if (mUnitChangePending || mLocalChangePending)
-        emit eventLogCombinedChanged();
+    mNotifyTimer.stop();
+    const bool unit = mUnitChangePending;
+    const bool local = mLocalChangePending;
     mUnitChangePending = mLocalChangePending = false;
+    if (unit)
+        emit eventLogUnitChanged();
+    if (local)
+        emit eventLogLocalChanged();
+    if (unit || local)
+        emit eventLogCombinedChanged();
+    // After the lists: a page brings its view to the newest entry of the
+    // new list.
+    if (unit)
+        emit unitEventOccurred();
+    if (local)
+        emit localEventOccurred();
+}
+
+void cEventLogView::SetBatching(bool batching)
+{
+    mBatching = batching;
+    if (!batching)
+        NotifyNow();
 }
 
 cEventLogView::~cEventLogView() = default;
@@ -103,7 +121,6 @@ void cEventLogView::EventOccurredLocal(sTraceEvent Event)
             emit errorOccurred(mEventLogCombined.size() - 1, QLatin1String(LOCAL_ERROR_TEXT));
         else if (item->notification())
             emit notificationOccurred();
-        emit localEventOccurred();
     }
     NotifyLater(false, true);
 }
@@ -122,7 +139,6 @@ void cEventLogView::EventOccurredUnit(sTraceEvent Event)
             emit errorOccurred(mEventLogCombined.size() - 1, QLatin1String(UNIT_ERROR_TEXT));
         else if (item->notification())
             emit notificationOccurred();
-        emit unitEventOccurred();
     }
     NotifyLater(true, false);
 }

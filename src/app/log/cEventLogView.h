@@ -34,10 +34,13 @@ class cEventLogView : public QObject
 public:
     static constexpr int MAX_ENTRIES = 3000;
     static constexpr int ENTRIES_DROPPED = 500;
-    // New entries are announced together at most this often: the pages
-    // rebuild their whole list on each change, so a burst of entries (a
-    // failing link retried on every tick) is one change, not one per entry.
-    static constexpr int NOTIFY_INTERVAL_MS = 100;
+    // New entries are announced together at most this often, lists and
+    // unitEventOccurred / localEventOccurred alike: the pages rebuild their
+    // whole list on each change, so a burst of entries (a failing link
+    // retried on every tick, another peer's recalls every few milliseconds)
+    // is a few changes a second, not one per entry. A row is in the lists
+    // at once; the pages show it within this interval.
+    static constexpr int NOTIFY_INTERVAL_MS = 250;
 
     explicit cEventLogView(QObject* parent = nullptr);
     ~cEventLogView() override;
@@ -47,6 +50,8 @@ public:
     QList<QObject*> eventLogCombined() const { return mEventLogCombined; }
     int SuppressedUnitCount() const { return mSuppressedUnitEvents.size(); }
     int SuppressedLocalCount() const { return mSuppressedLocalEvents.size(); }
+    // Off (benchmarks' baseline), every new entry is announced at once.
+    void SetBatching(bool batching);
 
     // The clients whose servers get the markers; the unit client is null
     // while no connection exists. Not owned.
@@ -122,6 +127,7 @@ private:
     QTimer mNotifyTimer;
     bool mUnitChangePending = false;
     bool mLocalChangePending = false;
+    bool mBatching = true;
 
     QList<QObject*> mEventLogUnit;
     QList<QObject*> mEventLogLocal;

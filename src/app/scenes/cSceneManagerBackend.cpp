@@ -278,6 +278,9 @@ cSceneManagerBackend::cSceneManagerBackend(cSystemManager& manager, int answerBo
             &cSceneManagerBackend::PowerUpSceneNumberInternalSlot, Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::LastRecalledSceneNumberInternalSignal, this,
             &cSceneManagerBackend::LastRecalledSceneNumberInternalSlot, Qt::QueuedConnection);
+    mLastRecalledTimer.setSingleShot(true);
+    mLastRecalledTimer.setInterval(LAST_RECALLED_INTERVAL_MS);
+    connect(&mLastRecalledTimer, &QTimer::timeout, this, &cSceneManagerBackend::ShowLastRecalled);
     connect(this, &cSceneManagerBackend::gotRecallFilterSignal, this, &cSceneManagerBackend::gotRecallFilterSlot,
             Qt::QueuedConnection);
     connect(this, &cSceneManagerBackend::customMIDIReceivedSignal, this,
@@ -850,10 +853,29 @@ void cSceneManagerBackend::PowerUpSceneNumberInternalSlot(int SceneNumber)
 
 void cSceneManagerBackend::LastRecalledSceneNumberInternalSlot(int SceneNumber)
 {
-    if (SceneNumber == mLastRecalled.load())
+    mLastRecalledTold = SceneNumber;
+    // While the timer runs, the latest waits for its end.
+    if (!mLastRecalledTimer.isActive())
+        ShowLastRecalled();
+}
+
+void cSceneManagerBackend::ShowLastRecalled()
+{
+    if (mLastRecalledTold == mLastRecalled.load())
         return;
-    mLastRecalled.store(SceneNumber);
+    mLastRecalled.store(mLastRecalledTold);
     emit lastRecalledSceneNumberSignal();
+    if (mBatchLastRecalled)
+        mLastRecalledTimer.start();
+}
+
+void cSceneManagerBackend::SetBatching(bool batching)
+{
+    mBatchLastRecalled = batching;
+    if (!batching && mLastRecalledTimer.isActive()) {
+        mLastRecalledTimer.stop();
+        ShowLastRecalled();
+    }
 }
 
 void cSceneManagerBackend::NameChanged(int scene)

@@ -80,6 +80,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <bitset>
@@ -252,6 +253,13 @@ public:
     cSceneNameBackend* SceneNames() const { return mSceneNames; }
     cEmbeddedRecallFormBackend* embeddedRecallBackend() const { return mEmbeddedRecall; }
     int lastSceneNumberRecalled() const { return mLastRecalled.load(); }
+    // The last preset recalled is shown at once, then at most once per
+    // LAST_RECALLED_INTERVAL_MS with the latest one told meanwhile: another
+    // peer's recalls every few milliseconds (a show sequence) redraw every
+    // label that names it a few times a second, not once per recall. Off
+    // (benchmarks' baseline), every change is shown at once.
+    static constexpr int LAST_RECALLED_INTERVAL_MS = 250;
+    void SetBatching(bool batching);
     QString customMIDIForScene() const { return mCustomMIDI; }
     QString customIPAddressForScene() const { return mCustomIPAddress; }
     QString customIPMessageForScene() const { return mCustomIPMessage; }
@@ -332,6 +340,7 @@ private slots:
                                  bool HasEmbeddedRecall, bool Restore, bool Damaged);
     void PowerUpSceneNumberInternalSlot(int SceneNumber);
     void LastRecalledSceneNumberInternalSlot(int SceneNumber);
+    void ShowLastRecalled();
     void gotRecallFilterSlot();
     void customMIDIReceivedSlot(const sSceneCustomBytes& Bytes);
     void playbackInfoReceivedSlot(int Track, int Mode);
@@ -448,6 +457,10 @@ private:
     int mToldOK = 0;
 
     std::atomic<int> mLastRecalled{NO_SCENE};
+    // GUI thread: the latest told by the unit, shown when the timer ends.
+    int mLastRecalledTold = NO_SCENE;
+    QTimer mLastRecalledTimer;
+    bool mBatchLastRecalled = true;
     QQmlObjectListModel<cSceneBackend>* mSceneBackends = nullptr;
     int mPowerUpScene = -1;
     QPointer<cCombinedSafesFiltersBackend> mCombined;
