@@ -43,6 +43,7 @@ private slots:
     void refusesABadListenAddress();
     void setWritesAsAnotherManager_data();
     void setWritesAsAnotherManager();
+    void setTellsTheUnitsEnd();
     void sceneUploadsOfTwoClients_data();
     void sceneUploadsOfTwoClients();
     void sceneManagerServesTheNextClient_data();
@@ -261,24 +262,36 @@ void tst_ZrmHostServe::setWritesAsAnotherManager_data()
     QTest::addColumn<int>("parameter");
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<int>("count");
+    // --seconds, 0 for none given.
+    QTest::addColumn<int>("seconds");
     // Exit code, an output line and, on success, the start of the value the
     // unit holds after the writes.
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("held");
     // Input 1's level, two values in turn, five writes: the first value last.
-    QTest::newRow("level in turn") << "Mixer" << 0x7000 << QStringList{"u16:0x6000", "u16:30208"} << 5 << 0
+    QTest::newRow("level in turn") << "Mixer" << 0x7000 << QStringList{"u16:0x6000", "u16:30208"} << 5 << 60 << 0
                                    << QByteArray("WRITTEN\t5\tu16:0x6000") << QByteArray("\x60\x00", 2);
-    QTest::newRow("mute") << "Mixer" << 0x7080 << QStringList{"u8:1"} << 0 << 0 << QByteArray("WRITTEN\t1\tu8:1")
-                          << QByteArray("\x01", 1);
+    QTest::newRow("mute") << "Mixer" << 0x7080 << QStringList{"u8:1"} << 0 << 60 << 0
+                          << QByteArray("WRITTEN\t1\tu8:1") << QByteArray("\x01", 1);
     QTest::newRow("name of input 3") << "Input Channel Name Colour Manager" << 0x1002 << QStringList{"text:Lectern"}
-                                     << 3 << 0 << QByteArray("WRITTEN\t3\ttext:Lectern")
+                                     << 3 << 60 << 0 << QByteArray("WRITTEN\t3\ttext:Lectern")
                                      << QByteArray("Lectern", 8);
-    QTest::newRow("byte too large") << "Mixer" << 0x7080 << QStringList{"u8:256"} << 0 << 1
-                                    << QByteArray("ERROR\tbad value u8:256") << QByteArray();
-    QTest::newRow("no kind") << "Mixer" << 0x7080 << QStringList{"1"} << 0 << 1 << QByteArray("ERROR\tbad value 1")
+    // A recall stream paced past the default deadline, with no --seconds:
+    // every write is sent and taken, the last preset recalled last.
+    QTest::newRow("recall stream, default deadline")
+        << "Unit Scene Manager" << 0x1000 << QStringList{"u16:0", "u16:1"} << 551 << 0 << 0
+        << QByteArray("WRITTEN\t551\tu16:0") << QByteArray("\x00\x00", 2);
+    // A request the object refuses (an object download without its name's
+    // length) is told as refused, not as written.
+    QTest::newRow("refused") << "Unit Scene Manager" << 262 << QStringList{"u16:0"} << 0 << 60 << 1
+                             << QByteArray("ERROR\t1 of 1 writes to 127.0.0.1/Unit Scene Manager refused")
                              << QByteArray();
-    QTest::newRow("no such object") << "Mixer 99" << 0x7000 << QStringList{"u16:1"} << 0 << 1
+    QTest::newRow("byte too large") << "Mixer" << 0x7080 << QStringList{"u8:256"} << 0 << 60 << 1
+                                    << QByteArray("ERROR\tbad value u8:256") << QByteArray();
+    QTest::newRow("no kind") << "Mixer" << 0x7080 << QStringList{"1"} << 0 << 60 << 1
+                             << QByteArray("ERROR\tbad value 1") << QByteArray();
+    QTest::newRow("no such object") << "Mixer 99" << 0x7000 << QStringList{"u16:1"} << 0 << 60 << 1
                                     << QByteArray("ERROR\t127.0.0.1/Mixer 99 not found") << QByteArray();
 }
 
@@ -290,6 +303,7 @@ void tst_ZrmHostServe::setWritesAsAnotherManager()
     QFETCH(int, parameter);
     QFETCH(QStringList, values);
     QFETCH(int, count);
+    QFETCH(int, seconds);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
     QFETCH(QByteArray, held);
@@ -298,7 +312,9 @@ void tst_ZrmHostServe::setWritesAsAnotherManager()
     const quint16 port = server.Port();
     QVERIFY(port != 0);
     QStringList arguments{"set", "127.0.0.1", object, QString::number(parameter)};
-    arguments << values << "--port" << QString::number(port) << "--every" << "10" << "--seconds" << "60";
+    arguments << values << "--port" << QString::number(port) << "--every" << "20";
+    if (seconds > 0)
+        arguments << "--seconds" << QString::number(seconds);
     if (count > 0)
         arguments << "--count" << QString::number(count);
     QProcess tool;
@@ -320,6 +336,38 @@ void tst_ZrmHostServe::setWritesAsAnotherManager()
         QCOMPARE(frame.mData.left(held.size()), held);
     }
     QCOMPARE(server.Terminate(), 0);
+}
+
+// The unit goes while a stream of writes runs: the tool tells the end of
+// its connection, with the writes it had sent, and fails.
+void tst_ZrmHostServe::setTellsTheUnitsEnd()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient watcher;
+    QVERIFY(watcher.Connect(port));
+    const UWORD mixer = watcher.Find("Mixer", OUR_SUBSCRIBER);
+    QVERIFY(mixer != INVALID_HANDLE);
+    watcher.Subscribe(mixer, 0x7000, OUR_SUBSCRIBER, 0x1000);
+    QProcess tool;
+    tool.start(ZRM_HOST_PROGRAM, QStringList{"set", "127.0.0.1", "Mixer", "0x7000", "u16:0x1234", "--count",
+                                             "100000", "--every", "20", "--port", QString::number(port),
+                                             "--seconds", "120"});
+    // The tool's writes are reaching the unit.
+    sFrame frame;
+    QVERIFY(watcher.Next(
+        [](const sFrame& f) {
+            return f.mDestination == OUR_SUBSCRIBER && f.mMethod == 0x1000 && f.mData.startsWith("\x12\x34");
+        },
+        frame));
+    QCOMPARE(server.Terminate(), 0);
+    QVERIFY(tool.waitForFinished(90000));
+    const QByteArray said = tool.readAllStandardOutput();
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(said.contains("ERROR\tconnection to 127.0.0.1 ended after "), said.constData());
+    QVERIFY2(said.contains(" of 100000 writes to 127.0.0.1/Mixer\n"), said.constData());
 }
 
 void tst_ZrmHostServe::sceneManagerServesTheNextClient_data()

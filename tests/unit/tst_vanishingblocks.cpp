@@ -4,9 +4,11 @@
 // against absent blocks, then the whole unit through configuration changes
 // that follow each other unsettled, where the links of an intermediate that
 // the next change ended are dropped without a word and leave no link of
-// theirs on its successor.
+// theirs on its successor; and a successor made while the links of the
+// object it replaced were being worked, whose own links reach it.
 
 #include "BuilderIdle.h"
+#include "ProcessingTestSupport.h"
 #include "Syscall.h"
 #include "TBNetTestSupport.h"
 #include "UnitTestSupport.h"
@@ -252,6 +254,8 @@ private slots:
     void quickConfigurationChangesLeaveTheBuilderFree();
     void stereoSwitchesLeaveNoLinksBehind();
     void aPairingIsToldWithItsObjects();
+    void successorLinksReachItsOwnHandle_data();
+    void successorLinksReachItsOwnHandle();
 };
 
 void tst_VanishingBlocks::initTestCase()
@@ -459,6 +463,62 @@ void tst_VanishingBlocks::aPairingIsToldWithItsObjects()
     for (const QString& line : told)
         QVERIFY2(line == "stereo: image made, right gate absent" || line == "mono: image absent, right gate made",
                  qPrintable(told.join('\n')));
+}
+
+void tst_VanishingBlocks::successorLinksReachItsOwnHandle_data()
+{
+    QTest::addColumn<bool>("blockMadeAgain");
+    QTest::newRow("intermediate made again") << false;
+    QTest::newRow("intermediate and its block made again") << true;
+}
+
+// An intermediate's links are made while the burst goes on (a link behind
+// them waits for an end made later); then the intermediate ends, as a pair
+// switch ends it, and one of the same name is made (its block too, in the
+// second row), queueing its links in the same burst. They reach the
+// successor, not the handle of what it replaced: its control works both
+// ways.
+void tst_VanishingBlocks::successorLinksReachItsOwnHandle()
+{
+    QFETCH(bool, blockMadeAgain);
+    const char* const name = "Delay, ZoneChannel 05 - Intermediate";
+    const char* const blockName = "Mix Delay, Zone 05";
+    cRegistryScope scope(true);
+    cProbeObject app("Delay Writer", 2);
+    std::unique_ptr<cProbeObject> block;
+    std::unique_ptr<cDelayIntermediate> intermediate;
+    {
+        cSyscallPollLocker lock;
+        block.reset(new cProbeObject(blockName, 2));
+        intermediate.reset(new cDelayIntermediate(name, blockName, nullptr));
+        QVERIFY(QueueParameterLink("Late Probe", PARAMETER_BASE, app.GetName(), PARAMETER_BASE, false, false, false));
+    }
+    for (int i = 0; i < 100 && !gSystemBuilder->IsWaitingForEnd(); ++i)
+        Poll();
+    QVERIFY(gSystemBuilder->IsWaitingForEnd());
+    QCOMPARE(block->GetNumberOfInformListItems(PARAMETER_BASE), UWORD(1));
+
+    {
+        cSyscallPollLocker lock;
+        intermediate.reset();
+        if (blockMadeAgain) {
+            block.reset();
+            block.reset(new cProbeObject(blockName, 2));
+        }
+        intermediate.reset(new cDelayIntermediate(name, blockName, nullptr));
+    }
+    Poll();
+    QVERIFY(!gSystemBuilder->GetQueuedCommands().empty());
+    cProbeObject late("Late Probe", 2);
+    Settle();
+    QVERIFY(SystemBuilderIdle());
+
+    block->mReceived.clear();
+    SendTo(*intermediate, app, PARAMETER_BASE, Word(96));
+    QCOMPARE(Received(*block, PARAMETER_BASE), QList<QByteArray>{Word(96)});
+    block->Change(0, 192);
+    Poll();
+    QCOMPARE(intermediate->GetDelay(), UWORD(192));
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_VanishingBlocks)

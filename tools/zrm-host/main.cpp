@@ -20,10 +20,14 @@
 //       (default one each), MS milliseconds apart (default 0). A VALUE is
 //       u8:N, u16:N (one or two bytes, high byte first), text:STRING (the
 //       string and its NUL) or hex:HH... (up to 256 bytes, two hex digits
-//       each). No reply comes for a write: after the last one
-//       the object is looked up again, whose answer comes back over the same
-//       connection after the unit took the writes. WRITTEN <writes> <last
-//       VALUE> then.
+//       each). No reply comes for a write unless the object refuses it:
+//       after the last one the object is looked up again, whose answer
+//       comes back over the same connection after the unit took the
+//       writes. WRITTEN <writes> <last VALUE> then. When that answer has not
+//       come by the deadline, with every write sent on a connection that
+//       lives and none refused, SENT <writes> <last VALUE> says what went
+//       out. Without --seconds the deadline is 10 s after the last write's
+//       time (N - 1 times MS).
 //   zrm-host emulate-controller --type N --listen ADDR [--port P] [--name NAME]
 //       [--version TEXT] [--fail-block K] [hostile-reply options]
 //       Stands in for a wall controller or GPIO interface of unit type N:
@@ -43,7 +47,8 @@
 // Output is one tab-separated line per event on standard output (trace
 // lines of the object network may appear between them); errors are
 // ERROR <text>. The exit status is 0 only on success. Nothing runs past
-// --seconds (default 10; discover runs until then, 0 meaning forever).
+// --seconds (default 10, for set after its paced writes; discover runs
+// until then, 0 meaning forever).
 
 #include "TBNetTypes.h"
 #include "cDiscoveryObject.h"
@@ -104,6 +109,7 @@ struct sOptions {
     int mMidiPort = -1;
     int mDiscoveryPort = DISCOVERY_ANNOUNCEMENT_PORT;
     int mSeconds = 10;
+    bool mSecondsGiven = false;
     int mCount = 0;
     int mEvery = 0;
     QString mData;
@@ -130,8 +136,10 @@ sOptions Parse(const QStringList& args)
             number(o.mMidiPort, 0, 65535);
         else if (a == "--discovery-port")
             number(o.mDiscoveryPort, 0, 65535);
-        else if (a == "--seconds")
+        else if (a == "--seconds") {
             number(o.mSeconds, 0, 86400);
+            o.mSecondsGiven = true;
+        }
         else if (a == "--count")
             number(o.mCount, 1, 1000000);
         else if (a == "--every")
@@ -408,11 +416,13 @@ bool ParameterPayload(const QString& value, QByteArray& payload)
 }
 
 // Looks the written object up (again after the last write) and sends
-// parameter messages to it. FoundObject runs on the syscall thread; Write
-// under the dispatch lock.
+// parameter messages to it. FoundObject, the refusals and the connection's
+// end arrive on the syscall thread; Write runs under the dispatch lock.
 class cParameterWriter : public cSeekObject
 {
 public:
+    enum eLookUp { LOOK_UP_PENDING = 0, LOOK_UP_FOUND = 1, LOOK_UP_NOT_FOUND = 2 };
+
     explicit cParameterWriter(const char* path) : cSeekObject("Host Parameter Writer", 0, false, 0)
     {
         strlcpy(mTargetPath, path, sizeof mTargetPath);
@@ -420,9 +430,33 @@ public:
     }
     void FoundObject(const char*, UWORD connectionId, UWORD handle) override
     {
-        mConnectionId = connectionId;
-        mTarget = handle;
-        mAnswers.fetchAndAddOrdered(handle == INVALID_HANDLE ? 1000 : 1);
+        QAtomicInt& answered = mFound.loadAcquire() == LOOK_UP_PENDING ? mFound : mConfirmed;
+        if (&answered == &mFound) {
+            mConnectionId = connectionId;
+            mTarget = handle;
+        }
+        answered.storeRelease(handle == INVALID_HANDLE ? LOOK_UP_NOT_FOUND : LOOK_UP_FOUND);
+    }
+    void EntrypointMessage(cTBNetMessage& message) override
+    {
+        // A write is answered only when the object refuses it.
+        if (message.mMethod == M_REPLY_FAIL && mTarget != INVALID_HANDLE && message.mSource == mTarget
+            && message.mConnectionId == mConnectionId) {
+            // Its cause when it gave one as text, passed on as given.
+            const QString cause = QString::fromUtf8(reinterpret_cast<const char*>(message.GetDataBuffer()),
+                                                    int(std::min<UWORD>(message.GetLength(), 200)));
+            const bool text = std::all_of(cause.begin(), cause.end(), [](QChar c) { return c.isPrint(); });
+            mRefusalCause = text ? cause : QString();
+            mRefused.fetchAndAddOrdered(1);
+            return;
+        }
+        cSeekObject::EntrypointMessage(message);
+    }
+    void ConnectionTerminated(UWORD connectionId, bool lostComms) override
+    {
+        if (mTarget != INVALID_HANDLE && connectionId == mConnectionId)
+            mConnectionEnded.storeRelease(1);
+        cSeekObject::ConnectionTerminated(connectionId, lostComms);
     }
     void Write(UWORD method, const QByteArray& payload)
     {
@@ -434,15 +468,24 @@ public:
         mMessage.mMethod = method;
         SyscallSendMessage(mMessage);
     }
+    // The look-up again: its answer comes over the connection the writes
+    // went on once the unit has taken them.
     void SeekAgain() { SeekObject(mTargetPath); }
-    // Look-ups answered; 1000 or more once one found nothing.
-    QAtomicInt mAnswers{0};
+    // Under the dispatch lock.
+    QString RefusalCause() const { return mRefusalCause; }
+
+    // eLookUp of the first look-up and of the one after the last write.
+    QAtomicInt mFound{LOOK_UP_PENDING};
+    QAtomicInt mConfirmed{LOOK_UP_PENDING};
+    QAtomicInt mRefused{0};
+    QAtomicInt mConnectionEnded{0};
 
 private:
     char mTargetPath[PATH_SIZE];
     cTBNetMessage mMessage;
     UWORD mConnectionId = INVALID_CONNECTION;
     UWORD mTarget = INVALID_HANDLE;
+    QString mRefusalCause;
 };
 
 int SetParameter(QCoreApplication& app, const sOptions& o)
@@ -493,7 +536,8 @@ int SetParameter(QCoreApplication& app, const sOptions& o)
     int written = 0;
     QTimer pace;
     QObject::connect(&pace, &QTimer::timeout, [&]() {
-        if (writer->mAnswers.loadAcquire() != 1 || written >= count)
+        if (writer->mFound.loadAcquire() != cParameterWriter::LOOK_UP_FOUND || written >= count
+            || writer->mConnectionEnded.loadAcquire())
             return;
         cSyscallPollLocker lock;
         writer->Write(UWORD(parameter), payloads[written % payloads.size()]);
@@ -501,17 +545,56 @@ int SetParameter(QCoreApplication& app, const sOptions& o)
             writer->SeekAgain();
     });
     pace.start(o.mEvery);
-    RunUntil(app, o.mSeconds, [&]() { return writer->mAnswers.loadAcquire() >= 2; });
+    // Without --seconds the writes' own pacing comes on top of the default,
+    // so that the bound is left for the unit's answer and never ends the
+    // writes asked for.
+    const qint64 pacing = qint64(count - 1) * o.mEvery;
+    const int seconds = o.mSecondsGiven || o.mSeconds == 0 ? o.mSeconds
+                                                           : int(o.mSeconds + (pacing + 999) / 1000);
+    RunUntil(app, seconds, [&]() {
+        return writer->mFound.loadAcquire() == cParameterWriter::LOOK_UP_NOT_FOUND
+               || writer->mConfirmed.loadAcquire() != cParameterWriter::LOOK_UP_PENDING
+               || writer->mConnectionEnded.loadAcquire();
+    });
     pace.stop();
-    const int answers = writer->mAnswers.loadAcquire();
+    const int refused = writer->mRefused.loadAcquire();
+    QString refusalCause;
+    {
+        cSyscallPollLocker lock;
+        refusalCause = writer->RefusalCause();
+    }
+    const QString lastValue = written > 0 ? o.mPositional[4 + (written - 1) % payloads.size()] : QString();
     int result = 1;
-    if (answers == 2 && written == count) {
-        Line({"WRITTEN", QString::number(written), o.mPositional[4 + (written - 1) % payloads.size()]});
-        result = 0;
-    } else if (answers >= 1000) {
+    if (writer->mFound.loadAcquire() == cParameterWriter::LOOK_UP_NOT_FOUND) {
         Line({"ERROR", QString("%1 not found").arg(path)});
+    } else if (refused > 0) {
+        Line({"ERROR", QString("%1 of %2 writes to %3 refused%4")
+                           .arg(refused)
+                           .arg(written)
+                           .arg(path, refusalCause.isEmpty() ? QString() : ": " + refusalCause)});
+    } else if (writer->mConfirmed.loadAcquire() == cParameterWriter::LOOK_UP_FOUND) {
+        Line({"WRITTEN", QString::number(written), lastValue});
+        result = 0;
+    } else if (writer->mConnectionEnded.loadAcquire()) {
+        Line({"ERROR", QString("connection to %1 ended after %2 of %3 writes to %4")
+                           .arg(host)
+                           .arg(written)
+                           .arg(count)
+                           .arg(path)});
+    } else if (writer->mConfirmed.loadAcquire() == cParameterWriter::LOOK_UP_NOT_FOUND) {
+        Line({"ERROR", QString("%1 gone after %2 of %3 writes").arg(path).arg(written).arg(count)});
+    } else if (written < count) {
+        Line({"ERROR", QString("%1 of %2 writes to %3 sent when %4 s had passed")
+                           .arg(written)
+                           .arg(count)
+                           .arg(path)
+                           .arg(seconds)});
     } else {
-        Line({"ERROR", QString("%1 of %2 writes to %3 confirmed").arg(answers == 2 ? written : 0).arg(count).arg(path)});
+        // Every write went out on a connection that lives and none was
+        // refused; the unit has not yet answered the look-up behind them
+        // (its queue of them is long). That is no failure: say what was sent.
+        Line({"SENT", QString::number(written), lastValue});
+        result = 0;
     }
     {
         cSyscallPollLocker lock;

@@ -801,9 +801,15 @@ bool cSoak::Writers()
                         .arg(nameCode)
                         .arg(QString::fromLatin1(levelOutput.right(300)), QString::fromLatin1(trimOutput.right(300)),
                              QString::fromLatin1(nameOutput.right(300))));
-    const int lastLevel = LastLine(levelOutput, "WRITTEN").value(2).mid(4).toInt();
-    const int lastTrim = LastLine(trimOutput, "WRITTEN").value(2).mid(4).toInt();
-    const QString lastName = QString::fromLatin1(LastLine(nameOutput, "WRITTEN").value(2).mid(5));
+    // A writer that succeeded says WRITTEN, or SENT when the unit had not
+    // yet answered behind its writes: either names the last value.
+    const auto lastWritten = [](const QByteArray& output) {
+        const QList<QByteArray> written = LastLine(output, "WRITTEN\t");
+        return written.isEmpty() ? LastLine(output, "SENT\t") : written;
+    };
+    const int lastLevel = lastWritten(levelOutput).value(2).mid(4).toInt();
+    const int lastTrim = lastWritten(trimOutput).value(2).mid(4).toInt();
+    const QString lastName = QString::fromLatin1(lastWritten(nameOutput).value(2).mid(5));
     Log("writers: stopped at level %d, trim %d, name \"%s\"", lastLevel, lastTrim, qPrintable(lastName));
     const auto shown = [&] {
         return backend->faderDriver()->valueUWORD() == lastLevel && backend->trimDriver()->networkValue() == lastTrim

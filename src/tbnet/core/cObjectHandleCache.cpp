@@ -58,6 +58,13 @@ void cObjectHandleCache::ClearObjectCache(UWORD connectionId)
             mItems[i].mValid = false;
 }
 
+void cObjectHandleCache::ForgetPath(const char* path)
+{
+    for (UWORD i = 0; i < mUsed; ++i)
+        if (mItems[i].mValid && strcmp(mItems[i].mPath, path) == 0)
+            mItems[i].mValid = false;
+}
+
 int cObjectHandleCache::CountItems(const char* path) const
 {
     int count = 0;

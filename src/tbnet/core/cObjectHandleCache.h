@@ -1,8 +1,8 @@
 #pragma once
 // Remembers the latest answers of object look-ups: path to (connection id,
 // handle). A fixed ring of items, the oldest overwritten first; items are
-// forgotten only when cleared (by connection, or all with 0xFFFF). No lock:
-// its seek object's callers hold the dispatch lock.
+// forgotten only when cleared (by connection, or all with 0xFFFF) or by
+// path. No lock: its seek object's callers hold the dispatch lock.
 
 #include "TBNetTypes.h"
 
@@ -27,6 +27,8 @@ public:
     bool TryCacheFind(const char* path, UWORD& connectionId, UWORD& handle);
     // INVALID_CONNECTION forgets every item.
     void ClearObjectCache(UWORD connectionId);
+    // Forgets every item whose path is path.
+    void ForgetPath(const char* path);
 
     UWORD GetSize() const { return mSize; }
     // Valid items whose path is path.

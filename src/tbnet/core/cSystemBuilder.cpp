@@ -589,7 +589,20 @@ bool cSystemBuilder::TryCacheFind(const char* path, UWORD& connectionId, UWORD& 
     if (strchr(path, '/'))
         return mRemoteHandleCache ? mRemoteHandleCache->TryCacheFind(path, connectionId, handle)
                                   : false;
-    return cSeekObject::TryCacheFind(path, connectionId, handle);
+    if (!cSeekObject::TryCacheFind(path, connectionId, handle))
+        return false;
+    // The cache is emptied only when a burst starts, and an object of this
+    // process may end within one, another of its name taking its place (an
+    // intermediate and its blocks rebuilt by a pair switch while the links
+    // of the last were worked). A handle stands only while the object
+    // registered under it still has that name; otherwise the name is looked
+    // up afresh, so no link of the successor goes to the handle of the
+    // object it replaced. Dispatch lock held (as every look-up).
+    const cNetObject* object = gRegistryRouter ? gRegistryRouter->GetObject(handle) : nullptr;
+    if (object && object->GetName() && strcmp(object->GetName(), path) == 0)
+        return true;
+    mCache->ForgetPath(path);
+    return false;
 }
 
 void cSystemBuilder::AddObjectToCache(const char* path, UWORD connectionId, UWORD handle)
