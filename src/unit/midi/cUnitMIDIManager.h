@@ -77,6 +77,7 @@ public:
     bool ProcessProgramChange(UBYTE program) override;
     bool ProcessSysex() override;
     bool MIDIChannelIsValid(UBYTE status) override;
+    void StreamContinued() override { UpdateSettingsFromMIDI(); }
 
     // Reports, from the mixers on the syscall thread.
     void SendInputMute(UBYTE input, bool muted);

@@ -1583,7 +1583,7 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 
 void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept, bool storeUndo)
 {
-    const ULONG order = TakeRecallTicket();
+    const ULONG order = TakeRecallTicket(scene);
     if (mState != STATE_IDLE) {
         if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && !kept) {
             // Full: the newest waiting recall is superseded, as it would be
@@ -1622,12 +1622,51 @@ void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool k
     StartRecall(scene, undo);
 }
 
-ULONG cSceneManager::TakeRecallTicket()
+ULONG cSceneManager::TakeRecallTicket(UWORD scene)
 {
     const ULONG order = ++mRecallOrder;
-    if (gRegistryRouter)
-        gRegistryRouter->HoldPeerMessages(mHandle, order);
+    if (gRegistryRouter) {
+        // Only what the recall can change waits for it: a read or a find of
+        // another object, an upload block, is answered meanwhile.
+        std::vector<UWORD> objects;
+        if (ObjectsARecallSets(scene, objects))
+            gRegistryRouter->HoldPeerMessages(mHandle, order, &objects);
+        else
+            gRegistryRouter->HoldPeerMessages(mHandle, order);
+    }
     return order;
+}
+
+bool cSceneManager::ObjectsARecallSets(UWORD scene, std::vector<UWORD>& handles)
+{
+    if (scene >= NUMBER_OF_USER_SCENES || IsMemoryScene(scene) || PresetWorkPending(scene)
+        || (mUploading && mUploadTarget == scene))
+        return false;
+    const auto add = [&handles](const cSceneData& data) {
+        ULONG position = 0;
+        const char* name;
+        const UBYTE* status;
+        ULONG statusLength, next;
+        // A damaged record ends the walk, as it ends the recall.
+        while (position < data.GetLength() && ReadRecord(data, position, name, status, statusLength, next)) {
+            // The walk skips "host/name" and a name no object may have.
+            if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
+                if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
+                    handles.push_back(object->GetHandle());
+            position = next;
+        }
+    };
+    // The loaded scene may hold edits not yet written.
+    if (scene == mCurrentSceneNumber) {
+        if (mCurrentDamaged)
+            return false;
+        add(mCurrent->mData);
+    } else if (!ReadSceneAside(scene, add)) {
+        return false;
+    }
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+    return true;
 }
 
 void cSceneManager::LetHeldMessagesGo()

@@ -168,6 +168,7 @@
 
 #include <bitset>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -391,6 +392,15 @@ public:
     static bool RemoveRecords(cSceneData& data, const char* name);
 
 protected:
+    // Hands read the data of stored scene, loaded aside (the loaded scene
+    // stays); false, with read not called, when the file is damaged or no
+    // scene can be loaded aside.
+    virtual bool ReadSceneAside(UWORD scene, const std::function<void(const cSceneData&)>& read)
+    {
+        (void)scene;
+        (void)read;
+        return false;
+    }
     // Supplied by the unit object.
     virtual void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) = 0;
     virtual void SetRecallFilters() = 0;
@@ -734,8 +744,15 @@ private:
     // Starts the first waiting recall, its undo store first when it asked
     // for one.
     void StartQueuedRecall();
-    // The next recall number; what peers ask from now on waits for it.
-    ULONG TakeRecallTicket();
+    // The next recall number, for a recall of scene; what peers and
+    // controllers ask from now on of the objects it sets waits for it.
+    ULONG TakeRecallTicket(UWORD scene);
+    // The handles of the objects a recall of scene may set: every object
+    // of this unit its records name now (its recall filters left aside, so
+    // that a filter changed before it runs is covered too). False when that
+    // cannot be known before it runs: not a user scene, its file damaged,
+    // or work waiting or running that writes it.
+    bool ObjectsARecallSets(UWORD scene, std::vector<UWORD>& handles);
     // Lets go what peers asked after the recalls that have set their
     // objects by now: before a store or a recall starts, so that a store
     // captures it and a later recall comes after it.

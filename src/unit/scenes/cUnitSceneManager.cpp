@@ -434,6 +434,15 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
     mModified = false;
 }
 
+bool cUnitSceneManager::ReadSceneAside(UWORD scene, const std::function<void(const cSceneData&)>& read)
+{
+    cUnitScene aside;
+    if (mStorage->LoadScene(scene, aside) == cSceneStorageManagerBase::LOAD_DAMAGED)
+        return false;
+    read(aside.mData);
+    return true;
+}
+
 bool cUnitSceneManager::SavemScene()
 {
     return mStorage->SaveScene(mCurrentSceneNumber, mScene);

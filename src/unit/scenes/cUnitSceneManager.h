@@ -68,6 +68,7 @@ protected:
     void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) override;
     void SetRecallFilters() override;
     void UpdatemScene(UWORD scene) override;
+    bool ReadSceneAside(UWORD scene, const std::function<void(const cSceneData&)>& read) override;
     bool SavemScene() override;
     void ResetmScene() override;
     void CopymSceneToUndoScene() override;
