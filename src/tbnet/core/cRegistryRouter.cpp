@@ -103,6 +103,7 @@ void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name
     mNameMap->Insert(mNameTable[handle], object);
     object->YourHandleIs(handle, mNameTable[handle]);
     mObjectTable[handle] = object;
+    ++mRegistrations;
 }
 
 void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
@@ -129,6 +130,7 @@ void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
         return;
     mNameMap->Remove(mNameTable[handle]);
     mObjectTable[handle] = nullptr;
+    ++mRegistrations;
     {
         std::lock_guard<cSpinLock> buffer(mBufferLock);
         mActsOnOthers[handle] = false;
@@ -576,18 +578,24 @@ bool cRegistryRouter::DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessa
     return true;
 }
 
-void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket, const std::vector<UWORD>* objects)
+void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects)
 {
-    sHoldSet set{ticket, objects == nullptr, {}};
-    if (objects) {
-        set.mObjects = *objects;
-        std::sort(set.mObjects.begin(), set.mObjects.end());
-    }
     std::lock_guard<cSpinLock> guard(mBufferLock);
     mHolding = true;
     mHolder = holder;
     mHoldTicket = std::max(mHoldTicket, ticket);
-    mHoldSets.push_back(std::move(set));
+    if (mHoldSets.size() >= MAX_HOLD_SETS)
+        objects.reset();
+    if (!mHoldSets.empty()) {
+        sHoldSet& last = mHoldSets.back();
+        const bool same = last.mObjects == objects
+            || (last.mObjects && objects && *last.mObjects == *objects);
+        if (same) {
+            last.mTicket = std::max(last.mTicket, ticket);
+            return;
+        }
+    }
+    mHoldSets.push_back({ticket, std::move(objects)});
 }
 
 void cRegistryRouter::MarkActsOnOthers(UWORD handle)
@@ -619,11 +627,12 @@ bool cRegistryRouter::HoldsBack(const sQueuedMessage& q, ULONG& ticket) const
         ticket = mHoldTicket;
         return true;
     }
-    for (const sHoldSet& set : mHoldSets)
-        if (set.mAll || std::binary_search(set.mObjects.begin(), set.mObjects.end(), q.mDestination))
-            ticket = std::max(ticket, set.mTicket);
-    if (ticket != 0)
-        return true;
+    // The latest ticket first: tickets grow towards the back.
+    for (auto set = mHoldSets.rbegin(); set != mHoldSets.rend(); ++set)
+        if (!set->mObjects || std::binary_search(set->mObjects->begin(), set->mObjects->end(), q.mDestination)) {
+            ticket = set->mTicket;
+            return true;
+        }
     // Asked after one of its source's, or after one to its object, that
     // waits: it goes behind it.
     return mHeldFromSource.count(SourceKey(q)) != 0 || mHeldForDestination.count(q.mDestination) != 0;

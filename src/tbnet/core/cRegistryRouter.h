@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -161,8 +162,11 @@ public:
     //   - is a controller's, or is addressed to an object that acts on
     //     others (MarkActsOnOthers): it waits for every ticket taken so far;
     //   - or is addressed to an object that the work of a ticket not yet
-    //     done sets (objects, sorted; null: every object): it waits for the
-    //     latest such ticket;
+    //     done sets (objects, sorted handles, shared with the caller and
+    //     never changed; null: every object): it waits for the latest such
+    //     ticket. Past MAX_HOLD_SETS tickets not yet done (a flood of
+    //     recalls, each replacing the last waiting one), a new ticket's work
+    //     counts as setting every object;
     //   - or comes from a source (a connection, a controller) or goes to
     //     an object that has a request set aside still: it goes behind it.
     // Everything else (a read or find of another object, an upload block,
@@ -175,7 +179,8 @@ public:
     // reader stops at the bound as before) and for its destination (so
     // DeliverLocalRequestNow does not overtake it), and is dropped with its
     // connection's end. Tickets only grow. Under the dispatch lock.
-    void HoldPeerMessages(UWORD holder, ULONG ticket, const std::vector<UWORD>* objects = nullptr);
+    static constexpr size_t MAX_HOLD_SETS = 32;
+    void HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects = {});
     void ReleasePeerMessages(ULONG doneUpTo, bool end);
     // handle's object carries out what it is asked on other objects (a
     // MIDI map, a controller's manager): while any hold lasts, what comes
@@ -186,6 +191,10 @@ public:
     // reads from outside (a MIDI port) stops reading at a bound of its own
     // while they wait, so what it holds here stays bounded. Any thread.
     ULONG GetHeldUserRequests(UWORD source);
+    // Grows with every object registered or unregistered, so that a
+    // caller may keep handles it looked up until it changes. Under the
+    // dispatch lock.
+    ULONG GetRegistrations() const { return mRegistrations; }
 
     void EntrypointMessage(cTBNetMessage& message);
     void FindObject(cTBNetMessage& message);
@@ -317,11 +326,11 @@ private:
     UWORD mHolder = 0;
     ULONG mHoldTicket = 0;
     // The tickets not yet done, in the order taken, each with the objects
-    // its work sets (sorted handles; mAll: every object). Buffer lock.
+    // its work sets (sorted handles; null: every object); neighbours that
+    // set the same objects are one entry, of the later ticket. Buffer lock.
     struct sHoldSet {
         ULONG mTicket;
-        bool mAll;
-        std::vector<UWORD> mObjects;
+        std::shared_ptr<const std::vector<UWORD>> mObjects;
     };
     std::deque<sHoldSet> mHoldSets;
     // Messages set aside per source (SourceKey) and per destination, so
@@ -380,6 +389,7 @@ private:
     std::atomic<bool> mFreedMemoryAsked{false};
     cTBNetMessagePool* mMessagePool;
     bool mPollCanRun = true;
+    ULONG mRegistrations = 0; // dispatch lock
     bool mPoolsFullReported = false;
 
     cRegistryRouter(const cRegistryRouter&) = delete;

@@ -1628,45 +1628,42 @@ ULONG cSceneManager::TakeRecallTicket(UWORD scene)
     if (gRegistryRouter) {
         // Only what the recall can change waits for it: a read or a find of
         // another object, an upload block, is answered meanwhile.
-        std::vector<UWORD> objects;
-        if (ObjectsARecallSets(scene, objects))
-            gRegistryRouter->HoldPeerMessages(mHandle, order, &objects);
-        else
-            gRegistryRouter->HoldPeerMessages(mHandle, order);
+        gRegistryRouter->HoldPeerMessages(mHandle, order, ObjectsARecallSets(scene));
     }
     return order;
 }
 
-bool cSceneManager::ObjectsARecallSets(UWORD scene, std::vector<UWORD>& handles)
+std::shared_ptr<const std::vector<UWORD>> cSceneManager::ObjectsARecallSets(UWORD scene)
 {
     if (scene >= NUMBER_OF_USER_SCENES || IsMemoryScene(scene) || PresetWorkPending(scene)
         || (mUploading && mUploadTarget == scene))
-        return false;
-    const auto add = [&handles](const cSceneData& data) {
-        ULONG position = 0;
-        const char* name;
-        const UBYTE* status;
-        ULONG statusLength, next;
-        // A damaged record ends the walk, as it ends the recall.
-        while (position < data.GetLength() && ReadRecord(data, position, name, status, statusLength, next)) {
-            // The walk skips "host/name" and a name no object may have.
-            if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
-                if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
-                    handles.push_back(object->GetHandle());
-            position = next;
-        }
-    };
-    // The loaded scene may hold edits not yet written.
-    if (scene == mCurrentSceneNumber) {
-        if (mCurrentDamaged)
-            return false;
-        add(mCurrent->mData);
-    } else if (!ReadSceneAside(scene, add)) {
-        return false;
+        return nullptr;
+    if (scene != mCurrentSceneNumber || !mModified)
+        return ObjectsOfStoredScene(scene);
+    // The loaded scene holds edits not yet written.
+    if (mCurrentDamaged)
+        return nullptr;
+    auto handles = std::make_shared<std::vector<UWORD>>();
+    AddObjectsNamed(mCurrent->mData, *handles);
+    return handles;
+}
+
+void cSceneManager::AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles)
+{
+    ULONG position = 0;
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    // A damaged record ends the walk, as it ends the recall.
+    while (position < data.GetLength() && ReadRecord(data, position, name, status, statusLength, next)) {
+        // The walk skips "host/name" and a name no object may have.
+        if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
+            if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
+                handles.push_back(object->GetHandle());
+        position = next;
     }
     std::sort(handles.begin(), handles.end());
     handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
-    return true;
 }
 
 void cSceneManager::LetHeldMessagesGo()

@@ -168,7 +168,7 @@
 
 #include <bitset>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -392,15 +392,16 @@ public:
     static bool RemoveRecords(cSceneData& data, const char* name);
 
 protected:
-    // Hands read the data of stored scene, loaded aside (the loaded scene
-    // stays); false, with read not called, when the file is damaged or no
-    // scene can be loaded aside.
-    virtual bool ReadSceneAside(UWORD scene, const std::function<void(const cSceneData&)>& read)
+    // ObjectsARecallSets for the stored scene (its file as it is now,
+    // loaded aside); null when it is damaged or cannot be read aside.
+    virtual std::shared_ptr<const std::vector<UWORD>> ObjectsOfStoredScene(UWORD scene)
     {
         (void)scene;
-        (void)read;
-        return false;
+        return nullptr;
     }
+    // Adds the handles of the objects of this unit that data's records
+    // name, as a recall walk finds them, sorted and each once.
+    static void AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles);
     // Supplied by the unit object.
     virtual void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) = 0;
     virtual void SetRecallFilters() = 0;
@@ -747,12 +748,12 @@ private:
     // The next recall number, for a recall of scene; what peers and
     // controllers ask from now on of the objects it sets waits for it.
     ULONG TakeRecallTicket(UWORD scene);
-    // The handles of the objects a recall of scene may set: every object
-    // of this unit its records name now (its recall filters left aside, so
-    // that a filter changed before it runs is covered too). False when that
-    // cannot be known before it runs: not a user scene, its file damaged,
-    // or work waiting or running that writes it.
-    bool ObjectsARecallSets(UWORD scene, std::vector<UWORD>& handles);
+    // The handles (sorted) of the objects a recall of scene may set: every
+    // object of this unit its records name now (its recall filters left
+    // aside, so that a filter changed before it runs is covered too). Null
+    // when that cannot be known before it runs: not a user scene, its file
+    // damaged, or work waiting or running that writes it.
+    std::shared_ptr<const std::vector<UWORD>> ObjectsARecallSets(UWORD scene);
     // Lets go what peers asked after the recalls that have set their
     // objects by now: before a store or a recall starts, so that a store
     // captures it and a later recall comes after it.
