@@ -89,14 +89,20 @@
 // its waiting recalls go but its newest, which a user who closed a manager
 // after asking for it expects carried out.
 //
-// What peers ask after a recall is carried out after it: from the moment
-// a recall is taken (at once or to wait) until it has set its objects, the
-// registry sets aside every request that comes on a connection for another
-// object (HoldPeerMessages), and lets each go, ahead of what is queued and
-// in the order it came, once every recall taken before it has set its
-// objects; before a store or the next recall starts, so that the store
-// captures it and the next recall's settings come after it. Requests to
-// this object are not held: it orders stores and recalls itself.
+// What peers and the unit's controllers ask after a recall is carried out
+// after it: from the moment a recall is taken (at once or to wait) until it
+// has set its objects, the registry sets aside a request that comes on a
+// connection for an object the recall's preset names (looked up when the
+// recall is taken; every object when that cannot be known then), what a
+// controller posts for its user (a MIDI map's, a soft control's) and what
+// comes for an object that acts on others, with what the same source or
+// object is asked after such a request (HoldPeerMessages). Reads, finds
+// and requests to other objects are answered meanwhile. Each is let go,
+// ahead of what is queued and in the order it came, once every recall
+// taken before it that it waits for has set its objects; before a store or
+// the next recall starts, so that the store captures it and the next
+// recall's settings come after it. Requests to this object are not held:
+// it orders stores and recalls itself.
 //
 // A store (258) that comes while the machine works waits for the running
 // store, update, recall or object action to end, and for every recall the
