@@ -455,28 +455,37 @@ void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts_data()
     // there, and when the object is not the structure's to make.
     const QString input1 = "Delay, Input Channel 01 - Intermediate";
     const QString input2 = "Delay, Input Channel 02 - Intermediate";
-    QTest::newRow("unchanged pair inform") << false << 0 << input2 << int(QUEUED_WITH_WRITE) << 1 << QString("Input 2 delay");
+    QTest::newRow("unchanged pair inform") << false << 0 << input2 << int(QUEUED_WITH_WRITE) << 1
+        << QString("Input 2 delay");
     QTest::newRow("pair changed") << false << 1 << input2 << int(QUEUED_WITH_WRITE) << 0 << QString("");
-    QTest::newRow("pair changed, its left half") << false << 1 << input1 << int(QUEUED_WITH_WRITE) << 1 << QString("Inputs 1/2 delay");
+    QTest::newRow("pair changed, its left half") << false << 1 << input1 << int(QUEUED_WITH_WRITE) << 1
+        << QString("Inputs 1/2 delay");
     QTest::newRow("pair changed, another pair's intermediate")
-        << false << 1 << "Delay, Input Channel 03 - Intermediate" << int(QUEUED_WITH_WRITE) << 1 << QString("Input 3 delay");
+        << false << 1 << "Delay, Input Channel 03 - Intermediate" << int(QUEUED_WITH_WRITE) << 1
+        << QString("Input 3 delay");
     QTest::newRow("pair changed, an absent expander's object")
-        << false << 1 << "Expander 1 Input 01 Gain" << int(QUEUED_WITH_WRITE) << 1 << QString("\"Expander 1 Input 01 Gain\"");
+        << false << 1 << "Expander 1 Input 01 Gain" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Expander 1 Input 01 Gain\"");
     QTest::newRow("pair changed, an absent option card's object")
-        << false << 1 << "Option Card B Output 01 Level" << int(QUEUED_WITH_WRITE) << 1 << QString("\"Option Card B Output 01 Level\"");
+        << false << 1 << "Option Card B Output 01 Level" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Option Card B Output 01 Level\"");
     // Queued while the telling is under way, for the structure it tells.
-    QTest::newRow("the rebuild's own link") << false << 1 << input1 << int(QUEUED_BY_REBUILD) << 1 << QString("Inputs 1/2 delay");
+    QTest::newRow("the rebuild's own link") << false << 1 << input1 << int(QUEUED_BY_REBUILD) << 1
+        << QString("Inputs 1/2 delay");
     // Queued while the telling is under way, for the half it ended (an
     // owner that rebuilt before the telling reached the right half).
-    QTest::newRow("the rebuild's link to the right half") << false << 1 << input2 << int(QUEUED_BY_REBUILD) << 0 << QString("");
-    QTest::newRow("connecting to a stereo pair") << false << 1 << input1 << int(QUEUED_AT_CONNECT) << 1 << QString("Inputs 1/2 delay");
+    QTest::newRow("the rebuild's link to the right half") << false << 1 << input2 << int(QUEUED_BY_REBUILD) << 0
+        << QString("");
+    QTest::newRow("connecting to a stereo pair") << false << 1 << input1 << int(QUEUED_AT_CONNECT) << 1
+        << QString("Inputs 1/2 delay");
     QTest::newRow("connecting to a stereo pair, its right half")
         << false << 1 << input2 << int(QUEUED_AT_CONNECT) << 0 << QString("");
     // Zone pair 0 of the unit's 52 zones: the left zone's intermediate
     // stays, the right one's goes, and an object whose name merely holds
     // "Zone" is no part of the structure.
     QTest::newRow("zone pair changed, its left zone")
-        << true << 1 << "Parametric EQ, Zone Channel 01 - Intermediate" << int(QUEUED_WITH_WRITE) << 1 << QString("Zones 1/2 PEQ");
+        << true << 1 << "Parametric EQ, Zone Channel 01 - Intermediate" << int(QUEUED_WITH_WRITE) << 1
+        << QString("Zones 1/2 PEQ");
     QTest::newRow("zone pair changed, its right zone")
         << true << 1 << "Parametric EQ, Zone Channel 02 - Intermediate" << int(QUEUED_WITH_WRITE) << 0 << QString("");
     QTest::newRow("zone pair changed, a zone's mix block")
@@ -484,7 +493,8 @@ void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts_data()
     QTest::newRow("zone pair changed, a mix past the zones")
         << true << 1 << "Limiter, Zone 60" << int(QUEUED_WITH_WRITE) << 0 << QString("");
     QTest::newRow("zone pair changed, an object named for zones outside the structure")
-        << true << 1 << "Zone Channel Name Colour Manager" << int(QUEUED_WITH_WRITE) << 1 << QString("\"Zone Channel Name Colour Manager\"");
+        << true << 1 << "Zone Channel Name Colour Manager" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Zone Channel Name Colour Manager\"");
 }
 
 void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts()
@@ -547,7 +557,8 @@ void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts()
     QVERIFY(hub);
     // A failure held while the structure changed is made again once it
     // has been quiet for a few ticks, and judged then.
-    for (int tick = 0; tick < 4 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS && gSystemBuilder->GetNumberOfHeldLinkFailures() > 0;
+    for (int tick = 0;
+         tick < 4 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS && gSystemBuilder->GetNumberOfHeldLinkFailures() > 0;
          ++tick)
         Tick();
     QCOMPARE(gSystemBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
