@@ -190,13 +190,9 @@ void cParamHub::QueueLink(int index, UBYTE remove, bool againAfterEnd)
         // changed under the link), and the links behind it must not wait.
         mLinkCommand.mLinkFailedCallback = [](sParameterLinkingCommand*) {};
     } else if (mDropFailedLinks) {
-        // Told on the syscall thread inside the builder, or later from the
-        // telling of the structure run it waited for: it captures nothing.
-        mLinkCommand.mLinkFailedCallback = StructureAwareLinkFailed([](sParameterLinkingCommand* command) {
-            TRACE_ERR("Link of %s parameter %d to %s parameter %d failed, dropped", command->mSourcePath,
-                      int(command->mSourceParameter), command->mDestinationPath,
-                      int(command->mDestinationParameter));
-        });
+        // Judged on the syscall thread inside the builder, and told only if
+        // it lasts: it captures nothing.
+        mLinkCommand.mLinkFailedCallback = LinkFailedOption(true);
     } else {
         mLinkCommand.mLinkFailedCallback = nullptr;
     }

@@ -112,14 +112,15 @@ public:
     void ClearParam(UWORD param);
     void SetSyncForParam(UWORD param, bool sync);
     // Off by default: a link end that cannot be found is sought again until
-    // it exists. On: the link is traced and dropped instead, so that links
-    // queued behind it (to objects a configuration change removed, say) are
-    // still made. Applies to links queued from now on.
+    // it exists. On: the link is dropped instead, and told only if it
+    // lasts (LinkFailedOption), so that links queued behind it (to objects
+    // a configuration change removed, say) are still made. Applies to
+    // links queued from now on.
     void SetDropFailedLinks(bool drop);
     // Whether the informs this hub takes tell the unit's structure: each one
     // it hands on is counted (NoteStructureInform) and followed by
     // structureInformSignal, so that its mirror can tell the run it belongs
-    // to (NoteStructureReplaced, NoteStructureTold). Set before the hub's links are made.
+    // to (NoteStructureTold). Set before the hub's links are made.
     void SetStructureHub(bool structure) { mStructureHub.store(structure, std::memory_order_relaxed); }
     // Structure informs this hub has counted so far (any thread).
     ULONG StructureInformsCounted() const { return mStructureInformsCounted.load(std::memory_order_acquire); }

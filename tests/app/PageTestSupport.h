@@ -72,6 +72,11 @@ public:
 
     Q_INVOKABLE int qmlWarnings() const { return QmlWarningCount(); }
     Q_INVOKABLE bool builderIdle() const { return SystemBuilderIdle(); }
+    // Informs of the unit's structure that the manager's mirror has
+    // counted so far, on the thread that delivers them: a test that waits
+    // for a number without running the event loop knows the mirror will
+    // take them together.
+    Q_INVOKABLE int structureInforms() const { return int(StructureInformsArrived()); }
     Q_INVOKABLE void markSettingsCarry();
     Q_INVOKABLE bool settingsCarried() const;
     // Saves what item shows, as the renderer draws it, as <name>.png in the

@@ -105,8 +105,8 @@ private slots:
     void mixerCfgNotWrittenOnAFullDisk();
     void aRunOfInformsIsToldOnceWithItsLastValue_data();
     void aRunOfInformsIsToldOnceWithItsLastValue();
-    void aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged_data();
-    void aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged();
+    void aLinkFailureIsToldOnlyWhenItLasts_data();
+    void aLinkFailureIsToldOnlyWhenItLasts();
 };
 
 void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
@@ -437,37 +437,74 @@ void tst_MixerConfigurationMirror::aRunOfInformsIsToldOnceWithItsLastValue()
     QVERIFY(!f.mMirror->IsTellPending());
 }
 
-void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged_data()
+void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts_data()
 {
+    QTest::addColumn<bool>("zonePair");
     QTest::addColumn<int>("pairFlag");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("queued");
     QTest::addColumn<int>("told");
-    // Input pair 0 (inputs 1 and 2) is mono: another peer writes it as it
-    // is, or pairs it, while a link to an object the unit lacks is queued
-    // (the link's look-up goes behind the write), or the owner's rebuild
-    // for the new pair queues it, or the manager connects to a unit whose
-    // pair 0 is stereo as it queues it. Only a link whose own end the
-    // change replaced fails untold.
+    QTest::addColumn<QString>("words");
+    // Input pair 0 (inputs 1 and 2), or zone pair 0 (zones 1 and 2), is
+    // mono: another peer writes it as it is, or pairs it, while a link to
+    // an object the unit lacks is queued (the link's look-up goes behind
+    // the write), or the owner's rebuild for the new pair queues it, or
+    // the manager connects to a unit whose pair 0 is stereo as it queues
+    // it. The fixture's unit has no intermediate nor block at all: the
+    // failure is told, once, when the structure says the object should be
+    // there, and when the object is not the structure's to make.
+    const QString input1 = "Delay, Input Channel 01 - Intermediate";
     const QString input2 = "Delay, Input Channel 02 - Intermediate";
-    QTest::newRow("unchanged pair inform") << 0 << input2 << int(QUEUED_WITH_WRITE) << 1;
-    QTest::newRow("pair changed") << 1 << input2 << int(QUEUED_WITH_WRITE) << 0;
+    QTest::newRow("unchanged pair inform") << false << 0 << input2 << int(QUEUED_WITH_WRITE) << 1
+        << QString("Input 2 delay");
+    QTest::newRow("pair changed") << false << 1 << input2 << int(QUEUED_WITH_WRITE) << 0 << QString("");
+    QTest::newRow("pair changed, its left half") << false << 1 << input1 << int(QUEUED_WITH_WRITE) << 1
+        << QString("Inputs 1/2 delay");
     QTest::newRow("pair changed, another pair's intermediate")
-        << 1 << "Delay, Input Channel 03 - Intermediate" << int(QUEUED_WITH_WRITE) << 1;
+        << false << 1 << "Delay, Input Channel 03 - Intermediate" << int(QUEUED_WITH_WRITE) << 1
+        << QString("Input 3 delay");
     QTest::newRow("pair changed, an absent expander's object")
-        << 1 << "Expander 1 Input 01 Gain" << int(QUEUED_WITH_WRITE) << 1;
+        << false << 1 << "Expander 1 Input 01 Gain" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Expander 1 Input 01 Gain\"");
     QTest::newRow("pair changed, an absent option card's object")
-        << 1 << "Option Card B Output 01 Level" << int(QUEUED_WITH_WRITE) << 1;
-    QTest::newRow("the rebuild's own link") << 1 << input2 << int(QUEUED_BY_REBUILD) << 1;
-    QTest::newRow("connecting to a stereo pair") << 1 << input2 << int(QUEUED_AT_CONNECT) << 1;
+        << false << 1 << "Option Card B Output 01 Level" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Option Card B Output 01 Level\"");
+    // Queued while the telling is under way, for the structure it tells.
+    QTest::newRow("the rebuild's own link") << false << 1 << input1 << int(QUEUED_BY_REBUILD) << 1
+        << QString("Inputs 1/2 delay");
+    // Queued while the telling is under way, for the half it ended (an
+    // owner that rebuilt before the telling reached the right half).
+    QTest::newRow("the rebuild's link to the right half") << false << 1 << input2 << int(QUEUED_BY_REBUILD) << 0
+        << QString("");
+    QTest::newRow("connecting to a stereo pair") << false << 1 << input1 << int(QUEUED_AT_CONNECT) << 1
+        << QString("Inputs 1/2 delay");
+    QTest::newRow("connecting to a stereo pair, its right half")
+        << false << 1 << input2 << int(QUEUED_AT_CONNECT) << 0 << QString("");
+    // Zone pair 0 of the unit's 52 zones: the left zone's intermediate
+    // stays, the right one's goes, and an object whose name merely holds
+    // "Zone" is no part of the structure.
+    QTest::newRow("zone pair changed, its left zone")
+        << true << 1 << "Parametric EQ, Zone Channel 01 - Intermediate" << int(QUEUED_WITH_WRITE) << 1
+        << QString("Zones 1/2 PEQ");
+    QTest::newRow("zone pair changed, its right zone")
+        << true << 1 << "Parametric EQ, Zone Channel 02 - Intermediate" << int(QUEUED_WITH_WRITE) << 0 << QString("");
+    QTest::newRow("zone pair changed, a zone's mix block")
+        << true << 1 << "Limiter, Zone 05" << int(QUEUED_WITH_WRITE) << 1 << QString("Zone 5 limiter");
+    QTest::newRow("zone pair changed, a mix past the zones")
+        << true << 1 << "Limiter, Zone 60" << int(QUEUED_WITH_WRITE) << 0 << QString("");
+    QTest::newRow("zone pair changed, an object named for zones outside the structure")
+        << true << 1 << "Zone Channel Name Colour Manager" << int(QUEUED_WITH_WRITE) << 1
+        << QString("\"Zone Channel Name Colour Manager\"");
 }
 
-void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructureChanged()
+void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts()
 {
+    QFETCH(bool, zonePair);
     QFETCH(int, pairFlag);
     QFETCH(QString, path);
     QFETCH(int, queued);
     QFETCH(int, told);
+    QFETCH(QString, words);
     sFixture f(queued != QUEUED_AT_CONNECT);
     cProbeObject writer("Pair Writer");
     Settle();
@@ -477,17 +514,25 @@ void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructu
         hub->SetDropFailedLinks(true);
         QVERIFY(hub->BoolDriverForParam(PARAMETER_BASE, false));
     };
-    const int before = f.mLogger.Count("failed, dropped");
+    const char* const TOLD = "is not connected to the unit";
+    const int before = f.mLogger.Count(TOLD);
 
-    cTBNetMessage write(1);
-    write.SetDataBufferUBYTE(UBYTE(pairFlag), 0);
+    cTBNetMessage write(zonePair ? 98 : 1);
+    if (zonePair) {
+        for (int b = 0; b < 98; ++b)
+            write.SetDataBufferUBYTE(0, b);
+        write.SetDataBufferUBYTE(52, 0);
+        write.SetDataBufferUBYTE(UBYTE(pairFlag), 65);
+    } else {
+        write.SetDataBufferUBYTE(UBYTE(pairFlag), 0);
+    }
     write.mConnectionId = LOCAL_CONNECTION;
     write.mDestination = f.Unit().GetHandle();
     write.mSource = writer.GetHandle();
-    write.mMethod = PARAMETER_BASE + 1;
+    write.mMethod = zonePair ? PARAMETER_BASE : PARAMETER_BASE + 1;
     gRegistryRouter->PostLocalMessage(write);
     if (queued == QUEUED_WITH_WRITE) {
-        QVERIFY(!f.mMirror->IsInputStereoPair(0));
+        QVERIFY(!f.mMirror->IsInputStereoPair(0) && !f.mMirror->IsZoneStereoPair(0));
         // The write goes ahead of the link's look-up: the unit's inform
         // reaches the receive hub before the look-up's answer, and the
         // failure comes while the GUI has not told that inform yet.
@@ -508,9 +553,20 @@ void tst_MixerConfigurationMirror::aLinkFailureIsDroppedUntoldOnlyWhenTheStructu
     Tick();
     QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
     Settle();
-    QCOMPARE(f.mMirror->IsInputStereoPair(0), pairFlag != 0);
+    QCOMPARE(zonePair ? f.mMirror->IsZoneStereoPair(0) : f.mMirror->IsInputStereoPair(0), pairFlag != 0);
     QVERIFY(hub);
-    QCOMPARE(f.mLogger.Count("failed, dropped") - before, told);
+    // A failure held while the structure changed is made again once it
+    // has been quiet for a few ticks, and judged then.
+    for (int tick = 0;
+         tick < 4 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS && gSystemBuilder->GetNumberOfHeldLinkFailures() > 0;
+         ++tick)
+        Tick();
+    QCOMPARE(gSystemBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
+    QCOMPARE(gSystemBuilder->GetNumberOfQueuedCommands(), ULONG(0));
+    QCOMPARE(f.mLogger.Count(TOLD) - before, told);
+    // In the user's words: what is not connected.
+    if (told)
+        QCOMPARE(f.mLogger.Count(QString("%1 %2").arg(words, TOLD).toLatin1().constData()), told);
     hub->UnregisterAndDeleteLater();
     Settle();
 }

@@ -4,6 +4,7 @@
 // the recent units, the disconnection and the loss of the unit; and an
 // address that does not answer.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
 #include "PEQTestSupport.h"
 #include "TBNetTestSupport.h"
 #include "Syscall.h"
@@ -396,8 +397,7 @@ private slots:
             if (mManager->connectedToUnit())
                 show();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), 60000);
         TRACE_NOTIF("connection end follows");
         const int attemptsBefore = mNetwork->Network()->GetOutgoingAttempts();
         QSignalSpy released(mManager.get(), &cSystemManager::connectionObjectsReleased);
@@ -447,7 +447,7 @@ private slots:
                                              [](const QPointer<cInputChannelBackend>& input) {
                                                  return input && input->IsInitialLinkingComplete();
                                              })
-                                     && !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                     && SystemBuilderIdle(),
                                  60000);
 
         // Input 10, set by another manager (the names manager holds one
@@ -502,10 +502,9 @@ private slots:
         QVERIFY(!right->IsStereoRHS());
         left->becameVisible(false);
         right->becameVisible(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), 60000);
         const auto linkFailures = [this] {
-            return mLogger->Count("failed, dropped") + mLogger->Count("not made: an end is absent");
+            return mLogger->Count("is not connected to the unit");
         };
         const int failures = linkFailures();
         QSignalSpy told(mManager.get(), &cSystemManager::inputStereosChanged);
@@ -521,7 +520,7 @@ private slots:
             QByteArray("WRITTEN\t") + QByteArray::number(count) + (stereo ? "\tu8:1" : "\tu8:0")));
 
         QTRY_VERIFY_WITH_TIMEOUT(right->IsStereoRHS() == stereo && !mManager->MixerConfiguration()->IsTellPending()
-                                     && !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
+                                     && SystemBuilderIdle(),
                                  60000);
         QCOMPARE(left->IsStereoLHS(), stereo);
         QVERIFY2(told.count() <= rebuilds, qPrintable(QString("%1 rebuilds").arg(told.count())));
@@ -554,8 +553,7 @@ private slots:
             const QList<int> values = reader->received(cPEQBandDrivers::GAIN_PARAM);
             return values.isEmpty() ? -1 : values.last();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), 60000);
         QVERIFY(QueueParameterLink(mManager->ConnectedUnitPath(intermediate.toLatin1().constData()),
                                    cPEQBandDrivers::GAIN_PARAM, "Unit PEQ Reader", cPEQBandDrivers::GAIN_PARAM, true,
                                    false, false));
@@ -588,10 +586,10 @@ private slots:
         input->becameVisible(false);
         zone->becameVisible(false);
         const auto settled = [] {
-            return !gSystemBuilder->IsBusy() && gSystemBuilder->GetNumberOfQueuedCommands() == 0;
+            return SystemBuilderIdle();
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
-        const int failures = mLogger->Count("failed, dropped");
+        const int failures = mLogger->Count("is not connected to the unit");
 
         // An odd number of writes each, so that both pairs end stereo (the
         // stereo image exists only for a stereo input pair). whileRunning
@@ -643,7 +641,7 @@ private slots:
                                      && !mManager->MixerConfiguration()->IsTellPending() && settled(),
                                  60000);
         QCOMPARE(mLogger->Count(absent), 1);
-        QCOMPARE(mLogger->Count("failed, dropped"), failures + 1);
+        QCOMPARE(mLogger->Count("is not connected to the unit"), failures + 1);
 
         struct sRow {
             const char* mName;
@@ -722,7 +720,7 @@ private slots:
                                                      .arg(row.mName).arg(held()).arg(fromManager)),
                                       60000);
         }
-        QCOMPARE(mLogger->Count("failed, dropped"), failures + 1);
+        QCOMPARE(mLogger->Count("is not connected to the unit"), failures + 1);
         input->becameHidden();
         zone->becameHidden();
     }

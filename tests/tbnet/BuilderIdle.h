@@ -8,12 +8,13 @@
 #include <QtTest>
 
 // The system builder has no link left to make: links queued before, a
-// test observer's subscriptions among them, are in place. Takes the
-// dispatch lock for the look.
+// test observer's subscriptions among them, are in place, and no failed
+// link waits to be made again. Takes the dispatch lock for the look.
 inline bool SystemBuilderIdle()
 {
     cSyscallPollLocker lock;
-    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy();
+    return gSystemBuilder && gSystemBuilder->GetNumberOfQueuedCommands() == 0 && !gSystemBuilder->IsBusy()
+           && gSystemBuilder->GetNumberOfHeldLinkFailures() == 0;
 }
 
 // Runs the event loop until the system builder is idle or timeoutMs have

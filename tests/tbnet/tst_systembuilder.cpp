@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -149,16 +150,44 @@ qint64 ThisThreadCPUTime()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Posts one tick by hand and waits until everything it set off is done.
-void TickAndDrain()
+// The registry's tick, as the tick thread posts it.
+cTBNetMessage RegistryTick()
 {
     cTBNetMessage tick;
     tick.mConnectionId = LOCAL_CONNECTION;
     tick.mDestination = REGISTRY_HANDLE;
     tick.mMethod = M_REG_TICK;
+    return tick;
+}
+
+// Posts one tick by hand and waits until everything it set off is done.
+void TickAndDrain()
+{
+    cTBNetMessage tick = RegistryTick();
     SyscallSendMessage(tick);
     QTRY_COMPARE_WITH_TIMEOUT(SyscallGetNumberOfMessagesInBuffer(), ULONG(0), 60000);
     cSyscallPollLocker wait; // the delivery in hand ends first
+}
+
+// "Unit Object" is the structure's to make, and the structure as told has
+// it while gUnitObjectExpected holds.
+bool gUnitObjectExpected = true;
+sStructureObject TestStructureObject(const char* path)
+{
+    sStructureObject object;
+    if (std::strcmp(path, "Unit Object") == 0) {
+        object.mStructural = true;
+        object.mExpected = gUnitObjectExpected;
+        object.mWords = "Channel 1 test block";
+    }
+    return object;
+}
+
+// One tick, worked at once (no runtime).
+void PostTick()
+{
+    cTBNetMessage tick = RegistryTick();
+    PostAndPoll(tick);
 }
 
 cTBNetMessage RemoteFound(UWORD handle, UWORD connectionId, UWORD found)
@@ -198,6 +227,8 @@ private slots:
     void linksFromAnotherThreadAreMadeInQueueOrder();
     void absentEndIsSoughtOnTicksWithTheThreadIdle();
     void burstWorkedOffGivesItsMemoryBack();
+    void linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted_data();
+    void linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted();
 };
 
 void tst_SystemBuilder::builderIsHandleOne()
@@ -478,13 +509,13 @@ void tst_SystemBuilder::driverLinkToAnAbsentEndDropsOnlyWhenAsked()
     scope.mBuilder->AddLinkCommandToList(Command("Source", 0x1000, "Destination", 0x1001), false);
     Poll();
     if (drop) {
-        // Traced, dropped, and the link behind it made.
-        QVERIFY(logger.Contains("not made: an end is absent"));
+        // Told, dropped, and the link behind it made.
+        QVERIFY(logger.Contains("\"Nobody\" is not connected to the unit"));
         QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
         QCOMPARE(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size(), size_t(1));
     } else {
         // Sought again until it exists, holding up the rest.
-        QVERIFY(!logger.Contains("not made: an end is absent"));
+        QVERIFY(!logger.Contains("is not connected to the unit"));
         QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(2));
         QVERIFY(WithMethod(source.mReceived, M_OBJECT_ADD_TO_INFORM_LIST).empty());
         scope.mBuilder->AbortAllLinksAndExitbusy();
@@ -712,11 +743,7 @@ void tst_SystemBuilder::burstWorkedOffGivesItsMemoryBack()
         Poll();
     QVERIFY(!scope.mBuilder->IsBusy());
     QCOMPARE(scope.mBuilder->GetNumberOfMadeLinks(), COMMANDS);
-    cTBNetMessage tick;
-    tick.mConnectionId = LOCAL_CONNECTION;
-    tick.mDestination = REGISTRY_HANDLE;
-    tick.mMethod = M_REG_TICK;
-    PostAndPoll(tick);
+    PostTick();
     const qint64 after = ResidentBytes();
     qInfo("resident: %lld MB before, %lld MB with the burst queued, %lld MB after", before / MB, held / MB, after / MB);
     // A sanitizer's allocator keeps what is freed in quarantine.
@@ -724,6 +751,74 @@ void tst_SystemBuilder::burstWorkedOffGivesItsMemoryBack()
         QVERIFY2(held - before > 20 * MB, qPrintable(QString::number(held - before)));
         QVERIFY2(after - before < 5 * MB, qPrintable(QString::number(after - before)));
     }
+}
+
+// A driver's link to an object of the unit's structure fails while an
+// inform of the structure waits to be told: it is held, and made again
+// once the structure has been quiet for a few ticks, unless it is no
+// longer wanted by then; told (once, in words) only when it fails again.
+void tst_SystemBuilder::linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("made");
+    QTest::addColumn<int>("told");
+    QTest::newRow("the object is made") << "made" << 1 << 0;
+    QTest::newRow("the object stays absent") << "nothing" << 0 << 1;
+    QTest::newRow("the structure says it has no such object") << "not expected" << 0 << 0;
+    // The object is made too: what the owner asked since counts, not the
+    // failure.
+    QTest::newRow("the owner unlinks it") << "unlinked" << 0 << 0;
+    QTest::newRow("the owner links it again") << "linked again" << 1 << 0;
+    QTest::newRow("the owner ends") << "owner ends" << 0 << 0;
+}
+
+void tst_SystemBuilder::linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, made);
+    QFETCH(int, told);
+    sBuilderScope scope;
+    cRecordingLogger logger;
+    gUnitObjectExpected = true;
+    SetStructureObjectOfPath(&TestStructureObject);
+    auto* driver = new cTestSwitchDriver("Test Driver");
+    std::unique_ptr<cAudioDriver> owner(driver);
+    driver->SetDropFailedLinks(true);
+    NoteStructureInform();
+    QVERIFY(StructureRunPending());
+    driver->Link("Unit Object", 0x1000, 0, false, false);
+    Poll();
+    QCOMPARE(scope.mBuilder->GetNumberOfHeldLinkFailures(), ULONG(1));
+    QCOMPARE(scope.mBuilder->GetNumberOfQueuedCommands(), ULONG(0));
+
+    std::unique_ptr<cProbeObject> object;
+    if (meanwhile != "nothing" && meanwhile != "not expected")
+        object.reset(new cProbeObject("Unit Object"));
+    if (meanwhile == "not expected")
+        gUnitObjectExpected = false;
+    if (meanwhile == "unlinked")
+        driver->Link("Unit Object", 0x1000, 1, false, false);
+    if (meanwhile == "linked again")
+        driver->Link("Unit Object", 0x1000, 0, false, false);
+    if (meanwhile == "owner ends")
+        owner.reset();
+    Poll();
+    // The telling, then quiet ticks: one short of the bound changes
+    // nothing yet.
+    NoteStructureTold(1);
+    for (int tick = 0; tick < cSystemBuilder::RETRY_AFTER_QUIET_TICKS; ++tick)
+        PostTick();
+    for (int tick = 0; tick < 2 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS
+                       && (scope.mBuilder->GetNumberOfHeldLinkFailures() > 0 || scope.mBuilder->IsBusy());
+         ++tick)
+        PostTick();
+    QCOMPARE(scope.mBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
+    QVERIFY(!scope.mBuilder->IsBusy());
+    QCOMPARE(int(object ? WithMethod(object->mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size() : 0), made);
+    QCOMPARE(logger.Count("is not connected to the unit"), told);
+    QCOMPARE(logger.Count("Channel 1 test block is not connected to the unit"), told);
+    SetStructureObjectOfPath(nullptr);
+    gUnitObjectExpected = true;
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SystemBuilder)

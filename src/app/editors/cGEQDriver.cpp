@@ -69,11 +69,7 @@ void cGEQNetObject::Link(const char* targetPath, UWORD p0, UWORD p1, UWORD p2, U
         // all bands, and a redraw.
         command.mSync = true;
         command.mRemove = remove != 0;
-        if (dropFailedLinks)
-            command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
-                TRACE_ERR("Link of %s parameter %d to %s failed, dropped", failed->mSourcePath,
-                          int(failed->mSourceParameter), failed->mDestinationPath);
-            };
+        command.mLinkFailedCallback = LinkFailedOption(dropFailedLinks);
         gSystemBuilder->AddLinkCommandToList(command, false);
     }
 }

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 constexpr UWORD CONFIGURATION_PARAM = PARAMETER_BASE;
@@ -19,41 +22,218 @@ constexpr int ZONE_PAIRS_OFFSET = 65;
 constexpr int APPLY_FLAG_OFFSET = 97;
 constexpr const char* FIRST_LINE = "MixerConfigV1";
 
-// The parts of the unit's structure a telling replaces: input pair k's
-// intermediates are part k; the zone structure (the zones' mix channels,
-// their blocks and intermediates, the crossover ways' and the spare mixes)
-// is one part, as a folded run may have changed any zone.
-constexpr int ZONES_PART = cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_PAIRS;
+constexpr int NUMBER_OF_MIXES = cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_MIXES;
 
-tStructureParts PartsOfUnitPath(const char* path)
+// The structure as the mirror last told it, kept for the judgement of link
+// failures, which comes on the syscall thread (StructureObjectOfUnitPath).
+struct sToldStructure {
+    bool mInputsKnown = false;
+    quint32 mInputPairs = 0;
+    bool mZonesKnown = false;
+    int mZones = 0;
+    int mWays[NUMBER_OF_MIXES] = {};
+    quint32 mZonePairs = 0;
+};
+std::mutex gToldStructureMutex;
+sToldStructure gToldStructure;
+
+// name is prefix, two digits and then the rest, which the caller matches;
+// the number is written to *number.
+const char* AfterNumbered(const char* name, const char* prefix, int* number)
 {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0)
+        return nullptr;
+    const char* digits = name + length;
+    if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9')
+        return nullptr;
+    *number = (digits[0] - '0') * 10 + (digits[1] - '0');
+    return digits + 2;
+}
+
+// name is prefix, a number from 1 to 64 and then exactly suffix.
+bool NumberedName(const char* name, const char* prefix, const char* suffix, int* number)
+{
+    const char* rest = AfterNumbered(name, prefix, number);
+    return rest && std::strcmp(rest, suffix) == 0 && *number >= 1 && *number <= NUMBER_OF_MIXES;
+}
+
+struct sNameForm {
+    const char* mPrefix;
+    const char* mWords;
+};
+
+// The intermediates the unit makes for each mono input, or for the left
+// half of a stereo pair: "<prefix>NN - Intermediate". The stereo image is
+// a pair's only.
+constexpr char STEREO_IMAGE[] = "Stereo Image Input Channel ";
+constexpr sNameForm INPUT_INTERMEDIATES[] = {
+    {STEREO_IMAGE, "stereo image"},
+    {"SCF Gate, Input Channel ", "gate side-chain filter"},
+    {"Gate Input Channel ", "gate"},
+    {"SC Select Gate, Input Channel ", "gate side-chain source"},
+    {"Parametric EQ, Input Channel ", "PEQ"},
+    {"Compressor Input Channel ", "compressor"},
+    {"SC Select Compressor, Input Channel ", "compressor side-chain source"},
+    {"Insert 1, Input Channel ", "insert A"},
+    {"Insert 2, Input Channel ", "insert B"},
+    {"Delay, Input Channel ", "delay"},
+};
+// The intermediates of each mono zone, or of the left half of a stereo
+// pair: "<prefix>NN - Intermediate".
+constexpr sNameForm ZONE_INTERMEDIATES[] = {
+    {"Parametric EQ, Zone Channel ", "PEQ"},
+    {"Second Parametric EQ, Zone Channel ", "second PEQ"},
+    {"GEQ, Zone Channel ", "GEQ"},
+    {"Compressor, Zone Channel ", "compressor"},
+    {"SC Select Compressor, Zone Channel ", "compressor side-chain source"},
+    {"Delay, ZoneChannel ", "delay"},
+    {"Limiter, ZoneChannel ", "limiter"},
+    {"Insert, Zone Channel ", "insert"},
+};
+// The intermediates of a zone's crossover ways: "<prefix>NN Way KK -
+// Intermediate".
+constexpr sNameForm WAY_INTERMEDIATES[] = {
+    {"Second Parametric EQ,, XOver ", "second PEQ"},
+    {"GEQ, XOver ", "GEQ"},
+    {"Delay, XOver ", "delay"},
+    {"Limiter, XOver ", "limiter"},
+};
+// The blocks of every mix channel: "<prefix><mix channel>", the mix
+// channel being "Zone NN", "XOver Zone NN Way KK - WW" or "Unused Mix NN".
+constexpr sNameForm MIX_BLOCKS[] = {
+    {"Parametric EQ, ", "PEQ"},
+    {"GEQ-PEQ, ", "second PEQ"},
+    {"GEQ, ", "GEQ"},
+    {"Compressor, ", "compressor"},
+    {"Compressor side chain, ", "compressor side-chain source"},
+    {"Insert, ", "insert"},
+    {"Mix Delay, ", "delay"},
+    {"Limiter, ", "limiter"},
+};
+constexpr char INTERMEDIATE[] = " - Intermediate";
+
+bool Stereo(quint32 pairs, int channel)
+{
+    return (pairs >> (channel / 2)) & 1;
+}
+
+// What a user calls channel (0-based) of a kind, and its block.
+std::string ChannelWords(const char* kind, int channel, bool pair, const char* block)
+{
+    char words[96];
+    if (pair)
+        std::snprintf(words, sizeof words, "%ss %d/%d %s", kind, channel + 1, channel + 2, block);
+    else
+        std::snprintf(words, sizeof words, "%s %d %s", kind, channel + 1, block);
+    return words;
+}
+
+// Whether the crossover of zone z (0-based) is made: the unit makes one for
+// each zone with ways, the right half of a stereo pair taking its left's.
+bool CrossoverMade(const sToldStructure& told, int z)
+{
+    return z < told.mZones && told.mWays[z] > 0 && !((z & 1) && Stereo(told.mZonePairs, z));
+}
+
+// A mix channel's name: a zone's, a crossover way's or a spare mix's, and
+// whether the structure has it.
+bool MixChannel(const char* name, const sToldStructure& told, int block, sStructureObject* object)
+{
+    int zone = 0;
+    if (NumberedName(name, "Zone ", "", &zone)) {
+        object->mExpected = !told.mZonesKnown || zone - 1 < told.mZones;
+        object->mWords = ChannelWords("Zone", zone - 1, false, MIX_BLOCKS[block].mWords);
+        return true;
+    }
+    if (const char* rest = AfterNumbered(name, "XOver Zone ", &zone)) {
+        int way = 0;
+        int ways = 0;
+        const char* total = AfterNumbered(rest, " Way ", &way);
+        const char* end = total ? AfterNumbered(total, " - ", &ways) : nullptr;
+        if (!end || *end != '\0' || zone < 1 || zone > NUMBER_OF_MIXES)
+            return false;
+        const int z = zone - 1;
+        object->mExpected = !told.mZonesKnown || (z < told.mZones && told.mWays[z] == ways && way >= 1 && way <= ways);
+        char words[96];
+        std::snprintf(words, sizeof words, "Zone %d way %d %s", zone, way, MIX_BLOCKS[block].mWords);
+        object->mWords = words;
+        return true;
+    }
+    int mix = 0;
+    if (NumberedName(name, "Unused Mix ", "", &mix)) {
+        int used = told.mZones;
+        for (int z = 0; z < told.mZones && z < NUMBER_OF_MIXES; ++z)
+            used += told.mWays[z];
+        object->mExpected = !told.mZonesKnown || mix - 1 >= used;
+        object->mWords = ChannelWords("Spare mix", mix - 1, false, MIX_BLOCKS[block].mWords);
+        return true;
+    }
+    return false;
+}
+
+// Which objects the unit's structure makes and ends, by the unit's own
+// name forms, and whether the structure as last told has them. Any thread.
+sStructureObject StructureObjectOfUnitPath(const char* path)
+{
+    sStructureObject object;
     if (!path)
-        return 0;
+        return object;
     // A connected unit's objects are named "<unit>/<object>".
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
-    const size_t length = std::strlen(name);
-    static constexpr char INTERMEDIATE[] = " - Intermediate";
-    static constexpr size_t INTERMEDIATE_LENGTH = sizeof INTERMEDIATE - 1;
-    const bool intermediate =
-        length >= INTERMEDIATE_LENGTH && std::strcmp(name + length - INTERMEDIATE_LENGTH, INTERMEDIATE) == 0;
-    if (intermediate) {
-        // An input's intermediates go with its pair; the input channel and
-        // its blocks stay.
-        static constexpr char INPUT[] = "Input Channel ";
-        if (const char* input = std::strstr(name, INPUT)) {
-            const char* digits = input + sizeof INPUT - 1;
-            if (digits[0] >= '0' && digits[0] <= '9' && digits[1] >= '0' && digits[1] <= '9') {
-                const int number = (digits[0] - '0') * 10 + (digits[1] - '0');
-                if (number >= 1 && number <= 2 * cSystemManagerMixerConfigurationDiscovery::NUMBER_OF_PAIRS)
-                    return tStructureParts(1) << ((number - 1) / 2);
-            }
-            return 0;
-        }
+    sToldStructure told;
+    {
+        std::lock_guard<std::mutex> guard(gToldStructureMutex);
+        told = gToldStructure;
     }
-    if (std::strstr(name, "Zone") || std::strstr(name, "XOver") || std::strstr(name, "Unused Mix"))
-        return tStructureParts(1) << ZONES_PART;
-    return 0;
+    object.mStructural = true;
+    int n = 0;
+    for (const sNameForm& form : INPUT_INTERMEDIATES) {
+        if (!NumberedName(name, form.mPrefix, INTERMEDIATE, &n))
+            continue;
+        const int input = n - 1;
+        const bool stereo = Stereo(told.mInputPairs, input);
+        const bool left = (input & 1) == 0;
+        if (form.mPrefix == STEREO_IMAGE)
+            object.mExpected = !told.mInputsKnown || (stereo && left);
+        else
+            object.mExpected = !told.mInputsKnown || !stereo || left;
+        object.mWords = ChannelWords("Input", input, stereo && left, form.mWords);
+        return object;
+    }
+    for (const sNameForm& form : ZONE_INTERMEDIATES) {
+        if (!NumberedName(name, form.mPrefix, INTERMEDIATE, &n))
+            continue;
+        const int z = n - 1;
+        const bool stereo = Stereo(told.mZonePairs, z);
+        object.mExpected = !told.mZonesKnown || (z < told.mZones && !((z & 1) && stereo));
+        object.mWords = ChannelWords("Zone", z, stereo && !(z & 1) && z + 1 < told.mZones, form.mWords);
+        return object;
+    }
+    if (NumberedName(name, "XOver ", INTERMEDIATE, &n)) {
+        object.mExpected = !told.mZonesKnown || CrossoverMade(told, n - 1);
+        object.mWords = ChannelWords("Zone", n - 1, false, "crossover");
+        return object;
+    }
+    for (const sNameForm& form : WAY_INTERMEDIATES) {
+        const char* rest = AfterNumbered(name, form.mPrefix, &n);
+        int way = 0;
+        if (!rest || !NumberedName(rest, " Way ", INTERMEDIATE, &way) || n < 1 || n > NUMBER_OF_MIXES)
+            continue;
+        object.mExpected = !told.mZonesKnown || (CrossoverMade(told, n - 1) && way <= told.mWays[n - 1]);
+        char words[96];
+        std::snprintf(words, sizeof words, "Zone %d way %d %s", n, way, form.mWords);
+        object.mWords = words;
+        return object;
+    }
+    for (size_t block = 0; block < sizeof MIX_BLOCKS / sizeof MIX_BLOCKS[0]; ++block) {
+        const size_t length = std::strlen(MIX_BLOCKS[block].mPrefix);
+        if (std::strncmp(name, MIX_BLOCKS[block].mPrefix, length) == 0
+            && MixChannel(name + length, told, int(block), &object))
+            return object;
+    }
+    return sStructureObject();
 }
 } // namespace
 
@@ -62,8 +242,9 @@ cSystemManagerMixerConfigurationDiscovery::cSystemManagerMixerConfigurationDisco
     : QObject(nullptr)
     , mListener(listener)
 {
-    // Link failures are judged by what their ends belong to.
-    SetStructurePartsOfPath(&PartsOfUnitPath);
+    // Link failures are judged by what the structure says of their ends.
+    PublishStructure(false);
+    SetStructureObjectOfPath(&StructureObjectOfUnitPath);
     mReceiveHub = new cParamHub("SM MixerConfig Hub", unitPath, HUB_PARAMETERS);
     // Each inform here may end intermediates that links were queued for.
     mReceiveHub->SetStructureHub(true);
@@ -108,8 +289,10 @@ void cSystemManagerMixerConfigurationDiscovery::UnregisterAndDeleteLater()
         mSendHub->UnregisterAndDeleteLater();
     mReceiveHub = nullptr;
     mSendHub = nullptr;
-    // Nothing is told of a connection that has ended.
+    // Nothing is told of a connection that has ended, and its structure
+    // judges no link.
     mTellTimer.stop();
+    PublishStructure(false);
     mInformedPairs = 0;
     mFirstAnswerPairs = 0;
     mConfigurationInformed = false;
@@ -274,16 +457,6 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     mFirstAnswerPairs = 0;
     const bool configuration = mConfigurationInformed;
     mConfigurationInformed = false;
-    // What the run replaced is noted before the owner rebuilds: the links
-    // the rebuild queues are made for the structure told now, and only a
-    // later telling supersedes them. A pair informed in the run changed at
-    // least once, and with it the unit made the pair's intermediates anew,
-    // even when the run ends where it started; so did a configuration
-    // inform after the connection's first (the driver tells only changes).
-    tStructureParts replaced = informed;
-    if (configuration && mConfigurationTaken)
-        replaced |= tStructureParts(1) << ZONES_PART;
-    NoteStructureReplaced(replaced);
     if (configuration)
         TakeConfiguration();
     for (int k = 0; k < NUMBER_OF_PAIRS; ++k) {
@@ -302,8 +475,9 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
         mListener.InputStereoChanged(k, stereo);
     }
     // Everything taken so far is told: link failures held for the run are
-    // judged against what it replaced, and links whose objects ended in it
-    // are made again.
+    // judged against the structure told now once it stays quiet, and links
+    // whose objects ended in it are made again.
+    PublishStructure(true);
     if (mReceiveHub) {
         NoteStructureTold(mInformsTaken - mInformsTold);
         mInformsTold = mInformsTaken;
@@ -312,6 +486,24 @@ void cSystemManagerMixerConfigurationDiscovery::TellPending()
     // Informs within twice this telling's time are taken for a run.
     mTellGapMs = qMin<qint64>(2 * duration.elapsed(), MAX_TELL_GAP_MS);
     mSinceTold.start();
+}
+
+void cSystemManagerMixerConfigurationDiscovery::PublishStructure(bool known)
+{
+    sToldStructure told;
+    told.mInputsKnown = known;
+    told.mZonesKnown = known && mConfigurationTaken;
+    for (int k = 0; k < NUMBER_OF_PAIRS; ++k)
+        if (mInputPairs[k])
+            told.mInputPairs |= quint32(1) << k;
+    told.mZones = qBound(0, mNumberOfZones, int(NUMBER_OF_MIXES));
+    for (int z = 0; z < NUMBER_OF_MIXES && z < mZoneWays.size(); ++z)
+        told.mWays[z] = mZoneWays.at(z);
+    for (int k = 0; k < NUMBER_OF_PAIRS && k < mZonePairs.size(); ++k)
+        if (mZonePairs.at(k))
+            told.mZonePairs |= quint32(1) << k;
+    std::lock_guard<std::mutex> guard(gToldStructureMutex);
+    gToldStructure = told;
 }
 
 void cSystemManagerMixerConfigurationDiscovery::TakeConfiguration()

@@ -160,6 +160,10 @@ private:
     void TellPending();
     // Takes the configuration the receive hub holds and tells the owner.
     void TakeConfiguration();
+    // Keeps the structure as told for the judgement of link failures
+    // (known false: none is known, every object the structure makes is
+    // expected).
+    void PublishStructure(bool known);
     void StructureInformTakenSlot(int index);
 
     cMixerConfigurationListener& mListener;

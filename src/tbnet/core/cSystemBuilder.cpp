@@ -6,10 +6,43 @@
 #include "TBNetTrace.h"
 #include "cRegistryRouter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace {
+// Informs of the structure that arrived, and that the mirror has told.
+std::atomic<ULONG> gStructureInforms{0};
+std::atomic<ULONG> gStructureInformsTold{0};
+std::atomic<tStructureObjectOfPath> gObjectOfPath{nullptr};
+
+// Moves with every inform of the structure and every telling of them.
+ULONG StructureEvents()
+{
+    return gStructureInforms.load(std::memory_order_acquire) + gStructureInformsTold.load(std::memory_order_acquire);
+}
+
+sStructureObject ObjectOfPath(const char* path)
+{
+    const tStructureObjectOfPath objectOfPath = gObjectOfPath.load(std::memory_order_acquire);
+    return objectOfPath && path ? objectOfPath(path) : sStructureObject();
+}
+
+// The end a failed command names first: the one the builder did not find,
+// else one the structure makes, else its source.
+const char* FailedEnd(const sParameterLinkingCommand& command)
+{
+    if (command.mAbsentEnd == sParameterLinkingCommand::ABSENT_SOURCE)
+        return command.mSourcePath;
+    if (command.mAbsentEnd == sParameterLinkingCommand::ABSENT_DESTINATION)
+        return command.mDestinationPath;
+    if (!StructureObjectOfPath(command.mSourcePath).mStructural
+        && StructureObjectOfPath(command.mDestinationPath).mStructural)
+        return command.mDestinationPath;
+    return command.mSourcePath;
+}
+
 bool CopyPath(char* field, const char* path, const char* which)
 {
     field[0] = '\0';
@@ -36,6 +69,20 @@ bool PathNamesHost(const char* path, const char* host)
     const char* slash = strchr(path, '/');
     const size_t length = slash ? size_t(slash - path) : strlen(path);
     return strlen(host) == length && memcmp(path, host, length) == 0;
+}
+
+// The link a command makes or removes: its ends and parameters.
+std::string LinkKey(const sParameterLinkingCommand& command)
+{
+    char parameters[16];
+    std::snprintf(parameters, sizeof parameters, "%04X %04X", unsigned(command.mSourceParameter),
+                  unsigned(command.mDestinationParameter));
+    std::string key(parameters);
+    key += '\n';
+    key += command.mSourcePath;
+    key += '\n';
+    key += command.mDestinationPath;
+    return key;
 }
 
 const char* TrueFalse(bool value)
@@ -117,7 +164,16 @@ void cSystemBuilder::AddLinkCommandToList(const sParameterLinkingCommand& comman
     sCommandNode* node = new sCommandNode;
     node->mCommand = command;
     node->mCommand.mBidirect = bidirect;
-    node->mSerial = mRequested;
+    node->mCommand.mQueuedSerial = mRequested;
+    node->mCommand.mAbsentEnd = sParameterLinkingCommand::ABSENT_NONE;
+    // The owner asks for this link anew: a failure of it held so far is no
+    // longer wanted, and one of a command queued before this is not either.
+    std::string key = LinkKey(command);
+    if (!mHeldFailures.empty())
+        mHeldFailures.erase(std::remove_if(mHeldFailures.begin(), mHeldFailures.end(),
+                                           [&key](const sHeldFailure& held) { return held.mKey == key; }),
+                            mHeldFailures.end());
+    mLastQueuedOfLink[std::move(key)] = mRequested;
     const bool wasEmpty = mHead == nullptr;
     if (mTail)
         mTail->mNext = node;
@@ -340,6 +396,8 @@ void cSystemBuilder::ObjectNotFound(const char* path, UWORD connectionId, UWORD 
             return;
         }
     }
+    mHead->mCommand.mAbsentEnd = mState == STATE_SEEKING_DESTINATION ? sParameterLinkingCommand::ABSENT_DESTINATION
+                                                                      : sParameterLinkingCommand::ABSENT_SOURCE;
     DropHead(true);
     if (mHead)
         ProcessEvent(EVENT_WORK_HEAD, INVALID_CONNECTION, INVALID_HANDLE);
@@ -363,6 +421,8 @@ void cSystemBuilder::SetUnitHost(const char* host)
         strncpy(mUnitHost.mHostName, host, sizeof mUnitHost.mHostName - 1);
     mUnitConnectionId = INVALID_CONNECTION;
     mUnitLinksEnded = false;
+    // What was held was asked of the unit named before.
+    mHeldFailures.clear();
 }
 
 void cSystemBuilder::SetUnitConnection(UWORD connectionId)
@@ -457,6 +517,7 @@ void cSystemBuilder::AbortAllLinksAndExitbusy()
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     DeleteQueue();
     QueueEmptied();
+    mHeldFailures.clear();
     mState = STATE_IDLE;
     mSourceConnectionId = INVALID_CONNECTION;
     mSourceHandle = INVALID_HANDLE;
@@ -498,7 +559,7 @@ bool cSystemBuilder::DropSupersededHead()
         return false;
     const auto endedAfter = [this](const char* path) {
         const auto ended = mEndedLinkOwners.find(path);
-        return ended != mEndedLinkOwners.end() && ended->second >= mHead->mSerial;
+        return ended != mEndedLinkOwners.end() && ended->second >= mHead->mCommand.mQueuedSerial;
     };
     if (!endedAfter(mHead->mCommand.mSourcePath) && !endedAfter(mHead->mCommand.mDestinationPath))
         return false;
@@ -509,6 +570,77 @@ bool cSystemBuilder::DropSupersededHead()
 void cSystemBuilder::QueueEmptied()
 {
     mEndedLinkOwners.clear();
+    // Given back whole: a burst may have named thousands of links.
+    std::unordered_map<std::string, ULONG>().swap(mLastQueuedOfLink);
+}
+
+void cSystemBuilder::HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell)
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    if (!tell)
+        return;
+    // Commands queued after this one are all still queued behind it (the
+    // queue is worked in order): one of the same link supersedes it.
+    std::string key = LinkKey(command);
+    const auto last = mLastQueuedOfLink.find(key);
+    if (last != mLastQueuedOfLink.end() && SLONG(last->second - command.mQueuedSerial) > 0) {
+        TRACE("Link of %s to %s not made while the structure changed; queued again since", command.mSourcePath,
+              command.mDestinationPath);
+        return;
+    }
+    sHeldFailure held{command, tell, key};
+    held.mCommand.mLinkFailedCallback = nullptr;
+    for (sHeldFailure& other : mHeldFailures)
+        if (other.mKey == key) {
+            other = std::move(held);
+            return;
+        }
+    mHeldFailures.push_back(std::move(held));
+}
+
+ULONG cSystemBuilder::GetNumberOfHeldLinkFailures()
+{
+    std::lock_guard<std::recursive_mutex> guard(mListMutex);
+    return ULONG(mHeldFailures.size());
+}
+
+void cSystemBuilder::RetryHeldFailuresWhenQuiet()
+{
+    const ULONG events = StructureEvents();
+    if (events != mStructureEventsSeen || StructureRunPending()) {
+        mStructureEventsSeen = events;
+        mQuietTicks = 0;
+        return;
+    }
+    if (mQuietTicks < RETRY_AFTER_QUIET_TICKS)
+        ++mQuietTicks;
+    if (mHeldFailures.empty() || mQuietTicks < RETRY_AFTER_QUIET_TICKS || this != gSystemBuilder)
+        return;
+    std::vector<sHeldFailure> held;
+    held.swap(mHeldFailures);
+    for (sHeldFailure& failure : held) {
+        sParameterLinkingCommand& command = failure.mCommand;
+        if (NamesEndedUnit(command))
+            continue;
+        // An end of this process that the structure does not make is the
+        // link's owner (a hub, a driver): gone, it wants nothing.
+        const auto ownerGone = [](const char* path) {
+            return !std::strchr(path, '/') && !ObjectOfPath(path).mStructural && gRegistryRouter
+                   && !gRegistryRouter->FindObjectByName(path);
+        };
+        if (ownerGone(command.mSourcePath) || ownerGone(command.mDestinationPath)) {
+            TRACE("Link of %s to %s not made again: its owner has gone", command.mSourcePath,
+                  command.mDestinationPath);
+            continue;
+        }
+        if (!ObjectOfPath(FailedEnd(command)).mExpected) {
+            TRACE("Link of %s to %s not made: the unit's structure has no such object now", command.mSourcePath,
+                  command.mDestinationPath);
+            continue;
+        }
+        command.mLinkFailedCallback = StructureAwareLinkFailed(failure.mTell);
+        AddLinkCommandToList(command, command.mBidirect);
+    }
 }
 
 sParameterLinkingCommand cSystemBuilder::GetHead()
@@ -545,6 +677,7 @@ void cSystemBuilder::ActionTick()
         mQueuedHighWater = 0;
         gRegistryRouter->ReturnFreedMemoryWhenDrained();
     }
+    RetryHeldFailuresWhenQuiet();
     if (!mRetryPending)
         return;
     mRetryPending = false;
@@ -680,51 +813,74 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
 }
 
 namespace {
-constexpr int STRUCTURE_PARTS = 64;
-// Informs of the structure that arrived, and that the mirror has told.
-std::atomic<ULONG> gStructureInforms{0};
-std::atomic<ULONG> gStructureInformsTold{0};
-// Tellings that replaced a part, and per part the last one that replaced
-// it (0: none yet).
-std::atomic<ULONG> gStructureGeneration{0};
-std::atomic<ULONG> gPartReplacedAt[STRUCTURE_PARTS];
-std::atomic<tStructurePartsOfPath> gPartsOfPath{nullptr};
-
-struct sHeldLinkFailure {
-    ULONG mQueuedUnder;
-    tLinkFailedCallback mTell;
-    sParameterLinkingCommand mCommand;
-};
-// Failures that came while a run was pending, judged once it is told. The
-// mutex orders a failure's look at the pending state against the telling
-// that ends the run: one comes after the other, so none is left held.
-std::mutex gHeldFailuresMutex;
-std::vector<sHeldLinkFailure> gHeldFailures;
-
-tStructureParts PartsOfPath(const char* path)
+void JudgeLinkFailure(const sParameterLinkingCommand& failed, const tLinkFailedCallback& tell, ULONG informsAtQueue,
+                      bool pendingAtQueue)
 {
-    const tStructurePartsOfPath partsOfPath = gPartsOfPath.load(std::memory_order_acquire);
-    return partsOfPath ? partsOfPath(path) : ~tStructureParts(0);
+    sParameterLinkingCommand command = failed;
+    command.mLinkFailedCallback = nullptr;
+    const sStructureObject object = StructureObjectOfPath(FailedEnd(command));
+    // A removal whose end is gone has nothing left to remove.
+    if (!object.mStructural || command.mRemove) {
+        tell(&command);
+        return;
+    }
+    // Judged now only when the structure the link was queued for is the
+    // one told, and no later one is on its way.
+    const bool quiet = !pendingAtQueue && !StructureRunPending()
+                       && gStructureInforms.load(std::memory_order_acquire) == informsAtQueue;
+    if (quiet) {
+        if (object.mExpected)
+            tell(&command);
+        else
+            TRACE("Link of %s to %s not made: the unit's structure has no such object now", command.mSourcePath,
+                  command.mDestinationPath);
+        return;
+    }
+    if (gSystemBuilder)
+        gSystemBuilder->HoldLinkFailure(command, tell);
+    else
+        tell(&command);
 }
 
-// Whether a telling after queuedUnder replaced a part that one of the
-// link's ends belongs to.
-bool Superseded(ULONG queuedUnder, const sParameterLinkingCommand& command)
+// The words for a unit object: the structure owner's, else its name
+// without the unit's host and the "- Intermediate" of the unit's own
+// naming.
+std::string WordsForObject(const char* path)
 {
-    if (gStructureGeneration.load(std::memory_order_acquire) == queuedUnder)
-        return false;
-    const tStructureParts parts = PartsOfPath(command.mSourcePath) | PartsOfPath(command.mDestinationPath);
-    for (int part = 0; part < STRUCTURE_PARTS; ++part)
-        if ((parts & (tStructureParts(1) << part))
-            && gPartReplacedAt[part].load(std::memory_order_acquire) > queuedUnder)
-            return true;
-    return false;
+    sStructureObject object = StructureObjectOfPath(path);
+    if (!object.mWords.empty())
+        return object.mWords;
+    const char* slash = std::strchr(path, '/');
+    std::string name(slash ? slash + 1 : path);
+    static const std::string INTERMEDIATE = " - Intermediate";
+    if (name.size() > INTERMEDIATE.size()
+        && name.compare(name.size() - INTERMEDIATE.size(), INTERMEDIATE.size(), INTERMEDIATE) == 0)
+        name.erase(name.size() - INTERMEDIATE.size());
+    return "\"" + name + "\"";
 }
 } // namespace
 
-void SetStructurePartsOfPath(tStructurePartsOfPath partsOfPath)
+void TellLinkNotConnected(sParameterLinkingCommand* command)
 {
-    gPartsOfPath.store(partsOfPath, std::memory_order_release);
+    if (!command)
+        return;
+    TRACE("%s of %s parameter %d to %s parameter %d not made: an end is absent", command->mRemove ? "Unlink" : "Link",
+          command->mSourcePath, int(command->mSourceParameter), command->mDestinationPath,
+          int(command->mDestinationParameter));
+    if (command->mRemove)
+        return;
+    TRACE_ERR("%s is not connected to the unit: what is shown for it may not be what the unit has",
+              WordsForObject(FailedEnd(*command)).c_str());
+}
+
+void SetStructureObjectOfPath(tStructureObjectOfPath objectOfPath)
+{
+    gObjectOfPath.store(objectOfPath, std::memory_order_release);
+}
+
+sStructureObject StructureObjectOfPath(const char* path)
+{
+    return ObjectOfPath(path);
 }
 
 void NoteStructureInform()
@@ -732,37 +888,14 @@ void NoteStructureInform()
     gStructureInforms.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void NoteStructureReplaced(tStructureParts replaced)
+ULONG StructureInformsArrived()
 {
-    if (!replaced)
-        return;
-    // The parts first: whoever is queued under the new generation sees them
-    // replaced before it, never after.
-    const ULONG generation = gStructureGeneration.load(std::memory_order_acquire) + 1;
-    for (int part = 0; part < STRUCTURE_PARTS; ++part)
-        if (replaced & (tStructureParts(1) << part))
-            gPartReplacedAt[part].store(generation, std::memory_order_release);
-    gStructureGeneration.store(generation, std::memory_order_release);
+    return gStructureInforms.load(std::memory_order_acquire);
 }
 
 void NoteStructureTold(ULONG informs)
 {
     gStructureInformsTold.fetch_add(informs, std::memory_order_acq_rel);
-    std::vector<sHeldLinkFailure> judged;
-    {
-        std::lock_guard<std::mutex> guard(gHeldFailuresMutex);
-        if (StructureRunPending())
-            return;
-        judged.swap(gHeldFailures);
-    }
-    for (sHeldLinkFailure& held : judged)
-        if (!Superseded(held.mQueuedUnder, held.mCommand))
-            held.mTell(&held.mCommand);
-}
-
-ULONG StructureGeneration()
-{
-    return gStructureGeneration.load(std::memory_order_acquire);
 }
 
 bool StructureRunPending()
@@ -775,20 +908,13 @@ tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell)
 {
     if (!tell)
         return tLinkFailedCallback();
-    return [queuedUnder = StructureGeneration(), tell = std::move(tell)](sParameterLinkingCommand* command) {
-        if (!command)
-            return;
-        sHeldLinkFailure failure{queuedUnder, tell, *command};
-        failure.mCommand.mLinkFailedCallback = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(gHeldFailuresMutex);
-            if (StructureRunPending()) {
-                gHeldFailures.push_back(std::move(failure));
-                return;
-            }
-        }
-        if (!Superseded(queuedUnder, failure.mCommand))
-            tell(&failure.mCommand);
+    // What the structure was when the link was queued: the told structure
+    // it was queued for, or a run not told yet.
+    const bool pending = StructureRunPending();
+    const ULONG informs = gStructureInforms.load(std::memory_order_acquire);
+    return [informs, pending, tell = std::move(tell)](sParameterLinkingCommand* command) {
+        if (command)
+            JudgeLinkFailure(*command, tell, informs, pending);
     };
 }
 
@@ -796,7 +922,7 @@ tLinkFailedCallback LinkFailedOption(bool drop)
 {
     if (!drop)
         return tLinkFailedCallback();
-    return StructureAwareLinkFailed(&TraceAndDropUnmadeLink);
+    return StructureAwareLinkFailed(&TellLinkNotConnected);
 }
 
 bool QueueParameterLink(const char* sourcePath, UWORD sourceParameter, const char* destinationPath,

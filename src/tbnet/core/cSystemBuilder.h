@@ -60,6 +60,13 @@ struct sParameterLinkingCommand {
     // same-named object made again queues links of its own.
     bool mQueuedByAnEnd = false;
     tLinkFailedCallback mLinkFailedCallback;
+    // Set by the builder on its queued copy, for the link-failed callback:
+    // its place in the queue (GetNumberOfRequestedLinks when it was
+    // queued), and the end it did not find (ABSENT_NONE when it was
+    // dropped for another cause, its connection's end say).
+    enum eAbsentEnd : UBYTE { ABSENT_NONE = 0, ABSENT_SOURCE = 1, ABSENT_DESTINATION = 2 };
+    ULONG mQueuedSerial = 0;
+    UBYTE mAbsentEnd = ABSENT_NONE;
 
     // Copy path in; a path that does not fit is traced, the field left
     // empty and false returned.
@@ -104,6 +111,20 @@ public:
     // object that replaces it nor told as a failure. Commands leave in
     // queue order as before.
     void SupersedeLinksOf(const char* name);
+    // List mutex held (a link-failed callback): the command, whose link
+    // failed while the unit's structure changed, is made again by path
+    // once the structure has been quiet for RETRY_AFTER_QUIET_TICKS ticks
+    // (no inform of it arrived and no run of them is waiting to be told),
+    // with tell as its link-failed callback judged as
+    // StructureAwareLinkFailed says. Dropped without a word instead when
+    // it is no longer wanted: a command of the same link (the same ends
+    // and parameters, a link or an unlink) was queued after it, before the
+    // retry or behind it; its unit's links ended; or an end of this
+    // process that the structure does not make is gone (its owner).
+    void HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell);
+    // Failures held for a retry (any thread).
+    ULONG GetNumberOfHeldLinkFailures();
+    static constexpr int RETRY_AFTER_QUIET_TICKS = 10;
     void ReportCurrentLinkAsAnError();
     // A copy of the head command (a default one when the queue is empty).
     sParameterLinkingCommand GetHead();
@@ -153,11 +174,16 @@ public:
 
 private:
     struct sCommandNode {
+        // mCommand.mQueuedSerial is mRequested once it was queued: commands
+        // queued before an end have a serial no higher than the one the end
+        // noted.
         sParameterLinkingCommand mCommand;
-        // mRequested once it was queued: commands queued before an end
-        // have a serial no higher than the one the end noted.
-        ULONG mSerial = 0;
         sCommandNode* mNext = nullptr;
+    };
+    struct sHeldFailure {
+        sParameterLinkingCommand mCommand;
+        tLinkFailedCallback mTell;
+        std::string mKey;
     };
 
     void SendLinkMessages(UWORD method, UWORD length, bool withFlags);
@@ -171,8 +197,11 @@ private:
     // ended since; if so it is dropped quietly (DropHead) and true returned.
     bool DropSupersededHead();
     // List mutex held: the queue emptied, so no end noted can supersede a
-    // command any more.
+    // command any more, nor a command queued behind another.
     void QueueEmptied();
+    // List mutex held, on each tick: the held failures go again once the
+    // structure has been quiet long enough.
+    void RetryHeldFailuresWhenQuiet();
     void DeleteQueue();
 
     std::recursive_mutex mListMutex;
@@ -213,6 +242,18 @@ private:
     // while one burst is worked.
     std::unordered_map<std::string, ULONG> mEndedLinkOwners;
     std::chrono::milliseconds mReminderInterval{10000};
+    // Per link (ends and parameters, LinkKey), the serial of the last
+    // command of it queued; emptied with the queue, so it holds at most the
+    // links of one burst. A failed command with a later one of its link
+    // behind it is no longer wanted.
+    std::unordered_map<std::string, ULONG> mLastQueuedOfLink;
+    // Failures waiting for the structure to be quiet, at most one per link
+    // (a newer command of a link takes its failure off).
+    std::vector<sHeldFailure> mHeldFailures;
+    // The structure's informs and tellings when last looked at, and the
+    // ticks since they last moved.
+    ULONG mStructureEventsSeen = 0;
+    int mQuietTicks = 0;
 };
 
 // The link-failed callback of a link whose end may legitimately be absent
@@ -222,7 +263,14 @@ private:
 // so the command may outlive whoever queued it.
 void TraceAndDropUnmadeLink(sParameterLinkingCommand* command);
 
-// The link-failed callback for a driver's links: TraceAndDropUnmadeLink
+// The told failure of a link whose end is absent, for links the user
+// relies on: a row in the user's words naming what is not connected (what
+// the structure's owner calls the absent end, else its name without the
+// unit's host), with the link itself on the console. A removal whose end
+// is gone leaves nothing behind, and goes to the console only.
+void TellLinkNotConnected(sParameterLinkingCommand* command);
+
+// The link-failed callback for a driver's links: TellLinkNotConnected
 // when the driver drops failed links (cAudioDriver::SetDropFailedLinks),
 // none otherwise, judged as StructureAwareLinkFailed says.
 tLinkFailedCallback LinkFailedOption(bool drop);
@@ -231,39 +279,46 @@ tLinkFailedCallback LinkFailedOption(bool drop);
 // knows it. Informs of it arrive on the syscall thread (NoteStructureInform,
 // one per inform its mirror will take, changed or not); the mirror folds
 // them and tells its owner once a run of them is over, and the owner then
-// rebuilds what the structure changed. A telling names the parts of the
-// structure it replaced (NoteStructureReplaced, before the owner rebuilds,
-// so that the rebuild's own links are queued under the structure they are
-// made for), then counts the informs it took in (NoteStructureTold). A run
-// is pending while informs have arrived that are not told yet. Any thread.
-//
-// Parts, as bits: the owner of the mirror says which parts an object path
-// belongs to (SetStructurePartsOfPath); a path that belongs to none (an
-// expander's or option card's object, say) is never replaced by a structure
-// change. Until a mapping is set, every path belongs to every part.
-using tStructureParts = uint64_t;
-using tStructurePartsOfPath = tStructureParts (*)(const char* path);
-void SetStructurePartsOfPath(tStructurePartsOfPath partsOfPath);
+// rebuilds what the structure changed; afterwards the mirror counts the
+// informs it took in (NoteStructureTold). A run is pending while informs
+// have arrived that are not told yet. Any thread.
 void NoteStructureInform();
-// GUI thread: the telling under way replaced these parts (none: nothing).
-void NoteStructureReplaced(tStructureParts replaced);
+// Informs of the structure counted so far (NoteStructureInform).
+ULONG StructureInformsArrived();
 // GUI thread: the mirror told informs more of them (the run so far).
-// Failures held for the run are judged once nothing is pending.
 void NoteStructureTold(ULONG informs);
-// Tellings so far that replaced a part: what a link is queued under.
-ULONG StructureGeneration();
 bool StructureRunPending();
 
+// What the owner of the mirror says of an object path (any thread, so it
+// answers from a copy of the structure it keeps for this): whether the
+// unit's structure makes and ends the object (a pair's intermediates, a
+// zone's mix channel blocks, ...), judged by the unit's own name forms;
+// if so, whether the structure as last told has it; and what a user calls
+// it ("Input 22 insert B"), empty when it has no name of its own for it.
+struct sStructureObject {
+    bool mStructural = false;
+    bool mExpected = true;
+    std::string mWords;
+};
+using tStructureObjectOfPath = sStructureObject (*)(const char* path);
+// Until one is set, no object is the structure's.
+void SetStructureObjectOfPath(tStructureObjectOfPath objectOfPath);
+sStructureObject StructureObjectOfPath(const char* path);
+
 // The callback tell wrapped for a link that may fail because the unit's
-// structure changed since it was queued: a link whose end is absent may be
-// the intermediate of a pairing or zone that a newer structure replaced.
-// Such a failure is dropped untold when a telling that replaced a part one
-// of the link's own ends belongs to came after the link was queued (under
-// StructureGeneration), and told through tell otherwise; a failure that
-// comes while a run is pending is judged once the run is told, so it does
-// not matter whether it arrives before the inform that supersedes it. tell
-// gets a copy of the command without its callback, and may run later on
-// another thread: it must capture nothing that can go away.
+// structure changes under it: the unit ends and makes a pair's or a zone's
+// objects, and the owner of a link may queue it for an object that a
+// telling under way, or an inform not yet told, has already ended. A
+// failed removal, and a failure whose absent end the structure does not
+// make, are told at once (tell). One that the structure makes is judged
+// at once when no inform
+// of the structure arrived since the link was queued and none was
+// pending then or now: told when the structure says the object should
+// exist, traced on the console only when it says it should not. Any other
+// is held by gSystemBuilder (HoldLinkFailure) and made again once the
+// structure is quiet, judged so again. tell gets a copy of the command,
+// and may run later on the syscall thread: it must capture nothing that
+// can go away.
 tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell);
 
 // Builds one command (DataGram false) and queues it with gSystemBuilder.

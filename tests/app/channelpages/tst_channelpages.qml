@@ -576,7 +576,7 @@ Item {
             tryCompare(systemManager, "isBusy", false, 60000)
             tryVerify(function() { return channelSupport.builderIdle() }, 60000)
 
-            var failures = channelSupport.errorTraces("failed, dropped")
+            var failures = channelSupport.errorTraces("is not connected to the unit")
             var rebuilds = 0
             var count = function() { ++rebuilds }
             systemManager.inputStereosChanged.connect(count)
@@ -592,7 +592,7 @@ Item {
             tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
             systemManager.inputStereosChanged.disconnect(count)
             verify(rebuilds <= writes / 4, rebuilds + " rebuilds for " + writes + " writes")
-            compare(channelSupport.errorTraces("failed, dropped"), failures)
+            compare(channelSupport.errorTraces("is not connected to the unit"), failures)
             compare(channelSupport.qmlWarnings(), 0)
 
             // Input 2 has a strip of its own again, and a click selects it.
@@ -603,6 +603,135 @@ Item {
             page.leaveSelected()
             systemManager.setInputsStereoConfig(flags([]))
             tryVerify(function() { return !systemManager.inputChannelBackend(63).isStereoRHS && !systemManager.isBusy }, 60000)
+        }
+
+        // A channel's PEQ band 1 gain (its intermediate's parameter 4102)
+        // follows the unit both ways: a value set on the unit shows on
+        // the page, and one set on the page reaches the unit.
+        function checkPEQBothWays(backend, intermediate, tag) {
+            var gain = backend.bandDriverInterface.bands[0].gainDriver
+            var observer = channelSupport.observer
+            observer.subscribe(intermediate, 4102)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+            var fromUnit = gain.valueUWORD === 0x7800 ? 0x7A00 : 0x7800
+            observer.setUWORD(intermediate, 4102, fromUnit)
+            tryVerify(function() { return gain.valueUWORD === fromUnit }, 60000,
+                      tag + ": the page shows " + gain.valueUWORD + ", the unit holds " + fromUnit)
+            var fromPage = fromUnit === 0x7800 ? 0x8400 : 0x8600
+            gain.valueUWORD = fromPage
+            tryVerify(function() { return lastOf(observer.received(4102)) === fromPage }, 60000,
+                      tag + ": the unit holds " + lastOf(observer.received(4102)) + ", the page set " + fromPage)
+        }
+
+        // Another peer switches pair 1/2 (inputs) or zone pair 1/2 two
+        // hundred times while a third pairs or unpairs 21/22 in the middle
+        // of each run; this manager shows channel 1's level view, and its
+        // list (channel 21 and 22's strips among the ones it builds, as
+        // 3/4 to 19/20 are paired) comes back at each telling. No link
+        // failure is told, from this manager's own pairing of 3/4 to 19/20
+        // on: every one that came was the structure changing under it.
+        // Afterwards the pair's PEQ, or each half's, follows the unit both
+        // ways.
+        function test_9b_pairingBesidePeersSwitchRun_data() {
+            return [{tag: "input pairs", zones: false}, {tag: "zone pairs", zones: true}]
+        }
+        function test_9b_pairingBesidePeersSwitchRun(data) {
+            var failures = channelSupport.errorTraces("")
+            try {
+                pairingBesidePeersSwitchRun(data.zones, data.tag, failures)
+            } finally {
+                // Whatever failed, the next tests (and the next run, whose
+                // unit starts from this one's store) find the structure
+                // they began with.
+                var page = data.zones ? zonesPage : channels.inputsPage
+                if (page.selectedChannel) {
+                    if (data.zones)
+                        page.backToList()
+                    else
+                        page.leaveSelected()
+                }
+                if (data.zones)
+                    configureZones(zones, [], {})
+                else
+                    systemManager.setInputsStereoConfig(flags([]))
+                tryVerify(function() {
+                    return !structurePair(data.zones, 9) && !structurePair(data.zones, 10) && !systemManager.isBusy
+                }, 60000)
+            }
+        }
+        function structurePair(zonePairs, pair) {
+            return zonePairs ? systemManager.zonesStereoConfig()[pair]
+                             : systemManager.inputChannelBackend(2 * pair + 1).isStereoRHS
+        }
+        function pairingBesidePeersSwitchRun(zonePairs, tag, failures) {
+            var paired = [1, 2, 3, 4, 5, 6, 7, 8, 9]
+            var zoneCount = 32
+            var observer = channelSupport.observer
+            var backend = function(n) {
+                return zonePairs ? systemManager.zoneChannelBackend(n) : systemManager.inputChannelBackend(n)
+            }
+            // The whole structure as the peer writes it: zone pair 1/2 as
+            // first, 21/22 as tenth.
+            var configuration = function(first, tenth) {
+                var bytes = new Uint8Array(98)
+                bytes[0] = zoneCount
+                for (var p = 0; p < paired.length; ++p)
+                    bytes[65 + paired[p]] = 1
+                bytes[65] = first
+                bytes[65 + 10] = tenth
+                return bytes.buffer
+            }
+            if (zonePairs)
+                configureZones(zoneCount, paired, {})
+            else
+                systemManager.setInputsStereoConfig(flags(paired))
+            tryVerify(function() { return structurePair(zonePairs, 9) && !systemManager.isBusy }, 60000)
+            channels.visible = true
+            overview.visible = false
+            var page = zonesPage
+            if (zonePairs) {
+                channels.goToZoneStrip(0, 10)
+            } else {
+                channels.goToInputStrip(0, 9)
+                page = channels.inputsPage
+            }
+            tryVerify(function() { return page.selectedChannel === backend(0) }, 60000)
+            tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+            compare(channelSupport.errorTraces(""), failures, tag + ", pairing 3/4 to 19/20")
+
+            var write = function(first, tenth) {
+                if (zonePairs) {
+                    observer.setParameter("Mixer Configuration", 0x1000, configuration(first, tenth))
+                } else {
+                    observer.setUBYTE("Mixer Configuration", 0x1001, first)
+                    if (tenth !== undefined)
+                        observer.setUBYTE("Mixer Configuration", 0x100B, tenth)
+                }
+            }
+            var prefix = zonePairs ? "Parametric EQ, Zone Channel " : "Parametric EQ, Input Channel "
+            for (var round = 0; round < 3; ++round) {
+                var stereo = round % 2 === 0 ? 1 : 0
+                // The run's first switch and the pairing (one write of the
+                // whole structure, for zones) reach this manager before it
+                // takes either (the thread that delivers them runs while
+                // this one waits), so that one telling holds both; the run
+                // goes on once it is told.
+                var seen = channelSupport.structureInforms()
+                write(1, stereo)
+                var until = Date.now() + 60000
+                while (channelSupport.structureInforms() < seen + (zonePairs ? 1 : 2) && Date.now() < until) {}
+                tryVerify(function() { return structurePair(zonePairs, 10) === (stereo === 1) }, 60000)
+                for (var i = 2; i <= 200; ++i)
+                    write(i % 2, zonePairs ? stereo : undefined)
+                tryVerify(function() {
+                    return !structurePair(zonePairs, 0) && channelSupport.builderIdle() && !systemManager.isBusy
+                }, 60000)
+                compare(channelSupport.errorTraces(""), failures, tag + ", round " + round)
+                checkPEQBothWays(backend(20), prefix + "21 - Intermediate", "21, round " + round)
+                if (!stereo)
+                    checkPEQBothWays(backend(21), prefix + "22 - Intermediate", "22, round " + round)
+            }
+            compare(channelSupport.qmlWarnings(), 0)
         }
     }
 }
