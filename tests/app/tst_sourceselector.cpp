@@ -82,8 +82,9 @@ private:
         return count;
     }
     // Everything the selector sent before reaches the listener: an
-    // on-fade time set to a marker and back, which the test waits for.
-    // SentCount leaves these out.
+    // on-fade time set to a marker and back, which the test waits for,
+    // and the unit has taken every edit, so that what the tests feed the
+    // selector is not held against an edit. SentCount leaves these out.
     void SyncSends()
     {
         const UWORD time = mSelector->onFadeTime();
@@ -96,6 +97,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(last(), int(marker), WAIT_MS);
         mSelector->setOnFadeTime(time);
         QTRY_COMPARE_WITH_TIMEOUT(last(), int(time), WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->PendingEdits(), 0, WAIT_MS);
     }
     // Feeds the selector a message as the unit would send it.
     void Deliver(int param, const QByteArray& payload)
@@ -463,9 +465,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(mSelector->SourceColourIndex(0)), 4, WAIT_MS);
         QCOMPARE(mSelector->onFadeTime(), mSelector->onFadeTimeDriver()->networkValue());
 
-        // Places outside 0-19 and incomplete pairs from the page.
+        // Places outside 0-19 and incomplete pairs from the page. (The
+        // unit's status after the marker edits has set the list again: the
+        // unit never held what was fed here.)
         SyncSends();
         const int before = SentCount();
+        const int sources = mSelector->sourcesList()->count();
         mSelector->setSourceName(20, QStringLiteral("x"));
         mSelector->setSourceColourIndex(-1, 2);
         mSelector->setSourceOnLevel(20, 0x7000);
@@ -473,7 +478,7 @@ private slots:
         mSelector->gridItemsChosen(cSourceSelectorBackend::SOURCES_GRID, {0});
         SyncSends();
         QCOMPARE(SentCount(), before);
-        QCOMPARE(mSelector->sourcesList()->count(), 1);
+        QCOMPARE(mSelector->sourcesList()->count(), sources);
     }
 
     void namesCutToTheField_data()
@@ -526,6 +531,87 @@ private slots:
         for (int i = 0; i < 20; ++i)
             QCOMPARE(int(list.at(4 * i)), 0);
         QCOMPARE(mSelector->SourceChannel(0), UWORD(5));
+    }
+
+    // Another client writes the unit's list (and then its off-fade time,
+    // to show when the unit's tellings have reached the mirror) just before
+    // edit A reaches the unit: the list the unit tells for it arrives after
+    // A was made here, older than A. Edits: "set P T.N" gives place P
+    // channel type T, number N; "down P", "remove P"; "add N" adds input N.
+    // Lists: the used entries, T.N each. From inputs 2, 3, 4 (0.1 0.2 0.3).
+    void aListToldBeforeAnEditNeverComesBack_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("editA");
+        QTest::addColumn<QString>("editB");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a place's source") << "0.9 0.2 0.3" << "set 0 1.4" << "set 1 1.5" << "1.4 1.5 0.3";
+        QTest::newRow("a move") << "0.1 0.2 0.3" << "down 0" << "set 2 1.5" << "0.2 0.1 1.5";
+        QTest::newRow("a removal") << "0.1 0.2 0.3" << "remove 0" << "set 1 1.5" << "0.2 1.5";
+        QTest::newRow("an add") << "0.1 0.2 0.3" << "add 4" << "set 0 1.5" << "1.5 0.2 0.3 0.4";
+        QTest::newRow("another client's list") << "1.8 1.9" << "down 1" << "remove 0" << "0.3 0.2";
+    }
+    void aListToldBeforeAnEditNeverComesBack()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, editA);
+        QFETCH(QString, editB);
+        QFETCH(QString, expected);
+        const auto list = [](const QString& text) {
+            QList<QPair<int, int>> used;
+            for (const QString& entry : text.split(' ', Qt::SkipEmptyParts))
+                used << qMakePair(entry.section('.', 0, 0).toInt(), entry.section('.', 1, 1).toInt());
+            return used;
+        };
+        const auto edit = [this](const QString& text) {
+            const QStringList words = text.split(' ');
+            const int place = words.at(1).toInt();
+            if (words.at(0) == "set")
+                mSelector->setSourceChannel(place, eSourceSelectorChannelTypes(words.at(2).section('.', 0, 0).toInt()),
+                                            words.at(2).section('.', 1, 1).toInt());
+            else if (words.at(0) == "down")
+                mSelector->moveSourceDown(place);
+            else if (words.at(0) == "remove")
+                mSelector->removeSource(place);
+            else
+                mSelector->addSource(SOURCE_INPUT_CHANNEL, UWORD(place), QStringLiteral("Added"), 0);
+        };
+        Empty();
+        mSelector->gridItemsChosen(cSourceSelectorBackend::SOURCES_GRID, {0, 1, 0, 2, 0, 3});
+        SyncSends();
+        const UWORD marker = mSelector->offFadeTime() == 77 ? 78 : 77;
+        {
+            // Held, so that the unit takes the other client's writes first.
+            cSyscallPollLocker lock;
+            mUnitWriter->setParameter(QString::fromLatin1(UNIT_OBJECT), 4096, ListPayload(list(other)));
+            mUnitWriter->setUWORD(QString::fromLatin1(UNIT_OBJECT), cSourceSelectorBackend::OFF_FADE_PARAM, marker);
+            edit(editA);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->offFadeTime(), marker, WAIT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->PendingEdits(), 0, WAIT_MS);
+        const int lists = mListener->receivedPayloads(4096).size();
+        edit(editB);
+        QTRY_COMPARE_WITH_TIMEOUT(mListener->receivedPayloads(4096).size(), lists + 1, WAIT_MS);
+        // The write for B holds A as well; unused places are left out.
+        const QList<QPair<int, int>> chosen = list(expected);
+        QByteArray written = mListener->receivedPayloads(4096).last();
+        for (int i = chosen.size(); i < 20; ++i)
+            written.replace(4 * i, 4, QByteArray(4, '\0'));
+        QCOMPARE(written, ListPayload(chosen));
+        // The unit holds the user's last choice, and so does the mirror.
+        QTRY_COMPARE_WITH_TIMEOUT(mSelector->PendingEdits(), 0, WAIT_MS);
+        const int replies = mUnitWriter->statusReplies();
+        mUnitWriter->requestStatus(QString::fromLatin1(UNIT_OBJECT));
+        QTRY_COMPARE_WITH_TIMEOUT(mUnitWriter->statusReplies(), replies + 1, WAIT_MS);
+        QByteArray unit = mUnitWriter->lastStatus().mid(1, 80);
+        for (int i = chosen.size(); i < 20; ++i)
+            unit.replace(4 * i, 4, QByteArray(4, '\0'));
+        QCOMPARE(unit, ListPayload(chosen));
+        QCOMPARE(mSelector->NumberOfSources(), chosen.size());
+        for (int i = 0; i < chosen.size(); ++i) {
+            QCOMPARE(int(mSelector->SourceChannelType(i)), chosen.at(i).first);
+            QCOMPARE(int(mSelector->SourceChannel(i)), chosen.at(i).second);
+        }
     }
 
     void addPopups()

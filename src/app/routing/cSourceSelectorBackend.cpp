@@ -27,7 +27,7 @@ QByteArray UWORDPayload(UWORD value)
 cSourceSelectorBackend::cSourceSelectorBackend(QObject* parent, cSystemManager& manager, int zone,
                                                const char* ownName, const char* unitPath)
     : QObject(parent)
-    , cNetObject(ownName, NUMBER_OF_PARAMETERS, false, false)
+    , cNetObject(ownName, NUMBER_OF_PARAMETERS, true, false)
     , mManager(manager)
     , mZone(zone)
 {
@@ -36,6 +36,7 @@ cSourceSelectorBackend::cSourceSelectorBackend(QObject* parent, cSystemManager& 
     mSources = new QQmlObjectListModel<cSourceSelectorSourceBackend>(&manager);
     QueueLinks(ownName, unitPath);
     qRegisterMetaType<sSourceSelectorSources>("sSourceSelectorSources");
+    qRegisterMetaType<sSourceSelectorStatus>("sSourceSelectorStatus");
     connect(this, &cSourceSelectorBackend::sourcesFromNWInternalSignal, this,
             &cSourceSelectorBackend::sourcesFromNWInternalSlot, Qt::QueuedConnection);
     connect(this, &cSourceSelectorBackend::sourceNameFromNWInternalSignal, this,
@@ -50,6 +51,8 @@ cSourceSelectorBackend::cSourceSelectorBackend(QObject* parent, cSystemManager& 
             &cSourceSelectorBackend::offFadeTimeFromNWInternalSlot, Qt::QueuedConnection);
     connect(this, &cSourceSelectorBackend::currentSourceFromNWInternalSignal, this,
             &cSourceSelectorBackend::currentSourceFromNWInternalSlot, Qt::QueuedConnection);
+    connect(this, &cSourceSelectorBackend::statusFromNWInternalSignal, this,
+            &cSourceSelectorBackend::statusFromNWInternalSlot, Qt::QueuedConnection);
 }
 
 cSourceSelectorBackend::~cSourceSelectorBackend()
@@ -105,14 +108,24 @@ bool cSourceSelectorBackend::AwaitsSync() const
 bool cSourceSelectorBackend::TakeFromUnit(UWORD param)
 {
     UBYTE& state = mSyncStates[size_t(param - PARAMETER_BASE)];
-    if (!(state & SYNC_AWAITED))
+    if (state & SYNC_AWAITED) {
+        const bool edited = (state & EDITED_BEFORE_SYNC) != 0;
+        state = 0;
+        if (edited) {
+            Send(param, PayloadOf(param));
+            return false;
+        }
+    }
+    if (param == LIST_PARAM)
         return true;
-    const bool edited = (state & EDITED_BEFORE_SYNC) != 0;
-    state = 0;
-    if (!edited)
-        return true;
-    Send(param, PayloadOf(param));
-    return false;
+    cSyscallPollLocker lock;
+    return !mWrites.IsPending(EntryOf(param));
+}
+
+int cSourceSelectorBackend::PendingEdits() const
+{
+    cSyscallPollLocker lock;
+    return mWrites.Count();
 }
 
 QByteArray cSourceSelectorBackend::PayloadOf(UWORD param) const
@@ -196,6 +209,10 @@ void cSourceSelectorBackend::SendLocked(UWORD param, const QByteArray& payload)
     const size_t index = size_t(param - PARAMETER_BASE);
     if (index < mSyncStates.size() && (mSyncStates[index] & SYNC_AWAITED))
         mSyncStates[index] |= EDITED_BEFORE_SYNC;
+    // The list's places are marked by the edit, which knows which it
+    // changed.
+    if (param != LIST_PARAM)
+        mWrites.Mark(EntryOf(param));
     cTBNetMessage message(UWORD(payload.size()));
     message.mConnectionId = INVALID_CONNECTION;
     message.mDestination = INVALID_HANDLE;
@@ -210,6 +227,41 @@ void cSourceSelectorBackend::Send(UWORD param, const QByteArray& payload)
 {
     cSyscallPollLocker lock;
     SendLocked(param, payload);
+    AskStatusLocked();
+}
+
+void cSourceSelectorBackend::MarkPlacesLocked(int first, int last)
+{
+    for (int i = first; i <= last && i < PLACES; ++i)
+        mWrites.Mark(size_t(i));
+}
+
+void cSourceSelectorBackend::AskStatusLocked()
+{
+    if (mUnitHandle == INVALID_HANDLE)
+        return;
+    ULONG request = 0;
+    const auto ask = [&](UWORD param, size_t first, size_t count) {
+        // An edit sent while its link awaited the sync may have reached
+        // nobody: it goes again with the sync and is asked about then.
+        if (mSyncStates[size_t(param - PARAMETER_BASE)] & SYNC_AWAITED)
+            return;
+        bool unasked = false;
+        for (size_t e = first; e < first + count; ++e)
+            unasked = unasked || mWrites.IsUnasked(e);
+        if (!unasked)
+            return;
+        if (request == 0)
+            request = mWrites.NewRequest();
+        mWrites.Ask(first, count, request);
+    };
+    ask(LIST_PARAM, 0, PLACES);
+    for (UWORD param = ON_LEVEL_BASE; param < PARAMETER_BASE + NUMBER_OF_PARAMETERS; ++param)
+        ask(param, EntryOf(param), 1);
+    if (request == 0)
+        return;
+    SendSystemMessage(mUnitConnection, mUnitHandle, M_ALL_GET_CURRENT_STORE);
+    RequestTick();
 }
 
 QByteArray cSourceSelectorBackend::ListPayload() const
@@ -237,6 +289,9 @@ QByteArray cSourceSelectorBackend::NamePayload(int place) const
 void cSourceSelectorBackend::UpdateAllToNW()
 {
     cSyscallPollLocker lock;
+    // An add, a removal, a move, a reset or a copy: the whole list is the
+    // user's.
+    MarkPlacesLocked(0);
     SendLocked(LIST_PARAM, ListPayload());
     for (int i = 0; i < PLACES; ++i)
         SendLocked(UWORD(NAME_BASE + i), NamePayload(i));
@@ -244,6 +299,7 @@ void cSourceSelectorBackend::UpdateAllToNW()
         SendLocked(UWORD(COLOUR_BASE + i), QByteArray(1, char(mPlaces[size_t(i)].mColourIndex)));
     for (int i = 0; i < PLACES; ++i)
         SendLocked(UWORD(ON_LEVEL_BASE + i), UWORDPayload(mPlaces[size_t(i)].mOnLevel));
+    AskStatusLocked();
 }
 
 void cSourceSelectorBackend::SendOnFadeTime()
@@ -261,6 +317,26 @@ void cSourceSelectorBackend::SendOffFadeTime()
 void cSourceSelectorBackend::EntrypointMessage(cTBNetMessage& message)
 {
     const UWORD method = message.mMethod;
+    if ((method == M_REPLY_OK || method == M_REPLY_FAIL) && message.mSource == mUnitHandle
+        && message.mConnectionId == mUnitConnection && mWrites.Awaited()) {
+        // Answers come in the order asked: this one shows every edit asked
+        // about up to its number as taken.
+        const ULONG answered = mWrites.Answer();
+        QByteArray blob;
+        if (method == M_REPLY_OK && message.HasBytes(0, STATUS_SIZE) && message.GetDataBufferUBYTE(0) == 1)
+            blob = QByteArray(reinterpret_cast<const char*>(message.GetDataBuffer()), STATUS_SIZE);
+        else
+            TRACE_ERR("%s: status answer of %d bytes unread: the places edited here follow the unit's next values",
+                      GetName(), int(message.GetLength()));
+        emit statusFromNWInternalSignal(uint(answered), sSourceSelectorStatus(std::move(blob)));
+        return;
+    }
+    // Only the unit object tells this one its values: the first (a link's
+    // sync) says where it is.
+    if (mUnitHandle == INVALID_HANDLE && method >= LIST_PARAM && method < LIST_PARAM + NUMBER_OF_PARAMETERS) {
+        mUnitConnection = message.mConnectionId;
+        mUnitHandle = message.mSource;
+    }
     const auto tooShort = [&](int needed) {
         if (message.HasBytes(0, needed))
             return false;
@@ -300,6 +376,17 @@ void cSourceSelectorBackend::EntrypointMessage(cTBNetMessage& message)
     }
 }
 
+void cSourceSelectorBackend::ActionTick()
+{
+    if (!mWrites.Awaited()) {
+        IdleUntilTickRequested();
+        return;
+    }
+    if (const int givenUp = mWrites.Tick())
+        TRACE_ERR("%s: the unit did not answer %d status requests: the places edited here follow its next values",
+                  GetName(), givenUp);
+}
+
 // ---------------------------------------------------------------- values from the unit (GUI thread)
 
 cSourceSelectorSourceBackend* cSourceSelectorBackend::NewItem(int place)
@@ -319,10 +406,33 @@ void cSourceSelectorBackend::DeleteItemLater(cSourceSelectorSourceBackend* item)
 
 void cSourceSelectorBackend::sourcesFromNWInternalSlot(const sSourceSelectorSources& Received)
 {
-    const QList<int>& Sources = Received.Value();
     if (!mSources || !TakeFromUnit(LIST_PARAM))
         return;
-    mNumberOfSources = qMin(int(Sources.size() / 2), int(PLACES));
+    TakeList(Received.Value());
+}
+
+void cSourceSelectorBackend::TakeList(const QList<int>& sources)
+{
+    if (!mSources)
+        return;
+    std::array<bool, PLACES> held{};
+    {
+        cSyscallPollLocker lock;
+        for (int i = 0; i < PLACES; ++i)
+            held[size_t(i)] = mWrites.IsPending(size_t(i));
+    }
+    // A place an edit holds keeps its source and whether it is in use.
+    const int told = qMin(int(sources.size() / 2), int(PLACES));
+    int count = 0;
+    while (count < PLACES && (held[size_t(count)] ? count < mNumberOfSources : count < told))
+        ++count;
+    for (int i = 0; i < count; ++i) {
+        if (held[size_t(i)])
+            continue;
+        mPlaces[size_t(i)].mChannelType = eSourceSelectorChannelTypes(sources.at(2 * i));
+        mPlaces[size_t(i)].mChannel = UWORD(sources.at(2 * i + 1));
+    }
+    mNumberOfSources = count;
     while (mSources->count() > mNumberOfSources) {
         cSourceSelectorSourceBackend* item = mSources->at(mSources->count() - 1);
         mSources->remove(mSources->count() - 1);
@@ -331,9 +441,7 @@ void cSourceSelectorBackend::sourcesFromNWInternalSlot(const sSourceSelectorSour
     while (mSources->count() < mNumberOfSources)
         mSources->append(NewItem(mSources->count()));
     for (int i = 0; i < mNumberOfSources; ++i) {
-        sPlace& place = mPlaces[size_t(i)];
-        place.mChannelType = eSourceSelectorChannelTypes(Sources.at(2 * i));
-        place.mChannel = UWORD(Sources.at(2 * i + 1));
+        const sPlace& place = mPlaces[size_t(i)];
         cSourceSelectorSourceBackend* item = mSources->at(i);
         item->SetIndex(i);
         item->setNameFromNW(place.mName);
@@ -347,51 +455,119 @@ void cSourceSelectorBackend::sourceNameFromNWInternalSlot(int Which, QString Nam
 {
     if (!CheckPlace("name", Which) || !TakeFromUnit(UWORD(NAME_BASE + Which)))
         return;
-    mPlaces[size_t(Which)].mName = Name;
-    if (mSources && Which < mSources->count())
-        mSources->at(Which)->setNameFromNW(Name);
+    ApplyName(Which, Name);
+}
+
+void cSourceSelectorBackend::ApplyName(int place, const QString& name)
+{
+    mPlaces[size_t(place)].mName = name;
+    if (mSources && place < mSources->count())
+        mSources->at(place)->setNameFromNW(name);
 }
 
 void cSourceSelectorBackend::sourceColourIndexFromNWInternalSlot(int Which, int Colour)
 {
     if (!CheckPlace("colour", Which) || !TakeFromUnit(UWORD(COLOUR_BASE + Which)))
         return;
-    mPlaces[size_t(Which)].mColourIndex = UBYTE(Colour);
-    if (mSources && Which < mSources->count())
-        mSources->at(Which)->setColourIndexFromNW(UBYTE(Colour));
+    ApplyColourIndex(Which, UBYTE(Colour));
+}
+
+void cSourceSelectorBackend::ApplyColourIndex(int place, UBYTE colour)
+{
+    mPlaces[size_t(place)].mColourIndex = colour;
+    if (mSources && place < mSources->count())
+        mSources->at(place)->setColourIndexFromNW(colour);
 }
 
 void cSourceSelectorBackend::sourceOnLevelFromNWInternalSlot(int Which, int Level)
 {
     if (!CheckPlace("on-level", Which) || !TakeFromUnit(UWORD(ON_LEVEL_BASE + Which)))
         return;
-    mPlaces[size_t(Which)].mOnLevel = UWORD(Level);
-    if (mSources && Which < mSources->count())
-        mSources->at(Which)->SetOnLevelFromSelector(UWORD(Level));
+    ApplyOnLevel(Which, UWORD(Level));
+}
+
+void cSourceSelectorBackend::ApplyOnLevel(int place, UWORD level)
+{
+    mPlaces[size_t(place)].mOnLevel = level;
+    if (mSources && place < mSources->count())
+        mSources->at(place)->SetOnLevelFromSelector(level);
 }
 
 void cSourceSelectorBackend::onFadeTimeFromNWInternalSlot(UWORD Time)
 {
-    if (!TakeFromUnit(ON_FADE_PARAM))
-        return;
-    mOnFadeTime = Time;
+    if (TakeFromUnit(ON_FADE_PARAM))
+        ApplyOnFadeTime(Time);
+}
+
+void cSourceSelectorBackend::ApplyOnFadeTime(UWORD time)
+{
+    mOnFadeTime = time;
     emit onFadeTimeChanged();
 }
 
 void cSourceSelectorBackend::offFadeTimeFromNWInternalSlot(UWORD Time)
 {
-    if (!TakeFromUnit(OFF_FADE_PARAM))
-        return;
-    mOffFadeTime = Time;
+    if (TakeFromUnit(OFF_FADE_PARAM))
+        ApplyOffFadeTime(Time);
+}
+
+void cSourceSelectorBackend::ApplyOffFadeTime(UWORD time)
+{
+    mOffFadeTime = time;
     emit offFadeTimeChanged();
 }
 
 void cSourceSelectorBackend::currentSourceFromNWInternalSlot(UBYTE Which)
 {
-    if (!TakeFromUnit(CURRENT_SOURCE_PARAM))
-        return;
-    mCurrentSource = Which;
+    if (TakeFromUnit(CURRENT_SOURCE_PARAM))
+        ApplyCurrentSource(Which);
+}
+
+void cSourceSelectorBackend::ApplyCurrentSource(UBYTE which)
+{
+    mCurrentSource = which;
     emit currentSourceChanged();
+}
+
+void cSourceSelectorBackend::statusFromNWInternalSlot(uint Answered, const sSourceSelectorStatus& Status)
+{
+    // The unit's state after every edit asked about up to Answered, later
+    // than every value told before it: it sets everything but what the
+    // edits made since changed.
+    std::array<bool, ENTRIES> sets{};
+    {
+        cSyscallPollLocker lock;
+        for (size_t e = 0; e < ENTRIES; ++e)
+            sets[e] = mWrites.Answers(e, ULONG(Answered));
+    }
+    const QByteArray& blob = Status.Value();
+    if (blob.size() < STATUS_SIZE || UBYTE(blob.at(0)) != 1)
+        return;
+    const auto* p = reinterpret_cast<const UBYTE*>(blob.constData());
+    const auto word = [p](int at) { return UWORD((p[at] << 8) | p[at + 1]); };
+    QList<int> sources;
+    for (int i = 0; i < PLACES && p[1 + ENTRY_SIZE * i]; ++i)
+        sources << int(p[2 + ENTRY_SIZE * i]) << int(word(3 + ENTRY_SIZE * i));
+    TakeList(sources);
+    for (int i = 0; i < PLACES; ++i) {
+        const sPlace& place = mPlaces[size_t(i)];
+        const UWORD level = GainToUWORD(GAIN(word(81 + 2 * i)));
+        if (sets[EntryOf(UWORD(ON_LEVEL_BASE + i))] && level != place.mOnLevel)
+            ApplyOnLevel(i, level);
+        const char* text = reinterpret_cast<const char*>(p + 126 + NAME_FIELD * i);
+        const QString name = QString::fromUtf8(text, int(strnlen(text, NAME_FIELD)));
+        if (sets[EntryOf(UWORD(NAME_BASE + i))] && name != place.mName)
+            ApplyName(i, name);
+        const UBYTE colour = p[466 + i];
+        if (sets[EntryOf(UWORD(COLOUR_BASE + i))] && colour != place.mColourIndex)
+            ApplyColourIndex(i, colour);
+    }
+    if (sets[EntryOf(ON_FADE_PARAM)] && word(121) != mOnFadeTime)
+        ApplyOnFadeTime(word(121));
+    if (sets[EntryOf(OFF_FADE_PARAM)] && word(123) != mOffFadeTime)
+        ApplyOffFadeTime(word(123));
+    if (sets[EntryOf(CURRENT_SOURCE_PARAM)] && p[125] != mCurrentSource)
+        ApplyCurrentSource(p[125]);
 }
 
 // ---------------------------------------------------------------- edits (GUI thread)
@@ -469,7 +645,10 @@ void cSourceSelectorBackend::setSourceChannel(int Which, eSourceSelectorChannelT
         mSources->at(Which)->setChannel(ChannelType, UWORD(Channel));
     place.mChannelType = ChannelType;
     place.mChannel = UWORD(Channel);
-    Send(LIST_PARAM, ListPayload());
+    cSyscallPollLocker lock;
+    MarkPlacesLocked(Which, Which);
+    SendLocked(LIST_PARAM, ListPayload());
+    AskStatusLocked();
 }
 
 // ---------------------------------------------------------------- list edits

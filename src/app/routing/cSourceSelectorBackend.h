@@ -22,16 +22,32 @@
 // before the link existed, to nobody): such a sync is not shown, and the
 // edit is sent again, now over the link.
 //
+// What an edit changed keeps the edit's value until the unit is known to
+// have taken it (see cPendingUserWrites): the unit never tells a writer its
+// own write, and a value it told before the write reached it (another
+// client's write, a recall) may still be on its way, which would otherwise
+// go into the next whole-list write. Each edit sent over a synced link is
+// followed by a status request to the unit object, answered in order with
+// its state after the edit. Until that answer a told value does not move
+// what the edit changed (a place's source; the whole list for an add, a
+// removal, a move, a reset or a copy; a parameter of its own), and a told
+// list sets the other places; the answer then sets everything but what
+// later edits changed. An answer not come within the bound gives the
+// edit's values back to the unit's next ones, with a trace.
+//
 // Threads: EntrypointMessage runs on the syscall thread under the dispatch
 // lock and only decodes the message and queues the values to the GUI
 // thread; everything else runs on the GUI thread, which alone touches the
-// stored places and the list model. Sends take the dispatch lock.
+// stored places and the list model. Sends take the dispatch lock, which
+// also guards the marks of the edits not yet taken and the unit's address
+// (both threads use them).
 
 #include "QQmlObjectListModel.h"
 #include "TBNetTypes.h"
 #include "cNetObject.h"
 #include "routing/cSourceSelectorSourceBackend.h"
 #include "sHandOver.h"
+#include "shell/cPendingUserWrites.h"
 
 #include <QList>
 #include <QMetaType>
@@ -48,6 +64,13 @@ struct sSourceSelectorSources : sHandOver<QList<int>> {
     using sHandOver::sHandOver;
 };
 Q_DECLARE_METATYPE(sSourceSelectorSources)
+
+// The unit selector's status blob, queued from the syscall thread to the
+// GUI thread (see sHandOver).
+struct sSourceSelectorStatus : sHandOver<QByteArray> {
+    using sHandOver::sHandOver;
+};
+Q_DECLARE_METATYPE(sSourceSelectorStatus)
 
 class cAdaptingCCDriver;
 class cGridSelectionTabsBackend;
@@ -89,6 +112,11 @@ public:
     // Grid types of the add pop-ups.
     static constexpr int SOURCES_GRID = 0;
     static constexpr int PRESETS_GRID = 1;
+    // The unit selector's status: version 1, the list (80), on-levels as
+    // GAIN (40), on-fade, off-fade, current source, 20 names of 17 bytes,
+    // 20 colours.
+    static constexpr int STATUS_SIZE = 486;
+    static constexpr int REPLY_BOUND_TICKS = cPendingUserWrites::REPLY_BOUND_TICKS;
 
     // parent: the zone backend; zone 0-63; ownName: this net object's name;
     // unitPath: the path of the unit's selector object. Queues the 64 links
@@ -102,6 +130,9 @@ public:
     // Whether a link's sync has yet to arrive (GUI thread): until then the
     // mirror does not hold all of the unit's values.
     bool AwaitsSync() const;
+    // Places and parameters whose edit the unit is not yet known to have
+    // taken (any thread; takes the dispatch lock).
+    int PendingEdits() const;
     UWORD onFadeTime() const { return mOnFadeTime; }
     UWORD offFadeTime() const { return mOffFadeTime; }
     int currentSource() const { return mCurrentSource; }
@@ -130,6 +161,8 @@ public:
 
     // The net-object entry (syscall thread).
     void EntrypointMessage(cTBNetMessage& message) override;
+    // Bounds the wait for a status answer (syscall thread).
+    void ActionTick() override;
 
     // Sends the list, the 20 names, colours and on-levels (61 messages)
     // under one hold of the dispatch lock.
@@ -164,6 +197,7 @@ signals:
     void onFadeTimeFromNWInternalSignal(UWORD Time);
     void offFadeTimeFromNWInternalSignal(UWORD Time);
     void currentSourceFromNWInternalSignal(UBYTE Which);
+    void statusFromNWInternalSignal(uint Answered, sSourceSelectorStatus Status);
 
 public slots:
     void sourcesFromNWInternalSlot(const sSourceSelectorSources& Received);
@@ -173,6 +207,9 @@ public slots:
     void onFadeTimeFromNWInternalSlot(UWORD Time);
     void offFadeTimeFromNWInternalSlot(UWORD Time);
     void currentSourceFromNWInternalSlot(UBYTE Which);
+    // The unit's answer numbered Answered to a status request; an empty or
+    // unreadable blob only ends the wait.
+    void statusFromNWInternalSlot(uint Answered, const sSourceSelectorStatus& Status);
     // Places outside 0-19 are traced and refused.
     void removeSource(int Which);
     void moveSourceUp(int Which);
@@ -211,8 +248,30 @@ private:
     // The payload of what this mirror holds for a parameter it sends.
     QByteArray PayloadOf(UWORD param) const;
     // A value from the unit for param arrived (GUI thread): false when it
-    // is a sync older than an edit made here, which is then sent again.
+    // is a sync older than an edit made here, which is then sent again, or
+    // when an edit of param awaits the unit's status (for the list: of
+    // every place, which TakeList leaves to the places).
     bool TakeFromUnit(UWORD param);
+    // The entry of mWrites a parameter (not the list) stands for; the list's
+    // places are entries 0-19.
+    static std::size_t EntryOf(UWORD param) { return std::size_t(PLACES) + (param - ON_LEVEL_BASE); }
+    static constexpr std::size_t ENTRIES = std::size_t(PLACES) + (NUMBER_OF_PARAMETERS - 1);
+    // Marks the list's places from first to the last as edited (GUI
+    // thread; dispatch lock).
+    void MarkPlacesLocked(int first, int last = PLACES - 1);
+    // After sends: a status request for the edits not yet asked about
+    // whose links are synced, once the unit's address is known (GUI
+    // thread; dispatch lock).
+    void AskStatusLocked();
+    // The used entries told (channel type and number by turns) set the
+    // places no edit holds (GUI thread).
+    void TakeList(const QList<int>& sources);
+    void ApplyName(int place, const QString& name);
+    void ApplyColourIndex(int place, UBYTE colour);
+    void ApplyOnLevel(int place, UWORD level);
+    void ApplyOnFadeTime(UWORD time);
+    void ApplyOffFadeTime(UWORD time);
+    void ApplyCurrentSource(UBYTE which);
 
     cSystemManager& mManager;
     int mZone;
@@ -228,4 +287,9 @@ private:
     // awaited, and an edit was sent while it was.
     enum eSyncState : UBYTE { SYNC_AWAITED = 1, EDITED_BEFORE_SYNC = 2 };
     std::array<UBYTE, NUMBER_OF_PARAMETERS> mSyncStates{};
+    // Dispatch lock: what edits changed until the unit has taken them, and
+    // the unit object as its values arrive here (where status requests go).
+    cPendingUserWrites mWrites{ENTRIES};
+    UWORD mUnitConnection = INVALID_CONNECTION;
+    UWORD mUnitHandle = INVALID_HANDLE;
 };

@@ -83,7 +83,7 @@ void cChannelMapperDiscovery::EntrypointMessage(cTBNetMessage& message)
 {
     if ((message.mMethod == M_REPLY_OK || message.mMethod == M_REPLY_FAIL)
         && message.mSource == mUnitHandle && message.mConnectionId == mUnitConnection
-        && mRequestsAnswered < mRequestsSent) {
+        && mWrites.Awaited()) {
         StatusAnswered(message);
         return;
     }
@@ -104,21 +104,14 @@ void cChannelMapperDiscovery::EntrypointMessage(cTBNetMessage& message)
 
 void cChannelMapperDiscovery::ActionTick()
 {
-    if (mRequestsAnswered >= mRequestsSent) {
+    if (!mWrites.Awaited()) {
         IdleUntilTickRequested();
         return;
     }
-    if (++mTicksAwaited < REPLY_BOUND_TICKS)
-        return;
     // The router did not answer: the entries go back to its next table.
-    TRACE_ERR("Channel Mapper did not answer %d status requests: the patch entries changed here follow its next tables",
-              int(mRequestsSent - mRequestsAnswered));
-    mRequestsAnswered = mRequestsSent;
-    mTicksAwaited = 0;
-    for (auto& marks : mPending)
-        for (ULONG& mark : marks)
-            if (mark != AWAITING_SYNC)
-                mark = 0;
+    if (const int givenUp = mWrites.Tick())
+        TRACE_ERR("Channel Mapper did not answer %d status requests: the patch entries changed here follow its next tables",
+                  givenUp);
 }
 
 void cChannelMapperDiscovery::StatusAnswered(const cTBNetMessage& message)
@@ -127,8 +120,7 @@ void cChannelMapperDiscovery::StatusAnswered(const cTBNetMessage& message)
     // up to its number as taken. It is the unit's state after them, later
     // than every table that came before it, so it sets every entry but
     // those of the writes made since.
-    const ULONG answered = ++mRequestsAnswered;
-    mTicksAwaited = 0;
+    const ULONG answered = mWrites.Answer();
     int length = 1;
     for (const sPatchTypeInfo& info : PATCH_TYPES)
         length += info.mEntries * sAudioSource::WIRE_SIZE;
@@ -145,10 +137,8 @@ void cChannelMapperDiscovery::StatusAnswered(const cTBNetMessage& message)
         const int entries = TableSize(patchType);
         const UBYTE* bytes = readable ? message.GetDataBuffer() + offset : nullptr;
         for (int i = 0; i < entries; ++i) {
-            ULONG& mark = mPending[std::size_t(patchType)][std::size_t(i)];
-            if (mark > answered)
+            if (!mWrites.Answers(Entry(patchType, i), answered))
                 continue;
-            mark = 0;
             if (bytes)
                 TakeUnitEntry(patchType, i, sAudioSource::FromWire(bytes + i * sAudioSource::WIRE_SIZE));
         }
@@ -183,9 +173,8 @@ void cChannelMapperDiscovery::NewPatch(int patchType, const cTBNetMessage& messa
     bool unsent = false;
     const UBYTE* bytes = message.GetDataBuffer();
     for (int i = 0; i < entries; ++i) {
-        const ULONG mark = mPending[std::size_t(patchType)][std::size_t(i)];
-        unsent = unsent || mark == AWAITING_SYNC;
-        if (mark == 0)
+        unsent = unsent || mWrites.IsUnasked(Entry(patchType, i));
+        if (!mWrites.IsPending(Entry(patchType, i)))
             TakeUnitEntry(patchType, i, sAudioSource::FromWire(bytes + i * sAudioSource::WIRE_SIZE));
     }
     if (unsent)
@@ -200,7 +189,7 @@ void cChannelMapperDiscovery::SendUserChange(int patchType, std::initializer_lis
     cSyscallPollLocker lock;
     for (UWORD index : changed)
         if (int(index) < entries)
-            mPending[std::size_t(patchType)][index] = AWAITING_SYNC;
+            mWrites.Mark(Entry(patchType, index));
     SendMarked(patchType);
 }
 
@@ -211,10 +200,7 @@ void cChannelMapperDiscovery::SendMarked(int patchType)
     // goes again once the sync has come.
     if (!mSynced[std::size_t(patchType)] || mUnitHandle == INVALID_HANDLE)
         return;
-    const ULONG request = ++mRequestsSent;
-    for (ULONG& mark : mPending[std::size_t(patchType)])
-        if (mark == AWAITING_SYNC)
-            mark = request;
+    mWrites.Ask(Entry(patchType, 0), MAX_TABLE_SIZE, mWrites.NewRequest());
     SendSystemMessage(mUnitConnection, mUnitHandle, M_ALL_GET_CURRENT_STORE);
     RequestTick();
 }
@@ -222,11 +208,7 @@ void cChannelMapperDiscovery::SendMarked(int patchType)
 int cChannelMapperDiscovery::GetPendingEntries() const
 {
     cSyscallPollLocker lock;
-    int count = 0;
-    for (const auto& marks : mPending)
-        for (ULONG mark : marks)
-            count += mark != 0 ? 1 : 0;
-    return count;
+    return mWrites.Count();
 }
 
 sAudioSource cChannelMapperDiscovery::GetSourceForPatch(int patchType, UWORD index) const

@@ -25,10 +25,11 @@
 // nobody: the sync is not taken for its entries and the table goes again,
 // now over the link. An answer that does not come within
 // REPLY_BOUND_TICKS gives the entries back to the unit's next table, with
-// a trace.
+// a trace (the marks are kept in a cPendingUserWrites).
 
 #include "cNetObject.h"
 #include "sAudioSource.h"
+#include "shell/cPendingUserWrites.h"
 
 #include <array>
 #include <cstddef>
@@ -67,7 +68,7 @@ public:
 
     // Action ticks (20 ms each, fewer under load) a status answer is
     // awaited before the entries it stands for are given up.
-    static constexpr int REPLY_BOUND_TICKS = 1500;
+    static constexpr int REPLY_BOUND_TICKS = cPendingUserWrites::REPLY_BOUND_TICKS;
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void ActionTick() override;
@@ -101,11 +102,11 @@ protected:
     sAudioSource* Table(int patchType) { return mTables[std::size_t(patchType)].data(); }
 
 private:
-    // A pending entry's mark: the number of the status request whose
-    // answer shows the unit took the write, or AWAITING_SYNC for a write
-    // made before its table's link was synced; 0 for an entry the unit's
-    // tables set.
-    static constexpr ULONG AWAITING_SYNC = 0xFFFFFFFF;
+    // An entry's number among the marks of mWrites.
+    static std::size_t Entry(int patchType, int index)
+    {
+        return std::size_t(patchType) * MAX_TABLE_SIZE + std::size_t(index);
+    }
 
     // Sends the table of patchType as it stands; asks a status request for
     // its marked entries once the table's link is synced. Dispatch lock.
@@ -116,13 +117,12 @@ private:
     void TakeUnitEntry(int patchType, int index, const sAudioSource& source);
 
     std::array<std::array<sAudioSource, MAX_TABLE_SIZE>, NUMBER_OF_PATCH_TYPES> mTables;
-    std::array<std::array<ULONG, MAX_TABLE_SIZE>, NUMBER_OF_PATCH_TYPES> mPending{};
+    // An entry is marked from the user's change until the unit has taken
+    // it; unasked while its table's link awaits its sync.
+    cPendingUserWrites mWrites{std::size_t(NUMBER_OF_PATCH_TYPES) * MAX_TABLE_SIZE};
     std::array<bool, NUMBER_OF_PATCH_TYPES> mSynced{};
     // The router, as its tables arrive here: where status requests go.
     UWORD mUnitConnection = INVALID_CONNECTION;
     UWORD mUnitHandle = INVALID_HANDLE;
-    ULONG mRequestsSent = 0;
-    ULONG mRequestsAnswered = 0;
-    int mTicksAwaited = 0;
     cTBNetMessage mSendMessage;
 };
