@@ -1,25 +1,35 @@
 // Another peer's stream of recalls, offline on the application's own
 // start-up: a second net object of the unit's registry recalls presets 1
 // and 2 by turns every 20 ms (a show sequence). The manager's Logs hold
-// every recall's row, in order, and show the last preset recalled, while
+// every row the unit logged for a recall, in order (a slow unit replaces
+// a waiting recall by a newer one when its queue is full, and logs only
+// those it ran), and show the last preset recalled, while
 // the lists, the new-entry signals and the last preset are told no more
 // often than once per batch interval, not once per recall.
 #include "AppTestSupport.h"
 #include "PageTestSupport.h"
 #include "RecallPeer.h"
+#include "Syscall.h"
 #include "cFileLocations.h"
+#include "cKVBox.h"
 #include "log/cEventLogItem.h"
 #include "log/cEventLogView.h"
 #include "scenes/cSceneManagerBackend.h"
+#include "scenes/cUnitSceneManager.h"
 #include "shell/cSystemManager.h"
 #include "shell/cSystemStartup.h"
 #include "TestMain.h"
+#include "TraceRecorder.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace ZRM_TOPIC
 {
@@ -42,6 +52,31 @@ QList<int> RecallRows(const cSystemManager& manager)
     }
     return rows;
 }
+
+// The recall rows the unit's traces reported, oldest first: what the Logs
+// must come to hold.
+class cRecallRowRecorder : public cTraceRecorder
+{
+public:
+    void EventLoggerReportHistory(const char* text) override
+    {
+        static constexpr char PREFIX[] = "Preset Recall: ";
+        if (const char* at = std::strstr(text, PREFIX)) {
+            std::lock_guard<std::mutex> guard(mRowsMutex);
+            mRows << std::atoi(at + sizeof PREFIX - 1);
+        }
+        cTraceRecorder::EventLoggerReportHistory(text);
+    }
+    QList<int> Rows() const
+    {
+        std::lock_guard<std::mutex> guard(mRowsMutex);
+        return mRows;
+    }
+
+private:
+    mutable std::mutex mRowsMutex;
+    QList<int> mRows;
+};
 } // namespace
 
 class tst_RecallStream : public QObject
@@ -53,8 +88,19 @@ public:
 private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cSceneManagerBackend* Scenes() const { return Manager()->sceneManager(); }
+    // The unit ran every recall it took: none waits or runs.
+    bool UnitRecallsDone() const
+    {
+        cSyscallPollLocker lock;
+        cKVBox* box = Manager()->UnitCore();
+        cUnitSceneManager* scenes = box ? box->GetUnitSceneManager() : nullptr;
+        return scenes && scenes->IsIdle() && scenes->GetQueuedRecalls() == 0;
+    }
 
     cSystemStartup& mStartup;
+    // Kept to the end of the program: a thread may still be reporting to
+    // it when it is uninstalled.
+    cRecallRowRecorder* mUnitRows = nullptr;
 
 private slots:
     void initTestCase()
@@ -85,6 +131,7 @@ private slots:
         QSignalSpy newLocalEntries(Manager(), &cSystemManager::localEventOccurred);
         const auto newEntries = [&] { return newUnitEntries.count() + newLocalEntries.count(); };
         QSignalSpy lastPreset(Scenes(), &cSceneManagerBackend::lastRecalledSceneNumberSignal);
+        mUnitRows = new cRecallRowRecorder;
         QElapsedTimer elapsed;
         elapsed.start();
         int sent = 0;
@@ -96,20 +143,23 @@ private slots:
         });
         every.start(EVERY_MS);
 
-        // Presets 1, 2, 1, ...: the last one recalled is preset 2 (index 1).
-        QList<int> expected;
-        for (int i = 0; i < RECALLS; ++i)
-            expected << 1 + i % 2;
+        // Presets 1, 2, 1, ...: the last one asked for, preset 2 (index
+        // 1), is the last one the unit runs, whatever it replaced.
         const bool done = QTest::qWaitFor(
             [&] {
-                return sent == RECALLS && RecallRows(*Manager()).size() - rowsBefore >= RECALLS
+                const QList<int> logged = mUnitRows->Rows();
+                return sent == RECALLS && UnitRecallsDone() && !logged.isEmpty() && logged.last() == 2
+                       && RecallRows(*Manager()).size() - rowsBefore >= logged.size()
                        && Scenes()->lastSceneNumberRecalled() == 1 && !lists.isEmpty() && newEntries() > 0;
             },
             WAIT_MS);
-        QVERIFY2(done, qPrintable(QStringLiteral("%1 sent, %2 rows, last preset %3, %4 list changes, %5 new-entry "
-                                                 "signals")
+        mUnitRows->Uninstall();
+        const QList<int> expected = mUnitRows->Rows();
+        QVERIFY2(done, qPrintable(QStringLiteral("%1 sent, %2 of %3 rows, last preset %4, %5 list changes, %6 "
+                                                 "new-entry signals")
                                       .arg(sent)
                                       .arg(RecallRows(*Manager()).size() - rowsBefore)
+                                      .arg(expected.size())
                                       .arg(Scenes()->lastSceneNumberRecalled())
                                       .arg(lists.count())
                                       .arg(newEntries())));
