@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace ZRM_TOPIC
@@ -98,9 +99,9 @@ private:
     }
 
     cSystemStartup& mStartup;
-    // Kept to the end of the program: a thread may still be reporting to
-    // it when it is uninstalled.
-    cRecallRowRecorder* mUnitRows = nullptr;
+    // Kept as long as the test object, well past its uninstalling: a
+    // thread may still be reporting to it just then.
+    std::unique_ptr<cRecallRowRecorder> mUnitRows;
 
 private slots:
     void initTestCase()
@@ -131,7 +132,7 @@ private slots:
         QSignalSpy newLocalEntries(Manager(), &cSystemManager::localEventOccurred);
         const auto newEntries = [&] { return newUnitEntries.count() + newLocalEntries.count(); };
         QSignalSpy lastPreset(Scenes(), &cSceneManagerBackend::lastRecalledSceneNumberSignal);
-        mUnitRows = new cRecallRowRecorder;
+        mUnitRows = std::make_unique<cRecallRowRecorder>();
         QElapsedTimer elapsed;
         elapsed.start();
         int sent = 0;
