@@ -555,7 +555,14 @@ void tst_CCAdapter::sceneNames()
     link.mDestinationParameter = 0x1003;
     link.mSync = true;
     gSystemBuilder->AddLinkCommandToList(link, false);
-    QVERIFY(f.WaitFor(runner, 1));
+    // The link's bookkeeping may reach the runner before the name it syncs.
+    const auto nameTold = [&] {
+        for (const cTBNetMessage& m : f.Received(runner))
+            if (m.mMethod >= PARAMETER_BASE)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(nameTold(), WAIT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!gSystemBuilder->IsBusy(), WAIT_MS);
     QCOMPARE(names(), QStringList{"1003=Seven"});
 
