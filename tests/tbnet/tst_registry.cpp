@@ -39,6 +39,22 @@ void MakeNextHandle(UWORD handle)
     for (int i = 1; i < free; ++i)
         turn();
 }
+// Lets go what a hold set aside (ReleasePeerMessages).
+void ReleaseHeld(ULONG doneUpTo, bool end)
+{
+    cSyscallPollLocker lock;
+    gRegistryRouter->ReleasePeerMessages(doneUpTo, end);
+}
+
+// The first words of what probe received, in order.
+QList<int> Tags(const cProbeObject& probe)
+{
+    QList<int> out;
+    for (const cTBNetMessage& m : probe.mReceived)
+        out << m.GetDataBufferUWORD(0);
+    return out;
+}
+
 } // namespace
 
 class tst_Registry : public QObject
@@ -62,6 +78,7 @@ private slots:
     void messagesOfAnEndedConnectionAreDropped();
     void peerMessagesWaitForTheHoldersWork_data();
     void peerMessagesWaitForTheHoldersWork();
+    void heldMessagesAreThoseTheWorkCanChange();
     void waitingThreadGoesBeforeTheNextMessage();
     void poolGivesBackItsGrowthOnceDrained();
     void tickThenPostsThenTock();
@@ -508,16 +525,8 @@ void tst_Registry::peerMessagesWaitForTheHoldersWork()
         cSyscallPollLocker lock;
         gRegistryRouter->HoldPeerMessages(holder.GetHandle(), ticket);
     };
-    auto release = [&](ULONG doneUpTo, bool end) {
-        cSyscallPollLocker lock;
-        gRegistryRouter->ReleasePeerMessages(doneUpTo, end);
-    };
-    auto tags = [](const cProbeObject& p) {
-        QList<int> out;
-        for (const cTBNetMessage& m : p.mReceived)
-            out << m.GetDataBufferUWORD(0);
-        return out;
-    };
+    const auto release = ReleaseHeld;
+    const auto tags = Tags;
     hold(1);
     post(object, 1, true);
     post(holder, 2, true);
@@ -561,6 +570,86 @@ void tst_Registry::peerMessagesWaitForTheHoldersWork()
     const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
     QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
     QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));
+}
+
+// While work that sets some objects is pending, a peer's request to
+// another object is delivered at once; one to an object the work sets
+// waits, and so does what its source, or that object, is asked after it.
+// A controller's request (a local message marked mUserRequest) and one to
+// an object that acts on others wait for every ticket; other local
+// messages are never held. Each is let go in the order it came.
+void tst_Registry::heldMessagesAreThoseTheWorkCanChange()
+{
+    cRegistryScope scope;
+    cProbeObject holder("Holder"), set("Set"), other("Other"), actor("Actor");
+    constexpr UWORD CONNECTION = 3;
+    auto post = [&](cProbeObject& to, UWORD tag, unsigned long long serial, bool user = false) {
+        cTBNetMessage m{2};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = serial ? UWORD(CONNECTION + serial) : LOCAL_CONNECTION;
+        m.mDestination = to.GetHandle();
+        m.mSource = 0x21;
+        m.mMethod = PARAMETER_BASE;
+        m.mUserRequest = user;
+        if (serial)
+            gRegistryRouter->PostConnectionMessage(m, serial);
+        else
+            gRegistryRouter->PostLocalMessage(m);
+    };
+    auto hold = [&](ULONG ticket, const cProbeObject* object) {
+        cSyscallPollLocker lock;
+        gRegistryRouter->HoldPeerMessages(
+            holder.GetHandle(), ticket,
+            object ? std::make_shared<const std::vector<UWORD>>(1, object->GetHandle()) : nullptr);
+    };
+    const auto release = ReleaseHeld;
+    const auto tags = Tags;
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->MarkActsOnOthers(actor.GetHandle());
+    }
+    // Connections 1 and 2 (serials 1 and 2).
+    hold(1, &set);
+    post(set, 1, 1);
+    post(other, 2, 2);
+    post(other, 3, 1);
+    post(set, 4, 2);
+    post(other, 5, 0, true);
+    post(actor, 6, 2);
+    post(other, 7, 0);
+    Poll();
+    QCOMPARE(tags(other), QList<int>({2, 7}));
+    QVERIFY(tags(set).isEmpty() && tags(actor).isEmpty());
+    QCOMPARE(gRegistryRouter->GetHeldUserRequests(0x21), ULONG(1));
+    release(1, true);
+    Poll();
+    QCOMPARE(tags(set), QList<int>({1, 4}));
+    QCOMPARE(tags(other), QList<int>({2, 7, 3, 5}));
+    QCOMPARE(tags(actor), QList<int>({6}));
+    QCOMPARE(gRegistryRouter->GetHeldUserRequests(0x21), ULONG(0));
+
+    // Two tickets: a request behind one of its source's that waits for the
+    // later ticket waits with it; one to an object with a request waiting
+    // goes behind that, after the work on the object is done.
+    hold(2, &set);
+    hold(3, &other);
+    post(other, 8, 3);
+    post(set, 9, 3);
+    Poll();
+    release(2, false);
+    post(set, 10, 4);
+    post(actor, 11, 4);
+    Poll();
+    QCOMPARE(tags(set), QList<int>({1, 4}));
+    QCOMPARE(tags(actor), QList<int>({6}));
+    release(3, true);
+    Poll();
+    QCOMPARE(tags(other), QList<int>({2, 7, 3, 5, 8}));
+    QCOMPARE(tags(set), QList<int>({1, 4, 9, 10}));
+    QCOMPARE(tags(actor), QList<int>({6, 11}));
+    for (UWORD connection = 1; connection <= 4; ++connection)
+        QCOMPARE(gRegistryRouter->GetConnectionBacklog(UWORD(CONNECTION + connection)), ULONG(0));
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
 }
 
 // A burst that outgrows the pool: once delivered, the pool is back at its

@@ -147,6 +147,9 @@ private slots:
     void requestOnAPresetFollowsTheStoreBeforeIt();
     void changeOfAPresetFollowsItsRecall_data();
     void changeOfAPresetFollowsItsRecall();
+    void controllerMoveAfterItsRecallFollowsIt_data();
+    void controllerMoveAfterItsRecallFollowsIt();
+    void requestsBesideAWaitingRecallAreAnswered();
 };
 
 namespace {
@@ -818,6 +821,153 @@ void tst_SceneFlood::changeOfAPresetFollowsItsRecall()
     } else {
         QCOMPARE(unit.Status(5, POLARITY), pasted);
     }
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt_data()
+{
+    // A program change recalling scene 1 and a control change moving input
+    // 1's level in one write: to the plain MIDI port, or to the MIDI map
+    // over TBNet (the custom-controller server's MIDI path); on an idle
+    // unit, or while another peer's recall waits behind an add. The level
+    // afterwards is the control change's, and a store then keeps it.
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("peerRecallWaits");
+    QTest::newRow("MIDI port") << "midi" << false;
+    QTest::newRow("MIDI port, a peer's recall waiting") << "midi" << true;
+    QTest::newRow("MIDI map over TBNet") << "tbnet" << false;
+    QTest::newRow("MIDI map over TBNet, a peer's recall waiting") << "tbnet" << true;
+}
+
+void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, peerRecallWaits);
+    QTemporaryDir data;
+    sServer server(data.path(), {"--midi-port", "0"});
+    const quint16 port = server.Port();
+    const quint16 midiPort = server.MidiPort();
+    QVERIFY(port != 0 && midiPort != 0);
+    cRawClient a;
+    cRawClient b;
+    QVERIFY(a.Connect(port) && b.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+    const UWORD map = a.Find("MIDI Manager", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE && map != INVALID_HANDLE);
+    QCOMPARE(b.Find("Unit Scene Manager", B_REQUESTER), scenes);
+    // Scene 1 holds -10 dB, scene 2 -20 dB, nothing of either safe.
+    for (UWORD s = 1; s <= 2; ++s) {
+        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
+        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    }
+    QTcpSocket midi;
+    if (route == "midi") {
+        midi.connectToHost(QHostAddress::LocalHost, midiPort);
+        QVERIFY(midi.waitForConnected(60000));
+    }
+    const auto play = [&](const QByteArray& bytes) {
+        if (route == "midi") {
+            midi.write(bytes);
+            QVERIFY(midi.waitForBytesWritten(60000));
+        } else {
+            a.Send(map, A_REQUESTER, 0x1000, bytes);
+        }
+    };
+    // Input 1's main gain (NRPN 0 / 0x17 on the base channel) to 80.
+    const QByteArray move = QByteArray::fromHex("b06300b06217b00650");
+    // The level the move sets, alone (played again until the MIDI port's
+    // links are made).
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0313), 0.0);
+    double moved = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((play(move), (moved = LevelNow(a, mixer, 0x0310)) != 0.0), 60000);
+    QVERIFY(moved != -10.0 && moved != -20.0);
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0311), 0.0);
+    // Each recall's end (4099) names the scene loaded.
+    a.Subscribe(scenes, 0x1003, B_SUBSCRIBER, 0x1003);
+    sFrame frame;
+    QVERIFY(a.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
+    if (peerRecallWaits) {
+        // B's recall of scene 2 waits behind an add that waits on an object
+        // that never answers; B's find behind them is answered once the
+        // recall was taken.
+        b.Send(scenes, B_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+        b.Send(scenes, B_REQUESTER, 0x1000, Scene(2));
+        QCOMPARE(b.Find("Mixer", B_REQUESTER), mixer);
+    }
+    play(QByteArray::fromHex("c001") + move);
+    QList<UWORD> ended;
+    QVERIFY(a.Next(
+        [&ended](const sFrame& f) {
+            if (f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2)
+                ended << Word(f.mData, 0);
+            return ended.contains(1);
+        },
+        frame, 120000));
+    QCOMPARE(ended, peerRecallWaits ? QList<UWORD>({2, 1}) : QList<UWORD>({1}));
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
+    QCOMPARE(LevelNow(a, mixer, 0x0312), moved);
+    QByteArray status;
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(3) + QByteArray(1, char(5)) + "Mixer", &status),
+             UWORD(M_REPLY_OK));
+    QVERIFY(status.size() >= INPUT_1_LEVEL_IN_STATUS + 2);
+    QCOMPARE(SWORD(Word(status, INPUT_1_LEVEL_IN_STATUS)) / 256.0, moved);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+// While a recall of preset 1 (which holds no Mixer record) waits behind an
+// add that waits on an object that never answers, another peer's read of
+// the Mixer and its find are answered before the recall starts; its write
+// to an object preset 1 sets, sent after them, comes after the recall.
+void tst_SceneFlood::requestsBesideAWaitingRecallAreAnswered()
+{
+    constexpr UWORD MIXER_SUBSCRIBER = 0x0304;
+    constexpr UWORD POLARITY_SUBSCRIBER = 0x0305;
+    sPresetUnit unit;
+    QVERIFY(unit.Start());
+    cRawClient& a = unit.mClient;
+    QCOMPARE(Ask(a, unit.mScenes, A_REQUESTER, 257, Scene(1) + QByteArray("Mixer") + '\0'), UWORD(M_REPLY_OK));
+    QVERIFY(unit.Status(1, "Mixer").isNull());
+    QVERIFY(!unit.Status(1, POLARITY).isNull());
+    cRawClient b;
+    QVERIFY(b.Connect(unit.mServer.Port()));
+    const UWORD mixer = b.Find("Mixer", B_REQUESTER);
+    const UWORD polarity = b.Find(POLARITY, B_REQUESTER);
+    QVERIFY(mixer != INVALID_HANDLE && polarity != INVALID_HANDLE);
+    // B hears each recall start (4101), after the present value.
+    b.Subscribe(unit.mScenes, 0x1005, B_SUBSCRIBER, 0x1005);
+    sFrame frame;
+    QVERIFY(b.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
+
+    a.Send(unit.mScenes, A_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+    a.Send(unit.mScenes, A_REQUESTER, 0x1000, Scene(1));
+    // Answered once the recall was taken.
+    QVERIFY(a.Find("Mixer", A_REQUESTER) == mixer);
+    b.Subscribe(mixer, INPUT_1_LEVEL, MIXER_SUBSCRIBER, INPUT_1_LEVEL);
+    b.Send(0, B_REQUESTER, M_REG_FIND_OBJECT, QByteArray(SILENT_OBJECT) + '\0');
+    // Preset 1 inverts output 1; B asks for it not inverted.
+    b.Send(polarity, B_REQUESTER, 0x1000, QByteArray(1, '\0'));
+    QStringList seen;
+    QVERIFY(b.Next(
+        [&seen](const sFrame& f) {
+            if (f.mDestination == MIXER_SUBSCRIBER && f.mMethod == INPUT_1_LEVEL)
+                seen << "read";
+            else if (AnswerTo(f, B_REQUESTER))
+                seen << (f.mMethod == M_REPLY_OK ? "found" : "not found");
+            else if (f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == 1)
+                seen << "recall starts";
+            return seen.contains("recall starts");
+        },
+        frame, 120000));
+    QVERIFY2(seen == QStringList({"read", "found", "recall starts"}), qPrintable(seen.join(", ")));
+    // The write came after the recall: output 1 stays as B set it.
+    b.Subscribe(polarity, 0x1000, POLARITY_SUBSCRIBER, 0x1000);
+    QVERIFY(b.Next([](const sFrame& f) { return f.mDestination == POLARITY_SUBSCRIBER && f.mMethod == 0x1000; },
+                   frame, 120000));
+    QCOMPARE(frame.mData, QByteArray(1, '\0'));
     QCOMPARE(unit.mServer.Terminate(), 0);
 }
 

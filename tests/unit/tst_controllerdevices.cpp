@@ -17,6 +17,7 @@
 #include "controllers/cIPCtlrManager.h"
 #include "controllers/cIPCtlrManagerHolderBase.h"
 #include "controllers/cTestDottedIPAddress.h"
+#include "scenes/cSceneManager.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
@@ -151,6 +152,7 @@ private slots:
 
     void probeThenConnect();
     void pressTogglesMuteAndLED();
+    void presetKeyAndFaderInOneBurst();
     void hostileDevice_data();
     void hostileDevice();
     void restoreThatUnassignsClosesTheLink();
@@ -360,6 +362,85 @@ void tst_ControllerDevices::pressTogglesMuteAndLED()
     Locked([&] {
         mixer->RemoveObjectFromInformList(
             MakeLinkMessage(7, mixer->GetHandle(), LOCAL_CONNECTION, mClient->GetHandle(), 0x1000, 0x7080, 0, 0));
+        return 0;
+    });
+}
+
+// Soft switch 1 recalls scene 1 and continuous control 1 moves input 1's
+// level: the key and a fader move in one burst from the device recall the
+// scene and then set the level the fader asked for.
+void tst_ControllerDevices::presetKeyAndFaderInOneBurst()
+{
+    constexpr UWORD INPUT_1_LEVEL = 0x7000;
+    // Gain words: 0x8000 is 0 dB, a step 1/256 dB.
+    constexpr UWORD STORED = 0x8000 - 5 * 256;
+    constexpr UWORD BEFORE = 0x8000 - 15 * 256;
+    constexpr UWORD MOVED = 0x8000 - 25 * 256;
+    cIPCtlrManager* manager = mHolder->GetWallController(IPC_MANAGER_WC6, 0);
+    QVERIFY(Locked([&] { return manager->GetMachineState() == 5; }));
+    auto* scenes = Locked([] { return dynamic_cast<cSceneManager*>(gRegistryRouter->FindObjectByName("Unit Scene Manager")); });
+    cNetObject* mixer = Locked([] { return gRegistryRouter->FindObjectByName("Mixer"); });
+    QVERIFY(scenes && mixer);
+    const int remakes = Locked([&] { return manager->GetSoftControlRemakes(); });
+    Locked([&] {
+        cSoftControlSetting recall;
+        recall.SetSceneRecallData({1});
+        manager->NewSoftSwitchPressSetting(0, 0, recall);
+        manager->NewContinuousControllerSetting(
+            0, 0, cIPCtlrContinuousControllerSetting(CC_INPUT_LEVEL, 0, 0, 0, 0xFFFF, false, 0, false, false));
+        mixer->AddObjectToInformList(MakeLinkMessage(6, mixer->GetHandle(), LOCAL_CONNECTION, mClient->GetHandle(),
+                                                     0x1001, INPUT_1_LEVEL, 0, 0));
+        return 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([&] { return manager->GetSoftControlRemakes() > remakes; }), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(Locked([] { return !gSystemBuilder->IsBusy(); }), WAIT_MS);
+    // The levels input 1 was told, in order.
+    auto levels = [&] {
+        return Locked([&] {
+            QList<UWORD> out;
+            for (const cTBNetMessage& m : mClient->mReceived)
+                if (m.mMethod == 0x1001 && m.GetLength() >= 2)
+                    out << m.GetDataBufferUWORD(0);
+            return out;
+        });
+    };
+    auto turnTo = [&](UWORD value) {
+        mWC6->Operate("turn 1 " + QByteArray::number(value));
+        QTRY_VERIFY_WITH_TIMEOUT((Tick(1), levels().contains(value)), WAIT_MS);
+    };
+    // Scene 1 holds STORED, nothing of it safe.
+    turnTo(STORED);
+    Send("Unit Scene Manager", 258, QByteArray::fromHex("0001"));
+    auto answered = [&] {
+        return Locked([&] {
+            for (const cTBNetMessage& m : mClient->mReceived)
+                if (m.mMethod == M_REPLY_OK || m.mMethod == M_REPLY_FAIL)
+                    return int(m.mMethod);
+            return 0;
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT((Tick(1), answered()), int(M_REPLY_OK), WAIT_MS);
+    Send("Unit Scene Manager", 272, QByteArray::fromHex("0001") + QByteArray(26914, '\0'));
+    turnTo(BEFORE);
+    Locked([&] {
+        mClient->mReceived.clear();
+        return 0;
+    });
+    const ULONG started = Locked([&] { return scenes->GetRecallsStarted(); });
+    mWC6->Operate("press 1\nturn 1 " + QByteArray::number(MOVED));
+    // The recall has run and set the level, and the move came: after it.
+    QTRY_VERIFY_WITH_TIMEOUT((Tick(1), Locked([&] {
+                                 return scenes->GetRecallsStarted() > started
+                                     && scenes->GetState() == cSceneManager::STATE_IDLE;
+                             }) && levels().contains(STORED) && levels().contains(MOVED)),
+                             WAIT_MS);
+    QCOMPARE(levels(), QList<UWORD>({STORED, MOVED}));
+    mWC6->Operate("release 1");
+    Locked([&] {
+        mixer->RemoveObjectFromInformList(MakeLinkMessage(7, mixer->GetHandle(), LOCAL_CONNECTION,
+                                                          mClient->GetHandle(), 0x1001, INPUT_1_LEVEL, 0, 0));
+        manager->NewSoftSwitchPressSetting(0, 0, cSoftControlSetting());
+        manager->NewContinuousControllerSetting(0, 0, cIPCtlrContinuousControllerSetting());
         return 0;
     });
 }

@@ -21,6 +21,7 @@ cRegistryRouter::cRegistryRouter()
     , mNameTable(new char[MAX_HANDLE + 1][MAX_OBJECT_NAME_LENGTH + 1]())
     , mObjectTable(new cNetObject*[MAX_HANDLE + 1]())
     , mFreeHandles(new UWORD[MAX_HANDLE])
+    , mActsOnOthers(size_t(MAX_HANDLE) + 1, false)
     , mQueuedFor(size_t(MAX_HANDLE) + 1, 0)
     , mMessagePool(new cTBNetMessagePool)
 {
@@ -102,6 +103,7 @@ void cRegistryRouter::RegisterNetworkObject(cNetObject* object, const char* name
     mNameMap->Insert(mNameTable[handle], object);
     object->YourHandleIs(handle, mNameTable[handle]);
     mObjectTable[handle] = object;
+    ++mRegistrations;
 }
 
 void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
@@ -128,6 +130,11 @@ void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
         return;
     mNameMap->Remove(mNameTable[handle]);
     mObjectTable[handle] = nullptr;
+    ++mRegistrations;
+    {
+        std::lock_guard<cSpinLock> buffer(mBufferLock);
+        mActsOnOthers[handle] = false;
+    }
     ReleaseHandle(handle);
 }
 
@@ -299,7 +306,7 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
     if (mFrontInHand && first != mMessageBuffer.end())
         ++first;
     auto isEnded = [this](const sQueuedMessage& q) {
-        return IsFromEndedConnection(q.mConnectionId, q.Serial());
+        return IsFromEndedConnection(q.mConnectionId, q.ConnectionSerial());
     };
     ULONG fromConnection = 0;
     const auto forget = [&](const sQueuedMessage& q) {
@@ -307,7 +314,7 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
             mMessagePool->ReturnTBNetMessage(q.mPooled);
         if (q.mDestination <= MAX_HANDLE)
             --mQueuedFor[q.mDestination];
-        if (q.Serial() != 0)
+        if (q.ConnectionSerial() != 0)
             ++fromConnection;
     };
     size_t released = 0;
@@ -327,8 +334,10 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
     // the buffer when it was set aside.
     const auto heldEnded = [&](const sHeldMessage& held) { return isEnded(held.mMessage); };
     for (const sHeldMessage& held : mHeldMessages)
-        if (heldEnded(held))
+        if (heldEnded(held)) {
             forget(held.mMessage);
+            CountHeld(held.mMessage, -1);
+        }
     mHeldMessages.erase(std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldEnded),
                         mHeldMessages.end());
     // The ended connection's reader is going: nobody is woken. A reader
@@ -360,7 +369,7 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
                 mMessagePool->ReturnTBNetMessage(q.mPooled);
             // A connection's message leaves its backlog as a delivered
             // one does; a reader stopped on the bound reads on.
-            if (q.Serial() != 0 && ReleaseConnectionBacklog(q.mConnectionId))
+            if (q.ConnectionSerial() != 0 && ReleaseConnectionBacklog(q.mConnectionId))
                 resume.push_back(q.mConnectionId);
         };
         size_t released = 0;
@@ -378,8 +387,10 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
         mNumberOfMessagesInBuffer.fetch_sub(ULONG(dropped), std::memory_order_relaxed);
         const auto heldFor = [&](const sHeldMessage& held) { return forHandle(held.mMessage); };
         for (const sHeldMessage& held : mHeldMessages)
-            if (heldFor(held))
+            if (heldFor(held)) {
                 forget(held.mMessage);
+                CountHeld(held.mMessage, -1);
+            }
         const auto heldKept = std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldFor);
         dropped += size_t(mHeldMessages.end() - heldKept);
         mHeldMessages.erase(heldKept, mHeldMessages.end());
@@ -455,6 +466,10 @@ void cRegistryRouter::PostConnectionMessage(const cTBNetMessage& message, unsign
 
 bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, unsigned long long serial)
 {
+    // A local message has no connection to tell apart: its serial field
+    // carries the controller's mark instead.
+    if (message.mConnectionId == LOCAL_CONNECTION)
+        serial = 0;
     {
         std::lock_guard<cSpinLock> guard(mBufferLock);
         // The connection's thread reads on until it is stopped, after the
@@ -468,7 +483,8 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
         if (length <= INLINE_PAYLOAD || copy) {
             mMessageBuffer.emplace_back();
             sQueuedMessage& q = mMessageBuffer.back();
-            q.mSerialLow = ULONG(serial);
+            q.mSerialLow = message.mConnectionId == LOCAL_CONNECTION ? ULONG(message.mUserRequest ? 1 : 0)
+                                                                     : ULONG(serial);
             q.mSerialHigh = UWORD(serial >> 32);
             q.mConnectionId = message.mConnectionId;
             q.mDestination = message.mDestination;
@@ -479,6 +495,7 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
                 ++mQueuedFor[q.mDestination];
             if (copy) {
                 *copy = message;
+                copy->mUserRequest = false;
                 q.mPooled = copy;
             } else if (length > 0) {
                 memcpy(q.mInline, message.GetDataBuffer(), length);
@@ -561,12 +578,79 @@ bool cRegistryRouter::DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessa
     return true;
 }
 
-void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket)
+void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects)
 {
     std::lock_guard<cSpinLock> guard(mBufferLock);
     mHolding = true;
     mHolder = holder;
     mHoldTicket = std::max(mHoldTicket, ticket);
+    if (mHoldSets.size() >= MAX_HOLD_SETS)
+        objects.reset();
+    if (!mHoldSets.empty()) {
+        sHoldSet& last = mHoldSets.back();
+        const bool same = last.mObjects == objects
+            || (last.mObjects && objects && *last.mObjects == *objects);
+        if (same) {
+            last.mTicket = std::max(last.mTicket, ticket);
+            return;
+        }
+    }
+    mHoldSets.push_back({ticket, std::move(objects)});
+}
+
+void cRegistryRouter::MarkActsOnOthers(UWORD handle)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    if (handle <= MAX_HANDLE)
+        mActsOnOthers[handle] = true;
+}
+
+ULONG cRegistryRouter::GetHeldUserRequests(UWORD source)
+{
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    const auto found = mHeldFromSource.find((1ULL << 63) | source);
+    return found == mHeldFromSource.end() ? 0 : found->second;
+}
+
+bool cRegistryRouter::HoldsBack(const sQueuedMessage& q, ULONG& ticket) const
+{
+    ticket = 0;
+    const unsigned long long serial = q.ConnectionSerial();
+    if (!mHolding || (serial == 0 && !q.IsUserRequest()) || q.mDestination == REGISTRY_HANDLE
+        || q.mDestination == mHolder || q.mMethod == M_REPLY_OK || q.mMethod == M_REPLY_FAIL
+        || IsFromEndedConnection(q.mConnectionId, serial))
+        return false;
+    // A controller's request may reach any object through the controller
+    // (a fader's level through its link, a MIDI map's through the mixer's
+    // calls), and so may one to an object that acts on others.
+    if (q.IsUserRequest() || (q.mDestination <= MAX_HANDLE && mActsOnOthers[q.mDestination])) {
+        ticket = mHoldTicket;
+        return true;
+    }
+    // The latest ticket first: tickets grow towards the back.
+    for (auto set = mHoldSets.rbegin(); set != mHoldSets.rend(); ++set)
+        if (!set->mObjects || std::binary_search(set->mObjects->begin(), set->mObjects->end(), q.mDestination)) {
+            ticket = set->mTicket;
+            return true;
+        }
+    // Asked after one of its source's, or after one to its object, that
+    // waits: it goes behind it.
+    return mHeldFromSource.count(SourceKey(q)) != 0 || mHeldForDestination.count(q.mDestination) != 0;
+}
+
+void cRegistryRouter::CountHeld(const sQueuedMessage& q, int count)
+{
+    const auto count1 = [count](auto& map, auto key) {
+        if (count > 0) {
+            ++map[key];
+            return;
+        }
+        const auto found = map.find(key);
+        if (found != map.end() && --found->second == 0)
+            map.erase(found);
+    };
+    count1(mHeldFromSource, SourceKey(q));
+    count1(mHeldForDestination, q.mDestination);
 }
 
 void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
@@ -574,21 +658,44 @@ void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
     bool wake = false;
     {
         std::lock_guard<cSpinLock> guard(mBufferLock);
-        if (end)
+        if (end) {
             mHolding = false;
-        size_t count = 0;
-        while (count < mHeldMessages.size() && (end || mHeldMessages[count].mTicket <= doneUpTo))
-            ++count;
+            mHoldSets.clear();
+        }
+        while (!mHoldSets.empty() && mHoldSets.front().mTicket <= doneUpTo)
+            mHoldSets.pop_front();
+        if (mHeldMessages.empty())
+            return;
+        if (!end && std::none_of(mHeldMessages.begin(), mHeldMessages.end(),
+                                 [doneUpTo](const sHeldMessage& held) { return held.mTicket <= doneUpTo; }))
+            return;
+        // Each source's, and each object's, in the order they came: one
+        // that waits on keeps those of its source and of its object that
+        // came after it.
+        std::vector<sQueuedMessage> released;
+        std::deque<sHeldMessage> kept;
+        std::unordered_map<unsigned long long, bool> blockedSources;
+        std::unordered_map<UWORD, bool> blockedObjects;
+        for (const sHeldMessage& held : mHeldMessages) {
+            const unsigned long long key = SourceKey(held.mMessage);
+            if (!end
+                && (held.mTicket > doneUpTo || blockedSources.count(key) != 0
+                    || blockedObjects.count(held.mMessage.mDestination) != 0)) {
+                blockedSources[key] = true;
+                blockedObjects[held.mMessage.mDestination] = true;
+                kept.push_back(held);
+                continue;
+            }
+            released.push_back(held.mMessage);
+            CountHeld(held.mMessage, -1);
+        }
+        mHeldMessages.swap(kept);
+        const size_t count = released.size();
         if (count == 0)
             return;
         // Behind the front in hand (a delivery may release them) and behind
         // those released before: all of them came before anything queued
         // now.
-        std::vector<sQueuedMessage> released;
-        released.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            released.push_back(mHeldMessages[i].mMessage);
-        mHeldMessages.erase(mHeldMessages.begin(), mHeldMessages.begin() + ptrdiff_t(count));
         const size_t at = (mFrontInHand && !mMessageBuffer.empty() ? 1 : 0) + mReleasedAhead;
         mMessageBuffer.insert(mMessageBuffer.begin() + ptrdiff_t(at), released.begin(), released.end());
         mReleasedAhead += count;
@@ -662,18 +769,19 @@ void cRegistryRouter::SyscallPoll()
     std::unique_lock<cSpinLock> buffer(mBufferLock);
     while (mPollCanRun && !mMessageBuffer.empty()) {
         const sQueuedMessage& q = mMessageBuffer.front();
-        const unsigned long long serial = q.Serial();
+        const unsigned long long serial = q.ConnectionSerial();
         const UWORD connectionId = q.mConnectionId;
         const bool released = mReleasedAhead > 0;
         if (released)
             --mReleasedAhead;
-        if (!released && mHolding && serial != 0 && q.mDestination != REGISTRY_HANDLE && q.mDestination != mHolder
-            && q.mMethod != M_REPLY_OK && q.mMethod != M_REPLY_FAIL && !IsFromEndedConnection(connectionId, serial)) {
+        ULONG ticket = 0;
+        if (!released && HoldsBack(q, ticket)) {
             // Asked after the holder's work was taken: it waits aside, still
             // counted for its connection and its destination. An answer to
             // what this unit asked a peer asks nothing, and the work may be
             // waiting for it.
-            mHeldMessages.push_back({q, mHoldTicket});
+            mHeldMessages.push_back({q, ticket});
+            CountHeld(q, 1);
             mMessageBuffer.pop_front();
             mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
             continue;

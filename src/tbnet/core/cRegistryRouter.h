@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -150,20 +151,50 @@ public:
     // For a requester whose round trips must not wait behind what other
     // connections have queued.
     bool DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessage& reply, bool& replied);
-    // What peers ask after a long piece of local work was taken, set aside
-    // until that work has set what it sets. Once HoldPeerMessages is called,
-    // a message that came on a connection and reaches the front of the
-    // queue is set aside, tagged with the latest ticket, unless it is
-    // addressed to holder (which orders what it is asked itself) or to the
-    // registry, or answers a request (M_REPLY_OK, M_REPLY_FAIL). ReleasePeerMessages(doneUpTo) puts those tagged doneUpTo or
-    // lower back ahead of everything queued, in the order they came, never
-    // to be set aside again; end releases them all and ends the hold. A
-    // message set aside still counts in its connection's backlog (so its
+    // What peers and the unit's controllers ask after a long piece of
+    // local work was taken, set aside until that work has set what it
+    // sets. Once HoldPeerMessages is called, a request that reaches the
+    // front of the queue is set aside, tagged with the ticket it waits for,
+    // when it came on a connection or is a controller's (a local message
+    // marked mUserRequest), is not addressed to holder (which orders what
+    // it is asked itself) or to the registry, does not answer a request
+    // (M_REPLY_OK, M_REPLY_FAIL), and
+    //   - is a controller's, or is addressed to an object that acts on
+    //     others (MarkActsOnOthers): it waits for every ticket taken so far;
+    //   - or is addressed to an object that the work of a ticket not yet
+    //     done sets (objects, sorted handles, shared with the caller and
+    //     never changed; null: every object): it waits for the latest such
+    //     ticket. Past MAX_HOLD_SETS tickets not yet done (a flood of
+    //     recalls, each replacing the last waiting one), a new ticket's work
+    //     counts as setting every object;
+    //   - or comes from a source (a connection, a controller) or goes to
+    //     an object that has a request set aside still: it goes behind it.
+    // Everything else (a read or find of another object, an upload block,
+    // an object the work does not set) is delivered as on an idle unit.
+    // ReleasePeerMessages(doneUpTo) puts back ahead of everything queued,
+    // in the order they came, never to be set aside again, those tagged
+    // doneUpTo or lower that no request of their source or to their object
+    // still set aside came before; end releases them all and ends the hold.
+    // A message set aside still counts in its connection's backlog (so its
     // reader stops at the bound as before) and for its destination (so
     // DeliverLocalRequestNow does not overtake it), and is dropped with its
     // connection's end. Tickets only grow. Under the dispatch lock.
-    void HoldPeerMessages(UWORD holder, ULONG ticket);
+    static constexpr size_t MAX_HOLD_SETS = 32;
+    void HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects = {});
     void ReleasePeerMessages(ULONG doneUpTo, bool end);
+    // handle's object carries out what it is asked on other objects (a
+    // MIDI map, a controller's manager): while any hold lasts, what comes
+    // for it waits for every ticket taken, whatever the work sets. Under
+    // the dispatch lock; forgotten when the object unregisters.
+    void MarkActsOnOthers(UWORD handle);
+    // The controller requests of source set aside now: a controller that
+    // reads from outside (a MIDI port) stops reading at a bound of its own
+    // while they wait, so what it holds here stays bounded. Any thread.
+    ULONG GetHeldUserRequests(UWORD source);
+    // Grows with every object registered or unregistered, so that a
+    // caller may keep handles it looked up until it changes. Under the
+    // dispatch lock.
+    ULONG GetRegistrations() const { return mRegistrations; }
 
     void EntrypointMessage(cTBNetMessage& message);
     void FindObject(cTBNetMessage& message);
@@ -274,6 +305,10 @@ private:
         {
             return static_cast<unsigned long long>(mSerialHigh) << 32 | mSerialLow;
         }
+        // A local message has no connection serial: its serial field holds
+        // 1 for a controller's request (mUserRequest), 0 otherwise.
+        unsigned long long ConnectionSerial() const { return mConnectionId == LOCAL_CONNECTION ? 0 : Serial(); }
+        bool IsUserRequest() const { return mConnectionId == LOCAL_CONNECTION && mSerialLow != 0; }
     };
     static_assert(sizeof(sQueuedMessage) == 32, "a queued message fills half a cache line");
     std::deque<sQueuedMessage> mMessageBuffer;
@@ -290,6 +325,32 @@ private:
     bool mHolding = false;
     UWORD mHolder = 0;
     ULONG mHoldTicket = 0;
+    // The tickets not yet done, in the order taken, each with the objects
+    // its work sets (sorted handles; null: every object); neighbours that
+    // set the same objects are one entry, of the later ticket. Buffer lock.
+    struct sHoldSet {
+        ULONG mTicket;
+        std::shared_ptr<const std::vector<UWORD>> mObjects;
+    };
+    std::deque<sHoldSet> mHoldSets;
+    // Messages set aside per source (SourceKey) and per destination, so
+    // that what comes after one of them goes behind it. Buffer lock.
+    std::unordered_map<unsigned long long, ULONG> mHeldFromSource;
+    std::unordered_map<UWORD, ULONG> mHeldForDestination;
+    // Per handle: its object acts on others (MarkActsOnOthers). Buffer lock.
+    std::vector<bool> mActsOnOthers;
+    // A connection's message is known by its connection and serial, a
+    // controller's by its source handle.
+    static unsigned long long SourceKey(const sQueuedMessage& q)
+    {
+        return q.mConnectionId == LOCAL_CONNECTION ? (1ULL << 63) | q.mSource
+                                                   : static_cast<unsigned long long>(q.mConnectionId) << 48 | q.Serial();
+    }
+    // Buffer lock held: whether the front q waits aside, and the ticket it
+    // waits for (0: only for what of its source or object waits before it).
+    bool HoldsBack(const sQueuedMessage& q, ULONG& ticket) const;
+    // Buffer lock held: q was set aside (count 1) or left the held ones (-1).
+    void CountHeld(const sQueuedMessage& q, int count);
     // Set while SyscallPoll holds the front (waiting for the dispatch lock
     // or delivering it): it leaves the queue only there. Buffer lock.
     bool mFrontInHand = false;
@@ -328,6 +389,7 @@ private:
     std::atomic<bool> mFreedMemoryAsked{false};
     cTBNetMessagePool* mMessagePool;
     bool mPollCanRun = true;
+    ULONG mRegistrations = 0; // dispatch lock
     bool mPoolsFullReported = false;
 
     cRegistryRouter(const cRegistryRouter&) = delete;

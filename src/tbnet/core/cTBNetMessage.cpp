@@ -28,6 +28,7 @@ cTBNetMessage::cTBNetMessage(const cTBNetMessage& other)
     , mDestination(other.mDestination)
     , mSource(other.mSource)
     , mMethod(other.mMethod)
+    , mUserRequest(other.mUserRequest)
     , mLength(other.mLength)
     , mCapacity(other.mLength)
     , mBuffer(nullptr)
@@ -46,6 +47,7 @@ cTBNetMessage& cTBNetMessage::operator=(const cTBNetMessage& other)
     mDestination = other.mDestination;
     mSource = other.mSource;
     mMethod = other.mMethod;
+    mUserRequest = other.mUserRequest;
     if (other.mLength > mCapacity) {
         delete[] mBuffer;
         mBuffer = new UBYTE[other.mLength];

@@ -54,6 +54,13 @@ public:
     UWORD mDestination;
     UWORD mSource;
     UWORD mMethod;
+    // Set by a controller object (a MIDI map, a wall controller's or GPIO
+    // port's soft control, an IP controller's continuous control) on what
+    // it posts for its user: the registry holds such a local message behind
+    // a recall as it holds a peer's (cRegistryRouter::HoldPeerMessages).
+    // Copied with the message; a delivered message never carries it, so
+    // that what an object informs in answer is internal traffic again.
+    bool mUserRequest = false;
 
 private:
     UWORD mLength;

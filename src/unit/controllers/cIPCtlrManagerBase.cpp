@@ -4,6 +4,7 @@
 #include "Syscall.h"
 #include "TBNetNetwork.h"
 #include "TBNetTrace.h"
+#include "cRegistryRouter.h"
 #include "audio/cUSBDriverBase.h"
 #include "cBaseEventLogger.h"
 #include "cFileLocations.h"
@@ -106,6 +107,11 @@ cIPCtlrManagerBase::cIPCtlrManagerBase(cIPCtlrManagerHolderBase* holder, const c
     , mType(type)
     , mSlot(slot)
 {
+    // Its device's keys and faders act through its soft controls: what the
+    // device sends waits behind a recall, so that what those post while it
+    // waits stays bounded by the connection's backlog.
+    if (gRegistryRouter)
+        gRegistryRouter->MarkActsOnOthers(GetHandle());
     auto* begin = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));
     mTarget = static_cast<char*>(storage.AllocateBBSRAM(NAME_LENGTH + 1));
     auto* end = static_cast<UWORD*>(storage.AllocateBBSRAM(sizeof(UWORD)));

@@ -127,6 +127,8 @@ void cIPCtlrSoftCCSettingManager::InformWord(UWORD method, UWORD value)
 {
     mOut.SetLength(2);
     mOut.SetDataBufferUWORD(value, 0);
+    // A value, a recall or a source its user turned or pressed to.
+    mOut.mUserRequest = true;
     mOut.mConnectionId = INVALID_CONNECTION;
     mOut.mSource = GetHandle();
     mOut.mMethod = method;
@@ -137,6 +139,7 @@ void cIPCtlrSoftCCSettingManager::InformByte(UWORD method, UBYTE value)
 {
     mOut.SetLength(1);
     mOut.SetDataBufferUBYTE(value, 0);
+    mOut.mUserRequest = true;
     mOut.mConnectionId = INVALID_CONNECTION;
     mOut.mSource = GetHandle();
     mOut.mMethod = method;

@@ -21,6 +21,9 @@ cSoftControl::cSoftControl(const char* name, UWORD numberOfParameters, bool actO
     : cNetObject(name, numberOfParameters, scanForTick, false)
     , mActOnState(actOnState)
 {
+    // A switch acts for its user: what it informs waits behind a recall as
+    // a peer's request does.
+    mOutMessage.mUserRequest = true;
 }
 
 cSoftControl::~cSoftControl()
@@ -210,6 +213,8 @@ void cCustomMIDISoftControl::SwitchStateChanged(bool state)
 cSoftLED::cSoftLED(const char* name, UWORD numberOfParameters)
     : cSoftControl(name, numberOfParameters, true, false)
 {
+    // An LED shows the unit's state: what it informs is internal traffic.
+    SetInformsUserRequests(false);
 }
 
 void cSoftLED::ShowColour(UBYTE colour)

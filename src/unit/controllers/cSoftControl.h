@@ -62,6 +62,9 @@ protected:
     void InformParameter(UWORD index, const UBYTE* bytes, int length);
     void InformUBYTE(UWORD index, UBYTE value);
     void InformUWORD(UWORD index, UWORD value);
+    // Whether what it informs is marked as its user's request (true but
+    // for LEDs).
+    void SetInformsUserRequests(bool user) { mOutMessage.mUserRequest = user; }
 
     const bool mActOnState;
 

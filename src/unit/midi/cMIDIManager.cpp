@@ -4,6 +4,7 @@
 #include "TBNetTrace.h"
 #include "cAbstractMIDISendReceiver.h"
 #include "cBaseEventLogger.h"
+#include "cRegistryRouter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -51,16 +52,56 @@ cMIDIManager::~cMIDIManager()
 void cMIDIManager::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod == STREAM_PARAMETER || message.mMethod == STREAM_PARAMETER_2) {
-        OffNodeMessage(message);
+        // Behind the rest of an earlier stream, which waits.
+        if (mContinuations > 0 && !IsDisabled())
+            ContinueLater(message.GetDataBuffer(), message.GetLength(), 0);
+        else
+            OffNodeMessage(message);
         InformOtherObjects(message);
+        return;
+    }
+    if (message.mMethod == STREAM_CONTINUATION) {
+        if (message.mConnectionId != LOCAL_CONNECTION || message.mSource != mHandle) {
+            TRACE_ERR("%s: stream continuation from connection %d handle %d refused", GetName(),
+                      int(message.mConnectionId), int(message.mSource));
+            return;
+        }
+        if (mContinuations > 0)
+            --mContinuations;
+        OffNodeMessage(message);
+        StreamContinued();
         return;
     }
     cNetObject::EntrypointMessage(message);
 }
 
+void cMIDIManager::ContinueLater(const UBYTE* bytes, int length, UBYTE status)
+{
+    // A data byte first goes on under the running status it had.
+    const bool prefix = status != 0 && length > 0 && !IsStatus(bytes[0]);
+    const int total = length + (prefix ? 1 : 0);
+    if (total <= 0)
+        return;
+    cTBNetMessage rest{UWORD(total)};
+    if (prefix)
+        rest.SetDataBufferUBYTE(status, 0);
+    std::memcpy(rest.GetDataBuffer() + (prefix ? 1 : 0), bytes, size_t(length));
+    rest.mConnectionId = LOCAL_CONNECTION;
+    rest.mDestination = mHandle;
+    rest.mSource = mHandle;
+    rest.mMethod = STREAM_CONTINUATION;
+    rest.mUserRequest = true;
+    ++mContinuations;
+    SyscallSendMessage(rest);
+}
+
 void cMIDIManager::ActionTick()
 {
     if (IsDisabled() || !mPort)
+        return;
+    // What it passed on waits behind a recall: the port is read on once
+    // that has gone.
+    if (gRegistryRouter && gRegistryRouter->GetHeldUserRequests(mHandle) >= HELD_PASS_ON_BOUND)
         return;
     UWORD count = mPort->GetData(mReceive);
     if (count > BUFFER_SIZE) {
@@ -200,6 +241,8 @@ void cMIDIManager::OfferChannelMessage()
     const UBYTE second = mCount > 2 ? mAssembly[2] : 0;
     if (!OfferChannel(status, mAssembly[1], second, false))
         EchoOffNodeMessage();
+    // A port's bytes are read a tick at a time, behind what came before.
+    mRestWaits = false;
 }
 
 bool cMIDIManager::OfferChannel(UBYTE status, UBYTE first, UBYTE second, bool fromStream)
@@ -269,6 +312,8 @@ void cMIDIManager::FlushPassOn()
     mPassOnMessage.mDestination = INVALID_HANDLE;
     mPassOnMessage.mSource = mHandle;
     mPassOnMessage.mMethod = STREAM_PARAMETER;
+    // What a port's user played is a controller's request.
+    mPassOnMessage.mUserRequest = mPort != nullptr;
     mPassOn.clear();
     InformOtherObjects(mPassOnMessage);
 }
@@ -282,7 +327,9 @@ void cMIDIManager::SendOffNodeMessage(const UBYTE* data, UWORD length)
     mMessage.mDestination = INVALID_HANDLE;
     mMessage.mSource = mHandle;
     mMessage.mMethod = STREAM_PARAMETER;
+    mMessage.mUserRequest = mPort != nullptr;
     InformOtherObjects(mMessage);
+    mMessage.mUserRequest = false;
 }
 
 void cMIDIManager::TxMIDIData(const UBYTE* data, UWORD length)
@@ -382,6 +429,11 @@ void cMIDIManager::OffNodeMessage(const cTBNetMessage& message)
             i += needed;
             if (!OfferChannel(status, first, second, true))
                 TxMIDIData(bytes + start, UWORD(i - start));
+            if (mRestWaits) {
+                mRestWaits = false;
+                ContinueLater(bytes + i, length - i, status);
+                return;
+            }
             continue;
         }
 

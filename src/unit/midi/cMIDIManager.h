@@ -39,6 +39,13 @@ public:
     static constexpr int PASS_ON_START_CAPACITY = 2048;
     static constexpr UWORD STREAM_PARAMETER = PARAMETER_BASE;     // 0x1000
     static constexpr UWORD STREAM_PARAMETER_2 = PARAMETER_BASE + 1; // 0x1001
+    // The rest of a stream that waits behind what a hook asked (below the
+    // parameters; taken only from this object itself).
+    static constexpr UWORD STREAM_CONTINUATION = PARAMETER_BASE - 1; // 0x0FFF
+    // A port's passed-on batches waiting behind a recall at most: its port
+    // is not read while they wait (the bytes stay in the port's bounded
+    // queue, and TCP holds the client back).
+    static constexpr ULONG HELD_PASS_ON_BOUND = 16;
 
     // What gathering a System Exclusive message from a stream came to.
     enum eSysexResult {
@@ -109,6 +116,16 @@ public:
     UWORD GetSysexLength() const { return mSysexLength; }
 
 protected:
+    // Called by a hook whose request must be carried out before what
+    // follows it in the stream (a program change's recall): the walk stops
+    // after that message and the rest of the stream waits behind the
+    // request, as a controller's request (it reaches this object again
+    // once the registry lets it go). So do the streams that come while
+    // such a rest waits.
+    void RestOfStreamWaits() { mRestWaits = true; }
+    // A rest that waited has been walked: what it asked is carried out now,
+    // ahead of what was asked after it (a store that waited with it).
+    virtual void StreamContinued() {}
     // Appends n bytes to the batch; sends the batch first when it would
     // reach PASS_ON_LIMIT.
     void PassOn(const UBYTE* data, int n);
@@ -133,6 +150,12 @@ protected:
     cTBNetMessage mMessage;
 
 private:
+    // Posts bytes (under running status status, 0 none) to this object,
+    // to be walked once what waits before them has gone.
+    void ContinueLater(const UBYTE* bytes, int length, UBYTE status);
+    bool mRestWaits = false;
+    // Continuations posted and not yet walked.
+    ULONG mContinuations = 0;
     // Offers the complete channel message in the assembly buffer.
     void OfferChannelMessage();
     // Offers a channel message (status, then one or two data bytes); true

@@ -8,6 +8,7 @@
 #include "audio/cPlaybackManager.h"
 #include "controllers/cMIDISoftControlManager.h"
 #include "cMixerConfiguration.h"
+#include "cRegistryRouter.h"
 #include "cSystemBuilder.h"
 
 #include <cstring>
@@ -60,6 +61,10 @@ cUnitMIDIManager::cUnitMIDIManager(const char* name, cMixer* mixer, cMixMixer* m
 {
     SetAsMainMIDIManager();
     CreateAssignments("Unit Scene Manager");
+    // It sets the mixers by calls of its own: what a peer streams to it
+    // waits behind a recall whatever the recall sets.
+    if (gRegistryRouter)
+        gRegistryRouter->MarkActsOnOthers(GetHandle());
 }
 
 cUnitMIDIManager::~cUnitMIDIManager()
@@ -248,6 +253,9 @@ bool cUnitMIDIManager::ProcessProgramChange(UBYTE program)
     const UWORD scene = UWORD(mCurrentBank * 128 + program);
     if (scene > HIGHEST_SCENE)
         return true; // taken, and dropped
+    // What came before the change reaches the mixers before the recall;
+    // what comes after it in the stream waits for the recall.
+    UpdateSettingsFromMIDI();
     mMessage.SetLength(2);
     mMessage.SetDataBufferUWORD(scene, 0);
     mMessage.mConnectionId = INVALID_CONNECTION;
@@ -255,6 +263,7 @@ bool cUnitMIDIManager::ProcessProgramChange(UBYTE program)
     mMessage.mSource = mHandle;
     mMessage.mMethod = SCENE_PARAMETER;
     InformOtherObjects(mMessage);
+    RestOfStreamWaits();
     return true;
 }
 

@@ -24,7 +24,11 @@
 //
 // Changes are stashed and applied once per tick, so a burst of changes of
 // one control reaches the mixer once, with the last value; a query applies
-// what is stashed first, so its answer follows the sets sent before it. The mixers call
+// what is stashed first, so its answer follows the sets sent before it. A
+// program change applies what is stashed before it asks for its recall; the
+// rest of its stream (and what streams here meanwhile) waits behind the
+// recall and is applied as soon as it is let go, so that a store asked
+// after both captures it. The mixers call
 // the Send operations for every change that did not come from MIDI (and in
 // answer to the queries); each becomes a MIDI report on parameter 0. The
 // gain stashes always hold the last value known on either side, so that
@@ -77,6 +81,7 @@ public:
     bool ProcessProgramChange(UBYTE program) override;
     bool ProcessSysex() override;
     bool MIDIChannelIsValid(UBYTE status) override;
+    void StreamContinued() override { UpdateSettingsFromMIDI(); }
 
     // Reports, from the mixers on the syscall thread.
     void SendInputMute(UBYTE input, bool muted);

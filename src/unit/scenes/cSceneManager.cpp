@@ -1581,7 +1581,7 @@ void cSceneManager::AnswerWhenSaved(const sSceneObjectInfo& action)
 
 void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool kept, bool storeUndo)
 {
-    const ULONG order = TakeRecallTicket();
+    const ULONG order = TakeRecallTicket(scene);
     if (mState != STATE_IDLE) {
         if (mRecallQueue.size() >= MAX_QUEUED_RECALLS && !kept) {
             // Full: the newest waiting recall is superseded, as it would be
@@ -1620,12 +1620,48 @@ void cSceneManager::SceneRecall(UWORD scene, bool undo, UWORD connection, bool k
     StartRecall(scene, undo);
 }
 
-ULONG cSceneManager::TakeRecallTicket()
+ULONG cSceneManager::TakeRecallTicket(UWORD scene)
 {
     const ULONG order = ++mRecallOrder;
-    if (gRegistryRouter)
-        gRegistryRouter->HoldPeerMessages(mHandle, order);
+    if (gRegistryRouter) {
+        // Only what the recall can change waits for it: a read or a find of
+        // another object, an upload block, is answered meanwhile.
+        gRegistryRouter->HoldPeerMessages(mHandle, order, ObjectsARecallSets(scene));
+    }
     return order;
+}
+
+std::shared_ptr<const std::vector<UWORD>> cSceneManager::ObjectsARecallSets(UWORD scene)
+{
+    if (scene >= NUMBER_OF_USER_SCENES || IsMemoryScene(scene) || PresetWorkPending(scene)
+        || (mUploading && mUploadTarget == scene))
+        return nullptr;
+    if (scene != mCurrentSceneNumber || !mModified)
+        return ObjectsOfStoredScene(scene);
+    // The loaded scene holds edits not yet written.
+    if (mCurrentDamaged)
+        return nullptr;
+    auto handles = std::make_shared<std::vector<UWORD>>();
+    AddObjectsNamed(mCurrent->mData, *handles);
+    return handles;
+}
+
+void cSceneManager::AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles)
+{
+    ULONG position = 0;
+    const char* name;
+    const UBYTE* status;
+    ULONG statusLength, next;
+    // A damaged record ends the walk, as it ends the recall.
+    while (position < data.GetLength() && ReadRecord(data, position, name, status, statusLength, next)) {
+        // The walk skips "host/name" and a name no object may have.
+        if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
+            if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
+                handles.push_back(object->GetHandle());
+        position = next;
+    }
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
 }
 
 void cSceneManager::LetHeldMessagesGo()

@@ -90,14 +90,20 @@
 // its waiting recalls go but its newest, which a user who closed a manager
 // after asking for it expects carried out.
 //
-// What peers ask after a recall is carried out after it: from the moment
-// a recall is taken (at once or to wait) until it has set its objects, the
-// registry sets aside every request that comes on a connection for another
-// object (HoldPeerMessages), and lets each go, ahead of what is queued and
-// in the order it came, once every recall taken before it has set its
-// objects; before a store or the next recall starts, so that the store
-// captures it and the next recall's settings come after it. Requests to
-// this object are not held: it orders stores and recalls itself.
+// What peers and the unit's controllers ask after a recall is carried out
+// after it: from the moment a recall is taken (at once or to wait) until it
+// has set its objects, the registry sets aside a request that comes on a
+// connection for an object the recall's preset names (looked up when the
+// recall is taken; every object when that cannot be known then), what a
+// controller posts for its user (a MIDI map's, a soft control's) and what
+// comes for an object that acts on others, with what the same source or
+// object is asked after such a request (HoldPeerMessages). Reads, finds
+// and requests to other objects are answered meanwhile. Each is let go,
+// ahead of what is queued and in the order it came, once every recall
+// taken before it that it waits for has set its objects; before a store or
+// the next recall starts, so that the store captures it and the next
+// recall's settings come after it. Requests to this object are not held:
+// it orders stores and recalls itself.
 //
 // A store (258) that comes while the machine works waits for the running
 // store, update, recall or object action to end, and for every recall the
@@ -177,6 +183,7 @@
 
 #include <bitset>
 #include <deque>
+#include <memory>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -407,6 +414,16 @@ public:
     static bool RemoveRecords(cSceneData& data, const char* name);
 
 protected:
+    // ObjectsARecallSets for the stored scene (its file as it is now,
+    // loaded aside); null when it is damaged or cannot be read aside.
+    virtual std::shared_ptr<const std::vector<UWORD>> ObjectsOfStoredScene(UWORD scene)
+    {
+        (void)scene;
+        return nullptr;
+    }
+    // Adds the handles of the objects of this unit that data's records
+    // name, as a recall walk finds them, sorted and each once.
+    static void AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles);
     // Supplied by the unit object.
     virtual void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) = 0;
     virtual void SetRecallFilters() = 0;
@@ -778,8 +795,15 @@ private:
     // Starts the first waiting recall, its undo store first when it asked
     // for one.
     void StartQueuedRecall();
-    // The next recall number; what peers ask from now on waits for it.
-    ULONG TakeRecallTicket();
+    // The next recall number, for a recall of scene; what peers and
+    // controllers ask from now on of the objects it sets waits for it.
+    ULONG TakeRecallTicket(UWORD scene);
+    // The handles (sorted) of the objects a recall of scene may set: every
+    // object of this unit its records name now (its recall filters left
+    // aside, so that a filter changed before it runs is covered too). Null
+    // when that cannot be known before it runs: not a user scene, its file
+    // damaged, or work waiting or running that writes it.
+    std::shared_ptr<const std::vector<UWORD>> ObjectsARecallSets(UWORD scene);
     // Lets go what peers asked after the recalls that have set their
     // objects by now: before a store or a recall starts, so that a store
     // captures it and a later recall comes after it.

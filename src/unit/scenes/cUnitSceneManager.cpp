@@ -6,6 +6,7 @@
 #include "cKVBox.h"
 #include "cMixerConfiguration.h"
 #include "cNonVolatileStorageManager.h"
+#include "cRegistryRouter.h"
 #include "cSceneUploaderDownloader.h"
 #include "cSystemBuilder.h"
 #include "expansion/cOptionCardDriverBase.h"
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <QFile>
+#include <sys/stat.h>
 
 namespace
 {
@@ -432,6 +436,37 @@ void cUnitSceneManager::UpdatemScene(UWORD scene)
     }
     mCurrentSceneNumber = scene;
     mModified = false;
+}
+
+std::shared_ptr<const std::vector<UWORD>> cUnitSceneManager::ObjectsOfStoredScene(UWORD scene)
+{
+    // Each recall taken asks: a stream of them would read a file each. A
+    // file is written aside and renamed over the old one, so its inode,
+    // time and size tell a new one; the handles stand while no object
+    // came or went.
+    sStoredObjects key{};
+    struct stat file;
+    if (::stat(QFile::encodeName(cUnitSceneStorageManager::SceneFilePath(scene)).constData(), &file) == 0) {
+        key.mInode = file.st_ino;
+        key.mSize = file.st_size;
+        key.mSeconds = file.st_mtim.tv_sec;
+        key.mNanoseconds = file.st_mtim.tv_nsec;
+    }
+    key.mRegistrations = gRegistryRouter->GetRegistrations();
+    for (const auto& [cached, objects] : mStoredObjects)
+        if (cached.mScene == scene && cached.Same(key))
+            return objects;
+    cUnitScene aside;
+    if (mStorage->LoadScene(scene, aside) == cSceneStorageManagerBase::LOAD_DAMAGED)
+        return nullptr;
+    auto handles = std::make_shared<std::vector<UWORD>>();
+    AddObjectsNamed(aside.mData, *handles);
+    key.mScene = scene;
+    // A few presets' worth: those a stream of recalls goes round.
+    if (mStoredObjects.size() >= STORED_OBJECTS_KEPT)
+        mStoredObjects.pop_front();
+    mStoredObjects.emplace_back(key, handles);
+    return handles;
 }
 
 bool cUnitSceneManager::SavemScene()

@@ -20,6 +20,7 @@
 #include "cSceneManager.h"
 #include "cScene.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,7 @@ protected:
     void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) override;
     void SetRecallFilters() override;
     void UpdatemScene(UWORD scene) override;
+    std::shared_ptr<const std::vector<UWORD>> ObjectsOfStoredScene(UWORD scene) override;
     bool SavemScene() override;
     void ResetmScene() override;
     void CopymSceneToUndoScene() override;
@@ -125,6 +127,23 @@ private:
     // Complete uploads kept aside until their turn, by id; the base bounds
     // their number.
     std::map<ULONG, std::unique_ptr<cUnitScene>> mStagedUploads;
+    // The objects of the stored presets recalled last (ObjectsOfStoredScene),
+    // each with what its file and the registry were when they were read.
+    struct sStoredObjects {
+        UWORD mScene = 0;
+        unsigned long long mInode = 0;
+        long long mSize = -1;
+        long long mSeconds = 0;
+        long mNanoseconds = 0;
+        ULONG mRegistrations = 0;
+        bool Same(const sStoredObjects& other) const
+        {
+            return mInode == other.mInode && mSize == other.mSize && mSeconds == other.mSeconds
+                && mNanoseconds == other.mNanoseconds && mRegistrations == other.mRegistrations;
+        }
+    };
+    static constexpr size_t STORED_OBJECTS_KEPT = 8;
+    std::deque<std::pair<sStoredObjects, std::shared_ptr<const std::vector<UWORD>>>> mStoredObjects;
     UWORD* mSentinelBeginning;
     UWORD* mPowerupScene;
     UWORD* mSentinelEnd;
