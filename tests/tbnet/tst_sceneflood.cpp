@@ -494,6 +494,15 @@ QByteArray Level(double dB)
 
 // Input 1's level now, as a new sync link is told it (the link is taken
 // after everything the client sent before it).
+// Input 1's level in dB as a told frame carries it; 999 when it carries none.
+double LevelOf(const sFrame& frame)
+{
+    return frame.mData.size() < 2 ? 999 : SWORD(UWORD(Word(frame.mData, 0) - 0x8000)) / 256.0;
+}
+
+// Subscribes subscriber to input 1's level and returns the value told at
+// once (999 when none came). A subscriber subscribed already is told
+// nothing again: each call takes a subscriber of its own.
 double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
 {
     client.Subscribe(mixer, INPUT_1_LEVEL, subscriber, INPUT_1_LEVEL);
@@ -501,10 +510,9 @@ double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
     const auto told = [subscriber](const sFrame& f) {
         return f.mDestination == subscriber && f.mMethod == INPUT_1_LEVEL;
     };
-    if (!client.Next(told, frame, 120000)
-        || frame.mData.size() < 2)
+    if (!client.Next(told, frame, 120000))
         return 999;
-    return SWORD(UWORD(Word(frame.mData, 0) - 0x8000)) / 256.0;
+    return LevelOf(frame);
 }
 
 } // namespace
@@ -875,21 +883,45 @@ void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
             a.Send(map, A_REQUESTER, 0x1000, bytes);
         }
     };
-    // Input 1's main gain (NRPN 0 / 0x17 on the base channel) to 80.
-    const QByteArray move = QByteArray::fromHex("b06300b06217b00650");
-    // The level the move sets, alone (played again until the MIDI port's
-    // links are made).
-    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
-    QCOMPARE(LevelNow(a, mixer, 0x0313), 0.0);
-    double moved = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((play(move), (moved = LevelNow(a, mixer, 0x0310)) != 0.0), 60000);
-    QVERIFY(moved != -10.0 && moved != -20.0);
-    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
-    QCOMPARE(LevelNow(a, mixer, 0x0311), 0.0);
     // Each recall's end (4099) names the scene loaded.
     a.Subscribe(scenes, 0x1003, B_SUBSCRIBER, 0x1003);
     sFrame frame;
     QVERIFY(a.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
+    // The unit links the MIDI map to its scene manager (and a MIDI port to
+    // the map) after it starts, and what is played before reaches nothing:
+    // a program change for scene 2 is played until its recall ends. A
+    // store then waits for any recall a try still asked, and its answer
+    // comes after that recall's end.
+    bool recalled = false;
+    QElapsedTimer trying;
+    trying.start();
+    while (!recalled && trying.elapsed() < 60000) {
+        play(QByteArray::fromHex("c002"));
+        recalled = a.Next(
+            [](const sFrame& f) { return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == 2; },
+            frame, 2000);
+    }
+    QVERIFY(recalled);
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(4)), UWORD(M_REPLY_OK));
+    // Input 1's main gain (NRPN 0 / 0x17 on the base channel) to 80.
+    const QByteArray move = QByteArray::fromHex("b06300b06217b00650");
+    // The level the move sets, alone. The MIDI port's links are made after
+    // it connects, and what it plays before reaches nothing: the move is
+    // played again until the subscription tells a change.
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0313), 0.0);
+    double moved = 0;
+    trying.restart();
+    while (moved == 0.0 && trying.elapsed() < 60000) {
+        play(move);
+        sFrame told;
+        if (a.Next([](const sFrame& f) { return f.mDestination == 0x0313 && f.mMethod == INPUT_1_LEVEL; }, told,
+                   500))
+            moved = LevelOf(told);
+    }
+    QVERIFY(moved != -10.0 && moved != -20.0);
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0311), 0.0);
     if (peerRecallWaits) {
         // B's recall of scene 2 waits behind an add that waits on an object
         // that never answers; B's find behind them is answered once the
