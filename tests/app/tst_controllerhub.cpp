@@ -132,7 +132,10 @@ private:
     cSystemManager* Manager() const { return mStartup.Manager(); }
     cIPCStatusHub* Hub() const { return Manager()->ipcHub(); }
     cIPCUnitManager* Mirror() const { return Hub()->selectedUnitManager(); }
-    void WaitForBuilder() { QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS); }
+    // Judged once: the unit's controller objects queue links from the
+    // syscall thread, so a second look right after an idle one can find
+    // new work.
+    void WaitForBuilder() { QVERIFY(WaitForBuilderIdle(WAIT_MS)); }
     void Select(eControllerType type, int slot)
     {
         Hub()->ipcManagerSelectionChanged(type, slot);

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 namespace ZRM_TOPIC
@@ -492,25 +493,27 @@ QByteArray Level(double dB)
     return payload;
 }
 
-// Input 1's level now, as a new sync link is told it (the link is taken
-// after everything the client sent before it).
 // Input 1's level in dB as a told frame carries it; 999 when it carries none.
 double LevelOf(const sFrame& frame)
 {
     return frame.mData.size() < 2 ? 999 : SWORD(UWORD(Word(frame.mData, 0) - 0x8000)) / 256.0;
 }
 
-// Subscribes subscriber to input 1's level and returns the value told at
-// once (999 when none came). A subscriber subscribed already is told
-// nothing again: each call takes a subscriber of its own.
+// Matches what subscriber is told of input 1's level.
+std::function<bool(const sFrame&)> LevelToldTo(UWORD subscriber)
+{
+    return [subscriber](const sFrame& f) { return f.mDestination == subscriber && f.mMethod == INPUT_1_LEVEL; };
+}
+
+// Input 1's level now, as a new sync link is told it (the link is taken
+// after everything the client sent before it); 999 when none came. A
+// subscriber subscribed already is told nothing again: each call takes a
+// subscriber of its own.
 double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
 {
     client.Subscribe(mixer, INPUT_1_LEVEL, subscriber, INPUT_1_LEVEL);
     sFrame frame;
-    const auto told = [subscriber](const sFrame& f) {
-        return f.mDestination == subscriber && f.mMethod == INPUT_1_LEVEL;
-    };
-    if (!client.Next(told, frame, 120000))
+    if (!client.Next(LevelToldTo(subscriber), frame, 120000))
         return 999;
     return LevelOf(frame);
 }
@@ -897,9 +900,10 @@ void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
     trying.start();
     while (!recalled && trying.elapsed() < 60000) {
         play(QByteArray::fromHex("c002"));
-        recalled = a.Next(
-            [](const sFrame& f) { return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == 2; },
-            frame, 2000);
+        const auto scene2Ended = [](const sFrame& f) {
+            return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == 2;
+        };
+        recalled = a.Next(scene2Ended, frame, 2000);
     }
     QVERIFY(recalled);
     QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(4)), UWORD(M_REPLY_OK));
@@ -915,8 +919,7 @@ void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
     while (moved == 0.0 && trying.elapsed() < 60000) {
         play(move);
         sFrame told;
-        if (a.Next([](const sFrame& f) { return f.mDestination == 0x0313 && f.mMethod == INPUT_1_LEVEL; }, told,
-                   500))
+        if (a.Next(LevelToldTo(0x0313), told, 500))
             moved = LevelOf(told);
     }
     QVERIFY(moved != -10.0 && moved != -20.0);
