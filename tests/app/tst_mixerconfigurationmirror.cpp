@@ -107,6 +107,8 @@ private slots:
     void aRunOfInformsIsToldOnceWithItsLastValue();
     void aLinkFailureIsToldOnlyWhenItLasts_data();
     void aLinkFailureIsToldOnlyWhenItLasts();
+    void aLinkFailureIsToldWithinABoundWhilePairsKeepSwitching_data();
+    void aLinkFailureIsToldWithinABoundWhilePairsKeepSwitching();
 };
 
 void tst_MixerConfigurationMirror::followsTheUnitAndMapsTheWorkedExample()
@@ -568,6 +570,81 @@ void tst_MixerConfigurationMirror::aLinkFailureIsToldOnlyWhenItLasts()
     if (told)
         QCOMPARE(f.mLogger.Count(QString("%1 %2").arg(words, TOLD).toLatin1().constData()), told);
     hub->UnregisterAndDeleteLater();
+    Settle();
+}
+
+void tst_MixerConfigurationMirror::aLinkFailureIsToldWithinABoundWhilePairsKeepSwitching_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("told");
+    // Another peer switches input pair 0 on every tick while a link to
+    // input 3's delay, which the fixture's unit lacks, fails: the
+    // structure is never quiet. The failure is told once the bound has
+    // passed, once; not when the view that wanted it has gone.
+    QTest::newRow("the view stays") << "stays" << 1;
+    QTest::newRow("the view is hidden") << "hidden" << 0;
+    QTest::newRow("the view goes") << "goes" << 0;
+}
+
+void tst_MixerConfigurationMirror::aLinkFailureIsToldWithinABoundWhilePairsKeepSwitching()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, told);
+    sFixture f;
+    cProbeObject writer("Pair Switcher");
+    Settle();
+    const char* const TOLD = "is not connected to the unit";
+    const char* const WORDS = "Input 3 delay is not connected to the unit";
+    const int before = f.mLogger.Count(TOLD);
+    int switches = 0;
+    const auto postSwitch = [&f, &writer, &switches] {
+        cTBNetMessage write(1);
+        write.SetDataBufferUBYTE(UBYTE(++switches % 2), 0);
+        write.mConnectionId = LOCAL_CONNECTION;
+        write.mDestination = f.Unit().GetHandle();
+        write.mSource = writer.GetHandle();
+        write.mMethod = PARAMETER_BASE + 1;
+        gRegistryRouter->PostLocalMessage(write);
+    };
+    const auto switchPair = [&postSwitch] {
+        postSwitch();
+        Tick();
+        QCoreApplication::processEvents();
+    };
+    // Queued behind a switch: the look-up's answer comes after its inform.
+    postSwitch();
+    auto* hub = new cParamHub("Absent Object Hub", "Delay, Input Channel 03 - Intermediate", 1);
+    hub->SetDropFailedLinks(true);
+    QVERIFY(hub->BoolDriverForParam(PARAMETER_BASE, false));
+    Settle();
+    QCOMPARE(gSystemBuilder->GetNumberOfHeldLinkFailures(), ULONG(1));
+    if (meanwhile == "hidden")
+        hub->Retarget("", false);
+    if (meanwhile == "goes") {
+        hub->UnregisterAndDeleteLater();
+        hub = nullptr;
+    }
+    Settle();
+    for (int tick = 1; tick < cSystemBuilder::TELL_HELD_AFTER_TICKS; ++tick)
+        switchPair();
+    QCOMPARE(f.mLogger.Count(TOLD) - before, 0);
+    for (int tick = 0; tick < cSystemBuilder::TELL_HELD_AFTER_TICKS
+                       && (gSystemBuilder->GetNumberOfHeldLinkFailures() > 0 || gSystemBuilder->IsBusy());
+         ++tick)
+        switchPair();
+    QCOMPARE(gSystemBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
+    QCOMPARE(f.mLogger.Count(TOLD) - before, told);
+    // Once, however long the switching goes on, and after it.
+    for (int tick = 0; tick < cSystemBuilder::TELL_HELD_AFTER_TICKS; ++tick)
+        switchPair();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.mMirror->IsTellPending(), 60000);
+    for (int tick = 0; tick < 2 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS; ++tick)
+        Tick();
+    QCOMPARE(gSystemBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
+    QCOMPARE(f.mLogger.Count(TOLD) - before, told);
+    QCOMPARE(f.mLogger.Count(WORDS), told);
+    if (hub)
+        hub->UnregisterAndDeleteLater();
     Settle();
 }
 

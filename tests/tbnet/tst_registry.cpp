@@ -447,6 +447,7 @@ void tst_Registry::messagesOfAnEndedConnectionAreDropped_data()
 // messages: the rest of what it sent is dropped, and so is what its thread
 // posts after the end; the next connection given its id, other
 // connections and this process's own messages naming the id are served.
+// The drop is the console's: nothing a user could act on reaches the log.
 void tst_Registry::messagesOfAnEndedConnectionAreDropped()
 {
     QFETCH(int, length);
@@ -481,6 +482,7 @@ void tst_Registry::messagesOfAnEndedConnectionAreDropped()
         tags << m.GetDataBufferUWORD(0);
     QCOMPARE(tags, QList<int>({1, 3, 4, 6}));
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    QCOMPARE(int(logger.Records().size()), 0);
     const cStaticTBNetMessPool& pool = gRegistryRouter->MessagePool().StaticPool();
     QCOMPARE(pool.GetNumberOfFreeMessages(), pool.GetNumberOfMessagesMade());
     QCOMPARE(gRegistryRouter->MessagePool().DynamicPool().GetBytesInUse(), ULONG(0));

@@ -755,25 +755,34 @@ void tst_SystemBuilder::burstWorkedOffGivesItsMemoryBack()
 
 // A driver's link to an object of the unit's structure fails while an
 // inform of the structure waits to be told: it is held, and made again
-// once the structure has been quiet for a few ticks, unless it is no
-// longer wanted by then; told (once, in words) only when it fails again.
+// once the structure has been quiet for a few ticks, or, while informs keep
+// coming without a pause, once it has been held for a bound; unless it is
+// no longer wanted by then. Told (once, in words) only when it fails again.
 void tst_SystemBuilder::linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted_data()
 {
+    QTest::addColumn<bool>("changing");
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<int>("made");
     QTest::addColumn<int>("told");
-    QTest::newRow("the object is made") << "made" << 1 << 0;
-    QTest::newRow("the object stays absent") << "nothing" << 0 << 1;
-    QTest::newRow("the structure says it has no such object") << "not expected" << 0 << 0;
-    // The object is made too: what the owner asked since counts, not the
-    // failure.
-    QTest::newRow("the owner unlinks it") << "unlinked" << 0 << 0;
-    QTest::newRow("the owner links it again") << "linked again" << 1 << 0;
-    QTest::newRow("the owner ends") << "owner ends" << 0 << 0;
+    for (const bool changing : {false, true}) {
+        const auto row = [changing](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QString(name) + (changing ? ", informs without a pause" : "")))
+                   << changing;
+        };
+        row("the object is made") << "made" << 1 << 0;
+        row("the object stays absent") << "nothing" << 0 << 1;
+        row("the structure says it has no such object") << "not expected" << 0 << 0;
+        // The object is made too: what the owner asked since counts, not
+        // the failure.
+        row("the owner unlinks it") << "unlinked" << 0 << 0;
+        row("the owner links it again") << "linked again" << 1 << 0;
+        row("the owner ends") << "owner ends" << 0 << 0;
+    }
 }
 
 void tst_SystemBuilder::linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWanted()
 {
+    QFETCH(bool, changing);
     QFETCH(QString, meanwhile);
     QFETCH(int, made);
     QFETCH(int, told);
@@ -803,18 +812,37 @@ void tst_SystemBuilder::linkFailedWhileTheStructureChangesIsMadeAgainOnlyWhileWa
     if (meanwhile == "owner ends")
         owner.reset();
     Poll();
-    // The telling, then quiet ticks: one short of the bound changes
-    // nothing yet.
-    NoteStructureTold(1);
-    for (int tick = 0; tick < cSystemBuilder::RETRY_AFTER_QUIET_TICKS; ++tick)
+    // Quiet: the telling, then ticks without an inform. Changing: each tick
+    // brings the next inform before the run so far is told, so a run is
+    // always pending. One tick short of the bound changes nothing yet.
+    const int bound = changing ? cSystemBuilder::TELL_HELD_AFTER_TICKS : cSystemBuilder::RETRY_AFTER_QUIET_TICKS;
+    const auto tick = [changing] {
+        if (changing) {
+            NoteStructureInform();
+            NoteStructureTold(1);
+        }
         PostTick();
-    for (int tick = 0; tick < 2 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS
-                       && (scope.mBuilder->GetNumberOfHeldLinkFailures() > 0 || scope.mBuilder->IsBusy());
-         ++tick)
-        PostTick();
+    };
+    if (!changing)
+        NoteStructureTold(1);
+    for (int t = 0; t + 1 < bound; ++t)
+        tick();
+    QCOMPARE(logger.Count("is not connected to the unit"), 0);
+    for (int t = 0; t < 2 * bound && (scope.mBuilder->GetNumberOfHeldLinkFailures() > 0 || scope.mBuilder->IsBusy());
+         ++t)
+        tick();
     QCOMPARE(scope.mBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
     QVERIFY(!scope.mBuilder->IsBusy());
     QCOMPARE(int(object ? WithMethod(object->mReceived, M_OBJECT_ADD_TO_INFORM_LIST).size() : 0), made);
+    QCOMPARE(logger.Count("is not connected to the unit"), told);
+    // Told once, whatever comes after.
+    for (int t = 0; t < 2 * bound; ++t)
+        tick();
+    if (changing)
+        NoteStructureTold(1);
+    for (int t = 0; t < 2 * cSystemBuilder::RETRY_AFTER_QUIET_TICKS; ++t)
+        PostTick();
+    QCOMPARE(scope.mBuilder->GetNumberOfHeldLinkFailures(), ULONG(0));
     QCOMPARE(logger.Count("is not connected to the unit"), told);
     QCOMPARE(logger.Count("Channel 1 test block is not connected to the unit"), told);
     SetStructureObjectOfPath(nullptr);

@@ -98,6 +98,24 @@ private:
     rlimit mOld;
     void (*mOldHandler)(int);
 };
+
+// The logged rows as a user reads them: without the source location the
+// log view leaves out. Paths and the system's error text belong to the
+// console, so a row holding either differs from its words.
+QStringList RowWords(const cRecordingLogger& logger)
+{
+    QStringList rows;
+    for (const cRecordingLogger::sRecord& record : logger.Records()) {
+        QString text = QString::fromStdString(record.mText);
+        const int location = text.indexOf("\t(file:///");
+        if (location >= 0)
+            text.truncate(location);
+        if (text.startsWith("ERROR: "))
+            text.remove(0, 7);
+        rows << text;
+    }
+    return rows;
+}
 } // namespace
 
 class tst_SceneStorage : public QObject
@@ -294,6 +312,16 @@ void tst_SceneStorage::deleting()
     cUnitScene loaded;
     QCOMPARE(mStorage->LoadScene(42, loaded), cSceneStorageManagerBase::LOAD_MISSING);
     QVERIFY(logger.Records().empty());
+
+    // A folder that keeps its files keeps the scene, and says so in words.
+    QVERIFY(mStorage->SaveScene(42, stored));
+    {
+        cReadOnlyMount readOnly(cFileLocations::ScenesDirectory());
+        QVERIFY2(readOnly.Holds(), readOnly.Why());
+        QVERIFY(!mStorage->DeleteScene(42));
+    }
+    QVERIFY(QFile::exists(cUnitSceneStorageManager::SceneFilePath(42)));
+    QCOMPARE(RowWords(logger), QStringList{"Preset 43 not deleted: the unit cannot delete the preset's file"});
 }
 
 void tst_SceneStorage::removedFolderIsMadeAgain()
@@ -378,12 +406,14 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile_data()
     QTest::addColumn<QString>("trace");
     QTest::addColumn<int>("length");  // of the replacement's data
     QTest::addColumn<qint64>("limit"); // where writes stop on the "full disk"
-    QTest::newRow("read-only folder") << true << false << "Could not open file" << 200000 << qint64(0);
-    QTest::newRow("disk full") << false << false << "Could not write file" << 200000 << qint64(64 * 1024);
+    // The limit refuses as a file too large, not as a full volume.
+    const QString full = "Preset 6 not stored: the unit could not write the preset's file";
+    QTest::newRow("read-only folder") << true << false << "Preset 6 not stored: the unit cannot write its Scenes folder"
+                                      << 200000 << qint64(0);
+    QTest::newRow("disk full") << false << false << full << 200000 << qint64(64 * 1024);
     // Only the last bytes, still in the file's buffer when it is
     // committed, meet the full disk.
-    QTest::newRow("disk full at the last bytes")
-        << false << false << "Could not write file" << 300 << qint64(27249 + 300 - 10);
+    QTest::newRow("disk full at the last bytes") << false << false << full << 300 << qint64(27249 + 300 - 10);
     QTest::newRow("read-only folder, written in place") << true << true << "" << 200000 << qint64(0);
     QTest::newRow("disk full, written in place") << false << true << "" << 200000 << qint64(64 * 1024);
 }
@@ -428,8 +458,7 @@ void tst_SceneStorage::failedSaveKeepsTheOldFile()
     if (inPlace)
         return;
     QVERIFY(!saved);
-    QCOMPARE(int(logger.Records().size()), 1);
-    QVERIFY2(logger.Contains(trace.toStdString()), logger.Records().front().mText.c_str());
+    QCOMPARE(RowWords(logger), QStringList{trace});
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneStorage)

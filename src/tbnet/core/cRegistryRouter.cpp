@@ -277,10 +277,11 @@ void cRegistryRouter::ConnectionTerminated(UWORD connectionId, bool lostComms, u
     // queued would otherwise be installed after they removed the
     // connection's links, for whoever is given the id next.
     if (serial != 0) {
+        // Nothing a user could act on: the console's, not the log's.
         const size_t dropped = DropMessagesOfEndedConnection(connectionId, serial);
         if (dropped > 0)
-            TRACE_DIAG("%lu messages of ended connection %d dropped undelivered",
-                       static_cast<unsigned long>(dropped), int(connectionId));
+            TRACE("%lu messages of ended connection %d dropped undelivered",
+                  static_cast<unsigned long>(dropped), int(connectionId));
     }
     for (ULONG h = 1; h <= MAX_HANDLE; ++h)
         if (mObjectTable[h])

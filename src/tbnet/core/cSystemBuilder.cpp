@@ -90,6 +90,11 @@ const char* TrueFalse(bool value)
     return value ? "True" : "False";
 }
 
+// StructureAwareLinkFailed, and for a held failure the builder makes again
+// (firstHeldTick given) a failure of it held again keeps the tick of its
+// first.
+tLinkFailedCallback JudgedLinkFailed(tLinkFailedCallback tell, std::optional<ULONG> firstHeldTick);
+
 struct sTransition {
     UINT mNextState;
     int mAction;
@@ -574,7 +579,8 @@ void cSystemBuilder::QueueEmptied()
     std::unordered_map<std::string, ULONG>().swap(mLastQueuedOfLink);
 }
 
-void cSystemBuilder::HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell)
+void cSystemBuilder::HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell,
+                                     std::optional<ULONG> firstHeldTick)
 {
     std::lock_guard<std::recursive_mutex> guard(mListMutex);
     if (!tell)
@@ -588,7 +594,18 @@ void cSystemBuilder::HoldLinkFailure(const sParameterLinkingCommand& command, co
               command.mDestinationPath);
         return;
     }
-    sHeldFailure held{command, tell, key};
+    const ULONG firstHeld = firstHeldTick ? *firstHeldTick : mTicks;
+    if (mTicks - firstHeld >= ULONG(TELL_HELD_AFTER_TICKS)) {
+        // Made again at its bound and failed again: told now, whatever the
+        // structure does next, and so only once.
+        if (!HeldFailureWanted(command))
+            return;
+        sParameterLinkingCommand told = command;
+        told.mLinkFailedCallback = nullptr;
+        tell(&told);
+        return;
+    }
+    sHeldFailure held{command, tell, key, firstHeld};
     held.mCommand.mLinkFailedCallback = nullptr;
     for (sHeldFailure& other : mHeldFailures)
         if (other.mKey == key) {
@@ -604,43 +621,64 @@ ULONG cSystemBuilder::GetNumberOfHeldLinkFailures()
     return ULONG(mHeldFailures.size());
 }
 
+bool cSystemBuilder::HeldFailureWanted(const sParameterLinkingCommand& command)
+{
+    if (NamesEndedUnit(command))
+        return false;
+    // An end of this process that the structure does not make is the
+    // link's owner (a hub, a driver): gone, it wants nothing.
+    const auto ownerGone = [](const char* path) {
+        return !std::strchr(path, '/') && !ObjectOfPath(path).mStructural && gRegistryRouter
+               && !gRegistryRouter->FindObjectByName(path);
+    };
+    if (ownerGone(command.mSourcePath) || ownerGone(command.mDestinationPath)) {
+        TRACE("Link of %s to %s not made again: its owner has gone", command.mSourcePath, command.mDestinationPath);
+        return false;
+    }
+    if (!ObjectOfPath(FailedEnd(command)).mExpected) {
+        TRACE("Link of %s to %s not made: the unit's structure has no such object now", command.mSourcePath,
+              command.mDestinationPath);
+        return false;
+    }
+    return true;
+}
+
+void cSystemBuilder::RetryHeldFailure(sHeldFailure& failure)
+{
+    sParameterLinkingCommand& command = failure.mCommand;
+    command.mLinkFailedCallback = JudgedLinkFailed(failure.mTell, failure.mFirstHeldTick);
+    AddLinkCommandToList(command, command.mBidirect);
+}
+
 void cSystemBuilder::RetryHeldFailuresWhenQuiet()
 {
+    ++mTicks;
     const ULONG events = StructureEvents();
     if (events != mStructureEventsSeen || StructureRunPending()) {
         mStructureEventsSeen = events;
         mQuietTicks = 0;
-        return;
-    }
-    if (mQuietTicks < RETRY_AFTER_QUIET_TICKS)
+    } else if (mQuietTicks < RETRY_AFTER_QUIET_TICKS) {
         ++mQuietTicks;
-    if (mHeldFailures.empty() || mQuietTicks < RETRY_AFTER_QUIET_TICKS || this != gSystemBuilder)
-        return;
-    std::vector<sHeldFailure> held;
-    held.swap(mHeldFailures);
-    for (sHeldFailure& failure : held) {
-        sParameterLinkingCommand& command = failure.mCommand;
-        if (NamesEndedUnit(command))
-            continue;
-        // An end of this process that the structure does not make is the
-        // link's owner (a hub, a driver): gone, it wants nothing.
-        const auto ownerGone = [](const char* path) {
-            return !std::strchr(path, '/') && !ObjectOfPath(path).mStructural && gRegistryRouter
-                   && !gRegistryRouter->FindObjectByName(path);
-        };
-        if (ownerGone(command.mSourcePath) || ownerGone(command.mDestinationPath)) {
-            TRACE("Link of %s to %s not made again: its owner has gone", command.mSourcePath,
-                  command.mDestinationPath);
-            continue;
-        }
-        if (!ObjectOfPath(FailedEnd(command)).mExpected) {
-            TRACE("Link of %s to %s not made: the unit's structure has no such object now", command.mSourcePath,
-                  command.mDestinationPath);
-            continue;
-        }
-        command.mLinkFailedCallback = StructureAwareLinkFailed(failure.mTell);
-        AddLinkCommandToList(command, command.mBidirect);
     }
+    if (mHeldFailures.empty() || this != gSystemBuilder)
+        return;
+    std::vector<sHeldFailure> due;
+    if (mQuietTicks >= RETRY_AFTER_QUIET_TICKS) {
+        due.swap(mHeldFailures);
+    } else {
+        // The structure keeps changing: a failure held for its bound goes
+        // now, or it would wait for as long as the changes go on.
+        const auto held = std::stable_partition(mHeldFailures.begin(), mHeldFailures.end(), [this](const sHeldFailure& f) {
+            return mTicks - f.mFirstHeldTick < ULONG(TELL_HELD_AFTER_TICKS);
+        });
+        if (held == mHeldFailures.end())
+            return;
+        due.assign(std::make_move_iterator(held), std::make_move_iterator(mHeldFailures.end()));
+        mHeldFailures.erase(held, mHeldFailures.end());
+    }
+    for (sHeldFailure& failure : due)
+        if (HeldFailureWanted(failure.mCommand))
+            RetryHeldFailure(failure);
 }
 
 sParameterLinkingCommand cSystemBuilder::GetHead()
@@ -814,7 +852,7 @@ void TraceAndDropUnmadeLink(sParameterLinkingCommand* command)
 
 namespace {
 void JudgeLinkFailure(const sParameterLinkingCommand& failed, const tLinkFailedCallback& tell, ULONG informsAtQueue,
-                      bool pendingAtQueue)
+                      bool pendingAtQueue, std::optional<ULONG> firstHeldTick)
 {
     sParameterLinkingCommand command = failed;
     command.mLinkFailedCallback = nullptr;
@@ -837,9 +875,23 @@ void JudgeLinkFailure(const sParameterLinkingCommand& failed, const tLinkFailedC
         return;
     }
     if (gSystemBuilder)
-        gSystemBuilder->HoldLinkFailure(command, tell);
+        gSystemBuilder->HoldLinkFailure(command, tell, firstHeldTick);
     else
         tell(&command);
+}
+
+tLinkFailedCallback JudgedLinkFailed(tLinkFailedCallback tell, std::optional<ULONG> firstHeldTick)
+{
+    if (!tell)
+        return tLinkFailedCallback();
+    // What the structure was when the link was queued: the told structure
+    // it was queued for, or a run not told yet.
+    const bool pending = StructureRunPending();
+    const ULONG informs = gStructureInforms.load(std::memory_order_acquire);
+    return [informs, pending, firstHeldTick, tell = std::move(tell)](sParameterLinkingCommand* command) {
+        if (command)
+            JudgeLinkFailure(*command, tell, informs, pending, firstHeldTick);
+    };
 }
 
 // The words for a unit object: the structure owner's, else its name
@@ -906,16 +958,7 @@ bool StructureRunPending()
 
 tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell)
 {
-    if (!tell)
-        return tLinkFailedCallback();
-    // What the structure was when the link was queued: the told structure
-    // it was queued for, or a run not told yet.
-    const bool pending = StructureRunPending();
-    const ULONG informs = gStructureInforms.load(std::memory_order_acquire);
-    return [informs, pending, tell = std::move(tell)](sParameterLinkingCommand* command) {
-        if (command)
-            JudgeLinkFailure(*command, tell, informs, pending);
-    };
+    return JudgedLinkFailed(std::move(tell), std::nullopt);
 }
 
 tLinkFailedCallback LinkFailedOption(bool drop)

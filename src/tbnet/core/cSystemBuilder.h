@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,15 +117,26 @@ public:
     // once the structure has been quiet for RETRY_AFTER_QUIET_TICKS ticks
     // (no inform of it arrived and no run of them is waiting to be told),
     // with tell as its link-failed callback judged as
-    // StructureAwareLinkFailed says. Dropped without a word instead when
-    // it is no longer wanted: a command of the same link (the same ends
-    // and parameters, a link or an unlink) was queued after it, before the
-    // retry or behind it; its unit's links ended; or an end of this
-    // process that the structure does not make is gone (its owner).
-    void HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell);
+    // StructureAwareLinkFailed says. Structure that never stays quiet
+    // (another peer switching pairs without a pause) holds no failure for
+    // ever: one held for TELL_HELD_AFTER_TICKS ticks, counted from its
+    // first failure through every retry that failed again, is made again
+    // at once, and if that fails too it is told (tell) when the structure
+    // as last told has its absent end, traced otherwise; never held again,
+    // so told once. Dropped without a word instead when it is no longer
+    // wanted: a command of the same link (the same ends and parameters, a
+    // link or an unlink) was queued after it, before the retry or behind
+    // it; its unit's links ended; or an end of this process that the
+    // structure does not make is gone (its owner). firstHeldTick: for a
+    // held failure the builder made again, the builder's tick of its first
+    // failure; none for a first failure.
+    void HoldLinkFailure(const sParameterLinkingCommand& command, const tLinkFailedCallback& tell,
+                         std::optional<ULONG> firstHeldTick = std::nullopt);
     // Failures held for a retry (any thread).
     ULONG GetNumberOfHeldLinkFailures();
     static constexpr int RETRY_AFTER_QUIET_TICKS = 10;
+    // About three seconds.
+    static constexpr int TELL_HELD_AFTER_TICKS = 150;
     void ReportCurrentLinkAsAnError();
     // A copy of the head command (a default one when the queue is empty).
     sParameterLinkingCommand GetHead();
@@ -184,6 +196,8 @@ private:
         sParameterLinkingCommand mCommand;
         tLinkFailedCallback mTell;
         std::string mKey;
+        // mTicks when the link first failed.
+        ULONG mFirstHeldTick = 0;
     };
 
     void SendLinkMessages(UWORD method, UWORD length, bool withFlags);
@@ -200,8 +214,15 @@ private:
     // command any more, nor a command queued behind another.
     void QueueEmptied();
     // List mutex held, on each tick: the held failures go again once the
-    // structure has been quiet long enough.
+    // structure has been quiet long enough, each one held for its bound
+    // at once.
     void RetryHeldFailuresWhenQuiet();
+    // List mutex held: whether a held failure is still wanted (see
+    // HoldLinkFailure); false, traced unless its unit's links ended, if not.
+    bool HeldFailureWanted(const sParameterLinkingCommand& command);
+    // List mutex held: failure queued again, to be judged as
+    // StructureAwareLinkFailed says, its first failure's tick kept.
+    void RetryHeldFailure(sHeldFailure& failure);
     void DeleteQueue();
 
     std::recursive_mutex mListMutex;
@@ -254,6 +275,8 @@ private:
     // ticks since they last moved.
     ULONG mStructureEventsSeen = 0;
     int mQuietTicks = 0;
+    // Ticks so far, the clock of the held failures' bound.
+    ULONG mTicks = 0;
 };
 
 // The link-failed callback of a link whose end may legitimately be absent
@@ -316,7 +339,8 @@ sStructureObject StructureObjectOfPath(const char* path);
 // pending then or now: told when the structure says the object should
 // exist, traced on the console only when it says it should not. Any other
 // is held by gSystemBuilder (HoldLinkFailure) and made again once the
-// structure is quiet, judged so again. tell gets a copy of the command,
+// structure is quiet, judged so again, or once it has been held for a
+// bound, told then if it fails again. tell gets a copy of the command,
 // and may run later on the syscall thread: it must capture nothing that
 // can go away.
 tLinkFailedCallback StructureAwareLinkFailed(tLinkFailedCallback tell);

@@ -51,16 +51,16 @@ QString cUnitSceneStorageManager::SceneFilePath(UWORD scene)
         + QStringLiteral(".dat");
 }
 
-bool cUnitSceneStorageManager::SaveFailed(const QString& trace, const QString& why, bool traceFailure,
+bool cUnitSceneStorageManager::SaveFailed(UWORD scene, const QString& trace, const QString& why, bool traceFailure,
                                           const QString& systemError)
 {
     mLastSaveFailure = why.toStdString();
-    // The caller that tells the failure itself tells why in words; the
-    // system's own text stays on the console.
+    // The caller that tells the failure itself tells why in words. The
+    // row a user reads names no path and holds none of the system's text:
+    // both stay on the console.
     if (traceFailure)
-        TRACE_ERR("%s", qPrintable(trace));
-    if (!traceFailure || !systemError.isEmpty())
-        TRACE("%s%s%s", qPrintable(trace), systemError.isEmpty() ? "" : ": ", qPrintable(systemError));
+        TRACE_ERR("%s not stored: %s", qPrintable(SceneName(scene)), qPrintable(why));
+    TRACE("%s%s%s", qPrintable(trace), systemError.isEmpty() ? "" : ": ", qPrintable(systemError));
     return false;
 }
 
@@ -75,7 +75,7 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool
     }
     const QString folder = cFileLocations::ScenesDirectory();
     if (!QDir().mkpath(folder))
-        return SaveFailed(QStringLiteral("Unable to create path %1").arg(QDir(folder).absolutePath()),
+        return SaveFailed(scene, QStringLiteral("Unable to create path %1").arg(QDir(folder).absolutePath()),
                           QStringLiteral("the unit cannot create its Scenes folder"), traceFailure);
     const QString path = SceneFilePath(scene);
     QSaveFile file(path);
@@ -92,17 +92,17 @@ bool cUnitSceneStorageManager::SaveScene(UWORD scene, const cScene& source, bool
             why = "the unit's storage is full";
         else if (existing.exists() && !existing.isWritable())
             why = "the unit cannot replace the preset's file (it is read-only)";
-        return SaveFailed(QStringLiteral("Could not open file %1").arg(path), QString::fromLatin1(why),
+        return SaveFailed(scene, QStringLiteral("Could not open file %1").arg(path), QString::fromLatin1(why),
                           traceFailure, file.errorString());
     }
     // Dropping the save file without commit removes the temporary file.
     // QSaveFile's commit renames even when writing out its buffer failed:
     // the flush is what tells a full disk at the last bytes.
     if (!source.Write(file) || !file.flush() || !file.commit())
-        return SaveFailed(QStringLiteral("Could not write file %1: %2").arg(path, file.errorString()),
+        return SaveFailed(scene, QStringLiteral("Could not write file %1").arg(path),
                           QString::fromLatin1(IsFull(file) ? "the unit's storage is full"
                                                            : "the unit could not write the preset's file"),
-                          traceFailure);
+                          traceFailure, file.errorString());
     mLastSaveFailure.clear();
     ForgetDamage(scene);
     return true;
@@ -270,7 +270,7 @@ bool cUnitSceneStorageManager::DeleteScene(UWORD scene, bool traceFailure)
         // In words the user reads; the system's text is the console's.
         mLastDeleteFailure = "the unit cannot delete the preset's file";
         if (traceFailure)
-            TRACE_ERR("Failed to delete file %s", qPrintable(file.fileName()));
+            TRACE_ERR("%s not deleted: %s", qPrintable(SceneName(scene)), mLastDeleteFailure.c_str());
         TRACE("%s not deleted: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
         return false;
     }

@@ -75,9 +75,11 @@ private:
     void ReportDamage(UWORD scene, const QString& path, const QString& why);
     void ForgetDamage(UWORD scene);
 
-    // Records why a save failed and traces it unless told not to; false.
-    // The system's text of the failure, when given, goes to the console.
-    bool SaveFailed(const QString& trace, const QString& why, bool traceFailure,
+    // Records why a save of scene failed and, unless told not to, logs it
+    // in words (the scene as the user counts it, and why); false. The
+    // console gets the file's path (trace) and the system's text of the
+    // failure, when given.
+    bool SaveFailed(UWORD scene, const QString& trace, const QString& why, bool traceFailure,
                     const QString& systemError = QString());
 
     std::map<UWORD, QString> mReportedDamage;
