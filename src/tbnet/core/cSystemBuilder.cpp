@@ -668,9 +668,10 @@ void cSystemBuilder::RetryHeldFailuresWhenQuiet()
     } else {
         // The structure keeps changing: a failure held for its bound goes
         // now, or it would wait for as long as the changes go on.
-        const auto held = std::stable_partition(mHeldFailures.begin(), mHeldFailures.end(), [this](const sHeldFailure& f) {
+        const auto underBound = [this](const sHeldFailure& f) {
             return mTicks - f.mFirstHeldTick < ULONG(TELL_HELD_AFTER_TICKS);
-        });
+        };
+        const auto held = std::stable_partition(mHeldFailures.begin(), mHeldFailures.end(), underBound);
         if (held == mHeldFailures.end())
             return;
         due.assign(std::make_move_iterator(held), std::make_move_iterator(mHeldFailures.end()));
