@@ -116,10 +116,6 @@ public:
     // ticks and walks do nothing.
     void SetDisabled(bool disabled) { mDisabled.store(disabled); }
     bool IsDisabled() const { return mDisabled.load(); }
-    // Stream rests that wait for their turn, and whether that turn is on
-    // its way through the registry.
-    size_t GetWaitingStreams() const { return mWaiting.size(); }
-    bool IsContinuationPosted() const { return mContinuationPosted; }
 
     UBYTE GetBaseChannel() const { return mBaseChannel; }
     const UBYTE* GetSysexBuffer() const { return mSysex; }
@@ -171,10 +167,13 @@ private:
     void WalkWaiting();
     void PostContinuation();
     bool mRestWaits = false;
-    // Each a stream's bytes, walked as the message it came in.
+    // Each a stream's bytes, walked as the message it came in; at most one
+    // turn is on its way at a time.
     std::deque<std::vector<UBYTE>> mWaiting;
     size_t mWaitingBytes = 0;
     bool mContinuationPosted = false;
+    // A stream past the bound was dropped and told since the rests last
+    // drained.
     bool mWaitingRefused = false;
     // Offers the complete channel message in the assembly buffer.
     void OfferChannelMessage();
