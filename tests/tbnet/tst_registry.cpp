@@ -79,6 +79,8 @@ private slots:
     void peerMessagesWaitForTheHoldersWork_data();
     void peerMessagesWaitForTheHoldersWork();
     void heldMessagesAreThoseTheWorkCanChange();
+    void postsOfAnActorTakeItsRequestsPlace_data();
+    void postsOfAnActorTakeItsRequestsPlace();
     void waitingThreadGoesBeforeTheNextMessage();
     void poolGivesBackItsGrowthOnceDrained();
     void tickThenPostsThenTock();
@@ -675,6 +677,76 @@ void tst_Registry::poolGivesBackItsGrowthOnceDrained()
     QCOMPARE(int(probe.mReceived.size()), burst);
     QCOMPARE(pool.GetNumberOfMessagesMade(), start);
     QCOMPARE(pool.GetNumberOfFreeMessages(), start);
+}
+
+void tst_Registry::postsOfAnActorTakeItsRequestsPlace_data()
+{
+    // A source asks an object that acts on others, then another object,
+    // as a peer or a controller, on an idle registry or set aside by a hold
+    // and let go together; or as internal traffic. want: what the other
+    // object gets (the actor posts 101 and 102 while it handles the first).
+    QTest::addColumn<bool>("peer");
+    QTest::addColumn<bool>("user");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QList<int>>("want");
+    QTest::newRow("a peer's") << true << false << false << QList<int>({101, 102, 2});
+    QTest::newRow("a controller's") << false << true << false << QList<int>({101, 102, 2});
+    QTest::newRow("a peer's, let go together") << true << false << true << QList<int>({101, 102, 2});
+    QTest::newRow("internal") << false << false << false << QList<int>({2, 101, 102});
+}
+
+// What an object that acts on others posts while it handles a request
+// goes ahead of what its source asked after that request.
+void tst_Registry::postsOfAnActorTakeItsRequestsPlace()
+{
+    QFETCH(bool, peer);
+    QFETCH(bool, user);
+    QFETCH(bool, held);
+    QFETCH(QList<int>, want);
+    cRegistryScope scope;
+    cProbeObject holder("Holder"), actor("Actor"), other("Other");
+    constexpr unsigned long long SERIAL = 10;
+    const auto message = [](cProbeObject& to, UWORD tag, UWORD source) {
+        cTBNetMessage m{2};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = to.GetHandle();
+        m.mSource = source;
+        m.mMethod = PARAMETER_BASE;
+        return m;
+    };
+    actor.mOnMessage = [&](const cTBNetMessage&) {
+        for (UWORD tag : {101, 102})
+            gRegistryRouter->PostLocalMessage(message(other, tag, actor.GetHandle()));
+    };
+    const auto post = [&](cProbeObject& to, UWORD tag) {
+        cTBNetMessage m = message(to, tag, 0x21);
+        m.mUserRequest = user;
+        if (!peer) {
+            gRegistryRouter->PostLocalMessage(m);
+            return;
+        }
+        m.mConnectionId = 3;
+        gRegistryRouter->PostConnectionMessage(m, SERIAL);
+    };
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->MarkActsOnOthers(actor.GetHandle());
+        if (held)
+            gRegistryRouter->HoldPeerMessages(holder.GetHandle(), 1);
+    }
+    post(actor, 1);
+    post(other, 2);
+    Poll();
+    if (held) {
+        QVERIFY(Tags(actor).isEmpty() && Tags(other).isEmpty());
+        ReleaseHeld(1, true);
+        Poll();
+    }
+    QCOMPARE(Tags(actor), QList<int>({1}));
+    QCOMPARE(Tags(other), want);
+    QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+    QCOMPARE(gRegistryRouter->GetConnectionBacklog(3), ULONG(0));
 }
 
 void tst_Registry::waitingThreadGoesBeforeTheNextMessage()

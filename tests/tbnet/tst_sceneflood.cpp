@@ -9,7 +9,8 @@
 // download, each also behind a store that waits), and requests on a
 // preset that a waiting store will write, or that a recall taken before
 // reads; and what is asked right behind a recall (a level write, a store,
-// an undo) following it.
+// an undo) following it, also when a controller asks it through the MIDI
+// map.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -150,6 +151,9 @@ private slots:
     void changeOfAPresetFollowsItsRecall();
     void controllerMoveAfterItsRecallFollowsIt_data();
     void controllerMoveAfterItsRecallFollowsIt();
+    void storeAfterAProgramChangeKeepsItsRecall();
+    void controllerCueFollowsItsRecallsInOrder_data();
+    void controllerCueFollowsItsRecallsInOrder();
     void requestsBesideAWaitingRecallAreAnswered();
 };
 
@@ -835,13 +839,158 @@ void tst_SceneFlood::changeOfAPresetFollowsItsRecall()
     QCOMPARE(unit.mServer.Terminate(), 0);
 }
 
+namespace {
+
+// Input 1's main gain (NRPN 0 / 0x17 on the base channel) selected, and a
+// data entry of value on it.
+const QByteArray SELECT_INPUT_1 = QByteArray::fromHex("b06300b06217");
+QByteArray Entry(int value)
+{
+    return QByteArray::fromHex("b006") + char(value);
+}
+
+// A served unit with a MIDI port whose scenes 1 and 2 hold -10 and -20 dB
+// on input 1, nothing of either safe, played to the plain MIDI port
+// ("midi") or to the MIDI map over TBNet ("tbnet", the custom-controller
+// server's MIDI path). a plays, and hears each recall's end (4099, naming
+// the scene loaded) on B_SUBSCRIBER; b is another peer.
+struct sMIDIUnit {
+    explicit sMIDIUnit(const QString& route)
+        : mRoute(route)
+    {
+    }
+    const QString mRoute;
+    QTemporaryDir mData;
+    sServer mServer{mData.path(), {"--midi-port", "0"}};
+    cRawClient a;
+    cRawClient b;
+    QTcpSocket mMidi;
+    UWORD mScenes = INVALID_HANDLE;
+    UWORD mMixer = INVALID_HANDLE;
+    UWORD mMap = INVALID_HANDLE;
+
+    bool Start()
+    {
+        const quint16 port = mServer.Port();
+        const quint16 midiPort = mServer.MidiPort();
+        if (port == 0 || midiPort == 0 || !a.Connect(port) || !b.Connect(port))
+            return false;
+        mScenes = a.Find("Unit Scene Manager", A_REQUESTER);
+        mMixer = a.Find("Mixer", A_REQUESTER);
+        mMap = a.Find("MIDI Manager", A_REQUESTER);
+        if (mScenes == INVALID_HANDLE || mMixer == INVALID_HANDLE || mMap == INVALID_HANDLE
+            || b.Find("Unit Scene Manager", B_REQUESTER) != mScenes)
+            return false;
+        for (UWORD s = 1; s <= 2; ++s) {
+            a.Send(mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
+            if (Ask(a, mScenes, A_REQUESTER, 258, Scene(s)) != M_REPLY_OK)
+                return false;
+            a.Send(mScenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+        }
+        if (mRoute == "midi") {
+            mMidi.connectToHost(QHostAddress::LocalHost, midiPort);
+            if (!mMidi.waitForConnected(60000))
+                return false;
+        }
+        a.Subscribe(mScenes, 0x1003, B_SUBSCRIBER, 0x1003);
+        sFrame frame;
+        if (!a.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame))
+            return false;
+        // The unit links the MIDI map to its scene manager (and a MIDI port
+        // to the map) after it starts, and what is played before reaches
+        // nothing: a program change for scene 2 is played until its recall
+        // ends. A store then waits for any recall a try still asked, and
+        // its answer comes after that recall's end.
+        QElapsedTimer trying;
+        trying.start();
+        bool recalled = false;
+        while (!recalled && trying.elapsed() < 60000) {
+            if (!Play(QByteArray::fromHex("c002")))
+                return false;
+            recalled = a.Next(Ended(2), frame, 2000);
+        }
+        return recalled && Ask(a, mScenes, A_REQUESTER, 258, Scene(4)) == M_REPLY_OK;
+    }
+    bool Play(const QByteArray& bytes)
+    {
+        if (mRoute != "midi") {
+            a.Send(mMap, A_REQUESTER, 0x1000, bytes);
+            return true;
+        }
+        mMidi.write(bytes);
+        return mMidi.waitForBytesWritten(60000);
+    }
+    static std::function<bool(const sFrame&)> Ended(UWORD scene)
+    {
+        return [scene](const sFrame& f) {
+            return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == scene;
+        };
+    }
+    // The level that move sets, alone, from 0 dB; 0 when none was told. A
+    // MIDI port's links are made after it connects, and what it plays
+    // before reaches nothing: the move is played again until subscriber's
+    // subscription tells a change.
+    double Moved(const QByteArray& move, UWORD subscriber)
+    {
+        a.Send(mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+        if (LevelNow(a, mMixer, subscriber) != 0.0)
+            return 0;
+        double moved = 0;
+        QElapsedTimer trying;
+        trying.start();
+        while (moved == 0.0 && trying.elapsed() < 60000) {
+            if (!Play(move))
+                return 0;
+            sFrame told;
+            if (a.Next(LevelToldTo(subscriber), told, 500))
+                moved = LevelOf(told);
+        }
+        return moved;
+    }
+    // b's recall of scene 2 waits behind an add that waits on an object
+    // that never answers; b's find behind them is answered once the recall
+    // was taken.
+    bool PeerRecallWaits()
+    {
+        b.Send(mScenes, B_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+        b.Send(mScenes, B_REQUESTER, 0x1000, Scene(2));
+        return b.Find("Mixer", B_REQUESTER) == mMixer;
+    }
+    // The recall ends told until count came, in order.
+    QList<UWORD> Ends(int count)
+    {
+        QList<UWORD> ended;
+        sFrame frame;
+        a.Next(
+            [&ended, count](const sFrame& f) {
+                if (f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2)
+                    ended << Word(f.mData, 0);
+                return ended.size() >= count;
+            },
+            frame, 120000);
+        return ended;
+    }
+    // Input 1's level that a store into scene keeps; 999 when refused.
+    double Stored(UWORD scene)
+    {
+        QByteArray status;
+        if (Ask(a, mScenes, A_REQUESTER, 262, Scene(scene) + QByteArray(1, char(5)) + "Mixer", &status)
+                != M_REPLY_OK
+            || status.size() < INPUT_1_LEVEL_IN_STATUS + 2)
+            return 999;
+        return SWORD(Word(status, INPUT_1_LEVEL_IN_STATUS)) / 256.0;
+    }
+};
+
+} // namespace
+
 void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt_data()
 {
     // A program change recalling scene 1 and a control change moving input
     // 1's level in one write: to the plain MIDI port, or to the MIDI map
-    // over TBNet (the custom-controller server's MIDI path); on an idle
-    // unit, or while another peer's recall waits behind an add. The level
-    // afterwards is the control change's, and a store then keeps it.
+    // over TBNet; on an idle unit, or while another peer's recall waits
+    // behind an add. The level afterwards is the control change's, and a
+    // store then keeps it.
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("peerRecallWaits");
     QTest::newRow("MIDI port") << "midi" << false;
@@ -854,103 +1003,77 @@ void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
 {
     QFETCH(QString, route);
     QFETCH(bool, peerRecallWaits);
-    QTemporaryDir data;
-    sServer server(data.path(), {"--midi-port", "0"});
-    const quint16 port = server.Port();
-    const quint16 midiPort = server.MidiPort();
-    QVERIFY(port != 0 && midiPort != 0);
-    cRawClient a;
-    cRawClient b;
-    QVERIFY(a.Connect(port) && b.Connect(port));
-    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
-    const UWORD mixer = a.Find("Mixer", A_REQUESTER);
-    const UWORD map = a.Find("MIDI Manager", A_REQUESTER);
-    QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE && map != INVALID_HANDLE);
-    QCOMPARE(b.Find("Unit Scene Manager", B_REQUESTER), scenes);
-    // Scene 1 holds -10 dB, scene 2 -20 dB, nothing of either safe.
-    for (UWORD s = 1; s <= 2; ++s) {
-        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
-        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
-        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
-    }
-    QTcpSocket midi;
-    if (route == "midi") {
-        midi.connectToHost(QHostAddress::LocalHost, midiPort);
-        QVERIFY(midi.waitForConnected(60000));
-    }
-    const auto play = [&](const QByteArray& bytes) {
-        if (route == "midi") {
-            midi.write(bytes);
-            QVERIFY(midi.waitForBytesWritten(60000));
-        } else {
-            a.Send(map, A_REQUESTER, 0x1000, bytes);
-        }
-    };
-    // Each recall's end (4099) names the scene loaded.
-    a.Subscribe(scenes, 0x1003, B_SUBSCRIBER, 0x1003);
+    sMIDIUnit unit(route);
+    QVERIFY(unit.Start());
+    const QByteArray move = SELECT_INPUT_1 + Entry(0x50);
+    const double moved = unit.Moved(move, 0x0313);
+    QVERIFY(moved != 0.0 && moved != -10.0 && moved != -20.0);
+    unit.a.Send(unit.mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0311), 0.0);
+    if (peerRecallWaits)
+        QVERIFY(unit.PeerRecallWaits());
+    QVERIFY(unit.Play(QByteArray::fromHex("c001") + move));
+    QCOMPARE(unit.Ends(peerRecallWaits ? 2 : 1), peerRecallWaits ? QList<UWORD>({2, 1}) : QList<UWORD>({1}));
+    QCOMPARE(Ask(unit.a, unit.mScenes, A_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0312), moved);
+    QCOMPARE(unit.Stored(3), moved);
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+// A program change recalling scene 2 through the MIDI map and a store
+// into scene 3 in one TBNet write: the store waits for that recall and
+// keeps scene 2's level.
+void tst_SceneFlood::storeAfterAProgramChangeKeepsItsRecall()
+{
+    sMIDIUnit unit("tbnet");
+    QVERIFY(unit.Start());
+    unit.a.Send(unit.mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0311), 0.0);
+    unit.a.SendRaw(MessageFrame(unit.mMap, A_REQUESTER, 0x1000, QByteArray::fromHex("c002"))
+                   + MessageFrame(unit.mScenes, A_REQUESTER, 258, Scene(3)));
     sFrame frame;
-    QVERIFY(a.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
-    // The unit links the MIDI map to its scene manager (and a MIDI port to
-    // the map) after it starts, and what is played before reaches nothing:
-    // a program change for scene 2 is played until its recall ends. A
-    // store then waits for any recall a try still asked, and its answer
-    // comes after that recall's end.
-    bool recalled = false;
-    QElapsedTimer trying;
-    trying.start();
-    while (!recalled && trying.elapsed() < 60000) {
-        play(QByteArray::fromHex("c002"));
-        const auto scene2Ended = [](const sFrame& f) {
-            return f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) == 2;
-        };
-        recalled = a.Next(scene2Ended, frame, 2000);
-    }
-    QVERIFY(recalled);
-    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(4)), UWORD(M_REPLY_OK));
-    // Input 1's main gain (NRPN 0 / 0x17 on the base channel) to 80.
-    const QByteArray move = QByteArray::fromHex("b06300b06217b00650");
-    // The level the move sets, alone. The MIDI port's links are made after
-    // it connects, and what it plays before reaches nothing: the move is
-    // played again until the subscription tells a change.
-    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
-    QCOMPARE(LevelNow(a, mixer, 0x0313), 0.0);
-    double moved = 0;
-    trying.restart();
-    while (moved == 0.0 && trying.elapsed() < 60000) {
-        play(move);
-        sFrame told;
-        if (a.Next(LevelToldTo(0x0313), told, 500))
-            moved = LevelOf(told);
-    }
-    QVERIFY(moved != -10.0 && moved != -20.0);
-    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
-    QCOMPARE(LevelNow(a, mixer, 0x0311), 0.0);
-    if (peerRecallWaits) {
-        // B's recall of scene 2 waits behind an add that waits on an object
-        // that never answers; B's find behind them is answered once the
-        // recall was taken.
-        b.Send(scenes, B_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
-        b.Send(scenes, B_REQUESTER, 0x1000, Scene(2));
-        QCOMPARE(b.Find("Mixer", B_REQUESTER), mixer);
-    }
-    play(QByteArray::fromHex("c001") + move);
-    QList<UWORD> ended;
-    QVERIFY(a.Next(
-        [&ended](const sFrame& f) {
-            if (f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2)
-                ended << Word(f.mData, 0);
-            return ended.contains(1);
-        },
-        frame, 120000));
-    QCOMPARE(ended, peerRecallWaits ? QList<UWORD>({2, 1}) : QList<UWORD>({1}));
-    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
-    QCOMPARE(LevelNow(a, mixer, 0x0312), moved);
-    QByteArray status;
-    QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(3) + QByteArray(1, char(5)) + "Mixer", &status),
-             UWORD(M_REPLY_OK));
-    QVERIFY(status.size() >= INPUT_1_LEVEL_IN_STATUS + 2);
-    QCOMPARE(SWORD(Word(status, INPUT_1_LEVEL_IN_STATUS)) / 256.0, moved);
-    QCOMPARE(server.Terminate(), 0);
+    QVERIFY(unit.a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
+    QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
+    QCOMPARE(unit.Stored(3), -20.0);
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0312), -20.0);
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+void tst_SceneFlood::controllerCueFollowsItsRecallsInOrder_data()
+{
+    // While another peer's recall waits behind an add, a controller plays
+    // "recall 1, entry, recall 2, entry, recall 1, entry" in one write and
+    // one more entry in a later one, to the plain MIDI port or to the MIDI
+    // map over TBNet. The recalls run in the order played and each entry
+    // after its recall: the level ends at the last entry's, and a store
+    // keeps it.
+    QTest::addColumn<QString>("route");
+    QTest::newRow("MIDI port") << "midi";
+    QTest::newRow("MIDI map over TBNet") << "tbnet";
+}
+
+void tst_SceneFlood::controllerCueFollowsItsRecallsInOrder()
+{
+    QFETCH(QString, route);
+    sMIDIUnit unit(route);
+    QVERIFY(unit.Start());
+    const double last = unit.Moved(SELECT_INPUT_1 + Entry(40), 0x0313);
+    QVERIFY(last != 0.0 && last != -10.0 && last != -20.0);
+    unit.a.Send(unit.mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0311), 0.0);
+    QVERIFY(unit.PeerRecallWaits());
+    QVERIFY(unit.Play(SELECT_INPUT_1 + QByteArray::fromHex("c001") + Entry(10) + QByteArray::fromHex("c002")
+                      + Entry(20) + QByteArray::fromHex("c001") + Entry(30)));
+    // Apart, as a player's next move comes: the port reads it as a stream
+    // of its own. Nothing waits on this pause; the checks below wait for
+    // what the unit tells.
+    QThread::msleep(100);
+    QVERIFY(unit.Play(Entry(40)));
+    QCOMPARE(unit.Ends(4), QList<UWORD>({2, 1, 2, 1}));
+    QCOMPARE(Ask(unit.a, unit.mScenes, A_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0312), last);
+    QCOMPARE(unit.Stored(3), last);
+    QCOMPARE(unit.mServer.Terminate(), 0);
 }
 
 // While a recall of preset 1 (which holds no Mixer record) waits behind an

@@ -122,6 +122,8 @@ private slots:
     void paging_data();
     void paging();
     void pagingUndoesMutesAndShowsLED();
+    void pagingMarksOnlyItsUsersRequests_data();
+    void pagingMarksOnlyItsUsersRequests();
     void levelSensingLED();
 
     void gpioInputsAndOutputs();
@@ -628,6 +630,53 @@ void tst_SoftControls::pagingUndoesMutesAndShowsLED()
     Press(control, true);
     QCOMPARE(Colours(), QList<int>{LED_OFF});
     QCOMPARE(int(led->GetLEDColour()), int(LED_OFF));
+}
+
+void tst_SoftControls::pagingMarksOnlyItsUsersRequests_data()
+{
+    // While a hold on another object lasts, the paging switch's press is
+    // its user's request and waits; its own unmute of a crosspoint muted
+    // elsewhere is internal and reaches the mixer at once.
+    QTest::addColumn<bool>("press");
+    QTest::addColumn<ULONG>("held");
+    QTest::addColumn<QList<int>>("informed");
+    QTest::newRow("press") << true << ULONG(1) << QList<int>{};
+    QTest::newRow("unmute after a mute elsewhere") << false << ULONG(0) << QList<int>{0};
+}
+
+void tst_SoftControls::pagingMarksOnlyItsUsersRequests()
+{
+    QFETCH(bool, press);
+    QFETCH(ULONG, held);
+    QFETCH(QList<int>, informed);
+    Write("Mixer", 0x4000 + 5 * 64 + 3, QByteArray(1, 1));
+    cSoftControl* control = Switch(Paging(5, {3}));
+    Press(control, true);
+    Watch("Mixer", 0x4143);
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->HoldPeerMessages(mOwner->GetHandle(), 1,
+                                          std::make_shared<const std::vector<UWORD>>(1, mOwner->GetHandle()));
+    }
+    if (press)
+        Press(control, true);
+    else
+        Write("Mixer", 0x4143, QByteArray(1, 1));
+    const ULONG heldNow = gRegistryRouter->GetHeldUserRequests(control->GetHandle());
+    const QList<int> informedNow = Informed(0x4143);
+    // The hold ends before any check, so that a failed one leaves no later
+    // test behind it.
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->ReleasePeerMessages(1, true);
+    }
+    Settle();
+    const QList<int> informedAfter = Informed(0x4143);
+    if (!press)
+        Press(control, true);
+    QCOMPARE(heldNow, held);
+    QCOMPARE(informedNow, informed);
+    QCOMPARE(informedAfter, press ? QList<int>{1} : QList<int>{});
 }
 
 void tst_SoftControls::levelSensingLED()

@@ -83,6 +83,7 @@ private slots:
     void notes();
     void steps();
     void scenes();
+    void streamsBehindAWaitingRestAreBounded();
     void sysexTakenOrNot_data();
     void sysexTakenOrNot();
     void sysexCommandsReachTheirTargets();
@@ -354,6 +355,33 @@ void tst_UnitMIDI::scenes()
     Write("MIDI Manager", 0x1002, QByteArray(1, 1));
     QVERIFY(Received(*mClient).isEmpty());
     Stream(Bytes({0xB0, 0x00, 0x00}));
+}
+
+// While the rest of a stream waits behind its program change's recall
+// (its turn still queued: the streams here are delivered at once), the
+// streams that come wait behind it up to a bound; one past it is dropped,
+// and told once.
+void tst_UnitMIDI::streamsBehindAWaitingRestAreBounded()
+{
+    constexpr int STREAM = 60000;
+    const auto deliver = [this](const QByteArray& bytes) {
+        cTBNetMessage m = Message(Map()->GetHandle(), mClient->GetHandle(), 0x1000, bytes);
+        gRegistryRouter->SendLocalMessage(m);
+    };
+    const QByteArray sensing(STREAM, char(0xFE));
+    Watch("Mixer", 0x7005);
+    Watch("Mixer", 0x7006);
+    deliver(Bytes({0xC0, 0x07, 0xB0, 0x63, 0x05, 0x62, 0x17, 0x06, 0x40}));
+    for (size_t i = 0; i < cMIDIManager::WAITING_BYTES_BOUND / STREAM; ++i)
+        deliver(sensing);
+    const QByteArray past = Bytes({0xB0, 0x63, 0x06, 0x62, 0x17, 0x06, 0x20});
+    for (int i = 0; i < 2; ++i)
+        deliver(past + sensing.left(STREAM - past.size()));
+    Settle();
+    Tick();
+    QCOMPARE(mLogger->Count("dropped"), 1);
+    QCOMPARE(Informed(0x7005), QList<int>{27962});
+    QVERIFY(Informed(0x7006).isEmpty());
 }
 
 void tst_UnitMIDI::sysexTakenOrNot_data()

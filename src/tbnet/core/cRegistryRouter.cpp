@@ -318,12 +318,14 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
         if (q.ConnectionSerial() != 0)
             ++fromConnection;
     };
+    // A connection's message is never a placed one (those are local).
     size_t released = 0;
     for (auto it = first; it != mMessageBuffer.end(); ++it) {
         if (!isEnded(*it))
             continue;
         forget(*it);
-        if (size_t(it - first) < mReleasedAhead)
+        const size_t at = size_t(it - first);
+        if (at >= mPlacedAhead && at < mPlacedAhead + mReleasedAhead)
             ++released;
     }
     mReleasedAhead -= released;
@@ -374,14 +376,20 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
                 resume.push_back(q.mConnectionId);
         };
         size_t released = 0;
+        size_t placed = 0;
+        size_t placedNow = 0;
         for (auto it = first; it != mMessageBuffer.end(); ++it) {
             if (!forHandle(*it))
                 continue;
             forget(*it);
-            if (size_t(it - first) < mReleasedAhead)
-                ++released;
+            const size_t at = size_t(it - first);
+            placedNow += at < mPlacedNow ? 1 : 0;
+            placed += at < mPlacedAhead ? 1 : 0;
+            released += at >= mPlacedAhead && at < mPlacedAhead + mReleasedAhead ? 1 : 0;
         }
         mReleasedAhead -= released;
+        mPlacedAhead -= placed;
+        mPlacedNow -= placedNow;
         const auto kept = std::remove_if(first, mMessageBuffer.end(), forHandle);
         dropped = size_t(mMessageBuffer.end() - kept);
         mMessageBuffer.erase(kept, mMessageBuffer.end());
@@ -482,8 +490,16 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
         if (length > INLINE_PAYLOAD)
             copy = mMessagePool->GetTBNetMessage(length);
         if (length <= INLINE_PAYLOAD || copy) {
-            mMessageBuffer.emplace_back();
-            sQueuedMessage& q = mMessageBuffer.back();
+            // Posted by an object that acts on others while it handles a
+            // request: in that request's place (MarkActsOnOthers).
+            auto at = mMessageBuffer.end();
+            if (mFrontInHand && message.mConnectionId == LOCAL_CONNECTION && mDispatchLock.HeldByThisThread()
+                && mPlacingFor != 0 && message.mSource == mPlacingFor) {
+                at = mMessageBuffer.begin() + ptrdiff_t(std::min(1 + mPlacedNow, mMessageBuffer.size()));
+                ++mPlacedNow;
+                ++mPlacedAhead;
+            }
+            sQueuedMessage& q = *mMessageBuffer.emplace(at);
             q.mSerialLow = message.mConnectionId == LOCAL_CONNECTION ? ULONG(message.mUserRequest ? 1 : 0)
                                                                      : ULONG(serial);
             q.mSerialHigh = UWORD(serial >> 32);
@@ -694,10 +710,10 @@ void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
         const size_t count = released.size();
         if (count == 0)
             return;
-        // Behind the front in hand (a delivery may release them) and behind
-        // those released before: all of them came before anything queued
-        // now.
-        const size_t at = (mFrontInHand && !mMessageBuffer.empty() ? 1 : 0) + mReleasedAhead;
+        // Behind the front in hand (a delivery may release them), what
+        // takes its place, and those released before: all of them came
+        // before anything queued now.
+        const size_t at = (mFrontInHand && !mMessageBuffer.empty() ? 1 : 0) + mPlacedAhead + mReleasedAhead;
         mMessageBuffer.insert(mMessageBuffer.begin() + ptrdiff_t(at), released.begin(), released.end());
         mReleasedAhead += count;
         if (mMessageBuffer.size() > mBufferHighWater)
@@ -772,7 +788,11 @@ void cRegistryRouter::SyscallPoll()
         const sQueuedMessage& q = mMessageBuffer.front();
         const unsigned long long serial = q.ConnectionSerial();
         const UWORD connectionId = q.mConnectionId;
-        const bool released = mReleasedAhead > 0;
+        // Placed ones lie ahead of the released ones and may be set aside.
+        const bool placed = mPlacedAhead > 0;
+        if (placed)
+            --mPlacedAhead;
+        const bool released = !placed && mReleasedAhead > 0;
         if (released)
             --mReleasedAhead;
         ULONG ticket = 0;
@@ -800,6 +820,13 @@ void cRegistryRouter::SyscallPoll()
             local.mSource = q.mSource;
             local.mMethod = q.mMethod;
         }
+        // A request to an object that acts on others: what it posts while
+        // it handles it takes its place.
+        const bool request = serial != 0 || q.IsUserRequest();
+        const UWORD placeFor = request && q.mDestination <= MAX_HANDLE && mActsOnOthers[q.mDestination]
+            ? q.mDestination
+            : UWORD(0);
+        mPlacedNow = 0;
         mFrontInHand = true;
         buffer.unlock();
         // A thread waiting for the lock goes before this message (unless
@@ -811,8 +838,11 @@ void cRegistryRouter::SyscallPoll()
             // Its connection may have ended while it waited for the lock
             // (ConnectionTerminated left it queued for this pass), or its
             // handle may have been given to a new object.
-            if (!IsFromEndedConnection(message->mConnectionId, serial) && !mFrontDropped)
+            if (!IsFromEndedConnection(message->mConnectionId, serial) && !mFrontDropped) {
+                mPlacingFor = placeFor;
                 Deliver(*message);
+                mPlacingFor = 0;
+            }
         }
         buffer.lock();
         mFrontInHand = false;

@@ -184,8 +184,12 @@ public:
     void ReleasePeerMessages(ULONG doneUpTo, bool end);
     // handle's object carries out what it is asked on other objects (a
     // MIDI map, a controller's manager): while any hold lasts, what comes
-    // for it waits for every ticket taken, whatever the work sets. Under
-    // the dispatch lock; forgotten when the object unregisters.
+    // for it waits for every ticket taken, whatever the work sets. What it
+    // posts while it handles a peer's or a controller's request takes that
+    // request's place in the queue: it goes ahead of everything queued
+    // behind the request (in the order posted), so that what the same
+    // source asked next comes after it. Under the dispatch lock; forgotten
+    // when the object unregisters.
     void MarkActsOnOthers(UWORD handle);
     // The controller requests of source set aside now: a controller that
     // reads from outside (a MIDI port) stops reading at a bound of its own
@@ -322,6 +326,15 @@ private:
     };
     std::deque<sHeldMessage> mHeldMessages;
     size_t mReleasedAhead = 0;
+    // What an object that acts on others posted while it handled a request
+    // (MarkActsOnOthers): how many such messages lie at the front (behind
+    // the front in hand, ahead of the released ones), and how many of them
+    // the delivery in hand posted. Buffer lock. mPlacingFor is the object
+    // whose posts are placed so now (0 none): set and read only by the
+    // holder of the dispatch lock while SyscallPoll delivers.
+    size_t mPlacedAhead = 0;
+    size_t mPlacedNow = 0;
+    UWORD mPlacingFor = 0;
     bool mHolding = false;
     UWORD mHolder = 0;
     ULONG mHoldTicket = 0;

@@ -310,9 +310,13 @@ void cPagingSoftControl::ActionTick()
 void cPagingSoftControl::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod == PARAMETER_BASE + OUTPUT) {
-        // A crosspoint muted elsewhere while paging is unmuted again.
-        if (mActive && message.HasBytes(0, 1) && message.GetDataBufferUBYTE(0) != 0)
+        // A crosspoint muted elsewhere while paging is unmuted again: the
+        // control's own doing, not its user's request.
+        if (mActive && message.HasBytes(0, 1) && message.GetDataBufferUBYTE(0) != 0) {
+            SetInformsUserRequests(false);
             InformUBYTE(OUTPUT, 0);
+            SetInformsUserRequests(true);
+        }
         return;
     }
     cNetObject::EntrypointMessage(message);

@@ -53,8 +53,8 @@ void cMIDIManager::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod == STREAM_PARAMETER || message.mMethod == STREAM_PARAMETER_2) {
         // Behind the rest of an earlier stream, which waits.
-        if (mContinuations > 0 && !IsDisabled())
-            ContinueLater(message.GetDataBuffer(), message.GetLength(), 0);
+        if (!mWaiting.empty() && !IsDisabled())
+            WaitBehind(message.GetDataBuffer(), message.GetLength());
         else
             OffNodeMessage(message);
         InformOtherObjects(message);
@@ -66,9 +66,8 @@ void cMIDIManager::EntrypointMessage(cTBNetMessage& message)
                       int(message.mConnectionId), int(message.mSource));
             return;
         }
-        if (mContinuations > 0)
-            --mContinuations;
-        OffNodeMessage(message);
+        mContinuationPosted = false;
+        WalkWaiting();
         StreamContinued();
         return;
     }
@@ -79,20 +78,62 @@ void cMIDIManager::ContinueLater(const UBYTE* bytes, int length, UBYTE status)
 {
     // A data byte first goes on under the running status it had.
     const bool prefix = status != 0 && length > 0 && !IsStatus(bytes[0]);
-    const int total = length + (prefix ? 1 : 0);
-    if (total <= 0)
+    if (length <= 0)
         return;
-    cTBNetMessage rest{UWORD(total)};
+    std::vector<UBYTE> rest;
+    rest.reserve(size_t(length) + (prefix ? 1 : 0));
     if (prefix)
-        rest.SetDataBufferUBYTE(status, 0);
-    std::memcpy(rest.GetDataBuffer() + (prefix ? 1 : 0), bytes, size_t(length));
-    rest.mConnectionId = LOCAL_CONNECTION;
-    rest.mDestination = mHandle;
-    rest.mSource = mHandle;
-    rest.mMethod = STREAM_CONTINUATION;
-    rest.mUserRequest = true;
-    ++mContinuations;
-    SyscallSendMessage(rest);
+        rest.push_back(status);
+    rest.insert(rest.end(), bytes, bytes + length);
+    // Ahead of the streams that came after the one it is the rest of. Not
+    // bounded: it is part of a stream that was taken.
+    mWaitingBytes += rest.size();
+    mWaiting.push_front(std::move(rest));
+    PostContinuation();
+}
+
+void cMIDIManager::WaitBehind(const UBYTE* bytes, int length)
+{
+    if (length <= 0)
+        return;
+    if (mWaitingBytes + size_t(length) > WAITING_BYTES_BOUND) {
+        if (!mWaitingRefused)
+            TRACE_ERR("%s: MIDI stream of %d bytes dropped: %lu bytes already wait behind a recall", GetName(),
+                      length, static_cast<unsigned long>(mWaitingBytes));
+        mWaitingRefused = true;
+        return;
+    }
+    mWaitingBytes += size_t(length);
+    mWaiting.emplace_back(bytes, bytes + length);
+}
+
+void cMIDIManager::PostContinuation()
+{
+    if (mContinuationPosted)
+        return;
+    cTBNetMessage turn;
+    turn.mConnectionId = LOCAL_CONNECTION;
+    turn.mDestination = mHandle;
+    turn.mSource = mHandle;
+    turn.mMethod = STREAM_CONTINUATION;
+    turn.mUserRequest = true;
+    mContinuationPosted = true;
+    SyscallSendMessage(turn);
+}
+
+void cMIDIManager::WalkWaiting()
+{
+    cTBNetMessage stream;
+    while (!mWaiting.empty() && !mContinuationPosted) {
+        const std::vector<UBYTE> bytes = std::move(mWaiting.front());
+        mWaiting.pop_front();
+        mWaitingBytes -= bytes.size();
+        stream.SetLength(UWORD(bytes.size()));
+        std::memcpy(stream.GetDataBuffer(), bytes.data(), bytes.size());
+        OffNodeMessage(stream);
+    }
+    if (mWaiting.empty())
+        mWaitingRefused = false;
 }
 
 void cMIDIManager::ActionTick()

@@ -27,6 +27,7 @@
 #include "cNetObject.h"
 
 #include <atomic>
+#include <deque>
 #include <vector>
 
 class cAbstractMIDISendReceiver;
@@ -39,9 +40,14 @@ public:
     static constexpr int PASS_ON_START_CAPACITY = 2048;
     static constexpr UWORD STREAM_PARAMETER = PARAMETER_BASE;     // 0x1000
     static constexpr UWORD STREAM_PARAMETER_2 = PARAMETER_BASE + 1; // 0x1001
-    // The rest of a stream that waits behind what a hook asked (below the
-    // parameters; taken only from this object itself).
+    // The turn of the stream rests that wait behind what a hook asked
+    // (below the parameters; taken only from this object itself). It
+    // carries nothing: the rests stay here, so the registry never needs a
+    // pool message for it.
     static constexpr UWORD STREAM_CONTINUATION = PARAMETER_BASE - 1; // 0x0FFF
+    // Bytes of stream rests that may wait at most; a stream past it is
+    // dropped (traced once until the rests have been walked).
+    static constexpr size_t WAITING_BYTES_BOUND = 1024 * 1024;
     // A port's passed-on batches waiting behind a recall at most: its port
     // is not read while they wait (the bytes stay in the port's bounded
     // queue, and TCP holds the client back).
@@ -119,9 +125,11 @@ protected:
     // Called by a hook whose request must be carried out before what
     // follows it in the stream (a program change's recall): the walk stops
     // after that message and the rest of the stream waits behind the
-    // request, as a controller's request (it reaches this object again
-    // once the registry lets it go). So do the streams that come while
-    // such a rest waits.
+    // request; its turn is a controller's request to this object, which
+    // the registry lets go once the request has been carried out. The
+    // streams that come meanwhile wait behind that rest, and a rest that
+    // stops again goes before them: the bytes are walked in the order
+    // they came, however many requests they ask on the way.
     void RestOfStreamWaits() { mRestWaits = true; }
     // A rest that waited has been walked: what it asked is carried out now,
     // ahead of what was asked after it (a store that waited with it).
@@ -150,12 +158,23 @@ protected:
     cTBNetMessage mMessage;
 
 private:
-    // Posts bytes (under running status status, 0 none) to this object,
-    // to be walked once what waits before them has gone.
+    // Puts the rest of the stream being walked (under running status
+    // status, 0 none) first among those that wait, and posts their turn.
     void ContinueLater(const UBYTE* bytes, int length, UBYTE status);
+    // A stream that came while rests wait goes behind them.
+    void WaitBehind(const UBYTE* bytes, int length);
+    // Walks the waiting rests, oldest first, until one stops again.
+    void WalkWaiting();
+    void PostContinuation();
     bool mRestWaits = false;
-    // Continuations posted and not yet walked.
-    ULONG mContinuations = 0;
+    // Each a stream's bytes, walked as the message it came in; at most one
+    // turn is on its way at a time.
+    std::deque<std::vector<UBYTE>> mWaiting;
+    size_t mWaitingBytes = 0;
+    bool mContinuationPosted = false;
+    // A stream past the bound was dropped and told since the rests last
+    // drained.
+    bool mWaitingRefused = false;
     // Offers the complete channel message in the assembly buffer.
     void OfferChannelMessage();
     // Offers a channel message (status, then one or two data bytes); true

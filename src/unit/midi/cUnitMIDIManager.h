@@ -27,12 +27,12 @@
 // what is stashed first, so its answer follows the sets sent before it. A
 // program change applies what is stashed before it asks for its recall; the
 // rest of its stream (and what streams here meanwhile) waits behind the
-// recall and is applied as soon as it is let go, so that a store asked
-// after both captures it. The mixers call
-// the Send operations for every change that did not come from MIDI (and in
-// answer to the queries); each becomes a MIDI report on parameter 0. The
-// gain stashes always hold the last value known on either side, so that
-// steps start from the current value.
+// recall and is applied as soon as it is let go, in the order played also
+// across several recalls, so that a store asked after both captures it.
+// The mixers call the Send operations for every change that did not come
+// from MIDI (and in answer to the queries); each becomes a MIDI report on
+// parameter 0. The gain stashes always hold the last value known on either
+// side, so that steps start from the current value.
 //
 // Threads: the syscall thread only (hooks, ticks, the mixers' reports).
 
