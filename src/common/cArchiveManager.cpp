@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -316,19 +318,26 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
 }
 
 bool cArchiveManager::Extract(const QString& archivePath, const QString& outputDirectory,
-                              qint64 maxTotalBytes)
+                              qint64 maxTotalBytes, int maxEntries, eExtractFailure* failure)
 {
+    eExtractFailure ignored = EXTRACT_OK;
+    eExtractFailure& why = failure ? *failure : ignored;
+    why = EXTRACT_OK;
     const QByteArray path = archivePath.toLocal8Bit();
-    if (!ArchivePathFits(path))
+    if (!ArchivePathFits(path)) {
+        why = EXTRACT_NOT_AN_ARCHIVE;
         return false;
+    }
     if (!QDir().mkpath(outputDirectory)) {
         TRACE_ERR("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        why = EXTRACT_NOT_WRITTEN;
         return false;
     }
     // Canonical, so that the symlink check sees every real component.
     const QString root = QFileInfo(outputDirectory).canonicalFilePath();
     if (root.isEmpty()) {
         TRACE_ERR("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        why = EXTRACT_NOT_WRITTEN;
         return false;
     }
 
@@ -338,10 +347,12 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
     sReaderCloser closer{reader};
     if (archive_read_open_filename(reader, path.constData(), READ_BLOCK_BYTES) != ARCHIVE_OK) {
         TRACE_ERR("Could not open tar file %s", path.constData());
+        why = EXTRACT_NOT_AN_ARCHIVE;
         return false;
     }
 
     qint64 totalBytes = 0;
+    qint64 entries = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         int result = archive_read_next_header(reader, &entry);
@@ -351,8 +362,14 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
             TRACE_ERR("Error reading header: %s", archive_error_string(reader));
             if (result < ARCHIVE_WARN) {
                 TRACE_ERR("Fatal error");
+                why = entries == 0 ? EXTRACT_NOT_AN_ARCHIVE : EXTRACT_DAMAGED;
                 return false;
             }
+        }
+        if (++entries > maxEntries && maxEntries > 0) {
+            TRACE_ERR("Refused archive %s: it holds more than %d entries", path.constData(), maxEntries);
+            why = EXTRACT_TOO_MANY_ENTRIES;
+            return false;
         }
 
         const char* rawName = archive_entry_pathname(entry);
@@ -360,10 +377,12 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
         const mode_t type = archive_entry_filetype(entry);
         if (!IsSafeEntryName(name)) {
             TRACE_ERR("Refused archive entry with unsafe name '%s'", rawName ? rawName : "");
+            why = EXTRACT_UNSAFE_ENTRY;
             return false;
         }
         if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry)) {
             TRACE_ERR("Refused archive entry '%s' that is not a file or folder", rawName);
+            why = EXTRACT_UNSAFE_ENTRY;
             return false;
         }
         if (type == AE_IFREG) {
@@ -373,6 +392,7 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
             if (size < 0 || size > maxTotalBytes - totalBytes) {
                 TRACE_ERR("Refused archive entry '%s': the archive holds more than %lld bytes",
                           rawName, static_cast<long long>(maxTotalBytes));
+                why = EXTRACT_TOO_LARGE;
                 return false;
             }
             totalBytes += size;
@@ -386,6 +406,10 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
             TRACE_ERR("Error reading header: %s", archive_error_string(reader));
             if (result < ARCHIVE_WARN) {
                 TRACE_ERR("Fatal error");
+                // A write the disk refused is no fault of the archive.
+                const int error = archive_errno(reader);
+                why = error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ? EXTRACT_NOT_WRITTEN
+                                                                                         : EXTRACT_DAMAGED;
                 return false;
             }
         }
