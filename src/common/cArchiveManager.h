@@ -13,7 +13,8 @@
 // refused at the entry past it, before its data is written. Callers extract
 // into a private temporary folder.
 //
-// Stateless; any thread. Failures are traced and answered with false.
+// Stateless; any thread. Failures are traced and answered with false (an
+// extraction's to the console only: its caller tells them).
 
 #include <QString>
 #include <QStringList>

@@ -173,7 +173,8 @@ QString cConfigurationArchive::MixerSkippedCause() const
 
 QString cConfigurationArchive::MixerSkippedText() const
 {
-    return mMixerRestored ? QString() : QStringLiteral("the zones and input pairs were not restored: ") + MixerSkippedCause();
+    return mMixerRestored ? QString()
+                          : QStringLiteral("the zones and input pairs were not restored: ") + MixerSkippedCause();
 }
 
 void cConfigurationArchive::RestoreFailed(const QString& text, const char* why)
@@ -265,8 +266,8 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
     // Written beside the target and renamed over it only once complete.
     QSaveFile target(mConfigFilePath);
     if (!target.open(QIODevice::WriteOnly)) {
-        SaveFailed(qPrintable(QStringLiteral("the configuration file cannot be created (%1)").arg(target.errorString())),
-                   WriteFailureText(target.error()));
+        const QString why = QStringLiteral("the configuration file cannot be created (%1)").arg(target.errorString());
+        SaveFailed(qPrintable(why), WriteFailureText(target.error()));
         return;
     }
     QFileDevice::FileError writeError = QFileDevice::NoError;
@@ -293,8 +294,8 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
         writeErrorText = target.errorString();
     }
     if (writeError != QFileDevice::NoError) {
-        SaveFailed(qPrintable(QStringLiteral("the configuration file was not written (%1)").arg(writeErrorText)),
-                   WriteFailureText(writeError));
+        const QString why = QStringLiteral("the configuration file was not written (%1)").arg(writeErrorText);
+        SaveFailed(qPrintable(why), WriteFailureText(writeError));
         return;
     }
     RemoveWorkFolder();
@@ -447,7 +448,8 @@ void cConfigurationArchive::restoreConfigAfterScenesComplete()
             TRACE_NOTIF("%s", qPrintable(text));
         }
         if (!causes.isEmpty())
-            text += (restored.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; ")) + causes.join(QStringLiteral("; "));
+            text += (restored.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "))
+                + causes.join(QStringLiteral("; "));
         // The archiver's rows told each cause already.
         RestoreFailed(text, cause.isEmpty() ? "the scene archiver ended before every scene was sent" : nullptr);
         return;

@@ -21,8 +21,8 @@
 // zones and input pairs) and named.
 //
 // Restore: unpack (safely, bounded by what a save writes), check
-// Version.txt, unlink the PSU status hub,
-// send Mixer.cfg; when the zone structure changed wait for the unit's
+// Version.txt, unlink the PSU status hub, send Mixer.cfg (skipped when it
+// cannot be read); when the zone structure changed wait for the unit's
 // inform (MixConfigComplete), then restore the scenes, then re-link the PSU
 // status hub and end at its first message, which comes after everything
 // the restore queued.
