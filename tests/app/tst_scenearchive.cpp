@@ -77,6 +77,33 @@ QMap<QString, QByteArray> SceneFilesOf(const QString& cfgPath)
     return files;
 }
 
+// A ustar archive up to the end of the entry named name, without the end
+// of archive; empty when no entry has that name.
+QByteArray TarCutAfter(const QByteArray& tar, const QByteArray& name)
+{
+    for (int at = 0; at + 512 <= tar.size();) {
+        const QByteArray entry = tar.mid(at, 100).constData();
+        const qint64 size = tar.mid(at + 124, 12).trimmed().toLongLong(nullptr, 8);
+        at += 512 + int((size + 511) / 512 * 512);
+        if (entry == name)
+            return tar.left(at);
+    }
+    return QByteArray();
+}
+
+// data as one whole gzip stream at path.
+bool WriteGzip(const QString& path, const QByteArray& data)
+{
+    QProcess gzip;
+    gzip.start("gzip", QStringList() << "-c" << "-n");
+    if (!gzip.waitForStarted(WAIT_MS))
+        return false;
+    gzip.write(data);
+    gzip.closeWriteChannel();
+    return gzip.waitForFinished(WAIT_MS) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0
+        && WriteFile(path, gzip.readAllStandardOutput());
+}
+
 // A unit scene file's bytes read whole and cleanly.
 bool IsWholeSceneFile(const QByteArray& bytes, cUnitScene& scene)
 {
@@ -550,24 +577,9 @@ private slots:
             }
             QVERIFY(cArchiveManager::Archive(paths, total, entries, work.filePath("whole.tar"),
                                              cArchiveManager::COMPRESSION_NONE));
-            const QByteArray tar = ReadFile(work.filePath("whole.tar"));
-            int cut = 0;
-            for (int at = 0; at + 512 <= tar.size() && cut == 0;) {
-                const QByteArray name = tar.mid(at, 100).constData();
-                const qint64 size = tar.mid(at + 124, 12).trimmed().toLongLong(nullptr, 8);
-                at += 512 + int((size + 511) / 512 * 512);
-                if (name == "archive/Scene2.dat")
-                    cut = at;
-            }
-            QVERIFY(cut > 0);
-            QProcess gzip;
-            gzip.start("gzip", QStringList() << "-c" << "-n");
-            QVERIFY(gzip.waitForStarted(WAIT_MS));
-            gzip.write(tar.left(cut));
-            gzip.closeWriteChannel();
-            QVERIFY(gzip.waitForFinished(WAIT_MS));
-            QCOMPARE(gzip.exitCode(), 0);
-            QVERIFY(WriteFile(restored, gzip.readAllStandardOutput()));
+            const QByteArray cut = TarCutAfter(ReadFile(work.filePath("whole.tar")), "archive/Scene2.dat");
+            QVERIFY(!cut.isEmpty());
+            QVERIFY(WriteGzip(restored, cut));
         } else {
             QVERIFY(QFile::remove(archive + "/Scene3.dat"));
             const QByteArray line = "3\tits file on the unit was damaged\n";
