@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -316,19 +318,29 @@ bool cArchiveManager::Archive(const QStringList& inputFilePaths, qint64 totalSiz
 }
 
 bool cArchiveManager::Extract(const QString& archivePath, const QString& outputDirectory,
-                              qint64 maxTotalBytes)
+                              qint64 maxTotalBytes, int maxEntries, eExtractFailure* failure)
 {
+    // Traced to the console only: the caller tells the refusal, in words
+    // for its user, and the entry names and paths of a file from elsewhere
+    // belong in no Logs row.
+    eExtractFailure ignored = EXTRACT_OK;
+    eExtractFailure& why = failure ? *failure : ignored;
+    why = EXTRACT_OK;
     const QByteArray path = archivePath.toLocal8Bit();
-    if (!ArchivePathFits(path))
+    if (!ArchivePathFits(path)) {
+        why = EXTRACT_NOT_AN_ARCHIVE;
         return false;
+    }
     if (!QDir().mkpath(outputDirectory)) {
-        TRACE_ERR("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        TRACE("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        why = EXTRACT_NOT_WRITTEN;
         return false;
     }
     // Canonical, so that the symlink check sees every real component.
     const QString root = QFileInfo(outputDirectory).canonicalFilePath();
     if (root.isEmpty()) {
-        TRACE_ERR("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        TRACE("Could not make output directory %s", outputDirectory.toLocal8Bit().constData());
+        why = EXTRACT_NOT_WRITTEN;
         return false;
     }
 
@@ -337,33 +349,43 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
     archive_read_support_filter_all(reader);
     sReaderCloser closer{reader};
     if (archive_read_open_filename(reader, path.constData(), READ_BLOCK_BYTES) != ARCHIVE_OK) {
-        TRACE_ERR("Could not open tar file %s", path.constData());
+        TRACE("Could not open tar file %s", path.constData());
+        why = EXTRACT_NOT_AN_ARCHIVE;
         return false;
     }
 
     qint64 totalBytes = 0;
+    qint64 entries = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         int result = archive_read_next_header(reader, &entry);
         if (result == ARCHIVE_EOF)
             return true;
         if (result != ARCHIVE_OK) {
-            TRACE_ERR("Error reading header: %s", archive_error_string(reader));
+            TRACE("Error reading header: %s", archive_error_string(reader));
             if (result < ARCHIVE_WARN) {
-                TRACE_ERR("Fatal error");
+                TRACE("Fatal error");
+                why = entries == 0 ? EXTRACT_NOT_AN_ARCHIVE : EXTRACT_DAMAGED;
                 return false;
             }
+        }
+        if (++entries > maxEntries && maxEntries > 0) {
+            TRACE("Refused archive %s: it holds more than %d entries", path.constData(), maxEntries);
+            why = EXTRACT_TOO_MANY_ENTRIES;
+            return false;
         }
 
         const char* rawName = archive_entry_pathname(entry);
         const QString name = rawName ? QString::fromLocal8Bit(rawName) : QString();
         const mode_t type = archive_entry_filetype(entry);
         if (!IsSafeEntryName(name)) {
-            TRACE_ERR("Refused archive entry with unsafe name '%s'", rawName ? rawName : "");
+            TRACE("Refused archive entry with unsafe name '%s'", rawName ? rawName : "");
+            why = EXTRACT_UNSAFE_ENTRY;
             return false;
         }
         if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry)) {
-            TRACE_ERR("Refused archive entry '%s' that is not a file or folder", rawName);
+            TRACE("Refused archive entry '%s' that is not a file or folder", rawName);
+            why = EXTRACT_UNSAFE_ENTRY;
             return false;
         }
         if (type == AE_IFREG) {
@@ -371,8 +393,9 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
             // amount; sizes are checked before the data is read.
             const qint64 size = archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : -1;
             if (size < 0 || size > maxTotalBytes - totalBytes) {
-                TRACE_ERR("Refused archive entry '%s': the archive holds more than %lld bytes",
+                TRACE("Refused archive entry '%s': the archive holds more than %lld bytes",
                           rawName, static_cast<long long>(maxTotalBytes));
+                why = EXTRACT_TOO_LARGE;
                 return false;
             }
             totalBytes += size;
@@ -383,9 +406,13 @@ bool cArchiveManager::Extract(const QString& archivePath, const QString& outputD
         archive_entry_set_pathname(entry, target.constData());
         result = archive_read_extract(reader, entry, EXTRACT_FLAGS);
         if (result != ARCHIVE_OK) {
-            TRACE_ERR("Error reading header: %s", archive_error_string(reader));
+            TRACE("Error reading header: %s", archive_error_string(reader));
             if (result < ARCHIVE_WARN) {
-                TRACE_ERR("Fatal error");
+                TRACE("Fatal error");
+                // A write the disk refused is no fault of the archive.
+                const int error = archive_errno(reader);
+                why = error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ? EXTRACT_NOT_WRITTEN
+                                                                                         : EXTRACT_DAMAGED;
                 return false;
             }
         }

@@ -9,10 +9,12 @@
 // process's ordinary modes (read/write, folders searchable, less the umask):
 // owners, set-user-id and set-group-id bits, execute bits, ACLs and file
 // flags in the archive are not restored. An archive whose entries add up to
-// more than the cap is refused before its data is written. Callers extract
+// more than the cap, or that holds more entries than the caller's bound, is
+// refused at the entry past it, before its data is written. Callers extract
 // into a private temporary folder.
 //
-// Stateless; any thread. Failures are traced and answered with false.
+// Stateless; any thread. Failures are traced and answered with false (an
+// extraction's to the console only: its caller tells them).
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,21 @@ class cArchiveManager
 {
 public:
     enum eCompressionType { COMPRESSION_NONE = 0, COMPRESSION_BZIP2 = 1, COMPRESSION_GZIP = 2 };
+    // Why an extraction was refused, so that the caller can tell what is
+    // wrong with the file rather than only that it failed.
+    enum eExtractFailure {
+        EXTRACT_OK,
+        // The file cannot be opened, or its first entry cannot be read.
+        EXTRACT_NOT_AN_ARCHIVE,
+        // An entry past the first, or an entry's data, cannot be read.
+        EXTRACT_DAMAGED,
+        // An entry outside the folder, a link or anything but a file or folder.
+        EXTRACT_UNSAFE_ENTRY,
+        EXTRACT_TOO_LARGE,
+        EXTRACT_TOO_MANY_ENTRIES,
+        // The output folder did not take what was extracted (a full disk).
+        EXTRACT_NOT_WRITTEN
+    };
 
     // The largest archive this application writes is a configuration
     // archive: 500 scene files plus the current settings, each at most a
@@ -61,9 +78,13 @@ public:
     // Extracts into outputDirectory (created when missing). False at the
     // first unsafe entry, which is traced; what came before it stays. The
     // entries' sizes are added up as their headers are read: the entry that
-    // would pass maxTotalBytes is refused before any of its data is written.
+    // would pass maxTotalBytes is refused before any of its data is written,
+    // and so is the entry past maxEntries (any kind; 0 for no bound), which
+    // stops a file of countless empty entries before it is read to its end.
+    // failure, when given, is set to why (EXTRACT_OK on success).
     static bool Extract(const QString& archivePath, const QString& outputDirectory,
-                        qint64 maxTotalBytes = MAX_EXTRACTED_BYTES);
+                        qint64 maxTotalBytes = MAX_EXTRACTED_BYTES, int maxEntries = 0,
+                        eExtractFailure* failure = nullptr);
     // Entry names of an archive (Latin-1).
     static QStringList GetFileList(const QString& archivePath);
 

@@ -5,6 +5,7 @@
 // for the unit's new structure and for the re-linked PSU status hub, and
 // templates.
 #include "AppTestSupport.h"
+#include "FullVolume.h"
 #include "MirrorTestSupport.h"
 #include "cArchiveManager.h"
 #include "cParamHub.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -291,8 +293,10 @@ private slots:
     void savesTheUnitsConfigurationOffline();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
-    void refusesArchivesOfOtherVersions_data();
-    void refusesArchivesOfOtherVersions();
+    void refusedArchivesSayWhy_data();
+    void refusedArchivesSayWhy();
+    void unreadableMixerConfigurationIsNamed_data();
+    void unreadableMixerConfigurationIsNamed();
     void hostileArchiveStaysInItsFolder_data();
     void hostileArchiveStaysInItsFolder();
     void restoreRoundTrip();
@@ -359,9 +363,11 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile_data()
         << "Unable to save configuration: the unit did not send its current settings (it refuses them while it "
            "recalls or stores a preset); try again";
     QTest::newRow("Mixer.cfg not written") << "mixer" << "Unable to save configuration";
-    // A storage failure is told with its cause.
+    // A storage failure is told in the user's words, the system's error
+    // text going to the log only.
     QTest::newRow("target cannot be written")
-        << "target" << "Unable to save configuration: the file cannot be written (Not a directory)";
+        << "target" << "Unable to save configuration: the file cannot be written there";
+    QTest::newRow("full disk") << "full" << "Unable to save configuration: the disk is full";
 }
 
 void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
@@ -370,7 +376,13 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
     QFETCH(QString, told);
     sOffline f;
     WAIT_LINKED(f);
-    QTemporaryDir out;
+    QTemporaryDir folder;
+    std::unique_ptr<cFullVolume> volume;
+    if (failure == "full") {
+        volume = std::make_unique<cFullVolume>(folder.filePath("volume"), 256 * 1024);
+        QVERIFY2(volume->Holds(), volume->Why());
+    }
+    const QDir out(volume ? folder.filePath("volume") : folder.path());
     const QByteArray old("the configuration saved yesterday");
     QVERIFY(WriteFile(out.filePath("conf.cfg"), old));
     QString target = out.filePath("conf");
@@ -378,8 +390,10 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
         f.mScenes->mBusy.store(true);
     else if (failure == "mixer")
         f.mHost.mMixer = nullptr;
-    else
+    else if (failure == "target")
         target = out.filePath("conf.cfg/inside"); // below a file: no folder to write in
+    else
+        QVERIFY(volume->Fill(0));
     const QStringList before = TempEntries();
 
     if (f.mArchive.writeConfig(QUrl::fromLocalFile(target)))
@@ -387,25 +401,42 @@ void tst_ConfigurationArchive::failedSaveKeepsTheOldFile()
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(f.mHost.mMessages, QStringList() << told);
     QCOMPARE(ReadFile(out.filePath("conf.cfg")), old);
-    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
+    QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "conf.cfg");
     QCOMPARE(TempEntries(), before);
     QVERIFY(f.mLogger.Contains("Configuration save to"));
 }
 
-void tst_ConfigurationArchive::refusesArchivesOfOtherVersions_data()
+// A file that cannot be restored is refused before anything reaches the
+// unit, and the refusal says what is wrong with it. A file of far more
+// entries than a save writes is refused at once, not unpacked to the end.
+void tst_ConfigurationArchive::refusedArchivesSayWhy_data()
 {
+    QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("version");
-    QTest::addColumn<bool>("gzipTar");
-    QTest::newRow("version 2") << QByteArray("2\nx\n") << true;
-    QTest::newRow("not a number") << QByteArray("abc\n") << true;
-    QTest::newRow("no Version.txt") << QByteArray() << true;
-    QTest::newRow("not an archive") << QByteArray() << false;
+    QTest::addColumn<QString>("told");
+    QTest::newRow("version 2") << "tar" << QByteArray("2\nx\n")
+                               << "Unable to restore configuration: the file was saved by a newer version of the "
+                                  "application";
+    QTest::newRow("version not a number")
+        << "tar" << QByteArray("abc\n") << "Unable to restore configuration: the file is damaged";
+    QTest::newRow("version 0") << "tar" << QByteArray("0\n")
+                               << "Unable to restore configuration: the file is not a configuration file";
+    QTest::newRow("no Version.txt")
+        << "tar" << QByteArray() << "Unable to restore configuration: the file is not a configuration file";
+    QTest::newRow("not an archive")
+        << "text" << QByteArray() << "Unable to restore configuration: the file is not a configuration file";
+    QTest::newRow("download cut short")
+        << "cut" << QByteArray("1\n") << "Unable to restore configuration: the file is damaged";
+    QTest::newRow("200,000 empty entries")
+        << "entries" << QByteArray("1\n")
+        << "Unable to restore configuration: the file is not a configuration file (it holds too many entries)";
 }
 
-void tst_ConfigurationArchive::refusesArchivesOfOtherVersions()
+void tst_ConfigurationArchive::refusedArchivesSayWhy()
 {
+    QFETCH(QString, form);
     QFETCH(QByteArray, version);
-    QFETCH(bool, gzipTar);
+    QFETCH(QString, told);
     sOffline f;
     WAIT_LINKED(f);
     QTemporaryDir in;
@@ -416,12 +447,35 @@ void tst_ConfigurationArchive::refusesArchivesOfOtherVersions()
     entries << sEntry{sEntry::FILE, "archive/Mixer.cfg",
                       "MixerConfigV1\n" + QByteArray(32, 'S') + "\n" + QByteArray(32, 'm') + "\n12\n"
                           + QByteArray(64, '0') + "\n"};
-    QVERIFY(gzipTar ? WriteArchive(path, entries) : WriteFile(path, "MixerConfigV1\nnot a tar\n"));
+    if (form == "cut") {
+        // Bytes that do not compress, so that the cut falls in this entry.
+        QByteArray noise(200 * 1024, '\0');
+        quint32 seed = 12345;
+        for (char& c : noise)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        entries << sEntry{sEntry::FILE, "archive/CurrentSettings.dat", noise};
+    }
+    if (form == "entries")
+        for (int i = 0; i < 200000; ++i)
+            entries << sEntry{sEntry::FILE, "archive/e" + QByteArray::number(i), QByteArray()};
+    if (form == "text") {
+        QVERIFY(WriteFile(path, "MixerConfigV1\nnot a tar\n"));
+    } else {
+        QVERIFY(WriteArchive(path, entries));
+        if (form == "cut") {
+            const QByteArray whole = ReadFile(path);
+            QVERIFY(WriteFile(path, whole.left(whole.size() / 2)));
+        }
+    }
     const QStringList before = TempEntries();
     const int informs = f.mHost.mJournal.filter("zones").size();
 
+    QElapsedTimer took;
+    took.start();
     QVERIFY(!f.mArchive.restoreConfig(QUrl::fromLocalFile(path)));
-    QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to restore configuration - Incompatible version");
+    // Far less than unpacking every entry (seconds on a loaded machine).
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(f.mHost.mMessages, QStringList() << told);
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(TempEntries(), before);
     // Nothing went to the unit: a later change makes its round trip first.
@@ -430,6 +484,43 @@ void tst_ConfigurationArchive::refusesArchivesOfOtherVersions()
     QCOMPARE(f.UnitZones(), 52);
     QCOMPARE(f.mMixer->NumberOfZones(), 52);
     QCOMPARE(f.mHost.mJournal.filter("zones").size(), informs);
+}
+
+// A mixer configuration that cannot be read (garbage, or past its bound)
+// in an otherwise good file: the scenes are restored, the unit keeps its
+// zones and input pairs, and the dialog says that part was not restored.
+void tst_ConfigurationArchive::unreadableMixerConfigurationIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("mixer");
+    QTest::newRow("garbage") << QByteArray("\x01\x02 not a mixer configuration\n");
+    QTest::newRow("past its bound") << "MixerConfigV1\n" + QByteArray(100 * 1024, 'S');
+}
+
+void tst_ConfigurationArchive::unreadableMixerConfigurationIsNamed()
+{
+    QFETCH(QByteArray, mixer);
+    sOffline f;
+    WAIT_LINKED(f);
+    QTemporaryDir out;
+    QVERIFY(f.mArchive.writeConfig(QUrl::fromLocalFile(out.filePath("A.cfg"))));
+    WAIT_IDLE(f);
+    QVERIFY(cArchiveManager::Extract(out.filePath("A.cfg"), out.filePath("unpacked")));
+    QVERIFY(WriteFile(out.filePath("unpacked/archive/Mixer.cfg"), mixer));
+    QVERIFY(cArchiveManager::ArchiveDirectory(out.filePath("unpacked/archive"), out.filePath("B.tar"),
+                                              cArchiveManager::COMPRESSION_GZIP));
+    QVERIFY(f.mMixer->SetZonesConfig(24, Pairs({1}), Ways({{2, 2}}), false));
+    WAIT_IDLE(f);
+
+    f.mHost.mJournal.clear();
+    QVERIFY(f.mArchive.restoreConfig(QUrl::fromLocalFile(out.filePath("B.tar.gz"))));
+    WAIT_IDLE(f);
+    QCOMPARE(f.mHost.mMessages,
+             QStringList() << "Configuration restored without its zones and input pairs: the file's mixer "
+                              "configuration is damaged");
+    QCOMPARE(f.mHost.mJournal, QStringList() << "monitor off" << "busy" << "psu first" << "idle" << "message");
+    QCOMPARE(f.UnitZones(), 24);
+    QCOMPARE(f.mMixer->NumberOfZones(), 24);
+    QVERIFY(f.mLogger.Contains("Mixer configuration"));
 }
 
 void tst_ConfigurationArchive::hostileArchiveStaysInItsFolder_data()
@@ -465,7 +556,8 @@ void tst_ConfigurationArchive::hostileArchiveStaysInItsFolder()
     const QStringList before = TempEntries();
 
     QVERIFY(!f.mArchive.restoreConfig(QUrl::fromLocalFile(path)));
-    QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to restore configuration - Incompatible version");
+    QCOMPARE(f.mHost.mMessages, QStringList() << "Unable to restore configuration: the file is not a configuration "
+                                                 "file");
     QVERIFY(!f.mHost.mBusy);
     QCOMPARE(TempEntries(), before);
     QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList() << "victim.txt");

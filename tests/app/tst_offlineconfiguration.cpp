@@ -182,7 +182,8 @@ private slots:
         m->restoreConfig(QUrl::fromLocalFile(in.filePath("old.tar.gz")));
         QVERIFY(!m->isBusy());
         QCOMPARE(dialogs.count(), 1);
-        QCOMPARE(dialogs.at(0).at(0).toString(), QString("Unable to restore configuration - Incompatible version"));
+        QCOMPARE(dialogs.at(0).at(0).toString(),
+                 QString("Unable to restore configuration: the file was saved by a newer version of the application"));
         QCOMPARE(m->numberOfZones(), zones);
     }
 };

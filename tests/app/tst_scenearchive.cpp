@@ -5,6 +5,8 @@
 // preset list that reads their files afterwards), and the
 // round trip that gives the same scene files back.
 #include "AppTestSupport.h"
+#include "BuilderIdle.h"
+#include "PEQTestSupport.h"
 #include "PageTestSupport.h"
 #include "ReadOnlyMount.h"
 #include "Syscall.h"
@@ -42,6 +44,8 @@ namespace ZRM_TOPIC
 
 namespace {
 constexpr int WAIT_MS = 60000;
+// Input 1's level on the unit's mixer.
+constexpr int INPUT_1_LEVEL = 0x7000;
 
 QByteArray ReadFile(const QString& path)
 {
@@ -71,6 +75,33 @@ QMap<QString, QByteArray> SceneFilesOf(const QString& cfgPath)
     for (const QString& name : archive.entryList(QStringList() << "*.dat", QDir::Files))
         files[name] = ReadFile(archive.filePath(name));
     return files;
+}
+
+// A ustar archive up to the end of the entry named name, without the end
+// of archive; empty when no entry has that name.
+QByteArray TarCutAfter(const QByteArray& tar, const QByteArray& name)
+{
+    for (int at = 0; at + 512 <= tar.size();) {
+        const QByteArray entry = tar.mid(at, 100).constData();
+        const qint64 size = tar.mid(at + 124, 12).trimmed().toLongLong(nullptr, 8);
+        at += 512 + int((size + 511) / 512 * 512);
+        if (entry == name)
+            return tar.left(at);
+    }
+    return QByteArray();
+}
+
+// data as one whole gzip stream at path.
+bool WriteGzip(const QString& path, const QByteArray& data)
+{
+    QProcess gzip;
+    gzip.start("gzip", QStringList() << "-c" << "-n");
+    if (!gzip.waitForStarted(WAIT_MS))
+        return false;
+    gzip.write(data);
+    gzip.closeWriteChannel();
+    return gzip.waitForFinished(WAIT_MS) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0
+        && WriteFile(path, gzip.readAllStandardOutput());
 }
 
 // A unit scene file's bytes read whole and cleanly.
@@ -371,8 +402,8 @@ private slots:
     }
 
     // Damaged scene files in an archive are refused one by one: the unit
-    // keeps those scenes, the rest is restored, and the restore reports
-    // its failure.
+    // keeps those scenes, and the one whose file is missing, the rest is
+    // restored, and the restore says what it restored and what not.
     void damagedSceneFilesAreRefused()
     {
         Store(0);
@@ -383,7 +414,7 @@ private slots:
         Answered(268, Word(1) + QByteArray("One\0", 4));
         QTemporaryDir work;
         QCOMPARE(Save(work.filePath("A")), QStringList());
-        const QByteArray one = UnitFile(1), two = UnitFile(2), three = UnitFile(3);
+        const QByteArray zero = UnitFile(0), one = UnitFile(1), two = UnitFile(2), three = UnitFile(3);
 
         QVERIFY(cArchiveManager::Extract(work.filePath("A.cfg"), work.filePath("unpacked")));
         const QString folder = work.filePath("unpacked/archive");
@@ -399,10 +430,10 @@ private slots:
         QVERIFY(cArchiveManager::ArchiveDirectory(folder, work.filePath("B.tar"), cArchiveManager::COMPRESSION_GZIP));
 
         QCOMPARE(Restore(work.filePath("B.tar.gz")),
-                 QStringList() << "Unable to restore configuration: presets 2-4 not sent: the archive's file is not a "
-                                  "whole scene file");
-        QVERIFY(UnitFile(0).isEmpty()); // no file in the archive: deleted
-        QCOMPARE(UnitFile(1), one);     // never Scene1.dat's contents
+                 QStringList() << "Configuration partly restored: the current settings, zones and input pairs were "
+                                  "restored; presets 2-4 not sent: the archive's file is not a whole scene file");
+        QCOMPARE(UnitFile(0), zero); // no file in the archive: kept
+        QCOMPARE(UnitFile(1), one);  // never Scene1.dat's contents
         QCOMPARE(UnitFile(2), two);
         QCOMPARE(UnitFile(3), three);
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(1)), QString("One"));
@@ -495,20 +526,32 @@ private slots:
         QCOMPARE(NewRows(before, kept), 1);
     }
 
-    // An archive that left preset 3 out and whose record of what it left
-    // out cannot be read whole (a folder in its place; a record past its
-    // bound, naming the preset only past it) still holds a file for every
-    // other number: the restore keeps preset 3 as it is on the unit and
-    // says so in one plain row; nothing failed.
-    void unreadableLeftOutRecordKeepsThePresets_data()
+    // A save writes a file for every preset, so a preset the archive holds
+    // no file for is one it left out, or one lost since: whatever the
+    // record of left-out presets says (a folder in its place, past its
+    // bound, a garbage line, nothing), or a tar that stops at an entry's
+    // boundary inside a whole gzip stream, the restore keeps the preset
+    // the user stored since as it is on the unit and says so in one plain
+    // row; nothing failed.
+    void presetsWithoutFileAreKept_data()
     {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("a folder in its place") << true;
-        QTest::newRow("past its bound") << false;
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("told");
+        const QString three = "Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it";
+        QTest::newRow("record a folder") << "folder" << three + " (its list of the presets its save left out cannot "
+                                                                "be read)";
+        QTest::newRow("record past its bound")
+            << "bound" << three + " (its list of the presets its save left out cannot be read)";
+        QTest::newRow("record a garbage line") << "garbage" << three;
+        QTest::newRow("record empty") << "empty" << three;
+        QTest::newRow("tar cut after preset 2")
+            << "cut" << "Restore: presets 3-500 left as they are on the unit: the configuration file holds no copy "
+                        "of them";
     }
-    void unreadableLeftOutRecordKeepsThePresets()
+    void presetsWithoutFileAreKept()
     {
-        QFETCH(bool, folder);
+        QFETCH(QString, form);
+        QFETCH(QString, told);
         DeleteEveryPreset();
         Store(0);
         Store(2);
@@ -518,28 +561,51 @@ private slots:
         QCOMPARE(Save(work.filePath("A")), QStringList());
         QVERIFY(cArchiveManager::Extract(work.filePath("A.cfg"), work.filePath("unpacked")));
         const QString archive = work.filePath("unpacked/archive");
-        QVERIFY(QFile::remove(archive + "/Scene3.dat"));
-        const QByteArray line = "3\tits file on the unit was damaged\n";
-        if (folder) {
-            QVERIFY(QDir().mkpath(archive + "/LeftOut.txt"));
-            QVERIFY(WriteFile(archive + "/LeftOut.txt/lines", line));
+        const QString restored = work.filePath("B.tar.gz");
+        if (form == "cut") {
+            // Every entry whole up to Scene2.dat, and not one block after
+            // it: no end of archive.
+            QStringList names{"Version.txt", "Mixer.cfg", "CurrentSettings.dat", "Scene1.dat", "Scene2.dat"};
+            for (int n = 3; n <= 500; ++n)
+                names << QString("Scene%1.dat").arg(n);
+            QStringList paths, entries;
+            qint64 total = 0;
+            for (const QString& name : names) {
+                paths << archive + "/" + name;
+                entries << "archive/" + name;
+                total += QFileInfo(paths.last()).size();
+            }
+            QVERIFY(cArchiveManager::Archive(paths, total, entries, work.filePath("whole.tar"),
+                                             cArchiveManager::COMPRESSION_NONE));
+            const QByteArray cut = TarCutAfter(ReadFile(work.filePath("whole.tar")), "archive/Scene2.dat");
+            QVERIFY(!cut.isEmpty());
+            QVERIFY(WriteGzip(restored, cut));
         } else {
-            QVERIFY(WriteFile(archive + "/LeftOut.txt", QByteArray(70 * 1024, '\n') + line));
+            QVERIFY(QFile::remove(archive + "/Scene3.dat"));
+            const QByteArray line = "3\tits file on the unit was damaged\n";
+            if (form == "folder") {
+                QVERIFY(QDir().mkpath(archive + "/LeftOut.txt"));
+                QVERIFY(WriteFile(archive + "/LeftOut.txt/lines", line));
+            } else if (form == "bound") {
+                QVERIFY(WriteFile(archive + "/LeftOut.txt", QByteArray(70 * 1024, '\n') + line));
+            } else {
+                QVERIFY(WriteFile(archive + "/LeftOut.txt", form == "garbage" ? "\x7f\x01 no preset here\n" : ""));
+            }
+            QVERIFY(cArchiveManager::ArchiveDirectory(archive, work.filePath("B.tar"),
+                                                      cArchiveManager::COMPRESSION_GZIP));
         }
-        QVERIFY(cArchiveManager::ArchiveDirectory(archive, work.filePath("B.tar"), cArchiveManager::COMPRESSION_GZIP));
 
         Answered(268, Word(2) + QByteArray("Changed\0", 8));
         Answered(268, Word(0) + QByteArray("Changed\0", 8));
         const QByteArray three = UnitFile(2);
         const QSet<QObject*> before = LogEntries();
-        QCOMPARE(Restore(work.filePath("B.tar.gz")), QStringList());
+        QCOMPARE(Restore(restored), QStringList());
         QCOMPARE(UnitFile(2), three);
         QCOMPARE(QString::fromStdString(UnitScenes()->GetSceneName(2)), QString("Changed"));
         QCOMPARE(UnitFile(0), one);
         QCOMPARE(NewErrorRows(before), QStringList());
-        QCOMPARE(NewRows(before, "Restore: preset 3 left as it is on the unit: the configuration file holds no copy "
-                                 "of it (its list of the presets its save left out cannot be read)"),
-                 1);
+        QCOMPARE(NewRows(before, told), 1);
+        QCOMPARE(NewRows(before, "left as"), 1);
     }
 
     // A restore into a unit whose Scenes folder and preset files take no
@@ -551,14 +617,34 @@ private slots:
     // have a read-only file on the unit, two have none (the folder takes
     // no new file), two it holds none of are not deleted; the numbers
     // without a preset add nothing, and nothing is written for them once
-    // the folder takes files again.
+    // the folder takes files again. The current settings, which live in no
+    // preset file, are restored all the same (input 1's level is the
+    // file's again): the dialog says what was restored before what was
+    // not, and a plain row says it too.
     void refusedRestoreIsToldOncePerCause()
     {
         DeleteEveryPreset();
         for (int scene = 0; scene < 12; ++scene)
             Store(scene);
+        // One client sets the level, another watches what the unit holds.
+        std::unique_ptr<cPEQObserver> observer, setter;
+        {
+            cSyscallPollLocker lock;
+            observer = std::make_unique<cPEQObserver>("Scene Archive Level Observer");
+            setter = std::make_unique<cPEQObserver>("Scene Archive Level Setter");
+        }
+        const auto level = [&] {
+            const QList<int> values = observer->received(INPUT_1_LEVEL);
+            return values.isEmpty() ? -1 : values.last();
+        };
+        observer->subscribe(QStringLiteral("Mixer"), INPUT_1_LEVEL);
+        QTRY_VERIFY_WITH_TIMEOUT(SystemBuilderIdle(), WAIT_MS);
+        setter->setUWORD(QStringLiteral("Mixer"), INPUT_1_LEVEL, 0x7800);
+        QTRY_COMPARE_WITH_TIMEOUT(level(), 0x7800, WAIT_MS);
         QTemporaryDir out;
         QCOMPARE(Save(out.filePath("A")), QStringList());
+        setter->setUWORD(QStringLiteral("Mixer"), INPUT_1_LEVEL, 0x6000);
+        QTRY_COMPARE_WITH_TIMEOUT(level(), 0x6000, WAIT_MS);
         Answered(259, Word(3));
         Answered(259, Word(11));
         Store(12);
@@ -588,14 +674,23 @@ private slots:
         const QStringList rows = NewErrorRows(before);
         const QString all = "dialog:\n" + texts.join('\n') + "\nrows:\n" + rows.join('\n');
         const QStringList causes{
-            "presets 1-3 and 5-11 not stored: the unit cannot replace the preset's file (it is read-only)",
+            "presets 1-3 and 5-11 not stored: the unit cannot replace their files (they are read-only)",
             "presets 4 and 12 not stored: the unit cannot write its Scenes folder",
-            "presets 13 and 14 not deleted: the unit cannot delete the preset's file"};
+            "presets 13 and 14 not deleted: the unit cannot delete their files"};
         QVERIFY2(rows.size() == causes.size(), qPrintable(all));
         for (int i = 0; i < causes.size(); ++i)
             QVERIFY2(rows.at(i).startsWith("[manager] ") && rows.at(i).contains("Restore: " + causes.at(i)),
                      qPrintable(all));
-        QCOMPARE(texts, QStringList() << "Unable to restore configuration: " + causes.join("; "));
+        const QString restored = "Configuration partly restored: the current settings, zones and input pairs were "
+                                 "restored";
+        QCOMPARE(texts, QStringList() << restored + "; " + causes.join("; "));
+        QCOMPARE(NewRows(before, restored), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(level(), 0x7800, WAIT_MS);
+        {
+            cSyscallPollLocker lock;
+            observer.reset();
+            setter.reset();
+        }
         QCOMPARE(QDir(scenes).entryList(QStringList() << "Scene *.dat", QDir::Files).size(), 13);
 
         // Writable again: the same restore writes the twelve presets,
@@ -662,8 +757,8 @@ private slots:
         const QStringList texts = Restore(out.filePath("A.cfg"));
         QVERIFY(QDir().rmdir(blocked));
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: preset 6 not stored: the unit cannot write "
-                                        "the preset's file"),
+        QVERIFY2(texts.at(0).startsWith("Configuration partly restored: the current settings, zones and input pairs "
+                                        "were restored; preset 6 not stored: the unit cannot write the preset's file"),
                  qPrintable(texts.at(0)));
     }
 
@@ -710,7 +805,7 @@ private slots:
             texts << d.at(0).toString();
         // The dialog names the cause (the presets are those the run named).
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: ")
+        QVERIFY2(texts.at(0).startsWith("Configuration partly restored: the zones and input pairs were restored; ")
                      && texts.at(0).endsWith("refused by the unit: another upload was running"),
                  qPrintable(texts.at(0)));
         QCOMPARE(UnitFile(7), seven);
@@ -764,7 +859,8 @@ private slots:
             texts = Restore(out.filePath("A.cfg"));
         }
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.at(0).startsWith("Unable to restore configuration: ")
+        QVERIFY2(texts.at(0).startsWith("Configuration partly restored: the current settings, zones and input pairs "
+                                        "were restored; ")
                      && texts.at(0).contains("not stored: the unit cannot write its Scenes folder"),
                  qPrintable(texts.at(0)));
         QCOMPARE(UnitFile(7), seven);

@@ -228,11 +228,23 @@ private:
     std::unique_ptr<cScriptedScenes> mUnit;
     std::unique_ptr<QTemporaryDir> mFolder;
     std::unique_ptr<cScenesArchiverRestorer> mArchiver;
+    QSet<UWORD> mNoFile;
 
     QString FilePath(const QString& name) const { return mFolder->filePath(name); }
+    // A restore's folder is one as a save writes it: every preset a test
+    // wrote no file for, and did not name in mNoFile, gets the file of an
+    // empty scene, which the restore deletes on the unit.
     void Run(bool restore, const char* path = "Unit Scene Manager",
              int replyTicks = cScenesArchiverRestorer::REPLY_TICKS)
     {
+        if (restore) {
+            const QByteArray empty = StreamOf(cUnitScene());
+            for (UWORD scene = 0; scene < cScenesArchiverRestorer::NUMBER_OF_SCENES; ++scene) {
+                const QString file = FilePath(cScenesArchiverRestorer::SceneFileName(scene));
+                if (!mNoFile.contains(scene) && !QFile::exists(file))
+                    QVERIFY(WriteFile(file, empty));
+            }
+        }
         mArchiver.reset(
             new cScenesArchiverRestorer("SM Scenes Archiver", path, mFolder->path(), restore, replyTicks));
         QVERIFY(mArchiver->IsBusy());
@@ -250,6 +262,7 @@ private slots:
     {
         mUnit.reset(new cScriptedScenes);
         mFolder.reset(new QTemporaryDir);
+        mNoFile.clear();
         mLogger->Clear();
     }
     void cleanup()
@@ -324,17 +337,19 @@ private slots:
         QVERIFY(mLogger->Contains("is not a whole scene file"));
     }
 
-    // A preset the archive's record of left-out presets names and holds no
-    // file for is neither uploaded nor deleted, and told in one plain row;
-    // an archive without the record deletes it as before, and one that
-    // holds the preset's file uploads it. Lines that name no preset 1-500
-    // are skipped.
+    // A preset the archive holds no file for is neither uploaded nor
+    // deleted, and told in one plain row, with why when the archive's
+    // record of left-out presets names it; one that holds the preset's
+    // file uploads it, whatever the record says. Lines that name no preset
+    // 1-500 are skipped.
     void restoreKeepsWhatTheSaveLeftOut_data()
     {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("told");
-        QTest::newRow("no record") << QByteArray() << false << QString();
+        const QString three = "Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it";
+        QTest::newRow("no record") << QByteArray() << false << three;
+        QTest::newRow("empty record") << QByteArray("") << false << three;
         QTest::newRow("preset 3 recorded")
             << QByteArray("3\tits file on the unit was damaged\n") << false
             << "Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it (its file "
@@ -354,6 +369,8 @@ private slots:
         QVERIFY(WriteFile(FilePath("Scene1.dat"), StreamOf(*MakeScene("First", Record("Mixer", "abc")))));
         if (held)
             QVERIFY(WriteFile(FilePath("Scene3.dat"), third));
+        else
+            mNoFile << 2;
         QVERIFY(WriteFile(FilePath("CurrentSettings.dat"), StreamOf(*MakeScene("", QByteArray()))));
         if (!record.isNull())
             QVERIFY(WriteFile(FilePath("LeftOut.txt"), record));
@@ -362,7 +379,7 @@ private slots:
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(mArchiver->HasCompleted());
         const bool kept = !told.isEmpty();
-        QCOMPARE(mUnit->Scenes(259).contains(2), !kept && !held);
+        QVERIFY(!mUnit->Scenes(259).contains(2));
         QCOMPARE(mUnit->Scenes(263).contains(2), held);
         QCOMPARE(mUnit->Scenes(259).size(), 499 - (kept || held ? 1 : 0));
         if (held)
@@ -734,6 +751,8 @@ private slots:
     void noManagerEndsTheRun()
     {
         QFETCH(bool, restore);
+        for (UWORD scene = 0; scene < cScenesArchiverRestorer::NUMBER_OF_SCENES; ++scene)
+            mNoFile << scene;
         Run(restore, "Absent Scene Manager");
         QVERIFY(!mArchiver->IsBusy());
         QVERIFY(!mArchiver->HasCompleted());

@@ -370,8 +370,9 @@ void tst_ShellPages::archiveMessagesFitTheBox_data()
         many.push_back(scene);
     const QStringList texts{cConfigurationArchive::LeftOutText({2}), cConfigurationArchive::LeftOutText({2, 8}),
                             cConfigurationArchive::LeftOutText(many),
-                            QStringLiteral("Unable to save configuration: the file cannot be written "
-                                           "(No space left on device)"),
+                            QStringLiteral("Unable to save configuration: the unit did not send its current "
+                                           "settings (it refuses them while it recalls or stores a preset); try "
+                                           "again"),
                             QString(cConfigurationArchive::RESTORE_FAILED_TEXT)};
     const QStringList names{"one preset left out", "two presets left out", "200 presets left out",
                             "save failed with its cause", "restore failed"};

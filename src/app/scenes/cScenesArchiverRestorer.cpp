@@ -98,6 +98,17 @@ QString cScenesArchiverRestorer::WithoutFilePaths(QString cause)
     return cause.simplified();
 }
 
+QString cScenesArchiverRestorer::ForPresets(QString cause, size_t presets)
+{
+    // The unit words each refusal for its one preset; a row tells many.
+    if (presets < 2)
+        return cause;
+    cause.replace(QStringLiteral("the preset's file"), QStringLiteral("their files"));
+    cause.replace(QStringLiteral("(it is read-only)"), QStringLiteral("(they are read-only)"));
+    cause.replace(QStringLiteral("(a folder has its name)"), QStringLiteral("(folders have their names)"));
+    return cause;
+}
+
 QString cScenesArchiverRestorer::CauseOf(const cTBNetMessage& message)
 {
     const char* data = reinterpret_cast<const char*>(message.GetDataBuffer());
@@ -345,10 +356,12 @@ void cScenesArchiverRestorer::SendRestoreScenes()
         const UWORD scene = mNextRestore < NUMBER_OF_SCENES ? UWORD(mNextRestore) : CURRENT_SETTINGS_SCENE;
         ++mNextRestore;
         bool upload = QFile::exists(SceneFilePath(scene));
-        if (!upload && scene < NUMBER_OF_SCENES && !mLeftOutCause.empty() && !mLeftOutCause[scene].isEmpty()) {
-            // The save left this preset out and said so: the unit's own
-            // is not the archive's to delete.
-            const QString& why = mLeftOutCause[scene];
+        if (!upload && scene < NUMBER_OF_SCENES) {
+            // A save writes a file for every number, empty ones included:
+            // one without a file is one the save left out, or one lost from
+            // the file since, whatever the record says. The unit's own is
+            // not the archive's to delete.
+            const QString why = mLeftOutCause.empty() ? QString() : mLeftOutCause[scene];
             auto kept = std::find_if(mKept.begin(), mKept.end(), [&](const auto& k) { return k.first == why; });
             if (kept == mKept.end())
                 mKept.emplace_back(why, std::vector<UWORD>{scene});
@@ -403,6 +416,8 @@ void cScenesArchiverRestorer::RestoreAnswer(const cTBNetMessage& message)
         cSceneHeader held;
         if (!held.UnpackTBNetMessage(message) || held != awaited.mHeader)
             RestoreRefused(awaited.mScene);
+        else if (awaited.mScene == CURRENT_SETTINGS_SCENE)
+            mCurrentSettingsRestored = true;
     }
     SendRestoreScenes();
 }
@@ -426,7 +441,8 @@ void cScenesArchiverRestorer::TellRestoreRefusals()
     // another upload, a damaged file), whatever the number of presets.
     QStringList causes;
     for (const auto& refusal : mRefusals) {
-        const QString row = nPresetNumbers::Describe(refusal.second) + QLatin1Char(' ') + refusal.first;
+        const QString row = nPresetNumbers::Describe(refusal.second) + QLatin1Char(' ')
+            + ForPresets(refusal.first, refusal.second.size());
         TRACE_ERR("Restore: %s", qPrintable(row));
         causes << row;
     }
@@ -442,11 +458,15 @@ void cScenesArchiverRestorer::TellRestoreRefusals()
 
 void cScenesArchiverRestorer::TellKept()
 {
-    // Not a failure: the archive holds no such preset, and said so.
-    for (const auto& kept : mKept)
-        TRACE_NOTIF("Restore: %s left as %s on the unit: the configuration file holds %s (%s)",
-                    qPrintable(nPresetNumbers::Describe(kept.second)), kept.second.size() == 1 ? "it is" : "they are",
-                    kept.second.size() == 1 ? "no copy of it" : "no copy of them", qPrintable(kept.first));
+    // Not a failure: the archive holds no such preset. Why, when its record
+    // of left-out presets says.
+    for (const auto& kept : mKept) {
+        const bool one = kept.second.size() == 1;
+        TRACE_NOTIF("Restore: %s left as %s on the unit: the configuration file holds %s%s%s%s",
+                    qPrintable(nPresetNumbers::Describe(kept.second)), one ? "it is" : "they are",
+                    one ? "no copy of it" : "no copy of them", kept.first.isEmpty() ? "" : " (",
+                    qPrintable(kept.first), kept.first.isEmpty() ? "" : ")");
+    }
     mKept.clear();
 }
 
@@ -479,7 +499,7 @@ void cScenesArchiverRestorer::ReadLeftOut()
         bool ok = false;
         const int preset = (tab < 0 ? line : line.left(tab)).trimmed().toInt(&ok, 10);
         if (!ok || preset < 1 || preset > NUMBER_OF_SCENES) {
-            TRACE_ERR("%s: a line of %s names no preset 1-%d; skipped", mName, LEFT_OUT_FILE, int(NUMBER_OF_SCENES));
+            TRACE("%s: a line of %s names no preset 1-%d; skipped", mName, LEFT_OUT_FILE, int(NUMBER_OF_SCENES));
             continue;
         }
         QString why = tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1));

@@ -22,13 +22,13 @@
 // writes for a number the unit has nothing stored for), the scene is
 // deleted on the unit, which for a number the unit holds nothing for
 // either writes nothing; then the current settings file is uploaded. A
-// preset that has no file and that the archive's LEFT_OUT_FILE lists is
-// neither uploaded nor deleted: the unit keeps it, and the run ends with
-// one row naming those presets, and why the save left them out. An
-// archive without that file (made before it was written) deletes every
-// number it holds no file for. One whose LEFT_OUT_FILE cannot be read
-// whole keeps every such number on the unit: a save that writes the
-// record writes a file for every number but those it left out.
+// save writes a file for every number, empty ones included, so a preset
+// that has no file is one the save left out or one lost from the archive
+// since (a tar cut at an entry's boundary reads as a whole shorter one):
+// it is neither uploaded nor deleted, whatever the archive's
+// LEFT_OUT_FILE says or whether there is one. The unit keeps it, and the
+// run ends with one plain row naming those presets, and why the save left
+// them out where the record says.
 // At most MAX_SCENES_IN_FLIGHT scenes wait for the unit at a time: a whole
 // scene is up to a third of a megabyte of messages, and all 501 queued at
 // once would sit in the buffers together. A taken upload has no answer of
@@ -105,8 +105,9 @@ public:
     static constexpr const char* CURRENT_SETTINGS_FILE = "CurrentSettings.dat";
     // The presets a save left out: one line per preset, its number counted
     // from 1, a tab and why (UTF-8), for instance "3\tits file on the unit
-    // was damaged". Read back whole, up to LEFT_OUT_FILE_LIMIT bytes; a line
-    // that does not name a preset 1-500 is traced and skipped.
+    // was damaged". Read back whole, up to LEFT_OUT_FILE_LIMIT bytes, for
+    // the causes only; a line that does not name a preset 1-500 is traced
+    // and skipped.
     static constexpr const char* LEFT_OUT_FILE = "LeftOut.txt";
     static constexpr qint64 LEFT_OUT_FILE_LIMIT = 64 * 1024;
     static constexpr int CAUSE_LIMIT = 200;
@@ -141,12 +142,18 @@ public:
     // dialog (a restore's: each cause with the presets it kept from the
     // unit); empty before, and when it completed.
     QString FailureCause() const { return mBusy.load() ? QString() : mFailure; }
+    // Once a restore has ended: whether the unit took the current
+    // settings, which then stand whatever became of the presets.
+    bool CurrentSettingsRestored() const { return !mBusy.load() && mCurrentSettingsRestored; }
 
     // The text of a refusal's payload as a cause: UTF-8 up to its first
     // NUL, control characters dropped, cut to CAUSE_LIMIT characters,
     // with the paths of preset files taken out.
     static QString CauseOf(const cTBNetMessage& message);
     static QString WithoutFilePaths(QString cause);
+    // A unit's cause, worded for one preset, as the cause of a row of
+    // that many.
+    static QString ForPresets(QString cause, size_t presets);
 
     QString Folder() const { return mFolder; }
     bool IsRestore() const { return mRestore; }
@@ -209,6 +216,7 @@ private:
     int mNextRestore = 0;
     std::deque<sAwaited> mAwaited;
     bool mRestoreCompleted = true;
+    bool mCurrentSettingsRestored = false;
     // Restore: the scenes not restored, by cause, causes in the order met.
     std::vector<std::pair<QString, std::vector<UWORD>>> mRefusals;
     // Save: the presets whose download the unit refused.

@@ -16,6 +16,14 @@
 #include <QTimer>
 
 namespace {
+// Why a file was not written, in the user's words; the system's own text
+// goes to the log.
+QString WriteFailureText(QFileDevice::FileError error)
+{
+    return error == QFileDevice::ResourceError ? QStringLiteral("the disk is full")
+                                               : QStringLiteral("the file cannot be written there");
+}
+
 constexpr const char* SCENES_ARCHIVER_NAME = "SM Scenes Archiver";
 constexpr const char* SCENE_MANAGER_NAME = "Unit Scene Manager";
 constexpr const char* PSU_STATUS_NAME = "Unit PSU Status Monitor";
@@ -151,6 +159,24 @@ bool cConfigurationArchive::WriteLeftOut(const std::vector<UWORD>& presets)
     return file.error() == QFileDevice::NoError;
 }
 
+void cConfigurationArchive::RestoreRefused(const QString& wrong, const char* why)
+{
+    TRACE("Configuration restore refused: %s", why);
+    RestoreFailed(QString(RESTORE_FAILED_TEXT) + QStringLiteral(": ") + wrong, nullptr);
+}
+
+QString cConfigurationArchive::MixerSkippedCause() const
+{
+    return mMixerMissing ? QStringLiteral("the file holds none")
+                         : QStringLiteral("the file's mixer configuration is damaged");
+}
+
+QString cConfigurationArchive::MixerSkippedText() const
+{
+    return mMixerRestored ? QString()
+                          : QStringLiteral("the zones and input pairs were not restored: ") + MixerSkippedCause();
+}
+
 void cConfigurationArchive::RestoreFailed(const QString& text, const char* why)
 {
     if (why)
@@ -240,13 +266,19 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
     // Written beside the target and renamed over it only once complete.
     QSaveFile target(mConfigFilePath);
     if (!target.open(QIODevice::WriteOnly)) {
-        SaveFailed("the configuration file cannot be created",
-                   QStringLiteral("the file cannot be written (%1)").arg(target.errorString()));
+        const QString why = QStringLiteral("the configuration file cannot be created (%1)").arg(target.errorString());
+        SaveFailed(qPrintable(why), WriteFailureText(target.error()));
         return;
     }
+    QFileDevice::FileError writeError = QFileDevice::NoError;
+    QString writeErrorText;
     while (!archive.atEnd()) {
         const QByteArray chunk = archive.read(COPY_CHUNK);
         if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            if (!chunk.isEmpty()) {
+                writeError = target.error();
+                writeErrorText = target.errorString();
+            }
             target.cancelWriting();
             break;
         }
@@ -257,9 +289,13 @@ void cConfigurationArchive::writeConfigAfterScenesComplete()
         SaveFailed("the archive cannot be read back");
         return;
     }
-    if (!target.flush() || !target.commit()) {
-        SaveFailed("the configuration file was not written",
-                   QStringLiteral("the file cannot be written (%1)").arg(target.errorString()));
+    if (writeError == QFileDevice::NoError && (!target.flush() || !target.commit())) {
+        writeError = target.error();
+        writeErrorText = target.errorString();
+    }
+    if (writeError != QFileDevice::NoError) {
+        const QString why = QStringLiteral("the configuration file was not written (%1)").arg(writeErrorText);
+        SaveFailed(qPrintable(why), WriteFailureText(writeError));
         return;
     }
     RemoveWorkFolder();
@@ -289,26 +325,60 @@ bool cConfigurationArchive::restoreConfig(const QUrl& location)
     mHost.ClearMonitoringPoint();
     mHost.SetIsBusy(true);
     mState = STATE_RESTORE_SCENES;
+    mMixerRestored = false;
+    mMixerMissing = false;
     if (!MakeWorkFolder()) {
         TRACE_ERR("Unable to create temporary path for config save");
         RestoreFailed(QString(RESTORE_FAILED_TEXT), "no work folder");
         return false;
     }
     const QString source = location.toLocalFile();
-    if (!cArchiveManager::Extract(source, mWorkFolder->path())) {
-        RestoreFailed(QString(INCOMPATIBLE_TEXT), "the archive cannot be unpacked");
+    cArchiveManager::eExtractFailure failure = cArchiveManager::EXTRACT_OK;
+    if (!cArchiveManager::Extract(source, mWorkFolder->path(), cArchiveManager::MAX_EXTRACTED_BYTES,
+                                  MAX_ARCHIVE_ENTRIES, &failure)) {
+        switch (failure) {
+        case cArchiveManager::EXTRACT_DAMAGED:
+            RestoreRefused(QStringLiteral("the file is damaged"), "the archive cannot be read to its end");
+            break;
+        case cArchiveManager::EXTRACT_TOO_MANY_ENTRIES:
+            RestoreRefused(QStringLiteral("the file is not a configuration file (it holds too many entries)"),
+                           "the archive holds more entries than a save writes");
+            break;
+        case cArchiveManager::EXTRACT_TOO_LARGE:
+            RestoreRefused(QStringLiteral("the file is not a configuration file (it is too large)"),
+                           "the archive holds more than its bound");
+            break;
+        case cArchiveManager::EXTRACT_NOT_WRITTEN:
+            RestoreFailed(QString(RESTORE_FAILED_TEXT) + QStringLiteral(": there is no room on the disk to unpack the "
+                                                                        "file"),
+                          "the work folder did not take the archive");
+            break;
+        default:
+            RestoreRefused(QStringLiteral("the file is not a configuration file"),
+                           "the archive cannot be unpacked, or holds entries a save never writes");
+            break;
+        }
         return false;
     }
     QFile version(ArchiveFolder() + QDir::separator() + VERSION_FILE);
     if (!version.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        RestoreFailed(QString(INCOMPATIBLE_TEXT), "no Version.txt");
+        RestoreRefused(QStringLiteral("the file is not a configuration file"), "no Version.txt");
         return false;
     }
     bool ok = false;
     const int number = version.readLine(VERSION_LINE_LIMIT).trimmed().toInt(&ok, 10);
     version.close();
-    if (!ok || !IsValidShowVersion(number)) {
-        RestoreFailed(QString(INCOMPATIBLE_TEXT), "unknown format version");
+    if (!ok) {
+        RestoreRefused(QStringLiteral("the file is damaged"), "Version.txt holds no version number");
+        return false;
+    }
+    if (number > FORMAT_VERSION) {
+        RestoreRefused(QStringLiteral("the file was saved by a newer version of the application"),
+                       "newer format version");
+        return false;
+    }
+    if (!IsValidShowVersion(number)) {
+        RestoreRefused(QStringLiteral("the file is not a configuration file"), "unknown format version");
         return false;
     }
 
@@ -316,8 +386,11 @@ bool cConfigurationArchive::restoreConfig(const QUrl& location)
         hub->Retarget(nullptr, false);
     bool changed = false;
     cSystemManagerMixerConfigurationDiscovery* mixer = mHost.ArchiveMixerConfiguration();
-    if (mixer)
-        mixer->RestoreConfig(ArchiveFolder() + QDir::separator() + MIXER_FILE, changed);
+    const QString mixerFile = ArchiveFolder() + QDir::separator() + MIXER_FILE;
+    mMixerMissing = !QFileInfo(mixerFile).isFile();
+    // One that cannot be read is traced by the mirror and named in the
+    // dialog at the end; the rest of the file is still restored.
+    mMixerRestored = mixer && mixer->RestoreConfig(mixerFile, changed);
     if (changed) {
         mState = STATE_RESTORE_WAIT_MIX;
         return true;
@@ -349,16 +422,36 @@ void cConfigurationArchive::restoreConfigCheckScenesComplete()
 void cConfigurationArchive::restoreConfigAfterScenesComplete()
 {
     const QString cause = mArchiver ? mArchiver->FailureCause() : QString();
+    const bool currentSettings = mArchiver && mArchiver->CurrentSettingsRestored();
     const bool completed = DeleteArchiver();
     RemoveWorkFolder();
     if (!completed) {
         // The unit keeps what the archiver did send; the PSU link comes back
         // so the connection works as before. The dialog names the causes
-        // that the Logs rows give with their presets.
+        // that the Logs rows give with their presets, after what did change
+        // on the unit: a user reading only of failures would think nothing
+        // had.
         RelinkPSUHub(false);
+        const QString restored = currentSettings && mMixerRestored
+            ? QStringLiteral("the current settings, zones and input pairs")
+            : currentSettings ? QStringLiteral("the current settings")
+                              : mMixerRestored ? QStringLiteral("the zones and input pairs") : QString();
+        QStringList causes;
+        if (!cause.isEmpty())
+            causes << cause;
+        if (!mMixerRestored)
+            causes << MixerSkippedText();
+        QString text = QString(RESTORE_FAILED_TEXT);
+        if (!restored.isEmpty()) {
+            text = QStringLiteral("Configuration partly restored: %1 were restored").arg(restored);
+            // Not a failure itself: the failures have their own rows.
+            TRACE_NOTIF("%s", qPrintable(text));
+        }
+        if (!causes.isEmpty())
+            text += (restored.isEmpty() ? QStringLiteral(": ") : QStringLiteral("; "))
+                + causes.join(QStringLiteral("; "));
         // The archiver's rows told each cause already.
-        RestoreFailed(cause.isEmpty() ? QString(RESTORE_FAILED_TEXT) : QString(RESTORE_FAILED_TEXT) + ": " + cause,
-                      cause.isEmpty() ? "the scene archiver ended before every scene was sent" : nullptr);
+        RestoreFailed(text, cause.isEmpty() ? "the scene archiver ended before every scene was sent" : nullptr);
         return;
     }
     RelinkPSUHub(true);
@@ -402,4 +495,8 @@ void cConfigurationArchive::restoreConfigCompletedSlot()
         return;
     mState = STATE_IDLE;
     mHost.SetIsBusy(false);
+    // Everything else went through; the part that did not is named.
+    if (!mMixerRestored)
+        mHost.ShowArchiveMessage(QStringLiteral("Configuration restored without its zones and input pairs: ")
+                                 + MixerSkippedCause());
 }

@@ -14,10 +14,15 @@
 // is kept and records them (LeftOut.txt); the user is told which, in the
 // main dialog and a Logs notification, and a restore of the archive keeps
 // them as they are on the unit. A failed save or restore names its cause
-// in the main dialog where one is known.
+// in the main dialog where one is known, in the user's words (the system's
+// error text goes to the console). A restore that changed something on the
+// unit and failed in part says what it restored before what it did not; a
+// mixer configuration that cannot be read is skipped (the unit keeps its
+// zones and input pairs) and named.
 //
-// Restore: unpack (safely), check Version.txt, unlink the PSU status hub,
-// send Mixer.cfg; when the zone structure changed wait for the unit's
+// Restore: unpack (safely, bounded by what a save writes), check
+// Version.txt, unlink the PSU status hub, send Mixer.cfg (skipped when it
+// cannot be read); when the zone structure changed wait for the unit's
 // inform (MixConfigComplete), then restore the scenes, then re-link the PSU
 // status hub and end at its first message, which comes after everything
 // the restore queued.
@@ -70,8 +75,11 @@ public:
     static constexpr const char* RESTORE_FAILED_TEXT = "Unable to restore configuration";
     // Why a save leaves a preset out, as the archive records it.
     static constexpr const char* LEFT_OUT_CAUSE = "its file on the unit was damaged when the configuration was saved";
-    static constexpr const char* INCOMPATIBLE_TEXT =
-        "Unable to restore configuration - Incompatible version";
+    // A save writes Version.txt, Mixer.cfg, LeftOut.txt, the current
+    // settings and 500 scene files; twice that leaves room for the folder
+    // entries of a file packed again by hand, and stops a file of countless
+    // entries at once.
+    static constexpr int MAX_ARCHIVE_ENTRIES = 1024;
 
     explicit cConfigurationArchive(cConfigurationArchiveHost& host, QObject* parent = nullptr);
     ~cConfigurationArchive() override;
@@ -134,6 +142,13 @@ private:
     void SaveFailed(const char* why, const QString& cause = QString());
     // why goes to the log, unless null (told already).
     void RestoreFailed(const QString& text, const char* why);
+    // The refusal of a file before anything went to the unit: what is
+    // wrong with it.
+    void RestoreRefused(const QString& wrong, const char* why);
+    // What the restore could not do with the file's mixer configuration;
+    // empty when it was restored.
+    QString MixerSkippedText() const;
+    QString MixerSkippedCause() const;
     // The presets left out of the archive being made, with why; false when
     // the file was not written whole.
     bool WriteLeftOut(const std::vector<UWORD>& presets);
@@ -144,4 +159,8 @@ private:
     QString mConfigFilePath;
     cScenesArchiverRestorer* mArchiver = nullptr;
     QPointer<cParamHub> mWaitingHub;
+    // Restore: whether the file's zones and input pairs went to the unit,
+    // and when they did not whether the file holds any.
+    bool mMixerRestored = false;
+    bool mMixerMissing = false;
 };
