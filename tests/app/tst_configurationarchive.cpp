@@ -520,7 +520,7 @@ void tst_ConfigurationArchive::unreadableMixerConfigurationIsNamed()
     QCOMPARE(f.mHost.mJournal, QStringList() << "monitor off" << "busy" << "psu first" << "idle" << "message");
     QCOMPARE(f.UnitZones(), 24);
     QCOMPARE(f.mMixer->NumberOfZones(), 24);
-    QVERIFY(f.mLogger.Contains("Mixer configuration"));
+    QVERIFY(f.mLogger.Contains("mixer configuration was not restored"));
 }
 
 void tst_ConfigurationArchive::hostileArchiveStaysInItsFolder_data()

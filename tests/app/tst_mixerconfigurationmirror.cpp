@@ -301,7 +301,7 @@ void tst_MixerConfigurationMirror::mixerCfgGoldenAndReadBack()
     QVERIFY(f.mMirror->RestoreConfig(other, changed));
     QVERIFY(!changed);
     QVERIFY(!f.mMirror->RestoreConfig(dir.filePath("missing.cfg"), changed));
-    QVERIFY(f.mLogger.Contains("Unable to open path for config restore"));
+    QVERIFY(f.mLogger.Contains("mixer configuration was not restored: it cannot be read"));
 }
 
 void tst_MixerConfigurationMirror::mixerCfgShortInputLineSendsOnlyThePresentFlags()
@@ -357,6 +357,8 @@ void tst_MixerConfigurationMirror::mixerCfgRefusedWhole()
     QCOMPARE(f.mMirror->NumberOfZones(), 52);
     QCOMPARE(f.mHost.mConfigurations, before);
     QVERIFY(f.mLogger.Contains("not restored"));
+    // The row is the user's: the unpacked file's path stays on the console.
+    QVERIFY(!f.mLogger.Contains(dir.path().toStdString()));
 }
 
 // A full disk fails the write and leaves the file written before as it was.

@@ -727,12 +727,17 @@ bool cSystemManagerMixerConfigurationDiscovery::RestoreConfig(const QString& pat
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        TRACE_ERR("Unable to open path for config restore %s", qPrintable(path));
+        // The path and the system's words are for the console; the user's
+        // row says what was not restored.
+        TRACE("Unable to open %s for the mixer configuration's restore: %s", qPrintable(path),
+              qPrintable(file.errorString()));
+        TRACE_ERR("The file's mixer configuration was not restored: it cannot be read");
         return false;
     }
     if (file.size() > MAX_FILE_SIZE) {
-        TRACE_ERR("Mixer configuration %s of %lld bytes refused", qPrintable(path),
-                  static_cast<long long>(file.size()));
+        TRACE("Mixer configuration %s of %lld bytes refused", qPrintable(path),
+              static_cast<long long>(file.size()));
+        TRACE_ERR("The file's mixer configuration was not restored: it is too large");
         return false;
     }
     const QByteArray text = file.read(MAX_FILE_SIZE);
@@ -740,7 +745,8 @@ bool cSystemManagerMixerConfigurationDiscovery::RestoreConfig(const QString& pat
     const sMixerConfigFile parsed = ParseMixerConfig(text);
     QString why;
     if (!IsRestorable(parsed, &why)) {
-        TRACE_ERR("Mixer configuration %s not restored: %s", qPrintable(path), qPrintable(why));
+        TRACE("Mixer configuration %s not restored: %s", qPrintable(path), qPrintable(why));
+        TRACE_ERR("The file's mixer configuration was not restored: %s", qPrintable(why));
         return false;
     }
     SetInputsStereoConfig(parsed.mInputPairs);
