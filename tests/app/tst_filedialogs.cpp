@@ -271,6 +271,39 @@ private slots:
         QVERIFY(!QGuiApplication::modalWindow());
     }
 
+    // The event-log export writes a text file whatever name is typed: a
+    // name without an extension takes the type's, one with its own keeps it.
+    void saveTakesTheTypesExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name") << "logs13" << "logs13.txt";
+        QTest::newRow("the type's extension") << "logs14.txt" << "logs14.txt";
+        QTest::newRow("another extension") << "logs15.log" << "logs15.log";
+    }
+    void saveTakesTheTypesExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        Resize(QSize(1024, 768));
+        const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QFile::remove(documents.filePath(typed));
+        QFile::remove(documents.filePath(written));
+        QMetaObject::invokeMethod(Find("unitForm"), "openFileDialog", Q_ARG(QVariant, 0));
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = VisibleFileDialog()) != nullptr, WAIT_MS);
+        QCOMPARE(dialog->nameFilters(), QStringList("Text files (*.txt)"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!VisibleFileDialog(), WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(documents.filePath(written)).size() > 0, WAIT_MS);
+        QVERIFY(typed == written || !QFileInfo::exists(documents.filePath(typed)));
+        QFile::remove(documents.filePath(written));
+    }
+
     // A restore's dialog picks an existing file; the manager's call to
     // close every pop-up closes it without a choice.
     void openDialog()

@@ -1,11 +1,13 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import TamarindComponents 1.0
 
 // One event log, newest entry at the top, drawing only the rows that fit.
 // Entry i lies at oldestEntryY - 18 i; new entries leave a scrolled or
 // highlighted view where it is. A row shows one line, cut at the view's
-// edge; the highlighted row shows its whole text, wrapped, over the rows
-// below it, so every place keeps its 18 pixels.
+// edge, and reads whole in a tool tip while the pointer is over it; the
+// highlighted row shows its whole text, wrapped, over the rows below it,
+// so every place keeps its 18 pixels.
 Item {
     id: page
     property var model: []
@@ -185,8 +187,13 @@ Item {
                 text: !item ? "" : page.showEventOrigin ? item.originLine : item.line
             }
             MouseArea {
+                objectName: "rowMouse"
                 anchors.fill: parent
+                hoverEnabled: true
                 onClicked: page.highlightIndex = page.highlightIndex === parent.entry ? -1 : parent.entry
+                ToolTip.visible: containsMouse && eventText.truncated && !row.expanded
+                ToolTip.delay: 500
+                ToolTip.text: eventText.text
             }
         }
     }

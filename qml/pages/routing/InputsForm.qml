@@ -13,6 +13,12 @@ Item {
     readonly property var channelStripsNoRHS: manager ? manager.inputChannelBackendsNoRHS : []
     property var selectedChannel: null
     property int selectedTab: 0
+    // The selected channel's partner when it was last shown (-1 mono): a
+    // pairing that changes it is told in pairingNotice.
+    property int selectedPartner: -1
+    // Says how the selected channel's own pair changed under the view;
+    // empty until it does, and again once the user selects or leaves.
+    property string pairingNotice: ""
     property var hoveredChannel: null
     property int hoveredTab: -1
     property real scrollOffset: 0
@@ -63,10 +69,31 @@ Item {
     readonly property int rowCount: channelStripsNoRHS ? channelStripsNoRHS.length : 0
     readonly property real maxScroll: Math.max(0, rowCount * rowPitch - 5 - listArea.height)
     readonly property int poolSize: Math.max(14, Math.ceil(listArea.height / rowPitch) + 2)
+    // The list as the page last laid it out: where a pairing moves rows,
+    // the rows the user was looking at are found again in it.
+    property var shownStrips: []
 
     function clampScroll(offset) { return Math.max(0, Math.min(maxScroll, offset)) }
     function scrollTo(offset) { scrollOffset = clampScroll(offset) }
     function indexOfChannel(channel) { return channelStripsNoRHS ? channelStripsNoRHS.indexOf(channel) : -1 }
+    function partnerOf(channel) { return channel && channel.isStereoLHS ? channel.channelNumber + 1 : -1 }
+    // The row that stands for a channel: its own, or its pair's when it is
+    // the right of one; -1 when the list holds neither.
+    function rowStandingFor(channel) {
+        if (!channel)
+            return -1
+        if (channel.isStereoRHS && manager)
+            return indexOfChannel(manager.inputChannelBackend(channel.channelNumber - 1))
+        return indexOfChannel(channel)
+    }
+    // An offset into the list as it was shown, moved to the same rows of
+    // the list as it is now.
+    function offsetFollowingRows(offset) {
+        var row = Math.floor(offset / rowPitch)
+        var channel = row >= 0 && row < shownStrips.length ? shownStrips[row] : null
+        var now = rowStandingFor(channel)
+        return now < 0 ? offset : now * rowPitch + (offset - row * rowPitch)
+    }
     function monitorSelected() {
         if (!manager)
             return
@@ -84,19 +111,23 @@ Item {
             returnOffset = scrollOffset
         selectedLoader.active = true
         selectedChannel = channelStripsNoRHS[index]
+        selectedPartner = partnerOf(selectedChannel)
         selectedTab = tab
+        pairingNotice = ""
         scrollTo(index * rowPitch)
         monitorSelected()
     }
     function leaveSelected() {
         selectedChannel = null
         selectedTab = 0
+        pairingNotice = ""
         scrollTo(returnOffset)
         monitorSelected()
     }
     function resetList() {
         selectedChannel = null
         selectedTab = 0
+        pairingNotice = ""
         hoveredChannel = null
         hoveredTab = -1
         scrollOffset = 0
@@ -133,6 +164,36 @@ Item {
         hoveredTab = -1
         monitorSelected()
     }
+    // Another client's pairing keeps the view unless it made or undid the
+    // selected channel's own pair: then the view shows the channel's new
+    // form (the pair's strip when it became a right half) and says so.
+    function followPairing() {
+        var channel = selectedChannel
+        if (!channel)
+            return
+        var number = channel.channelNumber + 1
+        if (channel.isStereoRHS) {
+            var left = manager ? manager.inputChannelBackend(channel.channelNumber - 1) : null
+            if (!left) {
+                leaveSelected()
+                return
+            }
+            selectedChannel = left
+            selectedPartner = partnerOf(left)
+            pairingNotice = "Input " + number + " is now paired with input " + (number - 1)
+                            + ": showing " + (number - 1) + "/" + number
+            monitorSelected()
+            return
+        }
+        var partner = partnerOf(channel)
+        if (partner === selectedPartner)
+            return
+        pairingNotice = partner >= 0
+                ? "Input " + number + " is now paired with input " + (partner + 1) + ": showing " + number + "/" + (partner + 1)
+                : "Inputs " + number + "/" + (selectedPartner + 1) + " are no longer paired: showing input " + number
+        selectedPartner = partner
+        monitorSelected()
+    }
     function step(direction) {
         if (selectedChannel) {
             selectStrip(indexOfChannel(selectedChannel) + direction, selectedTab)
@@ -142,24 +203,35 @@ Item {
     }
 
     onVisibleChanged: if (visible) monitorSelected()
+    Component.onCompleted: shownStrips = channelStripsNoRHS ? channelStripsNoRHS : []
     onChannelStripsNoRHSChanged: {
+        followPairing()
+        var strips = channelStripsNoRHS ? channelStripsNoRHS : []
+        if (hoveredChannel && strips.indexOf(hoveredChannel) < 0) {
+            hoveredChannel = null
+            hoveredTab = -1
+        }
+        returnOffset = offsetFollowingRows(returnOffset)
         if (selectedChannel && indexOfChannel(selectedChannel) < 0)
             leaveSelected()
+        else if (selectedChannel)
+            scrollTo(indexOfChannel(selectedChannel) * rowPitch)
+        else
+            scrollTo(offsetFollowingRows(scrollOffset))
+        shownStrips = strips
     }
 
     Connections {
         target: page.manager
         ignoreUnknownSignals: true
         function onConnectionStatusChanged() { page.resetList() }
-        function onInputStereosChanged() { page.resetList() }
+        function onInputStereosChanged() { page.followPairing() }
     }
     Connections {
         target: page.selectedChannel
         ignoreUnknownSignals: true
-        function onIsStereoRHSChanged() {
-            if (page.selectedChannel && page.selectedChannel.isStereoRHS)
-                page.leaveSelected()
-        }
+        function onIsStereoLHSChanged() { page.followPairing() }
+        function onIsStereoRHSChanged() { page.followPairing() }
     }
 
     // Re-sends the selected channel's point on any movement over the page.
@@ -293,6 +365,7 @@ Item {
             visible: page.selectedChannel !== null
             channel: page.selectedChannel
             selectedTab: page.selectedTab
+            notice: page.pairingNotice
             columnX: page.columnX
             columnWidths: page.columnWidths
             onExitRequested: page.leaveSelected()

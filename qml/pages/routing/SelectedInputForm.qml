@@ -13,6 +13,9 @@ Item {
     id: form
     property var channel: null
     property int selectedTab: 0
+    // Words on how the channel changed under the view (another client's
+    // pairing), shown between the strip and the editor; empty for none.
+    property string notice: ""
     property var columnX: []
     property var columnWidths: []
     readonly property var manager: (typeof systemManager !== "undefined") ? systemManager : null
@@ -119,10 +122,28 @@ Item {
         }
     }
 
+    // Plain words, in the theme's bright text: no failure. The editor
+    // gives up the room only while they show.
+    Text {
+        id: noticeText
+        objectName: "pairingNotice"
+        anchors.top: selectedStrip.bottom
+        anchors.topMargin: visible ? 6 : 0
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.right: toolColumn.left
+        height: visible ? implicitHeight : 0
+        visible: form.notice !== ""
+        text: form.notice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: TamarindEnums.plainBright
+    }
     Loader {
         id: editor
         objectName: "editorLoader"
-        anchors.top: selectedStrip.bottom
+        anchors.top: noticeText.bottom
         anchors.topMargin: 10
         anchors.left: parent.left
         anchors.leftMargin: 10

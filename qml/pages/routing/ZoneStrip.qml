@@ -392,14 +392,19 @@ Item {
     }
     Component {
         id: outputsCell
-        // One line per output: "Local Output 10" and longer labels come
-        // smaller, down to 6 px, rather than break or lose their number;
-        // one longer still is cut, and the cell's labels read whole in a
-        // tool tip while it is hovered. A pair's labels come at one size,
-        // the largest at which each fits.
+        // One line per output, set a little tighter than the pages' text
+        // so that "Local Output 10" to "12" fit at the size of "Local
+        // Output 9" beside them; longer labels come smaller, down to 6 px,
+        // rather than break or lose their number; one longer still is
+        // cut, and the cell's labels read whole in a tool tip while it is
+        // hovered. A pair's labels come at one size, the largest at which
+        // each fits.
         Column {
             id: outputs
             clip: true
+            // Pixels between letters: "Local Output 12" needs about 56 of
+            // the cell's 54 at 8 px without.
+            readonly property real letterSpacing: -0.3
             readonly property int labelPixelSize: {
                 var size = 8
                 for (var i = 0; i < outputLabels.count; ++i) {
@@ -432,6 +437,7 @@ Item {
                     textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: outputs.labelPixelSize
+                    font.letterSpacing: outputs.letterSpacing
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 6
                     text: modelData
@@ -442,6 +448,7 @@ Item {
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                         font.pixelSize: 8
+                        font.letterSpacing: outputs.letterSpacing
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 6
                         text: modelData

@@ -16,11 +16,22 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRect>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSize>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QWindow>
+
+namespace {
+// The extension a type such as "Text files (*.txt)" names first; empty for
+// a type without one ("All files (*)", "Firmware files (Firmware.tar.xz)").
+QString ExtensionOfType(const QString& type)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)[ )]"));
+    return pattern.match(type).captured(1);
+}
+} // namespace
 
 cFileDialog::cFileDialog(QObject* parent) : QObject(parent) {}
 
@@ -108,6 +119,15 @@ void cFileDialog::MakeDialog()
                                            : QFileDialog::ExistingFile);
     if (!mNameFilters.isEmpty())
         mDialog->setNameFilters(mNameFilters);
+    // A name typed without an extension is saved with the chosen type's
+    // (the dialog asks before it replaces that file); one with its own
+    // keeps it.
+    if (!mSelectExisting) {
+        mDialog->setDefaultSuffix(ExtensionOfType(mDialog->selectedNameFilter()));
+        QFileDialog* dialog = mDialog.get();
+        connect(dialog, &QFileDialog::filterSelected, dialog,
+                [dialog](const QString& type) { dialog->setDefaultSuffix(ExtensionOfType(type)); });
+    }
     mDialog->setPalette(DarkPalette());
     QFont font = QApplication::font();
     font.setPixelSize(FONT_PIXEL_SIZE);

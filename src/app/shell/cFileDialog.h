@@ -9,7 +9,7 @@
 // or rejected() follow when the user closes it. Nothing waits in a nested
 // event loop, so an offscreen test drives the dialog that Dialog() returns.
 // A save (selectExisting false) asks for the file name in the dialog's name
-// field.
+// field; a name without an extension takes the chosen type's.
 // visibleChanged() comes before the dialog is made, so that a handler may
 // still set the folder it opens on.
 //

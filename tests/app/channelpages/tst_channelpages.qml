@@ -595,6 +595,10 @@ Item {
             compare(channelSupport.errorTraces("is not connected to the unit"), failures)
             compare(channelSupport.qmlWarnings(), 0)
 
+            // The view stays on input 1, now alone, and says so.
+            compare(page.selectedChannel, systemManager.inputChannelBackend(0))
+            compare(page.pairingNotice, "Inputs 1/2 are no longer paired: showing input 1")
+            page.leaveSelected()
             // Input 2 has a strip of its own again, and a click selects it.
             tryVerify(function() { return page.rowCount === 63 }, 60000)
             mouseClick(list, page.columnX[7] + 10, page.rowPitch + page.rowHeight / 2)
@@ -625,13 +629,13 @@ Item {
 
         // Another peer switches pair 1/2 (inputs) or zone pair 1/2 two
         // hundred times while a third pairs or unpairs 21/22 in the middle
-        // of each run; this manager shows channel 1's level view, and its
-        // list (channel 21 and 22's strips among the ones it builds, as
-        // 3/4 to 19/20 are paired) comes back at each telling. No link
-        // failure is told, from this manager's own pairing of 3/4 to 19/20
-        // on: every one that came was the structure changing under it.
-        // Afterwards the pair's PEQ, or each half's, follows the unit both
-        // ways.
+        // of each run; this manager shows channel 1's level view through
+        // each run. No link failure is told, from this manager's own
+        // pairing of 3/4 to 19/20 on: every one that came was the structure
+        // changing under it. Afterwards, back in the list (channel 21 and
+        // 22's strips among the ones it shows, as 3/4 to 19/20 are paired;
+        // a channel's editors are linked while a view shows it), the pair's
+        // PEQ, or each half's, follows the unit both ways.
         function test_9b_pairingBesidePeersSwitchRun_data() {
             return [{tag: "input pairs", zones: false}, {tag: "zone pairs", zones: true}]
         }
@@ -727,9 +731,17 @@ Item {
                     return !structurePair(zonePairs, 0) && channelSupport.builderIdle() && !systemManager.isBusy
                 }, 60000)
                 compare(channelSupport.errorTraces(""), failures, tag + ", round " + round)
+                if (!zonePairs) {
+                    compare(page.selectedChannel, backend(0), tag + ", round " + round)
+                    page.leaveSelected()
+                }
                 checkPEQBothWays(backend(20), prefix + "21 - Intermediate", "21, round " + round)
                 if (!stereo)
                     checkPEQBothWays(backend(21), prefix + "22 - Intermediate", "22, round " + round)
+                if (!zonePairs) {
+                    channels.goToInputStrip(0, 9)
+                    tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+                }
             }
             compare(channelSupport.qmlWarnings(), 0)
         }

@@ -222,13 +222,18 @@ Item {
             compare(page.rowCount, 63)
             verify(findChild(stripOf(0), "nameText").text.indexOf("1/2: ") === 0)
             verify(findChild(stripOf(0), "inputCell").meterDriverRHS !== null)
-            // Selected, then another pair made: back to the list, at the top.
+            // Selected, then its own pair made: the view stays on it, now
+            // the pair, and back in the list at the row it left.
             page.scrollTo(page.rowPitch)
             click(cell(2, 0))
             compare(page.selectedChannel, backend(2))
             pair([0, 2])
-            compare(page.selectedChannel, null)
-            compare(page.scrollOffset, 0)
+            compare(page.selectedChannel, backend(2))
+            compare(page.pairingNotice, "Input 3 is now paired with input 4: showing 3/4")
+            page.leaveSelected()
+            compare(page.scrollOffset, page.rowPitch)
+            compare(page.pairingNotice, "")
+            page.scrollTo(0)
 
             // A 10-pixel drag is a click; a 20-pixel one scrolls only.
             var p = centre(cell(4, 1))
@@ -246,6 +251,120 @@ Item {
             compare(page.selectedChannel, null)
             compare(page.scrollOffset, 20)
             pair([])
+        }
+
+        // Another client of the unit writes pair flags while input 5's PEQ
+        // editor shows with a band selected: a pairing that leaves input 5
+        // alone leaves the view, the editor, the band and the listening
+        // point as they were; one of input 5's own pair shows the channel's
+        // new form and says so. Each row starts from the pairs given, the
+        // peer's last write leaves its pair made or undone as end says.
+        function test_16_peerPairingKeepsTheView_data() {
+            return [
+                { tag: "pairs 13/14", paired: [], input: 4, pair: 6, writes: 1, end: 1, shown: 4, notice: "" },
+                { tag: "pairs 11/12", paired: [], input: 4, pair: 5, writes: 1, end: 1, shown: 4, notice: "" },
+                { tag: "switches 1/2 fifty times, then pairs it", paired: [], input: 4, pair: 0, writes: 51, end: 1,
+                  shown: 4, notice: "" },
+                { tag: "unpairs 1/2", paired: [0], input: 4, pair: 0, writes: 1, end: 0, shown: 4, notice: "" },
+                { tag: "pairs the selected input 5 with 6", paired: [], input: 4, pair: 2, writes: 1, end: 1, shown: 4,
+                  notice: "Input 5 is now paired with input 6: showing 5/6" },
+                { tag: "pairs the selected input 6 with 5", paired: [], input: 5, pair: 2, writes: 1, end: 1, shown: 4,
+                  notice: "Input 6 is now paired with input 5: showing 5/6" },
+                { tag: "unpairs the selected 5/6", paired: [4], input: 4, pair: 2, writes: 1, end: 0, shown: 4,
+                  notice: "Inputs 5/6 are no longer paired: showing input 5" }
+            ]
+        }
+        function test_16_peerPairingKeepsTheView(data) {
+            leave()
+            // The smallest window's room, where the words and the editor
+            // have least.
+            root.width = 900
+            root.height = 750
+            pair(data.paired)
+            page.scrollTo(page.indexOfChannel(backend(data.input)) * page.rowPitch)
+            click(cell(data.input, 4))
+            compare(page.selectedChannel, backend(data.input))
+            tryCompare(systemManager, "isBusy", false, 60000)
+            var loader = page.selectedForm.editorLoader
+            tryVerify(function() { return loader.item && loader.item.objectName === "peqEditor" }, 60000)
+            var peq = loader.item
+            waitForRendering(root)
+            click(findChild(peq, "bandButton3"))
+            compare(peq.graph.selectedBandIndex, 3)
+            tryVerify(function() { return channelSupport.builderIdle() }, 60000)
+
+            var flag = 0x1001 + data.pair
+            var right = backend(2 * data.pair + 1)
+            try {
+                for (var i = data.writes - 1; i >= 0; --i)
+                    channelSupport.observer.setUBYTE("Mixer Configuration", flag, (data.end + i) % 2)
+                tryVerify(function() { return right.isStereoRHS === (data.end === 1) }, 60000)
+                tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+                waitForRendering(root)
+                verify(channelSupport.grabToFile(page, "InputsPeerPairing-" + data.tag.replace(/[ ,\/]+/g, "-")))
+
+                compare(page.selectedChannel, backend(data.shown))
+                compare(page.selectedTab, 4)
+                compare(page.pairingNotice, data.notice)
+                var notice = findChild(page, "pairingNotice")
+                compare(notice.visible, data.notice !== "")
+                if (data.notice !== "")
+                    compare(notice.text, data.notice)
+                verify(page.selectedForm.visible)
+                verify(!findChild(page, "stripList").visible)
+                var name = (data.shown + 1) + (backend(data.shown).isStereoLHS ? "/" + (data.shown + 2) : "") + ": "
+                verify(findChild(page.selectedForm, "nameText").text.indexOf(name) === 0,
+                       findChild(page.selectedForm, "nameText").text)
+                // The view stands where the channel's row now is.
+                compare(page.scrollOffset, page.indexOfChannel(backend(data.shown)) * page.rowPitch)
+                var point = channelSupport.monitorPoint()
+                compare(point[0], MonitorPointEnum.MONITOR_PEQ)
+                compare(point[2], data.shown)
+                if (data.notice === "") {
+                    compare(loader.item, peq)
+                    compare(peq.graph.selectedBandIndex, 3)
+                } else {
+                    tryVerify(function() { return loader.item && loader.item.objectName === "peqEditor" }, 60000)
+                }
+                // The words take room of the editor, never of its content.
+                if (notice.visible) {
+                    var words = rectOf(notice)
+                    verify(notice.lineCount === 1, notice.lineCount + " lines")
+                    verify(rectOf(loader).y >= words.y + words.height)
+                }
+            } finally {
+                leave()
+                pair([])
+                root.width = 1300
+                root.height = 900
+            }
+        }
+
+        // Another client's pairing while the list shows input 20 at its top:
+        // the list keeps that row there (the pair's, when 20 became its
+        // right half), wherever the pairing moved it.
+        function test_17_peerPairingKeepsTheListsRows_data() {
+            return [
+                { tag: "pairs 1/2, above", pair: 0, row: 18, channel: 19 },
+                { tag: "pairs 39/40, below", pair: 19, row: 19, channel: 19 },
+                { tag: "pairs 19/20, the top row", pair: 9, row: 18, channel: 18 }
+            ]
+        }
+        function test_17_peerPairingKeepsTheListsRows(data) {
+            leave()
+            pair([])
+            page.scrollTo(19 * page.rowPitch)
+            var flag = 0x1001 + data.pair
+            var right = backend(2 * data.pair + 1)
+            try {
+                channelSupport.observer.setUBYTE("Mixer Configuration", flag, 1)
+                tryVerify(function() { return right.isStereoRHS && page.rowCount === 63 }, 60000)
+                compare(page.scrollOffset, data.row * page.rowPitch)
+                compare(findChild(page, "inputStrip0").channel, backend(data.channel))
+            } finally {
+                leave()
+                pair([])
+            }
         }
 
         // The tool column by column: bypass switch, reset and copy, library,

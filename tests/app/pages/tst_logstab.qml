@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.2
 import "qrc:/"
 
@@ -143,6 +144,54 @@ Item {
             compare(log.highlightIndex, -1)
             compare(row.height, 18)
             compare(row.y, log.oldestEntryY - 18 * at)
+        }
+
+        // A row cut at the view's edge reads whole in a tool tip while the
+        // pointer is over it, inside the window; a row that fits has none.
+        function test_cutRowReadsWholeInATip_data() {
+            return [{tag: "1024x768", width: 1024, height: 637}, {tag: "900x750", width: 900, height: 619}]
+        }
+        function test_cutRowReadsWholeInATip(data) {
+            // The earlier tests answer the clear dialog without closing it.
+            var confirm = findChild(tab, "clearConfirm")
+            confirm.close()
+            tryCompare(confirm, "visible", false, 60000)
+            root.width = data.width
+            root.height = data.height
+            tab.width = data.width
+            tab.height = data.height
+            tab.chosen = 0
+            var log = findChild(tab, "combinedLog")
+            var list = entries(20)
+            list[19] = entry("Restore: preset 3 left as it is on the unit: the configuration file holds no copy of it "
+                             + "(its list of the presets its save left out cannot be read)", 1)
+            systemManager.eventLogCombined = list
+            var rows = {}
+            for (var i = 0; i < log.children.length; ++i)
+                if (log.children[i].entry === 19 || log.children[i].entry === 18)
+                    rows[log.children[i].entry] = log.children[i]
+            var cut = findChild(rows[19], "eventText")
+            verify(cut.truncated, "one line holds it")
+            var mouse = findChild(rows[19], "rowMouse")
+            mouseMove(log, 100, rows[19].y + 9)
+            mouseMove(log, 101, rows[19].y + 9)
+            tryCompare(mouse.ToolTip, "visible", true, 60000)
+            var tip = mouse.ToolTip.toolTip
+            tryCompare(tip, "opened", true, 60000)
+            compare(tip.text, cut.text)
+            var words = tip.contentItem
+            var at = words.mapToItem(null, 0, 0)
+            verify(!words.truncated, "tool tip cut: " + tip.text)
+            verify(at.x >= 0 && at.y >= 0 && at.x + words.width <= root.width && at.y + words.height <= root.height,
+                   "tool tip at " + at.x + "," + at.y + " " + words.width + "x" + words.height)
+
+            mouseMove(log, 100, rows[18].y + 9)
+            tryCompare(mouse.ToolTip, "visible", false, 60000)
+            verify(!findChild(rows[18], "eventText").truncated)
+            verify(!findChild(rows[18], "rowMouse").ToolTip.visible)
+            mouseMove(log, 1, log.height + 50)
+            root.width = 900
+            root.height = 400
         }
 
         // The status bar's mark goes with the entries Clear Logs hides,

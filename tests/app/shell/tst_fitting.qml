@@ -369,6 +369,32 @@ Item {
             }
         }
 
+        // The single zones 9 to 12, patched to Local Outputs 9 to 12: their
+        // outputs' labels come at one size, whole on one line.
+        function test_zoneOutputLabelsOneSize() {
+            root.width = root.minimumWindowWidth
+            showChannels(1)
+            var labels = []
+            tryVerify(function() {
+                labels = []
+                for (var z = 8; z < 12; ++z) {
+                    var strip = findChild(channels, "zoneStrip" + z)
+                    var found = strip ? namedUnder(strip, "outputLabel", []) : []
+                    if (found.length !== 1 || found[0].text !== "Local Output " + (z + 1))
+                        return false
+                    labels.push(found[0])
+                }
+                return true
+            }, 60000)
+            waitForRendering(channels)
+            verify(shellProbe.grabToFile(findChild(channels, "zonesForm"), "ZoneOutputLabels"))
+            for (var i = 0; i < labels.length; ++i) {
+                var label = labels[i]
+                verify(label.lineCount === 1 && !label.truncated, label.text + " cut or broken")
+                compare(label.fontInfo.pixelSize, labels[0].fontInfo.pixelSize, label.text + " beside " + labels[0].text)
+            }
+        }
+
         // The labels of a tab bar: a tab button's content within its room,
         // or a label of the project's own not elided.
         function verifyTabsWhole(bar) {
