@@ -106,6 +106,12 @@ public:
     // consumed (F7 included, an interrupting status byte not).
     eSysexResult ProcessSystemExclusive(const cTBNetMessage& message, int& position);
 
+    // A connection's manager: its port is not read until something is
+    // linked to hear what it passes on (parameter 0), so the bytes a
+    // client sends the moment it connects wait in the port's bounded queue
+    // instead of being passed on to nobody. Once linked it reads as any.
+    void ReadPortOnceLinked() { mReadOnceLinked = true; }
+
     // Set from the port's thread when its connection is gone: from then on
     // ticks and walks do nothing.
     void SetDisabled(bool disabled) { mDisabled.store(disabled); }
@@ -154,6 +160,7 @@ private:
     // to be walked once what waits before them has gone.
     void ContinueLater(const UBYTE* bytes, int length, UBYTE status);
     bool mRestWaits = false;
+    bool mReadOnceLinked = false;
     // Continuations posted and not yet walked.
     ULONG mContinuations = 0;
     // Offers the complete channel message in the assembly buffer.
