@@ -521,6 +521,19 @@ double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
     return LevelOf(frame);
 }
 
+// Stores presets 1 and 2 with input 1's level at -10 and -20 dB, nothing
+// of either safe; false when a store is refused.
+bool StoreLevelPresets(cRawClient& client, UWORD scenes, UWORD mixer)
+{
+    for (UWORD s = 1; s <= 2; ++s) {
+        client.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
+        if (Ask(client, scenes, A_REQUESTER, 258, Scene(s)) != M_REPLY_OK)
+            return false;
+        client.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    }
+    return true;
+}
+
 } // namespace
 
 void tst_SceneFlood::requestsAfterARecallFollowIt_data()
@@ -554,11 +567,7 @@ void tst_SceneFlood::requestsAfterARecallFollowIt()
     QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE);
     // Scene 1 holds -10 dB, scene 2 -20 dB, nothing of either safe; the
     // level before the recalls is 0 dB.
-    for (UWORD s = 1; s <= 2; ++s) {
-        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
-        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
-        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
-    }
+    QVERIFY(StoreLevelPresets(a, scenes, mixer));
     a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
     QCOMPARE(LevelNow(a, mixer, 0x0310), 0.0);
     // Each recall's end (4099) names the scene loaded.
@@ -1026,9 +1035,8 @@ void tst_SceneFlood::programChangeAsTheMIDIPortOpensIsHeard()
         midiPort = probe.serverPort();
     }
     const QStringList options{"--midi-port", QString::number(midiPort)};
-    const auto presetLevel = [](int preset) { return -10.0 * preset; };
     {
-        // Preset 1 holds -10 dB, preset 2 -20 dB, nothing of either safe.
+        // Presets 1 and 2, the unit left at preset 2's level.
         sServer server(data.path(), options);
         const quint16 port = server.Port();
         QVERIFY(port != 0);
@@ -1037,12 +1045,7 @@ void tst_SceneFlood::programChangeAsTheMIDIPortOpensIsHeard()
         const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
         const UWORD mixer = a.Find("Mixer", A_REQUESTER);
         QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE);
-        for (UWORD s = 1; s <= 2; ++s) {
-            a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(presetLevel(s)));
-            QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
-            a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
-        }
-        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(2)), UWORD(M_REPLY_OK));
+        QVERIFY(StoreLevelPresets(a, scenes, mixer));
         QCOMPARE(server.Terminate(), 0);
     }
     for (int start = 0; start < STARTS; ++start) {
@@ -1069,7 +1072,7 @@ void tst_SceneFlood::programChangeAsTheMIDIPortOpensIsHeard()
         // The level now, then each change of it, until the preset's.
         a.Subscribe(mixer, INPUT_1_LEVEL, B_SUBSCRIBER, INPUT_1_LEVEL);
         sFrame frame;
-        const double want = presetLevel(preset);
+        const double want = -10.0 * preset;
         QVERIFY2(a.Next([want](const sFrame& f) { return LevelToldTo(B_SUBSCRIBER)(f) && LevelOf(f) == want; },
                         frame, 60000),
                  qPrintable(where));
