@@ -273,7 +273,10 @@ void tst_Loopback::peerCannotRelayOrDump()
     QTRY_VERIFY_WITH_TIMEOUT(f.mAsker->Received().contains("3 -1"), 60000);
     f.mPeer.Command("connections");
     QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("CONNECTIONS 1"), 60000);
-    QVERIFY(f.mPeer.Has("LOG 2 ERROR: Messpools dump asked over connection"));
+    // The peer traces the refusal on its syscall thread after it answered
+    // the find, and answers "connections" on its main thread: the line may
+    // come after both.
+    QTRY_VERIFY_WITH_TIMEOUT(f.mPeer.Has("LOG 2 ERROR: Messpools dump asked over connection"), 60000);
     QVERIFY(!QFile::exists(f.mFolder.filePath("Messpools.txt")));
 }
 

@@ -10,7 +10,8 @@
 // preset that a waiting store will write, or that a recall taken before
 // reads; and what is asked right behind a recall (a level write, a store,
 // an undo) following it, also when a controller asks it through the MIDI
-// map.
+// map. And a program change that a controller plays the moment the unit's
+// MIDI port opens after a start.
 
 #include "RawTBNetClient.h"
 #include "ServeChild.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -155,6 +157,7 @@ private slots:
     void controllerCueFollowsItsRecallsInOrder_data();
     void controllerCueFollowsItsRecallsInOrder();
     void requestsBesideAWaitingRecallAreAnswered();
+    void programChangeAsTheMIDIPortOpensIsHeard();
 };
 
 namespace {
@@ -522,6 +525,19 @@ double LevelNow(cRawClient& client, UWORD mixer, UWORD subscriber)
     return LevelOf(frame);
 }
 
+// Stores presets 1 and 2 with input 1's level at -10 and -20 dB, nothing
+// of either safe; false when a store is refused.
+bool StoreLevelPresets(cRawClient& client, UWORD scenes, UWORD mixer)
+{
+    for (UWORD s = 1; s <= 2; ++s) {
+        client.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
+        if (Ask(client, scenes, A_REQUESTER, 258, Scene(s)) != M_REPLY_OK)
+            return false;
+        client.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    }
+    return true;
+}
+
 } // namespace
 
 void tst_SceneFlood::requestsAfterARecallFollowIt_data()
@@ -555,11 +571,7 @@ void tst_SceneFlood::requestsAfterARecallFollowIt()
     QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE);
     // Scene 1 holds -10 dB, scene 2 -20 dB, nothing of either safe; the
     // level before the recalls is 0 dB.
-    for (UWORD s = 1; s <= 2; ++s) {
-        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(-10.0 * s));
-        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(s)), UWORD(M_REPLY_OK));
-        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
-    }
+    QVERIFY(StoreLevelPresets(a, scenes, mixer));
     a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
     QCOMPARE(LevelNow(a, mixer, 0x0310), 0.0);
     // Each recall's end (4099) names the scene loaded.
@@ -1127,6 +1139,68 @@ void tst_SceneFlood::requestsBesideAWaitingRecallAreAnswered()
                    frame, 120000));
     QCOMPARE(frame.mData, QByteArray(1, '\0'));
     QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+// A controller that connects the moment the unit's MIDI port listens after
+// a start, and plays a program change at once, is heard, start after start:
+// input 1 ends at the level of the preset it asked (each start asks the one
+// the start before did not).
+void tst_SceneFlood::programChangeAsTheMIDIPortOpensIsHeard()
+{
+    constexpr int STARTS = 20;
+    QTemporaryDir data;
+    // A port free now, so that the controller can knock before the unit
+    // says where it listens.
+    quint16 midiPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        midiPort = probe.serverPort();
+    }
+    const QStringList options{"--midi-port", QString::number(midiPort)};
+    {
+        // Presets 1 and 2, the unit left at preset 2's level.
+        sServer server(data.path(), options);
+        const quint16 port = server.Port();
+        QVERIFY(port != 0);
+        cRawClient a;
+        QVERIFY(a.Connect(port));
+        const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+        const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+        QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE);
+        QVERIFY(StoreLevelPresets(a, scenes, mixer));
+        QCOMPARE(server.Terminate(), 0);
+    }
+    for (int start = 0; start < STARTS; ++start) {
+        const int preset = 1 + start % 2;
+        const QString where = QString("start %1, preset %2").arg(start).arg(preset);
+        sServer server(data.path(), options);
+        QTcpSocket controller;
+        QElapsedTimer knocking;
+        knocking.start();
+        do {
+            controller.abort();
+            controller.connectToHost(QHostAddress::LocalHost, midiPort);
+        } while (!controller.waitForConnected(1000) && knocking.elapsed() < 60000
+                 && server.mProcess.state() != QProcess::NotRunning);
+        QVERIFY2(controller.state() == QAbstractSocket::ConnectedState, qPrintable(where));
+        controller.write(QByteArray(1, char(0xC0)) + char(preset));
+        QVERIFY(controller.waitForBytesWritten(60000));
+        const quint16 port = server.Port();
+        QVERIFY2(port != 0, qPrintable(where));
+        cRawClient a;
+        QVERIFY(a.Connect(port));
+        const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+        QVERIFY(mixer != INVALID_HANDLE);
+        // The level now, then each change of it, until the preset's.
+        a.Subscribe(mixer, INPUT_1_LEVEL, B_SUBSCRIBER, INPUT_1_LEVEL);
+        sFrame frame;
+        const double want = -10.0 * preset;
+        QVERIFY2(a.Next([want](const sFrame& f) { return LevelToldTo(B_SUBSCRIBER)(f) && LevelOf(f) == want; },
+                        frame, 60000),
+                 qPrintable(where));
+        QCOMPARE(server.Terminate(), 0);
+    }
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneFlood)

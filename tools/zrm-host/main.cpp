@@ -79,6 +79,9 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -618,6 +621,16 @@ extern "C" void RequestStop(int)
 // unit under the lock.
 int Serve(QCoreApplication& app, const sOptions& o)
 {
+#ifdef __GLIBC__
+    // The unit gives back what a burst of work took (malloc_trim once it
+    // has drained), but what the connection threads' own arenas freed
+    // mostly stayed resident, tens of MB of it after a run of structure
+    // changes, since those arenas' free chunks lie between live ones. One
+    // arena for every thread of the unit, before any starts: the threads
+    // but the syscall thread do little allocating, so it costs no
+    // contention that shows.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QHostAddress listenAddress(QHostAddress::AnyIPv4);
     if (!o.mListen.isEmpty() && !(IsIPv4(o.mListen) && listenAddress.setAddress(o.mListen))) {
         Line({"ERROR", QString("bad listen address %1").arg(o.mListen)});

@@ -144,6 +144,11 @@ void cMIDIManager::ActionTick()
     // that has gone.
     if (gRegistryRouter && gRegistryRouter->GetHeldUserRequests(mHandle) >= HELD_PASS_ON_BOUND)
         return;
+    if (mReadOnceLinked) {
+        if (GetNumberOfInformListItems(STREAM_PARAMETER) == 0)
+            return;
+        mReadOnceLinked = false;
+    }
     UWORD count = mPort->GetData(mReceive);
     if (count > BUFFER_SIZE) {
         TRACE_ERR("%s: MIDI port handed over %d bytes, %d taken", GetName(), int(count), BUFFER_SIZE);

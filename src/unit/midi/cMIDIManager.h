@@ -112,6 +112,12 @@ public:
     // consumed (F7 included, an interrupting status byte not).
     eSysexResult ProcessSystemExclusive(const cTBNetMessage& message, int& position);
 
+    // A connection's manager: its port is not read until something is
+    // linked to hear what it passes on (parameter 0), so the bytes a
+    // client sends the moment it connects wait in the port's bounded queue
+    // instead of being passed on to nobody. Once linked it reads as any.
+    void ReadPortOnceLinked() { mReadOnceLinked = true; }
+
     // Set from the port's thread when its connection is gone: from then on
     // ticks and walks do nothing.
     void SetDisabled(bool disabled) { mDisabled.store(disabled); }
@@ -167,6 +173,7 @@ private:
     void WalkWaiting();
     void PostContinuation();
     bool mRestWaits = false;
+<<<<<<< HEAD
     // Each a stream's bytes, walked as the message it came in; at most one
     // turn is on its way at a time.
     std::deque<std::vector<UBYTE>> mWaiting;
@@ -175,6 +182,11 @@ private:
     // A stream past the bound was dropped and told since the rests last
     // drained.
     bool mWaitingRefused = false;
+=======
+    bool mReadOnceLinked = false;
+    // Continuations posted and not yet walked.
+    ULONG mContinuations = 0;
+>>>>>>> h-ports-flaky
     // Offers the complete channel message in the assembly buffer.
     void OfferChannelMessage();
     // Offers a channel message (status, then one or two data bytes); true

@@ -67,6 +67,7 @@ void cSocketMIDISendReceiver::CreateMIDIManager()
     if (!mServer->LockDispatch())
         return;
     mManager = new cMIDIManager(name, this, 2);
+    mManager->ReadPortOnceLinked();
     // The system builder takes the dispatch lock itself; it is held here
     // already, so queuing cannot wait on a stopping owner.
     if (gSystemBuilder) {
