@@ -396,6 +396,8 @@ TamarindPopup {
         objectName: "confirmation"
         property string messageText
         parent: selection.contentItem
+        // About what the selection is about: it goes with the selection.
+        aboutInput: selection.aboutInput
         width: 300
         height: 160
         x: (selection.width - width) / 2
@@ -436,6 +438,8 @@ TamarindPopup {
         objectName: "refusal"
         property string messageText
         parent: selection.contentItem
+        // About what the selection is about: it goes with the selection.
+        aboutInput: selection.aboutInput
         width: 300
         height: 160
         x: (selection.width - width) / 2

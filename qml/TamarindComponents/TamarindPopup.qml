@@ -6,12 +6,16 @@ import "transitions"
 // outside) and by the manager's forceCloseAllPopups. A dialog that edits the
 // unit's pairing or zones (keepOpenOnStructureChange) stays open when that
 // structure changes under it, so that what the user is choosing is not lost;
-// it follows the change itself.
+// it follows the change itself. An input pairing closes a pop-up about one
+// input (aboutInput) only when it is that input's own pair; one about no
+// input in particular (-1) closes on any, as what it shows may be built on
+// the pairs.
 Popup {
     id: popup
     modal: true
     closePolicy: Popup.CloseOnEscape
     property bool keepOpenOnStructureChange: false
+    property int aboutInput: -1
     enter: PopupFadeIn {}
     exit: PopupFadeOut {}
 
@@ -34,6 +38,11 @@ Popup {
         ignoreUnknownSignals: true
         function onForceCloseAllPopups(structureChange) {
             if (popup.visible && !(structureChange === true && popup.keepOpenOnStructureChange))
+                popup.close()
+        }
+        function onInputPairingChanged(pair) {
+            if (popup.visible && !popup.keepOpenOnStructureChange
+                    && (popup.aboutInput < 0 || Math.floor(popup.aboutInput / 2) === pair))
                 popup.close()
         }
     }

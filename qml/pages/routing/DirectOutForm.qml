@@ -18,7 +18,32 @@ Item {
     width: 800
     height: 560
 
+    // The strip at the view's left edge and how far into it the view
+    // starts: a pairing that moves the strips keeps that strip (its pair's,
+    // when it became a right half) where it was.
+    property int leftStrip: 0
+    property real leftStripOffset: 0
+
     function scrollHome() { flick.contentX = 0 }
+    function noteLeftStrip() {
+        for (var i = 0; i < stripRepeater.count; ++i) {
+            var strip = stripRepeater.itemAt(i)
+            if (strip && strip.visible && strip.x + strip.width > flick.contentX) {
+                leftStrip = i
+                leftStripOffset = flick.contentX - strip.x
+                return
+            }
+        }
+    }
+    function keepLeftStrip() {
+        var strip = stripRepeater.itemAt(leftStrip)
+        if (strip && !strip.visible && leftStrip > 0)
+            strip = stripRepeater.itemAt(leftStrip - 1)
+        if (!strip)
+            return
+        var x = strip.x + Math.max(0, Math.min(strip.width, leftStripOffset))
+        flick.contentX = Math.max(0, Math.min(Math.max(0, flick.contentWidth - flick.width), x))
+    }
     function closeFaderPopups() {
         for (var i = 0; i < stripRepeater.count; ++i) {
             var strip = stripRepeater.itemAt(i)
@@ -52,7 +77,12 @@ Item {
         target: page.manager
         ignoreUnknownSignals: true
         function onConnectionStatusChanged() { page.scrollHome() }
-        function onInputStereosChanged() { page.scrollHome() }
+        function onInputStereosChanged() {
+            stripRow.relayoutPending = true
+            stripRow.forceLayout()
+            stripRow.relayoutPending = false
+            page.keepLeftStrip()
+        }
     }
 
     Flickable {
@@ -68,9 +98,16 @@ Item {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         pressDelay: 0
-        onContentXChanged: page.closeFaderPopups()
+        onContentXChanged: {
+            page.closeFaderPopups()
+            if (!stripRow.relayoutPending)
+                page.noteLeftStrip()
+        }
         Row {
             id: stripRow
+            // Set while a pairing has the row place the strips again: the
+            // view's moves in between are not the user's.
+            property bool relayoutPending: false
             spacing: 5
             Repeater {
                 id: stripRepeater

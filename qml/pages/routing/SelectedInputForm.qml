@@ -248,5 +248,6 @@ Item {
         id: ownSelection
         objectName: "inputSelection"
         parent: Overlay.overlay
+        aboutInput: form.channel ? form.channel.channelNumber : -1
     }
 }

@@ -11,6 +11,8 @@ Item {
     id: form
     property var selectedZoneChannel: null
     property int tabIndex: 0
+    // Says how the zone's own pair changed under the view; empty otherwise.
+    property string notice: ""
     property var hoveredChannel: null
     property int hoveredTab: -1
     // The strip's columns spread over the form's width.
@@ -149,10 +151,28 @@ Item {
         }
     }
 
+    // Plain words, in the theme's bright text: no failure. The editor
+    // gives up the room only while they show.
+    Text {
+        id: noticeText
+        objectName: "zonePairingNotice"
+        anchors.top: strip.bottom
+        anchors.topMargin: visible ? 6 : 0
+        anchors.left: parent.left
+        anchors.right: toolColumn.left
+        anchors.rightMargin: 10
+        height: visible ? implicitHeight : 0
+        visible: form.notice !== ""
+        text: form.notice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: TamarindEnums.plainBright
+    }
     Item {
         id: editorArea
         objectName: "zoneEditorArea"
-        anchors.top: strip.bottom
+        anchors.top: noticeText.bottom
         anchors.topMargin: 10
         anchors.left: parent.left
         anchors.right: toolColumn.left

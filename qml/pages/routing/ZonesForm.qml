@@ -20,6 +20,12 @@ Item {
         showBusy: true
     }
     property int selectedTab: 0
+    // The selected zone's partner when it was last shown (-1 mono): a
+    // pairing that changes it is told in pairingNotice.
+    property int selectedPartner: -1
+    // Says how the selected zone's own pair changed under the view; empty
+    // until it does, and again once the user selects or leaves.
+    property string pairingNotice: ""
     property var hoveredChannel: null
     property int hoveredTab: -1
     property var gridSelection: sharedSelection
@@ -32,6 +38,9 @@ Item {
     property real scrollPosition: 0
     property real rememberedPosition: 0
     readonly property real maxScroll: Math.max(0, channelStripsNoRHS.length * rowStep - rowSpacing - listArea.height)
+    // The list as the page last laid it out: where a pairing moves rows,
+    // the rows the user was looking at are found again in it.
+    property var shownStrips: []
 
     // The column layout, titles and monitor points: the selected view's
     // strip holds them.
@@ -47,6 +56,24 @@ Item {
         return -1
     }
     function clampScroll(position) { return Math.max(0, Math.min(maxScroll, position)) }
+    function partnerOf(channel) { return channel && channel.isStereoLHS ? channel.channelNumber + 1 : -1 }
+    // The row that stands for a zone: its own, or its pair's when it is the
+    // right of one; -1 when the list holds neither.
+    function rowStandingFor(channel) {
+        if (!channel)
+            return -1
+        if (channel.isStereoRHS && manager)
+            return stripIndexOf(manager.zoneChannelBackend(channel.channelNumber - 1))
+        return stripIndexOf(channel)
+    }
+    // A position in the list as it was shown, moved to the same rows of the
+    // list as it is now.
+    function positionFollowingRows(position) {
+        var row = Math.floor(position / rowStep)
+        var channel = row >= 0 && row < shownStrips.length ? shownStrips[row] : null
+        var now = rowStandingFor(channel)
+        return now < 0 ? position : now * rowStep + (position - row * rowStep)
+    }
     function columnAt(x) {
         for (var i = 0; i < columns.columnCount; ++i)
             if (x >= itemXArray[i] && x < itemXArray[i] + columns.itemWidthArray[i])
@@ -69,6 +96,8 @@ Item {
         if (!selectedChannel)
             rememberedPosition = scrollPosition
         selectedChannel = channelStripsNoRHS[whichStrip]
+        selectedPartner = partnerOf(selectedChannel)
+        pairingNotice = ""
         selectedTab = Math.max(0, Math.min(columns.columnCount - 1, whichTab))
         monitorPoint(selectedChannel, selectedTab)
         scrollPosition = clampScroll(whichStrip * rowStep)
@@ -85,16 +114,48 @@ Item {
     }
     function backToList() {
         selectedChannel = null
+        pairingNotice = ""
         scrollPosition = clampScroll(rememberedPosition)
         if (manager)
             manager.monitorClear()
     }
     function dropSelection() {
         selectedChannel = null
+        pairingNotice = ""
         hoveredChannel = null
         hoveredTab = -1
         scrollPosition = 0
         rememberedPosition = 0
+    }
+    // A pairing keeps the view unless it made or undid the selected zone's
+    // own pair: then the view shows the zone's new form (the pair's strip
+    // when it became a right half) and says so.
+    function followPairing() {
+        var channel = selectedChannel
+        if (!channel)
+            return
+        var number = channel.channelNumber + 1
+        if (channel.isStereoRHS) {
+            var left = manager ? manager.zoneChannelBackend(channel.channelNumber - 1) : null
+            if (!left) {
+                backToList()
+                return
+            }
+            selectedChannel = left
+            selectedPartner = partnerOf(left)
+            pairingNotice = "Zone " + number + " is now paired with zone " + (number - 1)
+                            + ": showing " + (number - 1) + "/" + number
+            monitorPoint(null, -1)
+            return
+        }
+        var partner = partnerOf(channel)
+        if (partner === selectedPartner)
+            return
+        pairingNotice = partner >= 0
+                ? "Zone " + number + " is now paired with zone " + (partner + 1) + ": showing " + number + "/" + (partner + 1)
+                : "Zones " + number + "/" + (selectedPartner + 1) + " are no longer paired: showing zone " + number
+        selectedPartner = partner
+        monitorPoint(null, -1)
     }
     function step(direction) {
         if (selectedChannel) {
@@ -122,22 +183,41 @@ Item {
         scrollPosition = clampScroll(position)
     }
 
+    onChannelStripsNoRHSChanged: {
+        followPairing()
+        var strips = channelStripsNoRHS ? channelStripsNoRHS : []
+        if (hoveredChannel && strips.indexOf(hoveredChannel) < 0) {
+            hoveredChannel = null
+            hoveredTab = -1
+        }
+        rememberedPosition = positionFollowingRows(rememberedPosition)
+        if (selectedChannel && stripIndexOf(selectedChannel) < 0)
+            backToList()
+        else if (selectedChannel)
+            scrollPosition = clampScroll(stripIndexOf(selectedChannel) * rowStep)
+        else
+            scrollPosition = clampScroll(positionFollowingRows(scrollPosition))
+        shownStrips = strips
+    }
+
     Connections {
         target: page.manager
         function onConnectionStatusChanged() { page.dropSelection() }
-        function onZoneStereosChanged() { page.dropSelection() }
+        function onZoneStereosChanged() { page.followPairing() }
         function onNumberOfZonesChanged() { page.dropSelection() }
     }
     Connections {
         target: page.selectedChannel
-        function onIsStereoRHSChanged() {
-            if (page.selectedChannel && page.selectedChannel.isStereoRHS)
-                page.backToList()
-        }
+        function onIsStereoLHSChanged() { page.followPairing() }
+        function onIsStereoRHSChanged() { page.followPairing() }
     }
     onVisibleChanged: if (visible) monitorPoint(null, -1)
     // Made on its tab's first show, already visible.
-    Component.onCompleted: if (visible) monitorPoint(null, -1)
+    Component.onCompleted: {
+        shownStrips = channelStripsNoRHS ? channelStripsNoRHS : []
+        if (visible)
+            monitorPoint(null, -1)
+    }
 
     // Column titles: in the selected view a click picks the column, or
     // leaves when it is the current one.
@@ -297,6 +377,7 @@ Item {
         visible: !!page.selectedChannel
         selectedZoneChannel: page.selectedChannel
         tabIndex: page.selectedTab
+        notice: page.pairingNotice
         gridSelection: page.gridSelection
         onExitToList: page.backToList()
         onTabClicked: page.selectTab(tab)

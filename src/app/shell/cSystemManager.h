@@ -570,11 +570,15 @@ signals:
     void unitTimeSyncNeededSignal();
     void inputStereosChanged();
     void zoneStereosChanged();
-    // Open pop-ups close. structureChange: the unit's input or zone pairing
-    // or its number of zones changed (another client's, or the unit's answer
-    // to a change from here); the connection stays. The dialogs that edit
-    // that structure stay open through it, keeping the user's choices.
+    // Open pop-ups close. structureChange: the unit's zone pairing or its
+    // number of zones changed (another client's, or the unit's answer to a
+    // change from here); the connection stays. The dialogs that edit that
+    // structure stay open through it, keeping the user's choices.
     void forceCloseAllPopups(bool structureChange);
+    // Input pair `pair` (inputs 2 * pair and 2 * pair + 1) was made or
+    // undone. Only the pop-ups it makes wrong close: those about one of the
+    // two inputs, and those that show the inputs without saying which.
+    void inputPairingChanged(int pair);
     // A disconnect's backends and pages are gone (their deferred deletes
     // have run, in the event loop's turn after the disconnect); the freed
     // memory is handed back once the release's last step has run. The QML

@@ -570,7 +570,7 @@ void cSystemManager::InputStereoChanged(int pair, bool stereo)
     }
     ScheduleGridRefreshes();
     emit inputStereosChanged();
-    emit forceCloseAllPopups(true);
+    emit inputPairingChanged(pair);
     emit inputChannelBackendsNoRHSChanged();
 }
 

@@ -283,10 +283,9 @@ Item {
             mouseDrag(balance, balance.width / 2, balance.height / 2, balance.width / 3, 0)
             tryVerify(function() { return channelSupport.observer.received(0x7202).length > before }, 60000)
 
-            // Unpairing makes the selected zone's partner a mono zone and
-            // returns the page to the list; so does a new zone count.
+            // A new zone count returns the page to the list.
+            zonesPage.backToList()
             configureZones(zones, [], {})
-            tryCompare(zonesPage, "selectedChannel", null, 60000)
             showZone(3, 0)
             configureZones(zones - 1, [], {})
             tryCompare(zonesPage, "selectedChannel", null, 60000)
@@ -312,6 +311,55 @@ Item {
             tryVerify(function() { return loader.item && findChild(loader.item, data.editor) !== null
                                    || loader.item && loader.item.objectName === data.editor }, 60000)
             zonesPage.backToList()
+        }
+
+        // A zone pairing while zone "zone"'s PEQ editor shows with a band
+        // selected: one that leaves the zone alone keeps the view, the
+        // editor and the band; one of the zone's own pair shows its new
+        // form and says so. Pairs are given by their left zone's pair.
+        function test_2c_pairingKeepsTheZoneView_data() {
+            return [
+                { tag: "pairs 5/6", from: [], to: [2], zone: 0, shown: 0, notice: "" },
+                { tag: "unpairs 5/6", from: [2], to: [], zone: 1, shown: 1, notice: "" },
+                { tag: "pairs the selected zone 1 with 2", from: [], to: [0], zone: 0, shown: 0,
+                  notice: "Zone 1 is now paired with zone 2: showing 1/2" },
+                { tag: "pairs the selected zone 2 with 1", from: [], to: [0], zone: 1, shown: 0,
+                  notice: "Zone 2 is now paired with zone 1: showing 1/2" },
+                { tag: "unpairs the selected 3/4", from: [1], to: [], zone: 2, shown: 2,
+                  notice: "Zones 3/4 are no longer paired: showing zone 3" }
+            ]
+        }
+        function test_2c_pairingKeepsTheZoneView(data) {
+            configureZones(zones, data.from, {})
+            var peq = findChild(showZone(data.zone, 5), "zonePeqForm")
+            click(findChild(peq, "bandButton3"))
+            compare(peq.graph.selectedBandIndex, 3)
+            try {
+                configureZones(zones, data.to, {})
+                tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+                waitForRendering(root)
+                compare(zonesPage.selectedChannel, systemManager.zoneChannelBackend(data.shown))
+                compare(zonesPage.selectedTab, 5)
+                var notice = findChild(zonesPage, "zonePairingNotice")
+                compare(notice.visible, data.notice !== "")
+                compare(notice.text, data.notice)
+                verify(findChild(zonesPage, "selectedZoneForm").visible)
+                compare(zonesPage.scrollPosition,
+                        zonesPage.clampScroll(zoneStripIndex(data.shown) * zonesPage.rowStep))
+                var loader = findChild(zonesPage, "zoneEditorLoader")
+                if (data.notice === "") {
+                    compare(findChild(loader.item, "zonePeqForm"), peq)
+                    compare(peq.graph.selectedBandIndex, 3)
+                } else {
+                    tryVerify(function() { return loader.item && findChild(loader.item, "zonePeqForm") }, 60000)
+                    var words = sceneRect(notice)
+                    verify(notice.lineCount === 1, notice.lineCount + " lines")
+                    verify(sceneRect(loader).y >= words.y + words.height)
+                }
+            } finally {
+                zonesPage.backToList()
+                configureZones(zones, [], {})
+            }
         }
 
         function test_3_zoneOutputs() {

@@ -367,6 +367,51 @@ Item {
             }
         }
 
+        // Another client's pairing while input 5's copy-to pop-up is open,
+        // and its question where confirm says: they stay open unless the
+        // pair is input 5's own.
+        function test_18_peerPairingKeepsAPopUpAboutAnotherInput_data() {
+            return [
+                { tag: "pairs 13/14", pair: 6, confirm: false, open: true },
+                { tag: "pairs 1/2", pair: 0, confirm: false, open: true },
+                { tag: "pairs 13/14 while it asks", pair: 6, confirm: true, open: true },
+                { tag: "pairs 5/6, its own", pair: 2, confirm: false, open: false },
+                { tag: "pairs 5/6, its own, while it asks", pair: 2, confirm: true, open: false }
+            ]
+        }
+        function test_18_peerPairingKeepsAPopUpAboutAnotherInput(data) {
+            pair([])
+            select(4, 4)
+            var selection = page.selectedForm.gridSelection
+            click(findChild(page.selectedForm, "toolsetCopyTo"))
+            tryCompare(selection, "opened", true, 60000)
+            var question = findChild(selection.contentItem, "confirmation")
+            if (data.confirm) {
+                selection._confirm("Copy?", function() {})
+                tryCompare(question, "opened", true, 60000)
+            }
+            tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+            var right = backend(2 * data.pair + 1)
+            try {
+                channelSupport.observer.setUBYTE("Mixer Configuration", 0x1001 + data.pair, 1)
+                tryVerify(function() { return right.isStereoRHS }, 60000)
+                tryVerify(function() { return channelSupport.builderIdle() && !systemManager.isBusy }, 60000)
+                // A closing pop-up stays visible while it fades.
+                if (!data.open)
+                    tryCompare(selection, "visible", false, 60000)
+                waitForRendering(root)
+                compare(selection.opened, data.open)
+                compare(selection.visible, data.open)
+                if (data.confirm)
+                    compare(question.opened, data.open)
+            } finally {
+                selection.close()
+                tryCompare(selection, "visible", false, 60000)
+                leave()
+                pair([])
+            }
+        }
+
         // The tool column by column: bypass switch, reset and copy, library,
         // meters.
         function test_05_toolset_data() {

@@ -303,6 +303,39 @@ Item {
         // Only the strips in view (and one either side) make a fader and
         // level; a strip scrolled into view makes them on its own
         // channel's direct output, and the strips scrolled out drop theirs.
+        // Another client's pairing while strip 22 stands at the view's left:
+        // the view keeps it there (its pair's, when it became a right half)
+        // wherever the pairing moved it.
+        function test_directOutputsKeepTheirPlaceThroughPairing_data() {
+            return [
+                { tag: "pairs 1/2, before it", pair: 0, shown: 21 },
+                { tag: "pairs 39/40, after it", pair: 19, shown: 21 },
+                { tag: "pairs 21/22, its own", pair: 10, shown: 20 }
+            ]
+        }
+        function test_directOutputsKeepTheirPlaceThroughPairing(data) {
+            show(directOutPage)
+            directOutPage.scrollHome()
+            var flick = findChild(directOutPage, "directOutStripsView")
+            var steps = 0
+            for (var i = 0; i < 21; ++i)
+                if (findChild(directOutPage, "directOutStrip_" + i).visible)
+                    ++steps
+            directOutPage.scrollToStrip(steps)
+            compare(flick.contentX, findChild(directOutPage, "directOutStrip_21").x)
+            var right = systemManager.inputChannelBackend(2 * data.pair + 1)
+            try {
+                ioSupport.observer.setUBYTE("Mixer Configuration", 0x1001 + data.pair, 1)
+                tryVerify(function() { return right.isStereoRHS }, 60000)
+                waitForRendering(directOutPage)
+                compare(flick.contentX, findChild(directOutPage, "directOutStrip_" + data.shown).x)
+            } finally {
+                ioSupport.observer.setUBYTE("Mixer Configuration", 0x1001 + data.pair, 0)
+                tryVerify(function() { return !right.isStereoRHS }, 60000)
+                directOutPage.scrollHome()
+            }
+        }
+
         function test_directOutputsControlsInViewOnly() {
             show(directOutPage)
             directOutPage.scrollHome()
