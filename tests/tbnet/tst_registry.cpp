@@ -81,6 +81,7 @@ private slots:
     void heldMessagesAreThoseTheWorkCanChange();
     void postsOfAnActorTakeItsRequestsPlace_data();
     void postsOfAnActorTakeItsRequestsPlace();
+    void holdersWorkIsNeverHeldAndIsWaitedFor();
     void waitingThreadGoesBeforeTheNextMessage();
     void poolGivesBackItsGrowthOnceDrained();
     void tickThenPostsThenTock();
@@ -654,6 +655,69 @@ void tst_Registry::heldMessagesAreThoseTheWorkCanChange()
     for (UWORD connection = 1; connection <= 4; ++connection)
         QCOMPARE(gRegistryRouter->GetConnectionBacklog(UWORD(CONNECTION + connection)), ULONG(0));
     QCOMPARE(SyscallGetNumberOfMessagesInBuffer(), ULONG(0));
+}
+
+// A status the holder sets while a hold lasts, and what is posted while
+// that is delivered (a block's inform to its front end, a MIDI string
+// reaching the MIDI map, which posts its controller's request), is the
+// holder's work: it is never set aside, and HolderWorkQueued tells whether any of it
+// still waits for delivery. A peer's request to the same object waits.
+void tst_Registry::holdersWorkIsNeverHeldAndIsWaitedFor()
+{
+    cRegistryScope scope;
+    cProbeObject holder("Holder"), relay("Relay"), target("Target");
+    const auto tags = Tags;
+    // The holder's work starts at a status it sets.
+    auto message = [&holder](const cProbeObject& from, const cProbeObject& to, UWORD tag) {
+        cTBNetMessage m{2};
+        m.SetDataBufferUWORD(tag, 0);
+        m.mConnectionId = LOCAL_CONNECTION;
+        m.mDestination = to.GetHandle();
+        m.mSource = from.GetHandle();
+        m.mMethod = &from == &holder ? UWORD(M_ALL_SET_CURRENT_STORE) : UWORD(PARAMETER_BASE);
+        return m;
+    };
+    bool queuedDuringRelay = false;
+    relay.mOnMessage = [&](const cTBNetMessage&) {
+        cTBNetMessage caused = message(relay, target, 2);
+        caused.mUserRequest = true;
+        gRegistryRouter->PostLocalMessage(caused);
+        queuedDuringRelay = gRegistryRouter->HolderWorkQueued();
+    };
+    {
+        cSyscallPollLocker lock;
+        gRegistryRouter->HoldPeerMessages(holder.GetHandle(), 1,
+                                          std::make_shared<const std::vector<UWORD>>(1, target.GetHandle()));
+        QVERIFY(!gRegistryRouter->HolderWorkQueued());
+    }
+    gRegistryRouter->PostLocalMessage(message(holder, relay, 1));
+    cTBNetMessage peer = message(holder, target, 3);
+    peer.mConnectionId = 3;
+    peer.mSource = 0x21;
+    peer.mMethod = PARAMETER_BASE;
+    gRegistryRouter->PostConnectionMessage(peer, 10);
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(gRegistryRouter->HolderWorkQueued());
+    }
+    Poll();
+    QVERIFY(queuedDuringRelay);
+    QCOMPARE(tags(relay), QList<int>({1}));
+    QCOMPARE(tags(target), QList<int>({2}));
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(!gRegistryRouter->HolderWorkQueued());
+    }
+    ReleaseHeld(1, true);
+    Poll();
+    QCOMPARE(tags(target), QList<int>({2, 3}));
+    // Once the hold ended, what the holder posts is no work of one.
+    gRegistryRouter->PostLocalMessage(message(holder, relay, 4));
+    {
+        cSyscallPollLocker lock;
+        QVERIFY(!gRegistryRouter->HolderWorkQueued());
+    }
+    Poll();
 }
 
 // A burst that outgrows the pool: once delivered, the pool is back at its

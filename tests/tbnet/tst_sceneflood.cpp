@@ -158,6 +158,11 @@ private slots:
     void controllerCueFollowsItsRecallsInOrder();
     void requestsBesideAWaitingRecallAreAnswered();
     void programChangeAsTheMIDIPortOpensIsHeard();
+    void frontEndEditAfterARecallStands_data();
+    void frontEndEditAfterARecallStands();
+    void readBesideRecallsOfUnknownScopeIsAnswered_data();
+    void readBesideRecallsOfUnknownScopeIsAnswered();
+    void writeAfterARecallOutlastsItsMIDIString();
 };
 
 namespace {
@@ -1201,6 +1206,357 @@ void tst_SceneFlood::programChangeAsTheMIDIPortOpensIsHeard()
                  qPrintable(where));
         QCOMPARE(server.Terminate(), 0);
     }
+}
+
+namespace {
+
+// A parameter's value now, as a new sync link is told it (after everything
+// the client sent before it); a null array when none came. Each call takes
+// a subscriber of its own and ends its link, so that a run of reads stays
+// within the links one connection may hold on an object.
+QByteArray ValueNow(cRawClient& client, UWORD object, UWORD method)
+{
+    static UWORD subscriber = 0x0400;
+    const UWORD own = ++subscriber;
+    client.Subscribe(object, method, own, method);
+    sFrame frame;
+    const bool told = client.Next([own, method](const sFrame& f) { return f.mDestination == own && f.mMethod == method; },
+                                  frame, 120000);
+    QByteArray link;
+    PutWord(link, 0);
+    PutWord(link, own);
+    PutWord(link, method);
+    PutWord(link, method);
+    client.Send(object, own, M_OBJECT_REMOVE_FROM_INFORM_LIST, link);
+    if (!told)
+        return QByteArray();
+    return frame.mData.isNull() ? QByteArray("") : frame.mData;
+}
+
+// The parameter's value once what the unit did on the client's requests
+// before has settled: a write's delivery may post a forward (a front end's
+// to its block) behind a read sent right after the write, but not behind a
+// read sent once that one was answered.
+QByteArray Settled(cRawClient& client, UWORD object, UWORD method)
+{
+    ValueNow(client, object, method);
+    return ValueNow(client, object, method);
+}
+
+// The bytes of a block's parameter that carry the edited setting (length
+// -1: all of them).
+struct sSlice {
+    int mOffset = 0;
+    int mLength = -1;
+    QByteArray Of(const QByteArray& value) const { return value.mid(mOffset, mLength); }
+};
+
+// Each recall's end (4099, naming the scene loaded) as client hears it,
+// after the present value.
+struct sRecallEnds {
+    cRawClient& mClient;
+    UWORD mSubscriber;
+    sRecallEnds(cRawClient& client, UWORD scenes, UWORD subscriber) : mClient(client), mSubscriber(subscriber)
+    {
+        client.Subscribe(scenes, 0x1003, subscriber, 0x1003);
+        sFrame frame;
+        mClient.Next([subscriber](const sFrame& f) { return f.mDestination == subscriber; }, frame);
+    }
+    bool Of(UWORD scene)
+    {
+        sFrame frame;
+        const UWORD subscriber = mSubscriber;
+        return mClient.Next(
+            [scene, subscriber](const sFrame& f) {
+                return f.mDestination == subscriber && f.mData.size() >= 2 && Word(f.mData, 0) == scene;
+            },
+            frame, 120000);
+    }
+};
+
+QByteArray Words(std::initializer_list<UWORD> words)
+{
+    QByteArray payload;
+    for (UWORD w : words)
+        PutWord(payload, w);
+    return payload;
+}
+
+} // namespace
+
+void tst_SceneFlood::frontEndEditAfterARecallStands_data()
+{
+    // A processing block, the front end a manager's editor writes, the
+    // front end's parameter edited and the block's parameter that carries
+    // it, the value preset 1 holds and the edit. waits: the recall waits
+    // behind another peer's add that waits on an object that never answers.
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("frontEnd");
+    QTest::addColumn<int>("frontEndMethod");
+    QTest::addColumn<int>("blockMethod");
+    QTest::addColumn<QByteArray>("preset");
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("waits");
+    struct sRow {
+        const char* tag;
+        const char* block;
+        const char* frontEnd;
+        int frontEndMethod;
+        int blockMethod;
+        QByteArray preset;
+        QByteArray edit;
+        sSlice slice;
+    };
+    // Delay in samples; gains as GAIN words (0x8000 = 0 dB, 256 a dB). The
+    // PEQ front end's band 1 gain reaches the block as a designed band,
+    // read back in the block's all-bands record; the GEQ's band 1 fader is
+    // the word after the bypass and type bytes of the block's whole graphic
+    // (whose other bands' words a band's change may leave as they were).
+    const sRow rows[] = {
+        {"delay", "Delay, Input Channel 01", "Delay, Input Channel 01 - Intermediate", 0x1000, 0x1000, Words({100}),
+         Words({480}), {}},
+        {"PEQ band gain", "Parametric EQ, Input Channel 01", "Parametric EQ, Input Channel 01 - Intermediate", 0x1006,
+         0x1001, Words({0x7D00}), Words({0x8600}), {}},
+        {"gate threshold", "Gate Input Channel 01", "Gate Input Channel 01 - Intermediate", 0x1001, 0x1001,
+         Words({0x5800}), Words({0x6C00}), {}},
+        {"compressor threshold", "Compressor Input Channel 01", "Compressor Input Channel 01 - Intermediate", 0x1000,
+         0x1000, Words({0x6000}), Words({0x7400}), {}},
+        {"limiter threshold", "Limiter, Zone 01", "Limiter, ZoneChannel 01 - Intermediate", 0x1000, 0x1000,
+         Words({0x7000}), Words({0x7A00}), {}},
+        {"GEQ band", "GEQ, Zone 01", "GEQ, Zone Channel 01 - Intermediate", 0x1021, 0x1001, Words({0x7A00}),
+         Words({0x8300}), {2, 2}},
+    };
+    for (const sRow& row : rows)
+        for (bool waits : {false, true})
+            QTest::newRow(qPrintable(QString("%1%2").arg(row.tag, waits ? ", the recall waiting" : "")))
+                << QByteArray(row.block) << QByteArray(row.frontEnd) << row.frontEndMethod << row.blockMethod
+                << row.preset << row.edit << row.slice.mOffset << row.slice.mLength << waits;
+}
+
+// A recall of preset 1 and an edit through a block's front end in one
+// write: block and front end both end at the edit, and a store then keeps
+// it (recalled again, it comes back on both).
+void tst_SceneFlood::frontEndEditAfterARecallStands()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, frontEnd);
+    QFETCH(int, frontEndMethod);
+    QFETCH(int, blockMethod);
+    QFETCH(QByteArray, preset);
+    QFETCH(QByteArray, edit);
+    QFETCH(int, offset);
+    QFETCH(int, length);
+    QFETCH(bool, waits);
+    const sSlice slice{offset, length};
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    cRawClient b;
+    QVERIFY(a.Connect(port) && b.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    const UWORD blockHandle = a.Find(block.constData(), A_REQUESTER);
+    const UWORD front = a.Find(frontEnd.constData(), A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE && blockHandle != INVALID_HANDLE && front != INVALID_HANDLE);
+    QCOMPARE(b.Find("Unit Scene Manager", B_REQUESTER), scenes);
+    const UWORD feMethod = UWORD(frontEndMethod);
+    const UWORD blMethod = UWORD(blockMethod);
+    // The block as each value leaves it, through the front end alone. The
+    // front end's links to its block are made after the unit starts, and
+    // a write before reaches nothing: it is written again until the block
+    // tells a change.
+    const auto blockNow = [&] { return slice.Of(Settled(a, blockHandle, blMethod)); };
+    const QByteArray before = slice.Of(ValueNow(a, blockHandle, blMethod));
+    QVERIFY(!before.isNull());
+    QByteArray editOnBlock;
+    QElapsedTimer trying;
+    trying.start();
+    while (trying.elapsed() < 60000) {
+        a.Send(front, A_REQUESTER, feMethod, edit);
+        editOnBlock = slice.Of(ValueNow(a, blockHandle, blMethod));
+        if (editOnBlock != before)
+            break;
+    }
+    QVERIFY(editOnBlock != before);
+    const QByteArray editOnFront = Settled(a, front, feMethod);
+    a.Send(front, A_REQUESTER, feMethod, preset);
+    const QByteArray presetOnBlock = blockNow();
+    QVERIFY(presetOnBlock != editOnBlock);
+    // Preset 1 holds the preset's value, nothing of it safe; the unit
+    // runs the edit when the recall is asked.
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(1)), UWORD(M_REPLY_OK));
+    a.Send(scenes, A_REQUESTER, 272, Scene(1) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    a.Send(front, A_REQUESTER, feMethod, edit);
+    QCOMPARE(blockNow(), editOnBlock);
+    sRecallEnds ends(a, scenes, B_SUBSCRIBER);
+    const auto recalled = [&ends](UWORD scene) { return ends.Of(scene); };
+    if (waits) {
+        b.Send(scenes, B_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+        QVERIFY(b.Find("Mixer", B_REQUESTER) != INVALID_HANDLE);
+    }
+    a.SendRaw(MessageFrame(scenes, A_REQUESTER, 0x1000, Scene(1)) + MessageFrame(front, A_REQUESTER, feMethod, edit));
+    QVERIFY(recalled(1));
+    QCOMPARE(blockNow(), editOnBlock);
+    QCOMPARE(Settled(a, front, feMethod), editOnFront);
+    // The store keeps the edit: preset 3, recalled over the preset's
+    // value, brings it back on both.
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(3)), UWORD(M_REPLY_OK));
+    a.Send(scenes, A_REQUESTER, 272, Scene(3) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    a.Send(front, A_REQUESTER, feMethod, preset);
+    QCOMPARE(blockNow(), presetOnBlock);
+    a.Send(scenes, A_REQUESTER, 0x1000, Scene(3));
+    QVERIFY(recalled(3));
+    QCOMPARE(blockNow(), editOnBlock);
+    QCOMPARE(Settled(a, front, feMethod), editOnFront);
+    QCOMPARE(server.Terminate(), 0);
+}
+
+void tst_SceneFlood::readBesideRecallsOfUnknownScopeIsAnswered_data()
+{
+    // how: "store and recall" (a store into preset 2 and its recall in one
+    // write: its records are not known when the recall is taken), "40
+    // alternating recalls" (between two one-record presets, more than the
+    // registry keeps sets of held objects for).
+    QTest::addColumn<QString>("how");
+    QTest::newRow("store and recall") << "store and recall";
+    QTest::newRow("40 alternating recalls") << "40 alternating recalls";
+}
+
+// While recalls wait behind an add that waits on an object that never
+// answers, another peer's enquiry of "Box Identification", which no preset
+// holds, is answered before the first of them starts.
+void tst_SceneFlood::readBesideRecallsOfUnknownScopeIsAnswered()
+{
+    QFETCH(QString, how);
+    sPresetUnit unit;
+    QVERIFY(unit.Start());
+    cRawClient& a = unit.mClient;
+    // Presets 6 and 7 hold one record each.
+    QCOMPARE(Ask(a, unit.mScenes, A_REQUESTER, 256, Scene(6) + QByteArray(POLARITY) + '\0'), UWORD(M_REPLY_OK));
+    QCOMPARE(Ask(a, unit.mScenes, A_REQUESTER, 256, Scene(7) + QByteArray("Mixer") + '\0'), UWORD(M_REPLY_OK));
+    cRawClient b;
+    QVERIFY(b.Connect(unit.mServer.Port()));
+    const UWORD identification = b.Find(SILENT_OBJECT, B_REQUESTER);
+    QVERIFY(identification != INVALID_HANDLE);
+    // B hears each recall start (4101; 0xFFFF names none), after
+    // the present value.
+    b.Subscribe(unit.mScenes, 0x1005, B_SUBSCRIBER, 0x1005);
+    sFrame frame;
+    QVERIFY(b.Next([](const sFrame& f) { return f.mDestination == B_SUBSCRIBER; }, frame));
+
+    a.Send(unit.mScenes, A_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+    QByteArray frames;
+    if (how == "store and recall") {
+        frames = unit.Frame(258, Scene(2)) + unit.Frame(0x1000, Scene(2));
+    } else {
+        for (int i = 0; i < 40; ++i)
+            frames += unit.Frame(0x1000, Scene(UWORD(6 + i % 2)));
+    }
+    a.SendRaw(frames);
+    // Answered once the recalls were taken.
+    QVERIFY(a.Find("Mixer", A_REQUESTER) != INVALID_HANDLE);
+    // The box type enquiry.
+    b.Send(identification, B_REQUESTER, 0x100, QByteArray());
+    QStringList seen;
+    QVERIFY(b.Next(
+        [&seen](const sFrame& f) {
+            if (AnswerTo(f, B_REQUESTER))
+                seen << "answered";
+            else if (f.mDestination == B_SUBSCRIBER && f.mData.size() >= 2 && Word(f.mData, 0) != 0xFFFF)
+                seen << QString("recall of scene %1 starts").arg(Word(f.mData, 0));
+            return seen.size() == 2;
+        },
+        frame, 120000));
+    QVERIFY2(seen.first() == "answered", qPrintable(seen.join(", ")));
+    QCOMPARE(unit.mServer.Terminate(), 0);
+}
+
+// A preset whose only record is a MIDI string that moves input 1's level,
+// recalled while it waits behind an add that waits on an object that never
+// answers; another peer writes that level once the recall was taken. The
+// string is the recall's, and the write asked after it stands.
+void tst_SceneFlood::writeAfterARecallOutlastsItsMIDIString()
+{
+    QTemporaryDir data;
+    sServer server(data.path());
+    const quint16 port = server.Port();
+    QVERIFY(port != 0);
+    cRawClient a;
+    cRawClient b;
+    QVERIFY(a.Connect(port) && b.Connect(port));
+    const UWORD scenes = a.Find("Unit Scene Manager", A_REQUESTER);
+    const UWORD mixer = a.Find("Mixer", A_REQUESTER);
+    const UWORD string = a.Find("Scene Custom MIDI", A_REQUESTER);
+    QVERIFY(scenes != INVALID_HANDLE && mixer != INVALID_HANDLE && string != INVALID_HANDLE);
+    QCOMPARE(b.Find("Mixer", B_REQUESTER), mixer);
+    // Input 1's main gain (NRPN 0 / 0x17 on the base channel) to 80.
+    const QByteArray move = QByteArray::fromHex("b06300b06217b00650");
+    a.Send(string, A_REQUESTER, 0x100, QByteArray(1, char(move.size())) + move);
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(8) + QByteArray("Scene Custom MIDI") + '\0'),
+             UWORD(M_REPLY_OK));
+    // Preset 10's string moves it to 64.
+    const QByteArray otherMove = QByteArray::fromHex("b06300b06217b00640");
+    a.Send(string, A_REQUESTER, 0x100, QByteArray(1, char(otherMove.size())) + otherMove);
+    QCOMPARE(Ask(a, scenes, A_REQUESTER, 256, Scene(9) + QByteArray("Scene Custom MIDI") + '\0'),
+             UWORD(M_REPLY_OK));
+    // Nothing of either safe.
+    for (UWORD s : {8, 9})
+        a.Send(scenes, A_REQUESTER, 272, Scene(s) + QByteArray(RECALL_FILTER_BYTES, char(0)));
+    sRecallEnds ends(a, scenes, B_SUBSCRIBER);
+    const auto recalled = [&ends](UWORD scene) { return ends.Of(scene); };
+    // The level the string sets, alone. The MIDI map's links are made after
+    // the unit starts, and a string sent before reaches nothing: the
+    // preset is recalled again until the level moves.
+    a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+    QCOMPARE(LevelNow(a, mixer, 0x0310), 0.0);
+    double moved = 0;
+    QElapsedTimer trying;
+    trying.start();
+    for (UWORD subscriber = 0x0320; moved == 0.0 && trying.elapsed() < 60000; ++subscriber) {
+        a.Send(scenes, A_REQUESTER, 0x1000, Scene(8));
+        QVERIFY(recalled(8));
+        moved = LevelNow(a, mixer, subscriber);
+    }
+    QVERIFY(moved != 0.0 && moved != -30.0 && moved != 999);
+    // Preset 10, recalled while it waits behind an add of A's, sets what its
+    // string sets; recalled again while it waits behind an add of B's, with
+    // B's write of that level once the recall was taken, it leaves the write.
+    // A store asks every object after all that, so the MIDI map's ticks
+    // have run by its end.
+    double stringLevel = 0;
+    for (bool written : {false, true}) {
+        a.Send(mixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
+        QCOMPARE(LevelNow(a, mixer, written ? 0x0312 : 0x0311), 0.0);
+        // The add's answer goes to a requester of its own. The recall is
+        // asked on the add's connection, and B's write once B's find behind
+        // both is answered.
+        constexpr UWORD ADD_REQUESTER = 0x0306;
+        cRawClient& waiting = written ? b : a;
+        waiting.Send(scenes, ADD_REQUESTER, 256, Scene(5) + QByteArray(SILENT_OBJECT) + '\0');
+        waiting.Send(scenes, ADD_REQUESTER, 0x1000, Scene(9));
+        if (written) {
+            QCOMPARE(b.Find("Mixer", B_REQUESTER), mixer);
+            b.Send(mixer, B_REQUESTER, INPUT_1_LEVEL, Level(-30));
+        }
+        QVERIFY(recalled(9));
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 258, Scene(11)), UWORD(M_REPLY_OK));
+        const double level = LevelNow(a, mixer, written ? 0x0314 : 0x0313);
+        if (!written) {
+            stringLevel = level;
+            QVERIFY(stringLevel != 0.0 && stringLevel != moved && stringLevel != 999);
+            continue;
+        }
+        QCOMPARE(level, -30.0);
+        QByteArray status;
+        QCOMPARE(Ask(a, scenes, A_REQUESTER, 262, Scene(11) + QByteArray(1, char(5)) + "Mixer", &status),
+                 UWORD(M_REPLY_OK));
+        QVERIFY(status.size() >= INPUT_1_LEVEL_IN_STATUS + 2);
+        QCOMPARE(SWORD(Word(status, INPUT_1_LEVEL_IN_STATUS)) / 256.0, -30.0);
+    }
+    QCOMPARE(server.Terminate(), 0);
 }
 
 ZRM_TEST_GUILESS_MAIN(tst_SceneFlood)

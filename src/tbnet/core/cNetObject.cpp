@@ -51,6 +51,14 @@ ULONG DeleteKey(UWORD connectionId, UWORD handle)
     return ULONG(connectionId) << 16 | handle;
 }
 
+std::atomic<unsigned long> gLocalLinkChanges{0};
+
+void NoteLinkChange(UWORD connectionId)
+{
+    if (connectionId == LOCAL_CONNECTION)
+        gLocalLinkChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Link entries freed since the heap was last trimmed, all objects
 // together.
 std::atomic<size_t> gLinkEntriesFreed{0};
@@ -114,6 +122,7 @@ void cNetObject::Unregister()
 
 void cNetObject::FreeInformLists()
 {
+    NoteLinkChange(LOCAL_CONNECTION);
     const size_t freed = mInformEntries.size() + mDeleteCounts.size();
     decltype(mInformEntries)().swap(mInformEntries);
     decltype(mDeleteCounts)().swap(mDeleteCounts);
@@ -341,6 +350,7 @@ void cNetObject::AddObjectToInformList(const cTBNetMessage& message)
         entry.mNext->mPrevious = &entry;
     mInformLists[index] = &entry;
     CountEntry(connectionId, 1);
+    NoteLinkChange(connectionId);
     SendSystemMessage(connectionId, handle, M_OBJECT_ADD_TO_DELETE_LIST);
 
     if (sync)
@@ -373,6 +383,7 @@ void cNetObject::RemoveObjectFromInformList(const cTBNetMessage& message)
     if (found == mInformEntries.end())
         return;
     Unlink(index, found->second);
+    NoteLinkChange(connectionId);
     mInformEntries.erase(found);
     CountEntry(connectionId, -1);
     ShrinkAfterRemovals(mInformEntries);
@@ -392,6 +403,7 @@ void cNetObject::AddObjectToDeleteList(const cTBNetMessage& message)
         return;
     mDeleteCounts.emplace(key, UWORD(1));
     CountEntry(message.mConnectionId, 1);
+    NoteLinkChange(message.mConnectionId);
 }
 
 void cNetObject::DecrementDeleteListRefCount(const cTBNetMessage& message)
@@ -402,6 +414,7 @@ void cNetObject::DecrementDeleteListRefCount(const cTBNetMessage& message)
     if (--found->second == 0) {
         mDeleteCounts.erase(found);
         CountEntry(message.mConnectionId, -1);
+        NoteLinkChange(message.mConnectionId);
         ShrinkAfterRemovals(mDeleteCounts);
         EntriesRemoved(1);
     }
@@ -428,9 +441,33 @@ void cNetObject::ObjectDeleted(const cTBNetMessage& message)
     }
     if (removed == 0)
         return;
+    NoteLinkChange(connectionId);
     ShrinkAfterRemovals(mInformEntries);
     ShrinkAfterRemovals(mDeleteCounts);
     EntriesRemoved(removed);
+}
+
+void cNetObject::AddLocallyLinked(std::vector<UWORD>& handles) const
+{
+    for (const auto& entry : mInformEntries)
+        if (entry.second.mConnectionId == LOCAL_CONNECTION)
+            handles.push_back(entry.second.mHandle);
+    for (const auto& entry : mDeleteCounts)
+        if ((entry.first >> 16) == LOCAL_CONNECTION)
+            handles.push_back(UWORD(entry.first & 0xFFFF));
+}
+
+void cNetObject::AddLocallyLinkedBothWays(std::vector<UWORD>& handles) const
+{
+    for (const auto& entry : mInformEntries)
+        if (entry.second.mConnectionId == LOCAL_CONNECTION
+            && mDeleteCounts.count(DeleteKey(LOCAL_CONNECTION, entry.second.mHandle)) != 0)
+            handles.push_back(entry.second.mHandle);
+}
+
+unsigned long cNetObject::LocalLinkChanges()
+{
+    return gLocalLinkChanges.load(std::memory_order_relaxed);
 }
 
 UWORD cNetObject::GetDeleteListCount(UWORD connectionId, UWORD handle) const

@@ -70,6 +70,19 @@ public:
     UWORD GetDeleteListCount(UWORD connectionId, UWORD handle) const;
     // Entries on the delete list (objects that inform this one).
     size_t GetDeleteListLength() const;
+    // Appends the handles of the objects of this process it is linked
+    // with, either way: those it informs (a block's front end) and those
+    // that inform it (a front end that forwards to its block). Unsorted,
+    // with repeats.
+    void AddLocallyLinked(std::vector<UWORD>& handles) const;
+    // The same for the objects linked with it both ways (it informs them
+    // and they inform it): a block's front ends, not every object that
+    // merely follows it or that it follows.
+    void AddLocallyLinkedBothWays(std::vector<UWORD>& handles) const;
+    // Grows whenever a link between two objects of this process is made or
+    // ended anywhere, so that what a caller derived from AddLocallyLinked
+    // may be kept until it changes. Any thread.
+    static unsigned long LocalLinkChanges();
 
     // Link entries (inform and delete entries together) that one network
     // connection's requests may make this object hold: LINK_ENTRIES_PER_PARAMETER

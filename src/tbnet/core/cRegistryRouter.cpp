@@ -21,7 +21,6 @@ cRegistryRouter::cRegistryRouter()
     , mNameTable(new char[MAX_HANDLE + 1][MAX_OBJECT_NAME_LENGTH + 1]())
     , mObjectTable(new cNetObject*[MAX_HANDLE + 1]())
     , mFreeHandles(new UWORD[MAX_HANDLE])
-    , mActsOnOthers(size_t(MAX_HANDLE) + 1, false)
     , mQueuedFor(size_t(MAX_HANDLE) + 1, 0)
     , mMessagePool(new cTBNetMessagePool)
 {
@@ -133,7 +132,7 @@ void cRegistryRouter::UnRegisterNetworkObject(cNetObject* object)
     ++mRegistrations;
     {
         std::lock_guard<cSpinLock> buffer(mBufferLock);
-        mActsOnOthers[handle] = false;
+        mHoldPolicy.Forget(handle);
     }
     ReleaseHandle(handle);
 }
@@ -339,7 +338,7 @@ size_t cRegistryRouter::DropMessagesOfEndedConnection(UWORD connectionId, unsign
     for (const sHeldMessage& held : mHeldMessages)
         if (heldEnded(held)) {
             forget(held.mMessage);
-            CountHeld(held.mMessage, -1);
+            mHoldPolicy.CountHeld(RequestOf(held.mMessage), -1);
         }
     mHeldMessages.erase(std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldEnded),
                         mHeldMessages.end());
@@ -398,7 +397,7 @@ void cRegistryRouter::DropMessagesForReusedHandle(UWORD handle)
         for (const sHeldMessage& held : mHeldMessages)
             if (heldFor(held)) {
                 forget(held.mMessage);
-                CountHeld(held.mMessage, -1);
+                mHoldPolicy.CountHeld(RequestOf(held.mMessage), -1);
             }
         const auto heldKept = std::remove_if(mHeldMessages.begin(), mHeldMessages.end(), heldFor);
         dropped += size_t(mHeldMessages.end() - heldKept);
@@ -500,8 +499,15 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
                 ++mPlacedAhead;
             }
             sQueuedMessage& q = *mMessageBuffer.emplace(at);
-            q.mSerialLow = message.mConnectionId == LOCAL_CONNECTION ? ULONG(message.mUserRequest ? 1 : 0)
-                                                                     : ULONG(serial);
+            if (message.mConnectionId == LOCAL_CONNECTION) {
+                // From another thread, a post cannot be part of a delivery
+                // here: only the dispatch lock's holder delivers.
+                const bool duringWork = mDeliveringWork && mDispatchLock.HeldByThisThread();
+                q.mSerialLow = (message.mUserRequest ? sQueuedMessage::LOCAL_USER_REQUEST : 0)
+                    | (mHoldPolicy.IsHoldersWork(message.mSource, message.mMethod, duringWork) ? sQueuedMessage::LOCAL_HOLDERS_WORK : 0);
+            } else {
+                q.mSerialLow = ULONG(serial);
+            }
             q.mSerialHigh = UWORD(serial >> 32);
             q.mConnectionId = message.mConnectionId;
             q.mDestination = message.mDestination;
@@ -598,76 +604,41 @@ bool cRegistryRouter::DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessa
 void cRegistryRouter::HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects)
 {
     std::lock_guard<cSpinLock> guard(mBufferLock);
-    mHolding = true;
-    mHolder = holder;
-    mHoldTicket = std::max(mHoldTicket, ticket);
-    if (mHoldSets.size() >= MAX_HOLD_SETS)
-        objects.reset();
-    if (!mHoldSets.empty()) {
-        sHoldSet& last = mHoldSets.back();
-        const bool same = last.mObjects == objects
-            || (last.mObjects && objects && *last.mObjects == *objects);
-        if (same) {
-            last.mTicket = std::max(last.mTicket, ticket);
-            return;
-        }
-    }
-    mHoldSets.push_back({ticket, std::move(objects)});
+    mHoldPolicy.Hold(holder, ticket, std::move(objects));
 }
 
 void cRegistryRouter::MarkActsOnOthers(UWORD handle)
 {
     std::lock_guard<cSpinLock> guard(mBufferLock);
-    if (handle <= MAX_HANDLE)
-        mActsOnOthers[handle] = true;
+    mHoldPolicy.MarkActsOnOthers(handle);
 }
 
 ULONG cRegistryRouter::GetHeldUserRequests(UWORD source)
 {
     std::lock_guard<cSpinLock> guard(mBufferLock);
-    const auto found = mHeldFromSource.find((1ULL << 63) | source);
-    return found == mHeldFromSource.end() ? 0 : found->second;
+    return mHoldPolicy.HeldFrom(cHoldPolicy::ControllerSource(source));
 }
 
-bool cRegistryRouter::HoldsBack(const sQueuedMessage& q, ULONG& ticket) const
+bool cRegistryRouter::HolderWorkQueued()
 {
-    ticket = 0;
+    std::lock_guard<cSpinLock> guard(mBufferLock);
+    auto first = mMessageBuffer.begin();
+    if (mFrontInHand && first != mMessageBuffer.end())
+        ++first;
+    return std::any_of(first, mMessageBuffer.end(), [](const sQueuedMessage& q) { return q.IsHoldersWork(); });
+}
+
+cHoldPolicy::sRequest cRegistryRouter::RequestOf(const sQueuedMessage& q) const
+{
+    cHoldPolicy::sRequest r;
     const unsigned long long serial = q.ConnectionSerial();
-    if (!mHolding || (serial == 0 && !q.IsUserRequest()) || q.mDestination == REGISTRY_HANDLE
-        || q.mDestination == mHolder || q.mMethod == M_REPLY_OK || q.mMethod == M_REPLY_FAIL
-        || IsFromEndedConnection(q.mConnectionId, serial))
-        return false;
-    // A controller's request may reach any object through the controller
-    // (a fader's level through its link, a MIDI map's through the mixer's
-    // calls), and so may one to an object that acts on others.
-    if (q.IsUserRequest() || (q.mDestination <= MAX_HANDLE && mActsOnOthers[q.mDestination])) {
-        ticket = mHoldTicket;
-        return true;
-    }
-    // The latest ticket first: tickets grow towards the back.
-    for (auto set = mHoldSets.rbegin(); set != mHoldSets.rend(); ++set)
-        if (!set->mObjects || std::binary_search(set->mObjects->begin(), set->mObjects->end(), q.mDestination)) {
-            ticket = set->mTicket;
-            return true;
-        }
-    // Asked after one of its source's, or after one to its object, that
-    // waits: it goes behind it.
-    return mHeldFromSource.count(SourceKey(q)) != 0 || mHeldForDestination.count(q.mDestination) != 0;
-}
-
-void cRegistryRouter::CountHeld(const sQueuedMessage& q, int count)
-{
-    const auto count1 = [count](auto& map, auto key) {
-        if (count > 0) {
-            ++map[key];
-            return;
-        }
-        const auto found = map.find(key);
-        if (found != map.end() && --found->second == 0)
-            map.erase(found);
-    };
-    count1(mHeldFromSource, SourceKey(q));
-    count1(mHeldForDestination, q.mDestination);
+    r.mSource = SourceKey(q);
+    r.mDestination = q.mDestination;
+    r.mMethod = q.mMethod;
+    r.mFromPeer = serial != 0 && !IsFromEndedConnection(q.mConnectionId, serial);
+    r.mUserRequest = q.IsUserRequest();
+    r.mWork = q.IsHoldersWork();
+    return r;
 }
 
 void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
@@ -675,36 +646,23 @@ void cRegistryRouter::ReleasePeerMessages(ULONG doneUpTo, bool end)
     bool wake = false;
     {
         std::lock_guard<cSpinLock> guard(mBufferLock);
-        if (end) {
-            mHolding = false;
-            mHoldSets.clear();
-        }
-        while (!mHoldSets.empty() && mHoldSets.front().mTicket <= doneUpTo)
-            mHoldSets.pop_front();
+        mHoldPolicy.Done(doneUpTo, end);
         if (mHeldMessages.empty())
             return;
         if (!end && std::none_of(mHeldMessages.begin(), mHeldMessages.end(),
                                  [doneUpTo](const sHeldMessage& held) { return held.mTicket <= doneUpTo; }))
             return;
-        // Each source's, and each object's, in the order they came: one
-        // that waits on keeps those of its source and of its object that
-        // came after it.
         std::vector<sQueuedMessage> released;
         std::deque<sHeldMessage> kept;
-        std::unordered_map<unsigned long long, bool> blockedSources;
-        std::unordered_map<UWORD, bool> blockedObjects;
+        cHoldPolicy::cRelease release(doneUpTo, end);
         for (const sHeldMessage& held : mHeldMessages) {
-            const unsigned long long key = SourceKey(held.mMessage);
-            if (!end
-                && (held.mTicket > doneUpTo || blockedSources.count(key) != 0
-                    || blockedObjects.count(held.mMessage.mDestination) != 0)) {
-                blockedSources[key] = true;
-                blockedObjects[held.mMessage.mDestination] = true;
+            const cHoldPolicy::sRequest request = RequestOf(held.mMessage);
+            if (!release.Goes(request, held.mTicket)) {
                 kept.push_back(held);
                 continue;
             }
             released.push_back(held.mMessage);
-            CountHeld(held.mMessage, -1);
+            mHoldPolicy.CountHeld(request, -1);
         }
         mHeldMessages.swap(kept);
         const size_t count = released.size();
@@ -796,13 +754,14 @@ void cRegistryRouter::SyscallPoll()
         if (released)
             --mReleasedAhead;
         ULONG ticket = 0;
-        if (!released && HoldsBack(q, ticket)) {
+        const cHoldPolicy::sRequest request = RequestOf(q);
+        if (!released && mHoldPolicy.HoldsBack(request, ticket)) {
             // Asked after the holder's work was taken: it waits aside, still
             // counted for its connection and its destination. An answer to
             // what this unit asked a peer asks nothing, and the work may be
             // waiting for it.
             mHeldMessages.push_back({q, ticket});
-            CountHeld(q, 1);
+            mHoldPolicy.CountHeld(request, 1);
             mMessageBuffer.pop_front();
             mNumberOfMessagesInBuffer.fetch_sub(1, std::memory_order_relaxed);
             continue;
@@ -822,11 +781,12 @@ void cRegistryRouter::SyscallPoll()
         }
         // A request to an object that acts on others: what it posts while
         // it handles it takes its place.
-        const bool request = serial != 0 || q.IsUserRequest();
-        const UWORD placeFor = request && q.mDestination <= MAX_HANDLE && mActsOnOthers[q.mDestination]
+        const bool isRequest = serial != 0 || q.IsUserRequest();
+        const UWORD placeFor = isRequest && q.mDestination <= MAX_HANDLE && mHoldPolicy.ActsOnOthers(q.mDestination)
             ? q.mDestination
             : UWORD(0);
         mPlacedNow = 0;
+        const bool work = q.IsHoldersWork();
         mFrontInHand = true;
         buffer.unlock();
         // A thread waiting for the lock goes before this message (unless
@@ -840,7 +800,10 @@ void cRegistryRouter::SyscallPoll()
             // handle may have been given to a new object.
             if (!IsFromEndedConnection(message->mConnectionId, serial) && !mFrontDropped) {
                 mPlacingFor = placeFor;
+                const bool outer = mDeliveringWork;
+                mDeliveringWork = work;
                 Deliver(*message);
+                mDeliveringWork = outer;
                 mPlacingFor = 0;
             }
         }

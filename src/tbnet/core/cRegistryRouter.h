@@ -9,6 +9,7 @@
 // recursive, so a handler may post, register and unregister from inside a
 // delivery; the buffer lock is held only around the queue itself.
 
+#include "cHoldPolicy.h"
 #include "cSpinLock.h"
 #include "cTBNetMessPool.h"
 #include "cTBNetMessage.h"
@@ -153,33 +154,19 @@ public:
     bool DeliverLocalRequestNow(cTBNetMessage& request, cTBNetMessage& reply, bool& replied);
     // What peers and the unit's controllers ask after a long piece of
     // local work was taken, set aside until that work has set what it
-    // sets. Once HoldPeerMessages is called, a request that reaches the
-    // front of the queue is set aside, tagged with the ticket it waits for,
-    // when it came on a connection or is a controller's (a local message
-    // marked mUserRequest), is not addressed to holder (which orders what
-    // it is asked itself) or to the registry, does not answer a request
-    // (M_REPLY_OK, M_REPLY_FAIL), and
-    //   - is a controller's, or is addressed to an object that acts on
-    //     others (MarkActsOnOthers): it waits for every ticket taken so far;
-    //   - or is addressed to an object that the work of a ticket not yet
-    //     done sets (objects, sorted handles, shared with the caller and
-    //     never changed; null: every object): it waits for the latest such
-    //     ticket. Past MAX_HOLD_SETS tickets not yet done (a flood of
-    //     recalls, each replacing the last waiting one), a new ticket's work
-    //     counts as setting every object;
-    //   - or comes from a source (a connection, a controller) or goes to
-    //     an object that has a request set aside still: it goes behind it.
-    // Everything else (a read or find of another object, an upload block,
-    // an object the work does not set) is delivered as on an idle unit.
+    // sets: which request waits, for what, and which go when, is
+    // cHoldPolicy's rule. The holder calls HoldPeerMessages as it takes
+    // each ticket, with the objects that ticket's work sets (sorted handles,
+    // shared with the caller and never changed; null: every object).
     // ReleasePeerMessages(doneUpTo) puts back ahead of everything queued,
-    // in the order they came, never to be set aside again, those tagged
-    // doneUpTo or lower that no request of their source or to their object
-    // still set aside came before; end releases them all and ends the hold.
-    // A message set aside still counts in its connection's backlog (so its
-    // reader stops at the bound as before) and for its destination (so
-    // DeliverLocalRequestNow does not overtake it), and is dropped with its
-    // connection's end. Tickets only grow. Under the dispatch lock.
-    static constexpr size_t MAX_HOLD_SETS = 32;
+    // in the order they came, never to be set aside again, those the rule
+    // lets go once tickets up to doneUpTo are done; end releases them all
+    // and ends the hold. A message set aside still counts in its
+    // connection's backlog (so its reader stops at the bound as before) and
+    // for its destination (so DeliverLocalRequestNow does not overtake it),
+    // and is dropped with its connection's end. Tickets only grow. Under
+    // the dispatch lock.
+    static constexpr size_t MAX_HOLD_SETS = cHoldPolicy::MAX_HOLD_SETS;
     void HoldPeerMessages(UWORD holder, ULONG ticket, std::shared_ptr<const std::vector<UWORD>> objects = {});
     void ReleasePeerMessages(ULONG doneUpTo, bool end);
     // handle's object carries out what it is asked on other objects (a
@@ -191,6 +178,16 @@ public:
     // source asked next comes after it. Under the dispatch lock; forgotten
     // when the object unregisters.
     void MarkActsOnOthers(UWORD handle);
+    // Whether a message of the holder's work (a status the holder set while
+    // a hold lasts, or what was posted while one such was delivered) is
+    // queued still, the one being delivered left aside: the work has not
+    // set all it sets until none is. Under the dispatch lock.
+    bool HolderWorkQueued();
+    // Whether the message being delivered now is the holder's work: an
+    // object that would carry out what it is told later (on its tick) does
+    // it at once then, so that it is done within the work. Syscall thread,
+    // under the dispatch lock.
+    bool DeliveringHoldersWork() const { return mDeliveringWork; }
     // The controller requests of source set aside now: a controller that
     // reads from outside (a MIDI port) stops reading at a bound of its own
     // while they wait, so what it holds here stays bounded. Any thread.
@@ -310,9 +307,13 @@ private:
             return static_cast<unsigned long long>(mSerialHigh) << 32 | mSerialLow;
         }
         // A local message has no connection serial: its serial field holds
-        // 1 for a controller's request (mUserRequest), 0 otherwise.
+        // marks instead, LOCAL_USER_REQUEST for a controller's request
+        // (mUserRequest) and LOCAL_HOLDERS_WORK for the holder's work.
+        static constexpr ULONG LOCAL_USER_REQUEST = 1;
+        static constexpr ULONG LOCAL_HOLDERS_WORK = 2;
         unsigned long long ConnectionSerial() const { return mConnectionId == LOCAL_CONNECTION ? 0 : Serial(); }
-        bool IsUserRequest() const { return mConnectionId == LOCAL_CONNECTION && mSerialLow != 0; }
+        bool IsUserRequest() const { return mConnectionId == LOCAL_CONNECTION && (mSerialLow & LOCAL_USER_REQUEST) != 0; }
+        bool IsHoldersWork() const { return mConnectionId == LOCAL_CONNECTION && (mSerialLow & LOCAL_HOLDERS_WORK) != 0; }
     };
     static_assert(sizeof(sQueuedMessage) == 32, "a queued message fills half a cache line");
     std::deque<sQueuedMessage> mMessageBuffer;
@@ -335,35 +336,21 @@ private:
     size_t mPlacedAhead = 0;
     size_t mPlacedNow = 0;
     UWORD mPlacingFor = 0;
-    bool mHolding = false;
-    UWORD mHolder = 0;
-    ULONG mHoldTicket = 0;
-    // The tickets not yet done, in the order taken, each with the objects
-    // its work sets (sorted handles; null: every object); neighbours that
-    // set the same objects are one entry, of the later ticket. Buffer lock.
-    struct sHoldSet {
-        ULONG mTicket;
-        std::shared_ptr<const std::vector<UWORD>> mObjects;
-    };
-    std::deque<sHoldSet> mHoldSets;
-    // Messages set aside per source (SourceKey) and per destination, so
-    // that what comes after one of them goes behind it. Buffer lock.
-    std::unordered_map<unsigned long long, ULONG> mHeldFromSource;
-    std::unordered_map<UWORD, ULONG> mHeldForDestination;
-    // Per handle: its object acts on others (MarkActsOnOthers). Buffer lock.
-    std::vector<bool> mActsOnOthers;
+    // What waits for what. Buffer lock.
+    cHoldPolicy mHoldPolicy;
+    // Set while SyscallPoll delivers a message of the holder's work: what
+    // is posted meanwhile from this thread is that work too. Syscall thread,
+    // under the dispatch lock.
+    bool mDeliveringWork = false;
     // A connection's message is known by its connection and serial, a
     // controller's by its source handle.
     static unsigned long long SourceKey(const sQueuedMessage& q)
     {
-        return q.mConnectionId == LOCAL_CONNECTION ? (1ULL << 63) | q.mSource
+        return q.mConnectionId == LOCAL_CONNECTION ? cHoldPolicy::ControllerSource(q.mSource)
                                                    : static_cast<unsigned long long>(q.mConnectionId) << 48 | q.Serial();
     }
-    // Buffer lock held: whether the front q waits aside, and the ticket it
-    // waits for (0: only for what of its source or object waits before it).
-    bool HoldsBack(const sQueuedMessage& q, ULONG& ticket) const;
-    // Buffer lock held: q was set aside (count 1) or left the held ones (-1).
-    void CountHeld(const sQueuedMessage& q, int count);
+    // Buffer lock held: q as the hold rule sees it.
+    cHoldPolicy::sRequest RequestOf(const sQueuedMessage& q) const;
     // Set while SyscallPoll holds the front (waiting for the dispatch lock
     // or delivering it): it leaves the queue only there. Buffer lock.
     bool mFrontInHand = false;

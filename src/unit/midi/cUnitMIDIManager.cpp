@@ -114,6 +114,10 @@ void cUnitMIDIManager::EntrypointMessage(cTBNetMessage& message)
         return;
     }
     cMIDIManager::EntrypointMessage(message);
+    // A recall's own MIDI string: what it sets is the recall's, set before
+    // the recall ends, not on a tick after what was asked behind it.
+    if (gRegistryRouter && gRegistryRouter->DeliveringHoldersWork())
+        UpdateSettingsFromMIDI();
 }
 
 void cUnitMIDIManager::ActionTick()

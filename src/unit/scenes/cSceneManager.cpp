@@ -373,6 +373,16 @@ void cSceneManager::EntrypointMessage(cTBNetMessage& message)
     }
     if (method == M_RECALL_DELIVERED && message.mConnectionId == LOCAL_CONNECTION && message.mSource == mHandle) {
         if (mAwaitingRecallDelivery && mState == STATE_RECALLING) {
+            // What the statuses caused is the recall's too: it is set before
+            // what was asked after the recall is let go.
+            if (gRegistryRouter && mDeliveryRounds < MAX_DELIVERY_ROUNDS && gRegistryRouter->HolderWorkQueued()) {
+                ++mDeliveryRounds;
+                PostRecallDelivered();
+                return;
+            }
+            if (mDeliveryRounds >= MAX_DELIVERY_ROUNDS)
+                TRACE_ERR("%s: recall of preset %d ends with what it caused still queued", mName,
+                          int(mCurrentSceneNumber) + 1);
             mAwaitingRecallDelivery = false;
             ProcessEvent(EVENT_CONTINUE, nullptr);
         }
@@ -1633,17 +1643,106 @@ ULONG cSceneManager::TakeRecallTicket(UWORD scene)
 
 std::shared_ptr<const std::vector<UWORD>> cSceneManager::ObjectsARecallSets(UWORD scene)
 {
-    if (scene >= NUMBER_OF_USER_SCENES || IsMemoryScene(scene) || PresetWorkPending(scene)
-        || (mUploading && mUploadTarget == scene))
-        return nullptr;
-    if (scene != mCurrentSceneNumber || !mModified)
-        return ObjectsOfStoredScene(scene);
-    // The loaded scene holds edits not yet written.
-    if (mCurrentDamaged)
-        return nullptr;
-    auto handles = std::make_shared<std::vector<UWORD>>();
-    AddObjectsNamed(mCurrent->mData, *handles);
-    return handles;
+    std::shared_ptr<const std::vector<UWORD>> named;
+    const bool userScene = scene < NUMBER_OF_USER_SCENES && !IsMemoryScene(scene);
+    const bool pending = userScene && (PresetWorkPending(scene) || (mUploading && mUploadTarget == scene));
+    if (userScene) {
+        if (scene != mCurrentSceneNumber || !mModified) {
+            named = ObjectsOfStoredScene(scene);
+        } else if (!mCurrentDamaged) {
+            // The loaded scene holds edits not yet written.
+            auto handles = std::make_shared<std::vector<UWORD>>();
+            AddObjectsNamed(mCurrent->mData, *handles);
+            named = std::move(handles);
+        }
+    }
+    if (named && !pending)
+        return WithWhatReaches(*named);
+    // What the records will be is not known yet: what they may name.
+    std::vector<UWORD> handles = ObjectsAPresetMayHold();
+    if (named)
+        handles.insert(handles.end(), named->begin(), named->end());
+    if (pending)
+        AddObjectsOfPendingWork(scene, handles);
+    // Its string may be any.
+    handles.push_back(REACHES_WHAT_THE_MIDI_MAP_SETS);
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+    return WithWhatReaches(std::move(handles));
+}
+
+const std::vector<UWORD>& cSceneManager::ObjectsAPresetMayHold()
+{
+    IsKnownToAnswer("");
+    const ULONG registrations = gRegistryRouter->GetRegistrations();
+    if (mPresetObjectsListed && mPresetObjectsRegistrations == registrations
+        && mPresetObjectsNames == mAnsweringObjects.size())
+        return mPresetObjects;
+    mPresetObjects.clear();
+    for (const std::string& name : mAnsweringObjects)
+        if (cNetObject* object = gRegistryRouter->FindObjectByName(name.c_str()))
+            mPresetObjects.push_back(object->GetHandle());
+    std::sort(mPresetObjects.begin(), mPresetObjects.end());
+    mPresetObjects.erase(std::unique(mPresetObjects.begin(), mPresetObjects.end()), mPresetObjects.end());
+    mPresetObjectsRegistrations = registrations;
+    mPresetObjectsNames = mAnsweringObjects.size();
+    mPresetObjectsListed = true;
+    return mPresetObjects;
+}
+
+void cSceneManager::AddObjectsOfPendingWork(UWORD scene, std::vector<UWORD>& handles)
+{
+    const auto add = [&handles](const char* name) {
+        if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
+            if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
+                handles.push_back(object->GetHandle());
+    };
+    for (const sSceneObjectInfo& action : mActionQueue)
+        if (action.sceneNumber == scene)
+            add(action.objectName);
+    for (const sWaitingRequest& waiting : mWaitingRequests) {
+        const cTBNetMessage& m = waiting.mMessage;
+        if (m.mMethod != M_ADD_OBJECT || !m.HasBytes(0, 3) || m.GetDataBufferUWORD(0) != scene)
+            continue;
+        char name[MAX_OBJECT_NAME_LENGTH + 1] = {};
+        const UWORD length = UWORD(std::min<int>(m.GetLength() - 2, MAX_OBJECT_NAME_LENGTH));
+        std::memcpy(name, m.GetDataBuffer() + 2, length);
+        add(name);
+    }
+}
+
+std::shared_ptr<const std::vector<UWORD>> cSceneManager::WithWhatReaches(std::vector<UWORD> handles)
+{
+    const ULONG registrations = gRegistryRouter->GetRegistrations();
+    const unsigned long linkChanges = cNetObject::LocalLinkChanges();
+    for (const sReach& kept : mReaches)
+        if (kept.mRegistrations == registrations && kept.mLinkChanges == linkChanges && kept.mNamed == handles)
+            return kept.mReached;
+    std::vector<UWORD> named = handles;
+    const auto mark = std::find(handles.begin(), handles.end(), REACHES_WHAT_THE_MIDI_MAP_SETS);
+    const bool string = mark != handles.end();
+    if (string)
+        handles.erase(mark);
+    // The MIDI map a string goes to sets the mixers, soft controls and
+    // playback by calls: what a preset may hold.
+    if (string) {
+        const std::vector<UWORD>& reached = ObjectsAPresetMayHold();
+        handles.insert(handles.end(), reached.begin(), reached.end());
+        if (cNetObject* custom = gRegistryRouter->FindObjectByName(CUSTOM_MIDI_NAME))
+            custom->AddLocallyLinked(handles);
+    }
+    std::vector<UWORD> linked;
+    for (UWORD handle : handles)
+        if (cNetObject* object = gRegistryRouter->GetObject(handle))
+            object->AddLocallyLinkedBothWays(linked);
+    handles.insert(handles.end(), linked.begin(), linked.end());
+    std::sort(handles.begin(), handles.end());
+    handles.erase(std::unique(handles.begin(), handles.end()), handles.end());
+    auto reached = std::make_shared<const std::vector<UWORD>>(std::move(handles));
+    if (mReaches.size() >= REACHES_KEPT)
+        mReaches.pop_front();
+    mReaches.push_back({std::move(named), reached, registrations, linkChanges});
+    return reached;
 }
 
 void cSceneManager::AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles)
@@ -1656,8 +1755,13 @@ void cSceneManager::AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& 
     while (position < data.GetLength() && ReadRecord(data, position, name, status, statusLength, next)) {
         // The walk skips "host/name" and a name no object may have.
         if (*name && std::strlen(name) <= size_t(MAX_OBJECT_NAME_LENGTH) && !std::strchr(name, '/'))
-            if (cNetObject* object = gRegistryRouter->FindObjectByName(name))
+            if (cNetObject* object = gRegistryRouter->FindObjectByName(name)) {
                 handles.push_back(object->GetHandle());
+                // Its status: version, length, the string. An empty one is
+                // sent nowhere.
+                if (std::strcmp(name, CUSTOM_MIDI_NAME) == 0 && statusLength >= 2 && status[1] != 0)
+                    handles.push_back(REACHES_WHAT_THE_MIDI_MAP_SETS);
+            }
         position = next;
     }
     std::sort(handles.begin(), handles.end());
@@ -1790,12 +1894,8 @@ void cSceneManager::FindRecallRecord()
             // to itself comes behind them all.
             if (mState == STATE_RECALLING && gRegistryRouter) {
                 mAwaitingRecallDelivery = true;
-                cTBNetMessage marker(0);
-                marker.mConnectionId = LOCAL_CONNECTION;
-                marker.mDestination = mHandle;
-                marker.mSource = mHandle;
-                marker.mMethod = M_RECALL_DELIVERED;
-                gRegistryRouter->PostLocalMessage(marker);
+                mDeliveryRounds = 0;
+                PostRecallDelivered();
                 return;
             }
             ProcessEvent(EVENT_CONTINUE, nullptr);
@@ -1824,6 +1924,16 @@ void cSceneManager::FindRecallRecord()
             TRACE_ERR("%s: look-up of %s waits for the one pending", mName, mSeekName);
         return;
     }
+}
+
+void cSceneManager::PostRecallDelivered()
+{
+    cTBNetMessage marker(0);
+    marker.mConnectionId = LOCAL_CONNECTION;
+    marker.mDestination = mHandle;
+    marker.mSource = mHandle;
+    marker.mMethod = M_RECALL_DELIVERED;
+    gRegistryRouter->PostLocalMessage(marker);
 }
 
 void cSceneManager::SkipRecallRecord()

@@ -93,12 +93,17 @@
 // What peers and the unit's controllers ask after a recall is carried out
 // after it: from the moment a recall is taken (at once or to wait) until it
 // has set its objects, the registry sets aside a request that comes on a
-// connection for an object the recall's preset names (looked up when the
-// recall is taken; every object when that cannot be known then), what a
-// controller posts for its user (a MIDI map's, a soft control's) and what
-// comes for an object that acts on others, with what the same source or
-// object is asked after such a request (HoldPeerMessages). Reads, finds
-// and requests to other objects are answered meanwhile. Each is let go,
+// connection for an object the recall's preset names, or for a front end
+// linked with one both ways, and for what a MIDI string the preset holds
+// reaches (looked up when the recall is taken; every object a preset may
+// hold, and what that waiting work names, when its records cannot be known
+// then), what a controller posts for its user (a MIDI map's, a soft
+// control's) and what comes for an object that acts on others, with what
+// the same source or object is asked after such a request (cHoldPolicy).
+// Reads, finds and requests to other objects are answered meanwhile. The
+// recall has set its objects once what its statuses caused (a block's
+// informs to its front ends, the settings of a MIDI string) is delivered
+// too. Each is let go,
 // ahead of what is queued and in the order it came, once every recall
 // taken before it that it waits for has set its objects; before a store or
 // the next recall starts, so that the store captures it and the next
@@ -402,6 +407,11 @@ public:
     // The object names whose records a store keeps, in their order.
     static bool IsKeptOnStore(const char* name);
     static constexpr const char* EMBEDDED_RECALL_NAME = "Embedded Scene Recall";
+    static constexpr const char* CUSTOM_MIDI_NAME = "Scene Custom MIDI";
+    // In a list of objects a recall sets (AddObjectsNamed), in place of a
+    // handle: a record holds a MIDI string, which reaches what the MIDI map
+    // sets (WithWhatReaches). No object has it.
+    static constexpr UWORD REACHES_WHAT_THE_MIDI_MAP_SETS = INVALID_HANDLE;
 
     // Record walking over scene data: true when a whole record starts at
     // offset (length word, a NUL-terminated name within it); name and
@@ -422,7 +432,8 @@ protected:
         return nullptr;
     }
     // Adds the handles of the objects of this unit that data's records
-    // name, as a recall walk finds them, sorted and each once.
+    // name, as a recall walk finds them, sorted and each once; for a MIDI
+    // string record that holds a string, REACHES_WHAT_THE_MIDI_MAP_SETS.
     static void AddObjectsNamed(const cSceneData& data, std::vector<UWORD>& handles);
     // Supplied by the unit object.
     virtual void AddAllObjectsToSceneQueue(const sSceneObjectInfo& objectTemplate) = 0;
@@ -800,10 +811,24 @@ private:
     ULONG TakeRecallTicket(UWORD scene);
     // The handles (sorted) of the objects a recall of scene may set: every
     // object of this unit its records name now (its recall filters left
-    // aside, so that a filter changed before it runs is covered too). Null
-    // when that cannot be known before it runs: not a user scene, its file
-    // damaged, or work waiting or running that writes it.
+    // aside, so that a filter changed before it runs is covered too), with
+    // what reaches them and what they reach (WithWhatReaches). Where the
+    // records cannot be known before it runs (not a user scene, its file
+    // damaged, work waiting or running that writes it), every object a
+    // preset may hold and what that work names.
     std::shared_ptr<const std::vector<UWORD>> ObjectsARecallSets(UWORD scene);
+    // The objects any preset may hold: those a store captures or keeps,
+    // and those that answered a status request. Sorted handles.
+    const std::vector<UWORD>& ObjectsAPresetMayHold();
+    // handles (sorted, each once) with the objects linked with each of them
+    // both ways: a block's front ends, which forward a manager's edit to it
+    // and which the block informs of what a recall sets. Where handles hold
+    // REACHES_WHAT_THE_MIDI_MAP_SETS, every object a preset may hold (and
+    // the MIDI map) joins them first.
+    std::shared_ptr<const std::vector<UWORD>> WithWhatReaches(std::vector<UWORD> handles);
+    // Adds what a store, add, paste or upload waiting or running for scene
+    // names, beyond every object a preset may hold.
+    void AddObjectsOfPendingWork(UWORD scene, std::vector<UWORD>& handles);
     // Lets go what peers asked after the recalls that have set their
     // objects by now: before a store or a recall starts, so that a store
     // captures it and a later recall comes after it.
@@ -813,6 +838,8 @@ private:
     void AddReplyToScene(const cTBNetMessage& reply);
     void SetFoundObjectStatus();
     void FindRecallRecord();
+    // Posts M_RECALL_DELIVERED to itself, behind what is queued now.
+    void PostRecallDelivered();
     void SkipRecallRecord();
     void DropHeadAction();
     void StartBatch();
@@ -858,6 +885,29 @@ private:
     cTBNetMessage mActionMessage;
     // The recall walk has sent every status and waits for M_RECALL_DELIVERED.
     bool mAwaitingRecallDelivery = false;
+    // The marker went round again behind what the recall's statuses caused
+    // (a block's informs to its front ends, a MIDI string's bytes to the
+    // MIDI map) this many times. A link goes one step a round; the bound
+    // ends a recall whose objects inform each other in a ring.
+    static constexpr int MAX_DELIVERY_ROUNDS = 32;
+    int mDeliveryRounds = 0;
+    // WithWhatReaches of the last few sets, while no object came or went and
+    // no link between two objects of this process was made or ended: a
+    // stream of recalls goes round a few presets, and each would walk the
+    // links of every object its preset names.
+    struct sReach {
+        std::vector<UWORD> mNamed;
+        std::shared_ptr<const std::vector<UWORD>> mReached;
+        ULONG mRegistrations;
+        unsigned long mLinkChanges;
+    };
+    static constexpr size_t REACHES_KEPT = 4;
+    std::deque<sReach> mReaches;
+    // ObjectsAPresetMayHold, while no object came or went.
+    std::vector<UWORD> mPresetObjects;
+    ULONG mPresetObjectsRegistrations = 0;
+    size_t mPresetObjectsNames = 0;
+    bool mPresetObjectsListed = false;
     // Events raised while another runs; answers taken while their request
     // was delivered, in turn (one is read while the next comes).
     int mEventDepth = 0;
