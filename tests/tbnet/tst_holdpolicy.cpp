@@ -53,7 +53,8 @@ void tst_HoldPolicy::whatWaitsAndForWhich_data()
     // Tickets 1 and 2 set SET_BY_FIRST and SET_BY_SECOND; ACTOR acts on
     // others. kind: "peer", "local" (a local message), "controller" (a
     // local message marked as a user's request), "work" (the holder's
-    // work); behind: a request of the same source waits aside already.
+    // work), "actor" (a peer's, behind one of its own to ACTOR); behind: a
+    // request of the same source waits aside already.
     // ticket: the ticket it waits for, -1 when it is not held.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("destination");
@@ -65,6 +66,8 @@ void tst_HoldPolicy::whatWaitsAndForWhich_data()
     QTest::newRow("peer, other object") << "peer" << int(OTHER) << int(PARAMETER_BASE) << false << -1;
     QTest::newRow("peer, other object behind its own") << "peer" << int(OTHER) << int(PARAMETER_BASE) << true << 0;
     QTest::newRow("peer, the holder") << "peer" << int(HOLDER) << int(PARAMETER_BASE) << false << -1;
+    QTest::newRow("peer, the holder behind its own") << "peer" << int(HOLDER) << int(PARAMETER_BASE) << true << -1;
+    QTest::newRow("peer, the holder behind its own to an actor") << "actor" << int(HOLDER) << int(PARAMETER_BASE) << true << 0;
     QTest::newRow("peer, the registry") << "peer" << int(REGISTRY_HANDLE) << int(PARAMETER_BASE) << false << -1;
     QTest::newRow("peer, an answer") << "peer" << int(SET_BY_FIRST) << int(M_REPLY_OK) << false << -1;
     QTest::newRow("peer, an object acting on others") << "peer" << int(ACTOR) << int(PARAMETER_BASE) << false << 2;
@@ -87,10 +90,10 @@ void tst_HoldPolicy::whatWaitsAndForWhich()
     policy.Hold(HOLDER, 2, Objects({SET_BY_SECOND}));
     constexpr unsigned long long SOURCE = 7;
     if (behind)
-        policy.CountHeld(Peer(SOURCE, SET_BY_FIRST), 1);
+        policy.CountHeld(Peer(SOURCE, kind == "actor" ? ACTOR : SET_BY_FIRST), 1);
     cHoldPolicy::sRequest r = Peer(SOURCE, UWORD(destination));
     r.mMethod = UWORD(method);
-    if (kind != "peer") {
+    if (kind != "peer" && kind != "actor") {
         r.mFromPeer = false;
         r.mSource = cHoldPolicy::ControllerSource(0x21);
         r.mUserRequest = kind == "controller" || kind == "work";

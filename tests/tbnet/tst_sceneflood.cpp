@@ -153,6 +153,7 @@ private slots:
     void changeOfAPresetFollowsItsRecall();
     void controllerMoveAfterItsRecallFollowsIt_data();
     void controllerMoveAfterItsRecallFollowsIt();
+    void storeAfterAProgramChangeKeepsItsRecall_data();
     void storeAfterAProgramChangeKeepsItsRecall();
     void controllerCueFollowsItsRecallsInOrder_data();
     void controllerCueFollowsItsRecallsInOrder();
@@ -1040,19 +1041,33 @@ void tst_SceneFlood::controllerMoveAfterItsRecallFollowsIt()
 // A program change recalling scene 2 through the MIDI map and a store
 // into scene 3 in one TBNet write: the store waits for that recall and
 // keeps scene 2's level.
+void tst_SceneFlood::storeAfterAProgramChangeKeepsItsRecall_data()
+{
+    QTest::addColumn<bool>("waits");
+    QTest::addColumn<int>("preset");
+    QTest::newRow("idle unit") << false << 2;
+    // The map's stream waits for the peer's recall of preset 2; the store
+    // behind it must wait for the recall the stream asks after that.
+    QTest::newRow("beside a waiting recall") << true << 1;
+}
+
 void tst_SceneFlood::storeAfterAProgramChangeKeepsItsRecall()
 {
+    QFETCH(bool, waits);
+    QFETCH(int, preset);
     sMIDIUnit unit("tbnet");
     QVERIFY(unit.Start());
     unit.a.Send(unit.mMixer, A_REQUESTER, INPUT_1_LEVEL, Level(0));
     QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0311), 0.0);
-    unit.a.SendRaw(MessageFrame(unit.mMap, A_REQUESTER, 0x1000, QByteArray::fromHex("c002"))
+    if (waits)
+        QVERIFY(unit.PeerRecallWaits());
+    unit.a.SendRaw(MessageFrame(unit.mMap, A_REQUESTER, 0x1000, QByteArray(1, char(0xC0)) + char(preset))
                    + MessageFrame(unit.mScenes, A_REQUESTER, 258, Scene(3)));
     sFrame frame;
     QVERIFY(unit.a.Next([](const sFrame& f) { return AnswerTo(f, A_REQUESTER); }, frame, 120000));
     QCOMPARE(frame.mMethod, UWORD(M_REPLY_OK));
-    QCOMPARE(unit.Stored(3), -20.0);
-    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0312), -20.0);
+    QCOMPARE(unit.Stored(3), -10.0 * preset);
+    QCOMPARE(LevelNow(unit.a, unit.mMixer, 0x0312), -10.0 * preset);
     QCOMPARE(unit.mServer.Terminate(), 0);
 }
 

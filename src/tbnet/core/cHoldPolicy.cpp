@@ -67,8 +67,14 @@ bool cHoldPolicy::HoldsBack(const sRequest& r, ULONG& ticket) const
 {
     ticket = 0;
     if (!mHolding || r.mWork || (!r.mFromPeer && !r.mUserRequest) || r.mDestination == REGISTRY_HANDLE
-        || r.mDestination == mHolder || r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
+        || r.mMethod == M_REPLY_OK || r.mMethod == M_REPLY_FAIL)
         return false;
+    // The holder orders what it is asked itself, unless its source has a
+    // request to an object that acts on others set aside still: a store
+    // asked after a program change that waits for the MIDI map would
+    // otherwise run before the recall the map asks once that change goes.
+    if (r.mDestination == mHolder)
+        return mHeldForActorsFromSource.count(r.mSource) != 0;
     // A controller's request may reach any object through the controller
     // (a fader's level through its link, a MIDI map's through the mixer's
     // calls), and so may one to an object that acts on others.
@@ -100,6 +106,12 @@ void cHoldPolicy::CountHeld(const sRequest& r, int count)
     };
     count1(mHeldFromSource, r.mSource);
     count1(mHeldForDestination, r.mDestination);
+    if (ActsOnOthers(r.mDestination))
+        count1(mHeldForActorsFromSource, r.mSource);
+    // A source with nothing aside has nothing aside for an actor either,
+    // also when the actor left meanwhile.
+    if (mHeldFromSource.count(r.mSource) == 0)
+        mHeldForActorsFromSource.erase(r.mSource);
 }
 
 ULONG cHoldPolicy::HeldFrom(unsigned long long source) const

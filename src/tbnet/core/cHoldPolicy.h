@@ -8,9 +8,11 @@
 //
 // Once Hold is called, a request is set aside when it came on a live
 // connection or is a controller's (a local message marked mUserRequest),
-// is not the holder's own work (below), is not addressed to the holder
-// (which orders what it is asked itself) or to the registry, does not
-// answer a request (M_REPLY_OK, M_REPLY_FAIL), and
+// is not the holder's own work (below), is not addressed to the registry,
+// does not answer a request (M_REPLY_OK, M_REPLY_FAIL), is not addressed to
+// the holder (which orders what it is asked itself) unless its source has a
+// request to an object that acts on others set aside still (then it goes
+// behind it: what that object asks the holder comes first), and
 //   - is a controller's, or is addressed to an object that acts on others
 //     (MarkActsOnOthers): it waits for every ticket taken so far;
 //   - or is addressed to an object that the work of a ticket not yet done
@@ -130,6 +132,8 @@ private:
     // after one of them goes behind it.
     std::unordered_map<unsigned long long, ULONG> mHeldFromSource;
     std::unordered_map<UWORD, ULONG> mHeldForDestination;
+    // Of those, per source, the ones to an object that acts on others.
+    std::unordered_map<unsigned long long, ULONG> mHeldForActorsFromSource;
     // Per handle: its object acts on others.
     std::vector<bool> mActsOnOthers;
 };
