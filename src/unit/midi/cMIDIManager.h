@@ -173,7 +173,6 @@ private:
     void WalkWaiting();
     void PostContinuation();
     bool mRestWaits = false;
-<<<<<<< HEAD
     // Each a stream's bytes, walked as the message it came in; at most one
     // turn is on its way at a time.
     std::deque<std::vector<UBYTE>> mWaiting;
@@ -182,11 +181,7 @@ private:
     // A stream past the bound was dropped and told since the rests last
     // drained.
     bool mWaitingRefused = false;
-=======
     bool mReadOnceLinked = false;
-    // Continuations posted and not yet walked.
-    ULONG mContinuations = 0;
->>>>>>> h-ports-flaky
     // Offers the complete channel message in the assembly buffer.
     void OfferChannelMessage();
     // Offers a channel message (status, then one or two data bytes); true
