@@ -113,19 +113,25 @@ void tst_StartupLinks::StreamToMap(const QByteArray& bytes)
 }
 
 // The map is made before the scene manager, so its first link attempt
-// fails. A program change played before the scene manager exists is
-// carried out once the link is made, and once only; one played after it is
-// carried out at once.
+// fails. What is played before the scene manager exists is carried out
+// once the link is made, each program change once and in the order played;
+// what is played after it at once.
 void tst_StartupLinks::mapLinksToALateSceneManager_data()
 {
-    QTest::addColumn<bool>("playedEarly");
-    QTest::newRow("played after the link") << false;
-    QTest::newRow("played before the link") << true;
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::newRow("played after the link") << QByteArray() << QByteArray::fromHex("c005") << QList<int>{5};
+    QTest::newRow("played before the link") << QByteArray::fromHex("c005") << QByteArray() << QList<int>{5};
+    QTest::newRow("two before the link, then one after")
+        << QByteArray::fromHex("c005c006") << QByteArray::fromHex("c007") << QList<int>{5, 6, 7};
 }
 
 void tst_StartupLinks::mapLinksToALateSceneManager()
 {
-    QFETCH(bool, playedEarly);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<int>, asked);
     {
         cSyscallPollLocker lock;
         mMap.reset(new cUnitMIDIManager("MIDI Manager", nullptr, nullptr, nullptr, nullptr, mConfiguration,
@@ -133,19 +139,22 @@ void tst_StartupLinks::mapLinksToALateSceneManager()
     }
     Settle();
     QCOMPARE(int(mMap->GetNumberOfInformListItems(cUnitMIDIManager::SCENE_PARAMETER)), 0);
+    // Tried again and again meanwhile, told once.
     TickPastRetry();
-    if (playedEarly)
-        StreamToMap(Bytes({0xC0, 0x05}));
+    TickPastRetry();
+    QCOMPARE(mLogger->Count("\"Unit Scene Manager\" 0x1000 to \"MIDI Manager\" 0x1002 not made yet"), 1);
+    if (!before.isEmpty())
+        StreamToMap(before);
     {
         cSyscallPollLocker lock;
         mSceneManager.reset(new cProbeObject(SCENE_MANAGER));
     }
     TickPastRetry();
     QCOMPARE(int(mMap->GetNumberOfInformListItems(cUnitMIDIManager::SCENE_PARAMETER)), 1);
-    if (!playedEarly)
-        StreamToMap(Bytes({0xC0, 0x05}));
+    if (!after.isEmpty())
+        StreamToMap(after);
     TickPastRetry();
-    QCOMPARE(ScenesAsked(*mSceneManager), QList<int>{5});
+    QCOMPARE(ScenesAsked(*mSceneManager), asked);
 }
 
 // The server's links from the scene manager (header changed, to the
