@@ -29,6 +29,9 @@
 // rest of its stream (and what streams here meanwhile) waits behind the
 // recall and is applied as soon as it is let go, in the order played also
 // across several recalls, so that a store asked after both captures it.
+// Before the scene link is made (the scene manager not registered yet at
+// start-up; the link is tried again every half second), a program change
+// is held, and what follows it waits, until the link is made.
 // The mixers call the Send operations for every change that did not come
 // from MIDI (and in answer to the queries); each becomes a MIDI report on
 // parameter 0. The gain stashes always hold the last value known on either
