@@ -130,7 +130,8 @@ public:
             localAdmin.mPasswordValue = mLocalValue;
             mProfiles->SetUserProfile(localAdmin, 0);
             cMixerConfiguration configuration;
-            // No scene manager here: its links are dropped, not retried.
+            // No scene manager here: its links are tried again every half
+            // second, which floods nothing.
             mServer.reset(new cConfigManagerTamarind(mProfiles.get(), nullptr, configuration));
             mUploader.reset(new cProbeObject("CC Remote Uploader", 0));
         }

@@ -434,22 +434,30 @@ cConfigManagerTamarind::~cConfigManagerTamarind()
     mSceneNames = nullptr;
 }
 
+void cConfigManagerTamarind::ActionTick()
+{
+    cConfigManager::ActionTick();
+    for (cRetriedLink& link : mSceneManagerLinks)
+        link.Tick();
+    if (mSceneNames)
+        mSceneNames->TickLinks();
+}
+
 void cConfigManagerTamarind::LinkFromSceneManager(UWORD sourceMethod, UWORD destinationMethod, bool sync)
 {
-    if (!gSystemBuilder)
+    if (mSceneManagerLinksQueued >= SCENE_MANAGER_LINKS) {
+        TRACE_ERR("Custom controller server: link from \"%s\" parameter 0x%04X not queued: room for %d",
+                  cSceneNames::SCENE_MANAGER_NAME, unsigned(sourceMethod), SCENE_MANAGER_LINKS);
         return;
+    }
     sParameterLinkingCommand command;
     command.SetSourcePath(cSceneNames::SCENE_MANAGER_NAME);
     command.SetDestinationPath(OBJECT_NAME);
     command.mSourceParameter = sourceMethod;
     command.mDestinationParameter = destinationMethod;
     command.mSync = sync;
-    // A missing scene manager must not hold up the builder's queue.
-    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
-        TRACE_ERR("Custom controller server: no link from \"%s\" parameter 0x%04X, dropped", failed->mSourcePath,
-                  unsigned(failed->mSourceParameter));
-    };
-    gSystemBuilder->AddLinkCommandToList(command, false);
+    if (mSceneManagerLinks[mSceneManagerLinksQueued].Queue(command, false))
+        ++mSceneManagerLinksQueued;
 }
 
 std::string cConfigManagerTamarind::UserName(UWORD userId)

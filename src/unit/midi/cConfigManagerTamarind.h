@@ -22,6 +22,7 @@
 #include "audio/eAudioChannelType.h"
 #include "cConfigManager.h"
 #include "cMixerConfiguration.h"
+#include "cRetriedLink.h"
 
 #include <list>
 #include <string>
@@ -44,6 +45,9 @@ public:
     cConfigManagerTamarind(cUserProfileManager* userProfiles, cUnitSceneManager* sceneManager,
                            cMixerConfigurationBase& configuration);
     ~cConfigManagerTamarind() override;
+
+    // Also makes again the links from the scene manager that failed.
+    void ActionTick() override;
 
     // The unit's mixer configuration as it now stands: every logged-in
     // subscription whose resolution differs under it from the answer it was
@@ -96,6 +100,7 @@ private:
     // traced false: the meter-point errors are not traced.
     static void ResolveUnder(const std::string& request, UWORD& status, tNameParamList& pairs,
                              const cSceneNames& sceneNames, cMixerConfiguration& configuration, bool traced);
+    // Made again on ticks while the scene manager is missing.
     void LinkFromSceneManager(UWORD sourceMethod, UWORD destinationMethod, bool sync);
 
     cUserProfileManager* mUserProfileManager;
@@ -104,5 +109,8 @@ private:
     cMixerConfiguration mMixerConfiguration;
     // The configuration under which the most paths resolve (MayResolveLater).
     cMixerConfiguration mWidestConfiguration;
+    static constexpr int SCENE_MANAGER_LINKS = 3;
+    cRetriedLink mSceneManagerLinks[SCENE_MANAGER_LINKS];
+    int mSceneManagerLinksQueued = 0;
 };
 } // namespace CustomController

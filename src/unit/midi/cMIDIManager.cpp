@@ -53,7 +53,7 @@ void cMIDIManager::EntrypointMessage(cTBNetMessage& message)
 {
     if (message.mMethod == STREAM_PARAMETER || message.mMethod == STREAM_PARAMETER_2) {
         // Behind the rest of an earlier stream, which waits.
-        if (!mWaiting.empty() && !IsDisabled())
+        if ((!mWaiting.empty() || !RestsMayGoOn()) && !IsDisabled())
             WaitBehind(message.GetDataBuffer(), message.GetLength());
         else
             OffNodeMessage(message);
@@ -107,9 +107,15 @@ void cMIDIManager::WaitBehind(const UBYTE* bytes, int length)
     mWaiting.emplace_back(bytes, bytes + length);
 }
 
+void cMIDIManager::RestsGoOn()
+{
+    if (!mWaiting.empty())
+        PostContinuation();
+}
+
 void cMIDIManager::PostContinuation()
 {
-    if (mContinuationPosted)
+    if (mContinuationPosted || !RestsMayGoOn())
         return;
     cTBNetMessage turn;
     turn.mConnectionId = LOCAL_CONNECTION;
@@ -138,7 +144,7 @@ void cMIDIManager::WalkWaiting()
 
 void cMIDIManager::ActionTick()
 {
-    if (IsDisabled() || !mPort)
+    if (IsDisabled() || !mPort || !RestsMayGoOn())
         return;
     // What it passed on waits behind a recall: the port is read on once
     // that has gone.

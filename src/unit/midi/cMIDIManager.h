@@ -140,6 +140,12 @@ protected:
     // A rest that waited has been walked: what it asked is carried out now,
     // ahead of what was asked after it (a store that waited with it).
     virtual void StreamContinued() {}
+    // While false, what was taken waits: the rest of a stream that stopped,
+    // the streams that come meanwhile and the port's bytes, in the order
+    // they came, until RestsGoOn.
+    virtual bool RestsMayGoOn() const { return true; }
+    // RestsMayGoOn has become true: what waits is walked on its turn.
+    void RestsGoOn();
     // Appends n bytes to the batch; sends the batch first when it would
     // reach PASS_ON_LIMIT.
     void PassOn(const UBYTE* data, int n);

@@ -45,10 +45,7 @@ void cSceneNames::ConnectToSceneManager()
     command.SetDestinationPath(OBJECT_NAME);
     command.mSourceParameter = SCENE_HEADER_CHANGED_METHOD;
     command.mDestinationParameter = PARAMETER_BASE;
-    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
-        TRACE_ERR("Scene names: no link from \"%s\", dropped", failed->mSourcePath);
-    };
-    gSystemBuilder->AddLinkCommandToList(command, false);
+    mSceneManagerLink.Queue(command, false);
 }
 
 void cSceneNames::EntrypointMessage(cTBNetMessage& message)

@@ -13,6 +13,7 @@
 // runs on the syscall thread.
 
 #include "cNetObject.h"
+#include "cRetriedLink.h"
 
 #include <map>
 #include <string>
@@ -34,8 +35,10 @@ public:
     ~cSceneNames() override;
 
     // Queues the link of the scene manager's header-changed parameter to
-    // parameter 0. A missing scene manager drops the link with a trace.
+    // parameter 0. While the scene manager is missing it is made again on
+    // TickLinks (this object has no ticks of its own).
     void ConnectToSceneManager();
+    void TickLinks() { mSceneManagerLink.Tick(); }
 
     void EntrypointMessage(cTBNetMessage& message) override;
     void UpdateNewObject(UWORD connectionId, UWORD handle, UWORD destinationMethod,
@@ -48,5 +51,6 @@ private:
 
     cUnitSceneManager* mUnitSceneManager;
     std::map<UWORD, std::string> mSceneNameCache;
+    cRetriedLink mSceneManagerLink;
 };
 } // namespace CustomController

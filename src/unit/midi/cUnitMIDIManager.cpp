@@ -97,14 +97,7 @@ void cUnitMIDIManager::CreateAssignments(const char* source)
     command.mSourceParameter = PARAMETER_BASE;
     command.mDestinationParameter = SCENE_PARAMETER;
     command.mSync = true;
-    // Captures nothing: the command may outlive this object in the queue.
-    // Without it the builder would seek a missing end for ever and hold up
-    // every later link.
-    command.mLinkFailedCallback = [](sParameterLinkingCommand* failed) {
-        if (failed)
-            TRACE_ERR("Scene link \"%s\" to \"%s\" not made", failed->mSourcePath, failed->mDestinationPath);
-    };
-    gSystemBuilder->AddLinkCommandToList(command, true);
+    mSceneLink.Queue(command, true);
 }
 
 void cUnitMIDIManager::EntrypointMessage(cTBNetMessage& message)
@@ -124,6 +117,30 @@ void cUnitMIDIManager::ActionTick()
 {
     cMIDIManager::ActionTick();
     UpdateSettingsFromMIDI();
+    mSceneLink.Tick();
+    AskForHeldScene();
+}
+
+void cUnitMIDIManager::AskForHeldScene()
+{
+    if (mHeldScene < 0 || GetNumberOfInformListItems(SCENE_PARAMETER) == 0)
+        return;
+    const UWORD scene = UWORD(mHeldScene);
+    mHeldScene = -1;
+    mHeldSceneTold = false;
+    AskForScene(scene);
+    RestsGoOn();
+}
+
+void cUnitMIDIManager::AskForScene(UWORD scene)
+{
+    mMessage.SetLength(2);
+    mMessage.SetDataBufferUWORD(scene, 0);
+    mMessage.mConnectionId = INVALID_CONNECTION;
+    mMessage.mDestination = INVALID_HANDLE;
+    mMessage.mSource = mHandle;
+    mMessage.mMethod = SCENE_PARAMETER;
+    InformOtherObjects(mMessage);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,13 +277,17 @@ bool cUnitMIDIManager::ProcessProgramChange(UBYTE program)
     // What came before the change reaches the mixers before the recall;
     // what comes after it in the stream waits for the recall.
     UpdateSettingsFromMIDI();
-    mMessage.SetLength(2);
-    mMessage.SetDataBufferUWORD(scene, 0);
-    mMessage.mConnectionId = INVALID_CONNECTION;
-    mMessage.mDestination = INVALID_HANDLE;
-    mMessage.mSource = mHandle;
-    mMessage.mMethod = SCENE_PARAMETER;
-    InformOtherObjects(mMessage);
+    if (GetNumberOfInformListItems(SCENE_PARAMETER) == 0) {
+        // No scene manager linked yet (the unit is starting): the recall is
+        // asked once the link is made; nothing behind it overtakes it.
+        if (!mHeldSceneTold)
+            TRACE_NOTIF("%s: program change for scene %d held until the scene manager is linked", GetName(),
+                      int(scene));
+        mHeldSceneTold = true;
+        mHeldScene = scene;
+    } else {
+        AskForScene(scene);
+    }
     RestOfStreamWaits();
     return true;
 }

@@ -29,6 +29,9 @@
 // rest of its stream (and what streams here meanwhile) waits behind the
 // recall and is applied as soon as it is let go, in the order played also
 // across several recalls, so that a store asked after both captures it.
+// Before the scene link is made (the scene manager not registered yet at
+// start-up; the link is tried again every half second), a program change
+// is held, and what follows it waits, until the link is made.
 // The mixers call the Send operations for every change that did not come
 // from MIDI (and in answer to the queries); each becomes a MIDI report on
 // parameter 0. The gain stashes always hold the last value known on either
@@ -37,6 +40,7 @@
 // Threads: the syscall thread only (hooks, ticks, the mixers' reports).
 
 #include "cMIDIManager.h"
+#include "cRetriedLink.h"
 
 class cAudioCoreDM;
 class cMIDISoftControlManager;
@@ -68,7 +72,7 @@ public:
     ~cUnitMIDIManager() override;
 
     // Links parameter 0 of source (the scene manager) with parameter 2,
-    // both ways, with sync.
+    // both ways, with sync; made again on ticks while source is missing.
     void CreateAssignments(const char* source);
     // Attaches to the mixer and the zone mix matrix again.
     void SetAsMainMIDIManager();
@@ -82,6 +86,7 @@ public:
     bool ProcessSysex() override;
     bool MIDIChannelIsValid(UBYTE status) override;
     void StreamContinued() override { UpdateSettingsFromMIDI(); }
+    bool RestsMayGoOn() const override { return mHeldScene < 0; }
 
     // Reports, from the mixers on the syscall thread.
     void SendInputMute(UBYTE input, bool muted);
@@ -141,6 +146,10 @@ private:
     static bool Step(UBYTE& stash, UBYTE value);
 
     void CurrentSceneNumber(const cTBNetMessage& message);
+    void AskForScene(UWORD scene);
+    // Once the scene link is made, the scene held until then is asked for
+    // and what waited behind it goes on.
+    void AskForHeldScene();
     void UpdateSettingsFromMIDI();
     // Applies the stashed changes now, so that a query answers after them.
     void ApplyBeforeQuery();
@@ -192,4 +201,10 @@ private:
     UBYTE mMixSendGain[ZONES][ZONES] = {};
     UBYTE mMixSendGainPending[ZONES][ZONES] = {};
     UBYTE mCurrentBank = 0;
+    cRetriedLink mSceneLink;
+    // A program change taken before the scene link was made (-1 none): the
+    // scene manager is asked once the link is made, and what came after it
+    // waits until then. Told once per run of held changes.
+    int mHeldScene = -1;
+    bool mHeldSceneTold = false;
 };
