@@ -501,8 +501,9 @@ bool cRegistryRouter::AddMessageToMessageBuffer(const cTBNetMessage& message, un
             sQueuedMessage& q = *mMessageBuffer.emplace(at);
             if (message.mConnectionId == LOCAL_CONNECTION) {
                 // From another thread, a post cannot be part of a delivery
-                // here: only the dispatch lock's holder delivers.
-                const bool duringWork = mDeliveringWork && mDispatchLock.HeldByThisThread();
+                // here: only the dispatch lock's holder delivers, and only
+                // it reads the mark the delivery sets.
+                const bool duringWork = mDispatchLock.HeldByThisThread() && mDeliveringWork;
                 q.mSerialLow = (message.mUserRequest ? sQueuedMessage::LOCAL_USER_REQUEST : 0)
                     | (mHoldPolicy.IsHoldersWork(message.mSource, message.mMethod, duringWork) ? sQueuedMessage::LOCAL_HOLDERS_WORK : 0);
             } else {
